@@ -1,5 +1,5 @@
 // The file dialogs' answering rules. A dialog is cancelled at once while
-// dialogs are suppressed; otherwise it takes the next queued answer (tests
+// dialogs are suppressed (-1, the text prompt 0, nothing written); otherwise it takes the next queued answer (tests
 // and scripted runs), else goes to the panel the application shell installs
 // when it has a display, else is cancelled with a console line. Each dialog
 // remembers what it was asked so the caller's preparation can be checked.
@@ -41,12 +41,14 @@ t_fourcc s_last_type = 0;
 
 const char *const kKindNames[] = {"open", "save", "folder", "text"};
 
+// Scripts that test the system without anyone at the screen ask every
+// dialog to answer "cancelled" at once, showing nothing and writing nothing.
+constexpr long kSuppressed = -1;
+
+bool suppressed() { return g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress(); }
+
 long answer(const t_jdialog_request *request, char *name, short *path, t_fourcc *type)
 {
-    // Scripts that test the system without anyone at the screen ask every
-    // dialog to answer "cancelled" at once.
-    if (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress())
-        return 1;
     if (answers().empty()) {
         if (g_panel)
             return g_panel(g_panel_ctx, request, name, path, type);
@@ -74,6 +76,8 @@ KIV_EXPORT long jdialog_getfile(char *name, short *path, t_fourcc *type, const t
                                 long count, short startfolder, const char *message,
                                 const char *prompt)
 {
+    if (suppressed())
+        return kSuppressed;
     s_last_start = startfolder;
     s_last_type = 0;
     t_jdialog_request request = {
@@ -85,6 +89,8 @@ KIV_EXPORT long jdialog_savefile(char *name, short *path, t_fourcc *type, const 
                                  long count, short startfolder, const char *suggested,
                                  const char *prompt, const char *message, long autoextension)
 {
+    if (suppressed())
+        return kSuppressed;
     s_last_start = startfolder;
     s_last_autoextension = autoextension;
     s_last_type = type ? *type : 0;
@@ -95,17 +101,24 @@ KIV_EXPORT long jdialog_savefile(char *name, short *path, t_fourcc *type, const 
 
 KIV_EXPORT long jdialog_choosefolder(short *path, short startfolder)
 {
+    if (suppressed())
+        return kSuppressed;
     s_last_start = startfolder;
     t_jdialog_request request = {JDIALOG_FOLDER, nullptr, nullptr, startfolder, nullptr, 0};
     return answer(&request, nullptr, path, nullptr);
 }
 
-KIV_EXPORT void jdialog_showtext(const char *prompt, const char *text, long, symbol **result)
+KIV_EXPORT long jdialog_showtext(const char *prompt, const char *text, long, symbol **result)
 {
+    if (suppressed())
+        return 0;
     char entered[KIV_PATH_MAX] = "";
     t_jdialog_request request = {JDIALOG_TEXT, prompt, text, 0, nullptr, 0};
+    if (answer(&request, entered, nullptr, nullptr) != 0)
+        return 0;
     if (result)
-        *result = answer(&request, entered, nullptr, nullptr) == 0 ? gensym(entered) : nullptr;
+        *result = gensym(entered);
+    return 1;
 }
 
 KIV_EXPORT void jdialog_setpanel(jdialog_panel_fn fn, void *ctx)

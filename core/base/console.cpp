@@ -37,6 +37,20 @@ void log_write(const char *text, size_t len, bool line_feed)
     fwrite(line, 1, len, stderr);
 }
 
+}  // namespace
+
+void console_mirrorline(const char *text)
+{
+    if (!text || !g_mirror.load(std::memory_order_relaxed))
+        return;
+    size_t len = strlen(text);
+    if (len && text[len - 1] == '\n')  // exactly one line per post
+        --len;
+    log_write(text, len, true);
+}
+
+namespace {
+
 // What every posting function does once its text is formatted: the line goes
 // to the console, to the mirrored log when that is on, and errors to the
 // error dispatcher and count.
@@ -44,12 +58,7 @@ void console_line(object *x, long kind, const char *text)
 {
     if (g_layer_hooks.console_line)
         g_layer_hooks.console_line(x, kind, kConsoleFlags, text);
-    if (g_mirror.load(std::memory_order_relaxed)) {
-        size_t len = strlen(text);
-        if (len && text[len - 1] == '\n')  // exactly one line per post
-            --len;
-        log_write(text, len, true);
-    }
+    console_mirrorline(text);
     if (kind == CONSOLE_ERROR) {
         if (console_errordispatch_fn dispatch = g_errordispatch.load(std::memory_order_acquire))
             dispatch(x, text);

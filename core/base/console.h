@@ -11,6 +11,11 @@
 /* The bytes of one console line: at most 2047 characters and the terminator. */
 constexpr size_t kConsoleLineBytes = 2048;
 
+/* Writes the text as one line ("%s\n", a line feed of its own not doubled)
+   to the system log, standard error, while mirroring is on
+   (console_setmirror); nothing otherwise or for null. Any thread. */
+void console_mirrorline(const char *text);
+
 /* Receives every error line with the object it is attributed to (or null),
    after the line has gone to the console and before the error is counted.
    Null (the default, while no error listener exists) stops the dispatch. */

@@ -11,6 +11,7 @@
 
 #include "core/files/path.h"
 #include "core/files/fileops.h"
+#include "core/base/layerhooks.h"
 #include "kiv/fileops.h"
 #include "kiv/jdialog.h"
 #include "kiv/pathname.h"
@@ -46,6 +47,14 @@ bool s_autoextension = true;
 bool s_setdlgtofilepath = true;
 bool s_suppress = false;
 char s_errorstring[256] = "";
+
+// Either switch cancels every dialog at once: this module's own, or the
+// "kiv" object's testing_dialogsuppress, with which the platform dialogs
+// answer -1 while these keep answering 1.
+bool suppressed()
+{
+    return s_suppress || (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress());
+}
 
 t_fourcc key_of(const char *text)
 {
@@ -169,7 +178,7 @@ KIV_EXPORT long dialog_getsuppress(void) { return s_suppress ? 1 : 0; }
 KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fourcc *types,
                             long count)
 {
-    if (s_suppress)
+    if (suppressed())
         return 1;
     short start = s_file_open_pathset;
     if (!start && g_file_dialogkey)
@@ -187,7 +196,7 @@ KIV_EXPORT long open_dialog(char *name, short *path, t_fourcc *type, const t_fou
 KIV_EXPORT long saveasdialog_extended(char *name, short *path, t_fourcc *type,
                                       const t_fourcc *types, long count)
 {
-    if (s_suppress)
+    if (suppressed())
         return 1;
     if (count == 0)
         return saveas_dialog(name, path, nullptr);
@@ -212,7 +221,7 @@ KIV_EXPORT long saveasdialog_extended(char *name, short *path, t_fourcc *type,
 
 KIV_EXPORT long saveas_dialog(char *name, short *path, short *binary)
 {
-    if (s_suppress)
+    if (suppressed())
         return 1;
     t_fourcc types[2];
     long count;
@@ -236,7 +245,7 @@ KIV_EXPORT long saveas_dialog(char *name, short *path, short *binary)
 
 KIV_EXPORT long getfolder(short *path)
 {
-    if (s_suppress)
+    if (suppressed())
         return 1;
     short start = 0;
     fileutils_getdialogpath(FILEDIALOG_FOLDERKEY, &start);

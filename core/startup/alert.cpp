@@ -87,6 +87,22 @@ void show_ouch(const char *text)
 
 void warn_exec_deferred(void *, symbol *, short, atom *) { warn_exec(); }
 
+// The window questions answer in the numbering externals were written
+// against: 1 the first button, 3 the second, 2 the third. A third button
+// without a title, or an alert that ended without a button, answers 3, so
+// a save question that no one answered is a Cancel and never a Don't Save.
+long window_answer(long place, const char *third)
+{
+    switch (place) {
+    case 1:
+        return 1;
+    case 3:
+        return third && *third ? 2 : 3;
+    default:
+        return 3;
+    }
+}
+
 // Steps of stackouch that show something; main thread only.
 void stackouch_show(void)
 {
@@ -150,8 +166,9 @@ KIV_EXPORT long wind_advise_explain(object *window, const char *text, const char
 {
     if (!text)
         return 0;
-    return sysalert_advise(syswind_of(window), text, explanation, button1, button2, button3, 1, 1,
-                           1);
+    long place =
+        sysalert_advise(syswind_of(window), text, explanation, button1, button2, button3, 1, 1, 1);
+    return window_answer(place, button3);
 }
 
 KIV_EXPORT long advise(const char *fmt, ...)
@@ -165,8 +182,13 @@ KIV_EXPORT long wind_advise(object *window, const char *fmt, ...)
 {
     char text[kWindowText];
     FORMAT_TEXT(text, fmt);
-    return sysalert_advise(syswind_of(window), text, "", "Save", "Cancel", "Don't Save",
-                           disablesave_once ? 0 : 1, 1, 1);
+    // Without Cancel the question must still offer a way that keeps the
+    // work, so a disabled Save keeps Cancel.
+    bool save = !disablesave_once;
+    const char *cancel = nocancel_once && save ? nullptr : "Cancel";
+    long place = sysalert_advise(syswind_of(window), text, "", "Save", cancel, "Don't Save",
+                                 save ? 1 : 0, 1, 1);
+    return window_answer(place, "Don't Save");
 }
 
 KIV_EXPORT void wind_nocancel(void) { nocancel_once = 1; }

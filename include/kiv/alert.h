@@ -14,14 +14,18 @@ KIV_BEGIN_C
    for a null text. */
 KIV_EXPORT long advise_explain(const char *text, const char *explanation, const char *button1,
                                const char *button2, const char *button3);
-/* The same, attached to the window's system window. */
+/* The same, attached to the window's system window, but answered 1 for the
+   first button, 3 for the second and 2 for the third; 3 also when the third
+   button has no title or the alert ended without a button. */
 KIV_EXPORT long wind_advise_explain(object *window, const char *text, const char *explanation,
                                     const char *button1, const char *button2, const char *button3);
 /* "Yes", "No", "Cancel" over at most 255 formatted characters. */
 KIV_EXPORT long advise(const char *fmt, ...) KIV_PRINTF(1, 2);
-/* "Save", "Cancel", "Don't Save" over at most 2047 formatted characters;
-   "Save" is disabled after wind_advise_disablesave until the window's close
-   code clears the request. */
+/* "Save", "Cancel", "Don't Save" over at most 2047 formatted characters,
+   answered 1 for Save, 3 for Cancel (also when no one answered), 2 for
+   Don't Save. "Save" is disabled after wind_advise_disablesave, and
+   "Cancel" left out after wind_nocancel while Save is enabled, until the
+   window's close code clears the requests. */
 KIV_EXPORT long wind_advise(object *window, const char *fmt, ...) KIV_PRINTF(2, 3);
 KIV_EXPORT void wind_nocancel(void);
 KIV_EXPORT void wind_advise_disablesave(void);

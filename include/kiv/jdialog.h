@@ -1,8 +1,9 @@
 /* The platform file dialogs: open, save, choose folder and a text prompt.
-   With dialogs suppressed every dialog is cancelled at once; otherwise it
-   takes the next answer queued with jdialog_headless_answer, else the panel
-   the application shell installed (its display's file chooser), else it is
-   cancelled with a console line. Main thread. */
+   With dialogs suppressed every dialog is cancelled at once, showing and
+   writing nothing; otherwise it takes the next answer queued with
+   jdialog_headless_answer, else the panel the application shell installed
+   (its display's file chooser), else it is cancelled with a console line.
+   Main thread. */
 #ifndef KIV_JDIALOG_H
 #define KIV_JDIALOG_H
 
@@ -11,7 +12,8 @@
 
 KIV_BEGIN_C
 
-/* 0 when a file (or folder) was chosen, nonzero when cancelled. */
+/* 0 when a file (or folder) was chosen, nonzero when cancelled: -1 at once
+   while dialogs are suppressed, with the outputs left as they were. */
 KIV_EXPORT long jdialog_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *types,
                                 long count, short startfolder, const char *message,
                                 const char *prompt);
@@ -19,7 +21,9 @@ KIV_EXPORT long jdialog_savefile(char *name, short *path, t_fourcc *type, const 
                                  long count, short startfolder, const char *suggested,
                                  const char *prompt, const char *message, long autoextension);
 KIV_EXPORT long jdialog_choosefolder(short *path, short startfolder);
-KIV_EXPORT void jdialog_showtext(const char *prompt, const char *text, long unused,
+/* The text prompt: 1 when confirmed, *result (when given) then the text
+   entered; 0 when cancelled or suppressed, *result left as it was. */
+KIV_EXPORT long jdialog_showtext(const char *prompt, const char *text, long unused,
                                  symbol **result);
 
 /* The name-and-password dialog: the buffers (512 bytes each) give the

@@ -860,7 +860,9 @@ void dict_okclose(t_dict *x, char *, short *result)
     long button =
         wind_advise_explain(x->editor, "Cannot Parse JSON: Please Fix The Errors", error_text,
                             "Stop and Fix Problem", "Discard Changes and Continue", nullptr);
-    if (button == 1) {
+    // Only the choice to discard (3, the second button) gives the text up;
+    // an alert no one answered keeps the window and the user's text.
+    if (button != 3) {
         *result = 4;
         return;
     }

@@ -127,6 +127,10 @@ bool write_file_atomically(const juce::File &destination, const juce::MemoryBloc
 juce::File file_for(const char *filename, short path, bool mustexist);
 // A display is set and the toolkit's desktop has a monitor on it.
 bool have_display();
+// Lets X errors pass (and posts the first) where neither the toolkit's
+// application nor the host handles them, instead of Xlib ending the process.
+// Once; have_display calls it before a window is made.
+void install_display_error_handler();
 // The drawing of an SVG file the search path finds by that name, read once
 // through the SVG reader's checks and kept for the run, for components that
 // paint with the toolkit; null when there is none.

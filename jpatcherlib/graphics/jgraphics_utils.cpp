@@ -19,8 +19,10 @@ bool jg::have_display()
     const char *display = std::getenv("DISPLAY");
     if (!display || !*display)
         return false;
-    return juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-           juce::Desktop::getInstance().getDisplays().displays.size() > 0;
+    if (!juce::MessageManager::getInstanceWithoutCreating())
+        return false;
+    install_display_error_handler();
+    return juce::Desktop::getInstance().getDisplays().displays.size() > 0;
 }
 
 namespace {

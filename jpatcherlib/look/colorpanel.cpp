@@ -14,6 +14,7 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
+#include "core/startup/kivoptions.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -483,7 +484,9 @@ KIV_EXPORT object *colorproxy_new(colorproxy_callback callback, void *data)
 
 KIV_EXPORT void colorproxy_enable(object *proxy, t_jrgba *color, long show)
 {
-    if (!proxy || dialog_getsuppress())
+    // A run with dialogs suppressed has no one to pick a colour, so the
+    // panel is neither shown nor handed to the proxy.
+    if (!proxy || kivoptions_dialogsuppress() || dialog_getsuppress())
         return;
     colorpanel_enable(proxy, color, show);
 }

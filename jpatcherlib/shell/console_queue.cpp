@@ -12,6 +12,7 @@
 #include "kiv/console.h"
 #include "kiv/commonsyms.h"
 
+#include "core/base/console.h"
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
 #include "core/values/atom.h"
@@ -198,7 +199,7 @@ void jkivwindow_objectfreed(object *x)
         q.lineobject = nullptr;
 }
 
-KIV_EXPORT void object_poststring(object *x, long kind, long flags, const char *text)
+void console_queue_line(object *x, long kind, long flags, const char *text)
 {
     Entry e{x, kind, flags, postrow_refname(x), text ? text : ""};
     if (!e.text.empty() && e.text.back() == '\n')
@@ -243,6 +244,12 @@ KIV_EXPORT void object_poststring(object *x, long kind, long flags, const char *
         qelem_set(set_drain);
     if (arm)
         clock_fdelay(arm, delay);
+}
+
+KIV_EXPORT void object_poststring(object *x, long kind, long flags, const char *text)
+{
+    console_queue_line(x, kind, flags, text);
+    console_mirrorline(text);
 }
 
 KIV_EXPORT void console_setecho(console_echo_fn fn, void *ctx)

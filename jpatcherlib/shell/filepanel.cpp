@@ -14,6 +14,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 namespace {
 
 bool g_installed = false;
@@ -123,6 +127,73 @@ private:
     juce::Component::SafePointer<juce::TextEditor> name;
 };
 
+// A device document may be a package: a folder that holds one document and
+// is named like the files the panel opens. The browser lists such folders,
+// to be looked into, only while "Show Package Contents" is ticked; the
+// listing is made on the browser's own thread, so the choice is atomic.
+class PackageBrowser : public juce::FileBrowserComponent
+{
+public:
+    PackageBrowser(int browserFlags, const juce::File &start, const juce::FileFilter *filter,
+                   juce::FilePreviewComponent *accessory, const juce::StringArray &packages)
+        : juce::FileBrowserComponent(browserFlags, start, filter, accessory),
+          packagePatterns(packages)
+    {}
+
+    void setShowPackageContents(bool show)
+    {
+        showPackages = show;
+        refresh();
+    }
+
+private:
+    bool isDirectorySuitable(const juce::File &folder) const override
+    {
+        if (showPackages)
+            return true;
+        for (const juce::String &pattern : packagePatterns)
+            if (folder.getFileName().matchesWildcard(pattern, true))
+                return false;
+        return true;
+    }
+
+    const juce::StringArray packagePatterns;
+    std::atomic<bool> showPackages{false};
+};
+
+// The check box beside the browser's list that says whether packages are
+// folders to look into.
+class PackageContentsBox : public juce::FilePreviewComponent
+{
+public:
+    PackageContentsBox() : box(juce::String::fromUTF8(str_tr("Show Package Contents")))
+    {
+        addAndMakeVisible(box);
+        box.onClick = [this] {
+            if (onChange)
+                onChange(box.getToggleState());
+        };
+    }
+
+    void resized() override { box.setBounds(getLocalBounds().removeFromTop(28).reduced(6, 2)); }
+    void selectedFileChanged(const juce::File &) override {}
+
+    std::function<void(bool)> onChange;
+
+private:
+    juce::ToggleButton box;
+};
+
+// The patterns that name packages: those of device documents.
+juce::StringArray package_patterns(const juce::String &patterns)
+{
+    juce::StringArray out;
+    for (const juce::String &p : juce::StringArray::fromTokens(patterns, ";", ""))
+        if (p.trim().equalsIgnoreCase("*.akvd"))
+            out.add(p.trim());
+    return out;
+}
+
 // Shows the toolkit's chooser modally with the browser's flags; true after a
 // choice (OK), with the chosen items in the browser's order.
 bool run_chooser(const juce::String &title, int flags, const juce::File &start,
@@ -132,7 +203,15 @@ bool run_chooser(const juce::String &title, int flags, const juce::File &start,
     const bool folders = (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
     juce::WildcardFileFilter filter(files ? patterns : juce::String(),
                                     folders ? juce::String("*") : juce::String(), "");
-    juce::FileBrowserComponent browser(flags, start, &filter, nullptr);
+    const bool opening = (flags & juce::FileBrowserComponent::openMode) != 0;
+    const juce::StringArray packages =
+        opening && files ? package_patterns(patterns) : juce::StringArray();
+    std::unique_ptr<PackageContentsBox> accessory;
+    if (!packages.isEmpty())
+        accessory = std::make_unique<PackageContentsBox>();
+    PackageBrowser browser(flags, start, &filter, accessory.get(), packages);
+    if (accessory)
+        accessory->onChange = [&browser](bool show) { browser.setShowPackageContents(show); };
     if (files && (flags & juce::FileBrowserComponent::canSelectMultipleItems) == 0)
         choose_typed_file(browser);
     NameFirstDialog box(title, browser,

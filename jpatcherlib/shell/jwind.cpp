@@ -6,6 +6,7 @@
 // since it only sets a queue element.
 
 #include "core/objects/callcast.h"
+#include "core/startup/alert.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -970,6 +971,15 @@ KIV_EXPORT t_jwind *jwind_getbottomwindow(void)
 
 KIV_EXPORT long jwind_close(t_jwind *x)
 {
+    // The one-shot requests of wind_nocancel and wind_advise_disablesave are
+    // for this close alone, however it ends.
+    struct ClearRequests {
+        ~ClearRequests()
+        {
+            wind_nocancel_take();
+            wind_disablesave_take();
+        }
+    } clear_requests;
     if (!x)
         return -1;
     if (x->window && x->window->isCurrentlyBlockedByAnotherModalComponent()) {
@@ -1010,12 +1020,12 @@ KIV_EXPORT long jwind_close(t_jwind *x)
                 return 0;
             }
         }
+        // Only the two choices the user makes keep going: Save (1) and Don't
+        // Save (2); Cancel and anything else keep the window and its work.
         long button = wind_advise((object *)x, "%s", text);
         if (button == 2)
-            return -1;
-        if (button == 3)
             object_attr_setchar(owner, _sym_dirty, 0);
-        else if (jwind_save(x) != 0)
+        else if (button != 1 || jwind_save(x) != 0)
             return -1;
     }
     object *patcher = patcher_of(owner);

@@ -10,6 +10,7 @@
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/ModalEditorWindow.h"
+#include "jpatcherlib/shell/jkivwindow_hooks.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
@@ -51,7 +52,7 @@ extern "C" void patcherwindow_showconsole(void);
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.shell_startup = shell_startup;
-    g_layer_hooks.console_line = object_poststring;
+    g_layer_hooks.console_line = console_queue_line;
     g_layer_hooks.console_show = patcherwindow_showconsole;
     g_layer_hooks.request_scheduler = kivapplication_requestscheduler;
     g_layer_hooks.request_sysqelem = kivapplication_requestsysqelem;

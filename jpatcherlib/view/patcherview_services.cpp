@@ -291,6 +291,9 @@ void patcherview_initjuce()
     // Components need the toolkit's message manager, with or without a
     // display; the main thread is its message thread.
     juce::initialiseJuce_GUI();
+    // Before any window: a host that is no toolkit application survives the
+    // display's errors.
+    jg::install_display_error_handler();
     // The look and, when the program shows windows, the tooltip window are
     // the shell's to install (kivlook_install), before the kernel starts, so
     // that the drawing layer's choice of faces is made on that look; the

@@ -28,6 +28,16 @@ bool click_shortcut(juce::Component *c, const juce::KeyPress &press)
     return false;
 }
 
+juce::Button *button_titled(juce::Component *c, const juce::String &text)
+{
+    if (auto *b = dynamic_cast<juce::Button *>(c); b && b->getButtonText() == text)
+        return b;
+    for (juce::Component *child : c->getChildren())
+        if (juce::Button *b = button_titled(child, text))
+            return b;
+    return nullptr;
+}
+
 }  // namespace
 
 KIV_BEGIN_C
@@ -60,6 +70,21 @@ KIV_EXPORT long jwind_modal_keypress(const char *key, long command)
 KIV_EXPORT long jwind_modal_writeimage(const char *nativepath)
 {
     return jwind_writecomponentimage(modal_front(), nativepath);
+}
+
+KIV_EXPORT long jwind_modal_probe_clickbutton(const char *text)
+{
+    juce::Component *front = modal_front();
+    juce::Button *b = front && text ? button_titled(front, juce::String::fromUTF8(text)) : nullptr;
+    if (!b)
+        return -1;
+    // A check box is ticked at once, as a person's click does; a plain
+    // button's click is delivered by the toolkit a moment later.
+    if (b->getClickingTogglesState())
+        b->setToggleState(!b->getToggleState(), juce::sendNotificationSync);
+    else
+        b->triggerClick();
+    return 0;
 }
 
 KIV_END_C

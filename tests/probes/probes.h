@@ -281,6 +281,10 @@ KIV_EXPORT long jwind_modal_keypress(const char *key, long command);
 /* Writes the modal window's picture as a PNG file: 0, -1 when none is up or
    it cannot write. */
 KIV_EXPORT long jwind_modal_writeimage(const char *nativepath);
+/* Clicks the button of the modal window whose text is the given one (a
+   check box is toggled at once, a plain button's click comes through the
+   toolkit's queue): 0, or -1 when it has none. */
+KIV_EXPORT long jwind_modal_probe_clickbutton(const char *text);
 /* The console window's picture written as a PNG file (0, -1 when it was
    never shown). */
 KIV_EXPORT long console_window_writeimage(const char *nativepath);

@@ -9,6 +9,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/defer.h"
+#include "kiv/jwind.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
@@ -72,7 +73,7 @@ TEST(Alert, ButtonsAndTextsOfEachKind)
     Answerer answers;
     answers.script = {2, 3, 1};
     EXPECT_EQ(advise("Replace %s?", "x"), 2);
-    EXPECT_EQ(wind_advise(nullptr, "Save changes to %s?", "a"), 3);
+    EXPECT_EQ(wind_advise(nullptr, "Save changes to %s?", "a"), 2);  // Don't Save
     EXPECT_EQ(advise_explain("Text", "More", "A", "B", nullptr), 1);
     EXPECT_EQ(advise_explain(nullptr, "More", "A", "B", "C"), 0);
     ASSERT_EQ(answers.shown.size(), 3u);
@@ -112,9 +113,66 @@ TEST(Alert, DisabledSaveLastsUntilTheCloseCodeClearsIt)
     Answerer answers;
     wind_advise_disablesave();
     answers.script = {2};
+    EXPECT_EQ(wind_advise(nullptr, "Save?"), 3);  // Cancel
+    wind_advise(nullptr, "Save?");
+    jwind_close(nullptr);
+    wind_advise(nullptr, "Save?");
+    ASSERT_EQ(answers.shown.size(), 3u);
+    EXPECT_EQ(answers.shown[0].enabled, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(answers.shown[1].enabled, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(answers.shown[2].enabled, (std::vector<int>{1, 1, 1}));
+}
+
+// The window questions number their buttons 1, 3, 2 from the left, as
+// externals written against them read the answer; the other alerts count
+// from the left.
+TEST(Alert, WindowQuestionsAnswerOneForTheFirstThreeForTheSecondTwoForTheThird)
+{
+    struct Case {
+        const char *what;
+        const char *third;
+        long place;  // the button chosen, from the left; 0 none
+        long expected;
+    };
+    const Case cases[] = {
+        {"first", "C", 1, 1},
+        {"second", "C", 2, 3},
+        {"third", "C", 3, 2},
+        {"third without a title", "", 3, 3},
+        {"ended without a button", "C", 0, 3},
+    };
+    Answerer answers;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.script = {c.place};
+        EXPECT_EQ(wind_advise_explain(nullptr, "Q?", "", "A", "B", c.third), c.expected);
+        answers.script = {c.place};
+        EXPECT_EQ(advise_explain("Q?", "", "A", "B", c.third), c.place);
+    }
+    EXPECT_EQ(wind_advise_explain(nullptr, nullptr, "", "A", "B", "C"), 0);
+    EXPECT_EQ(answers.shown.size(), 10u);
+}
+
+TEST(Alert, NoCancelLeavesCancelOutOnlyWhileSaveIsThere)
+{
+    Answerer answers;
+    wind_nocancel();
+    answers.script = {3};
     EXPECT_EQ(wind_advise(nullptr, "Save?"), 2);
     ASSERT_EQ(answers.shown.size(), 1u);
-    EXPECT_EQ(answers.shown[0].enabled, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(answers.shown[0].buttons, (std::vector<std::string>{"Save", "", "Don't Save"}));
+    // Without Save, Cancel stays: some button must keep the work.
+    wind_advise_disablesave();
+    wind_advise(nullptr, "Save?");
+    ASSERT_EQ(answers.shown.size(), 2u);
+    EXPECT_EQ(answers.shown[1].buttons, (std::vector<std::string>{"Save", "Cancel", "Don't Save"}));
+    EXPECT_EQ(answers.shown[1].enabled, (std::vector<int>{0, 1, 1}));
+    // A window's close, however it ends, clears both requests.
+    jwind_close(nullptr);
+    wind_advise(nullptr, "Save?");
+    ASSERT_EQ(answers.shown.size(), 3u);
+    EXPECT_EQ(answers.shown[2].buttons, (std::vector<std::string>{"Save", "Cancel", "Don't Save"}));
+    EXPECT_EQ(answers.shown[2].enabled, (std::vector<int>{1, 1, 1}));
 }
 
 TEST(Alert, WithNoOneToAnswerTheCancelButtonAnswersAndTheConsoleSaysSo)
@@ -141,7 +199,7 @@ TEST(Alert, WithNoOneToAnswerTheCancelButtonAnswersAndTheConsoleSaysSo)
                                   c.enabled[0], c.enabled[1], c.enabled[2]),
                   c.expected);
     }
-    EXPECT_EQ(wind_advise(nullptr, "Save changes to %s before closing?", "a.kvp"), 2);
+    EXPECT_EQ(wind_advise(nullptr, "Save changes to %s before closing?", "a.kvp"), 3);
     EXPECT_TRUE(console.contains("alert: Save changes to a.kvp before closing? (no one to answer: "
                                  "Cancel)"));
 }
@@ -152,8 +210,8 @@ TEST(Alert, AQueuedAnswerComesBeforeTheAnswerer)
     answers.script = {1, 1};
     sysalert_queueanswer(3);
     sysalert_queueanswer(3);
-    EXPECT_EQ(wind_advise(nullptr, "Save?"), 3);
-    sysalert_queueanswer(0);  // drops the second
+    EXPECT_EQ(wind_advise(nullptr, "Save?"), 2);  // the third button, Don't Save
+    sysalert_queueanswer(0);                      // drops the second
     EXPECT_EQ(wind_advise(nullptr, "Save?"), 1);
     EXPECT_EQ(answers.shown.size(), 1u);
 }

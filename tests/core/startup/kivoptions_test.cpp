@@ -2,6 +2,7 @@
 // "setoption" names and the key commands.
 
 #include "core/startup/kiv_receiver.h"
+#include "kiv/filedialog.h"
 #include "kiv/sysalert.h"
 
 using namespace kivtest;
@@ -84,14 +85,27 @@ TEST_F(KivReceiver, SetOptionNamesAndDialogSuppression)
     send("setoption", {Sy("overdrive"), L(0)});
     EXPECT_EQ(ask("checkpreempt"), "int 0");
 
-    // While suppressed, a dialog answers "cancelled" and leaves the queued
-    // answer for later.
+    // While suppressed, a dialog answers "cancelled" at once, writes nothing
+    // and leaves the queued answer for later: the platform's dialogs -1 (the
+    // text prompt 0), the kernel's file dialogs 1.
     jdialog_headless_answer(0, "chosen.txt", 0, 0);
     send("testing_dialogsuppress", {L(1)});
-    char file[KIV_PATH_MAX] = "";
-    short path = 0;
-    t_fourcc type = 0;
-    EXPECT_NE(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
+    char file[KIV_PATH_MAX] = "kept";
+    short path = 7;
+    t_fourcc type = 9;
+    const t_fourcc text = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
+    EXPECT_EQ(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), -1);
+    EXPECT_EQ(jdialog_savefile(file, &path, &type, &text, 1, 0, file, nullptr, nullptr, 1), -1);
+    EXPECT_EQ(jdialog_choosefolder(&path, 0), -1);
+    symbol *entered = gensym("kept");
+    EXPECT_EQ(jdialog_showtext("Name?", "untitled", 0, &entered), 0);
+    EXPECT_EQ(open_dialog(file, &path, &type, nullptr, 0), 1);
+    EXPECT_EQ(saveasdialog_extended(file, &path, &type, &text, 1), 1);
+    EXPECT_EQ(getfolder(&path), 1);
+    EXPECT_STREQ(file, "kept");
+    EXPECT_EQ(path, 7);
+    EXPECT_EQ(type, 9u);
+    EXPECT_EQ(entered, gensym("kept"));
     // An alert answers its cancel button without a word, even to a queued answer.
     sysalert_queueanswer(1);
     EXPECT_EQ(sysalert_advise(nullptr, "Save?", "", "Save", "Cancel", nullptr, 1, 1, 0), 2);
@@ -100,6 +114,10 @@ TEST_F(KivReceiver, SetOptionNamesAndDialogSuppression)
     send("testing_dialogsuppress", {});
     EXPECT_EQ(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
     EXPECT_STREQ(file, "chosen.txt");
+    // A confirmed text prompt answers 1 with the text.
+    jdialog_headless_answer(0, "typed", 0, 0);
+    EXPECT_EQ(jdialog_showtext("Name?", "untitled", 0, &entered), 1);
+    EXPECT_EQ(entered, gensym("typed"));
 }
 
 namespace {

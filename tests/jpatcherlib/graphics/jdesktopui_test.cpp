@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -169,6 +170,33 @@ TEST_F(DesktopWindow, FadesInAndOutOverItsFadeTimes)
     EXPECT_EQ(jdesktopui_isvisible(dui), 0);
     EXPECT_EQ(jdesktopui_isfading(dui), 0);
     jdesktopui_destroy(dui);
+}
+
+}  // namespace
+
+namespace {
+
+// A host that loads the kernel at run time and never runs the shell's
+// start-up (no application object, so none of the toolkit's display error
+// handling) puts a window on a display without a window manager, where the
+// toolkit's window properties name atoms that do not exist there: the window
+// is made, moved and destroyed, and the process lives on.
+TEST(DesktopWindowHost, AHostWithoutTheShellMakesAWindow)
+{
+    // A display of its own, bare: the test's display may have a manager.
+    if (std::system("command -v xvfb-run > /dev/null") != 0)
+        GTEST_FAIL() << "xvfb-run is missing";
+    const std::string command = std::string("timeout 120 xvfb-run -a '") + KIV_DESKTOPUI_HOST_PATH +
+                                "' '" + KIV_LIBRARY_PATH + "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe))
+        out += line;
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("desktopui 60 70 120 80"), std::string::npos) << out;
 }
 
 }  // namespace

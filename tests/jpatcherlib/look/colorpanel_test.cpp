@@ -220,6 +220,28 @@ TEST_F(ColorPanelTest, AProxyReportsTheGesturesPhases)
     EXPECT_EQ(p.seen.back(), 4);  // freeing gave the panel up
 }
 
+// With the "kiv" object's dialogs suppressed a proxy neither takes the panel
+// nor hears from it.
+TEST_F(ColorPanelTest, AProxyDoesNothingWhileDialogsAreSuppressed)
+{
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    Phases p;
+    object *proxy = colorproxy_new(Phases::record, &p);
+    t_jrgba c{0.2, 0.3, 0.4, 1.0};
+    atom on;
+    atom_setlong(&on, 1);
+    object_method_typed(kiv, gensym("testing_dialogsuppress"), 1, &on, nullptr);
+    colorproxy_enable(proxy, &c, 1);
+    EXPECT_EQ(colorpanel_getclient(), nullptr);
+    EXPECT_TRUE(p.seen.empty());
+    atom_setlong(&on, 0);
+    object_method_typed(kiv, gensym("testing_dialogsuppress"), 1, &on, nullptr);
+    colorproxy_enable(proxy, &c, 0);
+    EXPECT_EQ(colorpanel_getclient(), proxy);
+    object_free(proxy);
+}
+
 TEST_F(ColorPanelTest, ASecondClientTakesThePanelFromTheFirst)
 {
     Phases first, second;

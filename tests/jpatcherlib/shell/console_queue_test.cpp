@@ -10,6 +10,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "support/console_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,34 @@ TEST(ConsoleQueue, AnOverlongLineIsCutBetweenCharacters)
     // Ends on a whole character: the last lead byte has its continuation.
     size_t lead = r[0].text.find_last_of('\xC3');
     EXPECT_EQ(lead, r[0].text.size() - 2);
+}
+
+}  // namespace
+
+namespace {
+
+// With mirroring on, every post reaches the system log once as "%s\n":
+// an external's own object_poststring as much as the kernel's post, and a
+// partial post as a line of its own.
+TEST(ConsoleQueue, MirroringWritesEveryPostOnceToTheSystemLog)
+{
+    console_setmirror(1);
+    std::string logged;
+    {
+        kivtest::SystemLogCapture log;
+        object_poststring(nullptr, CONSOLE_POST, 7, "from an external");
+        object_poststring(nullptr, CONSOLE_ERROR, 7, "ends in a line feed\n");
+        object_poststring(nullptr, CONSOLE_POST, 2, "partial");
+        post("from the kernel %d", 1);
+        logged = log.text();
+    }
+    console_setmirror(0);
+    {
+        kivtest::SystemLogCapture log;
+        object_poststring(nullptr, CONSOLE_POST, 7, "not mirrored");
+        EXPECT_EQ(log.text(), "");
+    }
+    EXPECT_EQ(logged, "from an external\nends in a line feed\npartial\nfrom the kernel 1\n");
 }
 
 }  // namespace

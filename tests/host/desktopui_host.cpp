@@ -1,0 +1,67 @@
+// A plain host program that loads libkiv.so at run time and puts a floating
+// desktop window on the screen without the shell's start-up: no application
+// object, only the kernel started, as an external's host or a scripting
+// binding would. Prints "desktopui <x> <y> <width> <height>" once the window
+// was made, shown, moved and destroyed, and exits 0; a window that could not
+// be made prints "desktopui none" (the kernel says why on its console).
+
+#include "kiv/jdesktopui.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace {
+
+template <typename T> bool find(void *lib, const char *name, T *out)
+{
+    *out = reinterpret_cast<T>(dlsym(lib, name));
+    if (!*out)
+        fprintf(stderr, "no %s: %s\n", name, dlerror());
+    return *out != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: desktopui_host LIBRARY\n");
+        return 2;
+    }
+    void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        fprintf(stderr, "dlopen: %s\n", dlerror());
+        return 1;
+    }
+    long (*startup)(void);
+    void (*shutdown)(void);
+    t_jdesktopui *(*make)(object *, t_jdesktopui_flags, t_rect);
+    void (*setvisible)(t_jdesktopui *, long);
+    void (*setposition)(t_jdesktopui *, t_pt);
+    void (*getrect)(t_jdesktopui *, t_rect *);
+    void (*destroy)(t_jdesktopui *);
+    if (!find(lib, "kiv_startup", &startup) || !find(lib, "kiv_shutdown", &shutdown) ||
+        !find(lib, "jdesktopui_new", &make) || !find(lib, "jdesktopui_setvisible", &setvisible) ||
+        !find(lib, "jdesktopui_setposition", &setposition) ||
+        !find(lib, "jdesktopui_getrect", &getrect) || !find(lib, "jdesktopui_destroy", &destroy))
+        return 1;
+    if (startup() != 0) {
+        fprintf(stderr, "kiv_startup failed\n");
+        return 1;
+    }
+    t_jdesktopui *dui = make(nullptr, 0, {40, 50, 120, 80});
+    if (!dui) {
+        printf("desktopui none\n");
+    } else {
+        setvisible(dui, 1);
+        setposition(dui, {60, 70});
+        t_rect r;
+        getrect(dui, &r);
+        setvisible(dui, 0);
+        destroy(dui);
+        printf("desktopui %g %g %g %g\n", r.x, r.y, r.width, r.height);
+    }
+    fflush(stdout);
+    shutdown();
+    return 0;
+}
