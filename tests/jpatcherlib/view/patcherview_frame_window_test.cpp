@@ -22,6 +22,7 @@
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/patcher_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 

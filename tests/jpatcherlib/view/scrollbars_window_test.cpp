@@ -15,6 +15,7 @@
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/view/window_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
