@@ -307,9 +307,12 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
     messlist_changed();
     if (!(c->flags & CLASS_FLAG_METHODS_ONLY) && !messlist_put(c, t, entry, replaces))
         return KIV_ERR_OUT_OF_MEM;
-    // Until the method-object class exists, messages get no method objects.
-    if (!g_method_object_class)
+    // Until the method-object class exists, messages get no method objects,
+    // nor records: the class is searched by its message list.
+    if (!g_method_object_class) {
+        t->unrecorded = true;
         return 0;
+    }
     method_marks *marks = marks_current(c, t);
     if (r) {
         // The replaced message's method object goes, as it would from the
