@@ -408,6 +408,11 @@ messlist *class_messlist_find(kivclass *c, symbol *selector)
 KIV_EXPORT kivclass *class_new(const char *name, method new_function, method free_function,
                                long instance_size, method menu_function, short type, ...)
 {
+    // A class stands on the kernel's common symbols: before start-up has
+    // made them (a host calling in before kiv_startup) there is no class to
+    // make, and the caller gets null rather than a crash.
+    if (!_common_symbols)
+        return nullptr;
     kivclass *c = (kivclass *)sysmem_newptrclear(sizeof(kivclass));
     if (!c)
         return nullptr;
