@@ -31,6 +31,7 @@
 #include "kiv/fontpanel.h"
 #include "kiv/jdrag.h"
 #include "kiv/jed.h"
+#include "kiv/wiretap.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "kiv/jinspector.h"
 #include "kiv/pvar.h"
@@ -84,6 +85,7 @@ KIV_EXPORT void internals_initclass(void)
     // from start-up, not from their first use.
     jinspector_initclass();
     jdrag_initclass();
+    wiretap_initclass();
     jed_initclass();
     drawercontroller_initclass();
     fontpanel_initclass();

@@ -169,6 +169,7 @@ TEST(Startup, LookupsByNameFindTheClassesStartupRegisters)
             {"nobox", "jpatcher"},  {"box", "inspector"},          {"nobox", "jed"},
             {"nobox", "fontpanel"}, {"nobox", "drawercontroller"}, {"nobox", "jdrag"},
             {"nobox", "filedrag"},  {"nobox", "colordrag"},        {"box", "codebox"},
+            {"nobox", "wiretap"},
         };
         for (const Case &c : cases)
             EXPECT_NE(class_findbyname(gensym(c.name_space), gensym(c.name)), nullptr)
