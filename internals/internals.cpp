@@ -28,6 +28,11 @@
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
 #include "kiv/codebox.h"
+#include "kiv/fontpanel.h"
+#include "kiv/jdrag.h"
+#include "kiv/jed.h"
+#include "kiv/wiretap.h"
+#include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "kiv/jinspector.h"
 #include "kiv/pvar.h"
 #include "internals/control/grab.h"
@@ -76,7 +81,14 @@ KIV_EXPORT void internals_initclass(void)
     key_initclass();
     keyup_initclass();
     jdatatest_initclass();
+    // Windows and panels are made by class name: their classes are there
+    // from start-up, not from their first use.
     jinspector_initclass();
+    jdrag_initclass();
+    wiretap_initclass();
+    jed_initclass();
+    drawercontroller_initclass();
+    fontpanel_initclass();
     codebox_initclass();
 }
 

@@ -307,9 +307,12 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
     messlist_changed();
     if (!(c->flags & CLASS_FLAG_METHODS_ONLY) && !messlist_put(c, t, entry, replaces))
         return KIV_ERR_OUT_OF_MEM;
-    // Until the method-object class exists, messages get no method objects.
-    if (!g_method_object_class)
+    // Until the method-object class exists, messages get no method objects,
+    // nor records: the class is searched by its message list.
+    if (!g_method_object_class) {
+        t->unrecorded = true;
         return 0;
+    }
     method_marks *marks = marks_current(c, t);
     if (r) {
         // The replaced message's method object goes, as it would from the
@@ -405,6 +408,11 @@ messlist *class_messlist_find(kivclass *c, symbol *selector)
 KIV_EXPORT kivclass *class_new(const char *name, method new_function, method free_function,
                                long instance_size, method menu_function, short type, ...)
 {
+    // A class stands on the kernel's common symbols: before start-up has
+    // made them (a host calling in before kiv_startup) there is no class to
+    // make, and the caller gets null rather than a crash.
+    if (!_common_symbols)
+        return nullptr;
     kivclass *c = (kivclass *)sysmem_newptrclear(sizeof(kivclass));
     if (!c)
         return nullptr;

@@ -137,6 +137,8 @@ kivclass *class_level_get(object *x)
 messlist *method_table_entry(kivclass *c, class_methods *t, symbol *s)
 {
     if (t && !t->materialized) {
+        if (t->unrecorded)
+            return t->registered ? class_messlist_find(c, s) : nullptr;
         method_record *r = t->registered ? methodtable_find(t, s) : nullptr;
         if (!r)
             return nullptr;
@@ -171,7 +173,7 @@ KIV_EXPORT messlist *class_fastmess(kivclass *c, symbol *s)
     if (c->message_count >= kHashedLookupCount) {
         class_methods *t = methodtable_of(c);
         if (t && !t->materialized) {
-            if (t->registered) {
+            if (t->registered && !t->unrecorded) {
                 method_record *r = methodtable_find(t, s);
                 return !r ? nullptr : r->made ? method_object_getmesslist(r->made) : &r->entry;
             }

@@ -56,6 +56,10 @@ struct class_methods {
     uint32_t used = 0;
     bool registered = false;
     bool materialized = false;
+    // Messages added before the method-object class existed have no record
+    // (the kernel's own containers are made that early): such a class is
+    // searched by its message list, as a class without a method table is.
+    bool unrecorded = false;
     uint32_t sticky_generation = 0;  // raised by every change to the class's sticky tables
     method_marks *marks = nullptr;   // the marks of the current sticky generation
     struct _hashtab *marks_table = nullptr;

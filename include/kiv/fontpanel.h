@@ -13,6 +13,9 @@
 
 KIV_BEGIN_C
 
+/* Registers the class (start-up does); the panel itself is made on first
+   use by fontpanel_getinstance. */
+KIV_EXPORT void fontpanel_initclass(void);
 KIV_EXPORT object *fontpanel_getinstance(void);
 KIV_EXPORT void fontpanel_addrecent(symbol *name);
 KIV_EXPORT void fontpanel_addfavorite(symbol *name);

@@ -163,6 +163,9 @@ KIV_EXPORT long jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flag
 KIV_EXPORT long jbox_isbox(object *x);
 KIV_EXPORT object *jbox_get_object(object *box);
 KIV_EXPORT object *jbox_getobject(object *box);
+/* The class of the object the box holds: an object box answers "+" or
+   "metro"; a box that holds nothing answers its own class, and a
+   placeholder the class it stands for. */
 KIV_EXPORT symbol *jbox_get_kivclass(object *box);
 KIV_EXPORT symbol *jbox_getclassname(object *box);
 KIV_EXPORT symbol *jbox_get_id(object *box);

@@ -22,6 +22,9 @@ typedef struct _jdrag_inquiry {
   symbol *message;
 } t_jdrag_inquiry;
 
+/* Registers "jdrag" and its item classes (start-up does); once. */
+KIV_EXPORT void jdrag_initclass(void);
+
 /* Making and describing a drag. */
 KIV_EXPORT t_jdrag *jdrag_new(void);
 KIV_EXPORT void jdrag_clear(t_jdrag *drag);

@@ -370,8 +370,10 @@ long pref_fontsize_set(object *, void *, long argc, atom *argv)
 
 void jed_fontdefaults(symbol **name, double *size)
 {
+    // The default passes the rule the preference's setter applies, so that
+    // the name written at quit is the name read back at the next start.
     if (!g_fontname)
-        g_fontname = gensym("Lucida Grande");
+        g_fontname = fontpanel_enforce_fixedwidth(gensym("Lucida Grande"));
     if (name)
         *name = g_fontname;
     if (size)

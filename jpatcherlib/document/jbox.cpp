@@ -439,7 +439,7 @@ void queue_redraw(t_jbox *b)
     for (int hops = 0; patcher && hops < 1024; hops++) {
         jpatcher_record *p = jpatcher_cast(patcher);
         object *holder = p ? p->vnewobj : nullptr;
-        if (!holder || jbox_get_kivclass(holder) != _sym_bpatcher)
+        if (!holder || jbox_boxclass(holder) != _sym_bpatcher)
             break;
         patcher = jbox_get_patcher(holder);
     }

@@ -51,7 +51,7 @@ KIV_EXPORT object *jbox_get_object(object *box)
 
 KIV_EXPORT object *jbox_getobject(object *box) { return jbox_get_object(box); }
 
-KIV_EXPORT symbol *jbox_get_kivclass(object *box)
+symbol *jbox_boxclass(object *box)
 {
     t_jbox *b = jbox_cast(box);
     if (!b)
@@ -59,8 +59,21 @@ KIV_EXPORT symbol *jbox_get_kivclass(object *box)
     if (b->b_bogus)
         if (symbol *real = jbogus_realclass(box))
             return real;
-    // The box's own class: an object box is "newobj" whatever it holds.
     return object_classname(box);
+}
+
+// What the box holds names it (an object box answers "+" or "metro"); the
+// box's own class stands when it holds nothing (an empty object box holds
+// only a placeholder), and a placeholder box answers the class it stands for.
+KIV_EXPORT symbol *jbox_get_kivclass(object *box)
+{
+    t_jbox *b = jbox_cast(box);
+    if (!b)
+        return nullptr;
+    object *held = b->b_bogus ? nullptr : jbox_get_object(box);
+    if (held && held != box && object_classname(held) != _sym_jbogus)
+        return object_classname(held);
+    return jbox_boxclass(box);
 }
 
 KIV_EXPORT symbol *jbox_getclassname(object *box) { return jbox_get_kivclass(box); }

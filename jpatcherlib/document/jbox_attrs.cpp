@@ -297,13 +297,7 @@ long get_outlettype(t_jbox *b, void *, long *argc, atom **argv)
 }
 long get_kivclass(t_jbox *b, void *, long *argc, atom **argv)
 {
-    // The attribute names what the box holds (an object box answers "+" or
-    // "metro"); the box's own class stands when it holds nothing, and a
-    // placeholder answers the class it stands for.
-    object *held = b->b_bogus ? nullptr : jbox_get_object(&b->b_ob);
-    return attr_answersym(held && held != &b->b_ob ? object_classname(held)
-                                                   : jbox_get_kivclass(&b->b_ob),
-                          argc, argv);
+    return attr_answersym(jbox_get_kivclass(&b->b_ob), argc, argv);
 }
 // The text colour lives in the text field, which paints with it.
 long get_textcolor(t_jbox *b, void *, long *argc, atom **argv)

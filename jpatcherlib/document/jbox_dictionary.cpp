@@ -234,7 +234,7 @@ KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
 {
     if (!b || !d)
         return -1;
-    dictionary_appendsym(d, _sym_kivclass, jbox_get_kivclass(&b->b_ob));
+    dictionary_appendsym(d, _sym_kivclass, jbox_boxclass(&b->b_ob));
     if (b->b_hint)
         dictionary_appendsym(d, _sym_hint, gensym(b->b_hint));
     if (b->b_annotation)

@@ -29,6 +29,9 @@ void jbox_layer_changed(t_jbox *b);
 
 // The class a placeholder box stands for, or null for other boxes.
 symbol *jbogus_realclass(object *box);
+// The box's own class as its dictionary names it: what a placeholder stands
+// for, else the box's class ("newobj" for an object box whatever it holds).
+symbol *jbox_boxclass(object *box);
 // Gives a placeholder box inlets or outlets up to the index; the inlet or
 // outlet, or null for other boxes.
 void *jbogus_makeinlet(object *box, long index);

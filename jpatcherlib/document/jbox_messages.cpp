@@ -377,7 +377,7 @@ KIV_EXPORT symbol *jbox_getdescription(object *box)
     if (cls == _sym_jpatcher) {
         symbol *file = object_attr_getsym(o, _sym_filename);
         symbol *name = file && *file->name ? file : jpatcher_get_name(o);
-        bool bpatcher = jbox_get_kivclass(box) == _sym_bpatcher;
+        bool bpatcher = jbox_boxclass(box) == _sym_bpatcher;
         std::string text =
             std::string(bpatcher ? "bpatcher - " : "patcher - ") + (name ? name->name : "");
         return gensym(text.c_str());

@@ -264,6 +264,12 @@ bool init_classes()
     return true;
 }
 
+}  // namespace
+
+KIV_EXPORT void jdrag_initclass(void) { init_classes(); }
+
+namespace {
+
 t_jdrag *make_drag()
 {
     if (!init_classes())

@@ -420,7 +420,7 @@ KIV_EXPORT void jpatcher_helpname(object *patcher, char *out)
         if (locatefile_extended(name, &path, &type, nullptr, 0) == 0)
             return;
     }
-    symbol *cls = jbox_get_kivclass(p->vnewobj);
+    symbol *cls = jbox_boxclass(p->vnewobj);
     snprintf(out, kNameBytes, "%s", !cls || cls == _sym_newobj ? "patcher" : cls->name);
 }
 

@@ -4,6 +4,7 @@
 
 #include "jpatcherlib/edit/jedit_internal.h"
 #include "kiv/commonsyms.h"
+#include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -379,8 +380,8 @@ KIV_EXPORT long jpatchercontroller_applyboxprototype(object *controller, object 
     if (!c || !box || !name || jbox_get_patcher(box) != c->patcher)
         return -1;
     t_dictionary *proto = nullptr;
-    if (prototype_getdictionary(jbox_get_kivclass(box), name, &proto) != 0 || !proto)
-        proto = prototype_fromtext(jbox_get_kivclass(box), name);
+    if (prototype_getdictionary(jbox_boxclass(box), name, &proto) != 0 || !proto)
+        proto = prototype_fromtext(jbox_boxclass(box), name);
     if (!proto)
         return 0;
     char title[1024];

@@ -471,25 +471,32 @@ void add_attr(kivclass *c, t_attr *a)
 
 }  // namespace
 
+KIV_EXPORT void fontpanel_initclass(void)
+{
+    if (g_class)
+        return;
+    kivclass *c =
+        class_new("fontpanel", as_method(panel_new), nullptr, sizeof(t_fontpanel), nullptr, 0);
+    if (!c)
+        return;
+    const class_methodentry messages[] = {
+        {"set", as_method(panel_set), ATOM_CANT},
+        {"show", as_method(panel_show), ATOM_CANT},
+        {"hide", as_method(panel_hide), ATOM_CANT},
+        {"notify", as_method(panel_notify), ATOM_CANT},
+    };
+    class_addmethods(c, messages);
+    class_register(_sym_nobox, c);
+    g_class = c;
+}
+
 KIV_EXPORT object *fontpanel_getinstance(void)
 {
     if (g_panel)
         return (object *)g_panel;
-    if (!g_class) {
-        kivclass *c =
-            class_new("fontpanel", as_method(panel_new), nullptr, sizeof(t_fontpanel), nullptr, 0);
-        if (!c)
-            return nullptr;
-        const class_methodentry messages[] = {
-            {"set", as_method(panel_set), ATOM_CANT},
-            {"show", as_method(panel_show), ATOM_CANT},
-            {"hide", as_method(panel_hide), ATOM_CANT},
-            {"notify", as_method(panel_notify), ATOM_CANT},
-        };
-        class_addmethods(c, messages);
-        class_register(_sym_nobox, c);
-        g_class = c;
-    }
+    fontpanel_initclass();
+    if (!g_class)
+        return nullptr;
     g_panel = (t_fontpanel *)panel_new();
     if (g_panel) {
         fontpanel_readlists();

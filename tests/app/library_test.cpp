@@ -3,6 +3,7 @@
 
 #include "kiv/startup.h"
 #include "support/file_text.h"
+#include "jpatcherlib/display_support.h"
 
 #include <gtest/gtest.h>
 
@@ -209,4 +210,23 @@ TEST(Library, LoadsIntoAPlainHostAtRunTime)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("reply int 1"), std::string::npos) << out;
     EXPECT_EQ(out.find("static TLS"), std::string::npos) << out;
+}
+
+// A host that loads the kernel with a display makes a text window with
+// jed_new, shows it and gets its text back.
+TEST(Library, AHostWithADisplayOpensATextWindow)
+{
+    if (!kivtest::with_display())
+        return;
+    std::string command =
+        std::string("'") + KIV_TEXTEDITOR_HOST_PATH + "' '" + KIV_LIBRARY_PATH + "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe))
+        out += line;
+    int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("text made by a host window 1"), std::string::npos) << out;
 }

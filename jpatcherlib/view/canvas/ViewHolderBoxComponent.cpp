@@ -2,6 +2,7 @@
 
 #include "jpatcherlib/view/canvas/ViewHolderBoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "kiv/commonsyms.h"
@@ -19,7 +20,7 @@ namespace {
 
 object *inner_patcher(object *box)
 {
-    if (jbox_getclassname(box) != _sym_bpatcher)
+    if (jbox_boxclass(box) != _sym_bpatcher)
         return nullptr;
     long index = 0;
     return object_subpatcher(box, &index, nullptr);

@@ -1,11 +1,14 @@
 // Method lookup and invocation by name: word arguments, the free entry,
 // attributes and decorators as fall-backs (a decorator that hands the call
 // back stops), the default value, typed calls with atoms and a result atom,
-// super and this calls, and the hashed lookup of large classes.
+// super and this calls, the hashed lookup of large classes, and the list
+// lookup of large classes made before method objects exist.
 
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -341,6 +344,38 @@ TEST(ObjectMethod, LargeClassesAreSearchedThroughTheirMethodTable)
         EXPECT_EQ(class_method(c, gensym("m5")), as_method(numbered));
         EXPECT_EQ(class_method(c, gensym("missing")), class_method(nullptr, gensym("m5")));
     }
+}
+
+// The list and table classes are made before method objects exist and have
+// more than 20 messages: they are found by their message lists, and so
+// answer by name like any other class.
+TEST(ObjectMethod, ContainersMadeBeforeMethodObjectsAnswerByName)
+{
+    t_linklist *list = linklist_new();
+    t_hashtab *table = hashtab_new(0);
+    linklist_append(list, (object *)table);
+    linklist_append(list, (object *)table);
+    linklist_flags(list, CONTAINER_FLAG_REFERENCE);
+    hashtab_storelong(table, gensym("a"), 7);
+    struct Case {
+        void *receiver;
+        const char *message;
+        intptr_t answer;
+    };
+    const Case cases[] = {
+        {list, "getsize", 2},
+        {list, "class_hashtab", 0},  // a list is no table
+        {table, "class_hashtab", 1},
+        {table, "getsize", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ((intptr_t)object_method(c.receiver, gensym(c.message)), c.answer);
+    }
+    EXPECT_EQ(object_method(list, gensym("getindex"), (void *)1), (void *)table);
+    EXPECT_EQ(object_getmethod(list, gensym("getsize")), as_method(linklist_getsize));
+    object_free(list);
+    object_free(table);
 }
 
 TEST(ObjectMethod, GetmethodAnswersNoMethodWithTheSameFunction)

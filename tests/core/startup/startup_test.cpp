@@ -1,13 +1,15 @@
 // Kernel start-up pieces: start-up folders (with their "disabled"
 // subfolders and the files of a package folder), the version number, the
 // audio extension's absence, the plug-in option words, key dispatch and the
-// libraries the kernel library loads with it.
+// libraries the kernel library loads with it, and the classes start-up
+// registers, found by name before anything has made one.
 
 #include "kiv/class.h"
 #include "kiv/classreg.h"
 #include "kiv/clock.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
@@ -151,5 +153,31 @@ TEST(StartupFiles, ExternalsInAStartupFolderLoadThroughTheLoader)
         EXPECT_NE(class_getifloaded(gensym("box"), gensym("ldtest_main")), nullptr);
         // The bundle with no entry is reported by the loader, and start-up goes on.
         EXPECT_FALSE(console.texts(CONSOLE_ERROR).empty());
+    });
+}
+
+// Windows and panels are made by class name; the classes start-up registers
+// are there before the first one is made, not only after. In a fresh
+// process, so that no earlier test has made one.
+TEST(Startup, LookupsByNameFindTheClassesStartupRegisters)
+{
+    kivtest::in_fresh_process([] {
+        struct Case {
+            const char *name_space, *name;
+        };
+        const Case cases[] = {
+            {"nobox", "jpatcher"},  {"box", "inspector"},          {"nobox", "jed"},
+            {"nobox", "fontpanel"}, {"nobox", "drawercontroller"}, {"nobox", "jdrag"},
+            {"nobox", "filedrag"},  {"nobox", "colordrag"},        {"box", "codebox"},
+            {"nobox", "wiretap"},
+        };
+        for (const Case &c : cases)
+            EXPECT_NE(class_findbyname(gensym(c.name_space), gensym(c.name)), nullptr)
+                << c.name_space << " " << c.name;
+        // Found by name, the text editor is made by name too (kept hidden).
+        object *editor = (object *)object_new(gensym("nobox"), gensym("jed"), nullptr, 1L);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(object_classname(editor), gensym("jed"));
+        object_free(editor);
     });
 }

@@ -299,10 +299,18 @@ TEST(ObjectBoxClass, NamesTheHeldObjectsClass)
     ASSERT_NE(patcher, nullptr);
     for (object *box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
         bool objectbox = jbox_get_id(box) == gensym("obj-1");
-        EXPECT_EQ(object_attr_getsym(box, gensym("kivclass")),
-                  gensym(objectbox ? "+" : "kivtest.node"));
-        // The box's own class stays what its document says.
-        EXPECT_EQ(jbox_get_kivclass(box), gensym(objectbox ? "newobj" : "kivtest.node"));
+        symbol *held = gensym(objectbox ? "+" : "kivtest.node");
+        EXPECT_EQ(object_attr_getsym(box, gensym("kivclass")), held);
+        EXPECT_EQ(jbox_get_kivclass(box), held);
+        EXPECT_EQ(jbox_getclassname(box), held);
+        // The box's dictionary keeps the box's own class, so that the
+        // document reads back as it was.
+        t_dictionary *d = dictionary_new();
+        object_method(box, gensym("appendtodictionary"), d);
+        symbol *saved = nullptr;
+        dictionary_getsym(d, gensym("kivclass"), &saved);
+        EXPECT_EQ(saved, gensym(objectbox ? "newobj" : "kivtest.node"));
+        object_free(d);
     }
     object_free(patcher);
 }

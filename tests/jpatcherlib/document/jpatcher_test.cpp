@@ -288,6 +288,62 @@ TEST_F(PatcherTest, NewObjectTakesTheBoxWithOrWithoutItsWrapper)
     EXPECT_EQ(gensym("#P")->thing, nullptr);
 }
 
+// Windows and panels build their boxes from printf-style box text: the class
+// after "@kivclass", then attributes with their values (runs of tabs between
+// them are white space). The box comes back, of the class named, at its
+// place; text without a class makes nothing.
+TEST_F(PatcherTest, BoxTextMakesTheClassNamedWithItsAttributes)
+{
+    object *p = empty();
+    struct Case {
+        const char *text;
+        const char *kivclass;  // jbox_get_kivclass: the held object's class
+        t_rect rect;
+        const char *boxtext;
+    };
+    const Case cases[] = {
+        {"@kivclass message @patching_rect 10. 10. 50. 20.", "message", {10, 10, 50, 20}, ""},
+        {"@kivclass message @patching_rect 10. 40. 50. 20. @text \"two words\"",
+         "message",
+         {10, 40, 50, 20},
+         "two words"},
+        {"@kivclass newobj @patching_rect 70. 10. 60. 22. @text \"+ 1\"",
+         "+",
+         {70, 10, 60, 22},
+         "+ 1"},
+        {"@kivclass kivtest.node @patching_rect 0. 100. 30. 22. \t\t@hidden 1",
+         "kivtest.node",
+         {0, 100, 30, 22},
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        object *b = newobject_sprintf(p, "%s", c.text);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(jbox_get_patcher(b), p);
+        EXPECT_EQ(jbox_get_kivclass(b), gensym(c.kivclass));
+        t_rect r{};
+        jbox_get_patching_rect(b, &r);
+        EXPECT_EQ(r.x, c.rect.x);
+        EXPECT_EQ(r.y, c.rect.y);
+        EXPECT_EQ(r.width, c.rect.width);
+        EXPECT_EQ(r.height, c.rect.height);
+        if (c.boxtext) {
+            EXPECT_STREQ(jbox_get_text(b), c.boxtext);
+        }
+    }
+    // The values are formatted into the text first.
+    object *b =
+        newobject_sprintf(p, "@kivclass %s @patching_rect %.6f %.6f %.6f %.6f @fontsize %.1f",
+                          "message", 5.0, 6.0, 70.0, 22.0, 14.0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(jbox_get_fontsize(b), 14.0);
+    EXPECT_EQ(jpatcher_get_count(p), 5);
+    EXPECT_EQ(newobject_sprintf(p, "@patching_rect 10. 10. 50. 20."), nullptr);
+    EXPECT_EQ(newobject_sprintf(nullptr, "@kivclass message"), nullptr);
+    EXPECT_EQ(jpatcher_get_count(p), 5);
+}
+
 TEST_F(PatcherTest, PlaceholdersKeepPositionOnlyBoxesAndGrowOutlets)
 {
     ConsoleCapture console;

@@ -147,6 +147,17 @@ TEST_F(ScriptTest, SendingFormsTheMessageFromTheAtoms)
     script("send a");
     script("sendbox a int 6");
     EXPECT_EQ(box_log(), (std::vector<std::string>{"obj-1 6"}));
+
+    // A first symbol is the selector, not the head of a list: "set" gives a
+    // message box its text, and a box that does not know one says so.
+    object *m =
+        newobject_sprintf(patcher, "@kivclass message @patching_rect 300. 10. 50. 20. @varname m");
+    ASSERT_NE(m, nullptr);
+    script("send m set hello there");
+    EXPECT_STREQ(jbox_get_text(m), "hello there");
+    ConsoleCapture console;
+    script("send a frobnicate 1");
+    EXPECT_TRUE(console.contains("doesn't understand \"frobnicate\"")) << console.texts().size();
 }
 
 TEST_F(ScriptTest, DeletingFreesTheBoxAndItsCords)

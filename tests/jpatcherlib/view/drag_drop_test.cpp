@@ -139,7 +139,8 @@ protected:
             return "(none)";
         t_rect r{};
         jbox_get_patching_rect(last, &r);
-        return std::string(jbox_get_kivclass(last)->name) + " " + std::to_string((int)r.x) + " " +
+        // The box's own class: an object box is "newobj" whatever it holds.
+        return std::string(object_classname(last)->name) + " " + std::to_string((int)r.x) + " " +
                std::to_string((int)r.y);
     }
     long probe(const char *stage, const std::string &text, double x = 0, double y = 0)
