@@ -2,6 +2,7 @@
 // exported API: C names, nothing mangled, nothing from the static framework.
 
 #include "kiv/startup.h"
+#include "support/program_run.h"
 #include "support/file_text.h"
 #include "jpatcherlib/display_support.h"
 
@@ -198,18 +199,10 @@ TEST(Library, LoadsAndAnswersThroughDlsym)
 // thread-local block must stay small enough for a library loaded this way.
 TEST(Library, LoadsIntoAPlainHostAtRunTime)
 {
-    std::string command =
-        std::string("'") + KIV_DLOPEN_HOST_PATH + "' '" + KIV_LIBRARY_PATH + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe))
-        out += line;
-    int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("reply int 1"), std::string::npos) << out;
-    EXPECT_EQ(out.find("static TLS"), std::string::npos) << out;
+    const kivtest::ProgramRun run = kivtest::runHost(KIV_DLOPEN_HOST_PATH);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("reply int 1"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("static TLS"), std::string::npos) << run.out;
 }
 
 // A host that loads the kernel with a display makes a text window with
@@ -218,15 +211,7 @@ TEST(Library, AHostWithADisplayOpensATextWindow)
 {
     if (!kivtest::with_display())
         return;
-    std::string command =
-        std::string("'") + KIV_TEXTEDITOR_HOST_PATH + "' '" + KIV_LIBRARY_PATH + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe))
-        out += line;
-    int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("text made by a host window 1"), std::string::npos) << out;
+    const kivtest::ProgramRun run = kivtest::runHost(KIV_TEXTEDITOR_HOST_PATH);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("text made by a host window 1"), std::string::npos) << run.out;
 }

@@ -7,32 +7,16 @@
 
 #include "kiv/jdesktopui.h"
 
+#include "host/host_loader.h"
+
 #include <cstdio>
-#include <dlfcn.h>
-
-namespace {
-
-template <typename T> bool find(void *lib, const char *name, T *out)
-{
-    *out = reinterpret_cast<T>(dlsym(lib, name));
-    if (!*out)
-        fprintf(stderr, "no %s: %s\n", name, dlerror());
-    return *out != nullptr;
-}
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: desktopui_host LIBRARY\n");
-        return 2;
-    }
-    void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 1;
-    }
+    int failed = 0;
+    void *lib = host::open_library(argc, argv, "desktopui_host", &failed);
+    if (!lib)
+        return failed;
     long (*startup)(void);
     void (*shutdown)(void);
     t_jdesktopui *(*make)(object *, t_jdesktopui_flags, t_rect);
@@ -40,10 +24,12 @@ int main(int argc, char **argv)
     void (*setposition)(t_jdesktopui *, t_pt);
     void (*getrect)(t_jdesktopui *, t_rect *);
     void (*destroy)(t_jdesktopui *);
-    if (!find(lib, "kiv_startup", &startup) || !find(lib, "kiv_shutdown", &shutdown) ||
-        !find(lib, "jdesktopui_new", &make) || !find(lib, "jdesktopui_setvisible", &setvisible) ||
-        !find(lib, "jdesktopui_setposition", &setposition) ||
-        !find(lib, "jdesktopui_getrect", &getrect) || !find(lib, "jdesktopui_destroy", &destroy))
+    if (!host::find(lib, "kiv_startup", &startup) || !host::find(lib, "kiv_shutdown", &shutdown) ||
+        !host::find(lib, "jdesktopui_new", &make) ||
+        !host::find(lib, "jdesktopui_setvisible", &setvisible) ||
+        !host::find(lib, "jdesktopui_setposition", &setposition) ||
+        !host::find(lib, "jdesktopui_getrect", &getrect) ||
+        !host::find(lib, "jdesktopui_destroy", &destroy))
         return 1;
     if (startup() != 0) {
         fprintf(stderr, "kiv_startup failed\n");

@@ -8,8 +8,9 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
+#include "host/host_loader.h"
+
 #include <cstdio>
-#include <dlfcn.h>
 
 namespace {
 
@@ -32,27 +33,14 @@ template <typename F> method as_method(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
 }
 
-template <typename T> bool find(void *lib, const char *name, T *out)
-{
-    *out = reinterpret_cast<T>(dlsym(lib, name));
-    if (!*out)
-        fprintf(stderr, "no %s: %s\n", name, dlerror());
-    return *out != nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: dlopen_host LIBRARY\n");
-        return 2;
-    }
-    void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 1;
-    }
+    int failed = 0;
+    void *lib = host::open_library(argc, argv, "dlopen_host", &failed);
+    if (!lib)
+        return failed;
     long (*startup)(void);
     void (*shutdown)(void);
     symbol *(*sym)(const char *);
@@ -62,11 +50,12 @@ int main(int argc, char **argv)
     void *(*alloc)(void *);
     long (*freeobject)(void *);
     void *(*send)(object *, symbol *, short, atom *);
-    if (!find(lib, "kiv_startup", &startup) || !find(lib, "kiv_shutdown", &shutdown) ||
-        !find(lib, "gensym", &sym) || !find(lib, "class_new", &newclass) ||
-        !find(lib, "class_addmethod", &addmethod) || !find(lib, "class_register", &registerclass) ||
-        !find(lib, "object_alloc", &alloc) || !find(lib, "object_free", &freeobject) ||
-        !find(lib, "typedmess", &send))
+    if (!host::find(lib, "kiv_startup", &startup) || !host::find(lib, "kiv_shutdown", &shutdown) ||
+        !host::find(lib, "gensym", &sym) || !host::find(lib, "class_new", &newclass) ||
+        !host::find(lib, "class_addmethod", &addmethod) ||
+        !host::find(lib, "class_register", &registerclass) ||
+        !host::find(lib, "object_alloc", &alloc) || !host::find(lib, "object_free", &freeobject) ||
+        !host::find(lib, "typedmess", &send))
         return 1;
     if (startup() != 0) {
         fprintf(stderr, "kiv_startup failed\n");

@@ -8,33 +8,17 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
+#include "host/host_loader.h"
+
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-
-namespace {
-
-template <typename T> bool find(void *lib, const char *name, T *out)
-{
-    *out = reinterpret_cast<T>(dlsym(lib, name));
-    if (!*out)
-        fprintf(stderr, "no %s: %s\n", name, dlerror());
-    return *out != nullptr;
-}
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: texteditor_host LIBRARY\n");
-        return 2;
-    }
-    void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        fprintf(stderr, "dlopen: %s\n", dlerror());
-        return 1;
-    }
+    int failed = 0;
+    void *lib = host::open_library(argc, argv, "texteditor_host", &failed);
+    if (!lib)
+        return failed;
     long (*startup)(void);
     void (*shutdown)(void);
     void (*app_init)(void);
@@ -45,12 +29,12 @@ int main(int argc, char **argv)
     void *(*call)(void *, symbol *, ...);
     long (*freeobject)(void *);
     void (*freeptr)(void *);
-    if (!find(lib, "kiv_startup", &startup) || !find(lib, "kiv_shutdown", &shutdown) ||
-        !find(lib, "kivapplication_init", &app_init) ||
-        !find(lib, "kivapplication_free", &app_free) || !find(lib, "gensym", &sym) ||
-        !find(lib, "jed_new", &jed_new) || !find(lib, "jed_haswindow", &haswindow) ||
-        !find(lib, "object_method", &call) || !find(lib, "object_free", &freeobject) ||
-        !find(lib, "sysmem_freeptr", &freeptr))
+    if (!host::find(lib, "kiv_startup", &startup) || !host::find(lib, "kiv_shutdown", &shutdown) ||
+        !host::find(lib, "kivapplication_init", &app_init) ||
+        !host::find(lib, "kivapplication_free", &app_free) || !host::find(lib, "gensym", &sym) ||
+        !host::find(lib, "jed_new", &jed_new) || !host::find(lib, "jed_haswindow", &haswindow) ||
+        !host::find(lib, "object_method", &call) || !host::find(lib, "object_free", &freeobject) ||
+        !host::find(lib, "sysmem_freeptr", &freeptr))
         return 1;
     // Before start-up there is no text window to make, and no crash either.
     if (jed_new(nullptr, "Early")) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,28 @@ inline ProgramRun runUntilSignal(const std::string &args, int signal,
     close(out[0]);
     waitpid(pid, &run.status, 0);
     return run;
+}
+
+// Runs a shell command in the test's own environment (its display kept),
+// with its standard error joined to its output, and collects what it printed
+// until it ends: the host programs that load the kernel are run this way.
+inline ProgramRun runCommand(const std::string &command)
+{
+    ProgramRun run{-1, {}};
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.out.append(buffer, n);
+    run.status = pclose(pipe);
+    return run;
+}
+
+// A host program (tests/host/) run on the kernel library.
+inline ProgramRun runHost(const char *host, const std::string &prefix = "")
+{
+    return runCommand(prefix + "'" + host + "' '" + KIV_LIBRARY_PATH + "'");
 }
 
 }  // namespace kivtest

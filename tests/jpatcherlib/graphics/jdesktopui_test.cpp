@@ -10,6 +10,7 @@
 #include "kiv/kivapplication.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "support/program_run.h"
 #include "support/test_classes.h"
 #include "probes/probes.h"
 
@@ -186,17 +187,10 @@ TEST(DesktopWindowHost, AHostWithoutTheShellMakesAWindow)
     // A display of its own, bare: the test's display may have a manager.
     if (std::system("command -v xvfb-run > /dev/null") != 0)
         GTEST_FAIL() << "xvfb-run is missing";
-    const std::string command = std::string("timeout 120 xvfb-run -a '") + KIV_DESKTOPUI_HOST_PATH +
-                                "' '" + KIV_LIBRARY_PATH + "' 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe))
-        out += line;
-    const int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("desktopui 60 70 120 80"), std::string::npos) << out;
+    const kivtest::ProgramRun run =
+        kivtest::runHost(KIV_DESKTOPUI_HOST_PATH, "timeout 120 xvfb-run -a ");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("desktopui 60 70 120 80"), std::string::npos) << run.out;
 }
 
 }  // namespace
