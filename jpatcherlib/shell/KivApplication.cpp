@@ -14,6 +14,7 @@
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
+#include "jpatcherlib/shell/QueuedEventPump.h"
 #include "jpatcherlib/shell/alertwindow.h"
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -234,8 +235,10 @@ public:
     {
         if (g_headless)
             console_setecho(printToStdout, nullptr);
-        else
+        else {
             juce::Desktop::getInstance().addFocusChangeListener(this);
+            eventPump = std::make_unique<QueuedEventPump>();
+        }
         kernelStarted = true;
         kivlook_install(g_headless ? 0 : 1);
         if (kiv_startup() != 0) {
@@ -266,6 +269,7 @@ public:
         }
         if (!g_headless)
             juce::Desktop::getInstance().removeFocusChangeListener(this);
+        eventPump.reset();
         kivapplication_free();
         if (kernelStarted)
             kiv_shutdown();
@@ -344,6 +348,7 @@ private:
 
     bool kernelStarted = false;
     bool background = false;
+    std::unique_ptr<QueuedEventPump> eventPump;
 };
 
 juce::JUCEApplicationBase *createKivApplication() { return new KivApplication(); }

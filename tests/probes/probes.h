@@ -34,6 +34,13 @@ KIV_EXPORT long jmenu_popup_probe(const char *choose, char *shown, long size);
    column. */
 KIV_EXPORT long console_window_columnprobe(const char *what, const char *name);
 
+/* For the tests: a window of the probe's own gets a press and a release
+   that a round trip puts into Xlib's queue; the pump then hands them to the
+   toolkit. Writes "queued=1 before=0 pumped=1 after=1/1 again=0" when the
+   events waited in the queue and reached the window only through the pump.
+   -1 without a display. */
+KIV_EXPORT long xevents_queueprobe(char *report, long size);
+
 /* ---- The patcher view ---- */
 
 /* For the tests: a picture of the view's content as the screen shows it,
