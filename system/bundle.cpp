@@ -5,8 +5,11 @@
 
 #include "system/bundle.h"
 
+#include "core/values/xmldepth.h"
+
 #include <expat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +149,10 @@ bool bundle_parseinfo(const char *text, size_t length, bundle_info *out)
 {
     *out = bundle_info();
     if (!text || length > kBundleInfoMax)
+        return false;
+    // expat expands chained entities one call deeper each: a chain too long
+    // for its stack is refused first.
+    if (xmldepth_check(text, length, LONG_MAX) == XMLDEPTH_TOO_DEEP)
         return false;
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser)

@@ -2,9 +2,11 @@
 // buffer or a file. Parsing keeps expat's UTF-8 exactly as delivered (a
 // document's declared encoding is recorded for writing only) and keeps every
 // piece of character data whole. Nesting deeper than kMaxDepth is refused,
-// since freeing and writing recurse. Main-thread only.
+// since freeing and writing recurse, and so are entity chains expat cannot
+// expand (xmldepth_check). Main-thread only.
 
 #include "core/values/xmltree_parts.h"
+#include "core/values/xmldepth.h"
 
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -283,6 +285,15 @@ KIV_EXPORT long xmltree_document_parse(t_xmltree_document *x, const char *text, 
 {
     if (!x || (!text && length > 0) || length < 0)
         return -1;
+    // expat expands an entity naming another one call deeper each time: a
+    // chain too long for its stack is refused before it reads the text.
+    if (xmldepth_check(text ? text : "", (size_t)length, LONG_MAX, nullptr) == XMLDEPTH_TOO_DEEP) {
+        if (label)
+            error("xmltree_document: error reading file %s / entities nested too deeply", label);
+        else
+            error("xmltree_document: error reading buffer / entities nested too deeply");
+        return -1;
+    }
     x->cursor = &x->node;
     x->depth = 0;
     XML_Parser parser = XML_ParserCreate(nullptr);

@@ -7,6 +7,9 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
+#include "core/values/xmldepth.h"
+#include "kiv/console.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -35,7 +38,19 @@ juce::StringArray font_folders()
         for (const char *conf :
              {"/etc/fonts/fonts.conf", "/usr/share/fonts/fonts.conf",
               "/usr/local/etc/fonts/fonts.conf", "/usr/share/defaults/fonts/fonts.conf"}) {
-            std::unique_ptr<juce::XmlElement> xml = juce::parseXML(juce::File(conf));
+            // The toolkit's parser recurses once per level: a damaged or
+            // hostile settings file must not reach it.
+            const juce::String text = juce::File(conf).loadFileAsString();
+            if (text.isEmpty())
+                continue;
+            const xmldepth_result checked =
+                xmldepth_check(text.toRawUTF8(), text.getNumBytesAsUTF8());
+            if (checked == XMLDEPTH_TOO_DEEP)
+                error("%s: font settings not read: elements nested more than %ld levels deep", conf,
+                      kXmlDepthLimit);
+            if (checked != XMLDEPTH_OK)
+                continue;
+            std::unique_ptr<juce::XmlElement> xml = juce::parseXML(text);
             if (!xml)
                 continue;
             for (auto *e : xml->getChildWithTagNameIterator("dir")) {

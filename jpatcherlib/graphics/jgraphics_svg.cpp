@@ -17,11 +17,10 @@
 #include "kiv/symbol.h"
 
 #include "core/objects/callcast.h"
+#include "core/values/xmldepth.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <expat.h>
 
 #include <cctype>
 #include <climits>
@@ -31,6 +30,7 @@
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 struct _jsvg {
     std::unique_ptr<juce::Drawable> drawable;
@@ -325,20 +325,73 @@ void join_text_runs(juce::XmlElement &e)
         join_text_runs(*child);
 }
 
-// The toolkit's XML reader loops for ever on some damaged documents, so only
-// text the XML library reads as well formed reaches it.
-std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text)
+// The toolkit draws a "use" by drawing what its link names, itself again
+// when that is a "use", one call deeper for each: a link back to itself
+// recursed until the stack ran out. A "use" whose links go round, or pass
+// through more than kLongestUseChain others, is dropped. The toolkit looks an
+// id up as this does: the first element below the root, in document order,
+// that has it and is no "defs".
+constexpr int kLongestUseChain = 32;
+
+void index_ids(juce::XmlElement &e, std::unordered_map<juce::String, juce::XmlElement *> &ids)
 {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (!parser)
-        return nullptr;
+    for (juce::XmlElement *child : e.getChildIterator()) {
+        if (child->hasAttribute("id") && !child->hasTagName("defs"))
+            ids.emplace(child->getStringAttribute("id"), child);
+        index_ids(*child, ids);
+    }
+}
+
+void collect_uses(juce::XmlElement &e, std::vector<juce::XmlElement *> &uses)
+{
+    if (e.getTagNameWithoutNamespace() == "use")
+        uses.push_back(&e);
+    for (juce::XmlElement *child : e.getChildIterator())
+        collect_uses(*child, uses);
+}
+
+void drop_long_use_chains(juce::XmlElement &root)
+{
+    std::vector<juce::XmlElement *> uses;
+    collect_uses(root, uses);
+    if (uses.empty())
+        return;
+    std::unordered_map<juce::String, juce::XmlElement *> ids;
+    index_ids(root, ids);
+    auto target = [&](const juce::XmlElement *use) -> juce::XmlElement * {
+        const juce::String link = use->getStringAttribute("xlink:href");
+        if (!link.startsWithChar('#'))
+            return nullptr;
+        auto it = ids.find(link.substring(1));
+        return it == ids.end() ? nullptr : it->second;
+    };
+    std::vector<juce::XmlElement *> endless;
+    for (juce::XmlElement *use : uses) {
+        const juce::XmlElement *at = target(use);
+        int hops = 0;
+        while (at && at->getTagNameWithoutNamespace() == "use" && hops <= kLongestUseChain) {
+            at = target(at);
+            ++hops;
+        }
+        if (hops > kLongestUseChain)
+            endless.push_back(use);
+    }
+    // Dropping a link only shortens the chains through it.
+    for (juce::XmlElement *use : endless)
+        use->removeAttribute("xlink:href");
+}
+
+// The toolkit's XML reader loops for ever on some damaged documents and
+// recurses once per level, as do its drawable builder and our passes over
+// the tree: only text the XML library reads as well formed and within the
+// nesting bound reaches it. `label` names the text in the console line.
+std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text, const char *label)
+{
     const char *utf8 = text.toRawUTF8();
-    const bool well_formed =
-        XML_Parse(parser, utf8, (int)std::min<size_t>(strlen(utf8), INT_MAX), 1) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    if (!well_formed)
-        return nullptr;
-    return juce::parseXML(text);
+    const xmldepth_result checked = xmldepth_check(utf8, strlen(utf8));
+    if (checked == XMLDEPTH_TOO_DEEP)
+        error("%s: SVG not read: elements nested more than %ld levels deep", label, kXmlDepthLimit);
+    return checked == XMLDEPTH_OK ? juce::parseXML(text) : nullptr;
 }
 
 // A drawing's origin in its component, which the toolkit draws from but
@@ -379,6 +432,7 @@ t_jsvg *svg_from_xml(juce::XmlElement *xml)
         return nullptr;
     drop_broken_geometry(*xml);
     join_text_runs(*xml);
+    drop_long_use_chains(*xml);
     auto *svg = new (std::nothrow) _jsvg;
     if (!svg)
         return nullptr;
@@ -441,7 +495,7 @@ KIV_EXPORT t_jsvg *jsvg_create_from_file(const char *filename, short path)
         error("jsvg_create_from_file: can't get pathname");
         return nullptr;
     }
-    std::unique_ptr<juce::XmlElement> xml = parse_checked(file.loadFileAsString());
+    std::unique_ptr<juce::XmlElement> xml = parse_checked(file.loadFileAsString(), filename);
     return svg_from_xml(xml.get());
 }
 
@@ -449,7 +503,7 @@ KIV_EXPORT t_jsvg *jsvg_create_from_xmlstring(const char *svgtext)
 {
     if (!svgtext)
         return nullptr;
-    std::unique_ptr<juce::XmlElement> xml = parse_checked(jg::utf8(svgtext));
+    std::unique_ptr<juce::XmlElement> xml = parse_checked(jg::utf8(svgtext), "SVG text");
     return svg_from_xml(xml.get());
 }
 

@@ -320,13 +320,18 @@ std::unique_ptr<juce::Drawable> PatcherToolbarItemComponent::createDrawableForIc
     if (locatefile_extended(found, &path, &type, nullptr, 0) != 0 ||
         path_tonativename(path, found, native, 1) != 0)
         return nullptr;
-    // Pictures on the search path can be anyone's: SVG goes through the
-    // checked reader (the toolkit's own loops on some damaged documents).
-    if (juce::String(name).endsWithIgnoreCase(".svg")) {
-        const juce::Drawable *d = jg::svg_drawable_on_searchpath(name);
-        return d ? d->createCopy() : nullptr;
+    // Pictures on the search path can be anyone's: whatever is not an image
+    // goes through the checked SVG reader, whatever its name says (the
+    // toolkit's own reader loops on some damaged documents and recurses once
+    // per level of nesting).
+    if (!juce::String(name).endsWithIgnoreCase(".svg")) {
+        juce::Image image =
+            juce::ImageFileFormat::loadFrom(juce::File(juce::String::fromUTF8(native)));
+        if (image.isValid())
+            return std::make_unique<juce::DrawableImage>(image);
     }
-    return juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(native)));
+    const juce::Drawable *d = jg::svg_drawable_on_searchpath(name);
+    return d ? d->createCopy() : nullptr;
 }
 
 object *PatcherToolbarItemComponent::getPatcherview() const

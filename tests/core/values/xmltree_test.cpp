@@ -298,6 +298,27 @@ TEST(XmlTree, EveryEncodingWritesTextThatReadsBack)
     }
 }
 
+// expat expands an entity naming another one call deeper each time: a long
+// chain of them ran its stack out. A short chain still reads.
+TEST(XmlTree, EntityChainsTooLongForTheParserAreRefused)
+{
+    auto chain = [](int links) {
+        std::string text = "<!DOCTYPE a [";
+        for (int i = 0; i < links; ++i)
+            text += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i + 1) + ";\">";
+        return text + "<!ENTITY e" + std::to_string(links) + " \"x\">]><a>&e0;</a>";
+    };
+    Doc shortChain;
+    EXPECT_EQ(shortChain.parse(chain(3)), 0);
+    EXPECT_EQ(shape(shortChain.node()), "(a(text'x'))");
+    Doc longChain;
+    ConsoleCapture console;
+    EXPECT_EQ(longChain.parse(chain(100000)), -1);
+    EXPECT_EQ(console.texts(CONSOLE_ERROR),
+              std::vector<std::string>{
+                  "xmltree_document: error reading buffer / entities nested too deeply"});
+}
+
 TEST(XmlTree, ParseErrorsNameTheOffsetLineAndText)
 {
     std::string deep;

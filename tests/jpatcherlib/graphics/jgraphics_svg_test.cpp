@@ -3,6 +3,7 @@
 // copies that leave their source alone.
 
 #include "jpatcherlib/jgraphics_support.h"
+#include "support/console_capture.h"
 
 #include "kiv/symbol.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using kivtest::Canvas;
 using kivtest::Px;
@@ -172,6 +174,87 @@ TEST(JgraphicsSvg, RotatedTextSplitIntoManyRunsStaysInBounds)
     jsvg_destroy(copy);
     jsvg_remap_destroy(remap);
     jsvg_destroy(svg);
+}
+
+// The toolkit's reader, drawable builder, painter, copies and destructors
+// recurse once per level: at the nesting bound (the document, its groups and
+// the shape) every one of them runs; deeper text is refused before any of
+// them, with a console line.
+TEST(JgraphicsSvg, NestingUpToTheBoundDrawsDeeperIsRefused)
+{
+    auto nested = [](int groups) {
+        std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">";
+        for (int i = 0; i < groups; ++i)
+            text += "<g>";
+        text += "<rect width=\"20\" height=\"20\" fill=\"#ff0000\"/>";
+        for (int i = 0; i < groups; ++i)
+            text += "</g>";
+        return text + "</svg>";
+    };
+    kivtest::ConsoleCapture console;
+    t_jsvg *svg = jsvg_create_from_xmlstring(nested(254).c_str());
+    ASSERT_NE(svg, nullptr);
+    Canvas c(20, 20);
+    jsvg_render(svg, c.g);
+    EXPECT_EQ(c.at(10, 10), (Px{255, 0, 0, 255}));
+    t_jsvg_remap *remap = jsvg_remap_create(svg);
+    t_jsvg *copy = nullptr;
+    jsvg_remap_perform(remap, &copy);
+    ASSERT_NE(copy, nullptr);
+    t_rect r = {0, 0, 20, 20};
+    jgraphics_draw_jsvg(c.g, copy, &r, 1.0);
+    jsvg_destroy(copy);
+    jsvg_remap_destroy(remap);
+    jsvg_destroy(svg);
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    for (int groups : {255, 20000})
+        EXPECT_EQ(jsvg_create_from_xmlstring(nested(groups).c_str()), nullptr) << groups;
+    const std::string refused = "SVG text: SVG not read: elements nested more than 256 levels deep";
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), (std::vector<std::string>{refused, refused}));
+}
+
+// The toolkit draws a "use" through its link, one call deeper for each "use"
+// on the way: one whose links go round, or pass more than 32 others, is
+// dropped (a link to itself ran the stack out); shorter chains draw.
+TEST(JgraphicsSvg, UseLinksThatGoRoundOrRunLongAreDropped)
+{
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" "
+                             "height=\"20\">";
+    // The first "use" of a chain of `uses`, the others and the shape kept
+    // out of the picture in the definitions.
+    auto chain = [&](int uses) {
+        std::string text = head + "<use fill=\"#ff0000\" xlink:href=\"#u1\"/><defs>";
+        for (int i = 1; i < uses; ++i)
+            text += "<use id=\"u" + std::to_string(i) + "\" xlink:href=\"#u" +
+                    std::to_string(i + 1) + "\"/>";
+        return text + "<rect id=\"u" + std::to_string(uses) +
+               "\" width=\"20\" height=\"20\"/></defs></svg>";
+    };
+    struct Case {
+        std::string text;
+        bool draws;
+    } cases[] = {
+        {chain(1), true},
+        {chain(33), true},
+        {chain(34), false},
+        {chain(5000), false},
+        {head + "<use id=\"a\" fill=\"#ff0000\" xlink:href=\"#a\"/></svg>", false},
+        {head + "<use id=\"a\" fill=\"#ff0000\" xlink:href=\"#b\"/>"
+                "<use id=\"b\" fill=\"#ff0000\" xlink:href=\"#a\"/></svg>",
+         false},
+    };
+    for (const Case &c : cases) {
+        t_jsvg *svg = jsvg_create_from_xmlstring(c.text.c_str());
+        ASSERT_NE(svg, nullptr) << c.text.substr(0, 300);
+        Canvas canvas(20, 20);
+        jsvg_render(svg, canvas.g);
+        if (c.draws)
+            EXPECT_EQ(canvas.at(10, 10), (Px{255, 0, 0, 255})) << c.text.substr(0, 300);
+        else
+            EXPECT_TRUE(canvas.clear(10, 10)) << c.text.substr(0, 300);
+        jsvg_destroy(svg);
+    }
 }
 
 TEST(JgraphicsSvg, CacheMissLeavesTheOutputAlone)
