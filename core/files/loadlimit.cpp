@@ -10,6 +10,9 @@
 
 namespace {
 
+// The setting's default, which also holds before the settings exist (early
+// start-up, a kernel without the "kiv" receiver).
+constexpr long kDefaultBoxes = 250000;
 // Instances cost far more than boxes (a patcher, its view, a file lookup
 // each), so they get a share of the box count.
 constexpr long kBoxesPerInstance = 25;
@@ -43,7 +46,8 @@ void refuse(long limit, const char *things)
 
 long loadlimit_boxes()
 {
-    return (long)prefbounds_clamp("loadlimit", (double)preferences_getlong("loadlimit"));
+    const long set = preferences_getlong("loadlimit");
+    return set > 0 ? (long)prefbounds_clamp("loadlimit", (double)set) : kDefaultBoxes;
 }
 
 long loadlimit_instances() { return loadlimit_boxes() / kBoxesPerInstance; }
