@@ -6,6 +6,7 @@
 // short is an error, never a partial result. Any thread; no shared state.
 
 #include "kiv/compressedtext.h"
+#include "core/base/compressedtext.h"
 
 #include <juce_core/juce_core.h>
 #include <zlib.h>
@@ -26,7 +27,8 @@ static_assert(sizeof kBegin - 1 == kMarkerLength && sizeof kEnd - 1 == kMarkerLe
 constexpr size_t kLineLength = 60;
 constexpr char kLineEnd = '\r';
 
-// Patchers are far smaller; a text that inflates beyond this is refused.
+// Patchers are far smaller; a text that inflates beyond this is refused
+// unless the caller gives its own ceiling.
 constexpr size_t kMaxInflated = size_t(256) << 20;
 constexpr size_t kInflateStep = 32768;
 
@@ -106,9 +108,11 @@ bool decode_payload(const std::string &payload, std::vector<unsigned char> &bloc
     return true;
 }
 
-// Inflates a whole zlib stream; false when it is damaged, cut short, too
-// large or memory runs out.
-bool inflate_block(const std::vector<unsigned char> &block, std::vector<char> &out)
+// Inflates a whole zlib stream; false when it is damaged, cut short, larger
+// than cap (*too_large set) or memory runs out. The output grows step by
+// step, so a stream that claims little and inflates much stops at the cap.
+bool inflate_block(const std::vector<unsigned char> &block, std::vector<char> &out, size_t cap,
+                   bool *too_large)
 {
     out.clear();
     z_stream z{};
@@ -121,9 +125,11 @@ bool inflate_block(const std::vector<unsigned char> &block, std::vector<char> &o
     try {
         while (rc == Z_OK) {
             if (out.size() - used < 1024) {
-                if (out.size() >= kMaxInflated)
+                if (out.size() >= cap + 1024) {
+                    *too_large = true;
                     break;
-                out.resize(out.size() + kInflateStep);
+                }
+                out.resize(std::min(out.size() + kInflateStep, cap + 1024));
             }
             z.next_out = (Bytef *)out.data() + used;
             z.avail_out = (uInt)(out.size() - used);
@@ -137,7 +143,9 @@ bool inflate_block(const std::vector<unsigned char> &block, std::vector<char> &o
     }
     inflateEnd(&z);
     out.resize(used);
-    return rc == Z_STREAM_END;
+    if (rc == Z_STREAM_END && used > cap)
+        *too_large = true;
+    return rc == Z_STREAM_END && !*too_large;
 }
 
 // The result text into the handle, 0-terminated, the handle at least
@@ -153,17 +161,20 @@ t_max_err put_text(t_handle out, const char *data, size_t size, size_t presize)
     return 0;
 }
 
-t_max_err decompress_from(const char *text, long length, long from, t_handle out)
+t_max_err decompress_from(const char *text, long length, long from, t_handle out,
+                          size_t cap = kMaxInflated, bool *too_large = nullptr)
 {
     std::vector<unsigned char> block;
     std::vector<char> bytes;
-    bool ok = false;
+    bool ok = false, larger = false;
     try {
         ok = decode_payload(collect_payload(text, length, from), block) &&
-             inflate_block(block, bytes);
+             inflate_block(block, bytes, cap, &larger);
     } catch (const std::bad_alloc &) {
         ok = false;
     }
+    if (too_large)
+        *too_large = larger;
     if (!ok) {
         put_text(out, nullptr, 0, 1);
         return KIV_ERR_GENERIC;
@@ -244,6 +255,21 @@ KIV_EXPORT t_max_err compression_decompressjson(const char *text, long length, t
         return KIV_ERR_GENERIC;
     }
     return decompress_from(text, length, from, out);
+}
+
+t_max_err compression_decompressjson_capped(const char *text, long length, size_t cap, t_handle out,
+                                            bool *too_large)
+{
+    if (too_large)
+        *too_large = false;
+    if (!out || !text || length < 0)
+        return KIV_ERR_INVALID_PTR;
+    long from = find_begin(text, length);
+    if (from < 0) {
+        put_text(out, nullptr, 0, 1);
+        return KIV_ERR_GENERIC;
+    }
+    return decompress_from(text, length, from, out, cap, too_large);
 }
 
 KIV_EXPORT t_max_err compression_decompressjson_headless(const char *text, long length,

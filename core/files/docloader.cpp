@@ -12,6 +12,7 @@
 #include "core/objects/eval.h"
 
 #include "core/files/loader.h"
+#include "core/files/loadlimit.h"
 #include "core/files/loadstate.h"
 #include "core/base/layerhooks.h"
 
@@ -225,8 +226,12 @@ object *lowload_type(const char *name, short path, t_fourcc type, long argc, ato
     if (!recurse_enter(named))
         return nullptr;
     bool nested = lowload_preload(path);
+    // Everything this open makes, nested documents included, counts in one
+    // bound.
+    loadlimit_begin(name);
     object *x = json ? jpatcher_load_namespace(name, path, argc, argv, sym_box())
                      : load_text(name, path, argc, argv, startup);
+    loadlimit_end();
     if (x && object_getmethod(x, _sym_filename)) {
         atom a[3];
         atom_setsym(a, named);
@@ -282,6 +287,20 @@ object *build_fromdictionary(const char *name, short path, object *d, long argc,
         return nullptr;
     }
     t_dictionary *P = (t_dictionary *)pd;
+    // A document with more boxes or cords than may still be made is refused
+    // whole before anything of it is made.
+    long counts[2] = {0, 0};
+    for (long which = 0; which < 2; which++) {
+        Stream *s = state().stream;
+        long n = 0;
+        atom *v = nullptr;
+        if (s && s->patcher_dictionary == pd)
+            counts[which] = (long)(which == 0 ? s->split.boxes : s->split.lines).size();
+        else if (dictionary_getatoms(P, which == 0 ? _sym_boxes : _sym_lines, &n, &v) == 0)
+            counts[which] = n;
+    }
+    if (!loadlimit_fits(counts[0], counts[1], true))
+        return nullptr;
     static symbol *const s_arguments = _sym_arguments, *const s_filename = _sym_filename,
                          *const s_vol = _sym_vol,
                          *const s_classnamespace = gensym("classnamespace");
@@ -511,7 +530,9 @@ KIV_EXPORT object *jpatcher_load(const char *name, short path, long argc, atom *
 KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length)
 {
     bool nested = lowload_preload(1);
+    loadlimit_begin("patcher text");
     object *x = jpatcher_load_frombuffer(nullptr, 0, text, length, 0, nullptr);
+    loadlimit_end();
     lowload_postload(x, nested);
     return x;
 }

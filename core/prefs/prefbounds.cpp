@@ -1,6 +1,7 @@
 // The ranges of the stored preferences that pace the program, kept as one
 // table: the event handler's interval, the display refresh interval, the
-// scheduler's interval. No state; any thread.
+// scheduler's interval, and the most boxes one paste or open makes. No
+// state; any thread.
 
 #include "core/prefs/prefbounds.h"
 
@@ -13,7 +14,7 @@ struct Range {
     double low, high;
 };
 
-// Milliseconds. The scheduler interval is the range "interval" takes; the
+// Milliseconds, but for the load limit. The scheduler interval is the range "interval" takes; the
 // others are wide enough for any use and short enough to keep start-up and
 // drawing responsive. The scheduler holds its slop to its own range.
 const Range kRanges[] = {
@@ -21,6 +22,9 @@ const Range kRanges[] = {
     {"eventinterval", 1.0, 100.0},
     {"refreshrate", 1.0, 1000.0},
     {"setinterval", 1.0, 20.0},
+    // Boxes one paste or open may make: the top is far above any real
+    // patcher and still far below what fills the memory.
+    {"loadlimit", 1000.0, 10000000.0},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "kiv/translation.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -36,8 +37,10 @@ bool g_settingdefaults = false;
 // ---- the built-in table ----
 
 // option: a byte its owner reads; value: kept in the attribute; forward:
-// drives another module; kivattr: "setX" drives the receiver's attribute "X".
-enum class Kind { option, value, forward, kivattr };
+// drives another module; kivattr: "setX" drives the receiver's attribute "X";
+// ranged: a number kept here and held to its range (prefbounds) both when it
+// is set and when it is read, so a settings file cannot carry it past it.
+enum class Kind { option, value, forward, kivattr, ranged };
 
 struct Builtin {
     const char *name;
@@ -175,6 +178,8 @@ const Builtin kBuiltins[] = {
      nullptr, true, false},
     {"prioritizepatchlines", "char", "Prioritize Patch Cords", "Patching", "onoff", nullptr,
      Kind::option, nullptr, false, false},
+    {"loadlimit", "long", "Most Boxes One Paste or Open Makes", "Patching", nullptr, nullptr,
+     Kind::ranged, "250000", false, false},
 };
 
 // ---- forwarded preferences ----
@@ -303,6 +308,29 @@ long kivattr_set(void *, void *attr, long count, atom *atoms)
     return 0;
 }
 
+// ---- preferences held to a range ----
+
+std::unordered_map<symbol *, atom> g_ranged_values;
+
+long ranged_get(void *, void *attr, long *count, atom **atoms)
+{
+    t_attr *a = (t_attr *)attr;
+    auto it = g_ranged_values.find(a->name);
+    double v = it == g_ranged_values.end() ? 0.0 : atom_getfloat(&it->second);
+    return ret_long(count, atoms, (int64_t)prefbounds_clamp(a->name->name, v));
+}
+
+long ranged_set(void *, void *attr, long count, atom *atoms)
+{
+    if (count < 1 || !atoms || (atoms->type != ATOM_LONG && atoms->type != ATOM_FLOAT))
+        return KIV_ERR_GENERIC;
+    t_attr *a = (t_attr *)attr;
+    atom v;
+    atom_setlong(&v, (int64_t)prefbounds_clamp(a->name->name, atom_getfloat(atoms)));
+    g_ranged_values[a->name] = v;
+    return 0;
+}
+
 }  // namespace
 
 // The attributes of the built-in table, added to the "kiv" class by whoever
@@ -322,6 +350,15 @@ KIV_EXPORT void preferences_kivclass(kivclass *c)
             attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(fwd_get),
                                            as_method(fwd_set));
             class_addattr(c, attr);
+        } else if (b.kind == Kind::ranged) {
+            // Set from the settings file and the preferences window only: a
+            // message (a document's) cannot raise a bound on documents.
+            attr = (object *)attribute_new(b.name, S(b.type), ATTR_FLAG_NOUSERSET,
+                                           as_method(ranged_get), as_method(ranged_set));
+            class_addattr(c, attr);
+            atom v;
+            atom_setlong(&v, atoll(b.value));
+            g_ranged_values[name] = v;
         } else if (b.kind == Kind::kivattr) {
             attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(kivattr_get),
                                            as_method(kivattr_set));
@@ -369,7 +406,8 @@ KIV_EXPORT void preferences_defaults(void)
     object *x = prefs_kiv();
     g_settingdefaults = true;
     for (const Builtin &b : kBuiltins) {
-        if (b.kind != Kind::value || !b.value || !object_attr_get(x, S(b.name)))
+        if ((b.kind != Kind::value && b.kind != Kind::ranged) || !b.value ||
+            !object_attr_get(x, S(b.name)))
             continue;
         long n = 0;
         atom *av = nullptr;

@@ -11,6 +11,7 @@
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "core/files/loadlimit.h"
 #include "core/files/loadstate.h"
 #include "core/objects/callcast.h"
 
@@ -202,12 +203,17 @@ void load_by_name(t_jbpatcher *x)
     std::vector<atom> args = *x->args;
     if (args.size() == 1 && atom_gettype(&args[0]) == ATOM_NONE)
         args.clear();
+    // An embedded instance counts in the load's bound as an abstraction does.
+    if (!loadlimit_takeinstance()) {
+        install(x, nullptr);
+        return;
+    }
     symbol *B = _sym_pound_B;
     object *saved_box = B->thing;
     B->thing = &x->box.b_ob;
     object *p = intload(filename, path, 0, (short)args.size(), args.data(), 0);
     B->thing = saved_box;
-    if (!p)
+    if (!p && !loadlimit_refused())
         object_error(&x->box.b_ob, str_tr("bpatcher: error loading patcher %s"), x->name->name);
     x->name = gensym(filename);
     x->path = path;

@@ -9,6 +9,9 @@
 #include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 #include "core/base/layerhooks.h"
+#include "core/base/compressedtext.h"
+#include "core/files/docstream.h"
+#include "core/files/loadlimit.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/eval.h"
@@ -132,6 +135,40 @@ long clipboard_getcopytext(t_clipboard *, t_handle h)
     return 0;
 }
 
+// The plain text of compressed clipboard text, inflated no further than the
+// load bound allows; false, with the reason on the console, when it is
+// larger or damaged.
+bool inflate_clipboard(std::string &text)
+{
+    t_handle plain = sysmem_newhandle(0);
+    if (!plain)
+        return false;
+    bool too_large = false;
+    long err = compression_decompressjson_capped(text.c_str(), (long)text.size(),
+                                                 loadlimit_textbytes(), plain, &too_large);
+    text = err == 0 ? std::string(*plain) : std::string();
+    sysmem_freehandle(plain);
+    if (too_large)
+        loadlimit_refusetext("paste");
+    else if (err)
+        error("paste: the clipboard's compressed patcher text is damaged");
+    return err == 0;
+}
+
+// Whether the boxes and cords of a clipboard patcher fit the load bound,
+// counted from the text before it is parsed (a text the element stream
+// cannot split is counted once it is a dictionary, before anything is made).
+bool clipboard_fits(const std::string &text)
+{
+    docstream split;
+    if (!docstream_split(("{\"patcher\":" + text + "}").c_str(), text.size() + 12, &split))
+        return true;
+    loadlimit_begin("paste");
+    const bool fits = loadlimit_fits((long)split.boxes.size(), (long)split.lines.size(), true);
+    loadlimit_end();
+    return fits;
+}
+
 long clipboard_todictionary(t_clipboard *, t_dictionary **out)
 {
     if (!out)
@@ -140,16 +177,11 @@ long clipboard_todictionary(t_clipboard *, t_dictionary **out)
     std::string text;
     if (clipboard_systemtext(&text) != 0)
         return -1;
-    if (compression_istextcompressedjson(text.c_str(), (long)text.size())) {
-        t_handle plain = sysmem_newhandle(0);
-        if (!plain)
-            return -1;
-        long err = compression_decompressjson(text.c_str(), (long)text.size(), plain);
-        text = err == 0 ? std::string(*plain) : std::string();
-        sysmem_freehandle(plain);
-        if (err)
-            return err;
-    }
+    if (compression_istextcompressedjson(text.c_str(), (long)text.size()) &&
+        !inflate_clipboard(text))
+        return -1;
+    if (!clipboard_fits(text))
+        return -1;
     t_jsonreader *reader = jsonreader_new();
     if (!reader)
         return -1;
@@ -255,10 +287,14 @@ object *clipboard_newfrom(t_clipboard *x)
     if (!(types & (CLIPBOARD_OLDPATCHER | CLIPBOARD_JSONPATCHER)))
         return nullptr;
     object *patcher = nullptr;
+    // Everything the new patcher is made of counts in one bound.
+    loadlimit_begin("paste");
     if (types & CLIPBOARD_JSONPATCHER) {
         t_dictionary *d = nullptr;
-        if (clipboard_todictionary(x, &d) != 0 || !d)
+        if (clipboard_todictionary(x, &d) != 0 || !d) {
+            loadlimit_end();
             return nullptr;
+        }
         patcher = (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 0, nullptr);
         if (patcher)
             jpatcher_pastefromdictionary(patcher, d);
@@ -276,6 +312,7 @@ object *clipboard_newfrom(t_clipboard *x)
         if (b)
             object_free(b);
     }
+    loadlimit_end();
     if (!patcher || object_classname(patcher) != _sym_jpatcher)
         return nullptr;
     object_attr_setlong(patcher, _sym_locked, 0);
@@ -365,7 +402,9 @@ long clipboard_objectcount(const std::string &text)
         // Counted in its plain form, so a compressed copy counts its boxes too.
         t_handle plain = sysmem_newhandle(0);
         long n = 0;
-        if (plain && compression_decompressjson(text.c_str(), (long)text.size(), plain) == 0 &&
+        if (plain &&
+            compression_decompressjson_capped(text.c_str(), (long)text.size(),
+                                              loadlimit_textbytes(), plain, nullptr) == 0 &&
             !compression_istextcompressedjson(*plain, (long)strlen(*plain)))
             n = clipboard_objectcount(*plain);
         if (plain)

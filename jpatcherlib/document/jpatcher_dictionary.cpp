@@ -9,6 +9,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/objects/eval.h"
 #include "core/files/docloader.h"
+#include "core/files/loadlimit.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
@@ -414,10 +415,31 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
         return true;
     };
-    jpatcher_bulkbegin(patcher);
     long n = 0;
     atom *v = nullptr;
     symbol *const lists[2] = {_sym_boxes, _sym_lines};
+    // The boxes and cords are counted before any is made: a paste or an
+    // open that would pass its bound makes none of them.
+    long counts[2] = {0, 0};
+    for (long which = 0; which < 2; which++) {
+        counts[which] = std::max(loader_streamcount(&P->ob, which), 0L);
+        if (dictionary_getatoms(P, lists[which], &n, &v) == 0)
+            counts[which] += n;
+    }
+    loadlimit_begin("paste");
+    const bool allowed = loadlimit_take(counts[0], counts[1]);
+    loadlimit_end();
+    if (!allowed) {
+        if (own_map) {
+            object_free(p->pastemap);
+            p->pastemap = nullptr;
+        }
+        S.PD->thing = saved_pd;
+        if (from_collective)
+            eventcontext_end();
+        return -1;
+    }
+    jpatcher_bulkbegin(patcher);
     for (long which = 0; which < 2; which++) {
         maker make = which == 0 ? make_box : make_line;
         for (long i = 0, count = loader_streamcount(&P->ob, which); i < count; i++) {

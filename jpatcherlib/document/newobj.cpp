@@ -15,6 +15,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/files/docloader.h"
+#include "core/files/loadlimit.h"
 #include "core/objects/callcast.h"
 #include "core/objects/outlet.h"
 #include "core/objects/mess.h"
@@ -155,7 +156,8 @@ void replace_document_arguments(std::vector<atom> &words)
 // class, loaded inside the current load (its loadbang waits for the outer
 // one) with the box's words as its arguments and the box as its box. Null
 // when no such document exists or it does not load; a document that names
-// itself is refused by the loader.
+// itself is refused by the loader, and an instance past the load's bound
+// by the bound.
 object *load_abstraction(t_jnewobj *x, symbol *name, Words &words)
 {
     char filename[2048];
@@ -169,6 +171,8 @@ object *load_abstraction(t_jnewobj *x, symbol *name, Words &words)
     short chosen_path = 0;
     const bool chosen = loader_takepath(&chosen_type, &chosen_path);
     if (locatefile_extended(filename, &path, &type, types, count) != 0)
+        return nullptr;
+    if (!loadlimit_takeinstance())
         return nullptr;
     if (chosen) {
         path = chosen_path;
@@ -202,6 +206,9 @@ object *make_from_text(t_jnewobj *x, symbol *ns, Words &words)
     if (!c) {
         if (object *abstraction = load_abstraction(x, name, words))
             return abstraction;
+        // Past the bound of this load, which has said so once.
+        if (loadlimit_refused())
+            return nullptr;
         object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "core/files/loadlimit.h"
 
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
@@ -144,6 +145,8 @@ long paste_clipboard(object *controller, long flags)
     Clipboard clip;
     const long types = clip.types();
     long r = -1;
+    // Everything one paste makes, abstractions included, counts in one bound.
+    loadlimit_begin("paste");
     if (types & CLIPBOARD_JSONPATCHER) {
         if (t_dictionary *d = clip.dictionary()) {
             r = jpatchercontroller_pastefromdictionary(controller, d, flags);
@@ -157,6 +160,7 @@ long paste_clipboard(object *controller, long flags)
         if (b)
             object_free(b);
     }
+    loadlimit_end();
     return r;
 }
 
