@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -109,14 +110,27 @@ bool below(const std::string &path, const std::string &folder, std::string *rest
     return true;
 }
 
+bool inside(const std::string &path, const std::string &folder)
+{
+    std::string rest;
+    return below(path, folder, &rest);
+}
+
 // The program's own folders, canonical: its resources, its support folder,
-// its externals and the folder of the program itself.
+// its externals and the folder of the program itself. A folder that holds
+// the user's home (a program found at "/" or in the home itself, as in a
+// broken install) is too wide to be the program's and is left out.
 std::vector<std::string> program_folders()
 {
+    const char *home_env = getenv("HOME");
+    std::string home = home_env && *home_env ? path_canonical(home_env) : std::string();
     std::vector<std::string> out;
-    auto add = [&out](const std::string &native) {
-        if (!native.empty())
-            out.push_back(without_trailing_slash(path_canonical(native)));
+    auto add = [&out, &home](const std::string &native) {
+        if (native.empty())
+            return;
+        std::string folder = without_trailing_slash(path_canonical(native));
+        if (folder != "/" && (home.empty() || !inside(home, folder)))
+            out.push_back(folder);
     };
     add(path_native(path_getapppath()));
     if (path_getsupportpath())
@@ -127,12 +141,6 @@ std::vector<std::string> program_folders()
         add(root + "/bin");
     }
     return out;
-}
-
-bool inside(const std::string &path, const std::string &folder)
-{
-    std::string rest;
-    return below(path, folder, &rest);
 }
 
 enum class Walk { ok, link, failed };
