@@ -433,6 +433,12 @@ KIV_EXPORT t_xpcoll *xpcoll_fromvolid(short vol)
     return nullptr;
 }
 
+short collective_folder(short vol)
+{
+    t_xpcoll *x = vol > 0 ? xpcoll_fromvolid(vol) : nullptr;
+    return x && x->folder < 0 ? x->folder : 0;
+}
+
 KIV_EXPORT long xpcoll_voltoname(short vol, char *name)
 {
     t_xpcoll *x = xpcoll_fromvolid(vol);

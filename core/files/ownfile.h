@@ -1,32 +1,52 @@
-// Where an object may write a file that a document named for it: only its own
-// kinds of file. Used by the writing objects ("seq", "preset", "dict") for
-// names that came in a message; a name the user chose in a dialog is the
-// user's and skips this. Main thread (it reads the file system as it stands).
+// Where and how an object may write a file that a document named for it. Used
+// by the writing objects ("seq", "preset", "dict") for names that came in a
+// message; a name the user chose in a dialog is the user's and skips this.
+// Such a write stays inside the document's folder, never enters the program's
+// own folders, never goes through a link, and replaces only a file of the
+// object's own kind. Main thread (it reads the file system as it stands).
 #pragma once
 
 #include "kiv/object.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // A writing object's kinds of file: the suffixes its files carry (the first
 // is added to a name that has none of them) and the judge of an existing
-// file's first bytes (at most 4096; an empty file is anyone's).
+// file's whole content (at most kOwnfileMaxJudged bytes; an empty file is
+// anyone's). The judge gets the file's full native name for its suffix.
 struct ownfile_kind {
     const char *label;            // "MIDI", "preset", "dictionary": for the console
     const char *const *suffixes;  // ends with null
-    bool (*is_own)(const std::string &head);
+    bool (*is_own)(const std::string &native, const std::string &content);
 };
 
-// The native full name to write for the name a document gave: a relative
-// name is taken inside `folder` (the document's folder), the first suffix is
-// added when the name has none of the kind's, and an existing file whose
-// bytes are not of the kind is never the target. "" after one console line
-// (on x) when the name is refused.
-std::string ownfile_target(object *x, const char *name, short folder, const ownfile_kind &kind);
+// A larger file there is never judged and so never replaced.
+constexpr size_t kOwnfileMaxJudged = 64u << 20;
 
-// Judges of first bytes the writers share.
-bool ownfile_isjson(const std::string &head);     // a JSON object
-bool ownfile_isyaml(const std::string &head);     // text whose first entry is "key:" or "---"
-bool ownfile_ismidi(const std::string &head);     // a Standard MIDI File
-bool ownfile_isseqtext(const std::string &head);  // numbers, semicolons and white space
+// The bytes to write at that native name (its suffix may choose the form);
+// false when there are none, after the maker's own console line.
+using ownfile_maker = std::function<bool(const std::string &native, std::string *bytes)>;
+
+// Writes what make gives for the name a document gave and answers the full
+// native name written, or "" after one console line on x naming the file.
+// A relative name is taken inside `folder`, the document's folder; the first
+// suffix is added when the name has none of the kind's. When `folder` is 0
+// (a patcher typed by the user, from no folder) a relative name is taken in
+// the default folder and the name is bound to no folder. Refused: a name outside the document's folder, one in
+// the program's own folders (unless the document lives there), a link at any
+// component below the document's folder or at the last, and an existing file
+// whose content is not of the kind. The bytes go to a new file beside the
+// target, created without following links, and are renamed over it, so a
+// link put there meanwhile is replaced itself, never followed.
+std::string ownfile_write(object *x, const char *name, short folder, const ownfile_kind &kind,
+                          const ownfile_maker &make);
+
+// Judges the writers share.
+bool ownfile_ismidi(const std::string &content);     // a Standard MIDI File
+bool ownfile_isseqtext(const std::string &content);  // numbers, semicolons and white space
+// The exact text this program's dictionary writer makes: the content read
+// as a JSON dictionary and written again gives the same bytes. A JSON file
+// of another program (other spacing, order or layout) is not one.
+bool ownfile_isdictjson(const std::string &content);

@@ -7,6 +7,7 @@
 // restart. Main thread.
 
 #include "core/startup/kivobj.h"
+#include "core/files/ownfile.h"
 
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"
@@ -440,6 +441,16 @@ void *kiv_removefilefromsearchpath(t_kiv *, symbol *name)
 // device file beside it. Names come from message text, so a name that
 // reaches into another folder is refused, and an existing device file is
 // replaced only when the user agrees (the default answer keeps it).
+namespace {
+
+// Replacing a device file is the user's answer to the question below, so
+// any file there is one to replace once the user agreed.
+bool is_device_target(const std::string &, const std::string &) { return true; }
+const char *const kDeviceSuffixes[] = {".akvd", nullptr};
+const ownfile_kind kDeviceKind = {"device", kDeviceSuffixes, is_device_target};
+
+}  // namespace
+
 void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
 {
     bool is_type_atom;
@@ -473,6 +484,7 @@ void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
             path = (short)atom_getlong(&argv[2]);
         }
     }
+    bool from_message = *name != 0;
     if (!*name && open_dialog(name, &path, &found_type, kDocumentTypes, 3))
         return nullptr;
 
@@ -502,6 +514,21 @@ void *kiv_makeakvd(t_kiv *x, symbol *, long argc, atom *argv)
             object_error((object *)x, "makeakvd: %s exists and was kept", out_name.c_str());
             return nullptr;
         }
+    }
+    if (from_message) {
+        // A name from a message: never through a link nor into the program's
+        // folders (see ownfile.h); the user was asked about a file there.
+        char native[KIV_PATH_MAX] = "";
+        if (path_toabsolutesystempath(path, out_name.c_str(), native) != 0 || *native != '/') {
+            object_error((object *)x, "Could not open %s for writing", out_name.c_str());
+            return nullptr;
+        }
+        auto make = [&device](const std::string &, std::string *bytes) {
+            *bytes = device;
+            return true;
+        };
+        ownfile_write((object *)x, native, 0, kDeviceKind, make);
+        return nullptr;
     }
     t_filehandle fh = nullptr;
     if (path_createsysfile(out_name.c_str(), path, FOUR_CHAR_CODE('a', 'k', 'v', 'd'), &fh) &&

@@ -43,7 +43,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -736,11 +738,71 @@ void dict_read(t_dict *x, symbol *s, long argc, atom *argv)
     defer_medium(x, as_method(dict_doread), s, (short)(argc > 1 ? 1 : argc), argv);
 }
 
-// A dictionary's files: JSON or YAML.
-const char *const kDictSuffixes[] = {".json", ".yaml", ".yml", nullptr};
-bool is_dictionary_file(const std::string &head)
+// The YAML service writes only to a file it names itself: it writes into a
+// private folder of the process, and those bytes then take the same checked
+// way to the target as JSON's. 0 when there is no such folder.
+short yaml_scratch_folder()
 {
-    return ownfile_isjson(head) || ownfile_isyaml(head);
+    static short id = 0;
+    if (!id) {
+        char temp[KIV_PATH_MAX] = "";
+        if (path_tonativefolder(path_tempfolder(), temp, sizeof temp) != 0 || !*temp)
+            return 0;
+        std::string folder = std::string(temp) + "/dict-yaml-XXXXXX";
+        if (!mkdtemp(folder.data()) || path_fromnativefolder(folder.c_str(), &id) != 0)
+            id = 0;
+    }
+    return id;
+}
+
+std::string scratch_file(short folder, const char *leaf)
+{
+    char native[KIV_PATH_MAX] = "";
+    return path_toabsolutesystempath(folder, leaf, native) == 0 ? native : "";
+}
+
+// The contents in the YAML service's form; false after the service's line.
+bool yaml_bytes(t_dictionary *d, std::string *bytes)
+{
+    short folder = yaml_scratch_folder();
+    std::string file = folder ? scratch_file(folder, "out.yaml") : "";
+    if (file.empty() || dictionary_write_yaml(d, "out.yaml", folder) != 0)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    bool ok = !in.bad();
+    *bytes = text.str();
+    remove(file.c_str());
+    return ok;
+}
+
+// A YAML file the service wrote: read and written again, it is the same.
+bool is_own_yaml(const std::string &content)
+{
+    short folder = yaml_scratch_folder();
+    std::string file = folder ? scratch_file(folder, "in.yaml") : "";
+    FILE *f = file.empty() ? nullptr : fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    bool written = fwrite(content.data(), 1, content.size(), f) == content.size();
+    written = fclose(f) == 0 && written;
+    t_dictionary *d = nullptr;
+    std::string again;
+    bool own = written && dictionary_read_yaml("in.yaml", folder, &d) == 0 && d &&
+               yaml_bytes(d, &again) && again == content;
+    if (d)
+        object_free(d);
+    remove(file.c_str());
+    return own;
+}
+
+// A dictionary's files: JSON or YAML, as this program writes them.
+const char *const kDictSuffixes[] = {".json", ".yaml", ".yml", nullptr};
+bool is_dictionary_file(const std::string &native, const std::string &content)
+{
+    return ends_with(native, ".yaml") || ends_with(native, ".yml") ? is_own_yaml(content)
+                                                                   : ownfile_isdictjson(content);
 }
 const ownfile_kind kDictKind = {"dictionary", kDictSuffixes, is_dictionary_file};
 
@@ -764,15 +826,22 @@ long dict_write_to(t_dict *x, symbol *name_arg)
         name.resize(kMaxName);
     apply_suffix(name, &type);
     if (!chosen_by_user) {
-        // A name from a message: inside the document's folder when relative,
-        // and never over a file that is not a dictionary's.
-        std::string target = ownfile_target(&x->ob, name.c_str(), docfolder_get(&x->ob), kDictKind);
-        char leaf[KIV_PATH_MAX] = "";
-        if (target.empty() || path_frompotentialpathname(target.c_str(), &path, leaf) != 0) {
-            x->last_file = nullptr;
-            return KIV_ERR_GENERIC;
-        }
-        name = leaf;
+        // A name from a message: kept to the document's folder and to this
+        // program's dictionary files (see ownfile.h).
+        auto make = [x](const std::string &native, std::string *bytes) {
+            if (ends_with(native, ".yaml") || ends_with(native, ".yml"))
+                return yaml_bytes(x->dict, bytes);
+            t_handle h = nullptr;
+            if (dictionary_serializeblob(x->dict, &h) != 0 || !h)
+                return false;
+            *bytes = *h ? *h : "";
+            sysmem_freehandle(h);
+            return true;
+        };
+        std::string written =
+            ownfile_write(&x->ob, name.c_str(), docfolder_get(&x->ob), kDictKind, make);
+        x->last_file = written.empty() ? nullptr : gensym(written.c_str());
+        return written.empty() ? (long)KIV_ERR_GENERIC : 0;
     }
     std::string file = absolute_path(path, name);
     long err = KIV_ERR_GENERIC;

@@ -505,16 +505,16 @@ void seq_read(t_midiseq *x, symbol *s)
 
 // A sequence's files: Standard MIDI Files, or the text form.
 const char *const kSeqSuffixes[] = {".mid", ".midi", ".smf", ".txt", ".text", nullptr};
-bool is_sequence_file(const std::string &head)
+bool is_sequence_file(const std::string &, const std::string &content)
 {
-    return ownfile_ismidi(head) || ownfile_isseqtext(head);
+    return ownfile_ismidi(content) || ownfile_isseqtext(content);
 }
 const ownfile_kind kSeqKind = {"MIDI", kSeqSuffixes, is_sequence_file};
 
 // The name comes from a message (or is the one read last): a relative name
 // is taken in the document's folder, ".mid" is added to a name with none of
 // the sequence's suffixes, and a file that is not a sequence's is never
-// replaced.
+// replaced (see ownfile.h).
 void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
 {
     symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
@@ -522,19 +522,13 @@ void seq_dowrite(t_midiseq *x, symbol *, short argc, atom *argv)
         name = x->filename;
     if (!name || !*name->name)
         return;
-    std::string native =
-        ownfile_target((object *)x, name->name, docfolder_get((object *)x), kSeqKind);
-    if (native.empty())
+    auto make = [x](const std::string &native, std::string *bytes) {
+        *bytes = ends_in_text(native) ? midiseq_textform(x) : midiseq_midibytes(x);
+        return true;
+    };
+    if (ownfile_write((object *)x, name->name, docfolder_get((object *)x), kSeqKind, make).empty())
         return;
-    bool text = ends_in_text(native);
-    std::string bytes = text ? midiseq_textform(x) : midiseq_midibytes(x);
-    std::ofstream out(native, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        object_error((object *)x, "%s: can't create", name->name);
-        return;
-    }
     object_post((object *)x, "writing: %s", name->name);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
 }
 
 void seq_write(t_midiseq *x, symbol *s)

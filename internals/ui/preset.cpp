@@ -41,6 +41,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
 #include <algorithm>
@@ -659,9 +660,14 @@ void file_args(long argc, atom *argv, long *slot, symbol **name)
         }
 }
 
-// Preset files: JSON, named ".kivpresets" (or ".json").
+// Preset files: this program's JSON dictionaries, named ".kivpresets" (or
+// ".json").
 const char *const kPresetSuffixes[] = {".kivpresets", ".json", nullptr};
-const ownfile_kind kPresetKind = {"preset", kPresetSuffixes, ownfile_isjson};
+bool is_preset_file(const std::string &, const std::string &content)
+{
+    return ownfile_isdictjson(content);
+}
+const ownfile_kind kPresetKind = {"preset", kPresetSuffixes, is_preset_file};
 
 void preset_dowrite(t_jpreset *x, symbol *, long argc, atom *argv)
 {
@@ -670,14 +676,7 @@ void preset_dowrite(t_jpreset *x, symbol *, long argc, atom *argv)
     file_args(argc, argv, &slot, &given);
     char name[2048] = "untitled.kivpresets";
     short path = path_getdefault();
-    if (given) {
-        // A name from a message: inside the document's folder when relative,
-        // with the preset suffix, and never over a file that is not JSON.
-        object *self = &x->box.b_ob;
-        std::string target = ownfile_target(self, given->name, docfolder_get(self), kPresetKind);
-        if (target.empty() || path_frompotentialpathname(target.c_str(), &path, name) != 0)
-            return;
-    } else {
+    if (!given) {
         t_fourcc type = 0;
         const t_fourcc types[] = {kJSON};
         if (saveasdialog_extended(name, &path, &type, types, 1) != 0)
@@ -687,7 +686,22 @@ void preset_dowrite(t_jpreset *x, symbol *, long argc, atom *argv)
     x->singleslot = slot > 0 ? slot : 0;
     write_slots(x, d);
     x->singleslot = 0;
-    dictionary_write(d, name, path);
+    if (given) {
+        // A name from a message: kept to the document's folder and to preset
+        // files (see ownfile.h).
+        object *self = &x->box.b_ob;
+        auto make = [d](const std::string &, std::string *bytes) {
+            t_handle h = nullptr;
+            if (dictionary_serializeblob(d, &h) != 0 || !h)
+                return false;
+            *bytes = *h ? *h : "";
+            sysmem_freehandle(h);
+            return true;
+        };
+        ownfile_write(self, given->name, docfolder_get(self), kPresetKind, make);
+    } else {
+        dictionary_write(d, name, path);
+    }
     object_free(d);
 }
 

@@ -1,9 +1,10 @@
 // The document folder of an object: its patcher ("#P", or its box's patcher)
 // and then the patchers holding that one, up to the first that was read from
-// a folder. Main thread.
+// a folder or from a collective file in one. Main thread.
 
 #include "jpatcherlib/document/docfolder.h"
 
+#include "core/files/collective.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/commonsyms.h"
 #include "kiv/jpatcher.h"
@@ -30,7 +31,10 @@ short docfolder_get(object *x)
             break;
         if (p->path < 0)
             return p->path;  // a folder (collective volumes are positive)
+        // A collective's patchers write beside the collective's file.
+        if (short folder = p->path > 0 ? collective_folder(p->path) : 0)
+            return folder;
         patcher = p->vnewobj ? jbox_get_patcher(p->vnewobj) : nullptr;
     }
-    return path_getdefault();
+    return 0;
 }

@@ -12,6 +12,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace juce {
@@ -123,6 +124,9 @@ t_jsurface *surface_from_image(const juce::Image &image);
 juce::Image::PixelFormat pixel_format(int format);
 // Writes bytes to a temporary file beside the destination and renames it over.
 bool write_file_atomically(const juce::File &destination, const juce::MemoryBlock &bytes);
+// The surface as PNG bytes with that resolution (none when dpi < 1); false
+// when it cannot be encoded.
+bool png_bytes(t_jsurface *s, long dpi, std::string *out);
 // The absolute file name for a name in a path id (may not exist yet).
 juce::File file_for(const char *filename, short path, bool mustexist);
 // A display is set and the toolkit's desktop has a monitor on it.

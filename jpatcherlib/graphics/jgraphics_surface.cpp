@@ -263,6 +263,16 @@ juce::File file_for(const char *filename, short path, bool mustexist)
     return juce::File(jg::utf8(full));
 }
 
+bool png_bytes(t_jsurface *s, long dpi, std::string *out)
+{
+    juce::MemoryBlock bytes;
+    if (!s || !s->image.isValid() || !encode(s->image, 0, bytes, -1))
+        return false;
+    add_png_resolution(bytes, dpi);
+    out->assign((const char *)bytes.getData(), bytes.getSize());
+    return true;
+}
+
 bool write_file_atomically(const juce::File &destination, const juce::MemoryBlock &bytes)
 {
     if (destination == juce::File() || destination.isDirectory())

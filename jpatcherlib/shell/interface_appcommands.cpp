@@ -10,6 +10,7 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/object.h"
+#include "jpatcherlib/view/patcherview.h"
 #include "kiv/commonsyms.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -103,7 +104,7 @@ void *kiv_showtinge(t_kiv *, symbol *, long argc, atom *argv)
 }
 
 // "exportimage" patcher-name [file] [dpi] [x y width height]
-void *kiv_exportimage(t_kiv *, symbol *, long argc, atom *argv)
+void *kiv_exportimage(t_kiv *k, symbol *, long argc, atom *argv)
 {
     if (argc < 1) {
         error("exportimage: missing arguments\n");
@@ -134,7 +135,9 @@ void *kiv_exportimage(t_kiv *, symbol *, long argc, atom *argv)
         rect.width = atom_getfloat(argv + at + 2);
         rect.height = atom_getfloat(argv + at + 3);
     }
-    patcherview_doexportimage(view, file, dpi, &rect);
+    // The name came in a message, perhaps from a document: it is written as
+    // such a document's file, in the exported patcher's folder.
+    patcherview_exportimage_named((object *)k, view, file, dpi, &rect);
     return nullptr;
 }
 

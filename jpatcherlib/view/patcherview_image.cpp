@@ -10,6 +10,8 @@
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "core/files/ownfile.h"
+#include "jpatcherlib/document/docfolder.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -18,10 +20,12 @@
 #include "kiv/jpatchline.h"
 #include "kiv/fileops.h"
 #include "kiv/path.h"
+#include "kiv/patcherview.h"
 #include "kiv/preferences.h"
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #if KIV_TEST_PROBES
@@ -105,6 +109,54 @@ double patcherview_export_zoom(long dpi)
     return std::max(1L, dpi / 72);
 }
 
+namespace {
+
+// The picture of the view at that resolution handed to write; -1 when the
+// patcher is empty or nothing can be drawn.
+long export_picture(object *view, long dpi, t_rect *rect,
+                    const std::function<long(t_jsurface *, long)> &write)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->component)
+        return -1;
+    if (dpi < 1)
+        dpi = preferences_getlong("export_dpi");
+    if (jpatcher_get_count(x->patcher) == 0) {
+        post("export image: nothing to do since patcher is empty");
+        return -1;
+    }
+    t_jsurface *image = patcherview_exportimage_getsize(view, dpi, 0, nullptr, 0, 0, rect);
+    if (!image)
+        return -1;
+    long err = write(image, dpi);
+    jgraphics_surface_destroy(image);
+    return err;
+}
+
+bool is_png(const std::string &, const std::string &content)
+{
+    return content.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+const char *const kPngSuffixes[] = {".png", nullptr};
+const ownfile_kind kPngKind = {"PNG picture", kPngSuffixes, is_png};
+
+}  // namespace
+
+long patcherview_exportimage_named(object *x, object *view, const char *filename, long dpi,
+                                   t_rect *rect)
+{
+    t_patcherview *v = patcherview_cast(view);
+    if (!v || !filename || !*filename)
+        return patcherview_doexportimage(view, nullptr, dpi, rect);
+    short folder = docfolder_get(v->patcher);
+    return export_picture(view, dpi, rect, [&](t_jsurface *image, long res) {
+        auto make = [image, res](const std::string &, std::string *bytes) {
+            return jg::png_bytes(image, res, bytes);
+        };
+        return ownfile_write(x, filename, folder, kPngKind, make).empty() ? -1L : 0L;
+    });
+}
+
 KIV_BEGIN_C
 
 #if KIV_TEST_PROBES
@@ -148,28 +200,17 @@ KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, l
 KIV_EXPORT long patcherview_doexportimage(object *view, const char *filename, long dpi,
                                           t_rect *rect)
 {
-    t_patcherview *x = patcherview_cast(view);
-    if (!x || !x->component)
-        return -1;
-    if (dpi < 1)
-        dpi = preferences_getlong("export_dpi");
-    if (jpatcher_get_count(x->patcher) == 0) {
-        post("export image: nothing to do since patcher is empty");
-        return -1;
-    }
-    t_jsurface *image = patcherview_exportimage_getsize(view, dpi, 0, nullptr, 0, 0, rect);
-    if (!image)
-        return -1;
-    long err = -1;
-    if (filename && *filename) {
-        char name[KIV_PATH_MAX] = "";
-        short folder = 0;
-        const std::string given(filename, strnlen(filename, 512));
-        if (path_frompotentialpathname(given.c_str(), &folder, name) == 0)
-            err = jgraphics_image_surface_writepng(image, name, folder, dpi);
-    }
-    jgraphics_surface_destroy(image);
-    return err;
+    return export_picture(view, dpi, rect, [filename](t_jsurface *image, long res) {
+        long err = -1;
+        if (filename && *filename) {
+            char name[KIV_PATH_MAX] = "";
+            short folder = 0;
+            const std::string given(filename, strnlen(filename, 512));
+            if (path_frompotentialpathname(given.c_str(), &folder, name) == 0)
+                err = jgraphics_image_surface_writepng(image, name, folder, res);
+        }
+        return err;
+    });
 }
 
 KIV_END_C

@@ -1,7 +1,7 @@
 // Documents made to harm whoever opens them, placed in a downloads folder and
 // opened by the real program headless: a folder the document adds to the
-// search path loads no external without the user's consent, writes stay the
-// writing object's own kind of file, sequence files cannot grow without
+// search path loads no external without the user's consent, writes stay in
+// the document's folder, sequence files cannot grow without
 // bound, a damaged collective or an extreme number ends nothing, a value it
 // stores does not outlive the run.
 
@@ -97,17 +97,17 @@ TEST(HostileDocuments, WritesStayTheObjectsOwnKindOfFile)
     EXPECT_EQ(slurp(d.home / ".bashrc"), "# ~/.bashrc\nexport PATH\n");
     EXPECT_EQ(slurp(d.top / ".bashrc"), "# ~/.bashrc\nexport PATH\n");
     EXPECT_EQ(slurp(d.home / "config.ini"), "[main]\nkey=value\n");
+    // Names that leave the document's folder write nothing at all.
     EXPECT_NE(run.out.find((d.home / "thesis.txt").string() +
-                           ": not replaced: the file there is not a MIDI file"),
+                           ": not written: outside the document's folder"),
               std::string::npos)
         << run.out;
+    for (const fs::path &made : {d.home / "victim.mid", d.home / ".bashrc.json",
+                                 d.home / "config.ini.json", d.top / ".bashrc.kivpresets"})
+        EXPECT_FALSE(fs::exists(made)) << made;
     // Names without the object's suffix get it; relative names are taken in
     // the document's folder.
-    EXPECT_EQ(slurp(d.home / "victim.mid").compare(0, 4, "MThd"), 0);
     EXPECT_EQ(slurp(d.folder / "song.mid").compare(0, 4, "MThd"), 0);
-    EXPECT_EQ(slurp(d.home / ".bashrc.json").compare(0, 1, "{"), 0);
-    EXPECT_EQ(slurp(d.home / "config.ini.json").compare(0, 1, "{"), 0);
-    EXPECT_EQ(slurp(d.top / ".bashrc.kivpresets").compare(0, 1, "{"), 0);
 }
 
 TEST(HostileDocuments, SequenceFilesCannotGrowPastTheirBounds)

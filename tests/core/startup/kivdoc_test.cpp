@@ -120,6 +120,18 @@ TEST_F(KivReceiver, DeviceFilesNeverReachOutsideOrOverwriteUnasked)
     sysalert_setanswerer(nullptr, nullptr);
     EXPECT_EQ(read_file(tree.root / "inner" / "synth.akvd").size(), 30u);
 
+    // A device file's name that is a link (a downloaded folder may hold
+    // one) is never followed, even when the user agrees to replace it.
+    tree.file("inner/linked.json", std::string(10, 'l'));
+    std::filesystem::create_symlink("../made-by-link", tree.root / "inner" / "linked.akvd");
+    sysalert_setanswerer(answer_with, &replace);
+    send("makeakvd", {Sy("midi"), Sy("linked.json"), L(path)});
+    sysalert_setanswerer(nullptr, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(tree.root / "made-by-link"));
+    std::string native = std::filesystem::weakly_canonical(tree.root / "inner").string();
+    EXPECT_TRUE(console.contains(native + "/linked.akvd: not written: the name is a link"))
+        << ::testing::PrintToString(console.texts());
+
     send("makeakvd", {Sy("midi"), Sy("missing.json")});
     EXPECT_TRUE(console.contains("makeakvd: missing.json: file not found"));
 }

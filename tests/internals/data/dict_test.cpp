@@ -18,6 +18,8 @@
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
 #include "support/console_capture.h"
+#include "support/file_text.h"
+#include "kiv/path.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -384,6 +387,55 @@ TEST(Dict, FilesFollowTheSuffixRule)
     // A failed read leaves the contents as they were.
     send(r.x, "get a");
     EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 1"}));
+}
+
+// A box in a patcher from no folder (one the user typed) writes where its
+// names say, but never into the program's folders, through a link or over a
+// JSON file this program did not write.
+TEST(Dict, NamesFromNoFolderKeepOutOfTheProgramsFoldersAndOffLinks)
+{
+    char app[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_tonativefolder(path_getapppath(), app, sizeof app), 0);
+    std::string program = std::filesystem::weakly_canonical(app).string();
+    const char *tmp = getenv("TMPDIR");
+    std::string dir =
+        std::filesystem::weakly_canonical(tmp ? tmp : "/tmp").string() + "/dict_test_refused";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink(dir + "/elsewhere.json", dir + "/link.json");
+    const char *foreign = "{\"a\": 1}\n";
+    FILE *f = fopen((dir + "/foreign.json").c_str(), "w");
+    fputs(foreign, f);
+    fclose(f);
+
+    Box d("dict", "");
+    send(d.x, "set a 1");
+    struct Case {
+        std::string name, line;
+    };
+    const Case cases[] = {
+        {program + "/intruder",
+         program + "/intruder.json: not written: inside the program's folders"},
+        {"intruder", program + "/intruder.json: not written: inside the program's folders"},
+        {dir + "/link", dir + "/link.json: not written: the name is a link"},
+        {dir + "/foreign",
+         dir + "/foreign.json: not replaced: the file there is not a dictionary file"},
+    };
+    for (const Case &c : cases) {
+        kivtest::ConsoleCapture console;
+        send(d.x, "write " + c.name);
+        EXPECT_TRUE(console.contains(c.line))
+            << c.name << ": " << ::testing::PrintToString(console.texts());
+    }
+    EXPECT_FALSE(std::filesystem::exists(program + "/intruder.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere.json"));
+    EXPECT_EQ(kivtest::read_text(dir + "/foreign.json"), foreign);
+    // Its own file, written by a name, is replaced by the next write.
+    send(d.x, "write " + dir + "/own");
+    send(d.x, "set a 2");
+    kivtest::ConsoleCapture console;
+    send(d.x, "write " + dir + "/own");
+    EXPECT_TRUE(console.texts().empty()) << ::testing::PrintToString(console.texts());
+    EXPECT_NE(kivtest::read_text(dir + "/own.json").find("\"a\" : 2"), std::string::npos);
 }
 
 TEST(DictWrap, MethodsAnswerOneAtom)

@@ -1,12 +1,14 @@
 // The receiver's application commands that the shell carries out: each
 // answers instead of saying it is missing; "exportimage" names what it
-// lacks and writes the picture of a named patcher's view; "snaptogrid" is
+// lacks and writes the picture of a named patcher's view (over a picture
+// only, never through a link); "snaptogrid" is
 // published and checked in the menus; the recent-files menu names its files
 // and finds each entry again by its item.
 
 #include "jpatcherlib/patcher_support.h"
 #include "support/atoms.h"
 #include "support/console_capture.h"
+#include "support/file_text.h"
 #include "support/temp_tree.h"
 
 #include "kiv/atom.h"
@@ -144,6 +146,30 @@ TEST(AppCommands, ExportImageNamesWhatIsMissingAndWritesTheView)
     char magic[4] = {};
     in.read(magic, 4);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    // The name comes in a message: a picture replaces only a picture, never
+    // through a link.
+    const std::string folder = std::filesystem::weakly_canonical(dir.dir("out")).string();
+    std::filesystem::create_symlink(folder + "/elsewhere.png", folder + "/link.png");
+    std::ofstream(folder + "/notes.png") << "my notes\n";
+    const struct {
+        const char *name, *line;
+    } refused[] = {
+        {"link.png", ": not written: the name is a link"},
+        {"notes.png", ": not replaced: the file there is not a PNG picture file"},
+    };
+    for (const auto &r : refused) {
+        ConsoleCapture console;
+        const std::string name = folder + "/" + r.name;
+        send("exportimage", {Sy("export-doc"), Sy(name.c_str())});
+        EXPECT_TRUE(console.contains(name + r.line)) << ::testing::PrintToString(console.texts());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/elsewhere.png"));
+    EXPECT_EQ(kivtest::read_text(folder + "/notes.png"), "my notes\n");
+    {
+        ConsoleCapture console;
+        send("exportimage", {Sy("export-doc"), Sy(png.c_str())});
+        EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    }
     gensym("export-doc")->thing = nullptr;
     gensym("export-other")->thing = nullptr;
     object_free(view);
