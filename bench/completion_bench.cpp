@@ -116,7 +116,9 @@ void BM_kiv_query(benchmark::State &state)
         sysmem_freeptr(names);
         sysmem_freeptr(kinds);
     }
-    state.counters["names"] = (double)s.names.size();
+    // A label, not a counter: bench/run measures a case with counters by
+    // those, and this one is measured by its time.
+    state.SetLabel(std::to_string(s.names.size()) + " names");
 }
 BENCHMARK(BM_kiv_query)->Name("kiv:completion_query");
 

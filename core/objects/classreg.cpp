@@ -34,6 +34,7 @@
 namespace {
 
 _hashtab *g_class_namespace = nullptr;
+long g_changes = 0;
 
 symbol *sym_namespace()
 {
@@ -148,11 +149,15 @@ void classreg_forget(kivclass *c)
     for (long i = 0; i < count; i++) {
         object *table = nullptr, *held = nullptr;
         if (hashtab_lookup(g_class_namespace, spaces[i], &table) == 0 && table &&
-            hashtab_lookup((_hashtab *)table, c->name, &held) == 0 && held == (object *)c)
+            hashtab_lookup((_hashtab *)table, c->name, &held) == 0 && held == (object *)c) {
             hashtab_chuckkey((_hashtab *)table, c->name);
+            g_changes++;
+        }
     }
     sysmem_freeptr(spaces);
 }
+
+long classreg_changes(void) { return g_changes; }
 
 KIV_EXPORT _hashtab *class_namespace_fromsym(symbol *name_space)
 {
@@ -235,6 +240,7 @@ KIV_EXPORT long class_doregister(symbol *name_space, kivclass *c)
     if (hashtab_lookup(table, c->name, &held) == 0)
         return KIV_ERR_DUPLICATE;
     hashtab_storeflags(table, c->name, (object *)c, 2);
+    g_changes++;
     if (!(c->flags & CLASS_FLAG_ALIAS)) {
         symbol *old = (symbol *)class_extra_lookup(c, sym_namespace());
         if (old) {

@@ -15,3 +15,7 @@ bool classreg_ready(void);
 // Takes the class out of every name space that holds it under its name, so a
 // freed class is never found again.
 void classreg_forget(kivclass *c);
+
+// How many times a class joined or left a name space through the registry:
+// what a cache of a name space's names compares to know it is current.
+long classreg_changes(void);

@@ -4,6 +4,7 @@
 
 #include "jpatcherlib/codeedit/jedtext.h"
 #include "jpatcherlib/codeedit/jsyntax.h"
+#include "jpatcherlib/look/KivLookAndFeel.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/commonsyms.h"
@@ -27,12 +28,122 @@ JedCodeEditorComponent::JedCodeEditorComponent(juce::CodeDocument &doc,
 {
     // The stack draws its own gutter, beside the annotations.
     setLineNumbersShown(false);
-    setScrollbarThickness(12);
     // Black text on white whatever the look, so the token colours read as set.
     setColour(backgroundColourId, juce::Colours::white);
     setColour(defaultTextColourId, juce::Colours::black);
     setColour(highlightColourId, juce::Colour(181, 213, 255));
     setColour(juce::CaretComponent::caretColourId, juce::Colours::black);
+    // The toolkit made its two bars as children and keeps no way to them.
+    for (int i = 0; i < getNumChildComponents(); i++)
+        if (auto *bar = dynamic_cast<juce::ScrollBar *>(getChildComponent(i)))
+            (bar->isVertical() ? vBar : hBar) = bar;
+    if (hBar && vBar)
+        manager = std::make_unique<juce::DynamicScrollBarManager>(*hBar, *vBar, *this);
+    updateScrollMode();
+}
+
+JedCodeEditorComponent::~JedCodeEditorComponent()
+{
+    if (manager)
+        manager->enableDynamicScrolling(false);
+}
+
+bool JedCodeEditorComponent::isDynamicScrollingEnabled() const
+{
+    return manager && manager->isDynamicScrollingEnabled();
+}
+
+void JedCodeEditorComponent::updateScrollMode()
+{
+    auto *look = dynamic_cast<KivLookAndFeel *>(&juce::LookAndFeel::getDefaultLookAndFeel());
+    const bool dynamic = manager && look && look->getViewportMouseoverScrollMode();
+    if (manager) {
+        manager->enableDynamicScrolling(dynamic);
+        // Back to the toolkit's rule: a bar shows while its range is longer
+        // than the view.
+        if (!dynamic) {
+            hBar->setVisible(true);
+            vBar->setVisible(true);
+        }
+    }
+    // Overlay bars take no room: the text's lines and columns fill the
+    // editor. The toolkit lays out again when the thickness changes.
+    setScrollbarThickness(dynamic ? 0 : classicThickness);
+    resized();
+}
+
+void JedCodeEditorComponent::placeBars()
+{
+    if (!isDynamicScrollingEnabled())
+        return;
+    const int t = getLookAndFeel().getDefaultScrollbarWidth();
+    const int w = getWidth(), h = getHeight();
+    // The toolkit starts its horizontal bar after its gutter.
+    const int left = hBar->getX();
+    const bool hNeeded = juce::DynamicScrollBarManager::couldShow(*hBar);
+    const bool vNeeded = juce::DynamicScrollBarManager::couldShow(*vBar);
+    vBar->setBounds(w - t, 0, t, juce::jmax(0, h - (hNeeded ? t : 0)));
+    hBar->setBounds(left, h - t, juce::jmax(0, w - left - (vNeeded ? t : 0)), t);
+    manager->updateDynamicScrolling(hNeeded, vNeeded);
+}
+
+void JedCodeEditorComponent::resized()
+{
+    juce::CodeEditorComponent::resized();
+    placeBars();
+    // Over the text and over the caret, which the toolkit makes anew when
+    // the look changes.
+    if (isDynamicScrollingEnabled()) {
+        hBar->toFront(false);
+        vBar->toFront(false);
+    }
+}
+
+void JedCodeEditorComponent::lookAndFeelChanged()
+{
+    juce::CodeEditorComponent::lookAndFeelChanged();
+    updateScrollMode();
+}
+
+void JedCodeEditorComponent::mouseWheelMove(const juce::MouseEvent &e,
+                                            const juce::MouseWheelDetails &wheel)
+{
+    // The toolkit scrolls only along a bar that shows, and overlay bars are
+    // hidden until the wheel moves: here the need of the bar decides.
+    if (!isDynamicScrollingEnabled()) {
+        juce::CodeEditorComponent::mouseWheelMove(e, wheel);
+        return;
+    }
+    const bool down = wheel.deltaY != 0.0f && juce::DynamicScrollBarManager::couldShow(*vBar);
+    const bool across = wheel.deltaX != 0.0f && juce::DynamicScrollBarManager::couldShow(*hBar);
+    if (!down && !across) {
+        juce::Component::mouseWheelMove(e, wheel);
+        return;
+    }
+    if (down) {
+        juce::MouseWheelDetails w(wheel);
+        w.deltaX = 0;
+        vBar->mouseWheelMove(e, w);
+    }
+    if (across) {
+        juce::MouseWheelDetails w(wheel);
+        w.deltaY = 0;
+        hBar->mouseWheelMove(e, w);
+    }
+}
+
+void JedCodeEditorComponent::caretPositionMoved()
+{
+    juce::CodeEditorComponent::caretPositionMoved();
+    if (!isDynamicScrollingEnabled())
+        return;
+    // Typing may have made the text longer or wider than the view, and the
+    // caret may have scrolled it sideways: both show the bar concerned.
+    placeBars();
+    const double column = hBar->getCurrentRangeStart();
+    if (column != lastFirstColumn)
+        manager->updateHorizontalDynamicScrollingForKeyboardEvent();
+    lastFirstColumn = column;
 }
 
 bool JedCodeEditorComponent::keyPressed(const juce::KeyPress &key)
@@ -111,6 +222,9 @@ void JedCodeEditorComponent::editorViewportPositionChanged()
     if (getFirstLineOnScreen() == lastFirstLine)
         return;
     lastFirstLine = getFirstLineOnScreen();
+    // Scrolled by keys or the caret as well as by the wheel: the bar shows.
+    if (isDynamicScrollingEnabled())
+        manager->updateVerticalDynamicScrollingForKeyboardEvent();
     for (auto *l : editorListeners)
         l->codeEditorFirstLineChanged();
 }

@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include "jpatcherlib/look/DynamicScrollBarManager.h"
 #include "kiv/dictionary.h"
 #include "kiv/types.h"
 
@@ -25,6 +26,12 @@ public:
     virtual void codeEditorFontChanged() = 0;
 };
 
+// With the look's overlay scroll bars the text takes the whole editor and
+// the toolkit's two bars lie over its right and bottom edges; a dynamic
+// scroll-bar manager decides when they are drawn, as in the other scrolling
+// views. The bars stay the toolkit's own (its layout and ranges drive them);
+// this class only moves them and scrolls with the wheel while they are
+// hidden, which the toolkit does only while a bar shows.
 class JedCodeEditorComponent : public juce::CodeEditorComponent, public juce::ChangeBroadcaster
 {
 public:
@@ -37,6 +44,7 @@ public:
     };
 
     JedCodeEditorComponent(juce::CodeDocument &document, juce::CodeTokeniser *tokeniser);
+    ~JedCodeEditorComponent() override;
 
     bool keyPressed(const juce::KeyPress &key) override;
     void mouseDoubleClick(const juce::MouseEvent &e) override;
@@ -44,6 +52,17 @@ public:
     void handleReturnKey() override;
     void insertTextAtCaret(const juce::String &text) override;
     void paint(juce::Graphics &g) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) override;
+    void caretPositionMoved() override;
+
+    // Reads the scroll-bar mode from the default look again and lays out.
+    void updateScrollMode();
+    bool isDynamicScrollingEnabled() const;
+    juce::DynamicScrollBarManager &getScrollBarManager() { return *manager; }
+    juce::ScrollBar *getVerticalBar() const { return vBar; }
+    juce::ScrollBar *getHorizontalBar() const { return hBar; }
 
     // A line break with the indentation of the code around it.
     void insertNewLine(const juce::String &lineBreak);
@@ -67,9 +86,18 @@ public:
     object *owner = nullptr;
 
 private:
+    // The bars' room in the classic layout.
+    static constexpr int classicThickness = 12;
+
+    void placeBars();
+
     bool hasTokeniser;
     bool editLock = false;
     int lastFirstLine = -1;
+    double lastFirstColumn = 0.0;
+    // The toolkit's own bars, found among the children once they exist.
+    juce::ScrollBar *hBar = nullptr, *vBar = nullptr;
+    std::unique_ptr<juce::DynamicScrollBarManager> manager;
     juce::Array<JedEditorListener *> editorListeners;
     juce::Array<JedListener *> jedListeners;
     std::vector<std::pair<juce::CodeDocument::Position, juce::CodeDocument::Position>> highlights;

@@ -9,6 +9,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/classreg.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -58,7 +59,45 @@ symbol *box_namespace(object *box)
     return ns && *ns->name ? ns : _sym_box;
 }
 
-void answer(std::vector<symbol *> &names, const std::vector<symbol *> &kinds, long *count,
+// The lists a query collects into, kept between queries so that a key
+// press allocates only the two arrays it hands back. A query made while
+// another is collecting (nothing does so now) gets lists of its own.
+struct Scratch {
+    std::vector<symbol *> names, found, kind;
+    bool busy = false;
+};
+
+class ScratchLease
+{
+public:
+    ScratchLease() : shared(scratch()), lists(shared.busy ? own : shared)
+    {
+        lists.names.clear();
+        lists.found.clear();
+        lists.kind.clear();
+        leased = !shared.busy;
+        shared.busy = true;
+    }
+    ~ScratchLease()
+    {
+        if (leased)
+            shared.busy = false;
+    }
+    Scratch *operator->() { return &lists; }
+
+private:
+    static Scratch &scratch()
+    {
+        static Scratch s;
+        return s;
+    }
+    Scratch &shared;
+    Scratch own;
+    Scratch &lists;
+    bool leased;
+};
+
+void answer(const std::vector<symbol *> &names, const std::vector<symbol *> &kinds, long *count,
             symbol ***out_names, symbol ***out_kinds)
 {
     if (names.empty())
@@ -86,13 +125,15 @@ void answer(std::vector<symbol *> &names, const std::vector<symbol *> &kinds, lo
 
 // The class names of one name space in byte order, kept between key
 // presses: a key asks for a range of it, not for the name space's keys sorted
-// anew. The index is made again when the name space's size changes or a name
-// it offers is no longer there (a class was freed and another registered).
+// anew. The index is made again when a class joined or left a name space
+// through the registry since it was made (counting the table on every key
+// would cost more than the search), or when a name it offers is no longer
+// there (taken out of the table by hand).
 // "within" keeps the names holding the last word typed anywhere, so that a
 // longer word only narrows it.
 struct NameIndex {
     t_hashtab *classes = nullptr;
-    long size = -1;
+    long changes = -1;
     std::vector<symbol *> sorted;
     std::string within_word;
     std::vector<symbol *> within;
@@ -104,8 +145,8 @@ NameIndex &name_index(symbol *ns, t_hashtab *classes)
 {
     static std::unordered_map<symbol *, NameIndex> indexes;
     NameIndex &ix = indexes[ns];
-    const long size = hashtab_getsize(classes);
-    if (ix.classes == classes && ix.size == size)
+    const long changes = classreg_changes();
+    if (ix.classes == classes && ix.changes == changes)
         return ix;
     ix = NameIndex();
     long n = 0;
@@ -117,7 +158,7 @@ NameIndex &name_index(symbol *ns, t_hashtab *classes)
     std::sort(ix.sorted.begin(), ix.sorted.end(),
               [](const symbol *a, const symbol *b) { return strcmp(a->name, b->name) < 0; });
     ix.classes = classes;
-    ix.size = size;
+    ix.changes = changes;
     return ix;
 }
 
@@ -152,8 +193,8 @@ void holding(NameIndex &ix, const char *text, std::vector<symbol *> &out)
     }
 }
 
-void class_candidates(symbol *ns, const char *text, long mode, std::vector<symbol *> &found,
-                      std::vector<symbol *> &kind)
+void class_candidates(symbol *ns, const char *text, long mode, std::vector<symbol *> &names,
+                      std::vector<symbol *> &found, std::vector<symbol *> &kind)
 {
     // Mode 2 matches the class information's digest, which no class has
     // here.
@@ -164,7 +205,7 @@ void class_candidates(symbol *ns, const char *text, long mode, std::vector<symbo
         return;
     for (int attempt = 0; attempt < 2; attempt++) {
         NameIndex &ix = name_index(ns, classes);
-        std::vector<symbol *> names;
+        names.clear();
         if (mode == 0)
             prefixed(ix, text, names);
         else
@@ -174,14 +215,17 @@ void class_candidates(symbol *ns, const char *text, long mode, std::vector<symbo
             return hashtab_lookup(classes, name, &cls) == 0;
         });
         if (!current && attempt == 0) {
-            ix.size = -1;
+            ix.changes = -1;
             continue;
         }
-        for (symbol *name : names)
-            if (current || hashtab_lookup(classes, name, &cls) == 0) {
-                found.push_back(name);
-                kind.push_back(_sym_object);
-            }
+        if (current) {
+            found.insert(found.end(), names.begin(), names.end());
+        } else {
+            for (symbol *name : names)
+                if (hashtab_lookup(classes, name, &cls) == 0)
+                    found.push_back(name);
+        }
+        kind.resize(found.size(), _sym_object);
         return;
     }
 }
@@ -398,9 +442,9 @@ KIV_EXPORT void jnewobj_autocompletion_query(object *box, const char *text, long
     // The classes the system knows come first; in the "box" name space the
     // file database adds its abstractions and descriptions after them.
     symbol *ns = box_namespace(box);
-    std::vector<symbol *> found, kind;
-    class_candidates(ns, text ? text : "", mode, found, kind);
+    ScratchLease lists;
+    class_candidates(ns, text ? text : "", mode, lists->names, lists->found, lists->kind);
     if (ns == _sym_box)
-        database_candidates(text ? text : "", mode, found, kind);
-    answer(found, kind, count, names, kinds);
+        database_candidates(text ? text : "", mode, lists->found, lists->kind);
+    answer(lists->found, lists->kind, count, names, kinds);
 }

@@ -31,9 +31,39 @@ public:
     bool managed = false;
 };
 
+// Marks a bar whose fade was started. Only such a bar can have a fade to
+// drop, and asking for the desktop's animator otherwise could make a desktop
+// anew while the program shuts down.
+const juce::Identifier &fadingProperty()
+{
+    static const juce::Identifier id("kivScrollBarFading");
+    return id;
+}
+
+void fadeOut(juce::ScrollBar &bar, int fadeMs)
+{
+    bar.getProperties().set(fadingProperty(), true);
+    juce::Desktop::getInstance().getAnimator().fadeOut(&bar, fadeMs);
+}
+
+// The toolkit's fade ends by leaving the faded component transparent: a bar
+// about to show again takes back its opacity, and a fade still running is
+// dropped so that it cannot end on a shown bar.
+void makeOpaque(juce::ScrollBar &bar)
+{
+    if (bar.getProperties().contains(fadingProperty())) {
+        bar.getProperties().remove(fadingProperty());
+        juce::Desktop::getInstance().getAnimator().cancelAnimation(&bar, false);
+    }
+    if (bar.getAlpha() != 1.0f)
+        bar.setAlpha(1.0f);
+}
+
 void setBarVisible(juce::ScrollBar &bar, bool visible)
 {
     ManagerSetsVisibility scope;
+    if (visible)
+        makeOpaque(bar);
     bar.setVisible(visible);
 }
 
@@ -186,6 +216,8 @@ void DynamicScrollBarManager::enableDynamicScrolling(bool on)
         setBarVisible(vScrollBar, false);
     } else {
         listener.reset();
+        makeOpaque(hScrollBar);
+        makeOpaque(vScrollBar);
     }
 }
 
@@ -256,8 +288,10 @@ void DynamicScrollBarManager::showIndicator(ScrollBar &bar, bool show, int fadeM
     if (bar.isVisible() == show)
         return;
     ManagerSetsVisibility scope;
+    if (show)
+        makeOpaque(bar);
     if (!show && fadeMs != 0)
-        Desktop::getInstance().getAnimator().fadeOut(&bar, fadeMs);
+        fadeOut(bar, fadeMs);
     else
         bar.setVisible(show);
 }

@@ -299,6 +299,23 @@ KIV_EXPORT long console_window_writeimage(const char *nativepath);
    repaint does (for measuring); 0, or -1 when it was never shown. */
 KIV_EXPORT long console_window_paint(void);
 
+/* ---- The code editor ---- */
+
+/* The code editor of a text editor object ("jed") while its window shows.
+   With wheel not 0, a wheel movement of that delta (negative: down) is given
+   to the window at the editor's middle, as the display gives it, and the
+   scroll it makes is delivered; with idle
+   set, the time the scroll bars stay up after scrolling passes and their fade
+   ends; with a path, the editor with its gutter is written there as PNG.
+   Into out: the look's overlay bars on (1) or classic (0), the editor's
+   width and height, the columns and lines of text it shows, the first line
+   on screen, whether the vertical and the horizontal bar show, the vertical
+   bar's x and width, a character's width and the editor's x in the stack;
+   the count written, or -1 without a showing editor or when the picture
+   cannot be written. */
+KIV_EXPORT long jed_scrollprobe(object *jed, double wheel, long idle, const char *png, double *out,
+                                long n);
+
 /* The area the box's component last repainted inside its frame (x, y,
    width, height), then the component's width and height and its margin; -1
    when that component repainted none since it was made. */

@@ -9,19 +9,25 @@
 #include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/jed.h"
+#include "kiv/jgraphics.h"
 #include "kiv/kivapplication.h"
+#include "kiv/kivlook.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/wiretap.h"
 #include "support/test_classes.h"
 
 #include "jpatcherlib/display_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -267,6 +273,131 @@ TEST(TextWindow, FindBarFindsForwardAndBackAndWraps)
     object_method(jed, gensym("finddoneclicked"));
     EXPECT_EQ(probe(jed), 0);
     object_free(jed);
+    kivapplication_free();
+}
+
+// What the probe answers about the code editor (jed_scrollprobe).
+struct EditorView {
+    bool overlay;
+    int width, height, columns, lines, firstLine;
+    bool vShown, hShown;
+    int vX, vWidth;
+    double charWidth;
+    int x;
+};
+
+EditorView editor_view(object *jed, double wheel = 0, long idle = 0, const std::string &png = {})
+{
+    double v[12] = {};
+    EXPECT_EQ(jed_scrollprobe(jed, wheel, idle, png.empty() ? nullptr : png.c_str(), v, 12), 12);
+    return {v[0] != 0, (int)v[1], (int)v[2], (int)v[3], (int)v[4], (int)v[5],
+            v[6] != 0, v[7] != 0, (int)v[8], (int)v[9], v[10],     (int)v[11]};
+}
+
+// Pixels darker than the level (the sum of red, green and blue, from 0 to
+// 3) in the picture's column band [x0, x1) over rows [y0, y1).
+constexpr double kText = 1.2;   // the text's, not a bar's grey
+constexpr double kDrawn = 2.7;  // a bar's thumb, not the white page
+int dark_pixels(const std::string &png, double level, int x0, int x1, int y0, int y1)
+{
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    t_jsurface *s = jgraphics_image_surface_create_from_filedata(bytes.data(), (long)bytes.size());
+    if (!s)
+        return -1;
+    int dark = 0;
+    for (int x = x0; x < x1; x++)
+        for (int y = y0; y < y1; y++) {
+            t_jrgba c{};
+            jgraphics_image_surface_get_pixel(s, x, y, &c);
+            if (c.red + c.green + c.blue < level)
+                dark++;
+        }
+    jgraphics_surface_destroy(s);
+    return dark;
+}
+
+// The code editor follows the scroll-bar preference, read again when the
+// look changes. Overlay bars leave the text the whole editor, hidden until
+// the wheel scrolls it (which it does while they are hidden) and hidden
+// again once the grace time has passed; classic bars keep their room beside
+// the text. The first line is longer than the view, so the text reaches the
+// editor's right edge where it may. The pictures are written to
+// KIV_SCREENSHOTS (else the temporary folder).
+TEST(TextWindow, CodeEditorTakesTheLooksScrollBars)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    patcherwindow_init();
+    kivlook_install(0);
+    preferences_setlong("setscrollbarmode", 0);
+    object *jed = jed_new(nullptr, "Bars");
+    std::string text(200, 'M');
+    for (int i = 1; i <= 80; i++)
+        text += "\nline " + std::to_string(i);
+    object_method(jed, gensym("settext"), text.c_str(), gensym("utf-8"));
+    atom r[4];
+    const double rect[4] = {60, 70, 420, 260};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, rect[i]);
+    object_attr_setvalueof(jed, gensym("rect"), 4, r);
+    object_method(jed, gensym("vis"));
+    kivtest::run_for(200);
+
+    const std::string idlePng = kivtest::shot("jed_overlay_idle.png");
+    EditorView idle = editor_view(jed, 0, 1, idlePng);
+    ASSERT_TRUE(idle.overlay);
+    EXPECT_FALSE(idle.vShown);
+    EXPECT_FALSE(idle.hShown);
+    EXPECT_EQ(idle.firstLine, 0);
+    // The columns reach the right edge: no room is kept for a bar.
+    EXPECT_GT(idle.columns * idle.charWidth, idle.width - 5 - idle.charWidth);
+    const int right = idle.x + idle.width, lineHeight = idle.height / idle.lines;
+    EXPECT_GT(dark_pixels(idlePng, kText, right - idle.vWidth, right, 2, lineHeight - 2), 0)
+        << "the first line's text under the hidden bar";
+
+    const std::string scrolledPng = kivtest::shot("jed_overlay_scrolled.png");
+    EditorView scrolled = editor_view(jed, -0.5, 0, scrolledPng);
+    EXPECT_GT(scrolled.firstLine, 0) << "the wheel scrolls while the bars are hidden";
+    EXPECT_TRUE(scrolled.vShown);
+    EXPECT_FALSE(scrolled.hShown) << "only the bar of the wheel's axis";
+    EXPECT_EQ(scrolled.vX + scrolled.vWidth, scrolled.width);
+    EXPECT_EQ(scrolled.columns, idle.columns);
+    EXPECT_GT(dark_pixels(scrolledPng, kDrawn, right - idle.vWidth, right, 0, idle.height), 0)
+        << "the thumb";
+    EditorView after = editor_view(jed, 0, 1);
+    EXPECT_FALSE(after.vShown);
+    EXPECT_EQ(after.firstLine, scrolled.firstLine);
+    // Its fade over, the bar still shows, drawn, on the next scroll.
+    const std::string againPng = kivtest::shot("jed_overlay_again.png");
+    EditorView again = editor_view(jed, -0.5, 0, againPng);
+    EXPECT_GT(again.firstLine, scrolled.firstLine);
+    EXPECT_TRUE(again.vShown);
+    EXPECT_GT(dark_pixels(againPng, kDrawn, right - idle.vWidth, right, 0, idle.height), 0)
+        << "the thumb after a fade";
+
+    // Classic bars: the look goes and comes back, and every component hears
+    // of the change.
+    preferences_setlong("setscrollbarmode", 1);
+    kivlook_uninstall();
+    kivlook_install(0);
+    kivtest::run_for(100);
+    const std::string classicPng = kivtest::shot("jed_classic.png");
+    EditorView classic = editor_view(jed, 5.0, 0, classicPng);
+    EXPECT_FALSE(classic.overlay);
+    EXPECT_EQ(classic.firstLine, 0) << "the classic bars scroll with the wheel too";
+    EXPECT_TRUE(classic.vShown);
+    EXPECT_TRUE(classic.hShown);
+    EXPECT_LT(classic.columns, idle.columns);
+    EXPECT_LE(classic.columns * classic.charWidth, classic.width - classic.vWidth);
+    EXPECT_EQ(dark_pixels(classicPng, kText, right - classic.vWidth, right, 2, lineHeight - 2), 0)
+        << "the bar's track beside the text";
+    EXPECT_GT(dark_pixels(classicPng, kDrawn, right - classic.vWidth, right, 0, classic.height), 0)
+        << "the classic bar drawn after the overlay bar's fade";
+
+    object_free(jed);
+    kivlook_uninstall();
     kivapplication_free();
 }
 

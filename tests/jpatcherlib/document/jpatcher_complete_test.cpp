@@ -110,8 +110,8 @@ TEST(ObjectCompletion, CandidatesComeFromTheNameSpaceOrTheDatabase)
 
 // The names are kept sorted between key presses and narrowed as a word
 // grows: each answer is still the name space as it stands, a class
-// registered (or one taken out and another put in, the size unchanged)
-// between two keys included, and a longer word finds a name that began with
+// registered (or one taken out and another put in, the size unchanged, or
+// one taken out of the table by hand) between two keys included, and a longer word finds a name that began with
 // the shorter one but holds the longer one further in.
 TEST(ObjectCompletion, CandidatesFollowTheNameSpaceBetweenKeys)
 {
@@ -144,5 +144,8 @@ TEST(ObjectCompletion, CandidatesFollowTheNameSpaceBetweenKeys)
                    class_new("abbey", nullptr, nullptr, sizeof(object), nullptr, 0));
     EXPECT_EQ(candidates(box, "ab", 0), (Names{"ab", "abbey", "abxabc"}));
     EXPECT_EQ(candidates(box, "ab", 1), (Names{"xab", "xabc"}));
+    // Taken out by hand, past the registry: the name it offered is gone.
+    hashtab_chuckkey(classes, gensym("abbey"));
+    EXPECT_EQ(candidates(box, "ab", 0), (Names{"ab", "abxabc"}));
     object_free(p);
 }

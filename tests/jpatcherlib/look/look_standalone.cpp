@@ -498,6 +498,24 @@ TEST_F(ScrollBarsTest, KeysShowTheLatentBar)
     EXPECT_TRUE(manager->visibilityLock);
 }
 
+// A fade that runs to its end leaves its bar hidden and transparent, as the
+// toolkit's animator does: a bar shown again, by the manager or as a classic
+// bar once the mode is off, is opaque.
+TEST_F(ScrollBarsTest, ABarFadedOutIsOpaqueWhenShownAgain)
+{
+    manager->enableDynamicScrolling(true);
+    manager->hLatent = manager->vLatent = true;
+    for (auto *bar : {&view.h, &view.v}) {
+        bar->setAlpha(0.0f);
+        bar->setVisible(false);
+    }
+    listener().wheelMoved(0, 1);
+    EXPECT_TRUE(view.v.isVisible());
+    EXPECT_EQ(view.v.getAlpha(), 1.0f);
+    manager->enableDynamicScrolling(false);
+    EXPECT_EQ(view.h.getAlpha(), 1.0f);
+}
+
 TEST_F(ScrollBarsTest, WithDynamicScrollingOffBarsFollowTheNeed)
 {
     manager->updateDynamicScrolling(true, false);
