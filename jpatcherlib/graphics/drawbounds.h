@@ -1,4 +1,4 @@
-// Layer jpatcherlib/graphics; uses: nothing.
+// Layer jpatcherlib/graphics; uses: the toolkit (for the screen, in drawbounds.cpp).
 // The sizes a document may make the toolkit draw: every place where a stored
 // number (a box or window rectangle, a font size, a zoom) becomes a component
 // bound, an image or a font holds it to these bounds first. The toolkit does
