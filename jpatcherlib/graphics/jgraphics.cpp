@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "kiv/legacy.h"
 
 #include "core/objects/callcast.h"
@@ -189,7 +190,7 @@ void apply_source(t_jgraphics *g, float opacity)
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, int width,
                                                       int height)
 {
-    if (width < 0 || height < 0 || width > 32768 || height > 32768)
+    if (!drawbounds_image_fits(width, height))
         return nullptr;
     return jg::surface_from_image(
         juce::Image(jg::pixel_format(format), width ? width : 1, height ? height : 1, true));

@@ -6,6 +6,7 @@
 // layouts carry no lock; the toolkit's typeface cache is shared.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "kiv/commonsyms.h"
 
 #include "kiv/attribute_access.h"
@@ -86,9 +87,11 @@ float ratio_of(const juce::Font &font)
     return f > 0 ? 1.0f / f : 1.0f;
 }
 
+// A size from a document is held to the drawable range before it becomes
+// the toolkit's float height.
 juce::Font with_char_height(juce::Font font, double size)
 {
-    return font.withHeight((float)(size * g_fontscale) * ratio_of(font));
+    return font.withHeight((float)(drawbounds_fontsize(size) * g_fontscale) * ratio_of(font));
 }
 
 double char_height_of(const juce::Font &font)

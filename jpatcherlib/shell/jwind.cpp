@@ -6,6 +6,7 @@
 // since it only sets a queue element.
 
 #include "core/objects/callcast.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "core/startup/alert.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
@@ -308,9 +309,12 @@ long jwind_getrect(t_jwind *x, double *r)
 }
 void jwind_setrect(t_jwind *x, const double *r)
 {
-    if (x->window && r)
-        x->window->setBounds((int)std::lround(r[0]), (int)std::lround(r[1]), (int)std::lround(r[2]),
-                             (int)std::lround(r[3]));
+    if (!x->window || !r)
+        return;
+    double shown[4] = {r[0], r[1], r[2], r[3]};
+    drawbounds_window_on_screen(shown);
+    x->window->setBounds((int)std::lround(shown[0]), (int)std::lround(shown[1]),
+                         (int)std::lround(shown[2]), (int)std::lround(shown[3]));
 }
 void jwind_movetomainscreen(t_jwind *x)
 {
@@ -391,9 +395,13 @@ void *jwind_new(symbol *, long argc, atom *argv)
     long count = 0;
     atom *atoms = nullptr;
     if (object_attr_getvalueof(x->owner, _sym_windowrect, &count, &atoms) == 0 && count >= 4) {
+        double shown[4];
+        for (int i = 0; i < 4; ++i)
+            shown[i] = atom_getfloat(atoms + i);
+        drawbounds_window_on_screen(shown);
         int r[4];
         for (int i = 0; i < 4; ++i)
-            r[i] = (int)std::lround(atom_getfloat(atoms + i));
+            r[i] = (int)std::lround(shown[i]);
         if (r[0] == 0 && r[1] == 0)
             x->window->setSize(r[2], r[3]);
         else

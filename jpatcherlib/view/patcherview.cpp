@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CloseButton.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
@@ -135,14 +136,14 @@ long set_rect(t_patcherview *x, void *, long argc, atom *argv)
 {
     if (argc < 4 || !argv)
         return -1;
-    const double w[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
-                         atom_getfloat(argv + 3)};
+    double w[4] = {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                   atom_getfloat(argv + 3)};
+    drawbounds_window_on_screen(w);
     if (patcherview_window_setrect(x, w))
         return 0;
     if (x->component)
-        x->component->setBounds(
-            roundHalfUp(atom_getfloat(argv)), roundHalfUp(atom_getfloat(argv + 1)),
-            roundHalfUp(atom_getfloat(argv + 2)), roundHalfUp(atom_getfloat(argv + 3)));
+        x->component->setBounds(roundHalfUp(w[0]), roundHalfUp(w[1]), roundHalfUp(w[2]),
+                                roundHalfUp(w[3]));
     return 0;
 }
 
@@ -815,8 +816,10 @@ void *patcherview_new(symbol *, long argc, atom *argv)
     if (r.width <= 0 || r.height <= 0)
         r = {0, 0, 640, 480};
     const bool help = object_attr_getlong(patcher, S("ishelpfile")) != 0;
-    x->component->setBounds(help ? 100 : roundHalfUp(r.x), help ? 100 : roundHalfUp(r.y),
-                            roundHalfUp(r.width), roundHalfUp(r.height));
+    double shown[4] = {help ? 100 : r.x, help ? 100 : r.y, r.width, r.height};
+    drawbounds_window_on_screen(shown);
+    x->component->setBounds(roundHalfUp(shown[0]), roundHalfUp(shown[1]), roundHalfUp(shown[2]),
+                            roundHalfUp(shown[3]));
     patcherview_window_newframe(x, windowclass, givenwindow);
     if (givenwindow) {
         x->window = givenwindow;

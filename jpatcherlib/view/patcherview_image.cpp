@@ -5,6 +5,7 @@
 // nothing dirty, records no undo step and makes no other view flicker.
 
 #include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
@@ -74,7 +75,7 @@ juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnl
         area = {x0, y0, x1 - x0, y1 - y0};
     }
     juce::Image image;
-    if (!area.isEmpty())
+    if (!area.isEmpty() && drawbounds_image_fits(area.getWidth(), area.getHeight()))
         image = content.createComponentSnapshot(area, true, 1.0f);
     for (juce::Component *c : hidden)
         c->setVisible(true);

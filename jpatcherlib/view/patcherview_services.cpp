@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "jpatcherlib/view/patcherview_services.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
@@ -163,7 +164,7 @@ t_jsurface *getboximage(t_patcherview *x, object *box, t_rect *rect)
             patcherview_boximagearea(BoxComponent::getMargin(), rect->width, rect->height);
         const std::vector<object *> selected = pc->getSelectedBoxes();
         pc->setSelectedBoxes({});
-        if (!area.isEmpty())
+        if (!area.isEmpty() && drawbounds_image_fits(area.getWidth(), area.getHeight()))
             image = bc->createComponentSnapshot(area, false, 1.0f);
         pc->setSelectedBoxes(selected);
     }
@@ -228,8 +229,9 @@ bool g_juce_started = false;
 
 juce::Rectangle<int> patcherview_boximagearea(double margin, double width, double height)
 {
-    return {juce::roundToInt(margin * 4), juce::roundToInt(margin * 4), juce::roundToInt(width * 4),
-            juce::roundToInt(height * 4)};
+    return {juce::roundToInt(margin * 4), juce::roundToInt(margin * 4),
+            juce::roundToInt(drawbounds_side(width * 4)),
+            juce::roundToInt(drawbounds_side(height * 4))};
 }
 
 void patcherview_services_addmethods(kivclass *c) { class_addmethods(c, kMethods); }

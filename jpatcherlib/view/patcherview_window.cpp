@@ -5,6 +5,7 @@
 // "patcherview" class by patcherview_window_addmethods. Main thread only.
 
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/PatcherviewFrame.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -520,6 +521,7 @@ long set_windowrect(t_patcherview *x, void *, long argc, atom *argv)
     if (owner_rect(x, "setwindowrect", r))
         return 0;
     juce::Component *c = frame_or_component(x);
+    drawbounds_window_on_screen(r);
     if (c && c->getPeer())
         c->getPeer()->setBounds(juce::Rectangle<double>(r[0], r[1], r[2], r[3]).toNearestInt(),
                                 false);
@@ -850,6 +852,7 @@ void patcherview_window_attachframe(object *view, double rect[4])
     t_patcherview *x = patcherview_cast(view);
     if (!x || x->frame || !x->component)
         return;
+    drawbounds_window_on_screen(rect);
     x->component->setBounds(
         juce::Rectangle<double>(rect[0], rect[1], rect[2], rect[3]).toNearestInt());
     patcherview_window_newframe(x, _sym_jwind, nullptr);
@@ -898,8 +901,10 @@ bool patcherview_window_setrect(t_patcherview *x, const double r[4])
     if (!x->window)
         return false;
     if (x->frame) {
+        double shown[4] = {r[0], r[1], r[2], r[3]};
+        drawbounds_window_on_screen(shown);
         auto b = x->frame->getFrameBoundsForContentBounds(
-            juce::Rectangle<double>(r[0], r[1], r[2], r[3]).toNearestInt());
+            juce::Rectangle<double>(shown[0], shown[1], shown[2], shown[3]).toNearestInt());
         // The window's rectangle also holds what the window puts around the
         // frame (its menu bar), which the content must not lose.
         // Measured inside the window, so that it also holds before the

@@ -47,6 +47,8 @@ KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about,
         return bounds(out, n, bc);
     if (is("linebounds"))
         return bounds(out, n, lc);
+    if (is("cached"))
+        return bc ? answer(out, n, {bc->getCachedComponentImage() ? 1.0 : 0.0}) : -1;
     if (is("visible")) {
         juce::Component *c = bc ? (juce::Component *)bc : (juce::Component *)lc;
         return c ? answer(out, n, {c->isVisible() ? 1.0 : 0.0}) : -1;

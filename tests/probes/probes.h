@@ -84,7 +84,8 @@ KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *b
    some questions read their input from out too); the count written, or -1
    for an unknown question or a missing component. Questions: "boxcount",
    "linecount", "boxbounds" and "linebounds" (about: the box or cord; x y w
-   h in world pixels), "visible" (about), "layer" (about: the layer index of
+   h in world pixels), "cached" (about: 1 when the box's component keeps an
+   off-screen image), "visible" (about), "layer" (about: the layer index of
    the box's component), "margin", "hittolerance", "linehit" (about: the
    cord; in: world x y; out: 1 or 0), "gridbrush" (width height driftx
    drifty cellwidth cellheight builds), "cordslayerabove" (1 when cords are

@@ -2,6 +2,7 @@
 // own "paint", inlets and outlets, the selection frame and editing marks.
 
 #include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
@@ -183,7 +184,8 @@ BoxDrawParams BoxComponent::getDrawParams() const
 bool BoxComponent::isBufferedToImageWanted() const
 {
     return object_attr_getlong(box, _sym_useimagebuffer) != 0 &&
-           getZoomController().getZoomFactor() <= 4.0;
+           getZoomController().getZoomFactor() <= 4.0 &&
+           drawbounds_cacheable(getWidth(), getHeight());
 }
 
 // ---- Painting ----

@@ -3,6 +3,7 @@
 // document and with the view's lock and presentation states.
 
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
@@ -256,8 +257,12 @@ void PatcherComponent::screenToCanvas(int sx, int sy, double &cx, double &cy)
 
 void PatcherComponent::ZoomTo(double zoom)
 {
-    const double z = zoom > 0.99 && zoom < 1.01 ? 1.0 : zoom;
-    if (z <= 0 || std::abs(getZoomFactor() - z) < 0.001)
+    // A zoom that is not positive is no zoom; a far one is held to the
+    // range the view can draw.
+    if (!(zoom > 0))
+        return;
+    const double z = zoom > 0.99 && zoom < 1.01 ? 1.0 : drawbounds_zoom(zoom);
+    if (std::abs(getZoomFactor() - z) < 0.001)
         return;
     const int vx = viewport->getViewPositionX(), vy = viewport->getViewPositionY();
     const int W = viewport->getMaximumVisibleWidth(), H = viewport->getMaximumVisibleHeight();
@@ -594,7 +599,7 @@ void PatcherComponent::boxnotify(symbol *what, object *box)
     } else if (w == "opaque") {
         bc->setOpaque(object_attr_getlong(box, _sym_opaque) != 0);
     } else if (w == "useimagebuffer") {
-        bc->setBufferedToImage(object_attr_getlong(box, _sym_useimagebuffer) != 0);
+        bc->setBufferedToImage(bc->isBufferedToImageWanted());
     } else if (w == "textchanged" || w == "textcolor") {
         bc->repaint();
     } else if (w == "outline") {

@@ -7,13 +7,17 @@
 
 #pragma once
 
+#include "jpatcherlib/graphics/drawbounds.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class PatcherComponent;
 
 // Rounds to the nearest integer with halves going up in practice: the tiny
-// bias keeps 0.5 from rounding to even.
-inline int roundHalfUp(double v) { return (int)std::lrint(v + 1.5e-8); }
+// bias keeps 0.5 from rounding to even. A value from a document may be any
+// double; it is held to the drawable range first, so the int is never
+// overflowed.
+inline int roundHalfUp(double v) { return (int)std::lrint(drawbounds_coordinate(v) + 1.5e-8); }
 
 class ZoomController
 {

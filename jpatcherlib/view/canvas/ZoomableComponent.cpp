@@ -1,6 +1,7 @@
 // Placement and painting shared by boxes, cords and their marks.
 
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomController.h"
 
@@ -36,7 +37,10 @@ void ZoomableComponent::updateComponentBounds()
         zoomController.canvasToWorld(x, y, left, top);
         zoomController.canvasToWorld(x + w, y + h, right, bottom);
     }
-    const juce::Rectangle<int> r(left, top, right - left, bottom - top);
+    // A box as large as a document may ask for is drawn at the largest side
+    // the toolkit is given.
+    const juce::Rectangle<int> r(left, top, (int)drawbounds_side(right - left),
+                                 (int)drawbounds_side(bottom - top));
     juce::ComponentAnimator &animator = zoomController.getAnimator();
     if (isShowing() && zoomController.getBoundsAnimationTime() != 0) {
         animator.animateComponent(this, r, 1.0f, zoomController.getBoundsAnimationTime(), false,

@@ -5,6 +5,7 @@
 // not grow layers; at zoom 4 or less it is copied pixel for pixel.
 
 #include "jpatcherlib/view/canvas/boxlayer.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/class.h"
@@ -117,9 +118,16 @@ KIV_EXPORT t_jgraphics *jbox_start_layer(object *box, object *view, symbol *name
         if (height == 0)
             height = r.height;
     }
+    // A layer as large as a document may make a box is kept at a lower
+    // resolution, so that its image stays within what one image may hold.
+    width = drawbounds_side(width);
+    height = drawbounds_side(height);
     const double z = patcherview_get_zoomfactor(view);
     layer->zoom = z;
     layer->scale = z <= 4.0 ? z : 4.0;
+    const double pixels = layer->scale * width * d * layer->scale * height * d;
+    if (pixels > DRAWBOUNDS_CACHE_PIXELS)
+        layer->scale *= std::sqrt(DRAWBOUNDS_CACHE_PIXELS / pixels);
     const long pw = (long)std::trunc(layer->scale * width * d);
     const long ph = (long)std::trunc(height * layer->scale * d);
     if (!layer->invalid && layer->surface &&

@@ -4,6 +4,7 @@
 // highlight, and the clipboard commands while a box is edited. Main thread.
 
 #include "jpatcherlib/view/gestures/BoxTextEditor.h"
+#include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
@@ -215,7 +216,8 @@ void TextfieldComponent::initTextEditorFont()
         style |= juce::Font::bold;
     if (face == 2 || face == 3)
         style |= juce::Font::italic;
-    const double size = jbox_get_fontsize(box) > 0 ? jbox_get_fontsize(box) : 12.0;
+    const double size =
+        jbox_get_fontsize(box) > 0 ? drawbounds_fontsize(jbox_get_fontsize(box)) : 12.0;
     const float height = (float)(size * boxComponent.getPatcherComponent().getZoomFactor() *
                                  (jgraphics_getfontscale() > 0 ? jgraphics_getfontscale() : 1.0));
     const juce::Font font(name && *name->name ? name->name : "Courier", height, style);
