@@ -49,6 +49,7 @@
 #include <strings.h>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,7 @@ struct LoaderState {
     long served_depth = 0;                                // of the request running, else 0
     std::shared_ptr<const Lineage> served_lineage;        // of the request running
     std::unordered_map<std::string, object *> documents;  // outermost loads, by full name
+    std::unordered_set<std::string> served_files;         // opened by the requests running
 };
 
 // The box and cord elements of a document being built that are parsed one
@@ -254,6 +256,7 @@ void requests_serve()
     }
     S.served_depth = 0;
     S.served_lineage.reset();
+    S.served_files.clear();
     S.serving = false;
 }
 
@@ -891,6 +894,7 @@ void loader_request(const char *who, const char *file, loader_requestfn open, vo
         open(x, s, argc, argv);
         S.served_depth = 0;
         S.served_lineage.reset();
+        S.served_files.clear();
         return;
     }
     S.requests.push_back(
@@ -909,6 +913,13 @@ bool loader_requestmayopen(const char *who, const char *name, short path)
         }
     if (object *x = open_document(full)) {
         object_method(x, _sym_front);
+        return false;
+    }
+    // Documents asking for one document many times, level after level,
+    // would open it as often as the product of their requests.
+    if (!state().served_files.insert(full).second) {
+        error("%s: %s: not opened again: the documents that asked for it opened it already", who,
+              name);
         return false;
     }
     return true;

@@ -64,8 +64,9 @@ void loader_request(const char *who, const char *file, loader_requestfn open, vo
 
 // Whether the request running now may open the file: false, with a console
 // line naming `who`, when the file is being opened by the chain that led to
-// the request; false too when it is open already as a document of its own,
-// which is brought to the front instead of opened twice.
+// the request or was opened already by the requests run since the user's
+// action; false too when it is open already as a document of its own, which
+// is brought to the front instead of opened twice.
 bool loader_requestmayopen(const char *who, const char *name, short path);
 
 // "open" with file names, asked for by a document: each name is a request

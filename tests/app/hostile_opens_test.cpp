@@ -111,8 +111,9 @@ std::string loadbang_patcher(const std::string &text)
 }  // namespace
 
 // Each case is a set of documents (name, text), the first of which the user
-// opens; each document prints its number once when it opens.
-TEST(HostileOpens, ADocumentThatAsksForItselfOrItsOpenerOpensOnce)
+// opens; each document prints its number when it opens, and must open once
+// however often and however roundabout it is asked for.
+TEST(HostileOpens, DocumentsThatOpenDocumentsOpenEachOnce)
 {
     struct Case {
         const char *what;
@@ -125,6 +126,9 @@ TEST(HostileOpens, ADocumentThatAsksForItselfOrItsOpenerOpensOnce)
          {{"t.txt", "kiv test2floats 1 0;\nkiv open t.txt;\n"}}},
         {"a text document opening itself to the front",
          {{"t.txt", "kiv test2floats 1 0;\nkiv openfilefront x t.txt 0;\n"}}},
+        {"a text document asking for another three times",
+         {{"a.txt", "kiv test2floats 1 0;\nkiv open b.txt;\nkiv open b.txt;\nkiv open b.txt;\n"},
+          {"b.txt", "kiv test2floats 2 0;\n"}}},
         {"two text documents opening each other",
          {{"a.txt", "kiv test2floats 1 0;\nkiv openfile a b.txt 0;\n"},
           {"b.txt", "kiv test2floats 2 0;\nkiv openfile b a.txt 0;\n"}}},
