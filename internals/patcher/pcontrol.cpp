@@ -63,8 +63,9 @@ void do_enable(t_pcontrol *x, symbol *, short argc, atom *argv)
     to_subpatchers(x, gensym("setrock"), (void *)on, (void *)second);
 }
 
-// The requested part of "load", "shroud" and "loadunique" (the selector): the file is not loaded again while it is open or while the
-// documents that asked for it are being opened.
+// The requested part of "load", "shroud" and "loadunique" (the selector):
+// the loader lets the file load unless it is open already or the opens that
+// led here have opened it.
 void load_requested(void *, symbol *s, short argc, atom *argv)
 {
     const char *name = atom_getsym(argv)->name;
