@@ -12,6 +12,7 @@
 #include "core/base/nesting.h"
 #include "core/files/docstream.h"
 #include "core/files/loadstate.h"
+#include "core/objects/callcast.h"
 #include "core/objects/eval.h"
 #include "core/objects/object.h"
 
@@ -25,6 +26,7 @@
 #include "kiv/collective.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/errors.h"
 #include "kiv/docloader.h"
@@ -947,12 +949,20 @@ void open_requested(void *, symbol *, short argc, atom *argv)
         error("%s: can't open this kind of file", filename);
 }
 
+// The names of "open", each a request, on the main thread.
+void open_names(void *, symbol *, short argc, atom *argv)
+{
+    for (short i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == ATOM_SYM)
+            loader_request("open", atom_getsym(argv + i)->name, open_requested, nullptr, nullptr, 1,
+                           argv + i);
+}
+
 }  // namespace
 
 void dropload_request(long argc, atom *argv)
 {
-    for (long i = 0; i < argc; i++)
-        if (atom_gettype(argv + i) == ATOM_SYM)
-            loader_request("open", atom_getsym(argv + i)->name, open_requested, nullptr, nullptr, 1,
-                           argv + i);
+    // The loader's state is the main thread's: from another thread the
+    // names wait for it.
+    defer(nullptr, as_method(open_names), nullptr, (short)std::min(argc, 32767L), argv);
 }

@@ -97,6 +97,19 @@ void openfilefront_now(void *x, symbol *s, short argc, atom *argv)
     }
 }
 
+// The deferred part of "openfilefront": the document open under the name
+// is shown, else the request.
+void openfilefront_asked(t_kiv *x, symbol *s, short argc, atom *argv)
+{
+    symbol *name = atom_getsym(argv);
+    auto &table = openfront_table();
+    if (auto it = table.find(name); it != table.end() && object_islive(it->second)) {
+        object_method(it->second, _sym_vis);
+        return;
+    }
+    loader_request(s->name, atom_getsym(argv + 1)->name, openfilefront_now, x, s, argc, argv);
+}
+
 }  // namespace
 
 void *kiv_openfile(t_kiv *x, symbol *name, symbol *file, int64_t path)
@@ -115,17 +128,11 @@ void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path)
 {
     if (!name || !file)
         return nullptr;
-    auto &table = openfront_table();
-    if (auto it = table.find(name); it != table.end() && object_islive(it->second)) {
-        object_method(it->second, _sym_vis);
-        return nullptr;
-    }
     atom a[3];
     atom_setsym(a, name);
     atom_setsym(a + 1, file);
     atom_setlong(a + 2, path);
-    loader_request("openfilefront", file->name, openfilefront_now, x, gensym("openfilefront"), 3,
-                   a);
+    defer(x, as_method(openfilefront_asked), gensym("openfilefront"), 3, a);
     return nullptr;
 }
 
