@@ -4,12 +4,17 @@
 // every outermost load it keeps the self-load list and the loadbang bracket,
 // so the loadbangs of nested sub-patchers wait for the outermost load. The
 // patcher itself is made through the "jpatcher" class and its loadbang sent
-// through the hook table. Main thread only; the state below is unguarded.
+// through the hook table. Opens that documents ask for wait for the
+// outermost load and run one after another, each knowing the chain of opens
+// that led to it. Main thread only; the state below is unguarded.
 
 #include "core/files/docloader.h"
+#include "core/base/nesting.h"
 #include "core/files/docstream.h"
 #include "core/files/loadstate.h"
+#include "core/objects/callcast.h"
 #include "core/objects/eval.h"
+#include "core/objects/object.h"
 
 #include "core/files/loader.h"
 #include "core/files/loadlimit.h"
@@ -22,6 +27,7 @@
 #include "kiv/collective.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/errors.h"
 #include "kiv/docloader.h"
@@ -31,6 +37,7 @@
 #include "kiv/method.h"
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
+#include "kiv/patcher.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "kiv/sysfile.h"
@@ -40,9 +47,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <strings.h>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +69,24 @@ constexpr long kNameMax = 2048;  // names are at most 2047 bytes
 constexpr long kJsonTestBytes = 256;
 constexpr short kUnresolved = -32768;  // a queued name still to be found
 
+// The chain of opens a document's request came from: the files whose opening
+// led to it, newest first. The requests a document makes while it opens
+// share its chain and add to it.
+struct Lineage {
+    std::string file;  // full name
+    std::shared_ptr<const Lineage> parent;
+};
+
+// A document's request to open, waiting for the outermost load to end.
+struct Request {
+    loader_requestfn open;
+    void *x;
+    symbol *s;
+    std::vector<atom> argv;
+    long depth;  // opens in the chain that led to it, this one included
+    std::shared_ptr<const Lineage> lineage;
+};
+
 struct LoaderState {
     long loaddepth = 0;                                              // of jpatcher_load_namespace
     std::unordered_map<std::string, object *> *jsoncache = nullptr;  // one outermost load
@@ -73,6 +101,13 @@ struct LoaderState {
     struct Stream *stream = nullptr;  // its elements, when they are read one at a time
     t_fourcc usetype = 0;             // for the next box of an unknown class
     short usepath = 0;
+    std::vector<std::pair<symbol *, short>> opening;      // files being loaded, outermost first
+    std::deque<Request> requests;                         // in the order they were made
+    bool serving = false;                                 // requests are running
+    long served_depth = 0;                                // of the request running, else 0
+    std::shared_ptr<const Lineage> served_lineage;        // of the request running
+    std::unordered_map<std::string, object *> documents;  // outermost loads, by full name
+    std::unordered_set<std::string> served_files;         // opened by the requests running
 };
 
 // The box and cord elements of a document being built that are parsed one
@@ -179,6 +214,55 @@ void lowload_postload(object *x, bool nested)
         h.loadbang_dequeue();
 }
 
+// A file's full name, by which documents and chains of opens know it.
+std::string full_name(const char *name, short path)
+{
+    char full[KIV_PATH_MAX] = "";
+    if (path_topathname(path, name, full) != 0 || !*full)
+        snprintf(full, sizeof full, "%s@%d", name, (int)path);
+    return full;
+}
+
+// The document opened from the file on its own (not as a box of another),
+// while it lives; null when there is none.
+object *open_document(const std::string &full)
+{
+    auto &documents = state().documents;
+    auto it = documents.find(full);
+    if (it == documents.end())
+        return nullptr;
+    object *x = it->second;
+    // The address may since belong to another object: it must still be a
+    // patcher of that file, and not inside another patcher.
+    if (object_islive(x) && ispatcher(x) &&
+        object_attr_getsym(x, _sym_filepath) == gensym(full.c_str()) &&
+        !object_attr_getobj(x, gensym("parentpatcher")))
+        return x;
+    documents.erase(it);
+    return nullptr;
+}
+
+// Runs the waiting requests in order, each in the chain it was made in; the
+// requests they make wait behind them. Called when the outermost load ends.
+void requests_serve()
+{
+    LoaderState &S = state();
+    if (S.serving)
+        return;
+    S.serving = true;
+    while (!S.requests.empty()) {
+        Request r = std::move(S.requests.front());
+        S.requests.pop_front();
+        S.served_depth = r.depth;
+        S.served_lineage = r.lineage;
+        r.open(r.x, r.s, (short)r.argv.size(), r.argv.data());
+    }
+    S.served_depth = 0;
+    S.served_lineage.reset();
+    S.served_files.clear();
+    S.serving = false;
+}
+
 // Text documents: only text that starts as a document does ("#N", "kiv",
 // "new", "table") is evaluated as one; start-up files, the system's own, are
 // message text whose every message goes to the receiver its first word names.
@@ -225,6 +309,7 @@ object *lowload_type(const char *name, short path, t_fourcc type, long argc, ato
     symbol *named = gensym(name);
     if (!recurse_enter(named))
         return nullptr;
+    state().opening.emplace_back(named, path);
     bool nested = lowload_preload(path);
     // Everything this open makes, nested documents included, counts in one
     // bound.
@@ -241,6 +326,12 @@ object *lowload_type(const char *name, short path, t_fourcc type, long argc, ato
     }
     recurse_leave();
     lowload_postload(x, nested);
+    state().opening.pop_back();
+    if (state().opening.empty()) {
+        if (x)
+            state().documents[full_name(name, path)] = x;
+        requests_serve();
+    }
     return x;
 }
 
@@ -803,3 +894,96 @@ long dropload_named(const char *name)
 }
 
 bool loader_isloading() { return state().inprogress; }
+
+// ---- Documents that open documents ----
+
+void loader_request(const char *who, const char *file, loader_requestfn open, void *x, symbol *s,
+                    short argc, atom *argv)
+{
+    LoaderState &S = state();
+    const long depth = S.served_depth + 1;
+    if (depth > kNestingMax) {
+        error("%s: %s: not opened: documents that open documents nest at most %ld deep", who, file,
+              kNestingMax);
+        return;
+    }
+    std::shared_ptr<const Lineage> lineage = S.served_lineage;
+    for (const auto &[name, path] : S.opening)
+        lineage = std::make_shared<const Lineage>(Lineage{full_name(name->name, path), lineage});
+    if (S.opening.empty() && !S.serving) {
+        // Nothing is loading: the request runs now, as the start of a chain.
+        S.served_depth = depth;
+        S.served_lineage = lineage;
+        open(x, s, argc, argv);
+        S.served_depth = 0;
+        S.served_lineage.reset();
+        S.served_files.clear();
+        return;
+    }
+    S.requests.push_back(
+        Request{open, x, s, std::vector<atom>(argv, argv + (argc > 0 ? argc : 0)), depth, lineage});
+}
+
+bool loader_requestmayopen(const char *who, const char *name, short path)
+{
+    if (!name || !*name)
+        return false;
+    const std::string full = full_name(name, path);
+    for (const Lineage *l = state().served_lineage.get(); l; l = l->parent.get())
+        if (l->file == full) {
+            error("%s: %s: not opened: it is already being opened", who, name);
+            return false;
+        }
+    if (object *x = open_document(full)) {
+        object_method(x, _sym_front);
+        return false;
+    }
+    // Documents asking for one document many times, level after level,
+    // would open it as often as the product of their requests.
+    if (!state().served_files.insert(full).second) {
+        error("%s: %s: not opened again: the documents that asked for it opened it already", who,
+              name);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One name of "open": atom 0.
+void open_requested(void *, symbol *, short argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    const char *name = atom_getsym(argv)->name;
+    if (!state().dropready) {
+        dropload_named(name);  // waits with the command line's files
+        return;
+    }
+    char filename[kNameMax];
+    short path = 0;
+    if (!*name || strlen(name) >= (size_t)kNameMax || !resolve(name, filename, &path)) {
+        error("open: %s: file not found", name);
+        return;
+    }
+    if (loader_requestmayopen("open", filename, path) && !dropload(filename, path))
+        error("%s: can't open this kind of file", filename);
+}
+
+// The names of "open", each a request, on the main thread.
+void open_names(void *, symbol *, short argc, atom *argv)
+{
+    for (short i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == ATOM_SYM)
+            loader_request("open", atom_getsym(argv + i)->name, open_requested, nullptr, nullptr, 1,
+                           argv + i);
+}
+
+}  // namespace
+
+void dropload_request(long argc, atom *argv)
+{
+    // The loader's state is the main thread's: from another thread the
+    // names wait for it.
+    defer(nullptr, as_method(open_names), nullptr, (short)std::min(argc, 32767L), argv);
+}

@@ -49,3 +49,26 @@ bool loader_isloading();
 // A device file's patcher, loaded; null (reported) when the file is no
 // device or has no patcher.
 object *loader_loaddevice(const char *name, short path);
+
+// ---- Documents that open documents ----
+// A document's request to open another (the "kiv" receiver's "open",
+// "openfile" and "openfilefront", a "pcontrol"'s "load") goes through
+// loader_request. Made while a document loads, it waits until the outermost
+// load is done and then runs in order, so a chain of such opens takes turns
+// instead of stacking loads on the main thread's stack; each remembers the
+// documents whose opening led to it. A request past kNestingMax opens in a
+// chain is refused with a console line naming `who` and the file as given.
+typedef void (*loader_requestfn)(void *x, symbol *s, short argc, atom *argv);
+void loader_request(const char *who, const char *file, loader_requestfn open, void *x, symbol *s,
+                    short argc, atom *argv);
+
+// Whether the request running now may open the file: false, with a console
+// line naming `who`, when the file is being opened by the chain that led to
+// the request or was opened already by the requests run since the user's
+// action; false too when it is open already as a document of its own, which
+// is brought to the front instead of opened twice.
+bool loader_requestmayopen(const char *who, const char *name, short path);
+
+// "open" with file names, asked for by a document: each name is a request
+// opened as a dropped file; a name that is not found is reported.
+void dropload_request(long argc, atom *argv);

@@ -2,7 +2,9 @@
 // "openfile" binds the loaded document to a symbol the sender chooses,
 // "openfilefront" shows the one already open under that name, "closefile"
 // frees it, and "open" opens files as a drop does. Main thread: the opening
-// is deferred to it.
+// is deferred to it. Each open is a document's request to the loader, so a
+// document that asks for itself, or for the one that asked for it, opens
+// once, and chains of such opens stop at the loader's bound.
 
 #include "core/startup/kivobj.h"
 
@@ -38,8 +40,9 @@ std::unordered_map<symbol *, object *> &openfront_table()
     return table;
 }
 
-// The deferred part of "openfile": atoms N, F and P.
-void openfile_now(t_kiv *, symbol *, short argc, atom *argv)
+// The requested part of "openfile" and "openfilefront" (the selector):
+// atoms N, F and P.
+void openfile_now(void *, symbol *s, short argc, atom *argv)
 {
     if (argc < 3)
         return;
@@ -61,6 +64,8 @@ void openfile_now(t_kiv *, symbol *, short argc, atom *argv)
             return;
         }
     }
+    if (!loader_requestmayopen(s->name, filename, path))
+        return;
     if (type == kProject || type == kZippedProject) {
         dropload(filename, path);
         return;
@@ -70,6 +75,39 @@ void openfile_now(t_kiv *, symbol *, short argc, atom *argv)
         return;
     object_method(doc, _sym_front);
     name->thing = doc;
+}
+
+// The deferred part of "openfile": the request.
+void openfile_asked(t_kiv *x, symbol *s, short argc, atom *argv)
+{
+    loader_request(s->name, atom_getsym(argv + 1)->name, openfile_now, x, s, argc, argv);
+}
+
+// The requested part of "openfilefront": the document it opens is kept by
+// the name it was opened under.
+void openfilefront_now(void *x, symbol *s, short argc, atom *argv)
+{
+    symbol *name = atom_getsym(argv);
+    openfile_now(x, s, argc, argv);
+    if (object *doc = name->thing) {
+        openfront_table()[name] = doc;
+        name->thing = nullptr;
+        // The receiver hears the document's "free" and forgets it then.
+        object_attach_byptr_register(x, doc, _sym_nobox);
+    }
+}
+
+// The deferred part of "openfilefront": the document open under the name
+// is shown, else the request.
+void openfilefront_asked(t_kiv *x, symbol *s, short argc, atom *argv)
+{
+    symbol *name = atom_getsym(argv);
+    auto &table = openfront_table();
+    if (auto it = table.find(name); it != table.end() && object_islive(it->second)) {
+        object_method(it->second, _sym_vis);
+        return;
+    }
+    loader_request(s->name, atom_getsym(argv + 1)->name, openfilefront_now, x, s, argc, argv);
 }
 
 }  // namespace
@@ -82,7 +120,7 @@ void *kiv_openfile(t_kiv *x, symbol *name, symbol *file, int64_t path)
     atom_setsym(a, name);
     atom_setsym(a + 1, file);
     atom_setlong(a + 2, path);
-    defer(x, as_method(openfile_now), nullptr, 3, a);
+    defer(x, as_method(openfile_asked), gensym("openfile"), 3, a);
     return nullptr;
 }
 
@@ -90,22 +128,11 @@ void *kiv_openfilefront(t_kiv *x, symbol *name, symbol *file, int64_t path)
 {
     if (!name || !file)
         return nullptr;
-    auto &table = openfront_table();
-    if (auto it = table.find(name); it != table.end() && object_islive(it->second)) {
-        object_method(it->second, _sym_vis);
-        return nullptr;
-    }
     atom a[3];
     atom_setsym(a, name);
     atom_setsym(a + 1, file);
     atom_setlong(a + 2, path);
-    openfile_now(x, nullptr, 3, a);
-    if (object *doc = name->thing) {
-        table[name] = doc;
-        name->thing = nullptr;
-        // The receiver hears the document's "free" and forgets it then.
-        object_attach_byptr_register(x, doc, _sym_nobox);
-    }
+    defer(x, as_method(openfilefront_asked), gensym("openfilefront"), 3, a);
     return nullptr;
 }
 
@@ -149,8 +176,6 @@ void *kiv_closefile(t_kiv *, symbol *name)
 // needs a window, so with no names nothing happens.
 void *kiv_open(t_kiv *, symbol *, long argc, atom *argv)
 {
-    for (long i = 0; i < argc; i++)
-        if (atom_gettype(argv + i) == ATOM_SYM && !dropload_named(atom_getsym(argv + i)->name))
-            error("open: %s: file not found", atom_getsym(argv + i)->name);
+    dropload_request(argc, argv);
     return nullptr;
 }

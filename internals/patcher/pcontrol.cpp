@@ -7,6 +7,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/base/layerhooks.h"
+#include "core/files/docloader.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
@@ -21,9 +22,11 @@
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,25 @@ void do_enable(t_pcontrol *x, symbol *, short argc, atom *argv)
     to_subpatchers(x, gensym("setrock"), (void *)on, (void *)second);
 }
 
+// The requested part of "load", "shroud" and "loadunique" (the selector):
+// the loader lets the file load unless it is open already or the opens that
+// led here have opened it.
+void load_requested(void *, symbol *s, short argc, atom *argv)
+{
+    const char *name = atom_getsym(argv)->name;
+    const short path = (short)atom_getlong(argv + 1);
+    if (!loader_requestmayopen("pcontrol", name, path))
+        return;
+    if (s == gensym("loadunique")) {
+        onecopy_fileload(name, path);
+        return;
+    }
+    object *document = fileload_extended(name, path, (t_fourcc)atom_getlong(argv + 2), argc - 3,
+                                         argv + 3, nullptr);
+    if (document && s == gensym("load"))
+        object_method(document, _sym_vis);
+}
+
 void do_load(t_pcontrol *x, symbol *s, short argc, atom *argv)
 {
     if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
@@ -72,13 +94,16 @@ void do_load(t_pcontrol *x, symbol *s, short argc, atom *argv)
         object_error(&x->ob, "%s: can't find file", atom_getsym(argv)->name);
         return;
     }
-    if (s == gensym("loadunique")) {
-        onecopy_fileload(name, path);
-        return;
-    }
-    object *document = fileload_extended(name, path, type, argc - 1, argv + 1, nullptr);
-    if (document && s == gensym("load"))
-        object_method(document, _sym_vis);
+    // The load is a document's request: atoms file, folder and type, then
+    // the document's arguments.
+    const short arguments = (short)std::min(argc - 1, 32767 - 3);
+    std::vector<atom> request(3 + (size_t)arguments);
+    atom_setsym(&request[0], gensym(name));
+    atom_setlong(&request[1], path);
+    atom_setlong(&request[2], type);
+    std::copy(argv + 1, argv + 1 + arguments, request.begin() + 3);
+    loader_request("pcontrol", name, load_requested, nullptr, s, (short)request.size(),
+                   request.data());
 }
 
 void pcontrol_defer(t_pcontrol *x, method fn, symbol *s, long argc, atom *argv)

@@ -217,18 +217,15 @@ void *kiv_filepreferences(object *, symbol *, long, atom *)
 
 // File > Open: the open dialog for documents, the chosen file opened by its
 // type in a window, with no event context (the dialog is no reply to an
-// event of a patcher). Named files open without a dialog.
+// event of a patcher). Named files open without a dialog, as a document's
+// request (a message names them).
 void *kiv_openfile(object *, symbol *, long argc, atom *argv)
 {
-    bool named = false;
     for (long i = 0; i < argc; ++i)
         if (argv[i].type == ATOM_SYM) {
-            named = true;
-            if (!dropload_named(argv[i].value.sym->name))
-                error("open: %s: file not found", argv[i].value.sym->name);
+            dropload_request(argc, argv);
+            return nullptr;
         }
-    if (named)
-        return nullptr;
     char name[KIV_PATH_MAX] = "";
     short path = 0;
     t_fourcc type = 0;

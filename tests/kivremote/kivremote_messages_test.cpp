@@ -2,12 +2,15 @@
 // installs from its start-up slot: they reach the layer instead of answering
 // that they are not available.
 
+#include "kivremote/remote_support.h"
 #include "support/console_capture.h"
 
 #include "kiv/atom.h"
+#include "kiv/defer.h"
 #include "kiv/mess.h"
 #include "kiv/remote.h"
 #include "kiv/symbol.h"
+#include "kiv/sysalert.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,30 @@ TEST(RemoteReceiverMessages, StopkivserverReachesTheServer)
     ConsoleCapture console;
     typedmess(kiv(), gensym("stopkivserver"), 0, nullptr);
     EXPECT_FALSE(console.contains("stopkivserver: not available in this build"));
+}
+
+// A document's "startkivserver" asks the user: the server starts only on
+// "Allow" (the second button); the first, which no-one-to-answer chooses,
+// refuses with a console line.
+TEST(RemoteReceiverMessages, StartkivserverStartsOnlyWhenTheUserAllows)
+{
+    ASSERT_NE(kiv(), nullptr);
+    struct Case {
+        long answer;
+        bool started;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.answer);
+        ConsoleCapture console;
+        sysalert_queueanswer(c.answer);
+        send("startkivserver", remotetest::free_port());
+        sched_dequeue();  // listening starts from the queue
+        EXPECT_EQ(gensym("s_kivserver_instance")->thing != nullptr, c.started);
+        EXPECT_EQ(console.contains("startkivserver: not started: a document asked for the "
+                                   "remote-object server and the user did not allow it"),
+                  !c.started);
+        kivserver_stopkivserver();
+    }
 }
 
 }  // namespace

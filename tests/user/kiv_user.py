@@ -19,6 +19,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -632,9 +633,39 @@ def typed_box_return(s, quit_patcher):
                "the document saved with no box after Delete on the box left selected")
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def listening(port):
+    with socket.socket() as probe:
+        return probe.connect_ex(("127.0.0.1", port)) == 0
+
+
+def document_asks_for_server(s, quit_patcher):
+    """A document that starts the remote-object server asks the user first;
+    Escape refuses: a console line says so and nothing listens."""
+    port = free_port()
+    path = os.path.join(s.folder, "server.txt")
+    with open(path, "w") as f:
+        f.write("kiv startkivserver %d;\n" % port)
+    s.start(path)
+    question = s.new_window({}, "")
+    s.activate(question)
+    s.screenshot("server-question")
+    s.key("Escape")
+    s.gone(question)
+    s.wait_console("startkivserver: not started: a document asked for the remote-object "
+                   "server and the user did not allow it")
+    if listening(port):
+        raise Failure("something listens on port %d after the refusal" % port)
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
-                                    typed_box_return)}
+                                    typed_box_return, document_asks_for_server)}
 
 
 def main():
