@@ -65,6 +65,11 @@ PatchlineComponent::PatchlineComponent(PatcherComponent &owner, object *l)
     getProperties().set(PROP_PATCHLINECOMPONENT, true);
     getProperties().set(PatcherComponent::PROP_SELECTED, false);
     setInterceptsMouseClicks(false, false);
+    // A cord draws inside its bounds (they are its path's extents and the
+    // stroke's margin). Unclipped, the toolkit paints it without looking at
+    // every later cord of the layer for opaque ones to clip away: with that
+    // walk, one paint of a layer of n cords took n * n / 2 steps.
+    setPaintingIsUnclipped(true);
     updateBadge();
 }
 
@@ -104,6 +109,7 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
                                                            mouseOver ? 1 : 0);
     patcherview_set_jgraphics(view, nullptr);
     jgraphics_destroy(jg);
+    ++paintCount;
 }
 
 int PatchlineComponent::hitTolerance(double zoom)
