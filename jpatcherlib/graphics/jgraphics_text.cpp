@@ -590,14 +590,19 @@ KIV_EXPORT void jtextlayout_draw(t_jtextlayout *tl, t_jgraphics *g)
     // Only the glyphs that meet the area being painted are drawn: a tall
     // box of text repainted where a cord crosses it draws a few glyphs, not
     // all of them.
+    // A glyph's box spans its advance, ascent and descent; slanted and
+    // accented glyphs reach past it, so each box counts a height wider.
     const juce::Rectangle<float> clip = out->getClipBounds().toFloat();
+    auto meets = [&](int i) {
+        const juce::Rectangle<float> b = tl->glyphs.getGlyph(i).getBounds().transformedBy(t);
+        return b.expanded(b.getHeight()).intersects(clip);
+    };
     const int n = tl->glyphs.getNumGlyphs();
     int first = 0;
-    while (first < n && !tl->glyphs.getGlyph(first).getBounds().transformedBy(t).intersects(clip))
+    while (first < n && !meets(first))
         ++first;
     int end = n;
-    while (end > first &&
-           !tl->glyphs.getGlyph(end - 1).getBounds().transformedBy(t).intersects(clip))
+    while (end > first && !meets(end - 1))
         --end;
     juce::GlyphArrangement shown;
     const juce::GlyphArrangement *drawn = &tl->glyphs;

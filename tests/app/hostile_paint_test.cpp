@@ -10,6 +10,8 @@
 #include "probes/probes.h"
 #include "support/program_run.h"
 
+#include "kiv/fileops.h"
+#include "kiv/atom.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -85,8 +87,9 @@ std::string manyCords(int boxes, int cords)
 
 // Runs the program under Xvfb on the document, waits until its window is on
 // the screen (read from the X server's window tree), sends SIGTERM and
-// reports "ENDED <status>" when the program ended within `bound` seconds,
-// "HUNG" when it did not, "GONE" when it ended before its window showed.
+// reports "WINDOW UP", then "ENDED <status>" when the program ended within
+// `bound` seconds or "HUNG" when it did not; "GONE" when it ended before its
+// window showed, "NOT SHOWN" when no window came in 90 s.
 std::string quitWhileShown(const fs::path &document, int bound)
 {
     const fs::path top = tmpfolder() / ("paint-" + document.stem().string());
@@ -98,9 +101,11 @@ std::string quitWhileShown(const fs::path &document, int bound)
                           << "pid=$!; i=0\n"
                           << "while ! xwininfo -root -tree | grep -q '\"" << title << "\"'; do\n"
                           << "  kill -0 $pid 2>/dev/null || { echo GONE; exit 0; }\n"
-                          << "  i=$((i+1)); [ $i -lt 1500 ] || { echo NEVER SHOWN; break; }\n"
+                          << "  i=$((i+1))\n"
+                          << "  [ $i -lt 900 ] || { echo NOT SHOWN; kill -KILL $pid; exit 0; }\n"
                           << "  sleep 0.1\n"
                           << "done\n"
+                          << "echo WINDOW UP\n"
                           << "kill -TERM $pid; j=0\n"
                           << "while kill -0 $pid 2>/dev/null && [ $j -lt " << bound * 10
                           << " ]; do sleep 0.1; j=$((j+1)); done\n"
@@ -119,6 +124,8 @@ struct Document {
     std::string (*text)();
 };
 
+void PrintTo(const Document &d, std::ostream *os) { *os << d.name; }
+
 class HostilePaintProgram : public ::testing::TestWithParam<Document>
 {
 };
@@ -133,6 +140,7 @@ TEST_P(HostilePaintProgram, EndsOnSigtermWhileItShowsTheDocument)
     // Before, each took minutes to answer; now a few seconds under the
     // sanitizers, most of them freeing the document.
     const std::string out = quitWhileShown(document, 20);
+    ASSERT_NE(out.find("WINDOW UP"), std::string::npos) << out;
     EXPECT_NE(out.find("ENDED 0"), std::string::npos) << out;
     EXPECT_EQ(out.find("HUNG"), std::string::npos) << out;
 }
@@ -175,6 +183,48 @@ TEST(HostilePaint, ABoxLaysOutOnlyTheTextItCanShow)
         jtextlayout_destroy(layout);
         object_free(p);
     }
+}
+
+// What the box shows of such a word is its first line, drawn in full across
+// the box: the text row has dark pixels from its left margin to its right.
+// The picture is written to KIV_SCREENSHOTS (hostile_longword.png) when set.
+TEST(HostilePaint, ALongWordShowsItsFirstLineAcrossTheBox)
+{
+    patcherwindow_init();
+    object *p = kivtest::load_document(
+        patcher(box("obj-1", "message", 20, 20, 200, std::string(400000, 'W')), "").c_str());
+    ASSERT_NE(p, nullptr);
+    atom a[2];
+    atom_setobj(a, p);
+    atom_setsym(a + 1, S(""));
+    object *view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    ASSERT_NE(view, nullptr);
+    t_rect area = {0, 0, 240, 60};
+    t_jsurface *shown = patcherview_probe_image(view, &area);
+    ASSERT_NE(shown, nullptr);
+    // Dark pixels of the first line, by tenths of the box's width.
+    int tenths = 0;
+    for (int part = 0; part < 10; ++part) {
+        bool dark = false;
+        for (int x = 26 + part * 19; x < 26 + (part + 1) * 19 && !dark; ++x)
+            for (int y = 24; y < 38 && !dark; ++y) {
+                t_jrgba c;
+                jgraphics_image_surface_get_pixel(shown, x, y, &c);
+                dark = c.red + c.green + c.blue < 1.2;
+            }
+        tenths += dark;
+    }
+    EXPECT_EQ(tenths, 10);
+    if (const char *keep = std::getenv("KIV_SCREENSHOTS")) {
+        char name[KIV_PATH_MAX] = "";
+        short folder = 0;
+        const std::string file = std::string(keep) + "/hostile_longword.png";
+        if (path_frompotentialpathname(file.c_str(), &folder, name) == 0)
+            jgraphics_image_surface_writepng(shown, name, folder, 72);
+    }
+    jgraphics_surface_destroy(shown);
+    object_free(view);
+    object_free(p);
 }
 
 // A paint of a small area paints the cords whose bounds meet it and no
