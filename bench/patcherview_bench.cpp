@@ -196,6 +196,11 @@ void kivLongWord(benchmark::State &state)
         benchmark::DoNotOptimize(picture);
         jgraphics_surface_destroy(picture);
     }
+    // The box grows to its text's height: what a repaint fills beyond the
+    // text itself.
+    t_rect r = {0, 0, 0, 0};
+    jbox_get_patching_rect(jpatcher_getboxfromid(patcher, gensym("obj-1")), &r);
+    state.counters["box_height"] = r.height;
     object_free(view);
     object_free(patcher);
 }
