@@ -6,6 +6,10 @@
 // which paints that box's area and its cord only (the counter
 // "painted_boxes"), against drawing those two boxes and the cord directly:
 // the three sizes side by side show how a move's cost grows with the patcher.
+// Then what a document may hold: the paint of a message box that holds a
+// word of 400,000 characters, against JUCE drawing the one line the box
+// shows; and the paint of 300 boxes with 2,000 and 20,000 cords among them,
+// every cord in view, against JUCE drawing the same lines.
 
 #include "kiv/atom.h"
 #include "kiv/dictionary.h"
@@ -173,8 +177,128 @@ void juceMovedBox(benchmark::State &state)
     }
 }
 
+// A message box 200 wide holding the word, painted twice: the first paint
+// lays the box out, the case times the repaints that follow.
+void kivLongWord(benchmark::State &state)
+{
+    patcherwindow_init();
+    const std::string text = R"({"boxes": [{"box": {"kivclass": "message", "id": "obj-1", )"
+                             R"("patching_rect": [10, 10, 200, 22], "text": ")" +
+                             std::string(400000, 'a') + R"("}}], "lines": []})";
+    t_dictionary *d = dictionary_fromjson(text.c_str());
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    object *view = make_view(patcher);
+    t_rect area = {0, 0, 220, 42};
+    jgraphics_surface_destroy(patcherview_probe_image(view, &area));
+    for (auto _ : state) {
+        t_jsurface *picture = patcherview_probe_image(view, &area);
+        benchmark::DoNotOptimize(picture);
+        jgraphics_surface_destroy(picture);
+    }
+    // The box grows to its text's height: what a repaint fills beyond the
+    // text itself.
+    t_rect r = {0, 0, 0, 0};
+    jbox_get_patching_rect(jpatcher_getboxfromid(patcher, gensym("obj-1")), &r);
+    state.counters["box_height"] = r.height;
+    object_free(view);
+    object_free(patcher);
+}
+
+void juceLongWord(benchmark::State &state)
+{
+    const juce::Font font("Arial", 12.0f, juce::Font::plain);
+    const juce::String shown(std::string(40, 'a'));
+    for (auto _ : state) {
+        juce::Image image(juce::Image::ARGB, 220, 42, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        g.setColour(juce::Colours::lightgrey);
+        g.fillRoundedRectangle(10, 10, 200, 22, 4);
+        g.setColour(juce::Colours::darkgrey);
+        g.drawRoundedRectangle(10, 10, 200, 22, 4, 1);
+        g.setFont(font);
+        g.drawText(shown, juce::Rectangle<float>(14, 13, 192, 16), juce::Justification::topLeft,
+                   false);
+        benchmark::DoNotOptimize(image.getPixelAt(0, 0));
+    }
+}
+
+constexpr int kCordBoxes = 300;
+
+double cord_box_x(int i) { return 20.0 + (i % 20) * 30; }
+double cord_box_y(int i) { return 20.0 + (i / 20) * 40; }
+
+// Cord k runs from outlet (k / boxes) % 8 of box k % boxes to a box further
+// on, so that no two are alike.
+int cord_to(int k) { return (k / (kCordBoxes * 8) + k % kCordBoxes + 1) % kCordBoxes; }
+
+void kivManyCords(benchmark::State &state)
+{
+    patcherwindow_init();
+    const int cords = (int)state.range(0);
+    std::string text = R"({"boxes": [)";
+    for (int i = 0; i < kCordBoxes; ++i)
+        text += std::string(i ? "," : "") + R"({"box": {"kivclass": "newobj", "id": "obj-)" +
+                std::to_string(i) + R"(", "text": "t b b b b b b b b", "patching_rect": [)" +
+                std::to_string(cord_box_x(i)) + "," + std::to_string(cord_box_y(i)) + ", 25, 22]}}";
+    text += R"(], "lines": [)";
+    for (int k = 0; k < cords; ++k)
+        text += std::string(k ? "," : "") + R"({"patchline": {"source": ["obj-)" +
+                std::to_string(k % kCordBoxes) + R"(", )" + std::to_string((k / kCordBoxes) % 8) +
+                R"(], "destination": ["obj-)" + std::to_string(cord_to(k)) + R"(", 0]}})";
+    text += "]}";
+    t_dictionary *d = dictionary_fromjson(text.c_str());
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    object *view = make_view(patcher);
+    t_rect area = {0, 0, 640, 640};
+    for (auto _ : state) {
+        t_jsurface *picture = patcherview_probe_image(view, &area);
+        benchmark::DoNotOptimize(picture);
+        jgraphics_surface_destroy(picture);
+    }
+    state.counters["per_cord_ns"] = benchmark::Counter(
+        (double)cords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    object_free(view);
+    object_free(patcher);
+}
+
+void juceManyCords(benchmark::State &state)
+{
+    const int cords = (int)state.range(0);
+    for (auto _ : state) {
+        juce::Image image(juce::Image::ARGB, 640, 640, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        g.setColour(juce::Colours::darkgrey);
+        for (int i = 0; i < kCordBoxes; ++i)
+            g.drawRect((float)cord_box_x(i), (float)cord_box_y(i), 25.0f, 22.0f, 1.0f);
+        for (int k = 0; k < cords; ++k) {
+            const int from = k % kCordBoxes, to = cord_to(k), outlet = (k / kCordBoxes) % 8;
+            g.drawLine((float)cord_box_x(from) + 2 + outlet * 3, (float)cord_box_y(from) + 22,
+                       (float)cord_box_x(to) + 2, (float)cord_box_y(to), 1.0f);
+        }
+        benchmark::DoNotOptimize(image.getPixelAt(0, 0));
+    }
+    state.counters["per_cord_ns"] = benchmark::Counter(
+        (double)cords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(kivLongWord)->Name("kiv:long_word")->Unit(benchmark::kMicrosecond);
+BENCHMARK(juceLongWord)->Name("base:long_word")->Unit(benchmark::kMicrosecond);
+BENCHMARK(kivManyCords)
+    ->Name("kiv:many_cords")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(juceManyCords)
+    ->Name("base:many_cords")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(kivFirstPaint)
     ->Name("kiv:first_paint")
     ->Arg(1000)

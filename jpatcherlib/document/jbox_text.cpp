@@ -167,21 +167,51 @@ void jbox_reline(t_jbox *b, symbol *which, long n)
         }
         return;
     }
-    double width = std::max(m.minwidth, w0);
-    const double step = m.lines > want ? 2 : -2;
-    bool found = false;
-    while (width <= kMaxRelineWidth && width > 0) {
-        width += step;
-        m = measure(b, width, h);
-        if (m.lines == want) {
-            found = true;
+    // The widths tried go from the start in steps of 2 (wider when there
+    // are too many lines, narrower when too few) and stop past the widest a
+    // search may try, or at the first below the text's least width. Lines
+    // only drop as the width grows, so the first width of the wanted count
+    // is found by halving that run: a measure lays the whole text out, and
+    // a long text measured at every step kept the program from answering
+    // for minutes.
+    const double start = std::max(m.minwidth, w0);
+    const bool widen = m.lines > want;
+    const double step = widen ? 2 : -2;
+    const double least = m.minwidth;
+    long last = 0;  // the steps of the run: 1 .. last
+    while (true) {
+        const double before = start + step * (double)last;
+        if (!(before <= kMaxRelineWidth && before > 0))
             break;
-        }
-        if (m.minwidth > width)
+        ++last;
+        if (!widen && least > before + step)
             break;
     }
-    if (!found)
-        width = std::max(m.minwidth, w0);
+    auto width_at = [&](long k) { return start + step * (double)k; };
+    // The first step whose line count has reached the wanted one.
+    auto reached = [&](const Measure &at) { return widen ? at.lines <= want : at.lines >= want; };
+    long lo = 1, hi = last + 1;
+    // Most often no width of the run will do (a long text on one line):
+    // the run's end tells so at once.
+    if (last > 0 && !reached(measure(b, width_at(last), h)))
+        lo = hi;
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        if (reached(measure(b, width_at(mid), h)))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    double width = start;
+    if (lo <= last) {
+        Measure at = measure(b, width_at(lo), h);
+        if (at.lines == want) {
+            width = width_at(lo);
+            m = at;
+        }
+    }
+    if (width == start)
+        m = measure(b, width, h);
     set_rect(b, which, {r.x, r.y, width, m.height});
     tell(b, "textchanged");
 }

@@ -18,6 +18,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
+#include "kiv/legacy.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
@@ -171,6 +172,60 @@ void curve_to(t_jgraphics *g, double c, double w, double o, double x1, double y1
     jgraphics_curve_to(g, c1x + o, c1y + o, c2x + o, c2y + o, std::trunc(x2) + o,
                        std::trunc(y2) + o);
 }
+
+// The context a cord's path is built in to be measured, hit-tested or
+// copied: one kept until the program quits, since making a context makes
+// an image and a renderer, which for a patcher of many cords cost more than
+// the cords' arithmetic every time its extent was computed. Main thread
+// only, like the callers; a use while another is open gets a context of its
+// own.
+t_jgraphics *g_scratch = nullptr;
+bool g_scratch_busy = false;
+
+void scratch_free(void *)
+{
+    jgraphics_destroy(g_scratch);
+    g_scratch = nullptr;
+}
+
+class ScratchPath
+{
+public:
+    ScratchPath()
+    {
+        static const bool installed = [] {
+            quittask_install(as_method(scratch_free), nullptr);
+            return true;
+        }();
+        (void)installed;
+        if (!g_scratch)
+            g_scratch = jgraphics_create(nullptr);
+        if (g_scratch && !g_scratch_busy) {
+            g = g_scratch;
+            g_scratch_busy = shared = true;
+            jgraphics_save(g);
+            jgraphics_new_path(g);
+        } else {
+            g = jgraphics_create(nullptr);
+        }
+    }
+    ~ScratchPath()
+    {
+        if (!shared) {
+            jgraphics_destroy(g);
+            return;
+        }
+        jgraphics_new_path(g);
+        jgraphics_restore(g);
+        g_scratch_busy = false;
+    }
+    ScratchPath(const ScratchPath &) = delete;
+    ScratchPath &operator=(const ScratchPath &) = delete;
+    t_jgraphics *g = nullptr;
+
+private:
+    bool shared = false;
+};
 
 }  // namespace
 
@@ -358,7 +413,8 @@ KIV_EXPORT long jpatchline_hittest(object *line, double x, double y, double widt
     if (!has_start || !has_end)
         return -1;
     // The drawn path: curved cords bend away from the straight segment.
-    t_jgraphics *g = jgraphics_create(nullptr);
+    ScratchPath scratch;
+    t_jgraphics *g = scratch.g;
     if (!g)
         return -1;
     long hit = -1;
@@ -373,7 +429,6 @@ KIV_EXPORT long jpatchline_hittest(object *line, double x, double y, double widt
         if (path)
             jgraphics_path_destroy(path);
     }
-    jgraphics_destroy(g);
     return hit;
 }
 
@@ -431,12 +486,11 @@ KIV_EXPORT long jpatchline_buildpath(object *line, t_jgraphics *g, long curved)
 
 t_jpath *jpatchline_newpath(object *line)
 {
-    t_jgraphics *g = jgraphics_create(nullptr);
+    ScratchPath scratch;
+    t_jgraphics *g = scratch.g;
     if (!g)
         return nullptr;
-    t_jpath *path = jpatchline_buildpath(line, g, g_curved) == 0 ? jgraphics_copy_path(g) : nullptr;
-    jgraphics_destroy(g);
-    return path;
+    return jpatchline_buildpath(line, g, g_curved) == 0 ? jgraphics_copy_path(g) : nullptr;
 }
 
 KIV_EXPORT void jpatchline_getbounds(object *line, t_rect *r)
@@ -445,7 +499,10 @@ KIV_EXPORT void jpatchline_getbounds(object *line, t_rect *r)
         return;
     *r = {0, 0, 0, 0};
     jpatchline_record *l = jpatchline_cast(line);
-    t_jgraphics *g = l ? jgraphics_create(nullptr) : nullptr;
+    if (!l)
+        return;
+    ScratchPath scratch;
+    t_jgraphics *g = scratch.g;
     if (!g)
         return;
     if (jpatchline_buildpath(line, g, g_curved) == 0) {
@@ -454,7 +511,6 @@ KIV_EXPORT void jpatchline_getbounds(object *line, t_rect *r)
         const double m = l->box1 && l->box2 ? 2.0 : 3.0;
         *r = {x1 - m, y1 - m, x2 - x1 + 2 * m, y2 - y1 + 2 * m};
     }
-    jgraphics_destroy(g);
 }
 
 KIV_EXPORT void jpatchline_paint(object *line, t_jgraphics *g, long selected)

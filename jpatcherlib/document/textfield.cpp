@@ -28,9 +28,11 @@
 
 #include "core/objects/callcast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 struct _textfield {
@@ -51,14 +53,54 @@ struct _textfield {
     char editwhenunlocked, editonclick, selectallonedit, noactivate, readonly, wordwrap,
         useellipsis, autoscroll, wantsreturn, wantstab, autofixwidth, isediting, underline,
         dontsave, visible, ready, justification, ownertextcolor;
-    char cached_flag;  // whether the measurement was for a nonzero flag
-    void *extension;   // registration and clients
+    char cached_flag;               // whether the measurement was for a nonzero flag
+    void *extension;                // registration and clients
+    struct PaintedLayout *painted;  // the layout the last paint drew; owned, may be null
 };
 
 namespace {
 
 constexpr uint64_t kFirstCapacity = 31;
 constexpr double kNoWrap = 1000000000.0;
+
+// What a box can show of its text: the lines its height holds and one
+// more, each of no more characters than its width holds at an eighth of the
+// font's height a character (narrower than any face draws its letters), and
+// the line's break. Laying out more only finds glyphs outside the box, and
+// a document's text may be hundreds of thousands of characters long.
+size_t shown_length(const char *text, t_jfont *font, double width, double height, bool wrap)
+{
+    double emw = 0, emh = 0;
+    jfont_get_em_dimensions(font, &emw, &emh);
+    const double line = std::max(emh, 1.0);
+    const double lines = wrap ? std::floor(std::max(height, 0.0) / line) + 2 : 1;
+    const double perline = std::floor(std::max(width, 0.0) / (line / 8)) + 2;
+    const double most = std::min(lines * perline, 1e9);
+    size_t characters = 0, at = 0;
+    for (; text[at]; ++at)
+        if (((unsigned char)text[at] & 0xC0) != 0x80 && (double)++characters > most)
+            break;
+    return at;
+}
+
+}  // namespace
+
+// The text layout a field's last paint drew and what it was laid out from:
+// a paint of the same text in the same font and rectangle draws it again.
+struct PaintedLayout {
+    std::string text;
+    t_jfont *font = nullptr;  // a reference
+    double width = 0, height = 0;
+    long justification = 0, flags = 0;
+    t_jtextlayout *layout = nullptr;
+    ~PaintedLayout()
+    {
+        jtextlayout_destroy(layout);
+        jfont_destroy(font);
+    }
+};
+
+namespace {
 // Buffers larger than this are refused rather than allocated.
 constexpr uint64_t kMaxCapacity = (uint64_t)1 << 40;
 
@@ -141,6 +183,7 @@ KIV_EXPORT t_textfield *textfield_new(symbol *, long argc, atom *argv)
     x->cached_wrapwidth = x->cached_width = x->cached_height = 0;
     x->cached_numlines = 0;
     x->cached_minwidth = x->cached_minheight = 0;
+    x->painted = nullptr;
     x->editwhenunlocked = 0;
     x->editonclick = 1;
     x->selectallonedit = 1;
@@ -176,6 +219,8 @@ KIV_EXPORT void textfield_free(t_textfield *x)
     if (!x)
         return;
     textfield_clearlayoutcache(x);
+    delete x->painted;
+    x->painted = nullptr;
     sysmem_freeptr(x->text);
     x->text = nullptr;
 }
@@ -422,11 +467,20 @@ KIV_EXPORT void textfield_getlayoutinfo(t_textfield *x, long flag, double *width
         *minheight = x->cached_minheight;
 }
 
-KIV_EXPORT long textfield_newtextlayout(t_textfield *x, object *view, t_jtextlayout **layout)
+namespace {
+
+// What a layout of the field for the view is made from; false when the
+// view has no context or the font cannot be made.
+struct LayoutInput {
+    const char *text = "";
+    size_t length = 0;        // of text, what the box can show
+    t_jfont *font = nullptr;  // owned by the caller
+    double width = 0, height = 0;
+    long justification = 0, flags = 0;
+};
+
+bool layout_input(t_textfield *x, object *view, LayoutInput &in)
 {
-    if (!x || !layout)
-        return KIV_ERR_GENERIC;
-    t_jgraphics *g = patcherview_get_jgraphics(view);
     const char *text = nullptr;
     if (x->owner && my_object_getmethod(x->owner, _sym_getptr_forview))
         text = (const char *)object_method(x->owner, _sym_getptr_forview, x, view);
@@ -434,25 +488,57 @@ KIV_EXPORT long textfield_newtextlayout(t_textfield *x, object *view, t_jtextlay
         text = textfield_getptr_forview(x, view);
     if (!text || !*text)
         text = x->emptytext ? x->emptytext->name : "";
-    t_jtextlayout *tl = jtextlayout_withbgcolor(g, nullptr);
-    t_jfont *font = textfield_createfont(x);
-    if (!tl || !font) {
-        jfont_destroy(font);
-        *layout = tl;
-        return KIV_ERR_GENERIC;
-    }
+    in.font = textfield_createfont(x);
+    if (!in.font)
+        return false;
     t_rect r = {0, 0, 0, 0};
     if (object_attr_getchar(x->owner, _sym_presentation))
         jbox_get_rect_for_view(x->owner, view, &r);
     else
         jbox_get_patching_rect(x->owner, &r);
     const double *m = x->textmargins;
-    long flags = x->useellipsis ? JGRAPHICS_TEXTLAYOUT_USEELLIPSIS : 0;
+    in.flags = x->useellipsis ? JGRAPHICS_TEXTLAYOUT_USEELLIPSIS : 0;
     if (!x->wordwrap)
-        flags |= JGRAPHICS_TEXTLAYOUT_NOWRAP;
-    jtextlayout_set(tl, text, font, 0, 0, r.width - m[0] - m[2], r.height - m[1] - m[3],
-                    x->justification, flags);
-    jfont_destroy(font);
+        in.flags |= JGRAPHICS_TEXTLAYOUT_NOWRAP;
+    in.width = r.width - m[0] - m[2];
+    in.height = r.height - m[1] - m[3];
+    in.justification = x->justification;
+    in.text = text;
+    in.length = shown_length(text, in.font, in.width, in.height, x->wordwrap != 0);
+    return true;
+}
+
+void lay_out(t_jtextlayout *tl, const LayoutInput &in)
+{
+    const std::string shown(in.text, in.length);
+    jtextlayout_set(tl, shown.c_str(), in.font, 0, 0, in.width, in.height, in.justification,
+                    in.flags);
+}
+
+bool same_input(const PaintedLayout &p, const LayoutInput &in)
+{
+    return p.layout && p.width == in.width && p.height == in.height &&
+           p.justification == in.justification && p.flags == in.flags &&
+           jfont_isequalto(p.font, in.font) && p.text.size() == in.length &&
+           memcmp(p.text.data(), in.text, in.length) == 0;
+}
+
+}  // namespace
+
+KIV_EXPORT long textfield_newtextlayout(t_textfield *x, object *view, t_jtextlayout **layout)
+{
+    if (!x || !layout)
+        return KIV_ERR_GENERIC;
+    t_jgraphics *g = patcherview_get_jgraphics(view);
+    t_jtextlayout *tl = jtextlayout_withbgcolor(g, nullptr);
+    LayoutInput in;
+    if (!tl || !layout_input(x, view, in)) {
+        jfont_destroy(in.font);
+        *layout = tl;
+        return KIV_ERR_GENERIC;
+    }
+    lay_out(tl, in);
+    jfont_destroy(in.font);
     *layout = tl;
     return 0;
 }
@@ -464,18 +550,46 @@ KIV_EXPORT void textfield_paint(t_textfield *x, object *view)
     t_jgraphics *g = patcherview_get_jgraphics(view);
     if (!g)
         return;
-    t_jtextlayout *tl = nullptr;
-    if (textfield_newtextlayout(x, view, &tl) == 0 && tl) {
-        t_jrgba color = {0.5, 0.5, 0.5, 1};
-        double owned[4];
-        if (x->text[0] && object_attr_getdouble_array(x->owner, _sym_textcolor, 4, owned) == 4)
-            color = {owned[0], owned[1], owned[2], owned[3]};
-        else if (x->text[0])
-            color = {0, 0, 0, 1};
-        jtextlayout_settextcolor(tl, &color);
-        jtextlayout_draw(tl, g);
+    LayoutInput in;
+    if (!layout_input(x, view, in)) {
+        jfont_destroy(in.font);
+        return;
     }
-    jtextlayout_destroy(tl);
+    // Repaints of an unchanged box (scrolling, a cord drawn over it) draw
+    // the glyphs laid out before.
+    if (!x->painted || !same_input(*x->painted, in)) {
+        delete x->painted;
+        x->painted = nullptr;
+        t_jtextlayout *tl = jtextlayout_withbgcolor(g, nullptr);
+        if (!tl) {
+            jfont_destroy(in.font);
+            return;
+        }
+        lay_out(tl, in);
+        auto *made = new (std::nothrow) PaintedLayout;
+        if (!made) {
+            jtextlayout_destroy(tl);
+            jfont_destroy(in.font);
+            return;
+        }
+        made->text.assign(in.text, in.length);
+        made->font = jfont_reference(in.font);
+        made->width = in.width;
+        made->height = in.height;
+        made->justification = in.justification;
+        made->flags = in.flags;
+        made->layout = tl;
+        x->painted = made;
+    }
+    jfont_destroy(in.font);
+    t_jrgba color = {0.5, 0.5, 0.5, 1};
+    double owned[4];
+    if (x->text[0] && object_attr_getdouble_array(x->owner, _sym_textcolor, 4, owned) == 4)
+        color = {owned[0], owned[1], owned[2], owned[3]};
+    else if (x->text[0])
+        color = {0, 0, 0, 1};
+    jtextlayout_settextcolor(x->painted->layout, &color);
+    jtextlayout_draw(x->painted->layout, g);
 }
 
 KIV_EXPORT void textfield_appendtodictionary(t_textfield *x, t_dictionary *d)

@@ -536,8 +536,11 @@ KIV_EXPORT void jtextlayout_measuretext(t_jtextlayout *tl, long startindex, long
                                         long includewhitespace, double *width, double *height,
                                         long *numlines)
 {
-    measure(tl ? tl->glyphs : juce::GlyphArrangement(), startindex, numchars,
-            includewhitespace != 0, width, height, numlines);
+    static const juce::GlyphArrangement none;
+    // A reference either way: a copy of a long text's glyphs costs as much
+    // as measuring them.
+    const juce::GlyphArrangement &glyphs = tl ? tl->glyphs : none;
+    measure(glyphs, startindex, numchars, includewhitespace != 0, width, height, numlines);
 }
 
 KIV_EXPORT long jtextlayout_getnumchars(t_jtextlayout *tl)
@@ -587,9 +590,33 @@ KIV_EXPORT void jtextlayout_draw(t_jtextlayout *tl, t_jgraphics *g)
     jgraphics_set_source_jrgba(g, &tl->color);
     out->setColour(g->state->colour);
     const juce::AffineTransform t = jg::full_transform(g);
+    // Only the glyphs that meet the area being painted are drawn: a tall
+    // box of text repainted where a cord crosses it draws a few glyphs, not
+    // all of them.
+    // A glyph's box spans its advance, ascent and descent; slanted and
+    // accented glyphs reach past it, so each box counts a height wider.
+    const juce::Rectangle<float> clip = out->getClipBounds().toFloat();
+    auto meets = [&](int i) {
+        const juce::Rectangle<float> b = tl->glyphs.getGlyph(i).getBounds().transformedBy(t);
+        return b.expanded(b.getHeight()).intersects(clip);
+    };
+    const int n = tl->glyphs.getNumGlyphs();
+    int first = 0;
+    while (first < n && !meets(first))
+        ++first;
+    int end = n;
+    while (end > first && !meets(end - 1))
+        --end;
+    juce::GlyphArrangement shown;
+    const juce::GlyphArrangement *drawn = &tl->glyphs;
+    if (first > 0 || end < n) {
+        for (int i = first; i < end; ++i)
+            shown.addGlyph(tl->glyphs.getGlyph(i));
+        drawn = &shown;
+    }
     if (t.isIdentity())
-        tl->glyphs.draw(*out);
+        drawn->draw(*out);
     else
-        tl->glyphs.draw(*out, t);
+        drawn->draw(*out, t);
     jgraphics_restore(g);
 }

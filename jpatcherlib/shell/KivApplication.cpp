@@ -18,6 +18,7 @@
 #include "jpatcherlib/shell/alertwindow.h"
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/view/canvas/ZoomableComponent.h"
 #include "system/toolkit_childprocess.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -121,8 +122,11 @@ void watchQuitSignals()
         char byte;
         while (read(g_signalPipe[0], &byte, 1) == 1) {
             std::lock_guard<std::mutex> lock(g_signalLock);
-            if (g_takingQuitRequests)
+            if (g_takingQuitRequests) {
+                // A paint under way would hold the quit back until it ended.
+                ZoomableComponent::stopPainting();
                 juce::MessageManager::callAsync(stopMessageLoop);
+            }
         }
     }).detach();
 }

@@ -103,8 +103,11 @@ KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about,
         bc->setIOHilite((int)out[0], out[1] != 0);
         return 0;
     }
-    if (is("paintcount"))
+    if (is("paintcount")) {
+        if (lc)
+            return answer(out, n, {(double)lc->getPaintCount()});
         return bc ? answer(out, n, {(double)bc->getPaintCount()}) : -1;
+    }
     if (is("framelayer"))
         return bc ? answer(out, n, {bc->getLayer(gensym("#framelayer"), false) ? 1.0 : 0.0}) : -1;
     return -1;

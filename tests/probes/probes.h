@@ -89,7 +89,7 @@ KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *b
    the box's component), "margin", "hittolerance", "linehit" (about: the
    cord; in: world x y; out: 1 or 0), "gridbrush" (width height driftx
    drifty cellwidth cellheight builds), "cordslayerabove" (1 when cords are
-   stacked over the foreground boxes), "paintcount" (about), "framelayer"
+   stacked over the foreground boxes), "paintcount" (about: the box or cord), "framelayer"
    (about: 1 when the box keeps a frame layer), "framelayervalid" (about),
    "animation" (about: 1 while the cord shows the debugger's dot); and one
    action, "setiohilite" (about; in: index, outlet flag). */

@@ -132,6 +132,10 @@ PatcherComponent::PatcherComponent(object *p, object *v)
     for (Layer l : {background, foreground, feedback, badges, overlay})
         layers[l]->setInterceptsMouseClicks(false, true);
     set_clicks(*layers[cords], false);
+    // No cord takes the keyboard: a focus search (each time a window comes
+    // to the front) need not sort every cord by its place to learn so.
+    layers[cords]->setFocusContainerType(
+        juce::Component::FocusContainerType::keyboardFocusContainer);
     zoomController.setWorldComponent(world);
     content->addAndMakeVisible(world);
     for (int i = 0; i < numLayers; i++)
@@ -153,6 +157,10 @@ PatcherComponent::~PatcherComponent()
     mouse->notifyFreeing();
     mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
+    // The layer lets go of them all at once, from its last child: a cord
+    // deleted while in the layer is looked for from the first, n * n / 2
+    // steps for a patcher of n cords.
+    layers[cords]->removeAllChildren();
     while (!lineComponents.empty())
         lineComponents.pop_back();
     while (!boxComponents.empty())

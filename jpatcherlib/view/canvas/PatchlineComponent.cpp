@@ -65,6 +65,11 @@ PatchlineComponent::PatchlineComponent(PatcherComponent &owner, object *l)
     getProperties().set(PROP_PATCHLINECOMPONENT, true);
     getProperties().set(PatcherComponent::PROP_SELECTED, false);
     setInterceptsMouseClicks(false, false);
+    // Painted unclipped, the toolkit paints a cord without looking at every
+    // later cord of the layer for opaque ones to clip away: with that walk,
+    // one paint of a layer of n cords took n * n / 2 steps. The cord clips
+    // itself to its bounds (paint).
+    setPaintingIsUnclipped(true);
     updateBadge();
 }
 
@@ -92,6 +97,11 @@ void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &w
 
 void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t)
 {
+    // The clip the toolkit leaves out for unclipped components: a badge or
+    // the selection's wide stroke reaches past the path's extents. The
+    // layer's loop saved the context's state around this call.
+    if (!g.reduceClipRegion(getLocalBounds()))
+        return;
     double x = 0, y = 0, w = 0, h = 0;
     getBoundsCanvasRelative(x, y, w, h);
     object *view = getPatcherComponent().getView();
@@ -104,6 +114,7 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
                                                            mouseOver ? 1 : 0);
     patcherview_set_jgraphics(view, nullptr);
     jgraphics_destroy(jg);
+    ++paintCount;
 }
 
 int PatchlineComponent::hitTolerance(double zoom)

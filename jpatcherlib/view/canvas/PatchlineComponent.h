@@ -42,12 +42,16 @@ public:
     // The cord's points as a path in canvas units.
     juce::Path getCanvasPath();
 
+    // How many times the cord was painted (the tests count it).
+    int getPaintCount() const { return paintCount; }
+
     PatchlineBadgeComponent *getBadge() const { return badge.getComponent(); }
     PatchlineMessageAnimation *getAnimation() const { return animation.getComponent(); }
 
 private:
     object *line;
     bool mouseOver = false;
+    int paintCount = 0;
     std::unique_ptr<juce::DropShadowEffect> shadow;
     juce::Component::SafePointer<PatchlineBadgeComponent> badge;
     juce::Component::SafePointer<PatchlineMessageAnimation> animation;

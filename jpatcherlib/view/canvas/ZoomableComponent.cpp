@@ -5,6 +5,8 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomController.h"
 
+#include <atomic>
+
 const juce::Identifier ZoomableComponent::PROP_ZOOMABLECOMPONENT("ZoomableComponent");
 
 ZoomableComponent::ZoomableComponent(ZoomController &controller) : zoomController(controller)
@@ -17,11 +19,24 @@ ZoomableComponent::~ZoomableComponent() { deleteAllChildren(); }
 void ZoomableComponent::paint(juce::Graphics &, const juce::AffineTransform &) {}
 void ZoomableComponent::paintOverChildren(juce::Graphics &, const juce::AffineTransform &) {}
 
-void ZoomableComponent::paint(juce::Graphics &g) { paint(g, zoomController.getCanvasToWorld()); }
+namespace {
+std::atomic<bool> g_paintingStopped{false};
+}
+
+void ZoomableComponent::stopPainting() { g_paintingStopped.store(true); }
+
+bool ZoomableComponent::isPaintingStopped() { return g_paintingStopped.load(); }
+
+void ZoomableComponent::paint(juce::Graphics &g)
+{
+    if (!isPaintingStopped())
+        paint(g, zoomController.getCanvasToWorld());
+}
 
 void ZoomableComponent::paintOverChildren(juce::Graphics &g)
 {
-    paintOverChildren(g, zoomController.getCanvasToWorld());
+    if (!isPaintingStopped())
+        paintOverChildren(g, zoomController.getCanvasToWorld());
 }
 
 void ZoomableComponent::updateComponentBounds()
