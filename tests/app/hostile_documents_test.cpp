@@ -5,6 +5,7 @@
 // bound, a damaged collective or an extreme number ends nothing, a value it
 // stores does not outlive the run.
 
+#include "support/downloaded_home.h"
 #include "support/file_text.h"
 #include "support/program_run.h"
 
@@ -25,20 +26,8 @@ std::string slurp(const fs::path &file) { return kivtest::read_text(file.string(
 
 // A fresh home with a downloads folder; fixtures are copied into it with
 // "@DOWNLOADS@" replaced by its full name.
-struct Downloads {
-    fs::path top, home, folder;
-    Downloads()
-    {
-        const char *tmp = getenv("TMPDIR");
-        const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-        top = fs::path(tmp ? tmp : "/tmp") / (std::string("hostile-") + t->name());
-        fs::remove_all(top);
-        home = top / "home";
-        folder = home / "Downloads";
-        fs::create_directories(folder);
-        fs::create_directories(top / "config");
-        fs::create_directories(top / "tmp");
-    }
+struct Downloads : kivtest::DownloadedHome {
+    Downloads() : DownloadedHome("hostile-") {}
     fs::path place(const std::string &fixture)
     {
         std::string text = slurp(fs::path(KIV_TEST_DATA) / fixture);
@@ -54,9 +43,7 @@ struct Downloads {
         std::string args = "--headless";
         for (const fs::path &d : documents)
             args += " '" + d.string() + "'";
-        std::string env = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" +
-                          (top / "config").string() + "' TMPDIR='" + (top / "tmp").string() + "'" +
-                          (more.empty() ? "" : " " + more);
+        std::string env = environment() + (more.empty() ? "" : " " + more);
         return runUntilSignal(args, 0, env);
     }
 };

@@ -9,6 +9,7 @@
 // program, so the paste is made here, in a headless kernel, through the same
 // clipboard and editing calls the window uses.
 
+#include "support/downloaded_home.h"
 #include "support/console_capture.h"
 #include "support/file_text.h"
 #include "support/program_run.h"
@@ -97,20 +98,12 @@ void write_fanout(const fs::path &folder, const char *stem, int levels, int fan)
 }
 
 // A fresh home with a downloads folder and its own settings folder.
-struct Downloads {
-    fs::path top, home, folder, prefs;
-    Downloads()
+struct Downloads : kivtest::DownloadedHome {
+    fs::path prefs;
+    Downloads() : DownloadedHome("limits-")
     {
-        const char *tmp = getenv("TMPDIR");
-        const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-        top = fs::path(tmp ? tmp : "/tmp") / (std::string("limits-") + t->name());
-        fs::remove_all(top);
-        home = top / "home";
-        folder = home / "Downloads";
         prefs = top / "config" / "Orvane" / "Kiv 7" / "kivpreferences.kivpref";
-        fs::create_directories(folder);
         fs::create_directories(prefs.parent_path());
-        fs::create_directories(top / "tmp");
         std::ofstream(folder / "quit.txt") << "kiv quit;\n";
     }
     ProgramRun open(const std::vector<std::string> &documents)
@@ -119,9 +112,7 @@ struct Downloads {
         for (const std::string &d : documents)
             args += " '" + (folder / d).string() + "'";
         args += " '" + (folder / "quit.txt").string() + "'";
-        std::string env = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" +
-                          (top / "config").string() + "' TMPDIR='" + (top / "tmp").string() + "'";
-        return kivtest::runUntilSignal(args, 0, env, KIV_PROGRAM_PATH, 300);
+        return kivtest::runUntilSignal(args, 0, environment(), KIV_PROGRAM_PATH, 300);
     }
 };
 

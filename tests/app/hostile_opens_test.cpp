@@ -5,6 +5,7 @@
 // the server is not started without the user's consent. Every run must end
 // normally (exit 0, which under the sanitizers also means no leak).
 
+#include "support/downloaded_home.h"
 #include "support/program_run.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh home with a downloads folder; documents are written into it.
-struct Downloads {
-    fs::path top, home, folder;
-    Downloads()
-    {
-        const char *tmp = getenv("TMPDIR");
-        const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("opens-") + t->name();
-        for (char &c : name)
-            if (c == '/')
-                c = '-';
-        top = fs::path(tmp ? tmp : "/tmp") / name;
-        fs::remove_all(top);
-        home = top / "home";
-        folder = home / "Downloads";
-        fs::create_directories(folder);
-        fs::create_directories(top / "config");
-        fs::create_directories(top / "tmp");
-        fs::create_directories(top / "run");
-    }
+struct Downloads : kivtest::DownloadedHome {
+    Downloads() : DownloadedHome("opens-") { fs::create_directories(top / "run"); }
     fs::path write(const std::string &name, const std::string &text)
     {
         std::ofstream(folder / name, std::ios::binary) << text;
@@ -54,9 +38,7 @@ struct Downloads {
     }
     std::string environment() const
     {
-        return "HOME='" + home.string() + "' XDG_CONFIG_HOME='" + (top / "config").string() +
-               "' TMPDIR='" + (top / "tmp").string() + "' XDG_RUNTIME_DIR='" +
-               (top / "run").string() + "'";
+        return DownloadedHome::environment() + " XDG_RUNTIME_DIR='" + (top / "run").string() + "'";
     }
     // The program on the documents, in order; the last one should quit.
     ProgramRun open(const std::vector<std::string> &documents)

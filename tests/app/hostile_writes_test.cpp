@@ -6,6 +6,7 @@
 // each refusal is a console line, and the writes a document may make (a new
 // file in its folder or a subfolder, its own earlier file again) still work.
 
+#include "support/downloaded_home.h"
 #include "support/file_text.h"
 #include "support/program_run.h"
 
@@ -25,27 +26,14 @@ namespace {
 std::string slurp(const fs::path &file) { return kivtest::read_text(file.string()); }
 
 // A home whose downloads hold the unpacked folder "x" the document lives in.
-struct Downloaded {
-    fs::path top, home, folder;
-    Downloaded()
+struct Downloaded : kivtest::DownloadedHome {
+    Downloaded() : DownloadedHome("hostile-writes-", "x")
     {
-        const char *tmp = getenv("TMPDIR");
-        const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-        top = fs::weakly_canonical(fs::path(tmp ? tmp : "/tmp")) /
-              (std::string("hostile-writes-") + t->name());
-        fs::remove_all(top);
-        home = top / "home";
-        folder = home / "Downloads" / "x";
-        fs::create_directories(folder);
         fs::create_directories(home / "Desktop");
-        fs::create_directories(top / "config");
-        fs::create_directories(top / "tmp");
     }
     ProgramRun open(const fs::path &document)
     {
-        std::string env = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" +
-                          (top / "config").string() + "' TMPDIR='" + (top / "tmp").string() +
-                          "' XDG_DESKTOP_DIR='" + (home / "Desktop").string() + "'";
+        std::string env = environment() + " XDG_DESKTOP_DIR='" + (home / "Desktop").string() + "'";
         return runUntilSignal("--headless '" + document.string() + "'", 0, env, KIV_PROGRAM_PATH,
                               120);
     }

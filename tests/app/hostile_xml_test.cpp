@@ -3,6 +3,7 @@
 // by a drawing box, opened by the real program headless and with a display.
 // Each reader refuses it with a console line and the program ends normally.
 
+#include "support/downloaded_home.h"
 #include "support/program_run.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh home whose downloads folder holds the document and its pictures.
-struct Downloads {
-    fs::path top, home, folder;
-    Downloads()
-    {
-        const char *tmp = getenv("TMPDIR");
-        const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-        top = fs::path(tmp ? tmp : "/tmp") / (std::string("hostile-xml-") + t->name());
-        fs::remove_all(top);
-        home = top / "home";
-        folder = home / "Downloads";
-        for (const fs::path &p : {folder, top / "config", top / "tmp"})
-            fs::create_directories(p);
-    }
+struct Downloads : kivtest::DownloadedHome {
+    Downloads() : DownloadedHome("hostile-xml-") {}
     // Headless, or with a display (the test's own, else a fresh Xvfb one),
     // where the boxes make their views.
     ProgramRun open(const fs::path &document, bool display)
     {
-        std::string env = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" +
-                          (top / "config").string() + "' TMPDIR='" + (top / "tmp").string() + "'";
+        std::string env = environment();
         std::string doc = "'" + document.string() + "'";
         if (!display)
             return runUntilSignal("--headless " + doc, 0, env, KIV_PROGRAM_PATH, 120);

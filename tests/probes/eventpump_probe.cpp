@@ -57,8 +57,8 @@ long xevents_queueprobe(char *report, long size)
     const int downsBefore = window.downs;
     const bool pumped = QueuedEventPump::pumpQueuedEvents();
     const bool again = QueuedEventPump::pumpQueuedEvents();
-    snprintf(report, (size_t)size, "queued=%d before=%d pumped=%d after=%d/%d again=%d",
-             queued > 0, downsBefore, pumped, window.downs, window.ups, again);
+    snprintf(report, (size_t)size, "queued=%d before=%d pumped=%d after=%d/%d again=%d", queued > 0,
+             downsBefore, pumped, window.downs, window.ups, again);
     window.removeFromDesktop();
     return 0;
 }
