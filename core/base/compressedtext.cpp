@@ -245,18 +245,6 @@ KIV_EXPORT long compression_istextcompressedjson(const char *text, long length)
     return text && find_begin(text, length) >= 0 ? 1 : 0;
 }
 
-KIV_EXPORT t_max_err compression_decompressjson(const char *text, long length, t_handle out)
-{
-    if (!out || !text || length < 0)
-        return KIV_ERR_INVALID_PTR;
-    long from = find_begin(text, length);
-    if (from < 0) {
-        put_text(out, nullptr, 0, 1);
-        return KIV_ERR_GENERIC;
-    }
-    return decompress_from(text, length, from, out);
-}
-
 t_max_err compression_decompressjson_capped(const char *text, long length, size_t cap, t_handle out,
                                             bool *too_large)
 {
@@ -270,6 +258,11 @@ t_max_err compression_decompressjson_capped(const char *text, long length, size_
         return KIV_ERR_GENERIC;
     }
     return decompress_from(text, length, from, out, cap, too_large);
+}
+
+KIV_EXPORT t_max_err compression_decompressjson(const char *text, long length, t_handle out)
+{
+    return compression_decompressjson_capped(text, length, kMaxInflated, out, nullptr);
 }
 
 KIV_EXPORT t_max_err compression_decompressjson_headless(const char *text, long length,

@@ -429,7 +429,7 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     loadlimit_begin("paste");
     const bool allowed = loadlimit_take(counts[0], counts[1]);
     loadlimit_end();
-    if (!allowed) {
+    auto finish = [&](long result) {
         if (own_map) {
             object_free(p->pastemap);
             p->pastemap = nullptr;
@@ -437,8 +437,10 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
         S.PD->thing = saved_pd;
         if (from_collective)
             eventcontext_end();
-        return -1;
-    }
+        return result;
+    };
+    if (!allowed)
+        return finish(-1);
     jpatcher_bulkbegin(patcher);
     for (long which = 0; which < 2; which++) {
         maker make = which == 0 ? make_box : make_line;
@@ -457,14 +459,7 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
                     release(v + i);
     }
     jpatcher_bulkend(patcher);
-    if (own_map) {
-        object_free(p->pastemap);
-        p->pastemap = nullptr;
-    }
-    S.PD->thing = saved_pd;
-    if (from_collective)
-        eventcontext_end();
-    return 0;
+    return finish(0);
 }
 
 KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long intoself)

@@ -227,38 +227,14 @@ bool accepts_connections(const fs::path &socket_file)
 ProgramRun run_until_marker(const std::string &args, const std::string &environment,
                             const std::string &marker, const std::function<void()> &check)
 {
-    ProgramRun run{-1, {}};
-    int out[2];
-    if (pipe(out) != 0)
-        return run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        alarm(100);
-        std::string command =
-            "exec env " + environment + " '" + std::string(KIV_PROGRAM_PATH) + "' " + args;
-        execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    char buffer[4096];
-    bool checked = false;
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-        run.out.append(buffer, (size_t)n);
-        if (!checked && run.out.find(marker) != std::string::npos) {
-            checked = true;
-            check();
-            kill(pid, SIGTERM);
-        }
-    }
-    close(out[0]);
-    waitpid(pid, &run.status, 0);
-    return run;
+    return kivtest::runWatched(args, environment, KIV_PROGRAM_PATH, 100,
+                               [&](pid_t pid, const std::string &out) {
+                                   if (out.find(marker) == std::string::npos)
+                                       return false;
+                                   check();
+                                   kill(pid, SIGTERM);
+                                   return true;
+                               });
 }
 
 }  // namespace

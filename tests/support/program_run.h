@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,15 +18,14 @@ struct ProgramRun {
 };
 
 // Starts the program with the arguments (shell words, after `environment`,
-// which may set variables for it: "TMPDIR=/x"), waits for the end of
-// start-up, sends the signal (none when 0) and collects everything it
-// printed until it ends. `program` runs in place of the built program; a
-// run that should end by itself is stopped after `deadline` seconds (none
-// when 0) so a hang fails the test instead of the suite.
-inline ProgramRun runUntilSignal(const std::string &args, int signal,
-                                 const std::string &environment = "",
-                                 const std::string &program = KIV_PROGRAM_PATH,
-                                 unsigned deadline = 0)
+// which may set variables for it: "TMPDIR=/x") and collects everything it
+// printed until it ends, showing what it printed so far to `watch` after
+// each read until `watch` answers true. `program` runs in place of the built
+// program; a run is stopped after `deadline` seconds (none when 0) so a hang
+// fails the test instead of the suite.
+inline ProgramRun runWatched(const std::string &args, const std::string &environment,
+                             const std::string &program, unsigned deadline,
+                             const std::function<bool(pid_t, const std::string &)> &watch)
 {
     ProgramRun run{-1, {}};
     int out[2];
@@ -49,17 +49,31 @@ inline ProgramRun runUntilSignal(const std::string &args, int signal,
     }
     close(out[1]);
     char buffer[4096];
-    bool signalled = false;
+    bool done = false;
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         run.out.append(buffer, (size_t)n);
-        if (signal && !signalled && run.out.find("code: en, name English\n") != std::string::npos) {
-            kill(pid, signal);
-            signalled = true;
-        }
+        if (!done)
+            done = watch(pid, run.out);
     }
     close(out[0]);
     waitpid(pid, &run.status, 0);
     return run;
+}
+
+// The program run as above that, once start-up has ended, is sent the
+// signal (none when 0).
+inline ProgramRun runUntilSignal(const std::string &args, int signal,
+                                 const std::string &environment = "",
+                                 const std::string &program = KIV_PROGRAM_PATH,
+                                 unsigned deadline = 0)
+{
+    return runWatched(args, environment, program, deadline,
+                      [signal](pid_t pid, const std::string &out) {
+                          if (!signal || out.find("code: en, name English\n") == std::string::npos)
+                              return false;
+                          kill(pid, signal);
+                          return true;
+                      });
 }
 
 // Runs a shell command in the test's own environment (its display kept),
