@@ -82,7 +82,9 @@ void BM_kiv_completion(benchmark::State &state)
 }
 BENCHMARK(BM_kiv_completion)->Name("kiv:completion_keypress");
 
-void BM_base_completion(benchmark::State &state)
+// The baseline of both the key press and the query: the names with the
+// word's prefix found in a sorted vector.
+void base_prefix_search(benchmark::State &state)
 {
     Setup &s = setup();
     size_t w = 0;
@@ -95,6 +97,8 @@ void BM_base_completion(benchmark::State &state)
         benchmark::DoNotOptimize(found.data());
     }
 }
+
+void BM_base_completion(benchmark::State &state) { base_prefix_search(state); }
 BENCHMARK(BM_base_completion)->Name("base:completion_keypress");
 
 // The names a key press asks the object box for (the class word's prefix
@@ -122,19 +126,7 @@ void BM_kiv_query(benchmark::State &state)
 }
 BENCHMARK(BM_kiv_query)->Name("kiv:completion_query");
 
-void BM_base_query(benchmark::State &state)
-{
-    Setup &s = setup();
-    size_t w = 0;
-    for (auto _ : state) {
-        const std::string word = kWords[w++ % std::size(kWords)];
-        auto first = std::lower_bound(s.names.begin(), s.names.end(), word);
-        std::vector<std::string> found;
-        for (auto it = first; it != s.names.end() && it->compare(0, word.size(), word) == 0; ++it)
-            found.push_back(*it);
-        benchmark::DoNotOptimize(found.data());
-    }
-}
+void BM_base_query(benchmark::State &state) { base_prefix_search(state); }
 BENCHMARK(BM_base_query)->Name("base:completion_query");
 
 // Keys typed into a popup that stays open: one popup and text editor take

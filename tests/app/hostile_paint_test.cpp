@@ -185,6 +185,15 @@ TEST(HostilePaint, ABoxLaysOutOnlyTheTextItCanShow)
     }
 }
 
+// A view of the patcher without a window, as the tests below draw it.
+object *new_view(object *patcher)
+{
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, S(""));
+    return (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+}
+
 // What the box shows of such a word is its first line, drawn in full across
 // the box: the text row has dark pixels from its left margin to its right.
 // The picture is written to KIV_SCREENSHOTS (hostile_longword.png) when set.
@@ -194,10 +203,7 @@ TEST(HostilePaint, ALongWordShowsItsFirstLineAcrossTheBox)
     object *p = kivtest::load_document(
         patcher(box("obj-1", "message", 20, 20, 200, std::string(400000, 'W')), "").c_str());
     ASSERT_NE(p, nullptr);
-    atom a[2];
-    atom_setobj(a, p);
-    atom_setsym(a + 1, S(""));
-    object *view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    object *view = new_view(p);
     ASSERT_NE(view, nullptr);
     t_rect area = {0, 0, 240, 60};
     t_jsurface *shown = patcherview_probe_image(view, &area);
@@ -242,10 +248,7 @@ TEST(HostilePaint, APaintOfASmallAreaPaintsOnlyTheCordsThatCrossIt)
         l += (i ? "," : "") + cord(i, 0, i + 20);
     object *p = kivtest::load_document(patcher(b, l).c_str());
     ASSERT_NE(p, nullptr);
-    atom a[2];
-    atom_setobj(a, p);
-    atom_setsym(a + 1, S(""));
-    object *view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    object *view = new_view(p);
     ASSERT_NE(view, nullptr);
     auto paints = [&](object *line) {
         double v = -1;
