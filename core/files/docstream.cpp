@@ -253,11 +253,11 @@ private:
                 size_t start = pos;
                 if (!peek('{') || !value(3))
                     return false;
-                list.push_back({start, pos - start});
+                list.push_back({(uint32_t)start, (uint32_t)(pos - start)});
                 return true;
             });
             if (ok)
-                cut.push_back({open, pos - 1 - open});
+                cut.push_back({(uint32_t)open, (uint32_t)(pos - 1 - open)});
             return ok;
         });
     }
@@ -283,6 +283,8 @@ bool docstream_split(const char *text, size_t length, docstream *out)
         return false;
     out->boxes.clear();
     out->lines.clear();
+    if (length > UINT32_MAX)
+        return false;
     Scanner scanner(text, length);
     if (!scanner.document(out)) {
         out->boxes.clear();

@@ -7,12 +7,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct docstream {
+    // Two spans are kept for every box (its own and its cord's) while the
+    // patcher is built, so they take 32-bit places: a text the loader takes
+    // is far shorter than 4 GiB.
     struct span {
-        size_t offset, length;
+        uint32_t offset, length;
     };
     std::string skeleton;
     std::vector<span> boxes, lines;  // the elements of each array, in text order
@@ -21,5 +25,5 @@ struct docstream {
 // Splits text when it is strict JSON (nested at most 200 deep) whose
 // top-level object holds one "patcher" object with at most one "boxes" and
 // one "lines" array, every element of them an object; false for anything
-// else, which the caller parses whole.
+// else (a text of 4 GiB or more among them), which the caller parses whole.
 bool docstream_split(const char *text, size_t length, docstream *out);
