@@ -304,7 +304,8 @@ struct jsonreader_state {
     uint32_t hex = 0;   // the \u escape being read
     uint32_t high = 0;  // a high surrogate waiting for its low half
     // The symbols of recent keys: a document repeats a few keys many times.
-    symbol *keys[64] = {};
+    static constexpr size_t kKeySlots = 256;
+    symbol *keys[kKeySlots] = {};
 
     Frame &top() { return frames[depth - 1]; }
     Frame &push(int32_t mode)
@@ -413,22 +414,70 @@ struct Parser {
         return x->token;
     }
 
+    // The text's length: a \u0000 escape ends it early.
+    size_t token_text_length(const char *t)
+    {
+        return x->escaped ? strlen(t) : (size_t)x->token_length;
+    }
+
     symbol *key_symbol()
     {
         const char *t = token_text();
-        size_t n = strlen(t);
-        size_t slot = n ? (n * 31 + (unsigned char)t[0] * 7 + (unsigned char)t[n / 2] * 13 +
-                           (unsigned char)t[n - 1]) &
-                              63
-                        : 0;
+        size_t n = token_text_length(t);
+        // The slot mixes the length with the first and last eight bytes:
+        // one multiply however long the key, and keys that differ near
+        // either end (parameter_type, parameter_initial) take different slots.
+        uint64_t head = 0, tail = 0;
+        memcpy(&head, t, n < 8 ? n : 8);
+        if (n > 8)
+            memcpy(&tail, t + n - 8, 8);
+        uint64_t h = (head ^ (tail << 1 | tail >> 63) ^ n) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
         // The cached symbol's own text is compared: a name that gensym
         // changes (a context mark, an overlong name) is simply looked up.
-        symbol *&cached = st.keys[slot];
-        if (cached && strcmp(symbol_text(cached), t) == 0)
-            return cached;
+        symbol *&cached = st.keys[(h ^ (h >> 15)) & (jsonreader_state::kKeySlots - 1)];
+        if (cached) {
+            const char *c = symbol_text(cached);
+            if (strncmp(c, t, n) == 0 && c[n] == 0)
+                return cached;
+        }
         symbol *s = gensym(t);
         cached = s;
         return s;
+    }
+
+    // A number of at most 15 digits with a point and no exponent, the form
+    // documents are full of: its digits and the power of ten it is divided
+    // by are both exact doubles, so the one division rounds correctly and
+    // gives what the general conversion gives.
+    static bool plain_decimal(const char *text, int64_t length, atom *a)
+    {
+        static const double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char *p = text, *end = text + length;
+        bool negative = p < end && *p == '-';
+        if (negative)
+            p++;
+        int64_t digits = 0, places = -1;
+        int64_t m = 0;
+        for (; p < end; p++) {
+            if (*p >= '0' && *p <= '9') {
+                if (++digits > 15)
+                    return false;
+                m = m * 10 + (*p - '0');
+                if (places >= 0)
+                    places++;
+            } else if (*p == '.' && places < 0) {
+                places = 0;
+            } else {
+                return false;
+            }
+        }
+        if (places < 0 || digits == 0)
+            return false;
+        double v = (double)m / tens[places];
+        atom_setfloat(a, negative ? -v : v);
+        return true;
     }
 
     atom number_atom(int state)
@@ -441,7 +490,7 @@ struct Parser {
             if (r.ec != std::errc())
                 v = strtoll(text, nullptr, 10);  // saturates out of range
             atom_setlong(&a, v);
-        } else {
+        } else if (!plain_decimal(text, x->token_length, &a)) {
             double v = 0;
             auto r = std::from_chars(text, text + x->token_length, v);
             if (r.ec != std::errc())
@@ -482,7 +531,7 @@ struct Parser {
             }
         }
         // A \u0000 escape ends the text there.
-        t_string *s = string_new_len(t, strlen(t));
+        t_string *s = string_new_len(t, token_text_length(t));
         atom_setobj(&a, s);
         return a;
     }
@@ -640,6 +689,9 @@ struct Parser {
         int state = 0;
         bool failed = false;
         int64_t pos = 0;
+        // The place is kept in locals while reading, where stores through
+        // the token buffer cannot make the compiler reload it per byte.
+        int64_t line = x->line, column = x->column, line_start = x->line_start;
         for (; pos < length; pos++) {
             if (uint8_t run = t.run_state[state]) {
                 int64_t end = pos;
@@ -654,23 +706,23 @@ struct Parser {
                             x->token_length += n;
                         }
                     }
-                    x->column += end - pos;
+                    column += end - pos;
                     pos = end;
                     if (pos == length)
                         break;
                 }
             }
             unsigned char byte = text[pos];
-            x->column++;
+            column++;
             if (byte == '\n') {
-                x->line_start = pos;
-                x->column = 1;
+                line_start = pos;
+                column = 1;
                 if (!(pos > 0 && text[pos - 1] == '\r'))
-                    x->line++;
+                    line++;
             } else if (byte == '\r') {
-                x->line_start = pos;
-                x->column = 1;
-                x->line++;
+                line_start = pos;
+                column = 1;
+                line++;
             }
             uint8_t cls = t.byte_class[byte];
             if (cls >= kClassCount) {
@@ -751,6 +803,9 @@ struct Parser {
             }
             state = after;
         }
+        x->line = line;
+        x->column = column;
+        x->line_start = line_start;
         x->position = pos;
         x->state = deep ? kJsonStateTooDeep : state;
         bool complete = !failed && state == 9 && st.depth == 1 && st.frames[0].atoms.size() == 1;

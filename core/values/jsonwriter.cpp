@@ -57,12 +57,31 @@ void out_bytes(t_jsonwriter *w, const char *s, size_t n)
 
 void out_text(t_jsonwriter *w, const char *s) { out_bytes(w, s, strlen(s)); }
 
+// Built once at compile time, so that indenting is one copy and no guard.
+constexpr std::array<char, kMaxIndent> kTabs = [] {
+    std::array<char, kMaxIndent> tabs{};
+    for (char &c : tabs)
+        c = '\t';
+    return tabs;
+}();
+
 void out_indent(t_jsonwriter *w, int64_t depth)
 {
-    static const std::string tabs((size_t)kMaxIndent, '\t');
     if (depth > 0)
-        out_bytes(w, tabs.data(), (size_t)(depth < kMaxIndent ? depth : kMaxIndent));
+        out_bytes(w, kTabs.data(), (size_t)(depth < kMaxIndent ? depth : kMaxIndent));
 }
+
+// Bytes a JSON string cannot hold as they are: control bytes, the quote and
+// the backslash. The terminator is among them, so one scan finds both the
+// end of a plain text and the first byte to escape.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> e{};
+    for (int c = 0; c < 0x20; c++)
+        e[c] = true;
+    e['"'] = true;
+    e['\\'] = true;
+    return e;
+}();
 
 // Texts that the reader would give back as a separator or a dollar
 // placeholder: written with their first character escaped.
@@ -73,19 +92,35 @@ bool reads_as_special(const char *s)
     return s[0] == '$' && s[1] >= '1' && s[1] <= '9' && !(s[2] >= '1' && s[2] <= '9');
 }
 
-// A JSON string of the text, escaped in place in the output.
+// A JSON string of the text, escaped in place in the output. Most texts
+// (keys, names, box texts) need no escape: they are found with one scan and
+// copied whole.
 void out_string(t_jsonwriter *w, const char *s, bool guard_special)
 {
     if (!s)
         s = "";
-    size_t n = strlen(s);
+    const unsigned char *p = (const unsigned char *)s;
+    size_t plain = 0;
+    while (!kEscaped[p[plain]])
+        plain++;
+    if (!p[plain] && !(guard_special && reads_as_special(s))) {
+        if (!w->output || !out_room(w, plain + 2))
+            return;
+        char *o = *w->output + w->length;
+        o[0] = '"';
+        memcpy(o + 1, s, plain);
+        o[plain + 1] = '"';
+        o[plain + 2] = 0;
+        w->length += (int64_t)plain + 2;
+        return;
+    }
+    size_t n = plain + strlen(s + plain);
     if (!w->output || !out_room(w, n * 6 + 2))
         return;
     static const char hexdigits[] = "0123456789abcdef";
     char *o = *w->output + w->length;
     char *start = o;
     *o++ = '"';
-    const unsigned char *p = (const unsigned char *)s;
     if (guard_special && reads_as_special(s)) {
         memcpy(o, "\\u00", 4);
         o[4] = hexdigits[*p >> 4];
@@ -95,7 +130,7 @@ void out_string(t_jsonwriter *w, const char *s, bool guard_special)
     }
     for (; *p; p++) {
         unsigned char c = *p;
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        if (!kEscaped[c]) {
             *o++ = (char)c;
             continue;
         }
@@ -218,11 +253,17 @@ void out_long(t_jsonwriter *w, int64_t v)
 void write_entry(t_dictionary_entry *e, void *arg)
 {
     t_jsonwriter *w = (t_jsonwriter *)arg;
-    if (w->entry_written)
-        out_bytes(w, ",\n", 2);
-    else
-        w->entry_written = 1;
-    out_indent(w, w->depth);
+    // The separator and the indent go in as one copy.
+    size_t tabs = (size_t)(w->depth < 0 ? 0 : w->depth < kMaxIndent ? w->depth : kMaxIndent);
+    size_t lead = w->entry_written ? 2 : 0;
+    w->entry_written = 1;
+    if (w->output && out_room(w, lead + tabs)) {
+        char *o = *w->output + w->length;
+        memcpy(o, ",\n", lead);
+        memcpy(o + lead, kTabs.data(), tabs);
+        w->length += (int64_t)(lead + tabs);
+        o[lead + tabs] = 0;
+    }
     out_string(w, symbol_text(e->key), false);
     out_bytes(w, " : ", 3);
     jsonwriter_writeatom(w, &e->value);

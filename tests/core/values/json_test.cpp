@@ -300,6 +300,67 @@ TEST(Json, ReaderValues)
     release(p.value);
 }
 
+// Decimals are read to the very double the general conversion gives, the
+// short ones documents hold as well as those at the edge of exactness
+// (fifteen and sixteen digits, negative zero, a bare point).
+TEST(Json, ReaderDecimalsAreTheNearestDouble)
+{
+    const char *texts[] = {"0.1",
+                           "-0.0",
+                           "1.",
+                           "34.5",
+                           "0.3",
+                           "-87.25",
+                           "123456789.012345",
+                           "0.000000000000001",
+                           "999999999999999.9",
+                           "9007199254740993.0",
+                           "0.1234567890123456789",
+                           "-1.7976931348623157",
+                           "2.2250738585072014"};
+    std::string text = "[";
+    for (const char *t : texts)
+        text += std::string(text.size() > 1 ? ", " : " ") + t;
+    text += " ]";
+    Parsed p = parse(text);
+    ASSERT_EQ(p.result, 0) << p.error;
+    t_atomarray *a = (t_atomarray *)p.value.value.obj;
+    ASSERT_EQ(a->count, (long)(sizeof texts / sizeof texts[0]));
+    for (long i = 0; i < a->count; i++) {
+        double expected = 0;
+        std::from_chars(texts[i], texts[i] + strlen(texts[i]), expected);
+        ASSERT_EQ(a->atoms[i].type, ATOM_FLOAT) << texts[i];
+        double got = a->atoms[i].value.real;
+        EXPECT_EQ(memcmp(&got, &expected, sizeof got), 0) << texts[i] << " read as " << got;
+    }
+    release(p.value);
+}
+
+// Keys alike at both ends and of one length stay apart, however often they
+// alternate, and a key cut by a \u0000 escape is the text before it.
+TEST(Json, ReaderKeysAlikeAtBothEndsStayApart)
+{
+    std::string text = "{";
+    for (int i = 0; i < 40; i++)
+        text += std::string(i ? ", " : " ") + "\"parameter_" + (char)('a' + i % 20) +
+                "_initial\" : " + std::to_string(i);
+    text += ", \"cut\\u0000off\" : 7 }";
+    Parsed p = parse(text);
+    ASSERT_EQ(p.result, 0) << p.error;
+    t_dictionary *d = (t_dictionary *)p.value.value.obj;
+    EXPECT_EQ(dictionary_getentrycount(d), 21);
+    for (int i = 0; i < 20; i++) {
+        int64_t v = -1;
+        std::string key = std::string("parameter_") + (char)('a' + i) + "_initial";
+        dictionary_getlong(d, gensym(key.c_str()), &v);
+        EXPECT_EQ(v, i + 20) << key;
+    }
+    int64_t v = -1;
+    dictionary_getlong(d, gensym("cut"), &v);
+    EXPECT_EQ(v, 7);
+    release(p.value);
+}
+
 TEST(Json, ReaderErrorTexts)
 {
     struct Case {
