@@ -1,7 +1,10 @@
 // Control objects against plain C++: "expr" evaluating an integer and a
 // float expression through expr_eval against the same expressions compiled
 // as C++; a message through "send"/"receive" by name and through
-// "trigger b i f" against a direct outlet-to-inlet connection.
+// "trigger b i f" against a direct outlet-to-inlet connection; and a
+// six-level tree of "trigger b b b" (729 bangs into one sink per bang in)
+// against the same tree of structs calling their children through function
+// pointers, right to left.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -15,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -175,6 +180,92 @@ void kivTrigger(benchmark::State &state)
     object_free(sink);
 }
 
+// One bang in at the root of a tree of "trigger b b b", levels deep, whose
+// leaves all reach the sink; every cord made is kept so it can be taken away.
+struct bang_tree {
+    std::vector<object *> boxes;
+    std::vector<std::pair<outlet *, void *>> cords;
+
+    void connect(outlet *from, void *to)
+    {
+        outlet_add(from, to);
+        cords.push_back({from, to});
+    }
+    void build(outlet *from, long levels, node *sink)
+    {
+        if (levels == 0) {
+            connect(from, sink);
+            return;
+        }
+        object *t = make_box("trigger", "b b b");
+        boxes.push_back(t);
+        connect(from, t);
+        for (long n = 0; n < 3; n++)
+            build(outlet_nth(t, n), levels - 1, sink);
+    }
+    void free()
+    {
+        for (auto &c : cords)
+            outlet_rm(c.first, c.second);
+        for (object *t : boxes)
+            object_free(t);
+    }
+};
+
+constexpr long kTreeLevels = 6;
+
+void kivTriggerTree(benchmark::State &state)
+{
+    node *driver = make_node(), *sink = make_node();
+    bang_tree tree;
+    tree.build(driver->out, kTreeLevels, sink);
+    for (auto _ : state)
+        outlet_bang(driver->out);
+    benchmark::DoNotOptimize(sink->last);
+    state.SetItemsProcessed(state.iterations() * (long)tree.boxes.size());
+    tree.free();
+    object_free(driver);
+    object_free(sink);
+}
+
+struct plain_trigger {
+    void (*fn)(plain_trigger *);
+    plain_trigger *child[3];
+    int64_t last;
+};
+
+// The empty asm keeps each child's call a real call returning to its caller.
+void plain_fire(plain_trigger *x)
+{
+    for (long n = 3; n-- > 0;)
+        x->child[n]->fn(x->child[n]);
+    asm volatile("");
+}
+void plain_count(plain_trigger *x) { x->last++; }
+
+plain_trigger *buildPlainTree(std::vector<plain_trigger> &pool, long levels, plain_trigger *sink)
+{
+    if (levels == 0)
+        return sink;
+    plain_trigger *t = &pool.emplace_back(plain_trigger{plain_fire, {}, 0});
+    for (long n = 0; n < 3; n++)
+        t->child[n] = buildPlainTree(pool, levels - 1, sink);
+    return t;
+}
+
+void baseTriggerTree(benchmark::State &state)
+{
+    std::vector<plain_trigger> pool;
+    pool.reserve(1000);
+    plain_trigger sink{plain_count, {}, 0};
+    plain_trigger *root = buildPlainTree(pool, kTreeLevels, &sink);
+    plain_trigger *volatile entry = root;
+    for (auto _ : state)
+        entry->fn(entry);
+    benchmark::DoNotOptimize(sink.last);
+    state.SetItemsProcessed(state.iterations() * (long)pool.size());
+}
+
 void baseDirect(benchmark::State &state)
 {
     node *driver = make_node(), *sink = make_node();
@@ -198,3 +289,5 @@ BENCHMARK(kivSendReceive)->Name("kiv:send/receive");
 BENCHMARK(baseDirect)->Name("base:send/receive");
 BENCHMARK(kivTrigger)->Name("kiv:trigger/bif");
 BENCHMARK(baseDirect)->Name("base:trigger/bif");
+BENCHMARK(kivTriggerTree)->Name("kiv:trigger/tree_729");
+BENCHMARK(baseTriggerTree)->Name("base:trigger/tree_729");

@@ -184,6 +184,16 @@ const std::vector<Case> &cases()
                  g.connect(g.object("r peer_bench_x"), 0, g.object("+ 1"));
              drive(g, start, value);
          }},
+        // Hops over 5,000 boxes: a trigger of ten bang outlets, each
+        // starting a chain of 500 "+ 1" (the peer's stack takes no chain
+        // much longer), driven.
+        {"hops_over_5000",
+         [](Graph &g, int start) {
+             int fan = g.object("t b b b b b b b b b b");
+             for (int k = 0; k < 10; ++k)
+                 g.connect(fan, k, addChain(g, 500));
+             drive(g, start, fan);
+         }},
         // Patchers of 1,000 and 10,000 "+ 1" boxes in a chain, only loaded:
         // their load time and the memory they hold.
         {"load_chain_1000", [](Graph &g, int) { addChain(g, 1000); }},

@@ -115,11 +115,14 @@ bool still_connected(outlet *x, dll *c)
 
 namespace {
 
-// The tag an untyped cache is filled with names the method epoch and the
-// selector together, so that one compare tells both. It is never 0, the tag
-// of every other outlet's cache, typed ones included.
+// The tag a cache is filled with says what its words hold, so that a send
+// tells whether they serve it from the tag alone, which lies beside the words
+// (the outlet's type lies a line away in one record out of two). An untyped
+// cache's tag names the method epoch and the selector together; a typed
+// outlet's names its type, and is never one of those. 0: none.
 enum cache_kind : uint32_t { CACHE_BANG, CACHE_INT, CACHE_FLOAT, CACHE_LIST };
 inline uint32_t untyped_tag(uint32_t epoch, cache_kind kind) { return epoch << 4 | 8u | kind; }
+constexpr uint32_t typed_tag(cache_kind kind) { return 1u + kind; }
 
 // The int and float sends differ only in the value's type: the selector
 // they carry, how the value goes into an atom and the shape of the
@@ -170,11 +173,11 @@ inline void cache_set(outlet *x, object *receiver, method fn, uint32_t tag)
 // A typed outlet with a single, unwatched connection keeps its receiver and
 // method in its cache words, so a send reaches the receiver without loading
 // the connection record. Any change of the connections clears them.
-inline void cache_fill(outlet *x)
+inline void cache_fill(outlet *x, cache_kind type)
 {
     dll *c = x->connections;
     if (c && !c->next && !c->monitor)
-        cache_set(x, c->receiver, c->method_fn, 0);
+        cache_set(x, c->receiver, c->method_fn, typed_tag(type));
 }
 
 // An untyped outlet with a single, unwatched connection keeps the receiver
@@ -197,12 +200,11 @@ inline void cache_fill_untyped(outlet *x, dll *c, messlist *entry, uint32_t epoc
 }
 
 // Whether the filled cache words of an outlet hold a method for the selector
-// (a typed outlet's receiver method for its own type, an untyped outlet's
-// current method for the selector), and which, in *fn. A typed outlet's tag
-// is 0, so it takes no other selector for its own.
-inline bool cached_method(const outlet *x, symbol *selector, cache_kind kind, method *fn)
+// of the given kind (a typed outlet's receiver method for its own type, an
+// untyped outlet's current method for the selector), and which, in *fn.
+inline bool cached_method(const outlet *x, cache_kind kind, method *fn)
 {
-    if (KIV_LIKELY(x->type == selector) || cached_untyped_valid(x, kind)) {
+    if (KIV_LIKELY(x->cache_epoch == typed_tag(kind)) || cached_untyped_valid(x, kind)) {
         *fn = reinterpret_cast<method>(x->cache[1]);
         return true;
     }
@@ -297,7 +299,7 @@ inline messlist *untyped_entry(dll *c, symbol *selector, cache_kind kind)
 // count itself; otherwise the walk has just read it). Nor does it mark
 // itself: the walk's own mark stands until the call returns.
 template <bool Careful, typename Call>
-inline bool forward_cached(dll *c, symbol *selector, cache_kind kind, Call call)
+inline bool forward_cached(dll *c, cache_kind kind, Call call)
 {
     if (!c->forwardable)
         return false;
@@ -307,7 +309,7 @@ inline bool forward_cached(dll *c, symbol *selector, cache_kind kind, Call call)
     if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
     method fn;
-    if (!cached_method(o, selector, kind, &fn))
+    if (!cached_method(o, kind, &fn))
         return false;
     call((object *)o->cache[0], fn);
     return true;
@@ -418,7 +420,7 @@ KIV_EXPORT void *outlet_bang(outlet *x)
         return nullptr;
     if (KIV_LIKELY(x->cache[0])) {
         method fn;
-        if (KIV_UNLIKELY(!cached_method(x, S.bang, CACHE_BANG, &fn)))
+        if (KIV_UNLIKELY(!cached_method(x, CACHE_BANG, &fn)))
             return outlet_bang_walk(x);
         return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
     }
@@ -435,9 +437,9 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (x->type == S.bang) {
-        cache_fill(x);
+        cache_fill(x, CACHE_BANG);
         return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c, auto careful) {
-            if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
+            if (forward_cached<careful>(c, CACHE_BANG, call_bang))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -448,7 +450,7 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
         });
     }
     return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c, auto careful) {
-        if (forward_cached<careful>(c, S.bang, CACHE_BANG, call_bang))
+        if (forward_cached<careful>(c, CACHE_BANG, call_bang))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, S.bang, CACHE_BANG);
@@ -498,7 +500,7 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
         return nullptr;
     if (KIV_LIKELY(x->cache[0])) {
         method fn;
-        if (KIV_UNLIKELY(!cached_method(x, K::selector(), K::kind, &fn)))
+        if (KIV_UNLIKELY(!cached_method(x, K::kind, &fn)))
             return outlet_value_walk(x, v);
         return send_cached(x, fn, call_value(v),
                            [x, v, fn] { return outlet_value_careful(x, v, fn); });
@@ -518,9 +520,9 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
     if (KIV_UNLIKELY(!x))
         return nullptr;
     if (x->type == K::selector()) {
-        cache_fill(x);
+        cache_fill(x, K::kind);
         return send_walk_all(x, recorded_value(v), [v](dll *c, auto careful) {
-            if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
+            if (forward_cached<careful>(c, K::kind, call_value<Value>(v)))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
@@ -531,7 +533,7 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
         });
     }
     return send_walk_all(x, recorded_value(v), [x, v](dll *c, auto careful) {
-        if (forward_cached<careful>(c, K::selector(), K::kind, call_value<Value>(v)))
+        if (forward_cached<careful>(c, K::kind, call_value<Value>(v)))
             return;
         uint32_t epoch = messlist_epoch();
         messlist *entry = untyped_entry(c, K::selector(), K::kind);

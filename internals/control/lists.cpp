@@ -400,11 +400,23 @@ struct trig_elem {
     atom constant;
     outlet *out;
 };
+// A trigger of a few outlets keeps them in the object itself, so that a
+// firing finds its outlets beside its count instead of behind a pointer it
+// has to load first.
+constexpr long kTriggerInline = 3;
 struct t_trigger {
     object ob;
     long count;
-    trig_elem *elems;
+    trig_elem *elems;  // `inline_elems`, or an array of its own
+    bool elems_inline;
+    bool bangs_only;  // every outlet is "b": whatever comes in, each bangs
+    trig_elem inline_elems[kTriggerInline];
 };
+
+inline trig_elem *trigger_elems(t_trigger *x)
+{
+    return x->elems_inline ? x->inline_elems : x->elems;
+}
 kivclass *g_trigger_class;
 
 // What came in, for the firing table.
@@ -412,8 +424,15 @@ enum in_kind { IN_INT, IN_FLOAT, IN_BANG, IN_LIST, IN_MESS };
 
 void trigger_fire(t_trigger *x, in_kind in, symbol *s, long argc, atom *argv)
 {
+    // The common fan-out of bangs needs no look at what came in.
+    trig_elem *elems = trigger_elems(x);
+    if (x->bangs_only) {
+        for (long k = x->count - 1; k >= 0; k--)
+            outlet_bang(elems[k].out);
+        return;
+    }
     for (long k = x->count - 1; k >= 0; k--) {
-        trig_elem &e = x->elems[k];
+        trig_elem &e = elems[k];
         outlet *o = e.out;
         switch (e.kind) {
         case T_CINT:
@@ -533,7 +552,9 @@ void *trigger_new(symbol *, long argc, atom *argv)
     t_trigger *x = (t_trigger *)object_alloc(g_trigger_class);
     if (!x)
         return nullptr;
-    x->elems = new_array<trig_elem>(argc > 0 ? argc : 2);
+    long room = argc > 0 ? argc : 2;
+    x->elems_inline = room <= kTriggerInline;
+    x->elems = x->elems_inline ? x->inline_elems : new_array<trig_elem>(room);
     const char *types[256];
     const long most = 256;
     if (argc == 0) {
@@ -572,11 +593,18 @@ void *trigger_new(symbol *, long argc, atom *argv)
         }
         types[x->count++] = type;
     }
-    for (long k = x->count - 1; k >= 0; k--)
+    x->bangs_only = true;
+    for (long k = x->count - 1; k >= 0; k--) {
         x->elems[k].out = (outlet *)outlet_new(x, types[k]);
+        x->bangs_only &= x->elems[k].kind == T_BANG;
+    }
     return x;
 }
-void trigger_free(t_trigger *x) { sysmem_freeptr(x->elems); }
+void trigger_free(t_trigger *x)
+{
+    if (!x->elems_inline)
+        sysmem_freeptr(x->elems);
+}
 
 // ======================= route / routepass =======================
 

@@ -267,6 +267,39 @@ TEST_F(OutletTest, AnUntypedOutletSendsEachSelectorToItsOwnMethod)
     }
 }
 
+// A typed outlet with one receiver keeps the receiver's method for its own
+// type; a send of another type through it must not be served from that,
+// before or after a send of its own type, and a typed and an untyped outlet
+// into the same receiver keep apart what each holds.
+TEST_F(OutletTest, ATypedOutletServesOnlyItsOwnTypeFromWhatItKeeps)
+{
+    kivclass *c = make_class("typed_kept", INT | FLOAT | BANG);
+    const std::vector<std::pair<std::function<void(outlet *)>, std::string>> sends = {
+        {[](outlet *o) { outlet_int(o, 4); }, "int 4"},
+        {[](outlet *o) { outlet_float(o, 0.5); }, "float 0.500000"},
+        {[](outlet *o) { outlet_bang(o); }, "bang"},
+    };
+    for (const char *type : {"int", "float", "bang"}) {
+        SCOPED_TRACE(type);
+        g_log.clear();
+        node *typed = make_node(c, "T", type), *untyped = make_node(c, "U", nullptr);
+        node *r = make_node(c, "R");
+        outlet_add(typed->out, r);
+        outlet_add(untyped->out, r);
+        std::vector<std::string> expected;
+        for (int round = 0; round < 2; ++round)
+            for (const auto &send : sends) {
+                send.first(typed->out);
+                send.first(untyped->out);
+                expected.push_back("R " + send.second);
+                expected.push_back("R " + send.second);
+            }
+        EXPECT_EQ(g_log, expected);
+        for (node *x : {typed, untyped, r})
+            object_free(x);
+    }
+}
+
 void new_int(node *x, int64_t n) { log_line(x, "new int " + std::to_string(n)); }
 void new_float(node *x, double f) { log_line(x, "new float " + std::to_string(f)); }
 void new_bang(node *x) { log_line(x, "new bang"); }

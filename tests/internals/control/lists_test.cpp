@@ -92,6 +92,17 @@ TEST(Trigger, WorkedCases)
         {"t", "#1", {{0, "list 5 6"}}, {"0: int 5"}},
         {"t", "i", {{0, "list"}}, {}},
         {"t", "", {{0, "7"}}, {"1: int 7", "0: int 7"}},
+        // Bangs only: whatever comes in, right to left.
+        {"t",
+         "b b b",
+         {{0, "5"}, {0, "foo 1"}, {0, "1 2"}},
+         {"2: bang", "1: bang", "0: bang", "2: bang", "1: bang", "0: bang", "2: bang", "1: bang",
+          "0: bang"}},
+        // More outlets than the object holds in itself.
+        {"t",
+         "b i b f 9",
+         {{0, "2"}},
+         {"4: int 9", "3: float 2", "2: bang", "1: int 2", "0: bang"}},
     };
     for (const Case &c : cases)
         run_case(c);
