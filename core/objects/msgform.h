@@ -51,12 +51,15 @@ inline void *msgform_send(const msgform *f, long argc, const atom *argv, outlet 
 {
     atom buf[MSGFORM_MAX];
     const long n = f->count;
-    memcpy(buf, f->atoms, sizeof(atom) * (size_t)n);
+    for (long k = 0; k < n; ++k)
+        buf[k] = f->atoms[k];
     const long given = argv && argc > 0 ? argc : 0;
-    const unsigned char *slots = (const unsigned char *)(f->atoms + f->count);
+    const unsigned char *slots = (const unsigned char *)(f->atoms + n);
+    // N is read from the form, not from the copy just written: a load from
+    // the middle of a fresh wide store waits for it to land.
     for (long k = 0; k < f->slots; ++k) {
+        const int64_t d = f->atoms[slots[k]].value.integer;
         atom &a = buf[slots[k]];
-        const int64_t d = a.value.integer;
         if (d <= given) {
             a = argv[d - 1];
         } else {

@@ -83,13 +83,20 @@ void message_float(t_message *x, double f)
 }
 void message_list(t_message *x, symbol *, long argc, atom *argv) { message_send(x, argc, argv); }
 // A message of any other selector: the selector is $1, its atoms follow.
+// Short messages are gathered on the stack: no allocation per message.
 void message_anything(t_message *x, symbol *s, long argc, atom *argv)
 {
-    std::vector<atom> all((size_t)argc + 1);
+    atom fixed[MSGFORM_MAX];
+    std::vector<atom> more;
+    atom *all = fixed;
+    if (argc + 1 > MSGFORM_MAX) {
+        more.resize((size_t)argc + 1);
+        all = more.data();
+    }
     atom_setsym(&all[0], s);
     for (long k = 0; k < argc; k++)
-        all[(size_t)k + 1] = argv[k];
-    message_send(x, argc + 1, all.data());
+        all[k + 1] = argv[k];
+    message_send(x, argc + 1, all);
 }
 void message_set(t_message *x, symbol *, long argc, atom *argv)
 {
