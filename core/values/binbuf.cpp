@@ -26,6 +26,8 @@
 #include <cstring>
 #include <memory>
 
+std::atomic<uint64_t> g_binbuf_changes{0};
+
 namespace {
 
 constexpr long kEmptySize = 8;
@@ -62,6 +64,7 @@ void *binbuf_define(void *)
 // Empty storage: eight bytes, the first the end mark.
 bool reset_storage(t_binbuf *x)
 {
+    binbuf_changed();
     if (!x->storage)
         x->storage = sysmem_newhandleclear(kEmptySize);
     else if (sysmem_resizehandle(x->storage, kEmptySize) != 0)
@@ -366,6 +369,7 @@ KIV_EXPORT void *binbuf_new(void)
 KIV_EXPORT void binbuf_free(t_binbuf *x)
 {
     if (x && x->storage) {
+        binbuf_changed();
         sysmem_freehandle(x->storage);
         x->storage = nullptr;
     }
@@ -411,6 +415,7 @@ KIV_EXPORT long binbuf_insq(t_binbuf *x, long n, const atom *atoms, long grow, l
         g_error = true;
         return 1;
     }
+    binbuf_changed();
     unsigned char *b = base(x);
     if (shift)
         memmove(b + offset, b + x->valoffset, (size_t)(x->size - x->valoffset));
@@ -498,6 +503,7 @@ KIV_EXPORT void binbuf_delete(t_binbuf *x, long fromtype, long totype, long from
     if (fromtype < 0 || totype > x->count || fromtype > totype || fromval < 0 || toval > values ||
         fromval > toval)
         return;
+    binbuf_changed();
     unsigned char *b = base(x);
     int64_t removed = totype - fromtype;
     int64_t shift = removed & ~(int64_t)1;

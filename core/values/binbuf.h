@@ -8,6 +8,8 @@
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -49,6 +51,14 @@ bool binbuf_floatcorrection_get();
 // Grows the storage handle to at least bytes without changing the contents;
 // 0, or non-zero when it cannot.
 long binbuf_reserve(t_binbuf *x, long bytes);
+
+// A count of the changes made to any binbuf's contents (stored, cleared,
+// deleted or freed), so that a holder of something derived from one text
+// can tell at one load that no text anywhere has changed since; when the
+// count has moved it compares the text itself.
+extern std::atomic<uint64_t> g_binbuf_changes;
+inline uint64_t binbuf_changecount() { return g_binbuf_changes.load(std::memory_order_relaxed); }
+inline void binbuf_changed() { g_binbuf_changes.fetch_add(1, std::memory_order_relaxed); }
 
 // The binbuf when x is one (class "binbuf"), else null.
 t_binbuf *binbuf_checked(void *x);

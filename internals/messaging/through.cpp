@@ -64,6 +64,9 @@ struct through_state {
     std::shared_mutex peer_lock;
     std::vector<t_through *>
         peers;  // not owned through the list: freed by through_rm / the main object
+    // peers.size(), changed with the list under the writer lock: a send
+    // that finds none delivers without taking the lock.
+    std::atomic<size_t> peer_count{0};
     std::mutex pending_lock;
     std::vector<msgcopy *> pending;
     std::mutex value_lock;
@@ -221,6 +224,7 @@ KIV_EXPORT void through_detach(t_through *x)
     {
         std::unique_lock<std::shared_mutex> g(x->state->peer_lock);
         peers.swap(x->state->peers);
+        x->state->peer_count.store(0, std::memory_order_release);
     }
     for (t_through *p : peers)
         through_destroy(p);
@@ -254,8 +258,10 @@ KIV_EXPORT void through_add(t_through *x, t_scheduler *s, void *receiver)
                 peer = p;
         if (!peer) {
             peer = through_alloc(x->name, s);
-            if (peer)
+            if (peer) {
                 x->state->peers.push_back(peer);
+                x->state->peer_count.store(x->state->peers.size(), std::memory_order_release);
+            }
         }
     }
     if (!peer) {
@@ -288,6 +294,7 @@ KIV_EXPORT void through_rm(t_through *x, t_scheduler *s, void *receiver)
                 v.erase(it);
                 break;
             }
+        x->state->peer_count.store(v.size(), std::memory_order_release);
     }
     through_destroy(peer);
 }
@@ -298,6 +305,14 @@ KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, 
 {
     if (!x || !selector)
         return;
+    // Every receiver on the main object's own outlet: the message goes out
+    // of it as it is, with no copy and no lock.
+    if (!handler && x->state->peer_count.load(std::memory_order_acquire) == 0) {
+        through_sendit(x, selector, argc, argv);
+        if (done)
+            as_fn<void (*)(void *)>(done)(done_arg);
+        return;
+    }
     t_scheduler *sender = systhread_ismainthread() ? nullptr : s;
     msgcopy *copy = nullptr;
     auto offer = [&](t_through *target) {
@@ -347,12 +362,22 @@ KIV_EXPORT void through_scheduler_sendit(t_through *x, t_scheduler *s, object *h
 
 KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *handler, long flags)
 {
+    if (x && !handler && x->state->peer_count.load(std::memory_order_acquire) == 0) {
+        if (x->out && x->out->connections)
+            outlet_bang(x->out);
+        return;
+    }
     through_scheduler_sendit(x, s, handler, flags, _sym_bang, 0, nullptr);
 }
 
 KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags,
                                       int64_t n)
 {
+    if (x && !handler && x->state->peer_count.load(std::memory_order_acquire) == 0) {
+        if (x->out && x->out->connections)
+            outlet_int(x->out, n);
+        return;
+    }
     atom a;
     atom_setlong(&a, n);
     through_scheduler_sendit(x, s, handler, flags, _sym_int, 1, &a);

@@ -2,11 +2,14 @@
 // value arriving at its inlet, sends the text out of its outlet with $1 ...
 // replaced by the incoming atoms; a segment after ";" goes to the receiver
 // its first symbol names. "set" replaces the text without sending. The text
-// is kept as a message buffer, which is what the box is saved as. Main
+// is kept as a message buffer, which is what the box is saved as, beside its
+// ready form (core/objects/msgform.h) when it is one plain message. Main
 // thread or the box's scheduler.
 
 #include "internals/ui/message.h"
 #include "kiv/commonsyms.h"
+
+#include "core/objects/msgform.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
@@ -31,17 +34,35 @@ struct t_message {
     t_jbox box;  // untouched (zero) unless the message stands in a patcher
     outlet *out;
     t_binbuf *text;
+    msgform *form;  // null: the text is not one plain message
     char inbox;
 };
 
 kivclass *g_message_class;
 
+// Every change of the text the box makes itself goes through here.
+void message_compile(t_message *x)
+{
+    msgform_free(x->form);
+    x->form = msgform_new(x->text);
+}
+
 // Evaluates the text with the atoms as its dollar arguments; the first
-// message goes out of the outlet. The evaluation buffer is sized to the text
-// (no message in it is longer), so boxes that trigger one another nest as
-// deep as their messages allow rather than a fixed frame per box.
+// message goes out of the outlet. A plain message goes from its ready form;
+// one that no longer matches the text (changed through the buffer handed
+// out for saving) is made again first. The evaluation buffer is sized to
+// the text (no message in it is longer), so boxes that trigger one another
+// nest as deep as their messages allow rather than a fixed frame per box.
 void message_send(t_message *x, long argc, atom *argv)
 {
+    if (x->form) {
+        if (!msgform_matches(x->form, x->text))
+            message_compile(x);
+        if (x->form) {
+            msgform_send(x->form, argc, argv, x->out);
+            return;
+        }
+    }
     long count = x->text ? (long)x->text->count : 0;
     if (count > 0)
         binbuf_eval_dynamic(x->text, (short)(argc > 32767 ? 32767 : argc), argv, x->out, count);
@@ -62,19 +83,27 @@ void message_float(t_message *x, double f)
 }
 void message_list(t_message *x, symbol *, long argc, atom *argv) { message_send(x, argc, argv); }
 // A message of any other selector: the selector is $1, its atoms follow.
+// Short messages are gathered on the stack: no allocation per message.
 void message_anything(t_message *x, symbol *s, long argc, atom *argv)
 {
-    std::vector<atom> all((size_t)argc + 1);
+    atom fixed[MSGFORM_MAX];
+    std::vector<atom> more;
+    atom *all = fixed;
+    if (argc + 1 > MSGFORM_MAX) {
+        more.resize((size_t)argc + 1);
+        all = more.data();
+    }
     atom_setsym(&all[0], s);
     for (long k = 0; k < argc; k++)
-        all[(size_t)k + 1] = argv[k];
-    message_send(x, argc + 1, all.data());
+        all[k + 1] = argv[k];
+    message_send(x, argc + 1, all);
 }
 void message_set(t_message *x, symbol *, long argc, atom *argv)
 {
     binbuf_clear(x->text);
     if (argc > 0)
         binbuf_insq(x->text, argc, argv, 1, 0);
+    message_compile(x);
     if (!x->inbox)
         return;
     long size = 0;
@@ -102,6 +131,7 @@ void message_enter(t_message *x)
     binbuf_clear(x->text);
     if (text && *text)
         message_parse(x, text);
+    message_compile(x);
 }
 
 // The box's text, for saving.
@@ -154,6 +184,7 @@ void *message_new(symbol *, long argc, atom *argv)
         if (argc > 0)
             binbuf_insq(x->text, argc, argv, 1, 0);
     }
+    message_compile(x);
     x->out = (outlet *)outlet_new(x, nullptr);
     if (d) {
         attr_dictionary_process(x, d);
@@ -168,6 +199,7 @@ void message_free(t_message *x)
         jbox_free(&x->box);
     if (x->text)
         object_free(x->text);
+    msgform_free(x->form);
 }
 
 }  // namespace

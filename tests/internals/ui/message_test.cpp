@@ -6,9 +6,12 @@
 #include "internals/ctl_harness.h"
 #include "jpatcherlib/patcher_support.h"
 #include "kiv/binbuf.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -33,6 +36,13 @@ TEST(MessageBox, WorkedCases)
         {"5", {""}, {"int 5"}},
         {"a, b 2", {""}, {"a", "b 2"}},
         {"x $1", {"go on"}, {"x go"}},
+        {"$1 $9 $1", {"4 5", "2.5"}, {"list 4 0 4", "list 2.5 0 2.5"}},
+        {"$1", {"", "sym", "3"}, {"int 0", "sym", "int 3"}},
+        {"1.5", {""}, {"float 1.5"}},
+        {"1 $10", {"7"}, {"list 1 70"}},
+        {"0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 $1",
+         {"9"},
+         {"list 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 9"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -77,6 +87,31 @@ TEST(MessageBox, SetReplacesTheTextWithoutSending)
     send(b.x, "set");
     send(b.x, "");
     EXPECT_TRUE(cap.take().empty());
+}
+
+// The buffer handed out for saving can be rewritten in place by its
+// holder: the box sends what it now holds, however it was changed.
+TEST(MessageBox, SendsItsBufferAsItNowStands)
+{
+    Box b("message", "a $1");
+    Capture cap;
+    cap.watch(b.x);
+    send(b.x, "1");
+    t_binbuf *text = (t_binbuf *)object_method(b.x, gensym("getbinbuf"));
+    ASSERT_NE(text, nullptr);
+    atom same_size[2];
+    atom_setsym(same_size, gensym("b"));
+    atom_setlong(same_size + 1, 2);
+    binbuf_set(text, nullptr, 2, same_size);
+    send(b.x, "1");
+    const char two[] = "c, d";
+    t_handle h = sysmem_newhandle((long)strlen(two));
+    ASSERT_NE(h, nullptr);
+    memcpy(*h, two, strlen(two));
+    binbuf_text(text, h, (long)strlen(two));
+    sysmem_freehandle(h);
+    send(b.x, "1");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"a 1", "b 2", "c", "d"}));
 }
 
 TEST(MessageBox, StandsInAPatcherWithItsTextSavedBack)
