@@ -1,7 +1,10 @@
 // Start-up to quit: the program run headless with a document that only asks
 // it to quit, beside a plain program linked with the same libraries minus the
-// kernel (bench/support/startup_base.cpp). Each side reports its wall time
-// from exec to exit and its peak resident memory.
+// kernel (bench/support/startup_base.cpp), and beside Pd (-nogui -batch, a
+// patch whose loadbang sends "pd quit"). Each side reports its wall time from
+// exec to exit, its CPU time (user and system) and its peak resident memory.
+// Kiv runs twice: with a settled home (the settings of an earlier run on
+// disk) and with a fresh, empty home every run, as a first start meets it.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,15 +37,41 @@ std::string quitDocument()
     return path;
 }
 
-// Runs the program with its output discarded; the wall time and the child's
-// peak resident set, or false when it did not end well.
-bool runOnce(const std::vector<std::string> &argv, double *ms, double *peak_kb)
+const char *const kPeer = "/usr/bin/pd";
+
+std::string tmpFolder()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return tmp ? tmp : "/tmp";
+}
+
+std::string peerQuitPatch()
+{
+    std::string path = tmpFolder() + "/startup_bench_quit.pd";
+    std::ofstream(path) << "#N canvas 0 0 300 200 12;\n"
+                           "#X obj 10 10 loadbang;\n"
+                           "#X msg 10 40 \\; pd quit;\n"
+                           "#X connect 0 0 1 0;\n";
+    return path;
+}
+
+struct Run {
+    double wall_ms = 0, cpu_ms = 0, peak_kb = 0;
+};
+
+// Runs the program with its output discarded, with HOME set to `home` when
+// one is given; false when it did not end well.
+bool runOnce(const std::vector<std::string> &argv, const std::string &home, Run *run)
 {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
+        if (!home.empty()) {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("XDG_CONFIG_HOME");
+        }
         std::vector<char *> args;
         for (const std::string &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));
@@ -53,41 +83,86 @@ bool runOnce(const std::vector<std::string> &argv, double *ms, double *peak_kb)
     struct rusage usage = {};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return false;
-    *ms =
+    auto ms = [](const timeval &t) { return (double)t.tv_sec * 1e3 + (double)t.tv_usec / 1e3; };
+    run->wall_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    *peak_kb = (double)usage.ru_maxrss;
+    run->cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run->peak_kb = (double)usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void measure(benchmark::State &state, const std::vector<std::string> &argv)
+enum class Home { inherited, settled, fresh };
+
+// Runs the program once per iteration; the counters are the means of wall
+// and CPU time and the largest peak. A fresh home is made empty before each
+// run, outside the time measured.
+void measure(benchmark::State &state, const std::vector<std::string> &argv, Home kind)
 {
-    double total_ms = 0, peak = 0;
-    long runs = 0;
-    for (auto _ : state) {
-        double ms = 0, kb = 0;
-        if (!runOnce(argv, &ms, &kb)) {
+    namespace fs = std::filesystem;
+    std::string home;
+    if (kind != Home::inherited) {
+        home = tmpFolder() + "/startup_bench_home" + (kind == Home::fresh ? "_fresh" : "");
+        std::error_code ec;
+        fs::remove_all(home, ec);
+        fs::create_directories(home, ec);
+        Run warm;
+        if (kind == Home::settled && !runOnce(argv, home, &warm)) {
             state.SkipWithError("the program failed");
             return;
         }
-        total_ms += ms;
-        peak = kb > peak ? kb : peak;
+    }
+    double wall = 0, cpu = 0, peak = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        if (kind == Home::fresh) {
+            state.PauseTiming();
+            std::error_code ec;
+            fs::remove_all(home, ec);
+            fs::create_directories(home, ec);
+            state.ResumeTiming();
+        }
+        Run run;
+        if (!runOnce(argv, home, &run)) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        wall += run.wall_ms;
+        cpu += run.cpu_ms;
+        peak = run.peak_kb > peak ? run.peak_kb : peak;
         ++runs;
     }
-    state.counters["startup_ms"] = runs ? total_ms / (double)runs : 0.0;
+    state.counters["startup_ms"] = runs ? wall / (double)runs : 0.0;
+    state.counters["cpu_ms"] = runs ? cpu / (double)runs : 0.0;
     state.counters["peak_kB"] = peak;
 }
 
-void kivStartupToQuit(benchmark::State &state)
-{
-    measure(state, {sibling("/bin/kiv"), "--headless", quitDocument()});
-}
+std::vector<std::string> kivArgs() { return {sibling("/bin/kiv"), "--headless", quitDocument()}; }
 
+void kivStartupToQuit(benchmark::State &state) { measure(state, kivArgs(), Home::inherited); }
 void baseStartupToQuit(benchmark::State &state)
 {
-    measure(state, {sibling("/bench/startup_base")});
+    measure(state, {sibling("/bench/startup_base")}, Home::inherited);
+}
+
+void kivSettledHome(benchmark::State &state) { measure(state, kivArgs(), Home::settled); }
+void kivFreshHome(benchmark::State &state) { measure(state, kivArgs(), Home::fresh); }
+
+void peerStartupToQuit(benchmark::State &state)
+{
+    if (access(kPeer, X_OK) != 0) {
+        state.SkipWithError("Pd is not installed");
+        return;
+    }
+    measure(state, {kPeer, "-nogui", "-noaudio", "-nomidi", "-batch", peerQuitPatch()},
+            Home::settled);
 }
 
 }  // namespace
 
 BENCHMARK(kivStartupToQuit)->Name("kiv:startup_to_quit_headless")->Iterations(20)->UseRealTime();
 BENCHMARK(baseStartupToQuit)->Name("base:startup_to_quit_headless")->Iterations(20)->UseRealTime();
+// Against Pd: each Kiv home beside the same Pd run, so bench/run pairs them.
+BENCHMARK(kivSettledHome)->Name("kiv:peer_startup_settled_home")->Iterations(20)->UseRealTime();
+BENCHMARK(peerStartupToQuit)->Name("base:peer_startup_settled_home")->Iterations(20)->UseRealTime();
+BENCHMARK(kivFreshHome)->Name("kiv:peer_startup_fresh_home")->Iterations(20)->UseRealTime();
+BENCHMARK(peerStartupToQuit)->Name("base:peer_startup_fresh_home")->Iterations(20)->UseRealTime();

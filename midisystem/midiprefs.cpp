@@ -124,6 +124,7 @@ void sysmidi_savedriverprefs(t_sysmidi *x, t_mididriver *driver)
     const sysmidi_syms &s = sysmidi_s();
     t_binbuf *b = textpreferences_open();
     textpreferences_add(b, "sss", s.midi, s.driverselect, s.empty);
+    long header_atoms = binbuf_countatoms(b);
     for (long in : {1L, 0L}) {
         t_linklist *l = in ? x->inports : x->outports;
         symbol *dir = in ? s.innum : s.outnum;
@@ -142,5 +143,14 @@ void sysmidi_savedriverprefs(t_sysmidi *x, t_mididriver *driver)
     }
     object_method(driver, s.saveprefs, s.md, b);
     std::string file = std::string("midi@") + driver->name->name + ".txt";
+    // A driver with nothing kept reads the same from no file: a first run
+    // leaves none behind.
+    char folder[4096];
+    if (binbuf_countatoms(b) == header_atoms &&
+        path_tonativefolder(prefs, folder, sizeof folder) == 0 &&
+        prefsfile_absent(std::string(folder) + "/" + file)) {
+        object_free(b);
+        return;
+    }
     textpreferences_close(b, file.c_str(), prefs);
 }

@@ -326,6 +326,9 @@ KIV_EXPORT void fileutils_saveprefs(void)
         text +=
             "kiv setdialogpath " + message_word(key_text(d.key)) + " " + message_word(full) + ";\n";
     }
+    // No paths read the same from no file, so a first run writes none.
+    if (text.empty() && !fileops_statpath(dialogpaths_file(false)).exists)
+        return;
     std::string file = dialogpaths_file(true);
     if (fileops_holds(file, text))
         return;

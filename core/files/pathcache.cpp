@@ -31,6 +31,7 @@
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,6 +39,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +71,8 @@ struct t_folderwatch {
     short path;
     t_pathcache_fast *cache;
     t_filewatcher *watcher;
+    fileops_stat scanned;  // the folder when its watch was put off
+    timespec scanned_at;
 };
 
 struct _pathcache_folder {
@@ -121,8 +125,60 @@ void folderwatch_filechanged(t_folderwatch *x, const char *, long)
     qelem_set(s_changed_qelem);
 }
 
+// The watches of the folders the start-up cache scans begin a while after
+// start-up rather than at once. A process that holds folder watches pays
+// for them when it ends (the system waits out the watches' release, 5 to 20
+// ms), which a run that only does one thing and quits should not; a folder
+// changed in between is noticed when its watch begins, by its date.
+constexpr std::chrono::milliseconds kStartupWatchDelay{1000};
+bool s_watch_later = false;
+std::vector<t_folderwatch *> &s_unwatched = *new std::vector<t_folderwatch *>();
+t_qelem *s_watch_qelem = nullptr;
+
+// Whether the folder may have changed since it was scanned. Folder dates
+// move in the system's clock ticks, so a change made within a tick of the
+// scan can leave the date as it was: a folder dated that close to its scan
+// counts as changed.
+bool changed_since_scan(const t_folderwatch *x)
+{
+    fileops_stat now = fileops_statpath(path_native(x->path));
+    const fileops_stat &then = x->scanned;
+    if (now.exists != then.exists || now.modified != then.modified ||
+        now.modified_ns != then.modified_ns)
+        return true;
+    return then.exists && then.modified >= (int64_t)x->scanned_at.tv_sec - 1;
+}
+
+void start_watches(void *)
+{
+    std::vector<t_folderwatch *> pending;
+    pending.swap(s_unwatched);
+    for (t_folderwatch *x : pending) {
+        filewatcher_start(x->watcher);
+        if (changed_since_scan(x))
+            folderwatch_filechanged(x, "", x->path);
+    }
+}
+
+// The wait is a thread of its own rather than a scheduler clock, which would
+// sit among the patchers' clocks; the watches begin on the main thread. A
+// process that ends first takes the sleeping thread with it.
+void start_watches_later()
+{
+    if (s_unwatched.empty())
+        return;
+    if (!s_watch_qelem)
+        s_watch_qelem = qelem_new(nullptr, as_method(start_watches));
+    t_qelem *q = s_watch_qelem;
+    std::thread([q] {
+        std::this_thread::sleep_for(kStartupWatchDelay);
+        qelem_set(q);
+    }).detach();
+}
+
 void folderwatch_free(t_folderwatch *x)
 {
+    s_unwatched.erase(std::remove(s_unwatched.begin(), s_unwatched.end(), x), s_unwatched.end());
     if (x->watcher)
         object_free(x->watcher);
 }
@@ -142,8 +198,13 @@ t_folderwatch *folderwatch_new(t_pathcache_fast *cache, short path)
     x->path = path;
     x->cache = cache;
     x->watcher = filewatcher_new(&x->ob, path, "");
-    if (x->watcher)
+    if (x->watcher && s_watch_later) {
+        clock_gettime(CLOCK_REALTIME, &x->scanned_at);
+        x->scanned = fileops_statpath(path_native(path));
+        s_unwatched.push_back(x);
+    } else if (x->watcher) {
         filewatcher_start(x->watcher);
+    }
     return x;
 }
 
@@ -580,9 +641,12 @@ KIV_EXPORT void path_buildcache(void)
     if (!cache)
         return;
     pathacache_fast_setfolderchangedcallback(cache, path_pathcache_notifyfolderchanged, nullptr);
+    s_watch_later = true;
     for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
         pathcache_fast_addfolder(cache, p->id);
+    s_watch_later = false;
     s_pathcache_fast = cache;
+    start_watches_later();
 }
 
 KIV_EXPORT void path_dumppathcache(void)

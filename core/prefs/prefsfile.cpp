@@ -16,6 +16,7 @@
 #include <fstream>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -88,6 +89,12 @@ long prefsfile_writetext(const std::string &native, const std::string &text)
         return 0;
     int err = replacefile_write(native, text);
     return err ? -(long)err : 0;
+}
+
+bool prefsfile_absent(const std::string &native)
+{
+    struct stat st;
+    return !native.empty() && lstat(native.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool prefsfile_tojson(t_dictionary *d, std::string *out)

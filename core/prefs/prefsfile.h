@@ -32,6 +32,11 @@ void prefsfile_keepaside(const std::string &native);
 // the target. 0 on success, else an errno-style negative code.
 long prefsfile_writetext(const std::string &native, const std::string &text);
 
+// True when no file stands at the path: a settings file that was never
+// written reads as the built-in settings, so writing those would only cost a
+// file and an fsync on every first run.
+bool prefsfile_absent(const std::string &native);
+
 // The dictionary as JSON text; false when the writer fails.
 bool prefsfile_tojson(t_dictionary *d, std::string *out);
 

@@ -7,6 +7,7 @@
 #include "core/prefs/preferences_parts.h"
 
 #include "core/prefs/preferences_startup.h"
+#include "core/prefs/prefsfile.h"
 #include "kiv/defer.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -47,7 +48,9 @@ KIV_EXPORT t_dictionary *simpleprefs_dictionary(void)
 
 KIV_EXPORT void simpleprefs_write(void)
 {
-    if (g_simple)
+    // An empty set of settings reads the same from no file at all.
+    if (g_simple && !(dictionary_getentrycount(g_simple) == 0 &&
+                      prefsfile_absent(prefsfile_folder(true) + "/" + kSimpleFile)))
         preferences_writedictionary(g_simple, kSimpleFile);
 }
 

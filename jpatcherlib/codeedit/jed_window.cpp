@@ -34,7 +34,14 @@
 
 namespace {
 
+// The editor's font once checked to be fixed-width. Checking measures text,
+// which loads every installed font; a name the settings file gives at
+// start-up waits in g_fontname_asked until an editor first needs the font,
+// so a run that never opens one never pays for the font scan.
+const char *const kBuiltinFont = "Lucida Grande";
 symbol *g_fontname = nullptr;
+symbol *g_fontname_asked = nullptr;
+bool g_taking_saved_font = false;
 double g_fontsize = 12.0;
 
 // ---- commands ----------------------------------------------------------------
@@ -340,16 +347,23 @@ void jed_fontinfochanged(t_jed *x)
 
 long pref_fontname_get(object *, void *, long *argc, atom **argv)
 {
-    symbol *name = nullptr;
-    jed_fontdefaults(&name, nullptr);
-    return attr_answersym(name, argc, argv);
+    // A name not yet checked is answered as asked (the built-in one when none
+    // was): the next start reads it back and checks it the same way.
+    symbol *name = g_fontname ? g_fontname : g_fontname_asked;
+    return attr_answersym(name ? name : gensym(kBuiltinFont), argc, argv);
 }
 
 long pref_fontname_set(object *, void *, long argc, atom *argv)
 {
     if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM)
         return -1;
-    g_fontname = fontpanel_enforce_fixedwidth(atom_getsym(argv));
+    if (g_taking_saved_font) {
+        g_fontname_asked = atom_getsym(argv);
+        g_fontname = nullptr;
+    } else {
+        g_fontname_asked = nullptr;
+        g_fontname = fontpanel_enforce_fixedwidth(atom_getsym(argv));
+    }
     return 0;
 }
 
@@ -373,7 +387,8 @@ void jed_fontdefaults(symbol **name, double *size)
     // The default passes the rule the preference's setter applies, so that
     // the name written at quit is the name read back at the next start.
     if (!g_fontname)
-        g_fontname = fontpanel_enforce_fixedwidth(gensym("Lucida Grande"));
+        g_fontname = fontpanel_enforce_fixedwidth(g_fontname_asked ? g_fontname_asked
+                                                                   : gensym(kBuiltinFont));
     if (name)
         *name = g_fontname;
     if (size)
@@ -392,6 +407,7 @@ void jed_setfont(t_jed *x)
     }
     g_fontsize = x->fontsize;
     g_fontname = x->fontname;
+    g_fontname_asked = nullptr;
 }
 
 void jed_addwindowclass(kivclass *c)
@@ -406,9 +422,10 @@ void jed_addwindowclass(kivclass *c)
                                              as_method(jed_get_windowrect),
                                              as_method(jed_set_windowrect)));
     fontpanel_clientwindow_initclass(c);
-    jed_fontdefaults(nullptr, nullptr);
+    g_taking_saved_font = true;
     preferences_define("jed_fontname", "symbol", "Text Editor Font", "font", "Font", 0,
                        as_method(pref_fontname_get), as_method(pref_fontname_set), 1);
+    g_taking_saved_font = false;
     preferences_define("jed_fontsize", "float64", "Text Editor Font Size", nullptr, "Font", 0,
                        as_method(pref_fontsize_get), as_method(pref_fontsize_set), 1);
 }

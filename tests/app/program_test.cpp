@@ -13,6 +13,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
 #include "support/program_run.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,30 @@ TEST(Program, TheKivReceiverEndsTheRunWhenToldToQuit)
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
     EXPECT_NE(run.out.find("f1=3.000000, f2=4.000000\n"), std::string::npos) << run.out;
+}
+
+// Settings files that would hold nothing a missing file does not already
+// mean (no remembered dialog folders, no simple settings, no MIDI port kept)
+// are not written by a first run; the preferences are, as they always were.
+TEST(Program, AFirstRunWritesNoSettingsFileThatWouldHoldNothing)
+{
+    namespace fs = std::filesystem;
+    fs::path home = kivtest::make_temp_folder("first-run");
+    fs::create_directories(home / "config");
+    fs::path document = home / "run.txt";
+    std::ofstream(document) << "kiv quit;\n";
+    ProgramRun run = runUntilSignal("--headless '" + document.string() + "'", 0,
+                                    "HOME='" + home.string() + "' XDG_CONFIG_HOME='" +
+                                        (home / "config").string() + "'",
+                                    KIV_PROGRAM_PATH, 120);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    std::vector<std::string> written;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(home / "config"))
+        if (e.is_regular_file())
+            written.push_back(e.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"kivpreferences.kivpref"});
+    fs::remove_all(home);
 }
 
 // A patcher whose loadbang starts a chain of message boxes, each banging the

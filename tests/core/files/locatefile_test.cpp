@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -399,6 +400,29 @@ TEST_F(Locate, AliasesAreFollowedToTheirTargets)
     EXPECT_EQ(f.name, "real.kivpat");
     fs::create_symlink(tree.root / "target/missing.kivpat", tree.root / "default/broken.kivpat");
     EXPECT_NE(find("broken.kivpat").result, 0);
+}
+
+// The cache start-up builds watches its folders only after a while, so a
+// folder that changes before its watch begins is walked again when it does.
+TEST_F(Locate, TheStartUpCacheCatchesUpOnChangesBeforeItsWatchesBegin)
+{
+    tree.dir("a");
+    search("a", 1);
+    path_buildcache();
+    tree.file("a/early/one.kivpat", "{}");
+    for (const char *sub : {"a/early", "a/late"}) {
+        if (!strcmp(sub, "a/late"))
+            tree.file("a/late/two.kivpat", "{}");
+        bool found = false;
+        for (int i = 0; i < 100 && !found; i++) {
+            usleep(50 * 1000);
+            sched_dequeue();
+            found = path_topathlink(tree.id(sub)) != nullptr;
+        }
+        EXPECT_TRUE(found) << sub;
+    }
+    EXPECT_EQ(find_docs("one").path, tree.id("a/early"));
+    EXPECT_EQ(find_docs("two").path, tree.id("a/late"));
 }
 
 TEST_F(Locate, TheFolderWatcherBringsNewSubfoldersIn)
