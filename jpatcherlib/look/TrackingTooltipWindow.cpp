@@ -114,8 +114,13 @@ juce::Component *TrackingTooltipWindow::getAcceptableComponentAt(
 {
     if (!c || !c->isVisible() || !c->getLocalBounds().contains(local))
         return nullptr;
+    // The timer asks this many times a second over a patcher of thousands of
+    // boxes and cords: an untransformed child away from the point is passed
+    // over by its bounds alone, without converting the point into it.
     for (int i = c->getNumChildComponents(); --i >= 0;) {
         auto *child = c->getChildComponent(i);
+        if (!child->isTransformed() && !child->getBounds().contains(local))
+            continue;
         if (auto *found = getAcceptableComponentAt(child, child->getLocalPoint(c, local), accepts))
             return found;
     }
@@ -125,10 +130,19 @@ juce::Component *TrackingTooltipWindow::getAcceptableComponentAt(
 juce::Component *TrackingTooltipWindow::findAcceptableComponentAt(
     juce::Point<int> screenPos, const std::function<bool(juce::Component *)> &accepts)
 {
-    auto *under = juce::Desktop::getInstance().findComponentAt(screenPos);
-    auto *top = under ? under->getTopLevelComponent() : nullptr;
-    return top ? getAcceptableComponentAt(top, top->getLocalPoint(nullptr, screenPos), accepts)
-               : nullptr;
+    // The front-most window holding the point, as the desktop's own search
+    // finds it, but without its walk down to the deepest component, which
+    // the search below does again.
+    auto &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;) {
+        auto *top = desktop.getComponent(i);
+        if (!top->isVisible())
+            continue;
+        const auto local = top->getLocalPoint(nullptr, screenPos);
+        if (top->contains(local))
+            return getAcceptableComponentAt(top, local, accepts);
+    }
+    return nullptr;
 }
 
 juce::Component *TrackingTooltipWindow::getTooltipComponentAt(juce::Point<int> screenPos)

@@ -597,14 +597,19 @@ struct TooltipTest : ::testing::Test {
         outer.setBounds(10, 10, 200, 200);
         inner.setBounds(20, 20, 50, 50);
         silent.setBounds(100, 100, 50, 50);
+        // Drawn 150 below its bounds: found where it shows, not where its
+        // bounds alone would put it.
+        shifted.setBounds(250, 20, 40, 40);
+        shifted.setTransform(juce::AffineTransform::translation(0, 150));
         root.addAndMakeVisible(outer);
         outer.addAndMakeVisible(inner);
         outer.addAndMakeVisible(silent);
+        root.addAndMakeVisible(shifted);
         root.setVisible(true);
         tip = std::make_unique<TrackingTooltipWindow>(&root, 700);
     }
     juce::Component root;
-    Tipped outer{"outer"}, inner{"inner"}, silent{""};
+    Tipped outer{"outer"}, inner{"inner"}, silent{""}, shifted{"shifted"};
     std::unique_ptr<TrackingTooltipWindow> tip;
 };
 
@@ -613,8 +618,8 @@ TEST_F(TooltipTest, DeepestComponentWithTextWins)
     struct Case {
         juce::Point<int> at;
         juce::Component *expected;
-    } cases[] = {
-        {{35, 35}, &inner}, {{115, 115}, &outer}, {{300, 250}, nullptr}, {{15, 15}, &outer}};
+    } cases[] = {{{35, 35}, &inner}, {{115, 115}, &outer},   {{300, 250}, nullptr},
+                 {{15, 15}, &outer}, {{260, 180}, &shifted}, {{260, 30}, nullptr}};
     for (const auto &c : cases)
         EXPECT_EQ(tip->getTooltipComponentAt(root.localPointToGlobal(c.at)), c.expected)
             << c.at.toString();
