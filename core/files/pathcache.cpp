@@ -32,11 +32,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -161,19 +163,50 @@ void start_watches(void *)
 }
 
 // The wait is a thread of its own rather than a scheduler clock, which would
-// sit among the patchers' clocks; the watches begin on the main thread. A
-// process that ends first takes the sleeping thread with it.
+// sit among the patchers' clocks; the watches begin on the main thread. The
+// waiting thread is woken and joined when the program ends, so it never sets
+// its qelem while the kernel is being taken down.
+struct t_watchwaiter {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool ending = false;
+    bool waiting = false;
+    std::thread thread;
+
+    ~t_watchwaiter()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ending = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 void start_watches_later()
 {
     if (s_unwatched.empty())
         return;
     if (!s_watch_qelem)
         s_watch_qelem = qelem_new(nullptr, as_method(start_watches));
+    static t_watchwaiter waiter;
+    std::unique_lock<std::mutex> hold(waiter.lock);
+    if (waiter.waiting)
+        return;  // the wait under way starts these too
+    waiter.waiting = true;
+    hold.unlock();
+    if (waiter.thread.joinable())
+        waiter.thread.join();  // an earlier wait, already over
     t_qelem *q = s_watch_qelem;
-    std::thread([q] {
-        std::this_thread::sleep_for(kStartupWatchDelay);
-        qelem_set(q);
-    }).detach();
+    waiter.thread = std::thread([q] {
+        std::unique_lock<std::mutex> held(waiter.lock);
+        bool ending = waiter.wake.wait_for(held, kStartupWatchDelay, [] { return waiter.ending; });
+        waiter.waiting = false;
+        if (!ending)
+            qelem_set(q);
+    });
 }
 
 void folderwatch_free(t_folderwatch *x)
