@@ -164,24 +164,26 @@ void start_watches(void *)
 
 // The wait is a thread of its own rather than a scheduler clock, which would
 // sit among the patchers' clocks; the watches begin on the main thread. The
-// waiting thread is woken and joined when the program ends, so it never sets
-// its qelem while the kernel is being taken down.
-struct t_watchwaiter {
+// thread is detached (a process that ends first takes it along) and its state
+// is never freed; when the program ends it is told so under the lock it sets
+// the qelem under, so it never sets it while the kernel is being taken down.
+struct t_watchwait {
     std::mutex lock;
     std::condition_variable wake;
     bool ending = false;
     bool waiting = false;
-    std::thread thread;
+};
 
-    ~t_watchwaiter()
+t_watchwait &s_watchwait = *new t_watchwait();
+
+struct t_watchwait_end {
+    ~t_watchwait_end()
     {
         {
-            std::lock_guard<std::mutex> hold(lock);
-            ending = true;
+            std::lock_guard<std::mutex> hold(s_watchwait.lock);
+            s_watchwait.ending = true;
         }
-        wake.notify_all();
-        if (thread.joinable())
-            thread.join();
+        s_watchwait.wake.notify_all();
     }
 };
 
@@ -191,22 +193,20 @@ void start_watches_later()
         return;
     if (!s_watch_qelem)
         s_watch_qelem = qelem_new(nullptr, as_method(start_watches));
-    static t_watchwaiter waiter;
-    std::unique_lock<std::mutex> hold(waiter.lock);
-    if (waiter.waiting)
+    static t_watchwait_end end_at_exit;
+    std::lock_guard<std::mutex> hold(s_watchwait.lock);
+    if (s_watchwait.waiting || s_watchwait.ending)
         return;  // the wait under way starts these too
-    waiter.waiting = true;
-    hold.unlock();
-    if (waiter.thread.joinable())
-        waiter.thread.join();  // an earlier wait, already over
+    s_watchwait.waiting = true;
     t_qelem *q = s_watch_qelem;
-    waiter.thread = std::thread([q] {
-        std::unique_lock<std::mutex> held(waiter.lock);
-        bool ending = waiter.wake.wait_for(held, kStartupWatchDelay, [] { return waiter.ending; });
-        waiter.waiting = false;
+    std::thread([q] {
+        std::unique_lock<std::mutex> held(s_watchwait.lock);
+        bool ending =
+            s_watchwait.wake.wait_for(held, kStartupWatchDelay, [] { return s_watchwait.ending; });
+        s_watchwait.waiting = false;
         if (!ending)
             qelem_set(q);
-    });
+    }).detach();
 }
 
 void folderwatch_free(t_folderwatch *x)
