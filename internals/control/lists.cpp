@@ -310,10 +310,13 @@ void unpack_send(unpack_elem *e, const atom *a)
         break;
     }
 }
+// The elements are read from a local: a send out of one outlet cannot
+// move them, so they are not loaded again after each.
 void unpack_list(t_unpack *x, symbol *, long argc, atom *argv)
 {
+    unpack_elem *const elems = x->elems;
     for (long k = (argc < x->count ? argc : x->count) - 1; k >= 0; k--)
-        unpack_send(x->elems + k, argv + k);
+        unpack_send(elems + k, argv + k);
 }
 void unpack_int(t_unpack *x, int64_t n)
 {
