@@ -55,10 +55,13 @@ inline bool msgform_matches(msgform *f, const t_binbuf *text)
 // arguments, so no copy is read back from a store still in flight. Numbers
 // go straight to the outlet's sends, anything else through the evaluation's
 // own eval_send, so both paths send alike.
-inline void *msgform_send(const msgform *f, long argc, const atom *argv, outlet *out)
+__attribute__((always_inline)) inline void *msgform_send(const msgform *f, long argc,
+                                                         const atom *argv, outlet *out)
 {
-    atom buf[MSGFORM_MAX];
+    // Sized to the form (at most MSGFORM_MAX atoms): chains of boxes that
+    // feed one another through message boxes nest this frame once per box.
     const long n = f->count;
+    atom *buf = static_cast<atom *>(__builtin_alloca(sizeof(atom) * (size_t)n));
     const unsigned long given = argv && argc > 0 ? (unsigned long)argc : 0;
     const unsigned char *from = (const unsigned char *)(f->atoms + n);
     for (long k = 0; k < n; ++k) {

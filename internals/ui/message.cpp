@@ -70,7 +70,7 @@ __attribute__((noinline)) void message_send_text(t_message *x, long argc, atom *
 // Sends the text with the atoms as its dollar arguments; the first message
 // goes out of the outlet. A plain message whose text is as it was goes from
 // its ready form, here, with no call in between.
-inline void message_send(t_message *x, long argc, atom *argv)
+__attribute__((always_inline)) inline void message_send(t_message *x, long argc, atom *argv)
 {
     if (__builtin_expect(x->form && msgform_matches(x->form, x->text), 1)) {
         msgform_send(x->form, argc, argv, x->out);
