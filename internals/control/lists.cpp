@@ -79,13 +79,16 @@ void send_rest(outlet *o, long argc, atom *argv)
 
 // ======================= pack =======================
 
+// What a message into the pack reads (its elements, its outlet, the inlet
+// number its proxies write) lies in the object's first cache line beside
+// its header; the proxies, read only when it is freed, after.
 struct t_pack {
     object ob;
     short count;
     atom *elems;
-    void **proxies;
-    long inletnum;
     outlet *out;
+    long inletnum;
+    void **proxies;
 };
 kivclass *g_pack_class;
 
