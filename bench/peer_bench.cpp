@@ -234,8 +234,9 @@ const std::vector<Case> &cases()
              drive(g, start, root);
          }),
          {}},
-        // One "s" to 100 "r", each feeding a "+ 1". The values sent count the sends; the first and the last receive
-        // made keep the last one, plus 1.
+        // One "s" to 100 "r", each feeding a "+ 1". The values sent count
+        // the sends; the first and the last receive made keep the last one,
+        // plus 1.
         {"send_to_100_receives",
          [](Graph &g, int start) {
              Counter count = counter(g);
