@@ -4,7 +4,10 @@
 // load to quit. A case's figure is the median wall time of its runs net of
 // the same program's run of the same graph left idle, so start-up and
 // loading cancel out (the load is reported apart, net of an empty patcher).
-// Skipped when the peer is not installed.
+// A case may name probes: boxes holding the last values its messages left,
+// printed before the program quits, so a run that did less work (or other
+// work) than the case says fails instead of looking fast. Skipped when the
+// peer is not installed.
 
 #include <benchmark/benchmark.h>
 
@@ -54,21 +57,64 @@ struct Graph {
     }
 };
 
+// The probes of a case: boxes that output, on bang, a value the work left.
+typedef std::vector<int> Probes;
+
 // Every graph starts with a loadbang whose trigger runs the work (right
-// outlet) and then asks the program to quit (left outlet); the builder gets
-// the box that starts the work. An idle graph is the same graph with its
-// work started from a trigger nothing reaches: it loads, and quits at once.
-Graph framed(const std::function<void(Graph &, int start)> &build, bool peer, bool run)
+// outlet), then bangs the probes into "print check", then asks the program
+// to quit (left outlet); the builder gets the box that starts the work and
+// returns the probes. An idle graph is the same graph with its work started
+// from a trigger nothing reaches: it loads, and quits at once.
+Graph framed(const std::function<Probes(Graph &, int start)> &build, bool peer, bool run)
 {
     Graph g;
     int load = g.object("loadbang");
     int order = g.object("t b b");
     int idle = g.object("t b b");
+    int after = g.object("t b b");
     int quit = g.message(peer ? "; pd quit" : "; kiv quit");
     g.connect(load, 0, order);
-    g.connect(order, 0, quit);
-    build(g, run ? order : idle);
+    g.connect(order, 0, after);
+    g.connect(after, 0, quit);
+    Probes probes = build(g, run ? order : idle);
+    if (!probes.empty()) {
+        std::string bangs = "t";
+        for (size_t k = 0; k < probes.size(); ++k)
+            bangs += " b";
+        int check = g.object(bangs);
+        int print = g.object("print check");
+        g.connect(after, 1, check);
+        // A trigger fires right to left: the first probe prints first.
+        for (size_t k = 0; k < probes.size(); ++k) {
+            g.connect(check, (int)(probes.size() - 1 - k), probes[k]);
+            g.connect(probes[k], 0, print);
+        }
+    }
     return g;
+}
+
+// A box keeping the last value into it for a probe: its cold inlet takes
+// the value, a bang sends it.
+int probe(Graph &g, int from, int outlet)
+{
+    int f = g.object("f");
+    g.connect(from, outlet, f, 1);
+    return f;
+}
+
+// A counter: each bang into `bang` sends the next count out of `value`,
+// from 1 (the count comes out of a "+ 1", so each program sends the type it
+// counts in).
+struct Counter {
+    int bang, value;
+};
+Counter counter(Graph &g)
+{
+    int f = g.object("f");
+    int add = g.object("+ 1");
+    g.connect(f, 0, add);
+    g.connect(add, 0, f, 1);
+    return {f, add};
 }
 
 std::string escaped(const std::string &text, bool peer)
@@ -157,52 +203,77 @@ int addChain(Graph &g, int n)
 
 struct Case {
     const char *name;
-    std::function<void(Graph &, int start)> build;
+    std::function<Probes(Graph &, int start)> build;
+    // The values "print check" writes after the work: one per probe.
+    std::vector<double> expected;
 };
+
+// A case without probes.
+template <typename F> std::function<Probes(Graph &, int)> unchecked(F build)
+{
+    return [build](Graph &g, int start) {
+        build(g, start);
+        return Probes{};
+    };
+}
 
 const std::vector<Case> &cases()
 {
     static const std::vector<Case> all = {
-        {"empty", [](Graph &, int) {}},
+        {"empty", unchecked([](Graph &, int) {}), {}},
         // Each case's work is started 6,561 times (drive). A chain of 1,000
         // "+ 1" boxes.
-        {"add_chain_1000", [](Graph &g, int start) { drive(g, start, addChain(g, 1000)); }},
+        {"add_chain_1000",
+         unchecked([](Graph &g, int start) { drive(g, start, addChain(g, 1000)); }),
+         {}},
         // A six-level trigger tree (729 leaves into one "+ 1"), driven.
         {"trigger_tree_729",
-         [](Graph &g, int start) {
+         unchecked([](Graph &g, int start) {
              int root = g.object("t b");
              bangTree(g, root, 0, 6, addChain(g, 1));
              drive(g, start, root);
-         }},
-        // One "s" to 100 "r", each feeding a "+ 1".
+         }),
+         {}},
+        // One "s" to 100 "r", each feeding a "+ 1". The values sent count
+        // the sends; the first and the last receive made keep the last one,
+        // plus 1.
         {"send_to_100_receives",
          [](Graph &g, int start) {
-             int value = g.message("1");
+             Counter count = counter(g);
              int s = g.object("s peer_bench_x");
-             g.connect(value, 0, s);
-             for (int k = 0; k < 100; ++k)
-                 g.connect(g.object("r peer_bench_x"), 0, g.object("+ 1"));
-             drive(g, start, value);
-         }},
+             g.connect(count.value, 0, s);
+             Probes probes;
+             for (int k = 0; k < 100; ++k) {
+                 int add = g.object("+ 1");
+                 g.connect(g.object("r peer_bench_x"), 0, add);
+                 if (k == 0 || k == 99)
+                     probes.push_back(probe(g, add, 0));
+             }
+             drive(g, start, count.bang);
+             return probes;
+         },
+         {6562, 6562}},
         // Hops over 5,000 boxes: a trigger of ten bang outlets, each
         // starting a chain of 500 "+ 1" (the peer's stack takes no chain
         // much longer), driven.
         {"hops_over_5000",
-         [](Graph &g, int start) {
+         unchecked([](Graph &g, int start) {
              int fan = g.object("t b b b b b b b b b b");
              for (int k = 0; k < 10; ++k)
                  g.connect(fan, k, addChain(g, 500));
              drive(g, start, fan);
-         }},
+         }),
+         {}},
         // Patchers of 1,000 and 10,000 "+ 1" boxes in a chain, only loaded:
         // their load time and the memory they hold.
-        {"load_chain_1000", [](Graph &g, int) { addChain(g, 1000); }},
-        {"load_chain_10000", [](Graph &g, int) { addChain(g, 10000); }},
-        // 100 stages of a message box "$1 $1" into unpack into pack.
+        {"load_chain_1000", unchecked([](Graph &g, int) { addChain(g, 1000); }), {}},
+        {"load_chain_10000", unchecked([](Graph &g, int) { addChain(g, 10000); }), {}},
+        // 100 stages of a message box "$1 $1" into unpack into pack. The
+        // values count the runs; the last pack's two elements are probed.
         {"message_unpack_pack_100",
          [](Graph &g, int start) {
-             int first = g.message("1");
-             int last = first;
+             Counter count = counter(g);
+             int last = count.value;
              for (int k = 0; k < 100; ++k) {
                  int m = g.message("$1 $1");
                  int u = g.object("unpack 0 0");
@@ -213,8 +284,12 @@ const std::vector<Case> &cases()
                  g.connect(u, 0, p, 0);
                  last = p;
              }
-             drive(g, start, first);
-         }},
+             int u = g.object("unpack 0 0");
+             g.connect(last, 0, u);
+             drive(g, start, count.bang);
+             return Probes{probe(g, u, 0), probe(g, u, 1)};
+         },
+         {6561, 6561}},
     };
     return all;
 }
@@ -233,14 +308,22 @@ std::string kivProgram()
     return path.substr(0, path.rfind("/bench/")) + "/bin/kiv";
 }
 
-// The wall time of one run in milliseconds, or a negative value on failure;
-// *peak_kb gets the run's peak resident memory.
-double runOnce(const std::vector<std::string> &argv, long *peak_kb)
+// One run's figures: wall and CPU time (user and system) in milliseconds,
+// peak resident memory in kilobytes.
+struct RunFigures {
+    double wall_ms, cpu_ms;
+    long peak_kb;
+};
+
+// Runs the program once, its output going to the file named (or nowhere);
+// false when it fails.
+bool runOnce(const std::vector<std::string> &argv, const std::string &output, RunFigures *out)
 {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+        const char *to = output.empty() ? "/dev/null" : output.c_str();
+        if (!freopen(to, "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0)
             _exit(126);
         std::vector<char *> args;
         for (const std::string &a : argv)
@@ -253,10 +336,13 @@ double runOnce(const std::vector<std::string> &argv, long *peak_kb)
     struct rusage usage = {};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
-        return -1.0;
-    *peak_kb = usage.ru_maxrss;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+        return false;
+    out->wall_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    out->cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    out->peak_kb = usage.ru_maxrss;
+    return true;
 }
 
 double median(std::vector<double> v)
@@ -265,29 +351,62 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The median run of the case's graph written for one program, and the
-// median of the runs' peak memory in kilobytes.
-double medianRun(const Case &c, bool peer, bool run, double *peak_kb = nullptr)
+// The values the probes' print wrote into the file, read as numbers: one
+// program writes 6561 where the other writes 6561.000000.
+std::vector<double> checkValues(const std::string &file)
 {
-    std::string file = tmpPath(std::string("peer_bench_") + c.name + (run ? "" : "_idle") +
-                               (peer ? ".pd" : ".kivpat"));
+    std::vector<double> values;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("check:", 0) == 0)
+            values.push_back(std::strtod(line.c_str() + 6, nullptr));
+    return values;
+}
+
+// The medians of the runs of the case's graph written for one program.
+struct Medians {
+    double wall_ms = 0, cpu_ms = 0, peak_kb = 0;
+};
+
+enum RunResult { RUN_OK, RUN_FAILED, RUN_WRONG };
+
+// Runs the case's graph kRuns times. A run of the work prints its probes
+// the first time, which must print what the case expects. The files are
+// named for this process, so runs of the benchmark side by side keep apart.
+RunResult medianRun(const Case &c, bool peer, bool run, Medians *m)
+{
+    std::string stem = tmpPath(std::string("peer_bench_") + std::to_string(getpid()) + "_" +
+                               c.name + (run ? "" : "_idle"));
+    std::string file = stem + (peer ? ".pd" : ".kivpat");
+    std::string output = run && !c.expected.empty() ? stem + ".out" : "";
     Graph g = framed(c.build, peer, run);
     std::ofstream(file) << (peer ? peerText(g) : kivText(g));
     std::vector<std::string> argv =
         peer ? std::vector<std::string>{kPeer, "-nogui", "-noaudio", "-nomidi", "-batch", file}
              : std::vector<std::string>{kivProgram(), "--headless", file};
-    std::vector<double> times, peaks;
-    for (int k = 0; k < kRuns; ++k) {
-        long kb = 0;
-        double ms = runOnce(argv, &kb);
-        if (ms < 0)
-            return -1.0;
-        times.push_back(ms);
-        peaks.push_back((double)kb);
+    std::vector<double> walls, cpus, peaks;
+    RunResult result = RUN_OK;
+    for (int k = 0; k < kRuns && result == RUN_OK; ++k) {
+        RunFigures f;
+        if (!runOnce(argv, k == 0 ? output : "", &f)) {
+            result = RUN_FAILED;
+            break;
+        }
+        if (k == 0 && !output.empty() && checkValues(output) != c.expected)
+            result = RUN_WRONG;
+        walls.push_back(f.wall_ms);
+        cpus.push_back(f.cpu_ms);
+        peaks.push_back((double)f.peak_kb);
     }
-    if (peak_kb)
-        *peak_kb = median(peaks);
-    return median(times);
+    std::remove(file.c_str());
+    if (!output.empty())
+        std::remove(output.c_str());
+    if (result == RUN_OK) {
+        m->wall_ms = median(walls);
+        m->cpu_ms = median(cpus);
+        m->peak_kb = median(peaks);
+    }
+    return result;
 }
 
 void measure(benchmark::State &state, const Case &c, bool peer)
@@ -296,24 +415,31 @@ void measure(benchmark::State &state, const Case &c, bool peer)
         state.SkipWithError("the peer program is not installed");
         return;
     }
-    double empty = 0, idle = 0, whole = 0, empty_kb = 0, idle_kb = 0;
+    Medians empty, idle, whole;
     for (auto _ : state) {
-        empty = medianRun(cases()[0], peer, false, &empty_kb);
-        idle = medianRun(c, peer, false, &idle_kb);
-        whole = medianRun(c, peer, true);
-        if (empty < 0 || idle < 0 || whole < 0) {
-            state.SkipWithError("a run failed");
-            return;
+        RunResult results[] = {medianRun(cases()[0], peer, false, &empty),
+                               medianRun(c, peer, false, &idle), medianRun(c, peer, true, &whole)};
+        for (RunResult r : results) {
+            if (r == RUN_FAILED) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            if (r == RUN_WRONG) {
+                state.SkipWithError("a run's probes printed other values than the case's");
+                return;
+            }
         }
     }
-    // The messages' time (the run less the idle graph's) and the graph's
-    // load (the idle graph less the empty one).
-    state.counters["messages_ms"] = std::max(whole - idle, 0.0);
-    state.counters["load_ms"] = std::max(idle - empty, 0.0);
-    state.counters["startup_ms"] = empty;
+    // The messages' time (the run less the idle graph's), also as CPU time,
+    // which a loaded machine disturbs less, and the graph's load (the idle
+    // graph less the empty one).
+    state.counters["messages_ms"] = std::max(whole.wall_ms - idle.wall_ms, 0.0);
+    state.counters["messages_cpu_ms"] = std::max(whole.cpu_ms - idle.cpu_ms, 0.0);
+    state.counters["load_ms"] = std::max(idle.wall_ms - empty.wall_ms, 0.0);
+    state.counters["startup_ms"] = empty.wall_ms;
     // Peak memory of the loaded graph, and what it adds to an empty patcher.
-    state.counters["peak_MB"] = idle_kb / 1024.0;
-    state.counters["graph_MB"] = std::max(idle_kb - empty_kb, 0.0) / 1024.0;
+    state.counters["peak_MB"] = idle.peak_kb / 1024.0;
+    state.counters["graph_MB"] = std::max(idle.peak_kb - empty.peak_kb, 0.0) / 1024.0;
 }
 
 struct Registered {

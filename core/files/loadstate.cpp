@@ -8,15 +8,14 @@
 
 #include <cstring>
 
+int64_t g_argpad_serial = 1000;
+
 namespace {
 
-int64_t g_argpad_serial = 1000;
 long g_load_error = LOADER_ERROR_NONE;
 object *g_last_object = nullptr;
 
 }  // namespace
-
-int64_t argpad_takeserial() { return g_argpad_serial++; }
 
 KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out)
 {

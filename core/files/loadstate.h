@@ -13,8 +13,10 @@ KIV_BEGIN_C
 KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out);
 KIV_END_C
 // The next of argpad's unique numbers, for an evaluation that pads its
-// arguments without asking argpad for the list.
-int64_t argpad_takeserial();
+// arguments without asking argpad for the list. Inline: a message box takes
+// one for every message it sends.
+extern int64_t g_argpad_serial;
+inline int64_t argpad_takeserial() { return g_argpad_serial++; }
 
 // The load error flag: 0 none, 1 out of memory.
 enum { LOADER_ERROR_NONE = 0, LOADER_ERROR_NOMEMORY = 1 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-unsigned char *slots_of(msgform *f) { return (unsigned char *)(f->atoms + f->count); }
+unsigned char *sources_of(msgform *f) { return (unsigned char *)(f->atoms + f->count); }
 
 size_t form_bytes(long count)
 {
@@ -34,12 +34,12 @@ msgform *msgform_new(const t_binbuf *text)
         return nullptr;
     f->seen = binbuf_changecount();
     f->count = count;
-    f->slots = 0;
     const unsigned char *bytes = (const unsigned char *)*text->storage;
     for (long k = 0; k < count; ++k) {
         atom &a = f->atoms[k];
         a.type = bytes[k];
         memcpy(&a.value, bytes + text->valoffset + 8 * k, 8);
+        sources_of(f)[k] = 0;
         if (a.type == ATOM_LONG || a.type == ATOM_FLOAT || a.type == ATOM_SYM)
             continue;
         // "$1" .. "$9" are filled in per message; anything else (separators,
@@ -48,20 +48,16 @@ msgform *msgform_new(const t_binbuf *text)
             free(f);
             return nullptr;
         }
-        slots_of(f)[f->slots++] = (unsigned char)k;
+        sources_of(f)[k] = (unsigned char)a.value.integer;
     }
     return f;
 }
 
 void msgform_free(msgform *f) { free(f); }
 
-bool msgform_matches(msgform *f, const t_binbuf *text)
+bool msgform_recheck(msgform *f, const t_binbuf *text)
 {
-    // No text anywhere has changed: this one is as it was, and is not read
-    // (it lies apart from the form, often out of the cache).
     const uint64_t now = binbuf_changecount();
-    if (f && f->seen == now)
-        return true;
     if (!f || !words_fit(text) || text->count != f->count)
         return false;
     const unsigned char *bytes = (const unsigned char *)*text->storage;

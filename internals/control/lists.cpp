@@ -79,13 +79,16 @@ void send_rest(outlet *o, long argc, atom *argv)
 
 // ======================= pack =======================
 
+// What a message into the pack reads (its elements, its outlet, the inlet
+// number its proxies write) lies in the object's first cache line beside
+// its header; the proxies, read only when it is freed, after.
 struct t_pack {
     object ob;
     short count;
     atom *elems;
-    void **proxies;
-    long inletnum;
     outlet *out;
+    long inletnum;
+    void **proxies;
 };
 kivclass *g_pack_class;
 
@@ -310,10 +313,13 @@ void unpack_send(unpack_elem *e, const atom *a)
         break;
     }
 }
+// The elements are read from a local: a send out of one outlet cannot
+// move them, so they are not loaded again after each.
 void unpack_list(t_unpack *x, symbol *, long argc, atom *argv)
 {
+    unpack_elem *const elems = x->elems;
     for (long k = (argc < x->count ? argc : x->count) - 1; k >= 0; k--)
-        unpack_send(x->elems + k, argv + k);
+        unpack_send(elems + k, argv + k);
 }
 void unpack_int(t_unpack *x, int64_t n)
 {

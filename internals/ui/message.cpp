@@ -47,17 +47,16 @@ void message_compile(t_message *x)
     x->form = msgform_new(x->text);
 }
 
-// Evaluates the text with the atoms as its dollar arguments; the first
-// message goes out of the outlet. A plain message goes from its ready form;
-// one that no longer matches the text (changed through the buffer handed
-// out for saving) is made again first. The evaluation buffer is sized to
-// the text (no message in it is longer), so boxes that trigger one another
-// nest as deep as their messages allow rather than a fixed frame per box.
-void message_send(t_message *x, long argc, atom *argv)
+// Evaluates the text with the atoms as its dollar arguments, for a text
+// without a ready form or whose form no longer matches it (changed through
+// the buffer handed out for saving), which is made again first. The
+// evaluation buffer is sized to the text (no message in it is longer), so
+// boxes that trigger one another nest as deep as their messages allow
+// rather than a fixed frame per box.
+__attribute__((noinline)) void message_send_text(t_message *x, long argc, atom *argv)
 {
     if (x->form) {
-        if (!msgform_matches(x->form, x->text))
-            message_compile(x);
+        message_compile(x);
         if (x->form) {
             msgform_send(x->form, argc, argv, x->out);
             return;
@@ -66,6 +65,18 @@ void message_send(t_message *x, long argc, atom *argv)
     long count = x->text ? (long)x->text->count : 0;
     if (count > 0)
         binbuf_eval_dynamic(x->text, (short)(argc > 32767 ? 32767 : argc), argv, x->out, count);
+}
+
+// Sends the text with the atoms as its dollar arguments; the first message
+// goes out of the outlet. A plain message whose text is as it was goes from
+// its ready form, here, with no call in between.
+__attribute__((always_inline)) inline void message_send(t_message *x, long argc, atom *argv)
+{
+    if (__builtin_expect(x->form && msgform_matches(x->form, x->text), 1)) {
+        msgform_send(x->form, argc, argv, x->out);
+        return;
+    }
+    message_send_text(x, argc, argv);
 }
 
 void message_bang(t_message *x) { message_send(x, 0, nullptr); }
