@@ -2,9 +2,12 @@
 // still paints over an early one it covers, bringing to front and sending
 // to back reorder across runs, and a box moved far from its neighbours is
 // painted, placed and zoomed where it went. Checked in offscreen pictures
-// against a lone message box and a lone object box of the same picture.
+// against a lone message box and a lone object box of the same picture,
+// which is written (layer_runs.png) when KIV_SCREENSHOTS names a folder.
 
 #include "kiv/atom.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 extern "C" void patcherwindow_init(void);
@@ -43,7 +47,11 @@ std::string patch()
             box("newobj", 2, 10, 100);
     for (int i = 3; i < 149; i++)
         text += "," + box("newobj", i, 100 + (i % 40) * 70, 400 + (i / 40) * 30);
-    text += "," + box("newobj", 149, 10, 10) + R"(], "lines": []}})";
+    text += "," + box("newobj", 149, 10, 10) + R"(], "lines": [)";
+    // Cords across the overlap and between runs.
+    text += R"({"patchline": {"source": ["obj-0", 0], "destination": ["obj-2", 0]}},)";
+    text += R"({"patchline": {"source": ["obj-149", 0], "destination": ["obj-1", 0]}},)";
+    text += R"({"patchline": {"source": ["obj-3", 0], "destination": ["obj-149", 0]}}]}})";
     return text;
 }
 
@@ -109,6 +117,13 @@ TEST_F(LayerRuns, StackingOrderHoldsAcrossRuns)
         Picture p(view, {0, 0, 400, 300});
         ASSERT_NE(p.s, nullptr);
         ASSERT_NE(p.at(62, 215), p.at(62, 115)) << "the two kinds of box must look different";
+        if (const char *keep = std::getenv("KIV_SCREENSHOTS")) {
+            char name[KIV_PATH_MAX] = "";
+            short folder = 0;
+            const std::string file = std::string(keep) + "/layer_runs.png";
+            if (path_frompotentialpathname(file.c_str(), &folder, name) == 0)
+                jgraphics_image_surface_writepng(p.s, name, folder, 72);
+        }
     }
     EXPECT_EQ(front(), 'o');
     jbox_bringtofront(early);
