@@ -125,9 +125,11 @@ void kivMovedBox(benchmark::State &state)
     object *line = jpatcher_get_firstline(patcher);
     while (line && jpatchline_get_box1(line) != box)
         line = jpatchline_get_nextline(line);
-    double painted = 0;
     long step = 0;
-    for (auto _ : state) {
+    // One move and the repaint of what it changed; the paints are counted
+    // around one more move after the timed ones, since walking every box to
+    // count them would push out of the caches what the timed repaint reads.
+    auto move_and_paint = [&]() {
         t_rect r = {box_x(0) + (step++ % 2 ? 0 : 5), box_y(0), kWidth, kHeight};
         double before[4] = {0}, after[4] = {0}, cord[4] = {0};
         patcherview_probe(view, "boxbounds", box, before, 4);
@@ -142,16 +144,15 @@ void kivMovedBox(benchmark::State &state)
         double y1 =
             std::max({before[1] + before[3], after[1] + after[3], cord[1] + cord[3]}) - 32768;
         t_rect dirty = {x0, y0, x1 - x0, y1 - y0};
-        state.PauseTiming();
-        const double start = total_paints(view, patcher);
-        state.ResumeTiming();
         t_jsurface *picture = patcherview_probe_image(view, &dirty);
         benchmark::DoNotOptimize(picture);
         jgraphics_surface_destroy(picture);
-        state.PauseTiming();
-        painted = total_paints(view, patcher) - start;
-        state.ResumeTiming();
-    }
+    };
+    for (auto _ : state)
+        move_and_paint();
+    const double start = total_paints(view, patcher);
+    move_and_paint();
+    const double painted = total_paints(view, patcher) - start;
     state.counters["painted_boxes"] = painted;
     object_free(view);
     object_free(patcher);

@@ -1,6 +1,7 @@
 // Read-only answers about a view's components for the tests, which reach
 // the library through its C functions only.
 
+#include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
@@ -23,7 +24,7 @@ long bounds(double *out, long n, const juce::Component *c)
 {
     if (!c)
         return -1;
-    const juce::Rectangle<int> r = c->getBounds();
+    const juce::Rectangle<int> r = LayerRunComponent::boundsInLayer(*c);
     return answer(
         out, n, {(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()});
 }
@@ -57,7 +58,7 @@ KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about,
         if (!bc)
             return -1;
         for (int i = 0; i < PatcherComponent::numLayers; i++)
-            if (bc->getParentComponent() == &pc->getLayer((PatcherComponent::Layer)i))
+            if (pc->getLayer((PatcherComponent::Layer)i).holds(*bc))
                 return answer(out, n, {(double)i});
         return -1;
     }
@@ -71,7 +72,8 @@ KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about,
     if (is("linehit")) {
         if (!lc || n < 2)
             return -1;
-        const int x = (int)out[0] - lc->getX(), y = (int)out[1] - lc->getY();
+        const juce::Point<int> at = LayerRunComponent::boundsInLayer(*lc).getPosition();
+        const int x = (int)out[0] - at.x, y = (int)out[1] - at.y;
         return answer(out, n, {lc->hitTest(x, y, nullptr) ? 1.0 : 0.0});
     }
     if (is("gridbrush")) {

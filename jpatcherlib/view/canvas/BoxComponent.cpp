@@ -1,6 +1,7 @@
 // Box component painting: the background and frame layers, the object's
 // own "paint", inlets and outlets, the selection frame and editing marks.
 
+#include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/methodtable.h"
@@ -438,7 +439,8 @@ bool BoxComponent::hitTest(int x, int y)
     if (!juce::Component::hitTest(x, y))
         return false;
     double cx = 0, cy = 0;
-    getPatcherComponent().worldToCanvas(x + getX(), y + getY(), cx, cy);
+    const juce::Point<int> at = LayerRunComponent::boundsInLayer(*this).getPosition();
+    getPatcherComponent().worldToCanvas(x + at.x, y + at.y, cx, cy);
     long code = 0, index = 0;
     const long mods = juce::ModifierKeys::currentModifiers.isAltDown() ? 8 : 0;
     jbox_hittest(box, getPatcherComponent().getView(), mods, &code, &index, cx, cy);

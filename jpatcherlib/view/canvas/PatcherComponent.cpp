@@ -3,6 +3,7 @@
 // document and with the view's lock and presentation states.
 
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
@@ -118,6 +119,52 @@ void PatcherViewport::constrainVisibleArea()
         setViewPosition(nx, ny);
 }
 
+// ---- Layers ----
+
+bool PatcherLayerComponent::isRun(const juce::Component &c)
+{
+    return dynamic_cast<const LayerRunComponent *>(&c) != nullptr;
+}
+
+bool PatcherLayerComponent::holds(const juce::Component &item) const
+{
+    const juce::Component *run = item.getParentComponent();
+    return run && run->getParentComponent() == this && isRun(*run);
+}
+
+LayerRunComponent *PatcherLayerComponent::addRun(juce::Component *after)
+{
+    auto *run = new LayerRunComponent(owner.getZoomController());
+    addAndMakeVisible(run, after ? getIndexOfChildComponent(after) + 1 : -1);
+    return run;
+}
+
+void PatcherLayerComponent::stackItem(juce::Component &item, juce::Component *behind)
+{
+    LayerRunComponent *run = nullptr;
+    if (behind && behind != &item && holds(*behind)) {
+        run = static_cast<LayerRunComponent *>(behind->getParentComponent());
+    } else {
+        behind = nullptr;
+        for (int i = getNumChildComponents(); --i >= 0 && !run;)
+            run = dynamic_cast<LayerRunComponent *>(getChildComponent(i));
+        if (run && run->getNumChildComponents() > 0 &&
+            run->getChildComponent(run->getNumChildComponents() - 1) == &item)
+            return;
+        if (!run || run->getNumChildComponents() >= LayerRunComponent::itemsPerRun)
+            run = addRun(nullptr);
+    }
+    run->take(item, behind);
+    // A run that items were put into the middle of is split in two, so that
+    // no run grows past a few dozen items.
+    if (run->getNumChildComponents() > LayerRunComponent::mostItemsPerRun) {
+        LayerRunComponent *next = addRun(run);
+        const int half = run->getNumChildComponents() / 2;
+        while (run->getNumChildComponents() > half)
+            next->take(*run->getChildComponent(half), nullptr);
+    }
+}
+
 // ---- Construction ----
 
 PatcherComponent::PatcherComponent(object *p, object *v)
@@ -157,10 +204,8 @@ PatcherComponent::~PatcherComponent()
     mouse->notifyFreeing();
     mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
-    // The layer lets go of them all at once, from its last child: a cord
-    // deleted while in the layer is looked for from the first, n * n / 2
-    // steps for a patcher of n cords.
-    layers[cords]->removeAllChildren();
+    // Each leaves a run of a few dozen, so freeing them one by one stays
+    // linear in their number.
     while (!lineComponents.empty())
         lineComponents.pop_back();
     while (!boxComponents.empty())
@@ -662,12 +707,7 @@ void PatcherComponent::boxnotify_zorder(BoxComponent &bc)
     if (next)
         behind = boxComponentFromBox(next);
     PatcherLayerComponent &layer = *layers[bg ? background : foreground];
-    if (bc.getParentComponent() != &layer)
-        layer.addChildComponent(&bc);
-    if (behind && behind->getParentComponent() == &layer)
-        bc.toBehind(behind);
-    else
-        bc.toFront(false);
+    layer.stackItem(bc, behind);
     if (!hidden)
         bc.setVisible(true);
 }
@@ -735,7 +775,7 @@ void PatcherComponent::linenotify_newobject(object *line)
     lineTable[line] = made.get();
     lineComponents.push_back(std::move(made));
     countLine(line, 1);
-    layers[cords]->addChildComponent(&lc);
+    layers[cords]->stackItem(lc, nullptr);
     linenotify_hidden(lc);
     requestBoundsUpdate();
 }
@@ -811,8 +851,7 @@ void PatcherComponent::patchernotify(symbol *what)
 void PatcherComponent::patchernotify_bglocked()
 {
     const bool clicks = getLocked() || !jpatcher_get_bglocked(patcher);
-    for (int i = 0; i < layers[background]->getNumChildComponents(); i++)
-        set_clicks(*layers[background]->getChildComponent(i), clicks);
+    layers[background]->forEachItem([clicks](juce::Component &c) { set_clicks(c, clicks); });
 }
 
 void PatcherComponent::initBoundsAndVisibility()
@@ -841,6 +880,9 @@ void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds
     const bool locked = getLocked(), presentation = getPresentation();
     if (animate)
         zoomController.setBoundsAnimationTime(anim);
+    // Every box may move: the runs are fitted once after all are placed,
+    // while the glides' time is still set (a refit carries them on).
+    zoomController.setFitsDeferred(true);
     for (auto &ptr : boxComponents) {
         BoxComponent &bc = *ptr;
         object *box = bc.getObject();
@@ -866,6 +908,9 @@ void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds
             bc.updateComponentBounds();
         set_clicks(bc, !locked || !jbox_get_ignoreclick(box));
     }
+    zoomController.setFitsDeferred(false);
+    LayerRunComponent::fitAll(*layers[background]);
+    LayerRunComponent::fitAll(*layers[foreground]);
     if (animate)
         zoomController.setBoundsAnimationTime(0);
     // Locked, cords run under the boxes; unlocked, over them, so that every
@@ -873,6 +918,7 @@ void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds
     layers[cords]->toBehind(locked ? layers[foreground] : layers[feedback]);
     layers[badges]->setVisible(!presentation);
     layers[overlay]->setVisible(presentation);
+    zoomController.setFitsDeferred(true);
     for (auto &ptr : lineComponents) {
         PatchlineComponent &lc = *ptr;
         if (!presentation && (!locked || !jpatchline_get_hidden(lc.getObject()))) {
@@ -882,6 +928,8 @@ void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds
             lc.setVisible(false);
         }
     }
+    zoomController.setFitsDeferred(false);
+    LayerRunComponent::fitAll(*layers[cords]);
     patchernotify_bglocked();
     if (locked || presentation)
         content->setMouseCursor(juce::MouseCursor::NormalCursor);

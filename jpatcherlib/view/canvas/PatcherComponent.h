@@ -24,6 +24,7 @@
 #include <vector>
 
 class BoxComponent;
+class LayerRunComponent;
 class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
@@ -31,7 +32,9 @@ class PatcherComponentListener;
 class PatcherMouse;
 struct TingeHandle;
 
-// A plain layer of the world: its pixels are world pixels.
+// A plain layer of the world: its pixels are world pixels. Boxes and cords
+// (its items) are held in runs of their stacking order (LayerRunComponent);
+// marks and feedback are its own children.
 class PatcherLayerComponent : public juce::Component
 {
 public:
@@ -39,7 +42,22 @@ public:
     ~PatcherLayerComponent() override { deleteAllChildren(); }
     PatcherComponent &getPatcherComponent() const { return owner; }
 
+    // Puts the item in front of every item, or just behind the item behind
+    // when that is one of this layer's items.
+    void stackItem(juce::Component &item, juce::Component *behind);
+    bool holds(const juce::Component &item) const;
+    template <typename Fn> void forEachItem(Fn &&fn)
+    {
+        for (juce::Component *run : getChildren())
+            if (isRun(*run))
+                for (juce::Component *item : run->getChildren())
+                    fn(*item);
+    }
+
 private:
+    static bool isRun(const juce::Component &c);
+    LayerRunComponent *addRun(juce::Component *after);
+
     PatcherComponent &owner;
 };
 

@@ -1,6 +1,7 @@
 // Patch-cord components: placement, painting and hit testing handed to the
 // cord object, the hover shadow, the badge and the debugger's dot.
 
+#include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
@@ -38,8 +39,9 @@ constexpr float kDotSize = 14.0f;
 // sits at (x, y) of the world.
 juce::AffineTransform into_component(const juce::Component &c, const juce::AffineTransform &t)
 {
-    return t.translated((float)(ZoomController::worldOrigin - c.getX()),
-                        (float)(ZoomController::worldOrigin - c.getY()));
+    const juce::Point<int> at = LayerRunComponent::boundsInLayer(c).getPosition();
+    return t.translated((float)(ZoomController::worldOrigin - at.x),
+                        (float)(ZoomController::worldOrigin - at.y));
 }
 
 std::vector<juce::Point<double>> all_points(object *line)
@@ -124,9 +126,10 @@ int PatchlineComponent::hitTolerance(double zoom)
 
 bool PatchlineComponent::intersects(const juce::Rectangle<int> &r, int *segment)
 {
-    if (!r.intersects(getBounds()))
+    const juce::Rectangle<int> bounds = LayerRunComponent::boundsInLayer(*this);
+    if (!r.intersects(bounds))
         return false;
-    if (r.contains(getBounds()))
+    if (r.contains(bounds))
         return true;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     PatcherComponent &owner = getPatcherComponent();
@@ -149,7 +152,8 @@ bool PatchlineComponent::intersects(const juce::Rectangle<int> &r, int *segment)
 bool PatchlineComponent::hitTest(int x, int y, int *segment)
 {
     const int t = hitTolerance(getZoomController().getZoomFactor());
-    return intersects({x + getX() - t / 2, y + getY() - t / 2, t, t}, segment);
+    const juce::Point<int> at = LayerRunComponent::boundsInLayer(*this).getPosition();
+    return intersects({x + at.x - t / 2, y + at.y - t / 2, t, t}, segment);
 }
 
 void PatchlineComponent::setMouseIsOver(bool over)

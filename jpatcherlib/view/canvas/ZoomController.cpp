@@ -4,6 +4,7 @@
 // back to the same pixel.
 
 #include "jpatcherlib/view/canvas/ZoomController.h"
+#include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
 
@@ -14,7 +15,12 @@ void ZoomController::ZoomTo(double factor)
     zoom = factor;
     canvasToWorldTransform = juce::AffineTransform::scale((float)factor);
     worldToCanvasTransform = canvasToWorldTransform.inverted();
+    const bool deferred = fitsDeferred;
+    fitsDeferred = true;
     notifyZoom(owner);
+    fitsDeferred = deferred;
+    if (!deferred)
+        LayerRunComponent::fitAll(owner);
 }
 
 void ZoomController::notifyZoom(juce::Component &c)

@@ -50,6 +50,10 @@ public:
     int getBoundsAnimationTime() const { return boundsAnimationTime; }
     void setBoundsAnimationTime(int ms) { boundsAnimationTime = ms; }
     juce::ComponentAnimator &getAnimator() { return animator; }
+    // While set, the runs of the layers are not refitted at each item
+    // placed (see LayerRunComponent): a zoom places every item at once.
+    void setFitsDeferred(bool on) { fitsDeferred = on; }
+    bool areFitsDeferred() const { return fitsDeferred; }
 
 private:
     PatcherComponent &owner;
@@ -58,6 +62,7 @@ private:
     juce::AffineTransform canvasToWorldTransform, worldToCanvasTransform;
     juce::ComponentAnimator animator;
     int boundsAnimationTime = 0;
+    bool fitsDeferred = false;
 
     JUCE_DECLARE_NON_COPYABLE(ZoomController)
 };

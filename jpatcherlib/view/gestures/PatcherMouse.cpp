@@ -2,6 +2,7 @@
 // boxes and on the canvas, the mouse-near state, cord clicks and segment
 // drags, the rubber band and the automatic scrolling of a drag.
 
+#include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
@@ -1766,7 +1767,8 @@ void PatcherMouse::ensureHandleLayer()
 
 void PatcherMouse::addSizingHandles(BoxComponent &bc, const juce::Rectangle<int> &sight)
 {
-    if (scaleTool || handledBoxes.count(&bc) || !bc.getBounds().intersects(sight))
+    if (scaleTool || handledBoxes.count(&bc) ||
+        !LayerRunComponent::boundsInLayer(bc).intersects(sight))
         return;
     const auto modes = selection_handlemodes(pc, bc.getObject());
     if (modes.empty())
@@ -1878,7 +1880,7 @@ std::vector<atom> PatcherMouse::snapCandidates(const juce::Rectangle<int> &seen,
         snapSight.clear();
         for (int i = 0; i < pc.getNumBoxComponents(); i++)
             if (BoxComponent *bc = pc.getBoxComponent(i);
-                bc->isVisible() && bc->getBounds().intersects(seen) &&
+                bc->isVisible() && LayerRunComponent::boundsInLayer(*bc).intersects(seen) &&
                 std::find(boxes.begin(), boxes.end(), bc) == boxes.end())
                 snapSight.emplace_back(bc);
         snapSightFor = seen;

@@ -1,6 +1,7 @@
 // Selection changes made by the mouse, area selection, and the sizing
 // handles of selected boxes.
 
+#include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/view/gestures/Selection.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
@@ -106,7 +107,8 @@ BoxGrid::BoxGrid(PatcherComponent &pc)
         object *box = bc->getObject();
         if (!band_can_take(box, bglocked, presentation))
             continue;
-        const juce::Rectangle<int> r = bc->getBounds().reduced(bc->getScaledMargin());
+        const juce::Rectangle<int> r =
+            LayerRunComponent::boundsInLayer(*bc).reduced(bc->getScaledMargin());
         if (r.isEmpty())
             continue;  // meets no band
         const int index = (int)entries.size();
@@ -191,7 +193,8 @@ void selection_selectwithin(PatcherComponent &pc, bool boxes, bool lines,
             if (!band_can_take(box, bglocked, presentation))
                 continue;
             const int m = bc->getScaledMargin();
-            if (band_chosen(*bc, bc->getBounds().reduced(m).intersects(area), toggle))
+            if (band_chosen(*bc, LayerRunComponent::boundsInLayer(*bc).reduced(m).intersects(area),
+                            toggle))
                 v.push_back(box);
         }
         pc.setSelectedBoxes(v);
