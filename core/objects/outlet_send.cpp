@@ -160,7 +160,8 @@ template <typename Value> inline auto call_value(Value v)
 }
 
 // Fills the cache words, the tag last: a word that changes under a tag that
-// still stands is never read with it. The method itself is kept (not its
+// still stands is never read with it, and a tag other than 0 stands only
+// over filled words, so a send that matches the tag needs no other test. The method itself is kept (not its
 // message-list entry), so a cached send loads nothing more to call it.
 inline void cache_set(outlet *x, object *receiver, method fn, uint32_t tag)
 {
@@ -418,10 +419,14 @@ KIV_EXPORT void *outlet_bang(outlet *x)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (KIV_LIKELY(x->cache[0])) {
-        method fn;
-        if (KIV_UNLIKELY(!cached_method(x, CACHE_BANG, &fn)))
+    if (KIV_LIKELY(x->cache_epoch == typed_tag(CACHE_BANG))) {
+        method fn = reinterpret_cast<method>(x->cache[1]);
+        return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
+    }
+    if (x->cache[0]) {
+        if (KIV_UNLIKELY(!cached_untyped_valid(x, CACHE_BANG)))
             return outlet_bang_walk(x);
+        method fn = reinterpret_cast<method>(x->cache[1]);
         return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
     }
     if (!x->connections) {
@@ -498,10 +503,15 @@ __attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
     typedef value_send<Value> K;
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (KIV_LIKELY(x->cache[0])) {
-        method fn;
-        if (KIV_UNLIKELY(!cached_method(x, K::kind, &fn)))
+    if (KIV_LIKELY(x->cache_epoch == typed_tag(K::kind))) {
+        method fn = reinterpret_cast<method>(x->cache[1]);
+        return send_cached(x, fn, call_value(v),
+                           [x, v, fn] { return outlet_value_careful(x, v, fn); });
+    }
+    if (x->cache[0]) {
+        if (KIV_UNLIKELY(!cached_untyped_valid(x, K::kind)))
             return outlet_value_walk(x, v);
+        method fn = reinterpret_cast<method>(x->cache[1]);
         return send_cached(x, fn, call_value(v),
                            [x, v, fn] { return outlet_value_careful(x, v, fn); });
     }

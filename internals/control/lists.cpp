@@ -408,16 +408,21 @@ struct trig_elem {
 };
 // A trigger of a few outlets keeps them in the object itself, so that a
 // firing finds its outlets beside its count instead of behind a pointer it
-// has to load first.
+// has to load first. A trigger of up to three "b" outlets (the common fan-out
+// of a patch) also keeps their outlets in the words right after the header:
+// its firing reads those and nothing else of the object.
 constexpr long kTriggerInline = 3;
 struct t_trigger {
     object ob;
-    long count;
-    trig_elem *elems;  // `inline_elems`, or an array of its own
+    outlet *bang_outs[kTriggerInline];  // left to right; the first bang_count hold outlets
+    uint8_t bang_count;                 // 0 unless every outlet is "b" and they fit
     bool elems_inline;
     bool bangs_only;  // every outlet is "b": whatever comes in, each bangs
+    long count;
+    trig_elem *elems;  // `inline_elems`, or an array of its own
     trig_elem inline_elems[kTriggerInline];
 };
+static_assert(offsetof(t_trigger, bang_count) < 64, "a bang firing reads one line");
 
 inline trig_elem *trigger_elems(t_trigger *x)
 {
@@ -427,6 +432,26 @@ kivclass *g_trigger_class;
 
 // What came in, for the firing table.
 enum in_kind { IN_INT, IN_FLOAT, IN_BANG, IN_LIST, IN_MESS };
+
+// Fires a small trigger of bangs, right to left; false for any other
+// trigger. Each outlet is read again after the send before it, as the
+// firing table does.
+inline bool trigger_fire_bangs(t_trigger *x)
+{
+    switch (x->bang_count) {
+    case 3:
+        outlet_bang(x->bang_outs[2]);
+        [[fallthrough]];
+    case 2:
+        outlet_bang(x->bang_outs[1]);
+        [[fallthrough]];
+    case 1:
+        outlet_bang(x->bang_outs[0]);
+        return true;
+    default:
+        return false;
+    }
+}
 
 void trigger_fire(t_trigger *x, in_kind in, symbol *s, long argc, atom *argv)
 {
@@ -489,17 +514,25 @@ void trigger_fire(t_trigger *x, in_kind in, symbol *s, long argc, atom *argv)
 }
 void trigger_int(t_trigger *x, int64_t n)
 {
+    if (trigger_fire_bangs(x))
+        return;
     atom a;
     atom_setlong(&a, n);
     trigger_fire(x, IN_INT, nullptr, 1, &a);
 }
 void trigger_float(t_trigger *x, double f)
 {
+    if (trigger_fire_bangs(x))
+        return;
     atom a;
     atom_setfloat(&a, f);
     trigger_fire(x, IN_FLOAT, nullptr, 1, &a);
 }
-void trigger_bang(t_trigger *x) { trigger_fire(x, IN_BANG, nullptr, 0, nullptr); }
+void trigger_bang(t_trigger *x)
+{
+    if (!trigger_fire_bangs(x))
+        trigger_fire(x, IN_BANG, nullptr, 0, nullptr);
+}
 void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
 {
     if (argc > 0)
@@ -603,6 +636,11 @@ void *trigger_new(symbol *, long argc, atom *argv)
     for (long k = x->count - 1; k >= 0; k--) {
         x->elems[k].out = (outlet *)outlet_new(x, types[k]);
         x->bangs_only &= x->elems[k].kind == T_BANG;
+    }
+    if (x->bangs_only && x->count <= kTriggerInline) {
+        x->bang_count = (uint8_t)x->count;
+        for (long k = 0; k < x->count; k++)
+            x->bang_outs[k] = x->elems[k].out;
     }
     return x;
 }

@@ -98,6 +98,9 @@ TEST(Trigger, WorkedCases)
          {{0, "5"}, {0, "foo 1"}, {0, "1 2"}},
          {"2: bang", "1: bang", "0: bang", "2: bang", "1: bang", "0: bang", "2: bang", "1: bang",
           "0: bang"}},
+        {"t", "b b", {{0, "bang"}, {0, "2.5"}}, {"1: bang", "0: bang", "1: bang", "0: bang"}},
+        {"t", "b", {{0, "bang"}, {0, "list"}}, {"0: bang"}},
+        {"t", "b b b b", {{0, "bang"}}, {"3: bang", "2: bang", "1: bang", "0: bang"}},
         // More outlets than the object holds in itself.
         {"t",
          "b i b f 9",
