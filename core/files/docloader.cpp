@@ -50,6 +50,8 @@
 #include <deque>
 #include <memory>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -118,7 +120,30 @@ struct Stream {
     docstream split;
     t_jsonreader *reader;
     bool failed = false;  // an element could not be read: the build stops there
+    // When the loader owns the text, the pages behind the elements already
+    // built go back to the system as the build goes on: a large patcher's
+    // text would otherwise stay resident beside everything made from it.
+    bool release = false;
+    bool released = false;      // some went back: the text is no longer whole
+    long next[2] = {0, 0};      // of each array, the element expected next
+    uint32_t kept[2] = {0, 0};  // of each array, where the text still held starts
 };
+
+// Gives back the whole pages of the text from where the array's held text
+// starts up to offset, once they add up to enough to be worth a call.
+void stream_release(Stream *s, long which, uint32_t offset)
+{
+    constexpr uintptr_t kMinimum = 64 << 10;
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uintptr_t from = ((uintptr_t)(s->text + s->kept[which]) + page - 1) & ~(page - 1);
+    uintptr_t to = (uintptr_t)(s->text + offset) & ~(page - 1);
+    if (to < from + kMinimum)
+        return;
+    if (madvise((void *)from, to - from, MADV_DONTNEED) == 0) {
+        s->released = true;
+        s->kept[which] = (uint32_t)(to - (uintptr_t)s->text);
+    }
+}
 
 LoaderState &state()
 {
@@ -456,11 +481,23 @@ object *loader_streamtake(object *patcher_dictionary, long which, long i)
     if (i < 0 || i >= count)
         return nullptr;
     Stream *s = state().stream;
-    const docstream::span &e = (which == 0 ? s->split.boxes : s->split.lines)[(size_t)i];
+    const std::vector<docstream::span> &spans = which == 0 ? s->split.boxes : s->split.lines;
+    const docstream::span &e = spans[(size_t)i];
+    // Elements are taken in order; one taken again may lie in text already
+    // given back.
+    if (s->released && i < s->next[which]) {
+        s->failed = true;
+        return nullptr;
+    }
     atom out{};
     if (jsonreader_parse_len(s->reader, s->text + e.offset, (long)e.length, &out) == 0 &&
-        atom_gettype(&out) == ATOM_OBJ)
+        atom_gettype(&out) == ATOM_OBJ) {
+        s->next[which] = std::max(s->next[which], i + 1);
+        if (s->release && i + 1 == s->next[which])
+            stream_release(s, which,
+                           i + 1 < count ? spans[(size_t)i + 1].offset : e.offset + e.length);
         return (object *)atom_getobj(&out);
+    }
     if (atom_gettype(&out) == ATOM_OBJ)
         object_free((object *)atom_getobj(&out));
     s->failed = true;
@@ -472,13 +509,24 @@ namespace {
 // Builds the patcher of a document nothing keeps, reading its boxes and cords
 // one at a time as they are made; false (and nothing made) when the text is
 // not split that way or an element could not be read, and the caller parses
-// the text whole.
+// the text whole. With release the text is the loader's own and its pages
+// are given back as the build passes them; *lost then says whether a failed
+// build left it unfit to be parsed again.
 bool build_streamed(const char *name, short path, const char *text, long length, long argc,
-                    atom *argv, symbol *name_space, object **made)
+                    atom *argv, symbol *name_space, object **made, bool release, bool *lost)
 {
     Stream s{nullptr, text, {}, nullptr};
+    s.release = release;
     if (!docstream_split(text, (size_t)length, &s.split))
         return false;
+    // The spans are held until the last cord is built, beside everything
+    // made: they keep no room to grow.
+    s.split.boxes.shrink_to_fit();
+    s.split.lines.shrink_to_fit();
+    for (long which = 0; which < 2; which++) {
+        const std::vector<docstream::span> &spans = which == 0 ? s.split.boxes : s.split.lines;
+        s.kept[which] = spans.empty() ? 0 : spans.front().offset;
+    }
     s.reader = jsonreader_new();
     if (!s.reader)
         return false;
@@ -508,17 +556,22 @@ bool build_streamed(const char *name, short path, const char *text, long length,
         }
     }
     object_free(s.reader);
-    if (!d || s.failed)
+    if (!d || s.failed) {
+        *lost = s.released;
         return false;
+    }
     *made = x;
     return true;
 }
 
 // Parses text and builds its patcher. The document is kept in the load's
 // cache for the nested loads of the same file when may_cache, else freed (and
-// then read one box or cord at a time when its text allows).
+// then read one box or cord at a time when its text allows). With lost given,
+// the text is the caller's to throw away after the call, and the build may
+// give back its pages as it goes; *lost is set when it did and then failed,
+// so that the caller reads the text again to parse it whole.
 object *build_frombuffer(const char *name, short path, const char *text, long length, long argc,
-                         atom *argv, symbol *name_space, bool may_cache)
+                         atom *argv, symbol *name_space, bool may_cache, bool *lost = nullptr)
 {
     if (!text || length <= 0) {
         if (g_layer_hooks.jpatcher_initclass)
@@ -528,8 +581,14 @@ object *build_frombuffer(const char *name, short path, const char *text, long le
     LoaderState &S = state();
     const bool cache = may_cache && S.jsoncache && name && *name;
     object *x = nullptr;
-    if (!cache && build_streamed(name, path, text, length, argc, argv, name_space, &x))
+    bool gone = false;
+    if (!cache && build_streamed(name, path, text, length, argc, argv, name_space, &x,
+                                 lost != nullptr, &gone))
         return x;
+    if (gone) {
+        *lost = true;
+        return nullptr;
+    }
     t_jsonreader *reader = jsonreader_new();
     if (!reader)
         return nullptr;
@@ -584,11 +643,18 @@ KIV_EXPORT object *jpatcher_load_namespace(const char *name, short path, long ar
     if (cached != S.jsoncache->end()) {
         x = build_fromdictionary(name, path, cached->second, argc, argv, name_space, false);
     } else if (json_test(name, path)) {
-        t_filehandle fh = nullptr;
-        long err = path_opensysfile(name, path, &fh, READ_PERM);
-        if (err || !fh) {
-            error(str_tr("can't load patcher: error %d opening %s"), (int)(err ? err : -43), name);
-        } else {
+        // The text is the loader's own, so the build may give its pages
+        // back; a build that did and then failed leaves it to be read once
+        // more and parsed whole.
+        bool lost = false;
+        for (int attempt = 0; attempt < 2 && (attempt == 0 || lost); attempt++) {
+            t_filehandle fh = nullptr;
+            long err = path_opensysfile(name, path, &fh, READ_PERM);
+            if (err || !fh) {
+                error(str_tr("can't load patcher: error %d opening %s"), (int)(err ? err : -43),
+                      name);
+                break;
+            }
             t_handle h = sysmem_newhandle(0);
             long r = h ? sysfile_readtextfile(fh, h, 0, TEXT_LB_UNIX | TEXT_NULL_TERMINATE) : -1;
             sysfile_close(fh);
@@ -598,7 +664,8 @@ KIV_EXPORT object *jpatcher_load_namespace(const char *name, short path, long ar
             else
                 // The outermost load's own document is never asked for
                 // again: its cache ends with this load.
-                x = build_frombuffer(name, path, *h, size, argc, argv, name_space, !owns_cache);
+                x = build_frombuffer(name, path, *h, size, argc, argv, name_space, !owns_cache,
+                                     attempt == 0 ? &lost : nullptr);
             if (h)
                 sysmem_freehandle(h);
         }

@@ -219,9 +219,14 @@ bool read_quoted(const char *text, size_t len, size_t &at, std::string &out)
 std::string language_entry(const char *code, bool leadingspace)
 {
     char name[256] = {0};
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n = uloc_getDisplayLanguage(code, "en", nullptr, 0, &status);
     std::string display;
+    // Every start names English, the program's own language: its name is
+    // known here, so a start with no other language installed never loads
+    // the locale library's data (over a megabyte of resident pages).
+    if (strcmp(code, "en") == 0)
+        display = "English";
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = display.empty() ? uloc_getDisplayLanguage(code, "en", nullptr, 0, &status) : 0;
     if (n > 0 && strlen(code) >= 2) {
         UChar buf[256];
         status = U_ZERO_ERROR;

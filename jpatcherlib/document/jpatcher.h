@@ -20,10 +20,12 @@
 
 struct jpatcher_extra;
 
-// A notification held back by a bulk bracket.
+// A notification held back by a bulk bracket, in two words: a load holds
+// one for every box and cord. The kind ("boxnotify", "linenotify" or
+// "patchernotify") rides in the low bits of the name's record, which is
+// word-aligned.
 struct jpatcher_note {
-    symbol *kind;  // "boxnotify", "linenotify" or "patchernotify"
-    symbol *what;
+    uintptr_t what_kind;
     object *about;
     bool operator==(const jpatcher_note &) const = default;
 };

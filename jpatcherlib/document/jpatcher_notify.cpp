@@ -25,11 +25,28 @@
 
 namespace {
 
+// The kinds a note can hold, by the number kept in its name's low bits.
+symbol *note_kind(uintptr_t k)
+{
+    return k == 0 ? _sym_boxnotify : k == 1 ? _sym_linenotify : _sym_patchernotify;
+}
+
+// The note of (kind, what, about); false for a kind it cannot hold.
+bool note_make(symbol *kind, symbol *what, object *about, jpatcher_note *n)
+{
+    static_assert(alignof(symbol) >= 4, "two low bits of a symbol's address are free");
+    uintptr_t k = kind == _sym_boxnotify ? 0 : kind == _sym_linenotify ? 1 : 2;
+    if (note_kind(k) != kind)
+        return false;
+    *n = {(uintptr_t)what | k, about};
+    return true;
+}
+
+symbol *note_what(const jpatcher_note &n) { return (symbol *)(n.what_kind & ~(uintptr_t)3); }
+
 size_t note_hash(const jpatcher_note &n)
 {
-    uint64_t h = (uint64_t)(uintptr_t)n.about ^
-                 ((uint64_t)(uintptr_t)n.what * 0x9E3779B97F4A7C15u) ^
-                 ((uint64_t)(uintptr_t)n.kind * 0xC2B2AE3D27D4EB4Fu);
+    uint64_t h = (uint64_t)(uintptr_t)n.about ^ ((uint64_t)n.what_kind * 0x9E3779B97F4A7C15u);
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9u;
     return (size_t)(h ^ (h >> 32));
@@ -60,11 +77,11 @@ void index_notes(std::vector<uint32_t> &slots, const std::vector<jpatcher_note> 
         note_slot(slots, held, held[i]) = (uint32_t)(i + 1);
 }
 
-void deliver(object *patcher, const jpatcher_note &n)
+void deliver(object *patcher, symbol *kind, symbol *what, object *about)
 {
-    object_notify(patcher, n.what, n.about);
+    object_notify(patcher, what, about);
     if (jpatcher_record *p = jpatcher_cast(patcher))
-        jpatcher_forwardtoviews(p, n.kind, n.what, n.about);
+        jpatcher_forwardtoviews(p, kind, what, about);
 }
 
 // The deferred form: the patcher, then (what, about) as atoms.
@@ -73,8 +90,8 @@ void deliver_deferred(object *patcher, symbol *, short argc, atom *argv)
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || argc < 3)
         return;
-    jpatcher_note n = {atom_getsym(argv), atom_getsym(argv + 1), (object *)atom_getobj(argv + 2)};
-    jpatcher_notifyviews(patcher, n.kind, n.what, n.about);
+    jpatcher_notifyviews(patcher, atom_getsym(argv), atom_getsym(argv + 1),
+                         (object *)atom_getobj(argv + 2));
 }
 
 }  // namespace
@@ -95,7 +112,6 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
         defer(patcher, as_method(deliver_deferred), nullptr, 3, a);
         return;
     }
-    jpatcher_note n = {kind, what, about};
     // An object that goes away is announced at once, and nothing held about
     // it is delivered later.
     if (what == _sym_free) {
@@ -104,10 +120,11 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
         // plugged into freed memory.
         if (kind == _sym_boxnotify)
             jpatcher_freeconnectedlines(patcher, about);
-        deliver(patcher, n);
+        deliver(patcher, kind, what, about);
         return;
     }
-    if (p->bulk > 0) {
+    jpatcher_note n;
+    if (p->bulk > 0 && note_make(kind, what, about, &n)) {
         // A box moved inside a bulk update is marked; its cords hear of it
         // once, when the update finishes.
         if (kind == _sym_boxnotify && what == _sym_patching_rect && p->markmask)
@@ -124,7 +141,7 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
         }
         return;
     }
-    deliver(patcher, n);
+    deliver(patcher, kind, what, about);
     // A cord is drawn between its boxes' places: when one box moves on its
     // own, its cords hear it at once (inside a bulk update, at its end).
     if (kind == _sym_boxnotify && what == _sym_patching_rect && p->lines)
@@ -164,5 +181,5 @@ KIV_EXPORT void jpatcher_bulkend(object *patcher)
     // The table goes too: a load leaves the patcher without its held notes.
     std::vector<uint32_t>().swap(*p->deferred_seen);
     for (const jpatcher_note &n : held)
-        deliver(patcher, n);
+        deliver(patcher, note_kind(n.what_kind & 3), note_what(n), n.about);
 }

@@ -307,6 +307,26 @@ TEST(DocLoader, OnlyTheLoadersOwnDocumentIsTakenApartWhileBuilt)
     object_free(d);
 }
 
+namespace {
+
+// A chain of n "+ k" boxes, each with a 40-character hint, as a patcher text.
+std::string chain_text(int n)
+{
+    const std::string pad(40, 'x');
+    std::string boxes, lines;
+    for (int k = 0; k < n; ++k) {
+        const std::string id = "\"obj-" + std::to_string(k) + "\"";
+        boxes += std::string(k ? "," : "") + R"({"box":{"kivclass":"newobj","id":)" + id +
+                 R"(,"text":"+ )" + std::to_string(k) + R"(","hint":")" + pad + R"("}})";
+        if (k)
+            lines += std::string(k > 1 ? "," : "") + R"({"patchline":{"source":["obj-)" +
+                     std::to_string(k - 1) + R"(",0],"destination":[)" + id + ",0]}}";
+    }
+    return R"({"patcher":{"boxes":[)" + boxes + R"(],"lines":[)" + lines + "]}}";
+}
+
+}  // namespace
+
 // A file is read one box and cord at a time while its patcher is built; the
 // patcher, what it writes back and what it posts are those of the same text
 // read whole, whatever the text holds around and inside its elements.
@@ -336,9 +356,12 @@ TEST(DocLoader, AFileReadElementByElementMakesThePatcherOfTheWholeText)
         R"({"patcher":{"boxes":[)" + print + ",3," + printer("three") + "]}}",
         R"({"patcher":{"boxes":)" + print + R"(,"lines":"none"}})",
         R"({"patcher":{"boxes":[)" + print + "," + printer("1e5 -0.25 0 true") + "]}}",
+        // Long enough that the text behind the boxes and cords built is
+        // given back while the rest is still read.
+        chain_text(3000),
     };
     for (const std::string &text : cases) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 300));
         TempTree tree;
         tree.file("doc.kivpat", text);
         ConsoleCapture streamed_console;
