@@ -15,6 +15,7 @@
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
 #include "jpatcherlib/shell/QueuedEventPump.h"
+#include "jpatcherlib/shell/WindowRefreshGate.h"
 #include "jpatcherlib/shell/alertwindow.h"
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -309,6 +310,9 @@ private:
     // once.
     void globalFocusChanged(juce::Component *) override
     {
+        // The toolkit's own windows (menus, alerts, pop-ups) come and go with
+        // the focus; each rests its refresh timer while it has nothing to paint.
+        WindowRefreshGate::installAll();
         bool foreground = juce::Process::isForegroundProcess();
         if (foreground && background) {
             background = false;
