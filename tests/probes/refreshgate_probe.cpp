@@ -3,6 +3,7 @@
 // once it rests. Main thread.
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "jpatcherlib/shell/QueuedEventPump.h"
 #include "jpatcherlib/shell/WindowRefreshGate.h"
 #include "tests/probes/probes.h"
 
@@ -20,7 +21,8 @@ struct CountingWindow : juce::Component {
 };
 
 // Runs the message loop until done() holds; false when it never did within
-// a bound far beyond any loaded machine's frame.
+// a bound far beyond any loaded machine's frame. Events Xlib read into its
+// queue during a round trip are handed on as the program's pump does.
 template <typename F> bool runUntil(F done)
 {
     const auto end = juce::Time::getMillisecondCounter() + 20000;
@@ -28,6 +30,7 @@ template <typename F> bool runUntil(F done)
         if (juce::Time::getMillisecondCounter() > end)
             return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        QueuedEventPump::pumpQueuedEvents();
     }
     return true;
 }
