@@ -5,6 +5,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 
+#include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/WindowRefreshGate.h"
 #include "kiv/atom.h"
@@ -64,6 +65,7 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());
     WindowRefreshGate::install(*this);
+    TrackingTooltipWindow::listenTo(*this);
 
     cascadeSlot = chooseCascadeSlot(g_cascade);
     auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()

@@ -650,6 +650,36 @@ TEST_F(TooltipTest, ShowsAfterTheDelayAndHidesOnMovementUnlessTracking)
     EXPECT_FALSE(tip->isVisible());
 }
 
+// The timer may rest only while nothing waits for time to pass: a tip
+// counting down its delay keeps it going; a shown tip, an empty spot, or
+// tracking under a still pointer do not.
+TEST_F(TooltipTest, RestsOnlyWhileNoTipWaitsOutItsDelay)
+{
+    const auto empty = root.localPointToGlobal(juce::Point<int>(300, 250));
+    const auto at = root.localPointToGlobal(juce::Point<int>(35, 35));
+    struct Step {
+        juce::Point<int> pos;
+        bool down;
+        juce::uint32 now;
+        bool quiet;
+    } steps[] = {
+        {empty, false, 0, true},     {empty, false, 50, true},  // nothing under the pointer
+        {at, false, 100, false},                                // arrived over a tip
+        {at, false, 400, false},                                // its delay runs
+        {at, false, 800, false},                                // shown
+        {at, false, 850, true},      {at, false, 900, true},    // shown, the pointer still
+        {at, true, 950, false},                                 // a click hides it
+        {empty, false, 1000, false}, {empty, false, 1050, true},
+    };
+    for (const auto &s : steps)
+        EXPECT_EQ(tip->update(s.pos, s.down, s.now), s.quiet) << s.now;
+    tip->startTracking();
+    tip->showAt(at, "tracked");
+    EXPECT_FALSE(tip->update(at, false, 2000));  // the pointer came here since
+    EXPECT_TRUE(tip->update(at, false, 2050));
+    tip->stopTracking();
+}
+
 TEST_F(TooltipTest, EmptyTooltipTextNeverShows)
 {
     const auto at = root.localPointToGlobal(juce::Point<int>(125, 125));
