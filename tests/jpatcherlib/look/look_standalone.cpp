@@ -7,6 +7,7 @@
 // their screenshots written beside this file when KIV_SCREENSHOTS is set.
 
 #include "jpatcherlib/look/DynamicScrollBarManager.h"
+#include "jpatcherlib/look/FocusedCaretComponent.h"
 #include "jpatcherlib/look/FontPanelComponent.h"
 #include "jpatcherlib/look/JColourSelector.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -819,6 +821,33 @@ TEST(ColourSelector, DefaultSwatchesBeginWithBlackWhiteAndGreys)
     }
     for (const auto &c : d)
         EXPECT_EQ(c.a, 1.0);
+}
+
+// An editor without the keyboard focus keeps its caret hidden and its blink
+// timer at rest, however its text and caret place change.
+TEST(FocusedCaret, RestsInAnEditorWithoutTheFocus)
+{
+    juce::TextEditor editor;
+    editor.setLookAndFeel(&look());
+    editor.setBounds(0, 0, 200, 24);
+    editor.setText("some text");
+    editor.setCaretPosition(4);
+    std::function<FocusedCaretComponent *(juce::Component &)> find =
+        [&](juce::Component &c) -> FocusedCaretComponent * {
+        if (auto *caret = dynamic_cast<FocusedCaretComponent *>(&c))
+            return caret;
+        for (auto *child : c.getChildren())
+            if (auto *caret = find(*child))
+                return caret;
+        return nullptr;
+    };
+    auto *caret = find(editor);
+    ASSERT_NE(caret, nullptr);
+    EXPECT_FALSE(caret->isBlinking());
+    EXPECT_FALSE(caret->isVisible());
+    editor.insertTextAtCaret("more ");
+    EXPECT_FALSE(caret->isBlinking());
+    editor.setLookAndFeel(nullptr);
 }
 
 // ---- windows in the look, under Xvfb ----
