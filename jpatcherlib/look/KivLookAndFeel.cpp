@@ -4,6 +4,8 @@
 
 #include "jpatcherlib/look/KivLookAndFeel.h"
 
+#include "jpatcherlib/look/FocusedCaretComponent.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -356,6 +358,11 @@ juce::Rectangle<int> KivLookAndFeel::getTooltipBounds(const juce::String &text,
                screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w,
                h)
         .constrainedWithin(parentArea);
+}
+
+juce::CaretComponent *KivLookAndFeel::createCaretComponent(juce::Component *keyFocusOwner)
+{
+    return new FocusedCaretComponent(keyFocusOwner);
 }
 
 void KivLookAndFeel::drawTooltip(juce::Graphics &g, const juce::String &text, int width, int height)

@@ -91,6 +91,8 @@ public:
                                           juce::Rectangle<int> parentArea) override;
     juce::Point<int> getTooltipSize(const juce::String &text);
     void drawTooltip(juce::Graphics &, const juce::String &text, int width, int height) override;
+    // A caret that blinks only in the focused editor (FocusedCaretComponent).
+    juce::CaretComponent *createCaretComponent(juce::Component *keyFocusOwner) override;
 
     void drawResizableWindowBorder(juce::Graphics &, int w, int h, const juce::BorderSize<int> &,
                                    juce::ResizableWindow &) override;

@@ -11,6 +11,36 @@ std::function<void(bool)> &TrackingTooltipWindow::specialHitTestMode()
     return hook;
 }
 
+namespace {
+
+// The window on the desktop that pointer events in any window wake; the
+// listener outlives every window it was given to.
+TrackingTooltipWindow *g_desktopTip = nullptr;
+
+// Passes of the timer in a row with nothing to do before it rests.
+constexpr int kRestPasses = 2;
+
+}  // namespace
+
+void TrackingTooltipWindow::Waker::wake()
+{
+    if (auto *w = window ? window : g_desktopTip)
+        w->wake();
+}
+
+void TrackingTooltipWindow::listenTo(juce::Component &c)
+{
+    static Waker desktopWaker{nullptr};
+    c.addMouseListener(&desktopWaker, true);
+}
+
+void TrackingTooltipWindow::wake()
+{
+    quietPasses = 0;
+    if (!isTimerRunning())
+        startTimer(50);
+}
+
 TrackingTooltipWindow::TrackingTooltipWindow(juce::Component *parent, int delayMs)
     : juce::Component("tooltip"), delay(delayMs)
 {
@@ -18,14 +48,22 @@ TrackingTooltipWindow::TrackingTooltipWindow(juce::Component *parent, int delayM
     setAlwaysOnTop(true);
     setOpaque(true);
     setInterceptsMouseClicks(false, false);
-    if (parent)
+    if (parent) {
         parent->addChildComponent(this);
+        parent->addMouseListener(&parentWaker, true);
+    } else {
+        g_desktopTip = this;
+    }
     startTimer(50);
 }
 
 TrackingTooltipWindow::~TrackingTooltipWindow()
 {
     stopTimer();
+    if (auto *parent = getParentComponent())
+        parent->removeMouseListener(&parentWaker);
+    if (g_desktopTip == this)
+        g_desktopTip = nullptr;
     hideTip();
     setLookAndFeel(nullptr);
 }
@@ -42,6 +80,7 @@ void TrackingTooltipWindow::stopTracking()
     if (isVisible())
         hideTip();
     tracking = false;
+    wake();
 }
 
 void TrackingTooltipWindow::trackMouse(juce::Component *c)
@@ -167,7 +206,7 @@ juce::Component *TrackingTooltipWindow::getTooltipComponent()
         juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt());
 }
 
-void TrackingTooltipWindow::update(juce::Point<int> screenPos, bool mouseDown, juce::uint32 now)
+bool TrackingTooltipWindow::update(juce::Point<int> screenPos, bool mouseDown, juce::uint32 now)
 {
     const bool moved = hasLastPos && screenPos != lastPos;
     lastPos = screenPos;
@@ -177,30 +216,40 @@ void TrackingTooltipWindow::update(juce::Point<int> screenPos, bool mouseDown, j
             hideTip();
             lastComponent = nullptr;
             lastChange = now;
+            return false;
         }
-        return;
+        return !moved && !mouseDown;
     }
     if (tracking)
-        return;  // the view decides what shows
+        return !moved && !mouseDown;  // the view decides what shows
     auto *c = getTooltipComponentAt(screenPos);
     if (c != lastComponent.getComponent() || moved) {
         lastComponent = c;
         lastChange = now;
-        return;
+        return false;
     }
+    if (!c || !HasTooltip(c))
+        return !mouseDown;
     auto *placer = dynamic_cast<PlacedTooltipClient *>(c);
     const int own = placer ? placer->getDelayBeforeTipAppears() : 0;
-    if (c && !mouseDown && now - lastChange >= (juce::uint32)(own > 0 ? own : delay))
+    if (!mouseDown && now - lastChange >= (juce::uint32)(own > 0 ? own : delay))
         if (auto *client = dynamic_cast<juce::TooltipClient *>(c))
             showAt(screenPos, client->getTooltip(), placer);
+    return false;
 }
 
 void TrackingTooltipWindow::timerCallback()
 {
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    update(mouse.getScreenPosition().roundToInt(),
-           mouse.isDragging() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(),
-           juce::Time::getApproximateMillisecondCounter());
+    const bool quiet =
+        update(mouse.getScreenPosition().roundToInt(),
+               mouse.isDragging() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(),
+               juce::Time::getApproximateMillisecondCounter());
+    // Polling the pointer while it rests and no tip waits only wakes the
+    // program: the next pointer event in any window starts the timer again.
+    quietPasses = quiet ? quietPasses + 1 : 0;
+    if (quietPasses >= kRestPasses)
+        stopTimer();
 }
 
 void TrackingTooltipWindow::paint(juce::Graphics &g)

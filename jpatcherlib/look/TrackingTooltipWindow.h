@@ -36,7 +36,11 @@ public:
 
     void startTracking();
     void stopTracking();
-    void setTracking(bool on) { tracking = on; }
+    void setTracking(bool on)
+    {
+        tracking = on;
+        wake();
+    }
     bool isTracking() const { return tracking; }
 
     // Shows the tooltip text of c (nothing for a component with none).
@@ -68,8 +72,16 @@ public:
     virtual bool hideWhenMouseIsClicked() { return !tracking; }
 
     // One pass of the timer with the pointer's state and the millisecond
-    // counter (the timer passes the real ones).
-    void update(juce::Point<int> screenPos, bool mouseDown, juce::uint32 nowMs);
+    // counter (the timer passes the real ones). True when nothing can change
+    // until the pointer moves or a button goes down: no tip waits out its
+    // delay.
+    bool update(juce::Point<int> screenPos, bool mouseDown, juce::uint32 nowMs);
+
+    // The timer rests while nothing can change; a pointer event in c or any
+    // component inside it wakes the program's tooltip window. c is a window
+    // on the desktop; listening twice to one is harmless.
+    static void listenTo(juce::Component &c);
+    void wake();
 
     void paint(juce::Graphics &) override;
 
@@ -83,6 +95,26 @@ private:
     juce::Point<int> lastPos;
     juce::uint32 lastChange = 0;
     bool hasLastPos = false;
+    int quietPasses = 0;
+
+    // Wakes the tooltip window that asked for it (one inside a parent), or
+    // the program's window on the desktop.
+    struct Waker : juce::MouseListener {
+        explicit Waker(TrackingTooltipWindow *w) : window(w) {}
+        void wake();
+        void mouseMove(const juce::MouseEvent &) override { wake(); }
+        void mouseEnter(const juce::MouseEvent &) override { wake(); }
+        void mouseExit(const juce::MouseEvent &) override { wake(); }
+        void mouseDown(const juce::MouseEvent &) override { wake(); }
+        void mouseDrag(const juce::MouseEvent &) override { wake(); }
+        void mouseUp(const juce::MouseEvent &) override { wake(); }
+        void mouseWheelMove(const juce::MouseEvent &, const juce::MouseWheelDetails &) override
+        {
+            wake();
+        }
+        TrackingTooltipWindow *window;
+    };
+    Waker parentWaker{this};
 };
 
 // The program's tooltip window, or null when the program shows no windows.

@@ -14,7 +14,9 @@
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
+#include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/shell/QueuedEventPump.h"
+#include "jpatcherlib/shell/WindowRefreshGate.h"
 #include "jpatcherlib/shell/alertwindow.h"
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -309,6 +311,11 @@ private:
     // once.
     void globalFocusChanged(juce::Component *) override
     {
+        // The toolkit's own windows (menus, alerts, pop-ups) come and go with
+        // the focus; each rests its refresh timer while it has nothing to paint.
+        WindowRefreshGate::installAll();
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            TrackingTooltipWindow::listenTo(juce::ComponentPeer::getPeer(i)->getComponent());
         bool foreground = juce::Process::isForegroundProcess();
         if (foreground && background) {
             background = false;

@@ -5,7 +5,9 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 
+#include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
+#include "jpatcherlib/shell/WindowRefreshGate.h"
 #include "kiv/atom.h"
 #include "kiv/jcommand.h"
 #include "kiv/jwind.h"
@@ -62,6 +64,8 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
         setMenuBar(model, KivMenuModel::barHeight);
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());
+    WindowRefreshGate::install(*this);
+    TrackingTooltipWindow::listenTo(*this);
 
     cascadeSlot = chooseCascadeSlot(g_cascade);
     auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()
@@ -332,6 +336,7 @@ void KivTopLevelWindow::recreateDesktopWindow()
     setTitleBarButtonsRequired(hasNoTitleBar ? 0 : buttons, false);
     setUsingNativeTitleBar(!hasNoTitleBar);
     addToDesktop(getDesktopWindowStyleFlags());
+    WindowRefreshGate::install(*this);
     setVisible(wasVisible);
     if (owner && zgetfn(owner, _sym_recreate_vis))
         object_method(owner, _sym_recreate_vis);

@@ -41,6 +41,12 @@ KIV_EXPORT long console_window_columnprobe(const char *what, const char *name);
    -1 without a display. */
 KIV_EXPORT long xevents_queueprobe(char *report, long size);
 
+/* For the tests: a window of the probe's own under the refresh gate rests
+   its timer with nothing to paint, wakes for a repaint and for an exposure
+   and paints what each asked. Writes "gated=1 rested=1 woken=1 painted=1
+   rested=1 exposed=1" when all of that held. */
+KIV_EXPORT long refreshgate_probe(char *report, long size);
+
 /* ---- The patcher view ---- */
 
 /* For the tests: a picture of the view's content as the screen shows it,

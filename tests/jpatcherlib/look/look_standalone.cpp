@@ -7,6 +7,7 @@
 // their screenshots written beside this file when KIV_SCREENSHOTS is set.
 
 #include "jpatcherlib/look/DynamicScrollBarManager.h"
+#include "jpatcherlib/look/FocusedCaretComponent.h"
 #include "jpatcherlib/look/FontPanelComponent.h"
 #include "jpatcherlib/look/JColourSelector.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -650,6 +652,36 @@ TEST_F(TooltipTest, ShowsAfterTheDelayAndHidesOnMovementUnlessTracking)
     EXPECT_FALSE(tip->isVisible());
 }
 
+// The timer may rest only while nothing waits for time to pass: a tip
+// counting down its delay keeps it going; a shown tip, an empty spot, or
+// tracking under a still pointer do not.
+TEST_F(TooltipTest, RestsOnlyWhileNoTipWaitsOutItsDelay)
+{
+    const auto empty = root.localPointToGlobal(juce::Point<int>(300, 250));
+    const auto at = root.localPointToGlobal(juce::Point<int>(35, 35));
+    struct Step {
+        juce::Point<int> pos;
+        bool down;
+        juce::uint32 now;
+        bool quiet;
+    } steps[] = {
+        {empty, false, 0, true},     {empty, false, 50, true},  // nothing under the pointer
+        {at, false, 100, false},                                // arrived over a tip
+        {at, false, 400, false},                                // its delay runs
+        {at, false, 800, false},                                // shown
+        {at, false, 850, true},      {at, false, 900, true},    // shown, the pointer still
+        {at, true, 950, false},                                 // a click hides it
+        {empty, false, 1000, false}, {empty, false, 1050, true},
+    };
+    for (const auto &s : steps)
+        EXPECT_EQ(tip->update(s.pos, s.down, s.now), s.quiet) << s.now;
+    tip->startTracking();
+    tip->showAt(at, "tracked");
+    EXPECT_FALSE(tip->update(at, false, 2000));  // the pointer came here since
+    EXPECT_TRUE(tip->update(at, false, 2050));
+    tip->stopTracking();
+}
+
 TEST_F(TooltipTest, EmptyTooltipTextNeverShows)
 {
     const auto at = root.localPointToGlobal(juce::Point<int>(125, 125));
@@ -789,6 +821,33 @@ TEST(ColourSelector, DefaultSwatchesBeginWithBlackWhiteAndGreys)
     }
     for (const auto &c : d)
         EXPECT_EQ(c.a, 1.0);
+}
+
+// An editor without the keyboard focus keeps its caret hidden and its blink
+// timer at rest, however its text and caret place change.
+TEST(FocusedCaret, RestsInAnEditorWithoutTheFocus)
+{
+    juce::TextEditor editor;
+    editor.setLookAndFeel(&look());
+    editor.setBounds(0, 0, 200, 24);
+    editor.setText("some text");
+    editor.setCaretPosition(4);
+    std::function<FocusedCaretComponent *(juce::Component &)> find =
+        [&](juce::Component &c) -> FocusedCaretComponent * {
+        if (auto *caret = dynamic_cast<FocusedCaretComponent *>(&c))
+            return caret;
+        for (auto *child : c.getChildren())
+            if (auto *caret = find(*child))
+                return caret;
+        return nullptr;
+    };
+    auto *caret = find(editor);
+    ASSERT_NE(caret, nullptr);
+    EXPECT_FALSE(caret->isBlinking());
+    EXPECT_FALSE(caret->isVisible());
+    editor.insertTextAtCaret("more ");
+    EXPECT_FALSE(caret->isBlinking());
+    editor.setLookAndFeel(nullptr);
 }
 
 // ---- windows in the look, under Xvfb ----
