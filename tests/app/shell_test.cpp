@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <link.h>
 #include <pthread.h>
@@ -462,6 +463,42 @@ TEST(ApplicationObject, QueueElementSetWhileTheSystemQueueWaitsRunsAtOnce)
     object_method(app, gensym("run"));
     EXPECT_EQ(g_served, (std::vector<std::string>{"system", "queue"}));
     kivapplication_free();
+}
+
+// A service that waits out the system queue's interval (longer than the 1 ms
+// that goes straight onto the message queue) still comes, and starts no
+// thread: the toolkit's timer thread, once started, makes every quit wait for
+// its end in 2 ms sleeps.
+TEST(ApplicationObject, LongerWaitsComeWithoutTheToolkitsTimerThread)
+{
+    kivtest::in_fresh_process([] {
+        auto toolkitTimerThreads = [] {
+            int found = 0;
+            for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+                std::ifstream comm(task.path() / "comm");
+                std::string name;
+                std::getline(comm, name);
+                found += name == "JUCE Timer";
+            }
+            return found;
+        };
+        kivapplication_init();
+        object *app = gensym("kivapplication")->thing;
+        ASSERT_NE(app, nullptr);
+        runFor(20);  // the start-up services are over
+        // One element a service: the second waits a whole interval after
+        // the first.
+        long throttle = 0;
+        sysqelem_setthrottle(1, &throttle);
+        g_served.clear();
+        defer_sys_low(nullptr, (method)(void (*)())serve, gensym("idle"), 0, nullptr);
+        defer_sys_low(nullptr, (method)(void (*)())serve, gensym("system"), 0, nullptr);
+        object_method(app, gensym("run"));
+        sysqelem_setthrottle(throttle, nullptr);
+        EXPECT_EQ(g_served, (std::vector<std::string>{"idle", "system"}));
+        EXPECT_EQ(toolkitTimerThreads(), 0);
+        kivapplication_free();
+    });
 }
 
 // Without a display the toolkit's desktop is made without a child process:
