@@ -48,6 +48,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <elf.h>
 #include <link.h>
 #include <pthread.h>
 #include <string>
@@ -515,6 +517,51 @@ TEST(ToolkitDesktop, WithoutADisplayItStartsNoChildProcess)
     kivlook_install(0);
     EXPECT_EQ(g_forks.load(), 0);
     kivlook_uninstall();
+}
+
+// The libraries the kernel's file names as needed, read from the file itself.
+std::vector<std::string> kernel_needed_libraries()
+{
+    std::string path;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() >= 9 && name.compare(name.size() - 9, 9, "libkiv.so") == 0)
+                *(std::string *)data = name;
+            return 0;
+        },
+        &path);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> needed;
+    if (bytes.size() < sizeof(Elf64_Ehdr))
+        return needed;
+    const auto *header = (const Elf64_Ehdr *)bytes.data();
+    const auto *sections = (const Elf64_Shdr *)(bytes.data() + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; i++) {
+        if (sections[i].sh_type != SHT_DYNAMIC)
+            continue;
+        const char *strings = bytes.data() + sections[sections[i].sh_link].sh_offset;
+        const auto *entry = (const Elf64_Dyn *)(bytes.data() + sections[i].sh_offset);
+        for (; entry->d_tag != DT_NULL; entry++)
+            if (entry->d_tag == DT_NEEDED)
+                needed.emplace_back(strings + entry->d_un.d_val);
+    }
+    return needed;
+}
+
+// Loading the kernel loads neither the X client libraries, which the toolkit
+// loads when it opens a display, nor the codec and font libraries, loaded on
+// their first call: a start-up that shows nothing maps none of them.
+TEST(ToolkitDesktop, TheKernelNeedsNoXClientCodecOrFontLibrary)
+{
+    const std::vector<std::string> needed = kernel_needed_libraries();
+    ASSERT_FALSE(needed.empty());
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end());
+    for (const char *prefix :
+         {"libX", "libpng", "libjpeg", "libFLAC", "libvorbis", "libogg", "libfreetype"})
+        for (const std::string &name : needed)
+            EXPECT_NE(name.rfind(prefix, 0), 0u) << name;
 }
 
 // Nor does it load the X client libraries only to find no display to open:
