@@ -6,7 +6,11 @@
 find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KIV_JUCE_DEPS REQUIRED IMPORTED_TARGET
-  libpng libjpeg zlib flac vorbisenc vorbisfile vorbis ogg freetype2 alsa x11 gl)
+  libpng libjpeg zlib flac vorbisenc vorbisfile vorbis ogg freetype2 alsa gl)
+# The toolkit loads the X client libraries itself when it opens a display, and
+# the kernel's few direct Xlib calls go through a handle of their own, so only
+# Xlib's headers are needed: a start-up with no display loads no X library.
+pkg_check_modules(KIV_X11 REQUIRED x11)
 # JUCE's URL streams find libcurl with dlopen when one first opens, as the kernel
 # does, so loading the kernel does not load curl's libraries.
 pkg_check_modules(KIV_JUCE_CURL REQUIRED libcurl)
@@ -36,7 +40,7 @@ set(KIV_JUCE_DEFINITIONS
   $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>)
 target_compile_definitions(kiv_juce PUBLIC ${KIV_JUCE_DEFINITIONS})
 get_target_property(KIV_JUCE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
-target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES})
+target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES} ${KIV_X11_INCLUDE_DIRS})
 target_include_directories(kiv_juce SYSTEM PRIVATE ${KIV_JUCE_CURL_INCLUDE_DIRS})
 target_compile_definitions(kiv_juce PRIVATE JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
 # JUCE's own sources are not ours to warn about.

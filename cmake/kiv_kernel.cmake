@@ -41,6 +41,13 @@ file(CONFIGURE OUTPUT ${KIV_GENERATED_INCLUDE}/kiv/commonsyms_macros.h CONTENT
 "/* Written by the build from kiv/commonsyms_table.inc; included by kiv/commonsyms.h. */
 @macros@" @ONLY)
 
+# The toolkit's codec and font libraries are loaded on their first call
+# (system/lazylibs.S): the entries it defines stand for them in the link, and
+# the link names for the loader only the libraries something still calls
+# (--as-needed below).
+enable_language(ASM)
+list(APPEND KIV_KERNEL_SOURCES ${CMAKE_SOURCE_DIR}/system/lazylibs.S)
+
 add_library(kiv SHARED ${KIV_KERNEL_SOURCES})
 target_include_directories(kiv
   PUBLIC ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE}
@@ -80,7 +87,10 @@ pkg_check_modules(KIV_ZIP REQUIRED libzip)
 target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS}
   ${KIV_CRYPTO_INCLUDE_DIRS} ${KIV_ZIP_INCLUDE_DIRS})
 target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl)
+# --as-needed is said here, not left to the compiler's default, which a
+# sanitizer build turns off.
 target_link_options(kiv PRIVATE
+  -Wl,--as-needed
   -Wl,--exclude-libs,ALL
   -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/libkiv.map)
 # Relative relocations packed into a bitmap (RELR): the loader reads a few

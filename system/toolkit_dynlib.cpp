@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
@@ -42,5 +43,12 @@ extern "C" bool __wrap__ZN4juce14DynamicLibrary4openERKNS_6StringE(juce::Dynamic
         self->close();
         return false;
     }
-    return __real__ZN4juce14DynamicLibrary4openERKNS_6StringE(self, name);
+    const bool opened = __real__ZN4juce14DynamicLibrary4openERKNS_6StringE(self, name);
+    // Xlib, once loaded, stays for the life of the process, as it did when
+    // the kernel linked it: what it keeps for a display (its locale and
+    // resource databases) outlives the toolkit's handle, which closes at the
+    // toolkit's shutdown while a host may still hold a display.
+    if (opened && name == "libX11.so.6")
+        dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return opened;
 }

@@ -1,5 +1,5 @@
 // The start-up benchmark's baseline program: a plain C++ program linked with
-// the libraries the kernel links (the toolkit's and the kernel's own), and
+// the libraries the loader loads for the kernel (bench/CMakeLists.txt), and
 // nothing of the kernel. It starts, touches the C++ runtime and ends.
 
 #include <cstdio>

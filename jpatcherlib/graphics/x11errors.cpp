@@ -5,7 +5,12 @@
 // manager (a window property naming an atom only a window manager makes).
 // Such a host gets a handler that, like the toolkit's, lets errors pass, and
 // says so once on the console. Kept apart: Xlib's header defines names the
-// toolkit's headers use. Main thread.
+// toolkit's headers use. Main thread. Xlib is reached through a handle of
+// its own, taken only when a display is named: the toolkit loads it only
+// then, and the kernel links no X library, so a start-up without a display
+// never loads it. Once taken, Xlib stays loaded for the life of the process,
+// as a linked library would: the state it keeps for a display (its locale
+// and resource databases) must outlive the toolkit's own handle.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
@@ -16,11 +21,16 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
 std::atomic<bool> g_reported{false};
 bool g_installed = false;
+
+using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+SetErrorHandler g_set_handler = nullptr;
 
 int pass_error(Display *, XErrorEvent *event)
 {
@@ -34,9 +44,9 @@ int pass_error(Display *, XErrorEvent *event)
 // while the host keeps using its display.
 void *remove_handler(void *)
 {
-    XErrorHandler current = XSetErrorHandler(nullptr);
+    XErrorHandler current = g_set_handler(nullptr);
     if (current != pass_error)
-        XSetErrorHandler(current);
+        g_set_handler(current);
     g_installed = false;
     return nullptr;
 }
@@ -47,14 +57,25 @@ void jg::install_display_error_handler()
 {
     if (g_installed)
         return;
+    // With no display named the toolkit opens none, and raises no error.
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return;
+    if (!g_set_handler) {
+        void *xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        g_set_handler = xlib ? (SetErrorHandler)dlsym(xlib, "XSetErrorHandler") : nullptr;
+    }
+    SetErrorHandler set = g_set_handler;
+    if (!set)
+        return;
     // Setting the default handler answers the previous one; setting that
     // again answers the default's own address. Only the default, never a
     // handler the toolkit or the host chose, is replaced.
-    XErrorHandler previous = XSetErrorHandler(nullptr);
-    XErrorHandler fallback = XSetErrorHandler(previous);
+    XErrorHandler previous = set(nullptr);
+    XErrorHandler fallback = set(previous);
     if (previous != fallback)
         return;
-    XSetErrorHandler(pass_error);
+    set(pass_error);
     quittask_install(as_method(remove_handler), nullptr);
     g_installed = true;
 }

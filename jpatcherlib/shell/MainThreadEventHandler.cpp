@@ -3,7 +3,7 @@
 // as any pending kind is due and runs only the due kinds, so a due poll never
 // waits behind the longer system-queue interval. The remaining kinds re-arm
 // the handler for the smallest remainder. Waits of 1 ms or less go straight
-// onto the message queue, longer ones through the timer.
+// onto the message queue, longer ones through a one-shot timer descriptor.
 
 #include "core/prefs/prefbounds.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
@@ -17,6 +17,9 @@
 #include "kiv/systimer.h"
 
 #include <cmath>
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 extern "C" void jmenu_startup(void);
 
@@ -73,10 +76,46 @@ KIV_EXPORT long kivapplication_duekinds(const t_kivapp_waitstate *s, double now)
 
 KIV_END_C
 
+MainThreadEventHandler::MainThreadEventHandler()
+{
+    waitFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (waitFd >= 0)
+        juce::LinuxEventLoop::registerFdCallback(waitFd, [this](int) { timerFired(); });
+}
+
 MainThreadEventHandler::~MainThreadEventHandler()
 {
     cancelPendingUpdate();
-    stopTimer();
+    if (waitFd >= 0) {
+        juce::LinuxEventLoop::unregisterFdCallback(waitFd);
+        close(waitFd);
+    }
+}
+
+// Any thread, lock held. Without a descriptor the wait is cut short: the
+// service comes early and arms itself again, which costs turns of the loop
+// but never loses a request.
+void MainThreadEventHandler::startWait(int ms)
+{
+    if (waitFd < 0) {
+        triggerAsyncUpdate();
+        return;
+    }
+    // A zero time would disarm the descriptor rather than fire at once.
+    ms = ms < 1 ? 1 : ms;
+    itimerspec when{};
+    when.it_value.tv_sec = ms / 1000;
+    when.it_value.tv_nsec = (long)(ms % 1000) * 1000000L;
+    timerfd_settime(waitFd, 0, &when, nullptr);
+}
+
+// Disarming also clears an expiry the loop has not read yet.
+void MainThreadEventHandler::stopWait()
+{
+    if (waitFd < 0)
+        return;
+    itimerspec none{};
+    timerfd_settime(waitFd, 0, &none, nullptr);
 }
 
 void MainThreadEventHandler::request(char t_kivapp_waitstate::*flag)
@@ -136,16 +175,20 @@ void MainThreadEventHandler::arm()
     armedAt = now + wait;
     armedAsync = wait <= 1.0;
     if (armedAsync) {
-        stopTimer();
+        stopWait();
         triggerAsyncUpdate();
     } else {
-        startTimer((int)wait);
+        startWait((int)wait);
     }
 }
 
-void MainThreadEventHandler::timerCallback()
+// Message thread: the descriptor became readable. A wait disarmed or moved
+// since it expired reads nothing and is no service.
+void MainThreadEventHandler::timerFired()
 {
-    stopTimer();
+    uint64_t expiries = 0;
+    if (read(waitFd, &expiries, sizeof expiries) != (ssize_t)sizeof expiries)
+        return;
     service();
 }
 

@@ -3,7 +3,10 @@
 // scheduler poll on the message thread, spaced by the event interval. No
 // timer runs while nothing is requested. One handler exists, owned by the
 // "kivapplication" object. The lock guards every field; calls out of the
-// service run with it released.
+// service run with it released. Longer waits run on a timer descriptor that
+// the message loop watches, not on the toolkit's timers: those start a thread
+// of their own, whose end at quit is polled in 2 ms sleeps, and a program
+// with no window would start it for this wait alone.
 
 #pragma once
 
@@ -11,10 +14,10 @@
 
 #include <juce_events/juce_events.h>
 
-class MainThreadEventHandler : private juce::AsyncUpdater, private juce::Timer
+class MainThreadEventHandler : private juce::AsyncUpdater
 {
 public:
-    MainThreadEventHandler() = default;
+    MainThreadEventHandler();
     ~MainThreadEventHandler() override;
 
     // Any thread: each kind collapses any number of requests into one service.
@@ -35,7 +38,9 @@ public:
 
 private:
     void handleAsyncUpdate() override { service(); }
-    void timerCallback() override;
+    void timerFired();
+    void startWait(int ms);
+    void stopWait();
     void request(char t_kivapp_waitstate::*flag);
     void arm();  // lock held
 
@@ -46,6 +51,7 @@ private:
     double armedAt = 0.0;     // when the armed service is due, system timer ms
     bool servicing = false;
     bool startupDone = false;
+    int waitFd = -1;  // the timer descriptor; -1 when none could be made
 
     JUCE_DECLARE_NON_COPYABLE(MainThreadEventHandler)
 };

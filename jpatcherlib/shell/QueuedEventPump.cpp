@@ -16,7 +16,8 @@ bool QueuedEventPump::pumpQueuedEvents()
     int queued = 0, connection = 0;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        queued = XQLength(display);
+        // The macro reads the count Xlib keeps; the kernel links no X library.
+        queued = QLength(display);
         connection = ConnectionNumber(display);
     }
     if (queued <= 0)

@@ -46,7 +46,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <elf.h>
 #include <link.h>
 #include <pthread.h>
 #include <string>
@@ -464,6 +467,42 @@ TEST(ApplicationObject, QueueElementSetWhileTheSystemQueueWaitsRunsAtOnce)
     kivapplication_free();
 }
 
+// A service that waits out the system queue's interval (longer than the 1 ms
+// that goes straight onto the message queue) still comes, and starts no
+// thread: the toolkit's timer thread, once started, makes every quit wait for
+// its end in 2 ms sleeps.
+TEST(ApplicationObject, LongerWaitsComeWithoutTheToolkitsTimerThread)
+{
+    kivtest::in_fresh_process([] {
+        auto toolkitTimerThreads = [] {
+            int found = 0;
+            for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+                std::ifstream comm(task.path() / "comm");
+                std::string name;
+                std::getline(comm, name);
+                found += name == "JUCE Timer";
+            }
+            return found;
+        };
+        kivapplication_init();
+        object *app = gensym("kivapplication")->thing;
+        ASSERT_NE(app, nullptr);
+        runFor(20);  // the start-up services are over
+        // One element a service: the second waits a whole interval after
+        // the first.
+        long throttle = 0;
+        sysqelem_setthrottle(1, &throttle);
+        g_served.clear();
+        defer_sys_low(nullptr, (method)(void (*)())serve, gensym("idle"), 0, nullptr);
+        defer_sys_low(nullptr, (method)(void (*)())serve, gensym("system"), 0, nullptr);
+        object_method(app, gensym("run"));
+        sysqelem_setthrottle(throttle, nullptr);
+        EXPECT_EQ(g_served, (std::vector<std::string>{"idle", "system"}));
+        EXPECT_EQ(toolkitTimerThreads(), 0);
+        kivapplication_free();
+    });
+}
+
 // Without a display the toolkit's desktop is made without a child process:
 // the theme it would ask gsettings for matters only to windows.
 std::atomic<int> g_forks{0};
@@ -478,6 +517,51 @@ TEST(ToolkitDesktop, WithoutADisplayItStartsNoChildProcess)
     kivlook_install(0);
     EXPECT_EQ(g_forks.load(), 0);
     kivlook_uninstall();
+}
+
+// The libraries the kernel's file names as needed, read from the file itself.
+std::vector<std::string> kernel_needed_libraries()
+{
+    std::string path;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() >= 9 && name.compare(name.size() - 9, 9, "libkiv.so") == 0)
+                *(std::string *)data = name;
+            return 0;
+        },
+        &path);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> needed;
+    if (bytes.size() < sizeof(Elf64_Ehdr))
+        return needed;
+    const auto *header = (const Elf64_Ehdr *)bytes.data();
+    const auto *sections = (const Elf64_Shdr *)(bytes.data() + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; i++) {
+        if (sections[i].sh_type != SHT_DYNAMIC)
+            continue;
+        const char *strings = bytes.data() + sections[sections[i].sh_link].sh_offset;
+        const auto *entry = (const Elf64_Dyn *)(bytes.data() + sections[i].sh_offset);
+        for (; entry->d_tag != DT_NULL; entry++)
+            if (entry->d_tag == DT_NEEDED)
+                needed.emplace_back(strings + entry->d_un.d_val);
+    }
+    return needed;
+}
+
+// Loading the kernel loads neither the X client libraries, which the toolkit
+// loads when it opens a display, nor the codec and font libraries, loaded on
+// their first call: a start-up that shows nothing maps none of them.
+TEST(ToolkitDesktop, TheKernelNeedsNoXClientCodecOrFontLibrary)
+{
+    const std::vector<std::string> needed = kernel_needed_libraries();
+    ASSERT_FALSE(needed.empty());
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end());
+    for (const char *prefix :
+         {"libX", "libpng", "libjpeg", "libFLAC", "libvorbis", "libogg", "libfreetype"})
+        for (const std::string &name : needed)
+            EXPECT_NE(name.rfind(prefix, 0), 0u) << name;
 }
 
 // Nor does it load the X client libraries only to find no display to open:

@@ -28,7 +28,7 @@ void send_button(::Display *display, ::Window window, int type)
     event.xbutton.button = Button1;
     event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
     event.xbutton.same_screen = True;
-    XSendEvent(display, window, False, 0, &event);
+    juce::X11Symbols::getInstance()->xSendEvent(display, window, False, 0, &event);
 }
 
 }  // namespace
@@ -51,8 +51,8 @@ long xevents_queueprobe(char *report, long size)
         juce::XWindowSystemUtilities::ScopedXLock lock;
         send_button(display, handle, ButtonPress);
         send_button(display, handle, ButtonRelease);
-        XSync(display, False);
-        queued = XQLength(display);
+        juce::X11Symbols::getInstance()->xSync(display, False);
+        queued = QLength(display);
     }
     const int downsBefore = window.downs;
     const bool pumped = QueuedEventPump::pumpQueuedEvents();
