@@ -62,8 +62,9 @@ long refreshgate_probe(char *report, long size)
     const int beforeExposure = window.paints;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        XClearArea(display, (::Window)window.getPeer()->getNativeHandle(), 0, 0, 0, 0, True);
-        XFlush(display);
+        auto *x11 = juce::X11Symbols::getInstance();
+        x11->xClearArea(display, (::Window)window.getPeer()->getNativeHandle(), 0, 0, 0, 0, True);
+        x11->xFlush(display);
     }
     const bool exposed = runUntil([&] { return window.paints > beforeExposure; });
     snprintf(report, (size_t)size, "gated=%d rested=%d woken=%d painted=%d rested=%d exposed=%d",
