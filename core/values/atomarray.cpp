@@ -8,6 +8,7 @@
 #include "core/values/atomarray.h"
 
 #include "core/values/atom.h"
+#include "core/values/dictionary.h"
 #include "core/objects/callcast.h"
 #include "core/values/json.h"
 #include "core/values/stringobj.h"
@@ -133,9 +134,16 @@ KIV_EXPORT void atomarray_free(t_atomarray *x)
     if (!x)
         return;
     if (x->flags & ATOMARRAY_FLAG_FREECHILDREN) {
-        for (long i = 0; i < x->count; i++)
+        // A document's arrays of dictionaries lie scattered: each child and
+        // then what freeing it reads are asked for an element or two ahead.
+        for (long i = 0; i < x->count; i++) {
+            if (i + 2 < x->count && x->atoms[i + 2].type == ATOM_OBJ)
+                __builtin_prefetch(x->atoms[i + 2].value.obj);
+            if (i + 1 < x->count && x->atoms[i + 1].type == ATOM_OBJ)
+                dictionary_prefetch_value(x->atoms[i + 1].value.obj, true);
             if (object *o = (object *)atom_getobj(&x->atoms[i]))
                 object_free(o);
+        }
     }
     atomarray_clear(x);
 }

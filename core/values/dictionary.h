@@ -16,8 +16,9 @@ kivclass *dictionary_entry_class(void);
 t_dictionary *dictionary_new_sized(size_t keys);
 
 // Asks ahead for what a walk of the value reads first when it is a
-// dictionary (the value must be an object that exists, or null).
-void dictionary_prefetch_value(object *value);
+// dictionary, a string or an atom array (the value must be an object that
+// exists, or null); freeing: for what freeing it reads first.
+void dictionary_prefetch_value(object *value, bool freeing = false);
 
 // The entry of a key without conversion, or null.
 t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key);
