@@ -135,12 +135,9 @@ KIV_EXPORT void atomarray_free(t_atomarray *x)
         return;
     if (x->flags & ATOMARRAY_FLAG_FREECHILDREN) {
         // A document's arrays of dictionaries lie scattered: each child and
-        // then what freeing it reads are asked for an element or two ahead.
+        // what freeing it reads are asked for elements ahead.
         for (long i = 0; i < x->count; i++) {
-            if (i + 2 < x->count && x->atoms[i + 2].type == ATOM_OBJ)
-                __builtin_prefetch(x->atoms[i + 2].value.obj);
-            if (i + 1 < x->count && x->atoms[i + 1].type == ATOM_OBJ)
-                dictionary_prefetch_value(x->atoms[i + 1].value.obj, true);
+            dictionary_prefetch_ahead(x->atoms, x->count, i, true);
             if (object *o = (object *)atom_getobj(&x->atoms[i]))
                 object_free(o);
         }

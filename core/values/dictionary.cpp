@@ -626,6 +626,42 @@ void dictionary_prefetch_value(object *value, bool freeing)
         dictionary_store::prefetch_of(value, freeing);
 }
 
+void dictionary_prefetch_stage(object *value, int stage, bool freeing)
+{
+    if (stage == 0) {
+        __builtin_prefetch(value);
+        return;
+    }
+    if (!atom_objectvalid(value))
+        return;
+    if (stage == 1) {
+        dictionary_store::prefetch_of(value, freeing);
+        return;
+    }
+    if (object_class(value) != g_dictionary_class || !((t_dictionary *)value)->store)
+        return;
+    // Reading the first entry needs no lock: the store was asked for a step
+    // before and is only read here, never relied on.
+    const dictionary_store *st = ((t_dictionary *)value)->store;
+    Held first = st->each_live([](Held) { return true; });
+    if (!first.e || first.e->value.type != ATOM_OBJ ||
+        !owned_object(first.e->value, first.e->flags))
+        return;
+    if (stage == 2)
+        __builtin_prefetch(first.e->value.value.obj);
+    else
+        dictionary_store::prefetch_of(first.e->value.value.obj, freeing);
+}
+
+void dictionary_prefetch_ahead(const atom *atoms, int64_t count, int64_t i, bool freeing)
+{
+    for (int stage = 0; stage < 4; stage++) {
+        int64_t j = i + 4 - stage;
+        if (j < count && atoms[j].type == ATOM_OBJ)
+            dictionary_prefetch_stage(atoms[j].value.obj, stage, freeing);
+    }
+}
+
 namespace {
 
 // Locks the store, and with it both tables, for one step unless the

@@ -335,12 +335,9 @@ long write_atomarray(Out &o, t_atomarray *a, int64_t depth)
 {
     o.literal("[ ");
     for (int64_t i = 0; i < a->count; i++) {
-        // An array of dictionaries reads each one's header, then its store:
-        // both are asked for an element or two ahead.
-        if (i + 2 < a->count && a->atoms[i + 2].type == ATOM_OBJ)
-            __builtin_prefetch(a->atoms[i + 2].value.obj);
-        if (i + 1 < a->count && a->atoms[i + 1].type == ATOM_OBJ)
-            dictionary_prefetch_value(a->atoms[i + 1].value.obj);
+        // An array of dictionaries reads each one's header, its store, its
+        // first value and that value's store: asked for elements ahead.
+        dictionary_prefetch_ahead(a->atoms, a->count, i);
         if (i)
             o.literal(", ");
         write_atom(o, &a->atoms[i], depth + 1);
