@@ -656,15 +656,8 @@ namespace {
 
 void store_prefetch(const dictionary_store *st, bool freeing = false) { st->prefetch(freeing); }
 
-}  // namespace
-
-void dictionary_prefetch_value(object *value, bool freeing)
-{
-    if (atom_objectvalid(value))
-        dictionary_store::prefetch_of(value, freeing);
-}
-
-void dictionary_prefetch_stage(object *value, int stage, bool freeing)
+// One stage of dictionary_prefetch_ahead for the value.
+void prefetch_stage(object *value, int stage, bool freeing)
 {
     if (stage == 0) {
         __builtin_prefetch(value);
@@ -678,8 +671,9 @@ void dictionary_prefetch_stage(object *value, int stage, bool freeing)
     }
     if (object_class(value) != g_dictionary_class || !((t_dictionary *)value)->store)
         return;
-    // Reading the first entry needs no lock: the store was asked for a step
-    // before and is only read here, never relied on.
+    // The first entry is read without the store's lock, like the values a
+    // walk asks ahead for: one thread changes a dictionary at a time, and
+    // what is read here only chooses what to ask for.
     const dictionary_store *st = ((t_dictionary *)value)->store;
     Held first = st->each_live([](Held) { return true; });
     if (!first.e || first.e->value.type != ATOM_OBJ ||
@@ -691,12 +685,14 @@ void dictionary_prefetch_stage(object *value, int stage, bool freeing)
         dictionary_store::prefetch_of(first.e->value.value.obj, freeing);
 }
 
+}  // namespace
+
 void dictionary_prefetch_ahead(const atom *atoms, int64_t count, int64_t i, bool freeing)
 {
     for (int stage = 0; stage < 4; stage++) {
         int64_t j = i + 4 - stage;
         if (j < count && atoms[j].type == ATOM_OBJ)
-            dictionary_prefetch_stage(atoms[j].value.obj, stage, freeing);
+            prefetch_stage(atoms[j].value.obj, stage, freeing);
     }
 }
 

@@ -16,21 +16,12 @@ kivclass *dictionary_entry_class(void);
 // more (dictionary_new makes room for two).
 t_dictionary *dictionary_new_sized(size_t keys);
 
-// Asks ahead for what a walk of the value reads first when it is a
-// dictionary, a string or an atom array (the value must be an object that
-// exists, or null); freeing: for what freeing it reads first.
-void dictionary_prefetch_value(object *value, bool freeing = false);
-
-// The stages of asking ahead for a value of an array of dictionaries, one
-// element apart: 0 the value, 1 what dictionary_prefetch_value asks for,
-// 2 the object of its first entry when it is a dictionary, 3 what that
-// object's walk reads first. Each stage reads only what the stage before
-// asked for, so a loop that runs stage s on element i + 4 - s waits for
-// none of them.
-void dictionary_prefetch_stage(object *value, int stage, bool freeing = false);
-
-// Runs the stages for the atoms after atoms[i] of an array of count atoms
-// being walked (or freed) in order.
+// Asks ahead, while an array of count atoms is walked (or freed) in order
+// at atoms[i], for what the atoms after it are read for, in stages an
+// element apart: the value four on, then the store (a string's text, an
+// array's atoms) of the one three on, the first value of the dictionary two
+// on, and that value's store one on. Each stage reads only what the stage
+// before asked for, so none of them waits.
 void dictionary_prefetch_ahead(const atom *atoms, int64_t count, int64_t i, bool freeing = false);
 
 // The entry of a key without conversion, or null.
