@@ -54,8 +54,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <new>
 #include <string>
 #include <initializer_list>
@@ -188,9 +186,8 @@ namespace {
 // slabs that have room in a list and at most two empty ones, twelve over
 // all classes (768 KB at most held idle: fewer and a document freed and read
 // again hands slabs back and takes them anew, each time faulting their pages
-// in again), and gives the pages of the other empty slabs back to the
-// system, keeping their addresses for later slabs. Any thread; each class
-// has its lock, the slabs given back one of their own.
+// in again), and gives the other empty slabs back. Any thread; each class
+// has its lock.
 class ChunkPool
 {
 public:
@@ -206,9 +203,7 @@ public:
         std::lock_guard<std::mutex> lock(k.mutex);
         Slab *s = k.room;
         if (!s) {
-            s = released_take();
-            if (!s)
-                s = (Slab *)aligned_alloc(kSlabBytes, kSlabBytes);
+            s = (Slab *)aligned_alloc(kSlabBytes, kSlabBytes);
             if (!s)
                 return nullptr;
             *s = Slab{};
@@ -256,7 +251,7 @@ public:
                 k.empty--;
                 empty_total_--;
                 POOL_UNPOISON(s, kSlabBytes);
-                released_give(s);
+                free(s);
             }
         }
     }
@@ -307,39 +302,6 @@ private:
     }
 
     Class classes_[kClasses];
-
-    // Empty slabs beyond those kept: their pages go back to the system, the
-    // addresses stay with the pool for the next slab any class needs.
-    // Handing a slab to the allocator instead made it merge its free blocks
-    // and shrink the heap at every one of a document's hundreds of slabs,
-    // and the next document faulted every page in again; pages given back
-    // this way are taken only when the system needs them, and reused at no
-    // cost until then.
-    struct Released {
-        Released *next;
-    };
-    std::mutex released_mutex_;
-    Released *released_ = nullptr;
-
-    void released_give(Slab *s)
-    {
-        std::lock_guard<std::mutex> lock(released_mutex_);
-        auto *r = (Released *)s;
-        r->next = released_;
-        released_ = r;
-        // The first page keeps the link; the others may lose their contents.
-        static const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-        if (page && page < kSlabBytes)
-            madvise((char *)s + page, kSlabBytes - page, MADV_FREE);
-    }
-    Slab *released_take()
-    {
-        std::lock_guard<std::mutex> lock(released_mutex_);
-        Released *r = released_;
-        if (r)
-            released_ = r->next;
-        return (Slab *)r;
-    }
 };
 
 // Never destroyed: dictionaries are still freed while statics are torn down.
