@@ -8,6 +8,7 @@
 #include "core/values/atomarray.h"
 
 #include "core/values/atom.h"
+#include "core/values/dictionary.h"
 #include "core/objects/callcast.h"
 #include "core/values/json.h"
 #include "core/values/stringobj.h"
@@ -133,9 +134,13 @@ KIV_EXPORT void atomarray_free(t_atomarray *x)
     if (!x)
         return;
     if (x->flags & ATOMARRAY_FLAG_FREECHILDREN) {
-        for (long i = 0; i < x->count; i++)
+        // A document's arrays of dictionaries lie scattered: each child and
+        // what freeing it reads are asked for elements ahead.
+        for (long i = 0; i < x->count; i++) {
+            dictionary_prefetch_ahead(x->atoms, x->count, i, true);
             if (object *o = (object *)atom_getobj(&x->atoms[i]))
                 object_free(o);
+        }
     }
     atomarray_clear(x);
 }

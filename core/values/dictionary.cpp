@@ -64,6 +64,10 @@ namespace {
 
 kivclass *g_dictionary_class = nullptr;
 kivclass *g_entry_class = nullptr;
+// The classes of the values a walk asks ahead for, known once the
+// dictionary's class is made.
+kivclass *g_string_class = nullptr;
+kivclass *g_atomarray_class = nullptr;
 std::atomic<long> g_instances{0};
 
 constexpr uint64_t kNotOwned = CONTAINER_FLAG_REFERENCE | CONTAINER_FLAG_DATA;
@@ -509,11 +513,18 @@ struct dictionary_store {
     // blocks, until fn answers true; that entry, or none. The blocks, not the
     // tables, say which entries exist: a call from outside that takes an
     // entry out of a table does not take it out of the dictionary.
-    // A walk that reads the values (values: true) asks ahead for them, and
-    // for the stores of the dictionaries among them.
-    template <typename Fn> Held each_live(Fn fn, bool values = false) const
+    // A walk that reads the values (ahead: kAheadWalk, or kAheadFree when it
+    // frees them) asks ahead for them, and for what they point to.
+    static constexpr int kAheadNone = 0, kAheadWalk = 1, kAheadFree = 2;
+    template <typename Fn> Held each_live(Fn fn, int ahead = kAheadNone) const
     {
+        const bool values = ahead != kAheadNone;
         auto scan = [&](t_dictionary_entry *entries, TableRecord *records, size_t used) -> Held {
+            // The first two are asked for here, the others two entries ahead.
+            if (values)
+                for (size_t i = 0; i < used && i < 2; i++)
+                    if (entries[i].value.type == ATOM_OBJ)
+                        __builtin_prefetch(entries[i].value.value.obj);
             for (size_t i = 0; i < used; i++) {
                 t_dictionary_entry *e = &entries[i];
                 // A walk reads each object value where it lies, away from the
@@ -523,7 +534,7 @@ struct dictionary_store {
                     __builtin_prefetch(entries[i + 2].value.value.obj);
                 if (i + 1 < used && entries[i + 1].value.type == ATOM_OBJ) {
                     if (values && owned_object(entries[i + 1].value, entries[i + 1].flags))
-                        prefetch_of(entries[i + 1].value.value.obj);
+                        prefetch_of(entries[i + 1].value.value.obj, ahead == kAheadFree);
                     else
                         __builtin_prefetch(entries[i + 1].value.value.obj);
                 }
@@ -560,20 +571,30 @@ struct dictionary_store {
     }
 
     // Asks at once for the lines of the store a walk reads (its fields and
-    // first entries), which would otherwise arrive one after another.
-    void prefetch() const
+    // first entries), which would otherwise arrive one after another; when
+    // the dictionary is being freed, for the tables' records before them too,
+    // which freeing reads as well.
+    void prefetch(bool freeing = false) const
     {
-        const char *p = (const char *)&order;
+        const char *p = freeing ? (const char *)this : (const char *)&order;
         const char *end = (const char *)(first() + std::min(inline_size, 2u));
         for (; p < end; p += 64)
             __builtin_prefetch(p);
     }
-    // The store of a value that is a dictionary.
-    static void prefetch_of(object *value)
+    // What a walk reads next of the value: a dictionary's store, a string's
+    // text, an atom array's atoms. Each lies apart from the object that
+    // points to it, so asking for it here saves a wait of its own.
+    static void prefetch_of(object *value, bool freeing = false)
     {
-        if (object_class(value) == g_dictionary_class)
+        kivclass *c = object_class(value);
+        if (c == g_dictionary_class) {
             if (const dictionary_store *st = ((t_dictionary *)value)->store)
-                st->prefetch();
+                st->prefetch(freeing);
+        } else if (c == g_string_class) {
+            __builtin_prefetch(((t_string *)value)->text);
+        } else if (c == g_atomarray_class) {
+            __builtin_prefetch(((t_atomarray *)value)->atoms);
+        }
     }
 
     ~dictionary_store()
@@ -595,14 +616,46 @@ static_assert(dictionary_store::bytes(16) * 8 + ChunkPool::kHeaderBytes <= Chunk
 
 namespace {
 
-void store_prefetch(const dictionary_store *st) { st->prefetch(); }
+void store_prefetch(const dictionary_store *st, bool freeing = false) { st->prefetch(freeing); }
+
+// One stage of dictionary_prefetch_ahead for the value.
+void prefetch_stage(object *value, int stage, bool freeing)
+{
+    if (stage == 0) {
+        __builtin_prefetch(value);
+        return;
+    }
+    if (!atom_objectvalid(value))
+        return;
+    if (stage == 1) {
+        dictionary_store::prefetch_of(value, freeing);
+        return;
+    }
+    if (object_class(value) != g_dictionary_class || !((t_dictionary *)value)->store)
+        return;
+    // The first entry is read without the store's lock, like the values a
+    // walk asks ahead for: one thread changes a dictionary at a time, and
+    // what is read here only chooses what to ask for.
+    const dictionary_store *st = ((t_dictionary *)value)->store;
+    Held first = st->each_live([](Held) { return true; });
+    if (!first.e || first.e->value.type != ATOM_OBJ ||
+        !owned_object(first.e->value, first.e->flags))
+        return;
+    if (stage == 2)
+        __builtin_prefetch(first.e->value.value.obj);
+    else
+        dictionary_store::prefetch_of(first.e->value.value.obj, freeing);
+}
 
 }  // namespace
 
-void dictionary_prefetch_value(object *value)
+void dictionary_prefetch_ahead(const atom *atoms, int64_t count, int64_t i, bool freeing)
 {
-    if (atom_objectvalid(value))
-        dictionary_store::prefetch_of(value);
+    for (int stage = 0; stage < 4; stage++) {
+        int64_t j = i + 4 - stage;
+        if (j < count && atoms[j].type == ATOM_OBJ)
+            prefetch_stage(atoms[j].value.obj, stage, freeing);
+    }
 }
 
 namespace {
@@ -818,10 +871,10 @@ void tables_free(t_dictionary *d)
         return false;
     };
     dictionary_store *st = d->store;
-    store_prefetch(st);
+    store_prefetch(st, true);
     size_t released = 0;
     if (!st->reused) {
-        st->each_live(release, true);
+        st->each_live(release, dictionary_store::kAheadFree);
         released = st->count;
     } else {
         for (t_linklistelem *n = d->order->head; n; n = n->next)
@@ -949,7 +1002,7 @@ void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), 
                 fn(h.e, arg);
                 return false;
             },
-            true);
+            dictionary_store::kAheadWalk);
         return;
     }
     for (t_linklistelem *node = d->order->head; node; node = node->next)
@@ -1016,6 +1069,8 @@ KIV_EXPORT void dictionary_initclass(void)
     g_dictionary_class =
         container_class_make("dictionary", as_method(dictionary_new), as_method(dictionary_free),
                              sizeof(t_dictionary), messages);
+    g_string_class = string_class();
+    g_atomarray_class = atomarray_class();
 }
 
 #undef D_MESSAGE

@@ -6,6 +6,7 @@
 #include "kiv/dictionary.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The classes, made on first use.
 kivclass *dictionary_class(void);
@@ -15,9 +16,13 @@ kivclass *dictionary_entry_class(void);
 // more (dictionary_new makes room for two).
 t_dictionary *dictionary_new_sized(size_t keys);
 
-// Asks ahead for what a walk of the value reads first when it is a
-// dictionary (the value must be an object that exists, or null).
-void dictionary_prefetch_value(object *value);
+// Asks ahead, while an array of count atoms is walked (or freed) in order
+// at atoms[i], for what the atoms after it are read for, in stages an
+// element apart: the value four on, then the store (a string's text, an
+// array's atoms) of the one three on, the first value of the dictionary two
+// on, and that value's store one on. Each stage reads only what the stage
+// before asked for, so none of them waits.
+void dictionary_prefetch_ahead(const atom *atoms, int64_t count, int64_t i, bool freeing = false);
 
 // The entry of a key without conversion, or null.
 t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key);

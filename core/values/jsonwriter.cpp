@@ -36,26 +36,58 @@ kivclass *g_writer_class = nullptr;
 
 constexpr int64_t kMaxIndent = 511;
 
-// Room for n more bytes and the terminator; false when the handle cannot grow.
-bool out_room(t_jsonwriter *w, size_t n)
-{
-    size_t need = (size_t)w->length + n + 1;
-    if (sysmem_handlesize(w->output) >= need)
-        return true;
-    return sysmem_resizehandle(w->output, (t_ptr_size)need * 2) == 0;
-}
+// The place a write goes to: the handle's block, its size and the length
+// written, kept in the cursor for the length of one exported call so that
+// each piece of text is one bounds check and one copy. The handle is
+// terminated and the writer's length brought up to date when the call ends.
+struct Out {
+    t_jsonwriter *w;
+    char *buf;
+    size_t length;
+    size_t size;
 
-void out_bytes(t_jsonwriter *w, const char *s, size_t n)
-{
-    if (!w->output || !out_room(w, n))
-        return;
-    char *buf = *w->output;
-    memcpy(buf + w->length, s, n);
-    w->length += (int64_t)n;
-    buf[w->length] = 0;
-}
+    explicit Out(t_jsonwriter *writer)
+        : w(writer), buf(writer->output ? *writer->output : nullptr),
+          length((size_t)writer->length),
+          size(writer->output ? (size_t)sysmem_handlesize(writer->output) : 0)
+    {}
+    ~Out()
+    {
+        if (buf && length < size)
+            buf[length] = 0;
+        w->length = (int64_t)length;
+    }
+    Out(const Out &) = delete;
+    Out &operator=(const Out &) = delete;
 
-void out_text(t_jsonwriter *w, const char *s) { out_bytes(w, s, strlen(s)); }
+    // Room for n more bytes and the terminator, or null when the handle
+    // cannot grow (the piece is left out, as a smaller one later may fit).
+    char *room(size_t n)
+    {
+        if (length + n + 1 <= size)
+            return buf + length;
+        return grow(n);
+    }
+    char *grow(size_t n)
+    {
+        if (!w->output)
+            return nullptr;
+        size_t need = length + n + 1;
+        if (sysmem_resizehandle(w->output, (t_ptr_size)need * 2) != 0)
+            return nullptr;
+        buf = *w->output;
+        size = (size_t)sysmem_handlesize(w->output);
+        return buf + length;
+    }
+    void bytes(const char *s, size_t n)
+    {
+        if (char *o = room(n)) {
+            memcpy(o, s, n);
+            length += n;
+        }
+    }
+    template <size_t N> void literal(const char (&s)[N]) { bytes(s, N - 1); }
+};
 
 // Built once at compile time, so that indenting is one copy and no guard.
 constexpr std::array<char, kMaxIndent> kTabs = [] {
@@ -65,11 +97,12 @@ constexpr std::array<char, kMaxIndent> kTabs = [] {
     return tabs;
 }();
 
-void out_indent(t_jsonwriter *w, int64_t depth)
+size_t tab_count(int64_t depth)
 {
-    if (depth > 0)
-        out_bytes(w, kTabs.data(), (size_t)(depth < kMaxIndent ? depth : kMaxIndent));
+    return (size_t)(depth < 0 ? 0 : depth < kMaxIndent ? depth : kMaxIndent);
 }
+
+void out_indent(Out &o, int64_t depth) { o.bytes(kTabs.data(), tab_count(depth)); }
 
 // Bytes a JSON string cannot hold as they are: control bytes, the quote and
 // the backslash. The terminator is among them, so one scan finds both the
@@ -92,10 +125,10 @@ bool reads_as_special(const char *s)
     return s[0] == '$' && s[1] >= '1' && s[1] <= '9' && !(s[2] >= '1' && s[2] <= '9');
 }
 
-// A JSON string of the text, escaped in place in the output. Most texts
-// (keys, names, box texts) need no escape: they are found with one scan and
-// copied whole.
-void out_string(t_jsonwriter *w, const char *s, bool guard_special)
+// A JSON string of the text (after the lead character, when there is one),
+// escaped in place in the output. Most texts (keys, names, box texts) need
+// no escape: they are found with one scan and copied whole.
+void out_string(Out &o, const char *s, bool guard_special, char lead = 0)
 {
     if (!s)
         s = "";
@@ -103,68 +136,70 @@ void out_string(t_jsonwriter *w, const char *s, bool guard_special)
     size_t plain = 0;
     while (!kEscaped[p[plain]])
         plain++;
+    size_t extra = lead ? 1 : 0;
     if (!p[plain] && !(guard_special && reads_as_special(s))) {
-        if (!w->output || !out_room(w, plain + 2))
+        char *out = o.room(plain + extra + 2);
+        if (!out)
             return;
-        char *o = *w->output + w->length;
-        o[0] = '"';
-        memcpy(o + 1, s, plain);
-        o[plain + 1] = '"';
-        o[plain + 2] = 0;
-        w->length += (int64_t)plain + 2;
+        out[0] = '"';
+        out[1] = lead;
+        memcpy(out + 1 + extra, s, plain);
+        out[plain + extra + 1] = '"';
+        o.length += plain + extra + 2;
         return;
     }
     size_t n = plain + strlen(s + plain);
-    if (!w->output || !out_room(w, n * 6 + 2))
+    char *out = o.room(n * 6 + extra + 2);
+    if (!out)
         return;
     static const char hexdigits[] = "0123456789abcdef";
-    char *o = *w->output + w->length;
-    char *start = o;
-    *o++ = '"';
+    char *start = out;
+    *out++ = '"';
+    if (lead)
+        *out++ = lead;
     if (guard_special && reads_as_special(s)) {
-        memcpy(o, "\\u00", 4);
-        o[4] = hexdigits[*p >> 4];
-        o[5] = hexdigits[*p & 15];
-        o += 6;
+        memcpy(out, "\\u00", 4);
+        out[4] = hexdigits[*p >> 4];
+        out[5] = hexdigits[*p & 15];
+        out += 6;
         p++;
     }
     for (; *p; p++) {
         unsigned char c = *p;
         if (!kEscaped[c]) {
-            *o++ = (char)c;
+            *out++ = (char)c;
             continue;
         }
-        *o++ = '\\';
+        *out++ = '\\';
         switch (c) {
         case '"':
-            *o++ = '"';
+            *out++ = '"';
             break;
         case '\\':
-            *o++ = '\\';
+            *out++ = '\\';
             break;
         case '\b':
-            *o++ = 'b';
+            *out++ = 'b';
             break;
         case '\t':
-            *o++ = 't';
+            *out++ = 't';
             break;
         case '\n':
-            *o++ = 'n';
+            *out++ = 'n';
             break;
         case '\r':
-            *o++ = 'r';
+            *out++ = 'r';
             break;
         default:
             // Other control bytes would be dropped by a reader: \u00XX.
-            memcpy(o, "u00", 3);
-            o[3] = hexdigits[c >> 4];
-            o[4] = hexdigits[c & 15];
-            o += 5;
+            memcpy(out, "u00", 3);
+            out[3] = hexdigits[c >> 4];
+            out[4] = hexdigits[c & 15];
+            out += 5;
         }
     }
-    *o++ = '"';
-    w->length += o - start;
-    *o = 0;
+    *out++ = '"';
+    o.length += (size_t)(out - start);
 }
 
 // The shortest text of v as the general conversion gives it, for the values
@@ -223,50 +258,153 @@ bool short_fixed(double v, char *buf, char **end)
     return true;
 }
 
-void out_float(t_jsonwriter *w, double v)
+// The longest text of a double: sign, 17 digits, point, exponent; and the
+// ".0" of an integral value.
+constexpr size_t kFloatRoom = 64;
+
+void out_float(Out &o, double v)
 {
     if (!std::isfinite(v)) {
         warn("detected out-of-range float value (inf or nan) when writing JSON file, replacing "
              "with 0");
-        out_text(w, "0.");
+        o.literal("0.");
         return;
     }
-    char buf[64];
+    char *buf = o.room(kFloatRoom);
+    if (!buf)
+        return;
     char *end = nullptr;
     if (!short_fixed(v, buf, &end))
-        end = std::to_chars(buf, buf + sizeof buf - 3, v).ptr;
+        end = std::to_chars(buf, buf + kFloatRoom - 3, v).ptr;
     // Integral values keep the point that tells the reader they are floats.
     if (!memchr(buf, '.', (size_t)(end - buf)) && !memchr(buf, 'e', (size_t)(end - buf))) {
         *end++ = '.';
         *end++ = '0';
     }
-    out_bytes(w, buf, (size_t)(end - buf));
+    o.length += (size_t)(end - buf);
 }
 
-void out_long(t_jsonwriter *w, int64_t v)
+void out_long(Out &o, int64_t v)
 {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_bytes(w, buf, (size_t)(r.ptr - buf));
+    if (char *buf = o.room(24))
+        o.length += (size_t)(std::to_chars(buf, buf + 24, v).ptr - buf);
 }
+
+long write_atom(Out &o, const atom *a, int64_t depth);
+long write_dictionary(Out &o, t_dictionary *d, int64_t depth);
+
+// A dictionary's walk: the cursor, the depth of its entries, and whether
+// one has been written (for the separator).
+struct EntryWalk {
+    Out &o;
+    int64_t depth;
+    bool written;
+};
 
 void write_entry(t_dictionary_entry *e, void *arg)
 {
-    t_jsonwriter *w = (t_jsonwriter *)arg;
+    EntryWalk &walk = *(EntryWalk *)arg;
+    Out &o = walk.o;
     // The separator and the indent go in as one copy.
-    size_t tabs = (size_t)(w->depth < 0 ? 0 : w->depth < kMaxIndent ? w->depth : kMaxIndent);
-    size_t lead = w->entry_written ? 2 : 0;
-    w->entry_written = 1;
-    if (w->output && out_room(w, lead + tabs)) {
-        char *o = *w->output + w->length;
-        memcpy(o, ",\n", lead);
-        memcpy(o + lead, kTabs.data(), tabs);
-        w->length += (int64_t)(lead + tabs);
-        o[lead + tabs] = 0;
+    size_t tabs = tab_count(walk.depth);
+    size_t lead = walk.written ? 2 : 0;
+    walk.written = true;
+    if (char *out = o.room(lead + tabs)) {
+        memcpy(out, ",\n", lead);
+        memcpy(out + lead, kTabs.data(), tabs);
+        o.length += lead + tabs;
     }
-    out_string(w, symbol_text(e->key), false);
-    out_bytes(w, " : ", 3);
-    jsonwriter_writeatom(w, &e->value);
+    out_string(o, symbol_text(e->key), false);
+    o.literal(" : ");
+    write_atom(o, &e->value, walk.depth);
+}
+
+long write_dictionary(Out &o, t_dictionary *d, int64_t depth)
+{
+    out_indent(o, depth);
+    o.literal("{\n");
+    EntryWalk walk{o, depth + 1, false};
+    dictionary_walk(d, write_entry, &walk);
+    o.literal("\n");
+    out_indent(o, depth);
+    o.literal("}\n");
+    return 0;
+}
+
+long write_atomarray(Out &o, t_atomarray *a, int64_t depth)
+{
+    o.literal("[ ");
+    for (int64_t i = 0; i < a->count; i++) {
+        // An array of dictionaries reads each one's header, its store, its
+        // first value and that value's store: asked for elements ahead.
+        dictionary_prefetch_ahead(a->atoms, a->count, i);
+        if (i)
+            o.literal(", ");
+        write_atom(o, &a->atoms[i], depth + 1);
+    }
+    o.literal(" ]");
+    return 0;
+}
+
+long write_atom(Out &o, const atom *a, int64_t depth)
+{
+    switch (a->type) {
+    case ATOM_NONE:
+        o.literal("null");
+        return 0;
+    case ATOM_LONG:
+        out_long(o, a->value.integer);
+        return 0;
+    case ATOM_FLOAT:
+        out_float(o, a->value.real);
+        return 0;
+    case ATOM_SYM:
+        out_string(o, a->value.sym ? symbol_text(a->value.sym) : "", true);
+        return 0;
+    case ATOM_OBJ: {
+        object *x = a->value.obj;
+        // The kernel's own classes are known by their records; another
+        // class is known by its name, as it always was.
+        kivclass *c = object_class(x);
+        if (c && c == string_class()) {
+            out_string(o, ((t_string *)x)->text, true);
+            return 0;
+        }
+        symbol *cls = c ? object_classname(x) : nullptr;
+        if (cls == _sym_dictionary)
+            return write_dictionary(o, (t_dictionary *)x, depth);
+        if (cls == _sym_atomarray)
+            return write_atomarray(o, (t_atomarray *)x, depth);
+        if (cls == _sym_string) {
+            out_string(o, ((t_string *)x)->text, true);
+            return 0;
+        }
+        out_string(o, cls ? symbol_text(cls) : "", false);
+        return KIV_ERR_GENERIC;
+    }
+    case ATOM_SEMI:
+        out_string(o, ";", false);
+        return KIV_ERR_GENERIC;
+    case ATOM_COMMA:
+        out_string(o, ",", false);
+        return KIV_ERR_GENERIC;
+    case ATOM_DOLLAR: {
+        char buf[32];
+        snprintf(buf, sizeof buf, "$%lld", (long long)a->value.integer);
+        out_string(o, buf, false);
+        return KIV_ERR_GENERIC;
+    }
+    case ATOM_DOLLSYM:
+        if (!a->value.sym)
+            out_string(o, "", false);
+        else
+            out_string(o, symbol_text(a->value.sym), false, '$');
+        return KIV_ERR_GENERIC;
+    default:
+        post("jsonwriter_writeatom: unsupported atom type: %d", (int)a->type);
+        o.literal("null");
+        return KIV_ERR_GENERIC;
+    }
 }
 
 }  // namespace
@@ -316,97 +454,24 @@ KIV_EXPORT long jsonwriter_writedictionary(t_jsonwriter *w, t_dictionary *d)
 {
     if (!w || !d)
         return KIV_ERR_GENERIC;
-    int64_t depth = w->depth;
-    out_indent(w, depth);
-    out_bytes(w, "{\n", 2);
-    w->depth = depth + 1;
-    int64_t saved = w->entry_written;
-    w->entry_written = 0;
-    dictionary_walk(d, write_entry, w);
-    w->entry_written = saved;
-    w->depth = depth;
-    out_bytes(w, "\n", 1);
-    out_indent(w, depth);
-    out_bytes(w, "}\n", 2);
-    return 0;
+    Out o(w);
+    return write_dictionary(o, d, w->depth);
 }
 
 KIV_EXPORT long jsonwriter_writeatomarray(t_jsonwriter *w, t_atomarray *a)
 {
     if (!w || !a)
         return KIV_ERR_GENERIC;
-    out_bytes(w, "[ ", 2);
-    w->depth++;
-    for (int64_t i = 0; i < a->count; i++) {
-        // An array of dictionaries reads each one's header, then its store:
-        // both are asked for an element or two ahead.
-        if (i + 2 < a->count && a->atoms[i + 2].type == ATOM_OBJ)
-            __builtin_prefetch(a->atoms[i + 2].value.obj);
-        if (i + 1 < a->count && a->atoms[i + 1].type == ATOM_OBJ)
-            dictionary_prefetch_value(a->atoms[i + 1].value.obj);
-        if (i)
-            out_bytes(w, ", ", 2);
-        jsonwriter_writeatom(w, &a->atoms[i]);
-    }
-    w->depth--;
-    out_bytes(w, " ]", 2);
-    return 0;
+    Out o(w);
+    return write_atomarray(o, a, w->depth);
 }
 
 KIV_EXPORT long jsonwriter_writeatom(t_jsonwriter *w, const atom *a)
 {
     if (!w || !a)
         return KIV_ERR_GENERIC;
-    switch (a->type) {
-    case ATOM_NONE:
-        out_bytes(w, "null", 4);
-        return 0;
-    case ATOM_LONG:
-        out_long(w, a->value.integer);
-        return 0;
-    case ATOM_FLOAT:
-        out_float(w, a->value.real);
-        return 0;
-    case ATOM_SYM:
-        out_string(w, a->value.sym ? symbol_text(a->value.sym) : "", true);
-        return 0;
-    case ATOM_OBJ: {
-        object *o = a->value.obj;
-        symbol *cls = atom_objectvalid(o) ? object_classname(o) : nullptr;
-        if (cls == _sym_dictionary)
-            return jsonwriter_writedictionary(w, (t_dictionary *)o);
-        if (cls == _sym_atomarray)
-            return jsonwriter_writeatomarray(w, (t_atomarray *)o);
-        if (cls == _sym_string) {
-            out_string(w, ((t_string *)o)->text, true);
-            return 0;
-        }
-        out_string(w, cls ? symbol_text(cls) : "", false);
-        return KIV_ERR_GENERIC;
-    }
-    case ATOM_SEMI:
-        out_string(w, ";", false);
-        return KIV_ERR_GENERIC;
-    case ATOM_COMMA:
-        out_string(w, ",", false);
-        return KIV_ERR_GENERIC;
-    case ATOM_DOLLAR: {
-        char buf[32];
-        snprintf(buf, sizeof buf, "$%lld", (long long)a->value.integer);
-        out_string(w, buf, false);
-        return KIV_ERR_GENERIC;
-    }
-    case ATOM_DOLLSYM:
-        if (!a->value.sym)
-            out_string(w, "", false);
-        else
-            out_string(w, ("$" + std::string(symbol_text(a->value.sym))).c_str(), false);
-        return KIV_ERR_GENERIC;
-    default:
-        post("jsonwriter_writeatom: unsupported atom type: %d", (int)a->type);
-        out_bytes(w, "null", 4);
-        return KIV_ERR_GENERIC;
-    }
+    Out o(w);
+    return write_atom(o, a, w->depth);
 }
 
 KIV_EXPORT long jsonwriter_getoutput(t_jsonwriter *w, t_handle *out)

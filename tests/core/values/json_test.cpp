@@ -160,8 +160,9 @@ TEST(Json, AtomFormsOfTheWriter)
         return a;
     };
     atom semi{ATOM_SEMI, {0}}, comma{ATOM_COMMA, {0}}, dollar{ATOM_DOLLAR, {3}};
-    atom dollsym{ATOM_DOLLSYM, {0}};
+    atom dollsym{ATOM_DOLLSYM, {0}}, dollsym_escaped{ATOM_DOLLSYM, {0}};
     dollsym.value.sym = gensym("foo");
+    dollsym_escaped.value.sym = gensym("a\"b");
     const Case cases[] = {
         {flt(2.0), "2.0"},
         {flt(100.0), "100.0"},
@@ -183,6 +184,7 @@ TEST(Json, AtomFormsOfTheWriter)
         {comma, "\",\""},
         {dollar, "\"$3\""},
         {dollsym, "\"$foo\""},
+        {dollsym_escaped, "\"$a\\\"b\""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(write_atom(c.value), c.text) << c.text;
@@ -191,6 +193,50 @@ TEST(Json, AtomFormsOfTheWriter)
     EXPECT_EQ(write_atom(flt(NAN)), "0.");
     EXPECT_TRUE(console.contains(
         "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0"));
+}
+
+// Each call appends to the one text, which is whole and terminated after
+// every call, whatever the calls before it wrote; the writer's length and
+// depth say where it stands.
+TEST(Json, SuccessiveWritesAppendToOneText)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    atom n;
+    atom_setlong(&n, 5);
+    atom items[2];
+    atom_setfloat(&items[0], 1.5);
+    atom_setsym(&items[1], gensym("x"));
+    t_atomarray *array = atomarray_new(2, items);
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, gensym("a"), 1);
+    // Long enough that the output grows many times over.
+    std::string long_text(100000, 'q');
+    t_string *long_string = string_new(long_text.c_str());
+    atom text;
+    atom_setobj(&text, long_string);
+
+    std::string expected;
+    auto check = [&](long result, const std::string &piece) {
+        EXPECT_EQ(result, 0);
+        expected += piece;
+        t_handle h = nullptr;
+        ASSERT_EQ(jsonwriter_getoutput(w, &h), 0);
+        // Compared whole, not printed: the text is long.
+        EXPECT_TRUE(std::string(*h) == expected) << "after " << piece.substr(0, 20);
+        EXPECT_EQ(w->length, (int64_t)expected.size());
+        EXPECT_EQ(w->depth, 1);
+    };
+    w->depth = 1;
+    check(jsonwriter_writeatom(w, &n), "5");
+    check(jsonwriter_writeatomarray(w, array), "[ 1.5, \"x\" ]");
+    check(jsonwriter_writedictionary(w, d), "\t{\n\t\t\"a\" : 1\n\t}\n");
+    check(jsonwriter_writeatom(w, &text), "\"" + long_text + "\"");
+    check(jsonwriter_writeatom(w, &n), "5");
+
+    object_free(w);
+    object_free(array);
+    object_free(d);
+    object_free(long_string);
 }
 
 // Floats are written as the shortest text that reads back the same, the
