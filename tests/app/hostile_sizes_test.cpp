@@ -247,10 +247,7 @@ protected:
     {
         patcher = kivtest::load_document(text);
         ASSERT_NE(patcher, nullptr);
-        atom a[2];
-        atom_setobj(a, patcher);
-        atom_setsym(a + 1, S(""));
-        view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+        view = kivtest::new_headless_view(patcher);
         ASSERT_NE(view, nullptr);
     }
     object *box(int n)

@@ -283,6 +283,16 @@ inline object *load_document(const std::string &text, bool bang = true)
     return patcher;
 }
 
+// A view of the patcher without a window (window class ""), as a test's own
+// to free.
+inline object *new_headless_view(object *patcher)
+{
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym(""));
+    return (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+}
+
 inline std::string write_document(object *patcher)
 {
     t_dictionary *d = dictionary_new();

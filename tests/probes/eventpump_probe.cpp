@@ -5,6 +5,7 @@
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "jpatcherlib/shell/QueuedEventPump.h"
+#include "tests/probes/desktop_window.h"
 #include "tests/probes/probes.h"
 
 #include <cstdio>
@@ -36,12 +37,8 @@ void send_button(::Display *display, ::Window window, int type)
 long xevents_queueprobe(char *report, long size)
 {
     CountingWindow window;
-    window.setBounds(0, 0, 40, 40);
-    window.addToDesktop(0);
-    window.setVisible(true);
-    auto *system = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display *display = system ? system->getDisplay() : nullptr;
-    if (!display || !window.getPeer())
+    ::Display *display = probe_show_window(window, {0, 0, 40, 40});
+    if (!display)
         return -1;
     const auto handle = (::Window)window.getPeer()->getNativeHandle();
     while (QueuedEventPump::pumpQueuedEvents()) {

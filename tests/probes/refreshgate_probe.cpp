@@ -5,6 +5,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "jpatcherlib/shell/QueuedEventPump.h"
 #include "jpatcherlib/shell/WindowRefreshGate.h"
+#include "tests/probes/desktop_window.h"
 #include "tests/probes/probes.h"
 
 #include <cstdio>
@@ -41,12 +42,8 @@ long refreshgate_probe(char *report, long size)
 {
     CountingWindow window;
     window.setOpaque(true);
-    window.setBounds(20, 20, 60, 40);
-    window.addToDesktop(0);
-    window.setVisible(true);
-    auto *system = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display *display = system ? system->getDisplay() : nullptr;
-    if (!display || !window.getPeer())
+    ::Display *display = probe_show_window(window, {20, 20, 60, 40});
+    if (!display)
         return -1;
     const bool gated = WindowRefreshGate::install(window);
     const bool rested = runUntil([&] { return WindowRefreshGate::isRefreshing(window) == 0; });

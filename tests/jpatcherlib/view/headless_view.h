@@ -65,10 +65,7 @@ protected:
     }
     object *make_view(object *p)
     {
-        atom a[2];
-        atom_setobj(a, p);
-        atom_setsym(a + 1, gensym(""));
-        object *v = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+        object *v = new_headless_view(p);
         if (v)
             views.push_back(v);
         return v;

@@ -49,10 +49,7 @@ protected:
         patcherwindow_init();
         patcher = load_document(kKeysFixture);
         ASSERT_NE(patcher, nullptr);
-        atom a[2];
-        atom_setobj(a, patcher);
-        atom_setsym(a + 1, gensym(""));
-        view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+        view = new_headless_view(patcher);
         ASSERT_NE(view, nullptr);
         controller = jpatcher_get_controller(patcher);
         ASSERT_NE(controller, nullptr);

@@ -84,10 +84,7 @@ protected:
         patcherwindow_init();
         patcher = kivtest::load_document(patch());
         ASSERT_NE(patcher, nullptr);
-        atom a[2];
-        atom_setobj(a, patcher);
-        atom_setsym(a + 1, S(""));
-        view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+        view = kivtest::new_headless_view(patcher);
         ASSERT_NE(view, nullptr);
         early = jpatcher_getboxfromid(patcher, S("obj-0"));
         late = jpatcher_getboxfromid(patcher, S("obj-149"));
