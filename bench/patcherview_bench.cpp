@@ -3,8 +3,8 @@
 // picture through libkiv.so's view, per box, against drawing the same
 // rectangles, texts and lines with JUCE's Graphics directly in the same run;
 // and the repaint of one moved box in a 100-, 1,000- and 10,000-box patcher,
-// which paints that box's area and its cord only (the counter
-// "painted_boxes"), against drawing those two boxes and the cord directly:
+// which paints that box's area and its cord only (the label says how many
+// boxes a move painted), against drawing those two boxes and the cord directly:
 // the three sizes side by side show how a move's cost grows with the patcher.
 // Then what a document may hold: the paint of a message box that holds a
 // word of 400,000 characters, against JUCE drawing the one line the box
@@ -153,7 +153,9 @@ void kivMovedBox(benchmark::State &state)
     const double start = total_paints(view, patcher);
     move_and_paint();
     const double painted = total_paints(view, patcher) - start;
-    state.counters["painted_boxes"] = painted;
+    // A label rather than a counter: the case measures the repaint's time,
+    // which a counter would stand in for in the benchmark report.
+    state.SetLabel("painted_boxes=" + std::to_string((long)painted));
     object_free(view);
     object_free(patcher);
 }
