@@ -161,8 +161,9 @@ template <typename Value> inline auto call_value(Value v)
 
 // Fills the cache words, the tag last: a word that changes under a tag that
 // still stands is never read with it, and a tag other than 0 stands only
-// over filled words, so a send that matches the tag needs no other test. The method itself is kept (not its
-// message-list entry), so a cached send loads nothing more to call it.
+// over filled words, so a send that matches the tag needs no other test.
+// The method itself is kept (not its message-list entry), so a cached send
+// loads nothing more to call it.
 inline void cache_set(outlet *x, object *receiver, method fn, uint32_t tag)
 {
     x->cache_epoch = 0;
