@@ -74,7 +74,7 @@ bool group(t_atomarray *groups, long i, atom *out)
 // made and wants arguments: each slot it asks for is filled with the text so
 // far, the value, or the rounded value. False when that is not possible, so
 // that the caller appends the units instead.
-bool format_custom(object *owner, symbol *units, double real, char *buf, long n)
+bool format_custom(symbol *units, double real, char *buf, long n)
 {
     atom arg;
     atom_setsym(&arg, units);
@@ -114,7 +114,6 @@ bool format_custom(object *owner, symbol *units, double real, char *buf, long n)
     if (slots)
         sysmem_freeptr(slots);
     object_free(fmt);
-    (void)owner;
     return done;
 }
 
@@ -280,7 +279,7 @@ long param_object_parameter_valuetostring(t_param_object *p, char *buf, long n, 
         }
     }
     if (p->unitstyle == PARAM_UNIT_CUSTOM && p->units && p->units != _sym_nothing &&
-        !format_custom(p->owner, p->units, v, buf, n)) {
+        !format_custom(p->units, v, buf, n)) {
         size_t used = std::strlen(buf);
         if (used + 1 < size)
             std::snprintf(buf + used, size - used, " %s", p->units->name);
