@@ -328,6 +328,27 @@ KIV_EXPORT long jed_scrollprobe(object *jed, double wheel, long idle, const char
    when that component repainted none since it was made. */
 KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n);
 
+/* ---- Parameters ---- */
+
+/* For the tests: one step of a parameter object's value model on v:
+   "clip_and_step", "linear2real", "real2linear", "real2distance",
+   "distance2real", "do_lval_set" (stores the linear value); NaN for another
+   name. */
+KIV_EXPORT double param_object_valueprobe(object *p, const char *op, double v);
+/* For the tests: sets an internal field of a parameter object that only the
+   hub or the owner side sets otherwise ("initialized", "index", "steps",
+   "value_attr" with a nonzero v: a stand-in attribute pointer). */
+KIV_EXPORT void param_object_fieldprobe(object *p, const char *field, double v);
+/* For the tests: the built-in text of a linear value into a buffer of n
+   bytes; the formatter's answer. */
+KIV_EXPORT long param_object_textprobe(object *p, double linear, char *buf, long n);
+/* For the tests: the parsed value of a text (*out as given when nothing
+   parsed); the parser's answer. */
+KIV_EXPORT long param_object_parseprobe(object *p, const char *text, double *out);
+/* For the tests: note names: "note2num" answers the number of text; "num2note" and
+   "cnote2str" (octave_up 0) write the name of note into buf. */
+KIV_EXPORT long param_note_probe(const char *op, const char *text, long note, char *buf, long n);
+
 KIV_END_C
 
 #endif
