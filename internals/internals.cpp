@@ -16,6 +16,7 @@
 #include "internals/control/lists.h"
 #include "internals/ui/menubar.h"
 #include "internals/ui/message.h"
+#include "internals/ui/slider.h"
 #include "internals/control/sprintf.h"
 #include "internals/midi/midiobjects.h"
 #include "internals/midi/midiseq.h"
@@ -54,6 +55,7 @@ KIV_EXPORT void internals_initclass(void)
     smallctl_initclass();
     ifthen_initclass();
     message_initclass();
+    slider_initclass();
     sprintf_initclass();
     errorobj_initclass();
     utility_initclass();
