@@ -17,6 +17,7 @@
 #include "internals/ui/menubar.h"
 #include "internals/ui/message.h"
 #include "internals/ui/slider.h"
+#include "internals/ui/flonum.h"
 #include "internals/control/sprintf.h"
 #include "internals/midi/midiobjects.h"
 #include "internals/midi/midiseq.h"
@@ -56,6 +57,7 @@ KIV_EXPORT void internals_initclass(void)
     ifthen_initclass();
     message_initclass();
     slider_initclass();
+    flonum_initclass();
     sprintf_initclass();
     errorobj_initclass();
     utility_initclass();
