@@ -258,6 +258,8 @@ void flonum_initclass(void)
     add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
                                       as_method(jgraphics_attr_setrgba), 0,
                                       (long)offsetof(t_flonum, bgcolor)));
+    // The box has no text field, so its own "textcolor" takes the place of
+    // the common box attribute of that name, which colours a text field.
     add_attr(c, attr_offset_array_new("textcolor", _sym_float64, 4, 0, nullptr,
                                       as_method(jgraphics_attr_setrgba), 0,
                                       (long)offsetof(t_flonum, textcolor)));
