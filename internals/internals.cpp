@@ -18,6 +18,7 @@
 #include "internals/ui/message.h"
 #include "internals/ui/slider.h"
 #include "internals/ui/flonum.h"
+#include "internals/ui/comment.h"
 #include "internals/control/sprintf.h"
 #include "internals/midi/midiobjects.h"
 #include "internals/midi/midiseq.h"
@@ -58,6 +59,7 @@ KIV_EXPORT void internals_initclass(void)
     message_initclass();
     slider_initclass();
     flonum_initclass();
+    comment_initclass();
     sprintf_initclass();
     errorobj_initclass();
     utility_initclass();
