@@ -19,6 +19,7 @@
 #include "internals/ui/slider.h"
 #include "internals/ui/flonum.h"
 #include "internals/ui/comment.h"
+#include "internals/ui/panel.h"
 #include "internals/control/sprintf.h"
 #include "internals/midi/midiobjects.h"
 #include "internals/midi/midiseq.h"
@@ -60,6 +61,7 @@ KIV_EXPORT void internals_initclass(void)
     slider_initclass();
     flonum_initclass();
     comment_initclass();
+    panel_initclass();
     sprintf_initclass();
     errorobj_initclass();
     utility_initclass();
