@@ -16,6 +16,11 @@
 #include "internals/control/lists.h"
 #include "internals/ui/menubar.h"
 #include "internals/ui/message.h"
+#include "internals/ui/slider.h"
+#include "internals/ui/flonum.h"
+#include "internals/ui/comment.h"
+#include "internals/ui/panel.h"
+#include "internals/control/sprintf.h"
 #include "internals/midi/midiobjects.h"
 #include "internals/midi/midiseq.h"
 #include "internals/control/operators.h"
@@ -53,6 +58,11 @@ KIV_EXPORT void internals_initclass(void)
     smallctl_initclass();
     ifthen_initclass();
     message_initclass();
+    slider_initclass();
+    flonum_initclass();
+    comment_initclass();
+    panel_initclass();
+    sprintf_initclass();
     errorobj_initclass();
     utility_initclass();
     menubar_initclass();

@@ -102,10 +102,10 @@ object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *arg
         dictionary_appendobject_flags(d, _sym_pound_P, &p->ob, CONTAINER_FLAG_REFERENCE);
         atom_setobj(&args[0], d);
     }
-    // An object box line holds its place and text, not creation arguments:
-    // the box is made from the dictionary alone.
+    // An object box or comment line holds its place and text, not creation
+    // arguments: the box is made from the dictionary alone.
     long count = (long)args.size();
-    if (d && (name == _sym_newobj || name == _sym_newex)) {
+    if (d && (name == _sym_newobj || name == _sym_newex || twobyte)) {
         jnewobj_stdargs(d, argc, argv);
         count = 1;
     }

@@ -311,7 +311,8 @@ TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
     };
     const Case cases[] = {
         {"message", "int", false, {{"drag_message", "number|int"}}},
-        {"message", "float", false, {{"drag_message", "flonum|float"}}},
+        // The number box holds a value, not a text: the filler text is not kept.
+        {"message", "float", false, {{"drag_message", "flonum|"}}},
         {"message", "bang", false, {{"drag_message", "button|"}}},
         {"message", "list", false, {{"drag_message", "message|$1 $2"}}},
         {"message", "stop", false, {{"drag_message", "message|stop"}}},

@@ -601,14 +601,15 @@ TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
     };
     // An object box line keeps its place, width and text; its missing
     // class leaves the box flagged with a placeholder inside, as an object
-    // box typed with that text would be. A line for a missing box class
+    // box typed with that text would be; a comment line makes a comment
+    // there with its text. A line for a missing box class
     // stands as a 100 by 20 placeholder box at the line's place.
     const Case cases[] = {
         {"user kivtest.node 10 20 30 22", "kivtest.node", 0, 0, 0, false, nullptr},
         {"newex 10 20 50 196617 gone 1 2", "newobj", 10, 20, 50, true, "gone 1 2", 9},
         {"newobj 30 40 60 196617 gone", "newobj", 30, 40, 60, true, "gone"},
         {"vpicture 5 6 100 100 pic.png", "fpic", 5, 6, 100, true, nullptr},
-        {"user com 7 8 100 196617 text", "comment", 7, 8, 100, true, nullptr},
+        {"user com 7 8 100 196617 text", "comment", 7, 8, 100, false, "text", 9},
         {"newex", "newobj", 0, 0, 0, false, ""},  // a short line: an empty box at 0, 0
         {"user 12 13", nullptr, 0, 0, 0, false, nullptr},
     };
