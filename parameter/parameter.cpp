@@ -7,6 +7,7 @@
 
 #include "parameter/parameter.h"
 #include "parameter/paramcolors.h"
+#include "parameter/paramhub.h"
 #include "parameter/paramobject.h"
 #include "parameter/standins.h"
 #include "core/base/layerhooks.h"
@@ -59,6 +60,8 @@ void parameter_init(void)
     for (const char *label : kLabels)
         gensym_tr(label);
     param_global_init();
+    param_hub_init();
+    param_tester_init();
     parameter_standins_init();
 }
 

@@ -1,0 +1,128 @@
+// The parameter hub ("param_hub", name space "nobox"): one per patcher tree,
+// owned by the tree's hub holder. It collects the tree's parameter objects
+// from the holder's registry, keeps them sorted, numbers the automatable ones
+// for a host, saves and restores the "parameters" entry, and answers the host
+// integration through direct-call messages. The hub takes no lock: a host
+// reads the current record while the next one is built, and the two switch
+// only on "swap".
+//
+// The hub's work is spread over these files:
+//   paramhub.cpp        class, records, gather, swap, sort, notify, saving
+//   paramregister.cpp   finding or making a holder's hub and registry, and a
+//                       parameter object's registration, placeholders, restore
+//   paramhost.cpp       the host's counts, names, values and states by index
+//   paramrestore.cpp    restore brackets, blobs, JSON/dictionary state,
+//                       file references and remotes
+//   paramautomation.cpp automation and modulation values, ticks, the host's
+//                       parameter buffer events, gestures, device state, focus
+//   paramwindow.cpp     the "Parameter Objects" window
+
+#pragma once
+
+#include "kiv/class.h"
+#include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
+#include "kiv/object.h"
+#include "kiv/types.h"
+#include "parameter/paramobject.h"
+
+#include <cstdint>
+
+struct t_param_hub_data {
+    t_linklist *list;        // every parameter object of the registry, sorted
+    t_param_object **table;  // the automatable ones by host index
+    long count;              // -1 until gathered
+    object **remotes;        // the tree's remotes by remote index
+    long remote_count;       // -1 until gathered
+    t_hashtab *file_hash;    // long name -> active File parameter
+    t_linklist *file_list;   // the same, in hash order
+    long file_count;         // -1 until gathered
+    char attached;
+};
+
+// One parameter waiting for the next "tick".
+struct t_param_hub_touched {
+    t_param_object *param;
+    char immediate;
+};
+
+struct t_param_hub {
+    object ob;
+    object *owner;   // the hub holder patcher
+    object *window;  // the open "Parameter Objects" window, or null
+    t_param_hub_data a;
+    t_param_hub_data b;
+    t_param_hub_data *current;  // null until the first add or gather
+    object *plug_interface;     // the host's parameter buffer provider
+    object *plug_device;        // the host's device object
+    t_hashtab *restore_table;   // open while a restore bracket is open
+    t_hashtab *inrestore_table;
+    void *last_blob;  // memory blocks of the blob protocol
+    long last_blob_size;
+    void *restore_blob;
+    long restore_blob_size;
+    double samplerate;
+    double sampleperiod_ms;
+    t_dictionary *cached_params;  // private copy of the loading patcher's "parameters"
+    t_param_object *focused;
+    char blob_setting;
+    uint32_t device_state;
+    char owner_gone;
+    t_linklist *touched;  // of t_param_hub_touched, owned
+    char deferred_cleanup;
+    // Restore bracket state (paramrestore.cpp): 0 none, 1 open, 2 applying.
+    char restore_state;
+    char in_endrestorepreset;
+};
+
+// ---- paramhub.cpp ----
+
+// Makes and registers the class once (with the messages of every file
+// below); run by parameter_init.
+void param_hub_init(void);
+t_param_hub *param_hub_new(object *owner);
+void param_hub_free(t_param_hub *x);
+void param_hub_initialize_data(t_param_hub_data *d);
+// Automatable: Float, Int or Enum, active and "Automated and Stored".
+long param_hub_is_automatable(const t_param_object *p);
+long param_hub_gather(t_param_hub *x, long incremental);
+long param_hub_swap_data(t_param_hub *x);
+long param_hub_has_gathered(t_param_hub *x);
+// The current table's entry at a host index, or null.
+t_param_object *param_hub_entry(t_param_hub *x, long index);
+// The current table's first entry with that long name, or null.
+t_param_object *param_hub_entry_byname(t_param_hub *x, symbol *name);
+
+// Adds the messages of the other files to the class (called by
+// param_hub_init).
+void param_host_addmethods(kivclass *c);    // paramhost.cpp, paramrestore.cpp, paramautomation.cpp
+void param_window_addmethods(kivclass *c);  // paramwindow.cpp
+
+// ---- paramregister.cpp ----
+
+// The hub of a patcher's hub holder; made with its registry when create is
+// set and none exists.
+t_param_hub *parameter_get_hub_for_patcher(object *patcher, long create);
+// The hub of a parameter object's owner's tree, without making one.
+t_param_hub *param_object_gethub(t_param_object *p);
+// "__parameter_%p" of the holder; the empty symbol for none.
+symbol *param_object_patcher_to_hashtab_name(object *holder);
+// The holder's registry (name -> parameter object), or null.
+t_hashtab *param_hub_registry(object *holder);
+
+// ---- paramtester.cpp ----
+
+// The "param_tester" box class; run by parameter_init.
+void param_tester_init(void);
+
+// ---- paramautomation.cpp ----
+
+// The hub takes an automation value for the host (index, linear value, time
+// in ms, ramp in ms).
+long param_hub_set_automation_value(t_param_hub *x, long index, double value, double time,
+                                    double ramp);
+// Writes a change of p's value into the host's parameter buffer.
+long param_hub_create_param_automation(t_param_hub *x, t_param_object *p);
+// The plug device's gesture around a value set from outside a setting state.
+void object_parameter_tarsk_gesture_begin(object *device, t_param_object *p);
