@@ -241,6 +241,3 @@ void param_object_slclock(t_param_object *p);
 long param_object_is_stored_kind(t_param_object *p);
 // Replaces p's blob value by a copy of the atoms (stored kinds only).
 void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv);
-// Strings become their text, dictionaries clones, other objects the empty
-// symbol, in place.
-void parameter_atom_fix_objects(long argc, atom *argv);

@@ -152,22 +152,6 @@ long param_object_is_stored_kind(t_param_object *p)
     return p->type == PARAM_TYPE_FILE && !(p->owner && object_parameter_is_in_Tarsk(p->owner));
 }
 
-void parameter_atom_fix_objects(long argc, atom *argv)
-{
-    for (long i = 0; i < argc; i++) {
-        if (atom_gettype(argv + i) != ATOM_OBJ)
-            continue;
-        object *o = (object *)atom_getobj(argv + i);
-        symbol *kind = o ? object_classname(o) : nullptr;
-        if (kind == _sym_string)
-            atom_setsym(argv + i, gensym(string_getptr((t_string *)o)));
-        else if (kind == _sym_dictionary)
-            atom_setobj(argv + i, dictionary_clone((t_dictionary *)o));
-        else
-            atom_setsym(argv + i, _sym_nothing);
-    }
-}
-
 void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
 {
     if (!param_object_is_stored_kind(p))

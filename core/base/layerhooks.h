@@ -77,6 +77,10 @@ struct layer_hooks {
     void (*object_parameter_alloc)(object *x);
     void (*parameter_init)(void);
     void (*parameter_free)(void);
+    // The parameter hub of a hub holder patcher, made (with its registry)
+    // when create is set and there is none; the patcher library reaches the
+    // hub only through this and the hub's messages.
+    object *(*parameter_hub_for_patcher)(object *holder, long create);
 
     // ---- The patcher library ----
     // Its class, made on first use; null when it cannot be.
