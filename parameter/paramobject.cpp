@@ -530,6 +530,18 @@ void param_modulate(t_param_object *p, void *data) { notify_clients(p, "param_mo
 void autoclient_add(t_param_object *p) { p->autoclient_count++; }
 void autoclient_remove(t_param_object *p) { p->autoclient_count--; }
 
+// The owner's going leaves a placeholder that outputs nothing: its clock goes
+// now, while the scheduler it runs on (the owner's patcher's) still exists.
+// A successor's registration makes a new one.
+long owner_notify(t_param_object *p, symbol *s, symbol *msg, void *sender, void *data)
+{
+    if (msg == _sym_free && sender && sender == p->owner && p->speedlim_clock) {
+        object_free(p->speedlim_clock);
+        p->speedlim_clock = nullptr;
+    }
+    return param_object_notify(p, s, msg, sender, data);
+}
+
 // A registration queued by a rename (paramregister.cpp).
 void loadfn(t_param_object *p) { param_object_loadfn(p); }
 
@@ -538,7 +550,7 @@ const class_methodentry kMethods[] = {
     {"param_modulate", as_method(param_modulate), ATOM_CANT},
     {"parameter_autoclient_add", as_method(autoclient_add), ATOM_CANT},
     {"parameter_autoclient_remove", as_method(autoclient_remove), ATOM_CANT},
-    {"notify", as_method(param_object_notify), ATOM_CANT},
+    {"notify", as_method(owner_notify), ATOM_CANT},
 };
 
 // The attribute table: name, type, flags, getter, setter, field.
@@ -669,10 +681,8 @@ t_param_object *param_object_new(object *owner)
 void param_object_free(t_param_object *p)
 {
     param_object_unregister(p);
-    if (p->speedlim_clock) {
-        clock_unset((t_clock *)p->speedlim_clock);
+    if (p->speedlim_clock)
         object_free(p->speedlim_clock);
-    }
     if (p->defer_qelem)
         qelem_free(p->defer_qelem);
     if (p->load_qelem)

@@ -809,8 +809,7 @@ void object_parameter_enable(object *owner, t_param_object *p)
     p->value_attr = valueof;
     for (const SubAttr &r : kSubAttrs)
         add_sub_attr(valueof, r, p->readonly != 0);
-    atom one = long_atom(1);
-    sub_attr_set(valueof, S("parameter_initial_editable"), s.inspector, _sym_long, 1, &one);
+    initial_editable_apply(p, 1);
     if (p->type_enable_cache)
         type_enable_apply(p, p->type_enable_cache);
 

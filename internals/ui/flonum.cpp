@@ -28,6 +28,7 @@
 #include "kiv/symbol.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -266,6 +267,9 @@ void flonum_initclass(void)
     add_saved(c, "numdecimalplaces", "Number of decimal places", nullptr);
     add_saved(c, "bgcolor", "Background Color", "rgba");
     add_saved(c, "textcolor", "Text Color", "rgba");
+    // As a parameter it holds a number: its parameter type is Float.
+    static int32_t float_type = 0;
+    class_extra_storeflags(c, gensym("paramtype"), (object *)&float_type, 2);
     class_register(_sym_box, c);
     g_flonum_class = c;
 }

@@ -28,6 +28,7 @@
 #include "kiv/sysmem.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <cstdio>
 
@@ -307,6 +308,9 @@ void slider_initclass(void)
     add_saved(c, "floatoutput", "Float Output", "onoff");
     add_saved(c, "bgcolor", "Background Color", "rgba");
     add_saved(c, "knobcolor", "Knob Color", "rgba");
+    // As a parameter it holds a number: its parameter type is Float.
+    static int32_t float_type = 0;
+    class_extra_storeflags(c, gensym("paramtype"), (object *)&float_type, 2);
     class_register(_sym_box, c);
     g_slider_class = c;
 }
