@@ -65,6 +65,20 @@ private:
     bool open_;
 };
 
+// Holds p's lock for a scope: a value set on one thread is taken, output
+// and read back before another thread's set of the same parameter.
+class Locked
+{
+public:
+    explicit Locked(t_param_object *p) : p_(p) { critical_enter(p_->lock); }
+    ~Locked() { critical_exit(p_->lock); }
+    Locked(const Locked &) = delete;
+    Locked &operator=(const Locked &) = delete;
+
+private:
+    t_param_object *p_;
+};
+
 // Restores a flag of p when the call that set it returns, by any path.
 class FlagFor
 {
@@ -425,6 +439,7 @@ long object_parameter_value_set(object *x, long kind, double *normalised, double
         object_parameter_getplugdevice(x, &device);
         object_parameter_tarsk_gesture_begin(device, p);
     }
+    Locked locked(p);
     FlagFor blob(p->blob_change, blob_change);
     FlagFor immediate(p->immediate, kind == 3 || kind == 4);
     if (kind < 0 || kind > 4)
@@ -504,6 +519,7 @@ long setvalueof(object *x, long ac, atom *av, char blob_change, bool notify)
         double real = atom_getfloat(av), normalised = 0;
         return object_parameter_value_set(x, notify ? 1 : 4, &normalised, &real, blob_change);
     }
+    Locked locked(p);
     FlagFor blob(p->blob_change, blob_change);
     FlagFor immediate(p->immediate, notify ? 0 : 1);
     return object_attr_setvalueof(x, sym_valueof(), ac, av);
@@ -516,6 +532,7 @@ long changed(object *x, char blob_change, bool notify)
         return 0;
     if ((p->type == PARAM_TYPE_FILE && object_parameter_is_in_Tarsk(x)) ||
         p->type > PARAM_TYPE_FILE) {
+        Locked locked(p);
         FlagFor blob(p->blob_change, blob_change);
         object_notify(p, _sym_attr_modified, p->value_attr);
         return 0;

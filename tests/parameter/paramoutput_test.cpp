@@ -1,8 +1,10 @@
 // A parameter's value on its way to the owner and back: the combination of
 // automation and modulation, ramps, the update limit on a scheduler only the
 // test runs, the defer path to the main thread, the setting-state guards,
-// the exported value functions and the blob values of stored kinds.
+// the exported value functions, the blob values of stored kinds, and values
+// set on two threads at once.
 
+#include "jpatcherlib/patcher_support.h"
 #include "probes/probes.h"
 
 #include "kiv/atom.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <mutex>
@@ -54,6 +57,7 @@ long owner_getvalueof(Owner *x, long *argc, atom **argv)
     char alloc = 0;
     if (atom_alloc(argc, argv, &alloc) != 0)
         return -1;
+    std::lock_guard<std::mutex> g(*x->lock);
     atom_setfloat(*argv, x->value);
     *argc = 1;
     return 0;
@@ -63,9 +67,9 @@ long owner_setvalueof(Owner *x, long argc, atom *argv)
 {
     if (argc < 1)
         return -1;
-    x->value = atom_getfloat(argv);
     {
         std::lock_guard<std::mutex> g(*x->lock);
+        x->value = atom_getfloat(argv);
         x->told->push_back(x->value);
         x->on_main->push_back(systhread_ismainthread() != 0);
     }
@@ -385,6 +389,60 @@ TEST_F(ParamOutput, ValueofReadsTheOwnersValue)
         }
         EXPECT_DOUBLE_EQ(object_attr_getfloat(x, S("valueof")), c.out) << c.type;
     }
+}
+
+// Values set on two threads at once: each one reaches the owner exactly
+// once, none is lost and none is output in another's place.
+TEST(ParamThreads, ValuesSetOnTwoThreadsAtOnceReachTheOwnerOnceEach)
+{
+    std::mutex lock;
+    std::vector<double> told;
+    std::vector<bool> on_main;
+    t_scheduler *sched = scheduler_new();
+    scheduler_uselogicaltime(sched);
+    scheduler_settime(sched, kBase);
+    object *patcher = kivtest::load_document(
+        R"({"patcher": {"rect": [0.0, 0.0, 100.0, 100.0], "boxes": [], "lines": []}})");
+    ASSERT_TRUE(patcher);
+    auto *x = (Owner *)object_alloc(owner_class());
+    x->lock = &lock;
+    x->told = &told;
+    x->on_main = &on_main;
+    object_obex_store(x, S("#S"), (object *)sched);
+    object_obex_store(x, S("#P"), patcher);
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    object *p = nullptr;
+    object_obex_lookup(x, S("_parameter"), &p);
+    ASSERT_TRUE(p);
+    object_attr_setlong(p, S("parameter_type"), 0);
+    object_attr_setfloat(p, S("parameter_mmax"), 10000);
+    object_attr_setfloat(p, S("parameter_speedlim"), 0);
+    // Registration runs from the main queue.
+    for (int i = 0; i < 100 && !object_parameter_is_initialized(&x->ob); i++)
+        sched_dequeue();
+    ASSERT_TRUE(object_parameter_is_initialized(&x->ob));
+    param_object_fieldprobe(p, "index", -1);
+    told.clear();
+
+    constexpr int kEach = 300;
+    auto setter = [&](int first) {
+        for (int i = 0; i < kEach; i++) {
+            atom v;
+            atom_setfloat(&v, first + i);
+            object_parameter_value_setvalueof(&x->ob, 1, &v, 0);
+        }
+    };
+    std::thread a(setter, 1), b(setter, 1 + kEach);
+    a.join();
+    b.join();
+    std::vector<double> expected;
+    for (int i = 1; i <= 2 * kEach; i++)
+        expected.push_back(i);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, expected);
+    object_free(x);
+    object_free(patcher);
+    object_free(sched);
 }
 
 }  // namespace
