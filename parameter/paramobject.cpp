@@ -19,6 +19,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/eventcontext.h"
+#include "kiv/jbox.h"
 #include "kiv/sysmem.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -115,8 +116,17 @@ long longname_set(t_param_object *p, void *, long argc, atom *argv)
     if (argc < 1)
         return 0;
     symbol *name = atoms_as_symbol(argc, argv);
-    if (name != _sym_nothing)
+    if (name != _sym_nothing) {
         p->longname = name;
+        // Linked names: the box takes the new name; the guard keeps its
+        // varname notification from renaming the parameter back.
+        object *box = p->linknames ? param_object_owner_box(p) : nullptr;
+        if (box && jbox_get_varname(box) != name) {
+            p->rename_guard = 1;
+            jbox_set_varname(box, name);
+            p->rename_guard = 0;
+        }
+    }
     p->initialized = 0;
     // Registration under the new name happens on the main thread, or at
     // "loadbang_parameter" while the patcher is being read.
@@ -659,6 +669,7 @@ t_param_object *param_object_new(object *owner)
     p->exponent = 1.0;
     p->speedlim = 1.0;
     p->restored = 1;
+    p->owner_real = NAN;
     p->output_busy.store(0);
     p->defer_pending.store(0);
     critical_new(&p->lock);

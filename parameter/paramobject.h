@@ -103,6 +103,7 @@ struct t_param_object {
     char invisible;
     char immediate;
     double last_real_value;
+    double owner_real;  // the real value the owner holds as far as p knows; NaN at first
     std::atomic<long> output_busy;
     char rename_guard;
     double automation_value;
@@ -128,6 +129,7 @@ struct t_param_object {
     object *value_attr;
     double last_output_time;
     object *speedlim_clock;  // owned; made at registration
+    double speedlim_due;     // the scheduler time speedlim_clock was last set for
     t_qelem *defer_qelem;    // owned
     long autoclient_count;
     char restored;
@@ -201,6 +203,9 @@ long parameter_info_code(symbol *attr);
 // After a type change: the disabled states of the owner-side attributes and
 // the masks of the modulation modes and visibilities offered.
 void param_object_refresh_owner_attrs(t_param_object *p);
+// The owner's box (the owner itself for a user-interface object); null
+// outside a patcher.
+object *param_object_owner_box(t_param_object *p);
 // The parameter object named by a "valueof" attribute's "parameter_owner".
 t_param_object *object_parameter_getparameter(object *valueof);
 // The owner's parameter object; made (and given the owner's waiting

@@ -15,6 +15,8 @@
 #include "parameter/paramhub.h"
 #include "parameter/paramobject.h"
 
+#include "core/sched/clock.h"  // whether the update-limit clock is set
+
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
@@ -42,6 +44,12 @@ namespace {
 symbol *sym_valueof()
 {
     static symbol *const s = gensym("valueof");
+    return s;
+}
+
+symbol *sym_parameter()
+{
+    static symbol *const s = gensym("_parameter");
     return s;
 }
 
@@ -187,7 +195,7 @@ void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
 long object_valueof_get(object *owner, object *, long *argc, atom **argv)
 {
     t_param_object *p = nullptr;
-    object_obex_lookup(owner, gensym("_parameter"), (object **)&p);
+    object_obex_lookup(owner, sym_parameter(), (object **)&p);
     if (p && p->type <= PARAM_TYPE_ENUM) {
         double v = 0;
         if (p->immediate) {
@@ -216,7 +224,7 @@ long object_valueof_get(object *owner, object *, long *argc, atom **argv)
 long object_valueof_set(object *owner, object *, long argc, atom *argv)
 {
     t_param_object *p = nullptr;
-    object_obex_lookup(owner, gensym("_parameter"), (object **)&p);
+    object_obex_lookup(owner, sym_parameter(), (object **)&p);
     if (argc < 1 || !argv || !p)
         return 0;
     long state = param_get_setting_state(p);
@@ -226,13 +234,20 @@ long object_valueof_set(object *owner, object *, long argc, atom *argv)
         double v = atom_getfloat(argv);
         if (state == 0) {
             {
+                Locked locked(p);
+                p->owner_real = v;
                 SettingState taking(p, PARAM_SETTING_OWNER);
                 param_object_set_automation_value(p, param_object_real2linear(p, v));
             }
             param_object_parameter_setblobval(p, argc, argv);
         } else if (state == 2) {
             p->last_real_value = v;
-            if (!p->immediate) {
+            // An owner is not told the value it holds: that echo would only be
+            // ignored, and an output from the update limit's clock on another
+            // thread would otherwise hand back a value the owner has already
+            // moved past.
+            if (!p->immediate && v != p->owner_real) {
+                p->owner_real = v;
                 SettingState telling(p, PARAM_SETTING_TELLING);
                 atom a;
                 atom_setfloat(&a, v);
@@ -266,8 +281,8 @@ long param_object_parameter_lval_setter(t_param_object *p, double linear)
     long state = param_get_setting_state(p);
     if (state == 2 || state == 3)
         return 0;
-    double stored = param_object_parameter_do_lval_set(p, linear);
     critical_enter(p->lock);
+    double stored = param_object_parameter_do_lval_set(p, linear);
     {
         SettingState writing(p, PARAM_SETTING_LINEAR);
         set_owner_value(p, param_object_linear2real(p, stored));
@@ -341,24 +356,34 @@ long tick_locked(t_param_object *p, char force, double now)
         return 0;
     if (std::trunc(dt) < 0)
         p->last_output_time = 0;
-    if (p->speedlim_clock)
-        clock_unset((t_clock *)p->speedlim_clock);
+    auto *clock = (t_clock *)p->speedlim_clock;
     bool ramped = ramp_step(p->automation_value, p->auto_ramp_rate, p->auto_ramp_time,
                             p->auto_ramp_remaining, now);
     ramped |= ramp_step(p->modulation_value, p->mod_ramp_rate, p->mod_ramp_time,
                         p->mod_ramp_remaining, now);
     if (ramped)
         p->ramp_changed = 1;
-    if (!ramped && !force && !p->ramp_changed)
+    if (!ramped && !force && !p->ramp_changed) {
+        if (clock)
+            clock_unset(clock);
         return 0;
+    }
     if (!p->immediate) {
         if (p->speedlim > dt) {
             // The clock fires once the limit has passed since the last output,
-            // carrying whatever value is current then.
-            if (p->speedlim_clock)
-                clock_fdelay((t_clock *)p->speedlim_clock, p->speedlim - dt);
+            // carrying whatever value is current then. A clock already set for
+            // that moment is left alone: cancelling and setting it again on
+            // every change would wake the scheduler's thread each time.
+            double due = p->last_output_time + p->speedlim;
+            if (clock && !(clock_isset(clock) && p->speedlim_due == due)) {
+                clock_unset(clock);
+                clock_fdelay(clock, p->speedlim - dt);
+                p->speedlim_due = due;
+            }
             return 0;
         }
+        if (clock)
+            clock_unset(clock);
         if (!systhread_ismainthread() && p->defer) {
             // One deferred output at most: the queue element outputs whatever
             // value is current when it runs.
@@ -367,6 +392,8 @@ long tick_locked(t_param_object *p, char force, double now)
                 qelem_set(p->defer_qelem);
             return 0;
         }
+    } else if (clock) {
+        clock_unset(clock);
     }
     return param_object_tick_finish(p, now);
 }
@@ -430,8 +457,7 @@ long object_parameter_value_set(object *x, long kind, double *normalised, double
                                 char blob_change)
 {
     t_param_object *p = nullptr;
-    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p ||
-        !p->value_attr)
+    if (!x || object_obex_lookup(x, sym_parameter(), (object **)&p) != 0 || !p || !p->value_attr)
         return 0;
     long state = param_get_setting_state(p);
     if (state == 0) {
@@ -491,8 +517,7 @@ long object_parameter_value_get(object *x, long which, long representation, doub
     if (!out)
         return 0;
     t_param_object *p = nullptr;
-    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p ||
-        !p->value_attr) {
+    if (!x || object_obex_lookup(x, sym_parameter(), (object **)&p) != 0 || !p || !p->value_attr) {
         *out = 0;
         return 0;
     }
@@ -513,7 +538,7 @@ namespace {
 long setvalueof(object *x, long ac, atom *av, char blob_change, bool notify)
 {
     t_param_object *p = nullptr;
-    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p)
+    if (!x || object_obex_lookup(x, sym_parameter(), (object **)&p) != 0 || !p)
         return 0;
     if (ac > 0 && av && p->type <= PARAM_TYPE_ENUM) {
         double real = atom_getfloat(av), normalised = 0;
@@ -528,7 +553,7 @@ long setvalueof(object *x, long ac, atom *av, char blob_change, bool notify)
 long changed(object *x, char blob_change, bool notify)
 {
     t_param_object *p = nullptr;
-    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p)
+    if (!x || object_obex_lookup(x, sym_parameter(), (object **)&p) != 0 || !p)
         return 0;
     if ((p->type == PARAM_TYPE_FILE && object_parameter_is_in_Tarsk(x)) ||
         p->type > PARAM_TYPE_FILE) {

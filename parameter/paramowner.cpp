@@ -385,6 +385,14 @@ const SubAttr *subattr_row(symbol *name)
     return nullptr;
 }
 
+object *owner_box(t_param_object *p);
+
+}  // namespace
+
+object *param_object_owner_box(t_param_object *p) { return owner_box(p); }
+
+namespace {
+
 // The owner's box: the owner itself for a user-interface object, else the
 // box that holds it; null outside a patcher.
 object *owner_box(t_param_object *p)
@@ -655,7 +663,7 @@ void add_mirror(object *owner, object *valueof, symbol *sub)
     }
     atom one = long_atom(1);
     if (object_attr_attr_getlong(valueof, sub, syms().disabled))
-        object_attr_addattr_atoms(owner, mname, "disabled", _sym_long, 0, 1, &one);
+        object_attr_setdisabled(owner, mname, 1);
     atom category = sym_atom(S("Parameter"));
     object_attr_addattr_atoms(owner, mname, "category", _sym_symbol, 0, 1, &category);
     for (const char *key : {"hidefromquickref", "nofreeze", "dragdisabled"})

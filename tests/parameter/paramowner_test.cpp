@@ -10,6 +10,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -299,6 +301,42 @@ TEST(ParamOwner, TheTypeChoiceOffersWhatTheTypeEnableAllows)
     }
 }
 
+// A type change updates which settings the inspector may edit and which
+// modulation modes and visibilities it offers.
+TEST(ParamOwner, TheTypeDecidesWhatTheInspectorMayEdit)
+{
+    struct Case {
+        long type;
+        long range_disabled, modmode_disabled;
+        const char *modmodes, *visibilities;
+    } cases[] = {
+        {0, 0, 0, "1 1 1 1 1", "1 1 1"},
+        {1, 0, 0, "1 0 0 0 1", "1 1 1"},
+        {2, 0, 1, "1 0 0 0 0", "1 1 1"},
+        {3, 1, 1, "0 0 0 0 0", "0 1 1"},
+    };
+    object *x = new_owner(0);
+    object *p = param_of(x);
+    for (const Case &c : cases) {
+        object_attr_setlong(p, S("parameter_type"), c.type);
+        EXPECT_EQ(object_attr_disabled(x, S("_parameter_range")), c.range_disabled) << c.type;
+        EXPECT_EQ(object_attr_disabled(x, S("_parameter_modmode")), c.modmode_disabled) << c.type;
+        for (auto [name, mask] : {std::pair{"_parameter_modmode", c.modmodes},
+                                  std::pair{"_parameter_invisible", c.visibilities}}) {
+            long n = 0;
+            atom *v = nullptr;
+            object_attr_attr_getvalueof(x, S(name), S("enumenabled"), &n, &v);
+            std::string got;
+            for (long i = 0; i < n; i++)
+                got += (i ? " " : "") + std::to_string((long)atom_getlong(v + i));
+            if (v)
+                sysmem_freeptr(v);
+            EXPECT_EQ(got, mask) << name << " type " << c.type;
+        }
+    }
+    object_free(x);
+}
+
 TEST(ParamOwner, InformationByCode)
 {
     object *x = new_owner(0);
@@ -406,6 +444,12 @@ TEST(ParamOwner, EnablingNamesTheBoxAndLinkedNamesFollowIt)
     EXPECT_EQ(object_attr_getsym(p, S("parameter_longname")), name);
     EXPECT_EQ(attr_attr_sym(l.box, S("valueof"), S("parameter_scriptname")), name);
     EXPECT_EQ(attr_attr_sym(l.box, S("valueof"), S("parameter_path")), S("obj-1"));
+    // And back: a new long name renames the box.
+    atom a;
+    atom_setsym(&a, S("cutoff"));
+    object_attr_setvalueof(l.box, S("_parameter_longname"), 1, &a);
+    EXPECT_EQ(jbox_get_varname(l.box), S("cutoff"));
+    EXPECT_EQ(object_attr_getsym(p, S("parameter_longname")), S("cutoff"));
 }
 
 // A saved update limit of the integer 0 is taken as 1 ms.
