@@ -302,7 +302,12 @@ void param_object_parameter_setlval(t_param_object *p, double linear)
 
 long param_object_set_automation_value(t_param_object *p, double linear)
 {
-    t_param_hub *hub = p->owner ? param_object_gethub(p) : nullptr;
+    // A registered parameter observes its hub holder already: asking it
+    // spares the walk up the patcher tree on every change.
+    t_param_hub *hub = nullptr;
+    if (p->owner)
+        hub = p->initialized && p->holder ? parameter_get_hub_for_patcher(p->holder, 0)
+                                          : param_object_gethub(p);
     if (!hub)
         return 0;
     // A restore waits for the saved values: only hidden parameters and those
