@@ -441,6 +441,13 @@ TEST(ParamThreads, ValuesSetOnTwoThreadsAtOnceReachTheOwnerOnceEach)
     std::sort(told.begin(), told.end());
     EXPECT_EQ(told, expected);
     object_free(x);
+    // The hub goes before its patcher, outside the patcher's own table, whose
+    // release would otherwise free it under that table's lock.
+    object *hub = nullptr;
+    if (object_obex_lookup(patcher, S("_parameter_hub"), &hub) == 0 && hub) {
+        object_obex_chuck(patcher, S("_parameter_hub"));
+        object_free(hub);
+    }
     object_free(patcher);
     object_free(sched);
 }
