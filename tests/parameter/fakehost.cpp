@@ -1,0 +1,246 @@
+// The tests' host integration (see fakehost.h): nobox classes registered on
+// first use, each recording what the hub hands it.
+
+#include "parameter/fakehost.h"
+
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/commonsyms.h"
+#include "kiv/linklist.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace fakehost {
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+template <typename F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+kivclass *make_class(const char *name, long size, method freefn)
+{
+    kivclass *c = class_new(name, nullptr, freefn, size, nullptr, 0);
+    return c;
+}
+
+// ---- parameter buffer ----
+
+long buffer_write(ParamBuffer *x, long a, long b, const unsigned char *record)
+{
+    if ((long)x->writes->size() >= x->capacity)
+        return 0;
+    BufferWrite w{a, b, {}};
+    std::memcpy(w.bytes.data(), record, w.bytes.size());
+    x->writes->push_back(w);
+    return 1;
+}
+
+void buffer_free(ParamBuffer *x) { delete x->writes; }
+
+kivclass *buffer_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = make_class("fake_parambuffer", sizeof(ParamBuffer), as_method(buffer_free));
+        class_addmethod(k, as_method(buffer_write), "write", ATOM_CANT, 0);
+        class_register(_sym_nobox, k);
+        return k;
+    }();
+    return c;
+}
+
+// ---- audio buffer ----
+
+void audio_schedtime(AudioBuffer *x, double *t)
+{
+    if (t)
+        *t = x->schedtime;
+}
+
+kivclass *audio_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = make_class("fake_audiobuffer", sizeof(AudioBuffer), nullptr);
+        class_addmethod(k, as_method(audio_schedtime), "server_getschedtime", ATOM_CANT, 0);
+        class_register(_sym_nobox, k);
+        return k;
+    }();
+    return c;
+}
+
+// ---- plug interface ----
+
+object *pi_automationoutput(PlugInterface *x) { return x->buffer ? &x->buffer->ob : nullptr; }
+object *pi_audiobuffer(PlugInterface *x) { return x->audio ? &x->audio->ob : nullptr; }
+
+void pi_free(PlugInterface *x)
+{
+    if (x->buffer)
+        object_free(x->buffer);
+    if (x->audio)
+        object_free(x->audio);
+}
+
+kivclass *pi_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = make_class("fake_pluginterface", sizeof(PlugInterface), as_method(pi_free));
+        class_addmethod(k, as_method(pi_automationoutput), "automationoutput", ATOM_CANT, 0);
+        class_addmethod(k, as_method(pi_audiobuffer), "audiobuffer", ATOM_CANT, 0);
+        class_addattr(k, (object *)attr_offset_new("plugcontext", _sym_long, 0, nullptr, nullptr,
+                                                   (long)offsetof(PlugInterface, plugcontext)));
+        class_register(_sym_nobox, k);
+        return k;
+    }();
+    return c;
+}
+
+// ---- plug devices ----
+
+// Every message of the device: recorded, and answered where the hub waits
+// for an answer.
+long device_any(PlugDevice *x, symbol *s, long argc, atom *argv, atom *rv)
+{
+    x->received->push_back({s->name, std::vector<atom>(argv, argv + argc)});
+    if (s == S("getdevicestate")) {
+        atom_setlong(rv, x->devicestate);
+    } else if (s == S("getparameterstate") && argc > 0) {
+        auto it = x->parameterstate->find((long)atom_getlong(argv));
+        if (it != x->parameterstate->end())
+            atom_setlong(rv, it->second);
+    }
+    return 0;
+}
+
+void device_free(PlugDevice *x)
+{
+    delete x->received;
+    delete x->parameterstate;
+}
+
+const char *const kDeviceMessages[] = {
+    "blob_changed",      "deviceselected",  "focus",        "getdevicestate",
+    "getparameterstate", "fileref_changed", "begingesture", "endgesture",
+};
+
+kivclass *device_class(const char *kind)
+{
+    static std::map<std::string, kivclass *> made;
+    kivclass *&c = made[kind];
+    if (!c) {
+        c = make_class(kind, sizeof(PlugDevice), as_method(device_free));
+        for (const char *m : kDeviceMessages)
+            class_addmethod(c, as_method(device_any), m, ATOM_GIMMEBACK, 0);
+        class_register(_sym_nobox, c);
+    }
+    return c;
+}
+
+// ---- remotes ----
+
+void remote_index(Remote *x, long index)
+{
+    x->indices->push_back(index);
+    if (index >= 0)
+        x->lastindex = index;
+}
+
+void remote_relink(Remote *x) { x->relinks++; }
+void remote_free(Remote *x) { delete x->indices; }
+
+kivclass *remote_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = make_class("tarsk.remote~", sizeof(Remote), as_method(remote_free));
+        class_obexoffset_set(k, (long)offsetof(Remote, obex));
+        class_addmethod(k, as_method(remote_index), "index", ATOM_CANT, 0);
+        class_addmethod(k, as_method(remote_relink), "relink", ATOM_CANT, 0);
+        class_addattr(k, (object *)attr_offset_new("lastindex", _sym_long, 0, nullptr, nullptr,
+                                                   (long)offsetof(Remote, lastindex)));
+        class_register(_sym_nobox, k);
+        return k;
+    }();
+    return c;
+}
+
+}  // namespace
+
+PlugInterface *plug_interface_new(long capacity, bool with_audio, double schedtime)
+{
+    auto *x = (PlugInterface *)object_alloc(pi_class());
+    x->plugcontext = 1;
+    x->buffer = (ParamBuffer *)object_alloc(buffer_class());
+    x->buffer->writes = new std::vector<BufferWrite>;
+    x->buffer->capacity = capacity;
+    if (with_audio) {
+        x->audio = (AudioBuffer *)object_alloc(audio_class());
+        x->audio->schedtime = schedtime;
+    }
+    return x;
+}
+
+PlugDevice *plug_device_new(const char *kind)
+{
+    auto *x = (PlugDevice *)object_alloc(device_class(kind));
+    x->received = new std::vector<Message>;
+    x->parameterstate = new std::map<long, long>;
+    return x;
+}
+
+std::vector<std::string> names(const PlugDevice *d)
+{
+    std::vector<std::string> out;
+    for (const Message &m : *d->received)
+        out.push_back(m.name);
+    return out;
+}
+
+long count(const PlugDevice *d, const char *name)
+{
+    long n = 0;
+    for (const Message &m : *d->received)
+        n += m.name == name;
+    return n;
+}
+
+void install(object *patcher, PlugInterface *pi, PlugDevice *device)
+{
+    if (pi)
+        object_obex_storeflags(patcher, S("##pluginterface##"), &pi->ob, CONTAINER_FLAG_REFERENCE);
+    if (device)
+        object_obex_storeflags(patcher, S("##plugdevice##"), &device->ob, CONTAINER_FLAG_REFERENCE);
+}
+
+Remote *remote_new(long lastindex)
+{
+    auto *x = (Remote *)object_alloc(remote_class());
+    x->lastindex = lastindex;
+    x->indices = new std::vector<long>;
+    return x;
+}
+
+Event decode(const std::array<unsigned char, 40> &b)
+{
+    auto le = [&](int at, int n) {
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; i--)
+            v = (v << 8) | b[(size_t)(at + i)];
+        return v;
+    };
+    Event e{};
+    uint64_t t = le(0, 8);
+    std::memcpy(&e.time, &t, 8);
+    e.index = (int64_t)le(8, 8);
+    uint32_t v = (uint32_t)le(16, 4);
+    std::memcpy(&e.value, &v, 4);
+    e.padding_and_tail_zero = le(20, 4) == 0 && le(24, 8) == 0 && le(32, 8) == 0;
+    return e;
+}
+
+}  // namespace fakehost
