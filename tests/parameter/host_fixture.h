@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,12 @@ protected:
             object_free(device);
         if (sched)
             object_free(sched);
+        patcher = hub = nullptr;
+        pi = nullptr;
+        device = nullptr;
+        sched = nullptr;
+        params.clear();
+        owners.clear();
     }
 
     // Moves the tree's scheduler time to t.
@@ -129,6 +136,56 @@ protected:
         object_attr_setlong(p, S("parameter_order"), s.order);
         params.push_back(p);
         return p;
+    }
+
+    // A parameter on a new box of a parameter-capable class (a flonum by
+    // default): its owner holds and takes a real value.
+    object *add_box(const Spec &s, const char *kivclass = "flonum")
+    {
+        std::string json = std::string(R"({"box":{"kivclass":")") + kivclass +
+                           R"(","patching_rect":[10,10,50,20],"parameter_enable":1}})";
+        Loading loading;  // as a patcher being read makes it: registered at loadbang
+        object *box = kivtest::make_box(patcher, json);
+        EXPECT_NE(box, nullptr);
+        object *o = box ? jbox_get_object(box) : nullptr;
+        object *p = nullptr;
+        if (o)
+            object_obex_lookup(o, S("_parameter"), &p);
+        EXPECT_NE(p, nullptr) << kivclass;
+        if (!p)
+            return nullptr;
+        object_attr_setsym(p, S("parameter_longname"), S(s.name));
+        object_attr_setlong(p, S("parameter_type"), s.type);
+        if (!s.range.empty()) {
+            std::vector<atom> r = s.range;
+            object_attr_setvalueof(p, S("parameter_range"), (long)r.size(), r.data());
+        }
+        object_attr_setlong(p, S("parameter_invisible"), s.visibility);
+        object_attr_setlong(p, S("parameter_order"), s.order);
+        owners.push_back(o);
+        params.push_back(p);
+        return p;
+    }
+
+    // The owner's "valueof" as atoms.
+    std::vector<atom> valueof(object *owner)
+    {
+        long n = 0;
+        atom *av = nullptr;
+        object_attr_getvalueof(owner, S("valueof"), &n, &av);
+        std::vector<atom> out(av, av + (av ? n : 0));
+        if (av)
+            sysmem_freeptr(av);
+        return out;
+    }
+    double value(object *owner)
+    {
+        std::vector<atom> v = valueof(owner);
+        return v.empty() ? NAN : atom_getfloat(v.data());
+    }
+    void set_value(object *owner, std::vector<atom> v)
+    {
+        object_attr_setvalueof(owner, S("valueof"), (long)v.size(), v.data());
     }
 
     // Registers every parameter made so far, as a loading patcher does, and
@@ -165,6 +222,7 @@ protected:
     fakehost::PlugInterface *pi = nullptr;
     fakehost::PlugDevice *device = nullptr;
     std::vector<object *> params;
+    std::vector<object *> owners;  // of the parameters made by add_box
 };
 
 }  // namespace hosttest
