@@ -4,9 +4,12 @@
 #include "parameter/fakehost.h"
 
 #include "kiv/attr.h"
+#include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
 #include "kiv/linklist.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
@@ -142,6 +145,72 @@ kivclass *device_class(const char *kind)
     return c;
 }
 
+// ---- atom box ----
+
+struct AtomBox {
+    t_jbox box;
+    std::vector<atom> *value;
+    std::vector<std::vector<atom>> *told;
+};
+
+long atombox_getvalueof(AtomBox *x, long *argc, atom **argv)
+{
+    char alloc = 0;
+    long n = (long)x->value->size();
+    if (atom_alloc_array(n > 0 ? n : 1, argc, argv, &alloc) != 0)
+        return -1;
+    for (long i = 0; i < n; i++)
+        (*argv)[i] = (*x->value)[(size_t)i];
+    *argc = n;
+    return 0;
+}
+
+long atombox_setvalueof(AtomBox *x, long argc, atom *argv)
+{
+    x->value->assign(argv, argv + argc);
+    x->told->push_back(*x->value);
+    return 0;
+}
+
+void *atombox_new(symbol *, long argc, atom *argv);
+
+void atombox_free(AtomBox *x)
+{
+    jbox_free(&x->box);
+    delete x->value;
+    delete x->told;
+}
+
+kivclass *atombox_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("fakehost.atombox", as_method(atombox_new), as_method(atombox_free),
+                                sizeof(AtomBox), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_addmethod(k, as_method(atombox_getvalueof), "getvalueof", ATOM_CANT, 0);
+        class_addmethod(k, as_method(atombox_setvalueof), "setvalueof", ATOM_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *atombox_new(symbol *, long argc, atom *argv)
+{
+    auto *d = (t_dictionary *)object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    auto *x = (AtomBox *)object_alloc(atombox_class());
+    x->value = new std::vector<atom>;
+    x->told = new std::vector<std::vector<atom>>;
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    attr_dictionary_process(x, d);
+    jbox_ready(&x->box);
+    return x;
+}
+
 // ---- remotes ----
 
 void remote_index(Remote *x, long index)
@@ -216,6 +285,10 @@ void install(object *patcher, PlugInterface *pi, PlugDevice *device)
     if (device)
         object_obex_storeflags(patcher, S("##plugdevice##"), &device->ob, CONTAINER_FLAG_REFERENCE);
 }
+
+void atombox_register() { atombox_class(); }
+
+std::vector<std::vector<atom>> &atombox_told(object *box) { return *((AtomBox *)box)->told; }
 
 Remote *remote_new(long lastindex)
 {

@@ -90,6 +90,14 @@ long count(const PlugDevice *d, const char *name);
 // (both stay the caller's).
 void install(object *patcher, PlugInterface *pi, PlugDevice *device);
 
+// ---- a box that holds any atoms ----
+
+// "fakehost.atombox": a parameter-capable box class whose value is a list
+// of atoms (a blob or a file path), for Blob and File parameters.
+void atombox_register();
+// The atoms it was told last through "setvalueof", in order.
+std::vector<std::vector<atom>> &atombox_told(object *box);
+
 // ---- remotes ----
 
 struct Remote {

@@ -78,6 +78,7 @@ protected:
                      double schedtime = 0)
     {
         kivtest::register_test_boxes();
+        fakehost::atombox_register();
         patcher = jpatcher_new_fromdictionary(nullptr);
         ASSERT_NE(patcher, nullptr);
         // The tree's scheduler is the test's: its time moves only when the
@@ -162,6 +163,9 @@ protected:
         }
         object_attr_setlong(p, S("parameter_invisible"), s.visibility);
         object_attr_setlong(p, S("parameter_order"), s.order);
+        // Every value reaches the owner at once: the tests do not run the
+        // update limit's clock.
+        object_attr_setfloat(p, S("parameter_speedlim"), 0.0);
         owners.push_back(o);
         params.push_back(p);
         return p;
