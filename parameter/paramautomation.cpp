@@ -26,6 +26,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/parameter.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -221,7 +222,7 @@ void param_hub_device_state_changed(t_param_hub *x)
     for (long i = 0, n = linklist_getsize(x->current->list); i < n; i++) {
         auto *p = (t_param_object *)linklist_getindex(x->current->list, i);
         if (valid(p))
-            object_method(p, S("devicestatechanged"), (void *)(uintptr_t)x->device_state);
+            object_notify(p, S("devicestatechanged"), (void *)(uintptr_t)x->device_state);
     }
 }
 

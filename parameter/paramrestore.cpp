@@ -580,10 +580,13 @@ long filerefdecodemode(t_param_hub *x, const char *name, long *mode)
 
 // ---- remotes ----
 
+// The box of a remote: its "#B", or the remote itself when it is a box.
 object *remote_box(object *remote)
 {
     object *box = nullptr;
     object_obex_lookup(remote, S("#B"), &box);
+    if (!box && class_is_ui(object_class(remote)))
+        box = remote;
     return box;
 }
 

@@ -9,13 +9,18 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/hashtab.h"
 #include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
+#include "kiv/registry.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace fakehost {
 namespace {
@@ -145,6 +150,32 @@ kivclass *device_class(const char *kind)
     return c;
 }
 
+// ---- listener ----
+
+void *listener_notify(Listener *x, symbol *, symbol *msg, void *, void *data)
+{
+    x->heard->push_back(msg->name);
+    x->data->push_back(data);
+    return nullptr;
+}
+
+void listener_free(Listener *x)
+{
+    delete x->heard;
+    delete x->data;
+}
+
+kivclass *listener_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = make_class("fake_listener", sizeof(Listener), as_method(listener_free));
+        class_addmethod(k, as_method(listener_notify), "notify", ATOM_CANT, 0);
+        class_register(_sym_nobox, k);
+        return k;
+    }();
+    return c;
+}
+
 // ---- atom box ----
 
 struct AtomBox {
@@ -221,21 +252,44 @@ void remote_index(Remote *x, long index)
 }
 
 void remote_relink(Remote *x) { x->relinks++; }
-void remote_free(Remote *x) { delete x->indices; }
+
+void remote_free(Remote *x)
+{
+    jbox_free(&x->box);
+    delete x->indices;
+}
+
+void *remote_new(symbol *, long argc, atom *argv);
 
 kivclass *remote_class()
 {
     static kivclass *c = [] {
-        kivclass *k = make_class("tarsk.remote~", sizeof(Remote), as_method(remote_free));
-        class_obexoffset_set(k, (long)offsetof(Remote, obex));
+        kivclass *k = class_new("tarsk.remote~", as_method(remote_new), as_method(remote_free),
+                                sizeof(Remote), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
         class_addmethod(k, as_method(remote_index), "index", ATOM_CANT, 0);
         class_addmethod(k, as_method(remote_relink), "relink", ATOM_CANT, 0);
         class_addattr(k, (object *)attr_offset_new("lastindex", _sym_long, 0, nullptr, nullptr,
                                                    (long)offsetof(Remote, lastindex)));
-        class_register(_sym_nobox, k);
+        class_register(gensym("box"), k);
         return k;
     }();
     return c;
+}
+
+void *remote_new(symbol *, long argc, atom *argv)
+{
+    auto *d = (t_dictionary *)object_dictionaryarg(argc, argv);
+    if (!d)
+        return nullptr;
+    auto *x = (Remote *)object_alloc(remote_class());
+    x->indices = new std::vector<long>;
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    attr_dictionary_process(x, d);
+    jbox_ready(&x->box);
+    return x;
 }
 
 }  // namespace
@@ -286,15 +340,42 @@ void install(object *patcher, PlugInterface *pi, PlugDevice *device)
         object_obex_storeflags(patcher, S("##plugdevice##"), &device->ob, CONTAINER_FLAG_REFERENCE);
 }
 
+Listener *listen_to(object *x)
+{
+    auto *l = (Listener *)object_alloc(listener_class());
+    l->heard = new std::vector<std::string>;
+    l->data = new std::vector<void *>;
+    object_attach_byptr_register(l, x, _sym_nobox);
+    return l;
+}
+
 void atombox_register() { atombox_class(); }
 
 std::vector<std::vector<atom>> &atombox_told(object *box) { return *((AtomBox *)box)->told; }
 
-Remote *remote_new(long lastindex)
+Remote *remote_add(object *patcher, long lastindex)
 {
-    auto *x = (Remote *)object_alloc(remote_class());
-    x->lastindex = lastindex;
-    x->indices = new std::vector<long>;
+    remote_class();
+    std::string json = R"({"box":{"kivclass":"tarsk.remote~","patching_rect":[10,90,20,20],)"
+                       R"("lastindex":)" +
+                       std::to_string(lastindex) + "}}";
+    t_dictionary *d = dictionary_fromjson(json.c_str());
+    atom arg, rv{};
+    atom_setobj(&arg, d);
+    jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
+    object_free(d);
+    auto *x = atom_gettype(&rv) == ATOM_OBJ ? (Remote *)atom_getobj(&rv) : nullptr;
+    if (!x)
+        return nullptr;
+    object *hash = nullptr;
+    if (object_obex_lookup(patcher, S("_remote_hash"), &hash) != 0 || !hash) {
+        hash = (object *)hashtab_new(0);
+        hashtab_flags((t_hashtab *)hash, CONTAINER_FLAG_REFERENCE);
+        object_obex_store(patcher, S("_remote_hash"), hash);
+    }
+    char key[32];
+    std::snprintf(key, sizeof key, "remote%p", (void *)x);
+    hashtab_store((t_hashtab *)hash, gensym(key), &x->box.b_ob);
     return x;
 }
 

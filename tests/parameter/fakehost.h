@@ -9,6 +9,7 @@
 #pragma once
 
 #include "kiv/atom.h"
+#include "kiv/jbox.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -90,6 +91,16 @@ long count(const PlugDevice *d, const char *name);
 // (both stay the caller's).
 void install(object *patcher, PlugInterface *pi, PlugDevice *device);
 
+// ---- a listener ----
+
+// Attached to an object, it records the notifications the object sends.
+struct Listener {
+    object ob;
+    std::vector<std::string> *heard;
+    std::vector<void *> *data;
+};
+Listener *listen_to(object *x);  // freed with object_free, detaching itself
+
 // ---- a box that holds any atoms ----
 
 // "fakehost.atombox": a parameter-capable box class whose value is a list
@@ -100,15 +111,18 @@ std::vector<std::vector<atom>> &atombox_told(object *box);
 
 // ---- remotes ----
 
+// "tarsk.remote~": a box with "lastindex" that records every "index" it is
+// given (taking the non-negative ones as its "lastindex") and counts
+// "relink". remote_add makes one in the patcher and keeps it in the
+// patcher's "_remote_hash" as the remote class does.
 struct Remote {
-    object ob;
-    void *obex;
+    t_jbox box;
     long lastindex;
-    std::vector<long> *indices;  // every "index" received
+    std::vector<long> *indices;
     long relinks;
 };
 
-Remote *remote_new(long lastindex);
+Remote *remote_add(object *patcher, long lastindex);
 
 // The event as the host reads it from the record's bytes (little-endian).
 struct Event {

@@ -6,6 +6,10 @@
 
 #include "parameter/host_fixture.h"
 
+#include "kiv/defer.h"
+#include "kiv/parameter.h"
+#include "kiv/registry.h"
+
 #include <array>
 #include <cstring>
 
@@ -96,6 +100,26 @@ TEST_F(Automation, GesturesAreEventsOfIndex999999ForTarskDevicesOnly)
     }
 }
 
+// A value set from outside the parameter's own setting starts the host's
+// gesture on the main thread, for Tarsk devices only.
+TEST_F(Automation, AValueSetFromOutsideBeginsTheDevicesGesture)
+{
+    for (const char *kind : {"kitf_device", "kivtilde_plugdevice"}) {
+        SCOPED_TRACE(kind);
+        TearDown();
+        open_device(kind);
+        add_box({"a", 0, 0, {F(0), F(100)}});
+        register_params();
+        ASSERT_EQ(count(), 1);
+        double normalised = 0, real = 30;
+        object_parameter_value_set(owners[0], 1, &normalised, &real, 0);
+        sched_dequeue();
+        EXPECT_EQ(fakehost::count(device, "begingesture"),
+                  std::string(kind) == "kitf_device" ? 1 : 0);
+        EXPECT_EQ(value(owners[0]), 30);
+    }
+}
+
 TEST_F(Automation, HostValuesAreClippedAndAppliedAtOnceWithoutRamp)
 {
     object *a = add_box({"a", 0, 0, {F(0), F(100)}});
@@ -105,6 +129,9 @@ TEST_F(Automation, HostValuesAreClippedAndAppliedAtOnceWithoutRamp)
     EXPECT_EQ(call("setautomationvalue", 0L, 150.0, kNow, 0.0, 0.0), 0);
     EXPECT_EQ(attrf(a, "parameter_automation_value"), 100);
     EXPECT_EQ(value(owners[0]), 100);
+    float host = 0;
+    EXPECT_EQ(call("getparamvalue", 0L, &host), 0);
+    EXPECT_EQ(host, 100.0f);
     // The host's own value goes back to no buffer.
     EXPECT_TRUE(writes().empty());
     at(kNow + 10);
@@ -156,9 +183,18 @@ TEST_F(Automation, ModulationIsNotClippedBeforeTheOutputCombinesIt)
 
 TEST_F(Automation, DeviceStateChangesBitsAndAsksTheDevice)
 {
-    add_box({"a", 0, 0});
+    object *a = add_box({"a", 0, 0});
     register_params();
+    ASSERT_EQ(count(), 1);
+    fakehost::Listener *l = fakehost::listen_to(a);
     EXPECT_EQ(call("devicestate", 0x5L, 1L), 0);
+    // Bits already as asked: nobody hears of it.
+    EXPECT_EQ(call("devicestate", 0x4L, 1L), 0);
+    EXPECT_EQ(call("devicestate", 0x8L, 0L), 0);
+    ASSERT_EQ(*l->heard, std::vector<std::string>{"devicestatechanged"});
+    EXPECT_EQ((uintptr_t)l->data->front(), 0x5u);
+    object_detach_byptr(l, a);
+    object_free(l);
     device->devicestate = 0x30;
     EXPECT_EQ(call("getdevicestate"), 0x30);
     EXPECT_EQ(fakehost::count(device, "getdevicestate"), 1);

@@ -100,6 +100,18 @@ TEST_F(Restore, AnEnabledInitialValueIsTakenAtTheFirstRestoreOnly)
     EXPECT_EQ(value(owners[1]), 30);
 }
 
+TEST_F(Restore, BackToDefaultSetsEveryEnabledInitialValue)
+{
+    three();
+    object_attr_setlong(s, S("parameter_initial_enable"), 1);
+    atom initial = F(55);
+    object_attr_setvalueof(s, S("parameter_initial"), 1, &initial);
+    at(kNow + 3);
+    EXPECT_EQ(call("backtodefault"), 0);
+    EXPECT_EQ(value(owners[1]), 55);
+    EXPECT_EQ(value(owners[0]), 10);  // no initial value enabled
+}
+
 TEST_F(Restore, InvalidPresetEndDropsWhatWasParked)
 {
     three();
@@ -126,6 +138,11 @@ TEST_F(Restore, TheBlobHoldsStoredValuesAndSettingItAppliesThemRounded)
     EXPECT_EQ(atom_getfloat(av), 20);
     EXPECT_FALSE(dictionary_hasentry(d, S("a")));  // automated: not in the blob
     object_free(d);
+
+    // The debugging round trip gives every value back as it was.
+    EXPECT_EQ(call("blobtest"), 0);
+    EXPECT_EQ(value(owners[1]), 20);
+    EXPECT_EQ(value(owners[2]), 4);
 
     struct Case {
         double in, out;
@@ -258,6 +275,69 @@ TEST_F(Restore, FileReferencesSetPathsAndAFilerefEntryLeavesOthersAlone)
 
     call("clearfileref", "two");
     EXPECT_EQ(object_attr_getsym(two, S("parameter_fileref_path")), S(""));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace hosttest;
+
+class Remotes : public DeviceTest
+{
+protected:
+    symbol *path(fakehost::Remote *r) { return jbox_get_boxpath(&r->box.b_ob); }
+    long index_of(fakehost::Remote *r)
+    {
+        long i = -2;
+        call("getremoteindex", path(r), &i);
+        return i;
+    }
+};
+
+TEST_F(Remotes, IndicesFollowLastindexAndTravelByBoxPath)
+{
+    add_box({"a", 0, 0});
+    fakehost::Remote *late = fakehost::remote_add(patcher, 5);
+    fakehost::Remote *early = fakehost::remote_add(patcher, 2);
+    ASSERT_TRUE(late && early);
+    register_params();
+    long n = 0;
+    EXPECT_EQ(call("getremotecount", &n), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(index_of(early), 0);
+    EXPECT_EQ(index_of(late), 1);
+    EXPECT_EQ(late->indices->back(), 1);
+
+    t_dictionary *saved = dictionary_new();
+    EXPECT_EQ(call("saveremotestodictionary", saved), 0);
+    int64_t v = -1;
+    EXPECT_EQ(dictionary_getlong(saved, path(late), &v), 0);
+    EXPECT_EQ(v, 1);
+
+    // Swapped round: every remote first loses its index, then each named
+    // one takes its saved index and the array follows.
+    t_dictionary *swapped = dictionary_new();
+    dictionary_appendlong(swapped, path(late), 0);
+    dictionary_appendlong(swapped, path(early), 1);
+    late->indices->clear();
+    EXPECT_EQ(call("restoreremotesfromdictionary", swapped), 0);
+    EXPECT_EQ(late->indices->front(), -1);
+    EXPECT_EQ(index_of(late), 0);
+    EXPECT_EQ(index_of(early), 1);
+
+    char *text = nullptr;
+    ASSERT_EQ(call("saveremotestojson", &text), 0);
+    EXPECT_EQ(call("restoreremotesfromjson", text), 0);
+    EXPECT_EQ(index_of(late), 0);
+    sysmem_freeptr(text);
+    EXPECT_EQ(call("restoreremotesfromdictionary", (t_dictionary *)nullptr), -1);
+
+    call("resendremotes");
+    EXPECT_EQ(late->relinks, 1);
+    EXPECT_EQ(early->relinks, 1);
+    object_free(saved);
+    object_free(swapped);
 }
 
 }  // namespace
