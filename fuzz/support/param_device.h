@@ -18,6 +18,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace kiv_fuzz {
@@ -52,8 +53,12 @@ inline object *param_device_hub()
         object_obex_lookup(patcher, gensym("_parameter_hub"), &found);
         if (!found)
             found = (object *)object_new(gensym("nobox"), gensym("param_hub"), patcher);
+        // One automated parameter: the others are stored only or hidden. A
+        // patcher that did not load would fuzz nothing.
         long count = 0;
         object_method(found, gensym("getparamcount"), &count);
+        if (count != 1)
+            abort();
         return found;
     }();
     return hub;
