@@ -30,6 +30,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <cstddef>
 #include <cstring>
 
 // The parameter object's ramp step and output (paramobject side).
@@ -320,9 +321,9 @@ void param_event_encode(unsigned char out[PARAM_EVENT_SIZE], double time, int64_
     std::memcpy(&t, &time, sizeof t);
     uint32_t v;
     std::memcpy(&v, &value, sizeof v);
-    put_le(out, t, 8);
-    put_le(out + 8, (uint64_t)index, 8);
-    put_le(out + 16, v, 4);
+    put_le(out + offsetof(t_param_buffer_event, time), t, 8);
+    put_le(out + offsetof(t_param_buffer_event, index), (uint64_t)index, 8);
+    put_le(out + offsetof(t_param_buffer_event, value), v, 4);
 }
 
 long param_hub_set_automation_value(t_param_hub *x, long index, double value, double time,

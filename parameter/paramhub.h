@@ -193,9 +193,8 @@ static_assert(offsetof(t_param_buffer_event, zero2) == 32, "event.zero2");
 void param_event_encode(unsigned char out[PARAM_EVENT_SIZE], double time, int64_t index,
                         float value);
 
-// True while a restore bracket is open (values are parked) or being applied.
+// True while a restore bracket is open (values are parked, not applied).
 long param_hub_restore_open(const t_param_hub *x);
-long param_hub_restore_busy(const t_param_hub *x);
 // Parks atoms under a long name in the open restore table (a copy).
 void param_hub_restore_store(t_param_hub *x, symbol *longname, long argc, atom *argv);
 

@@ -701,11 +701,6 @@ const class_methodentry kMethods[] = {
 
 long param_hub_restore_open(const t_param_hub *x) { return x && x->restore_table; }
 
-long param_hub_restore_busy(const t_param_hub *x)
-{
-    return x && (x->restore_table || x->inrestore_table);
-}
-
 void param_hub_restore_store(t_param_hub *x, symbol *longname, long argc, atom *argv)
 {
     if (x)

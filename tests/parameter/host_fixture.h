@@ -61,7 +61,7 @@ struct Loading {
 };
 
 // One parameter's settings, applied to its parameter object in this order.
-struct Spec {
+struct Settings {
     const char *name;
     long type = 0;        // 0 Float, 1 Int, 2 Enum, 3 Blob, 4 File
     long visibility = 0;  // 0 automated and stored, 1 stored only, 2 hidden
@@ -117,7 +117,7 @@ protected:
     void at(double t) { scheduler_settime(sched, t); }
 
     // A parameter on a new test box; registered by register_params.
-    object *add(const Spec &s)
+    object *add(const Settings &s)
     {
         object *box = kivtest::make_box(
             patcher, R"({"box":{"kivclass":"kivtest.node","patching_rect":[10,10,20,20]}})");
@@ -141,7 +141,7 @@ protected:
 
     // A parameter on a new box of a parameter-capable class (a flonum by
     // default): its owner holds and takes a real value.
-    object *add_box(const Spec &s, const char *kivclass = "flonum")
+    object *add_box(const Settings &s, const char *kivclass = "flonum")
     {
         std::string json = std::string(R"({"box":{"kivclass":")") + kivclass +
                            R"(","patching_rect":[10,10,50,20],"parameter_enable":1}})";

@@ -46,7 +46,7 @@ TEST_F(HostInterface, CountGathersOnDemandOnceAndLeavesOutStoredAndHiddenParamet
 TEST_F(HostInterface, AnswersEachEntrysTypeRangeAndModulationMode)
 {
     struct Case {
-        Spec spec;
+        Settings settings;
         long modmode;  // set on the parameter
         int32_t type;
         float lo, hi;
@@ -59,7 +59,7 @@ TEST_F(HostInterface, AnswersEachEntrysTypeRangeAndModulationMode)
         {{"enum", 2, 0, {Y("lo"), Y("mid"), Y("hi")}, 3}, 0, 2, 0, 2, 0},
     };
     for (const Case &c : cases) {
-        object *p = add(c.spec);
+        object *p = add(c.settings);
         object_attr_setlong(p, S("parameter_modmode"), c.modmode);
         object_attr_setsym(p, S("parameter_shortname"), S("short"));
     }
@@ -67,7 +67,7 @@ TEST_F(HostInterface, AnswersEachEntrysTypeRangeAndModulationMode)
     ASSERT_EQ(count(), 4);
     for (long i = 0; i < 4; i++) {
         const Case &c = cases[i];
-        SCOPED_TRACE(c.spec.name);
+        SCOPED_TRACE(c.settings.name);
         int32_t type = 9, mode = 9;
         float lo = 9, hi = 9;
         const char *shortname = nullptr;
