@@ -18,6 +18,12 @@
 
 KIV_BEGIN_C
 
+/* ---- The parameter hub's host side (paramhost_probe.cpp) ---- */
+
+/* What the hub holds for its host: "touched" the parameters waiting for the
+   next tick, "restore" 0 closed, 1 open, 2 applying; -1 for another word. */
+KIV_EXPORT long param_hub_hostprobe(object *hub, const char *what);
+
 /* ---- Menus ---- */
 
 /* For the tests: with a text, the menu popups that follow show nothing and
