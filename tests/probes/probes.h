@@ -330,6 +330,22 @@ KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *o
 
 /* ---- Parameters ---- */
 
+/* For the tests: the atoms a cell edit of the Parameter Objects window sends
+   for the edited atoms, by conversion name ("long", "float", "symbol",
+   "atoms", "type", "modmode", "visibility", "unitstyle"); the count
+   written into out (at most capacity), -1 for another name. */
+KIV_EXPORT long param_window_convertprobe(const char *conv, long argc, atom *argv, long capacity,
+                                          atom *out);
+/* For the tests: a hub record of the owner patcher whose current list holds
+   the parameter objects, and, when patcher is given, a "param_hub_windata"
+   box made in it and attached to the record (its object in *windata);
+   freed with object_free, which leaves the parameters alone. */
+KIV_EXPORT object *param_window_hubprobe(object *owner, long count, object **params,
+                                         object *patcher, object **windata);
+/* For the tests: marks a parameter object read-only (as inside a
+   file-backed subpatcher) or not. */
+KIV_EXPORT void param_window_readonlyprobe(object *p, long readonly);
+
 /* For the tests: one step of a parameter object's value model on v:
    "clip_and_step", "linear2real", "real2linear", "real2distance",
    "distance2real", "do_lval_set" (stores the linear value); NaN for another

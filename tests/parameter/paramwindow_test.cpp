@@ -1,0 +1,406 @@
+// The Parameter Objects window: how a cell edit's atoms become the
+// attribute's value, the table's columns, the cells' texts, values, menus,
+// colours and editability for each parameter type, and the rows following
+// the hub's notifications.
+
+#include "parameter/param_fixture.h"
+#include "jpatcherlib/patcher_support.h"
+#include "probes/probes.h"
+
+#include "kiv/atomtext.h"
+#include "kiv/dictionary.h"
+#include "kiv/jdataview.h"
+#include "kiv/jgraphics.h"
+#include "kiv/registry.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace paramtest;
+
+namespace {
+
+std::string text_of(long n, atom *av)
+{
+    char *t = nullptr;
+    long size = 0;
+    atom_gettext(n, av, &size, &t, 0);
+    std::string s = t ? t : "";
+    sysmem_freeptr(t);
+    return s;
+}
+
+TEST(ParamWindowEdits, EachColumnKindSendsTheAttributesAtoms)
+{
+    struct Case {
+        const char *conv;
+        std::vector<atom> in;
+        long type;  // of the single atom sent
+        std::string sent;
+    };
+    auto sym = [](const char *s) {
+        atom a;
+        atom_setsym(&a, gensym(s));
+        return a;
+    };
+    auto lng = [](long v) {
+        atom a;
+        atom_setlong(&a, v);
+        return a;
+    };
+    auto flt = [](double v) {
+        atom a;
+        atom_setfloat(&a, v);
+        return a;
+    };
+    const Case cases[] = {
+        {"long", {flt(3.7)}, ATOM_LONG, "3"},
+        {"long", {}, ATOM_LONG, "0"},
+        {"float", {lng(4)}, ATOM_FLOAT, "4."},
+        {"float", {}, ATOM_FLOAT, "0."},
+        {"symbol", {sym("dB")}, ATOM_SYM, "dB"},
+        {"symbol", {}, ATOM_SYM, ""},
+        {"type", {sym("Float")}, ATOM_LONG, "0"},
+        {"type", {sym("Int (0-255)")}, ATOM_LONG, "1"},
+        {"type", {sym("Enum")}, ATOM_LONG, "2"},
+        {"type", {sym("Blob")}, ATOM_LONG, "3"},
+        {"type", {sym("File")}, ATOM_LONG, "4"},
+        {"type", {sym("Other")}, ATOM_LONG, "0"},
+        {"type", {}, ATOM_LONG, "0"},
+        {"modmode", {sym("None")}, ATOM_LONG, "0"},
+        {"modmode", {sym("Unipolar")}, ATOM_LONG, "1"},
+        {"modmode", {sym("Bipolar")}, ATOM_LONG, "2"},
+        {"modmode", {sym("Additive")}, ATOM_LONG, "3"},
+        {"modmode", {sym("Absolute")}, ATOM_LONG, "4"},
+        {"modmode", {lng(3)}, ATOM_LONG, "0"},
+        {"visibility", {sym("Automated and Stored")}, ATOM_LONG, "0"},
+        {"visibility", {sym("Stored Only")}, ATOM_LONG, "1"},
+        {"visibility", {sym("Hidden")}, ATOM_LONG, "2"},
+        {"visibility", {sym("Visible")}, ATOM_LONG, "0"},
+        {"unitstyle", {sym("Integer")}, ATOM_LONG, "0"},
+        {"unitstyle", {sym("Floating-point")}, ATOM_LONG, "1"},
+        {"unitstyle", {sym("Milliseconds")}, ATOM_LONG, "2"},
+        {"unitstyle", {sym("Frequency (Hertz)")}, ATOM_LONG, "3"},
+        {"unitstyle", {sym("Loudness (Decibels)")}, ATOM_LONG, "4"},
+        {"unitstyle", {sym("Percent")}, ATOM_LONG, "5"},
+        {"unitstyle", {sym("Stereo Pan")}, ATOM_LONG, "6"},
+        {"unitstyle", {sym("Semitones")}, ATOM_LONG, "7"},
+        {"unitstyle", {sym("Midi Note Names")}, ATOM_LONG, "8"},
+        {"unitstyle", {sym("Custom")}, ATOM_LONG, "9"},
+        {"unitstyle", {sym("Native (Type-based)")}, ATOM_LONG, "10"},
+        {"unitstyle", {sym("Kelvin")}, ATOM_LONG, "10"},
+        {"unitstyle", {}, ATOM_LONG, "10"},
+    };
+    for (const Case &c : cases) {
+        std::vector<atom> in = c.in;
+        atom out[4];
+        long n = param_window_convertprobe(c.conv, (long)in.size(), in.data(), 4, out);
+        ASSERT_EQ(n, 1) << c.conv << " " << c.sent;
+        EXPECT_EQ(atom_gettype(out), c.type) << c.conv << " " << c.sent;
+        EXPECT_EQ(text_of(1, out), c.sent) << c.conv;
+    }
+    // Texts of names, ranges and values go as they were edited, however many.
+    std::vector<atom> range = {lng(0), flt(2.5), sym("x")};
+    atom out[4];
+    EXPECT_EQ(param_window_convertprobe("atoms", 3, range.data(), 4, out), 3);
+    EXPECT_EQ(text_of(3, out), "0 2.5 x");
+    EXPECT_EQ(param_window_convertprobe("atoms", 3, range.data(), 2, out), 2);
+    EXPECT_EQ(param_window_convertprobe("nosuch", 1, range.data(), 4, out), -1);
+}
+
+// Five parameters on owners of the tests' own, shown by the window's box in
+// a patcher of its own.
+class ParamWindowTable : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        holder = kivtest::load_document(R"({"patcher":{"boxes":[]}})", false);
+        ASSERT_TRUE(holder);
+        const char *names[5] = {"Cutoff", "Mode", "Gain", "Sample", "Path"};
+        for (int i = 0; i < 5; i++) {
+            owners[i] = (object *)object_alloc(owner_class());
+            params[i] = (object *)object_new(S("nobox"), S("param_object"), owners[i]);
+            ASSERT_TRUE(params[i]);
+            object_obex_storeflags(owners[i], S("_parameter"), params[i], 2);
+            object_attr_setlong(owners[i], S("parameter_enable"), 1);
+            object_attr_setsym(params[i], S("parameter_longname"), S(names[i]));
+        }
+        object_attr_setlong(params[1], S("parameter_type"), 1);
+        object_attr_setlong(params[3], S("parameter_type"), 3);
+        object_attr_setlong(params[4], S("parameter_type"), 4);
+        hub = param_window_hubprobe(nullptr, 5, params, holder, &viewer);
+        ASSERT_TRUE(hub);
+        ASSERT_TRUE(viewer);
+        dv = (t_jdataview *)object_attr_getobj(viewer, S("dv"));
+        ASSERT_TRUE(dv);
+    }
+    void TearDown() override
+    {
+        object_free(hub);
+        object_free(holder);
+        for (int i = 0; i < 5; i++) {
+            object_free(params[i]);
+            object_free(owners[i]);
+        }
+    }
+    object *p(int i) { return params[i]; }
+    std::string text(const char *col, object *row)
+    {
+        char buf[256] = "?";
+        object_method(viewer, S("getcelltext"), S(col), row, buf, (void *)sizeof buf);
+        return buf;
+    }
+    std::string value(const char *col, object *row)
+    {
+        atom a[8];
+        long n = 8;
+        object_method(viewer, S("getcellvalue"), S(col), row, &n, a);
+        return text_of(n, a);
+    }
+    struct Menu {
+        std::vector<std::string> items;
+        std::vector<int> enabled;
+    };
+    Menu menu(const char *col, object *row)
+    {
+        atom items[32];
+        long n = 32, current = -1;
+        char *enabled = nullptr;
+        Menu m;
+        object_method(viewer, S("getcellmenu"), S(col), row, &n, items, &enabled, &current);
+        for (long i = 0; i < n; i++) {
+            m.items.push_back(atom_getsym(items + i)->name);
+            m.enabled.push_back(enabled ? enabled[i] : -1);
+        }
+        sysmem_freeptr(enabled);
+        return m;
+    }
+    long editable(const char *col, object *row)
+    {
+        return (long)(intptr_t)object_method(viewer, S("getcelleditable"), S(col), row);
+    }
+    t_jrgba colour(const char *col, object *row)
+    {
+        t_jrgba c = {0, 0, 0, 1};
+        object_method(viewer, S("getcelltextcolor"), S(col), row, &c);
+        return c;
+    }
+
+    object *holder = nullptr;
+    object *owners[5] = {};
+    object *params[5] = {};
+    object *hub = nullptr;
+    object *viewer = nullptr;
+    t_jdataview *dv = nullptr;
+};
+
+TEST_F(ParamWindowTable, ColumnsInOrderWithLabelsWidthsAndFirstVisibility)
+{
+    struct Col {
+        const char *name, *label;
+        long width;  // 0: the data view's default
+        long visible;
+    };
+    const Col cols[] = {
+        {"tool", "", 21, 1},
+        {"parameter_order", "#", 30, 1},
+        {"parameter_mapping_index", "Map#", 40, 0},
+        {"parameter_linknames", "L", 20, 1},
+        {"parameter_longname", "Name", 100, 1},
+        {"parameter_scriptname", "Scripting Name", 100, 0},
+        {"parameter_shortname", "Short Name", 80, 1},
+        {"parameter_type", "Type", 50, 1},
+        {"parameter_range", "Range", 60, 1},
+        {"parameter_modmode", "Mod Mode", 80, 1},
+        {"parameter_modrange", "Mod Range", 80, 1},
+        {"parameter_invisible", "Visibility", 70, 1},
+        {"parameter_unitstyle", "Unit Style", 70, 1},
+        {"parameter_units", "Custom Units", 70, 0},
+        {"parameter_exponent", "Exponent", 60, 1},
+        {"parameter_steps", "Steps", 0, 1},
+        {"parameter_speedlim", "Speedlim", 0, 1},
+        {"parameter_defer", "D", 20, 1},
+        {"parameter_initial_enable", "I", 20, 1},
+        {"parameter_initial", "Initial Value", 80, 1},
+        {"parameter_lval", "Lin Value", 70, 0},
+        {"parameter_mval", "Value", 100, 1},
+    };
+    ASSERT_EQ(jdataview_getnumcolumns(dv), 22);
+    for (long i = 0; i < 22; i++) {
+        t_jcolumn *c = jdataview_getnthcolumn(dv, i);
+        ASSERT_TRUE(c);
+        EXPECT_STREQ(jcolumn_getname(c)->name, cols[i].name);
+        EXPECT_STREQ(jcolumn_getlabel(c)->name, cols[i].label) << cols[i].name;
+        if (cols[i].width) {
+            EXPECT_EQ(jcolumn_getwidth(c), cols[i].width) << cols[i].name;
+        }
+        EXPECT_EQ(jcolumn_getvisible(c), cols[i].visible) << cols[i].name;
+    }
+    t_jcolumn *tool = jdataview_getnamedcolumn(dv, S("tool"));
+    EXPECT_FALSE(jcolumn_getsortable(tool));
+    EXPECT_FALSE(jcolumn_gethideable(tool));
+    EXPECT_EQ(jcolumn_getminwidth(tool), 21);
+    EXPECT_EQ(jcolumn_getmaxwidth(tool), 21);
+    EXPECT_EQ(jcolumn_getmaxwidth(jdataview_getnamedcolumn(dv, S("parameter_longname"))), 200);
+    EXPECT_FALSE(jcolumn_gethideable(jdataview_getnamedcolumn(dv, S("parameter_longname"))));
+    EXPECT_STREQ(jcolumn_getcustomsort(jdataview_getnamedcolumn(dv, S("parameter_order")))->name,
+                 "order_sort");
+    // Each column takes its editor and its edits through its short name.
+    EXPECT_STREQ(
+        jcolumn_getrowcomponentmsg(jdataview_getnamedcolumn(dv, S("parameter_mval")))->name,
+        "mval_rowcomponent");
+    EXPECT_STREQ(
+        jcolumn_getvaluemsg(jdataview_getnamedcolumn(dv, S("parameter_initial_enable")))->name,
+        "initial_enable_setvalue");
+    struct Editor {
+        const char *col;
+        long kind;
+    };
+    for (const Editor &e : {Editor{"tool", 5}, Editor{"parameter_linknames", 1},
+                            Editor{"parameter_type", 5}, Editor{"parameter_steps", 2},
+                            Editor{"parameter_unitstyle", 5}, Editor{"parameter_defer", 1}}) {
+        long options = -1;
+        symbol *osym = nullptr;
+        EXPECT_EQ(jdataview_getcellcomponent(dv, S(e.col), p(0), &options, &osym), e.kind) << e.col;
+        if (e.kind == 5) {
+            EXPECT_EQ(options, std::string(e.col) == "tool" ? 13 : 0) << e.col;
+        }
+    }
+}
+
+TEST_F(ParamWindowTable, CellTextsAndValuesByType)
+{
+    EXPECT_EQ(jdataview_getnumrows(dv), 5);
+    struct Case {
+        int row;
+        const char *col, *text, *value;
+    };
+    const Case cases[] = {
+        {0, "parameter_longname", "Cutoff", "Cutoff"},
+        {0, "parameter_type", "Float", "Float"},
+        {1, "parameter_type", "Int (0-255)", "\"Int (0-255)\""},
+        {0, "parameter_unitstyle", "Native (Type-based)", "\"Native (Type-based)\""},
+        {0, "parameter_modmode", "None", "None"},
+        {0, "parameter_invisible", "Automated and Stored", "\"Automated and Stored\""},
+        {0, "parameter_range", "0. 127.", "0. 127."},
+        {1, "parameter_range", "0 127", "0 127"},
+        {0, "parameter_exponent", "1.", "1."},
+        {0, "parameter_steps", "0", "0"},
+        {0, "tool", "", "empty"},
+        // A Blob or File shows its type and its few columns only; a missing
+        // value shows "empty" and a numeric column sorts it as 0.
+        {3, "parameter_type", "Blob", "Blob"},
+        {3, "parameter_range", "", "empty"},
+        {3, "parameter_steps", "", "0"},
+        {3, "parameter_longname", "Sample", "Sample"},
+        {4, "parameter_type", "File", "File"},
+        {4, "parameter_longname", "Path", "Path"},
+        {4, "parameter_shortname", "", "empty"},
+        {4, "parameter_initial", "empty", "0"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(text(c.col, p(c.row)), c.text) << c.row << " " << c.col;
+        EXPECT_EQ(value(c.col, p(c.row)), c.value) << c.row << " " << c.col;
+    }
+    object_attr_setlong(p(0), S("parameter_unitstyle"), 4);
+    object_attr_setlong(p(0), S("parameter_invisible"), 2);
+    EXPECT_EQ(text("parameter_unitstyle", p(0)), "Loudness (Decibels)");
+    EXPECT_EQ(text("parameter_invisible", p(0)), "Hidden");
+}
+
+TEST_F(ParamWindowTable, MenusOfferWhatTheTypeAllows)
+{
+    Menu units = menu("parameter_unitstyle", p(0));
+    ASSERT_EQ(units.items.size(), 11u);
+    EXPECT_EQ(units.items.front(), "Integer");
+    EXPECT_EQ(units.items[9], "Custom");
+    EXPECT_EQ(units.items.back(), "Native (Type-based)");
+
+    // Float offers every modulation mode, Int only None and Absolute.
+    EXPECT_EQ(menu("parameter_modmode", p(0)).enabled, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(menu("parameter_modmode", p(1)).enabled, (std::vector<int>{1, 0, 0, 0, 1}));
+    EXPECT_EQ(menu("parameter_invisible", p(0)).enabled, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(menu("parameter_invisible", p(3)).enabled, (std::vector<int>{0, 1, 1}));
+
+    // The type menu exists only while the type may be chosen; Blob needs
+    // the wider choice and File is never offered.
+    EXPECT_TRUE(menu("parameter_type", p(0)).items.empty());
+    object_attr_setlong(p(0), S("parameter_type_enable"), 1);
+    Menu type = menu("parameter_type", p(0));
+    EXPECT_EQ(type.items,
+              (std::vector<std::string>{"Float", "Int (0-255)", "Enum", "Blob", "File"}));
+    EXPECT_EQ(type.enabled, (std::vector<int>{1, 1, 1, 0, 0}));
+
+    Menu tool = menu("tool", p(0));
+    EXPECT_EQ(tool.items,
+              (std::vector<std::string>{"Reveal in Patcher", "-", "Set to Initial Value",
+                                        "Update Initial Value"}));
+    EXPECT_EQ(tool.enabled, (std::vector<int>{1, 0, 0, 1}));
+    atom v;
+    atom_setfloat(&v, 64);
+    object_attr_setvalueof(p(0), S("parameter_initial"), 1, &v);
+    EXPECT_EQ(menu("tool", p(0)).enabled[2], 1);
+    EXPECT_TRUE(menu("parameter_steps", p(0)).items.empty());
+}
+
+TEST_F(ParamWindowTable, ColoursAndEditabilityFollowTypeLinkAndReadOnly)
+{
+    const t_jrgba grey = {0.5, 0.5, 0.5, 1};
+    auto same = [](t_jrgba a, t_jrgba b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+    };
+    const t_jrgba plain = {0, 0, 0, 1};
+    EXPECT_TRUE(same(colour("parameter_steps", p(0)), plain));
+    EXPECT_TRUE(same(colour("parameter_type", p(0)), grey)) << "no type choice";
+    EXPECT_TRUE(same(colour("parameter_steps", p(3)), grey)) << "not a Blob's column";
+    EXPECT_TRUE(same(colour("parameter_longname", p(3)), plain));
+    object_attr_setlong(p(0), S("parameter_linknames"), 1);
+    EXPECT_TRUE(same(colour("parameter_longname", p(0)), (t_jrgba{0.2, 0.2, 0.5, 1})));
+
+    struct Case {
+        int row;
+        const char *col;
+        long editable;
+    };
+    const Case cases[] = {
+        {0, "parameter_steps", 1},     {0, "parameter_type", 0},      {3, "parameter_steps", 0},
+        {3, "parameter_invisible", 1}, {4, "parameter_invisible", 0}, {4, "parameter_mval", 1},
+        {4, "parameter_shortname", 1}, {3, "parameter_initial", 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(editable(c.col, p(c.row)), c.editable) << c.row << " " << c.col;
+
+    // Read-only parameters (inside a file-backed subpatcher) keep only their
+    // names and order editable, and grey out the rest.
+    param_window_readonlyprobe(p(0), 1);
+    EXPECT_EQ(editable("parameter_steps", p(0)), 0);
+    EXPECT_EQ(editable("parameter_shortname", p(0)), 1);
+    EXPECT_EQ(editable("parameter_order", p(0)), 1);
+    EXPECT_TRUE(same(colour("parameter_steps", p(0)), grey));
+    EXPECT_EQ(menu("tool", p(0)).enabled[3], 0) << "no initial value to update";
+}
+
+TEST_F(ParamWindowTable, RowsFollowTheHubsNotifications)
+{
+    object *extra_owner = (object *)object_alloc(owner_class());
+    object *extra = (object *)object_new(S("nobox"), S("param_object"), extra_owner);
+    object_attr_setsym(extra, S("parameter_longname"), S("Extra"));
+    object_notify(hub, S("param_add"), extra);
+    EXPECT_EQ(jdataview_getnumrows(dv), 6);
+    t_jdataview_section *section = nullptr;
+    EXPECT_GE(jdataview_row2id(dv, extra, &section), 0);
+    object_notify(hub, S("param_remove"), extra);
+    EXPECT_EQ(jdataview_getnumrows(dv), 5);
+    EXPECT_LT(jdataview_row2id(dv, extra, &section), 0);
+    // Something that is not a parameter object is no row.
+    object_notify(hub, S("param_add"), holder);
+    EXPECT_EQ(jdataview_getnumrows(dv), 5);
+    object_free(extra);
+    object_free(extra_owner);
+}
+
+}  // namespace
