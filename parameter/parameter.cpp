@@ -74,6 +74,9 @@ namespace {
     g_layer_hooks.object_parameter_alloc = object_parameter_alloc;
     g_layer_hooks.parameter_init = parameter_init;
     g_layer_hooks.parameter_free = parameter_free;
+    g_layer_hooks.parameter_hub_for_patcher = [](object *holder, long create) {
+        return (object *)parameter_get_hub_for_patcher(holder, create);
+    };
     return true;
 }();
 }  // namespace

@@ -1,12 +1,797 @@
 // The parameter hub's class, records, gathering, sorting, notifications and
-// saving (see paramhub.h). Work in progress: filled in on the hub branch.
+// saving (see paramhub.h). The hub takes no lock: everything here runs on
+// the thread that sends the patcher's and the registry's notifications, and
+// a host keeps reading the current record until "swap".
 
 #include "parameter/paramhub.h"
 
-void param_hub_init(void) {}
+#include "core/objects/callcast.h"
+
+#include "kiv/atomarray.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
+#include "kiv/attribute_access.h"
+#include "kiv/clock.h"
+#include "kiv/commonsyms.h"
+#include "kiv/console.h"
+#include "kiv/defer.h"
+#include "kiv/eventcontext.h"
+#include "kiv/jpatcher_messages.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/parameter.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+kivclass *g_class = nullptr;
+
+symbol *S(const char *s) { return gensym(s); }
+
+using Items = std::vector<t_param_object *>;
+
+bool is_placeholder(const t_param_object *p) { return p->bogus == 2 || p->bogus == 3; }
+
+bool before(const t_param_object *a, const t_param_object *b)
+{
+    if (a->order != b->order)
+        return a->order < b->order;
+    return std::strcmp(a->longname->name, b->longname->name) < 0;
+}
+
+Items items_of(t_linklist *list)
+{
+    Items out;
+    long n = list ? linklist_getsize(list) : 0;
+    out.reserve((size_t)std::max(n, 0L));
+    for (void *it = list ? linklist_getindex(list, 0) : nullptr; it;) {
+        out.push_back((t_param_object *)it);
+        void *next = nullptr;
+        linklist_next(list, it, &next);
+        it = next;
+    }
+    return out;
+}
+
+// A list of the objects, which it does not own until the hub holder goes.
+t_linklist *list_of(const Items &items)
+{
+    t_linklist *list = linklist_new();
+    for (t_param_object *p : items)
+        linklist_append(list, p);
+    return list;
+}
+
+void sort_list(t_param_hub_data *d)
+{
+    if (!d->list)
+        return;
+    Items items = items_of(d->list);
+    std::stable_sort(items.begin(), items.end(), before);
+    linklist_chuck(d->list);
+    d->list = list_of(items);
+}
+
+// The registry's objects as a new list, sorted.
+t_linklist *registry_list(t_hashtab *registry)
+{
+    Items items;
+    items.reserve((size_t)hashtab_getsize(registry));
+    long count = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(registry, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        object *o = nullptr;
+        if (hashtab_lookup(registry, keys[i], &o) == 0 && o)
+            items.push_back((t_param_object *)o);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    std::sort(items.begin(), items.end(), before);
+    return list_of(items);
+}
+
+t_param_hub_data *target_of(t_param_hub *x) { return x->current == &x->a ? &x->b : &x->a; }
+
+bool valid(void *o) { return o && ((object *)o)->magic == OBJECT_MAGIC; }
+
+void attach_data(t_param_hub *x, t_param_hub_data *d)
+{
+    for (t_param_object *p : items_of(d->list))
+        object_attach_byptr(x, p);
+    for (long i = 0; i < d->remote_count && d->remotes; i++) {
+        if (!valid(d->remotes[i]))
+            continue;
+        object_attach_byptr(x, d->remotes[i]);
+        object_method(d->remotes[i], S("index"), (void *)(intptr_t)i);
+    }
+    d->attached = 1;
+}
+
+void detach_data(t_param_hub *x, t_param_hub_data *d)
+{
+    for (t_param_object *p : items_of(d->list))
+        if (valid(p))
+            object_detach_byptr(x, p);
+    for (long i = 0; i < d->remote_count && d->remotes; i++)
+        if (valid(d->remotes[i]))
+            object_detach_byptr(x, d->remotes[i]);
+    d->attached = 0;
+}
+
+void free_data(t_param_hub *x, t_param_hub_data *d)
+{
+    if (d->list) {
+        if (x->owner_gone)
+            linklist_free(d->list);
+        else
+            linklist_chuck(d->list);
+    }
+    if (d->table)
+        sysmem_freeptr(d->table);
+    if (d->remotes)
+        sysmem_freeptr(d->remotes);
+    if (d->file_hash)
+        hashtab_chuck(d->file_hash);
+    if (d->file_list)
+        linklist_chuck(d->file_list);
+    param_hub_initialize_data(d);
+}
+
+// Takes p out of a record's list and table (it is being freed).
+void forget_in(t_param_hub_data *d, t_param_object *p)
+{
+    if (d->list) {
+        long i = linklist_objptr2index(d->list, p);
+        if (i >= 0)
+            linklist_chuckindex(d->list, i);
+    }
+    for (long i = 0; i < d->count && d->table; i++)
+        if (d->table[i] == p)
+            d->table[i] = nullptr;
+    if (d->file_list) {
+        long i = linklist_objptr2index(d->file_list, p);
+        if (i >= 0)
+            linklist_chuckindex(d->file_list, i);
+    }
+    if (d->file_hash && p->longname)
+        hashtab_chuckkey(d->file_hash, p->longname);
+}
+
+// ---- remotes ----
+
+object *remote_hash(t_param_hub *x)
+{
+    object *h = nullptr;
+    if (x->owner)
+        object_obex_lookup(x->owner, S("_remote_hash"), &h);
+    return h;
+}
+
+bool stands_in_holder(t_param_hub *x, object *o)
+{
+    object *patcher = nullptr;
+    object_obex_lookup(o, S("#P"), &patcher);
+    return patcher == x->owner;
+}
+
+void remotelist_to_table(t_param_hub_data *d, std::vector<object *> &remotes)
+{
+    std::stable_sort(remotes.begin(), remotes.end(), [](object *a, object *b) {
+        return object_attr_getlong(a, S("lastindex")) < object_attr_getlong(b, S("lastindex"));
+    });
+    d->remote_count = (long)remotes.size();
+    if (remotes.empty())
+        return;
+    d->remotes = (object **)sysmem_newptr(sizeof(object *) * remotes.size());
+    if (!d->remotes) {
+        d->remote_count = 0;
+        return;
+    }
+    std::copy(remotes.begin(), remotes.end(), d->remotes);
+}
+
+void gather_remote(t_param_hub *x, t_param_hub_data *target, long incremental)
+{
+    target->remote_count = 0;
+    auto *hash = (t_hashtab *)remote_hash(x);
+    if (!hash)
+        return;
+    std::vector<object *> all;
+    long count = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(hash, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        object *o = nullptr;
+        if (hashtab_lookup(hash, keys[i], &o) == 0 && valid(o))
+            all.push_back(o);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    std::vector<object *> remotes;
+    t_param_hub_data *cur = x->current;
+    if (incremental && cur && cur->remotes && cur->remote_count > 0) {
+        for (long i = 0; i < cur->remote_count; i++)
+            if (valid(cur->remotes[i]) && stands_in_holder(x, cur->remotes[i]))
+                remotes.push_back(cur->remotes[i]);
+        for (object *o : all)
+            if (!stands_in_holder(x, o))
+                remotes.push_back(o);
+    } else {
+        remotes = all;
+    }
+    remotelist_to_table(target, remotes);
+}
+
+void gather_fileref(t_param_hub_data *target)
+{
+    target->file_count = 0;
+    Items files;
+    for (t_param_object *p : items_of(target->list))
+        if (p->type == PARAM_TYPE_FILE && p->bogus == 0)
+            files.push_back(p);
+    if (files.empty())
+        return;
+    target->file_hash = hashtab_new(0);
+    hashtab_flags(target->file_hash, CONTAINER_FLAG_REFERENCE);
+    for (t_param_object *p : files)
+        hashtab_store(target->file_hash, p->longname, &p->ob);
+    target->file_list = linklist_new();
+    long count = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(target->file_hash, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        object *o = nullptr;
+        if (hashtab_lookup(target->file_hash, keys[i], &o) == 0 && o)
+            linklist_append(target->file_list, o);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    target->file_count = linklist_getsize(target->file_list);
+}
+
+// ---- pruning and the sub-hub cleanup ----
+
+void prune(t_param_hub *x)
+{
+    t_hashtab *registry = param_hub_registry(x->owner);
+    if (!registry)
+        return;
+    long count = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(registry, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        object *o = nullptr;
+        if (hashtab_lookup(registry, keys[i], &o) != 0 || !o)
+            continue;
+        auto *p = (t_param_object *)o;
+        if (!is_placeholder(p))
+            continue;
+        if (t_param_hub_data *cur = x->current) {
+            if (cur->list) {
+                long at = linklist_objptr2index(cur->list, p);
+                if (at >= 0)
+                    linklist_chuckindex(cur->list, at);
+            }
+            if (cur->table && p->index >= 0 && p->index < cur->count && cur->table[p->index] == p)
+                cur->table[p->index] = nullptr;
+        }
+        // The reverse table keeps no entry for a placeholder's successor;
+        // the placeholder's own goes with it.
+        if (t_hashtab *reverse = (t_hashtab *)p->registry_name->thing)
+            hashtab_chuckkey(reverse, (symbol *)(void *)p);
+        p->registry_name = _sym_nothing;
+        hashtab_delete(registry, keys[i]);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+}
+
+void delete_hash(t_param_hub *x)
+{
+    symbol *name = param_object_patcher_to_hashtab_name(x->owner);
+    t_hashtab *registry = param_hub_registry(x->owner);
+    object_obex_chuck(x->owner, S("_parameter_hash"));
+    if (!registry)
+        return;
+    object_detach_byptr(x, registry);
+    object_unregister(registry);
+    if (name->thing) {
+        hashtab_chuck((t_hashtab *)name->thing);
+        name->thing = nullptr;
+    }
+    // Its parameter objects belong to their owners, or to the records.
+    hashtab_chuck(registry);
+}
+
+long delete_sub_hub(object *patcher, void *data)
+{
+    auto *x = (t_param_hub *)data;
+    if (patcher == x->owner || jpatcher_get_hubholder(patcher) == patcher)
+        return 0;
+    t_param_hub *sub = parameter_get_hub_for_patcher(patcher, 0);
+    if (!sub)
+        return 0;
+    delete_hash(sub);
+    object_obex_chuck(patcher, S("_parameter_hub"));
+    object_free(sub);
+    return 0;
+}
+
+void do_delete_sub_hubs(t_param_hub *x)
+{
+    x->deferred_cleanup = 0;
+    if (!x->owner || jpatcher_get_hubholder(x->owner) != x->owner)
+        return;
+    long result = 0;
+    object_method(x->owner, S("traverse"), as_method(delete_sub_hub), x, &result);
+}
+
+void highlander(t_param_hub *x, symbol *, short, atom *) { do_delete_sub_hubs(x); }
+
+bool loading_now()
+{
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (c->kind == EVENTCONTEXT_CLASS_LOADING)
+            return true;
+    return false;
+}
+
+// ---- adding and notifications ----
+
+void add_parameter(t_param_hub *x, t_param_object *p)
+{
+    if (!x->current)
+        x->current = &x->a;
+    t_param_hub_data *d = x->current;
+    if (!d->list)
+        d->list = linklist_new();
+    t_param_object *same = nullptr;
+    for (t_param_object *q : items_of(d->list))
+        if (q->longname == p->longname) {
+            same = q;
+            break;
+        }
+    if (same) {
+        if (same->bogus < 2 && same == p) {
+            object_attach_byptr(x, p);
+            return;
+        }
+        if (same->bogus < 2)
+            error("attempting to replace a non-bogus object in param_hub_add_parameter!");
+        linklist_substitute(d->list, same, p);
+        object_attach_byptr(x, p);
+        for (long i = 0; i < d->count && d->table; i++)
+            if (d->table[i] == same) {
+                d->table[i] = p;
+                p->index = i;
+                break;
+            }
+    } else {
+        Items items = items_of(d->list);
+        auto at = std::find_if(items.begin(), items.end(),
+                               [p](t_param_object *q) { return q->order >= p->order; });
+        if (at == items.end())
+            linklist_append(d->list, p);
+        else
+            linklist_insertbeforeobjptr(d->list, p, *at);
+        object_attach_byptr(x, p);
+    }
+    object_notify(x, S("param_add"), p);
+}
+
+bool stored_only(t_param_object *p)
+{
+    if (p->type == PARAM_TYPE_BLOB)
+        return true;
+    if (p->type == PARAM_TYPE_FILE)
+        return !object_parameter_is_in_Tarsk(p->owner);
+    return p->invisible == PARAM_VISIBLE_STORED;
+}
+
+void blob_changed(object *device, symbol *, short, atom *)
+{
+    object_method(device, S("blob_changed"));
+}
+
+// The plug device's automation state of every current parameter.
+void gather_automation_states(t_param_hub *x, symbol *, short, atom *)
+{
+    if (x->current)
+        for (t_param_object *p : items_of(x->current->list))
+            param_object_get_automation_state(p);
+}
+
+bool is_param(t_param_hub *x, void *sender)
+{
+    (void)x;
+    return sender && object_classname(sender) == S("param_object");
+}
+
+}  // namespace
+
+// ---- the records ----
 
 void param_hub_initialize_data(t_param_hub_data *d)
 {
     *d = t_param_hub_data{};
     d->count = d->remote_count = d->file_count = -1;
+}
+
+long param_hub_is_automatable(const t_param_object *p)
+{
+    return p->type <= PARAM_TYPE_ENUM && p->type >= PARAM_TYPE_FLOAT && p->bogus == 0 &&
+           p->invisible == PARAM_VISIBLE_AUTOMATED;
+}
+
+long param_hub_param_sort_byorder(void *a, void *b)
+{
+    auto *p = (t_param_object *)a, *q = (t_param_object *)b;
+    return before(p, q) ? -1 : before(q, p) ? 1 : 0;
+}
+
+long param_hub_gather(t_param_hub *x, long incremental)
+{
+    t_param_hub_data *target = target_of(x);
+    free_data(x, target);
+    prune(x);
+    t_hashtab *registry = param_hub_registry(x->owner);
+    target->list = registry ? registry_list(registry) : linklist_new();
+    long count = 0;
+    for (t_param_object *p : items_of(target->list)) {
+        if (!p->owner || !param_hub_is_automatable(p))
+            continue;
+        if (incremental && p->index == -1 && stands_in_holder(x, p->owner))
+            continue;
+        count++;
+    }
+    target->count = count;
+    gather_remote(x, target, incremental);
+    gather_fileref(target);
+    return 0;
+}
+
+long param_hub_swap_data(t_param_hub *x)
+{
+    t_param_hub_data *target = target_of(x);
+    if (!target->list)
+        target->list = linklist_new();
+    if (target->count < 0)
+        target->count = 0;
+    if (target->table)
+        sysmem_freeptr(target->table);
+    target->table = target->count > 0 ? (t_param_object **)sysmem_newptrclear(
+                                            sizeof(t_param_object *) * (size_t)target->count)
+                                      : nullptr;
+    long at = 0;
+    for (t_param_object *p : items_of(target->list)) {
+        if (at < target->count && param_hub_is_automatable(p) && p->owner && target->table) {
+            target->table[at] = p;
+            p->index = at++;
+        } else {
+            p->index = -1;
+        }
+    }
+    target->count = at;
+    t_param_hub_data *old = x->current;
+    if (old)
+        detach_data(x, old);
+    x->current = target;
+    attach_data(x, target);
+    if (old)
+        free_data(x, old);
+    if (x->plug_device)
+        defer_low(x, as_method(gather_automation_states), nullptr, 0, nullptr);
+    return 0;
+}
+
+long param_hub_has_gathered(t_param_hub *x) { return x->current && x->current->count >= 0; }
+
+t_param_object *param_hub_entry(t_param_hub *x, long index)
+{
+    t_param_hub_data *d = x ? x->current : nullptr;
+    if (!d || !d->table || index < 0 || index >= d->count)
+        return nullptr;
+    t_param_object *p = d->table[index];
+    return valid(p) ? p : nullptr;
+}
+
+t_param_object *param_hub_entry_byname(t_param_hub *x, symbol *name)
+{
+    t_param_hub_data *d = x ? x->current : nullptr;
+    for (long i = 0; d && d->table && i < d->count; i++)
+        if (valid(d->table[i]) && d->table[i]->longname == name)
+            return d->table[i];
+    return nullptr;
+}
+
+t_param_object *param_hub_find_byname(t_param_hub *x, symbol *name)
+{
+    t_param_hub_data *d = x ? x->current : nullptr;
+    if (!d)
+        return nullptr;
+    for (t_param_object *p : items_of(d->list))
+        if (p->longname == name)
+            return p;
+    return nullptr;
+}
+
+long param_hub_substitute_curdata(t_param_hub *x, t_param_object *old, t_param_object *neu)
+{
+    t_param_hub_data *d = x->current;
+    if (!d)
+        return 0;
+    t_hashtab *registry = param_hub_registry(x->owner);
+    if (registry && d->list) {
+        linklist_chuck(d->list);
+        d->list = registry_list(registry);
+    }
+    for (long i = 0; i < d->count && d->table; i++)
+        if (d->table[i] == old) {
+            d->table[i] = neu;
+            break;
+        }
+    return 0;
+}
+
+long param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (msg == _sym_attr_modified && is_param(x, sender)) {
+        auto *p = (t_param_object *)sender;
+        symbol *attr = data ? (symbol *)object_method(data, _sym_getname) : nullptr;
+        if (attr == S("parameter_order") && x->current)
+            sort_list(x->current);
+        else if (attr == S("parameter_lval") && p->output_busy.load() == 0)
+            param_hub_create_param_automation(x, p);
+        else if (attr == S("parameter_bogus") && x->focused == p)
+            x->focused = nullptr;
+        if ((attr == S("parameter_lval") || attr == S("valueof")) && stored_only(p) &&
+            !x->restore_state && p->blob_change && !x->blob_setting) {
+            object *device = nullptr;
+            object_parameter_getplugdevice(&p->ob, &device);
+            if (device)
+                defer_low(device, as_method(blob_changed), nullptr, 0, nullptr);
+        }
+        object_notify(x, S("param_modify"), p);
+        return 0;
+    }
+    if (msg == _sym_hashtab_entry_new || msg == _sym_hashtab_entry_free) {
+        object *o = nullptr;
+        auto *registry = (t_hashtab *)sender;
+        if (!registry || hashtab_lookup(registry, (symbol *)data, &o) != 0 || !o)
+            return 0;
+        if (msg == _sym_hashtab_entry_new) {
+            add_parameter(x, (t_param_object *)o);
+        } else {
+            object_detach_byptr(x, o);
+            object_notify(x, S("param_remove"), o);
+        }
+        return 0;
+    }
+    if (sender && sender == x->owner) {
+        if (msg == S("pupdate")) {
+            param_hub_gather(x, 1);
+            if (!x->plug_device)
+                param_hub_swap_data(x);
+        } else if (msg == S("loadbang_start")) {
+            if (!x->deferred_cleanup)
+                do_delete_sub_hubs(x);
+        } else if (msg == _sym_free) {
+            if (jpatcher_get_hubholder(x->owner) == x->owner)
+                x->owner_gone = 1;
+            object_detach_byptr(x, x->owner);
+            delete_hash(x);
+            x->owner = nullptr;
+        }
+        return 0;
+    }
+    if (msg != _sym_free || !sender)
+        return 0;
+    if (sender == x->window) {
+        object_detach_byptr(x, x->window);
+        x->window = nullptr;
+    } else if (is_param(x, sender)) {
+        auto *p = (t_param_object *)sender;
+        object_detach_byptr(x, p);
+        // A freed parameter must not stay behind in either record.
+        forget_in(&x->a, p);
+        forget_in(&x->b, p);
+        object_notify(x, S("param_remove"), p);
+        if (x->focused == p)
+            x->focused = nullptr;
+    } else if (object_classname(sender) == S("tarsk.remote~")) {
+        object_detach_byptr(x, sender);
+        t_param_hub_data *d = x->current;
+        for (long i = 0; d && d->remotes && i < d->remote_count; i++)
+            if (d->remotes[i] == sender)
+                d->remotes[i] = nullptr;
+    }
+    return 0;
+}
+
+long param_hub_appendtodictionary(t_param_hub *x, t_dictionary *patcher_dict)
+{
+    t_hashtab *registry = param_hub_registry(x->owner);
+    if (!registry || !patcher_dict || hashtab_getsize(registry) < 1)
+        return 0;
+    t_dictionary *d = dictionary_new();
+    long count = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(registry, &count, &keys);
+    // Registry keys in byte order, so that the same patcher saves the same
+    // bytes every time.
+    std::sort(keys, keys + count,
+              [](symbol *a, symbol *b) { return std::strcmp(a->name, b->name) < 0; });
+    for (long i = 0; i < count; i++) {
+        object *o = nullptr;
+        if (hashtab_lookup(registry, keys[i], &o) != 0 || !o)
+            continue;
+        auto *p = (t_param_object *)o;
+        object *valueof = p->owner ? object_attr_get(p->owner, S("valueof")) : nullptr;
+        if (!valueof)
+            continue;
+        symbol *path = object_attr_getsym(valueof, S("parameter_path"));
+        if (!path || path == _sym_nothing)
+            continue;
+        atom v[3];
+        atom_setsym(v, p->longname);
+        atom_setsym(v + 1, p->shortname);
+        atom_setlong(v + 2, p->order);
+        dictionary_appendatoms(d, path, 3, v);
+        if (p->index >= 0)
+            p->dirty = 0;
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    dictionary_appenddictionary(patcher_dict, S("parameters"), &d->ob);
+    if (!x->plug_device) {
+        param_hub_gather(x, 0);
+        param_hub_swap_data(x);
+    }
+    return 0;
+}
+
+long param_hub_restorefromdictionary(t_param_hub *x, t_dictionary *d)
+{
+    if (x->cached_params)
+        object_free(x->cached_params);
+    x->cached_params = d ? dictionary_clone(d) : nullptr;
+    return 0;
+}
+
+t_atomarray *param_hub_get_names_for_boxpath(t_param_hub *x, symbol *path)
+{
+    if (!path)
+        return nullptr;
+    if (x->cached_params && dictionary_hasentry(x->cached_params, path)) {
+        long n = 0;
+        atom *av = nullptr;
+        t_atomarray *answer = nullptr;
+        if (dictionary_getatoms(x->cached_params, path, &n, &av) == 0 && av) {
+            if (n == 1 && atom_gettype(av) == ATOM_OBJ &&
+                object_classname(atom_getobj(av)) == _sym_atomarray)
+                answer = atomarray_clone((t_atomarray *)atom_getobj(av));
+            else
+                answer = atomarray_new(n, av);
+        }
+        dictionary_deleteentry(x->cached_params, path);
+        return answer;
+    }
+    if (!x->current)
+        return nullptr;
+    for (t_param_object *p : items_of(x->current->list)) {
+        if (!is_placeholder(p) || p->saved_boxpath != path)
+            continue;
+        atom v[4];
+        atom_setsym(v, p->longname);
+        atom_setsym(v + 1, p->shortname);
+        atom_setlong(v + 2, p->order);
+        long n = 3;
+        if (p->saved_value && p->saved_count > 0) {
+            atom_setobj(v + 3, atomarray_new(p->saved_count, p->saved_value));
+            n = 4;
+        }
+        return atomarray_new(n, v);
+    }
+    return nullptr;
+}
+
+object *param_hub_owner_get(t_param_hub *x) { return x->owner; }
+
+void *param_hub_getscheduler(t_param_hub *x)
+{
+    return x->owner ? scheduler_fromobject(x->owner) : nullptr;
+}
+
+// ---- the class ----
+
+t_param_hub *param_hub_new(object *owner)
+{
+    if (!g_class)
+        return nullptr;
+    auto *x = (t_param_hub *)object_alloc(g_class);
+    if (!x)
+        return nullptr;
+    x->owner = owner;
+    if (owner)
+        object_attach_byptr_register(x, owner, _sym_nobox);
+    param_hub_initialize_data(&x->a);
+    param_hub_initialize_data(&x->b);
+    object *iface = nullptr;
+    if (owner && object_obex_lookup(owner, S("##pluginterface##"), &iface) == 0 && iface &&
+        object_attr_getlong(iface, S("plugcontext")) == 1) {
+        x->plug_interface = iface;
+        object_obex_lookup(owner, S("##plugdevice##"), &x->plug_device);
+    }
+    if (t_hashtab *registry = param_hub_registry(owner))
+        object_attach_byptr(x, registry);
+    if (loading_now())
+        return x;
+    x->deferred_cleanup = 1;
+    defer_low(x, as_method(highlander), nullptr, 0, nullptr);
+    return x;
+}
+
+void param_hub_free(t_param_hub *x)
+{
+    if (x->window) {
+        object_detach_byptr(x, x->window);
+        object_free(x->window);
+        x->window = nullptr;
+    }
+    if (x->owner)
+        object_detach_byptr(x, x->owner);
+    // Both records may list the same objects: only the current one frees
+    // them when the holder went.
+    t_param_hub_data *cur = x->current ? x->current : &x->a;
+    t_param_hub_data *other = cur == &x->a ? &x->b : &x->a;
+    detach_data(x, other);
+    char gone = x->owner_gone;
+    x->owner_gone = 0;
+    free_data(x, other);
+    x->owner_gone = gone;
+    detach_data(x, cur);
+    free_data(x, cur);
+    if (x->restore_table)
+        hashtab_chuck(x->restore_table);
+    if (x->inrestore_table)
+        hashtab_chuck(x->inrestore_table);
+    if (x->last_blob)
+        sysmem_freeptr(x->last_blob);
+    if (x->restore_blob)
+        sysmem_freeptr(x->restore_blob);
+    if (x->cached_params)
+        object_free(x->cached_params);
+    if (x->touched)
+        linklist_free(x->touched);
+}
+
+void param_hub_init(void)
+{
+    if (g_class)
+        return;
+    kivclass *c = class_new("param_hub", as_method(param_hub_new), as_method(param_hub_free),
+                            sizeof(t_param_hub), nullptr, ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_gather), "gather", ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_swap_data), "swap", ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_substitute_curdata), "substitute_curdata", ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_notify), "notify", ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_restorefromdictionary), "restorefromdictionary",
+                    ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_get_names_for_boxpath), "getcachedvalsforboxpath",
+                    ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_has_gathered), "has_gathered", ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_owner_get), "getowner", ATOM_CANT, 0);
+    class_addmethod(c, as_method(param_hub_getscheduler), "getscheduler", ATOM_CANT, 0);
+    param_host_addmethods(c);
+    param_window_addmethods(c);
+    class_register(_sym_nobox, c);
+    g_class = c;
 }

@@ -119,6 +119,39 @@ symbol *param_object_patcher_to_hashtab_name(object *holder);
 // The holder's registry (name -> parameter object), or null.
 t_hashtab *param_hub_registry(object *holder);
 
+// paramregister.cpp (continued): the registry's name space, lookups by
+// object, and one parameter object's registration and notifications.
+symbol *param_registry_namespace(void);
+// The hub of x's tree (x a patcher, or an object in one), never made.
+t_param_hub *object_parameter_get_hub(object *x);
+// The first parameter object of x's hub's current list with that long name.
+t_param_object *object_parameter_find_byname(object *x, symbol *name);
+// Registration: the task of load_qelem, also run at "loadbang_parameter".
+void param_object_loadfn(t_param_object *p);
+// The hub holder of the owner's patcher; fills registry_name when empty.
+object *param_object_toplevelpatcher(t_param_object *p);
+symbol *param_object_get_boxpath(t_param_object *p);
+long param_object_determine_readonly(t_param_object *p);
+void param_object_get_automation_state(t_param_object *p);
+// The owner went: p keeps its names, box path and value as a placeholder.
+void param_object_bogusify(t_param_object *p, object *from);
+// Placeholder q's settings into its successor p.
+void param_object_copy(t_param_object *q, t_param_object *p);
+// String objects become symbols, dictionaries are cloned in place.
+void parameter_atom_fix_objects(long argc, atom *argv);
+long param_object_notify(t_param_object *p, symbol *s, symbol *msg, void *sender, void *data);
+// Takes p out of its registry and reverse table (its free path).
+void param_object_unregister(t_param_object *p);
+// The update limit's clock task, defined with the value output; weak so
+// that registration runs (without the clock) before that code exists.
+[[gnu::weak]] void param_object_slclock(t_param_object *p);
+
+// paramhub.cpp (continued)
+// The first object of the current list with that long name, or null.
+t_param_object *param_hub_find_byname(t_param_hub *x, symbol *name);
+// Order, then long name byte-wise.
+long param_hub_param_sort_byorder(void *a, void *b);
+
 // ---- paramtester.cpp ----
 
 // The "param_tester" box class; run by parameter_init.

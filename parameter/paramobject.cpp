@@ -4,6 +4,7 @@
 // attributes. Main thread for the setters.
 
 #include "parameter/paramobject.h"
+#include "parameter/paramhub.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -480,9 +481,8 @@ void param_modulate(t_param_object *p, void *data) { notify_clients(p, "param_mo
 void autoclient_add(t_param_object *p) { p->autoclient_count++; }
 void autoclient_remove(t_param_object *p) { p->autoclient_count--; }
 
-// Registration in the hub comes with the hub; until then a queued
-// registration only marks the object as no longer waiting.
-void loadfn(t_param_object *p) { p->load_queued = 0; }
+// A registration queued by a rename (paramregister.cpp).
+void loadfn(t_param_object *p) { param_object_loadfn(p); }
 void deferq(t_param_object *p) { p->defer_pending.store(0); }
 
 const class_methodentry kMethods[] = {
@@ -490,6 +490,7 @@ const class_methodentry kMethods[] = {
     {"param_modulate", as_method(param_modulate), ATOM_CANT},
     {"parameter_autoclient_add", as_method(autoclient_add), ATOM_CANT},
     {"parameter_autoclient_remove", as_method(autoclient_remove), ATOM_CANT},
+    {"notify", as_method(param_object_notify), ATOM_CANT},
 };
 
 // The attribute table: name, type, flags, getter, setter, field.
@@ -596,6 +597,8 @@ t_param_object *param_object_new(object *owner)
     p->load_qelem = qelem_new(p, as_method(loadfn));
     object_register(_sym_nobox, symbol_unique(), p);
     object_attach_byptr(owner, p);
+    // The owner's "free" turns the parameter into a placeholder.
+    object_attach_byptr_register(p, owner, _sym_nobox);
     object *patcher = nullptr;
     object_obex_lookup(owner, S("#P"), &patcher);
     if (patcher)
@@ -606,12 +609,16 @@ t_param_object *param_object_new(object *owner)
 
 void param_object_free(t_param_object *p)
 {
+    param_object_unregister(p);
+    if (p->speedlim_clock)
+        object_free(p->speedlim_clock);
     if (p->defer_qelem)
         qelem_free(p->defer_qelem);
     if (p->load_qelem)
         qelem_free(p->load_qelem);
     if (p->owner) {
         object_detach_byptr(p->owner, p);
+        object_detach_byptr(p, p->owner);
         object_obex_chuck(p->owner, S("_parameter"));
     }
     if (p->holder)

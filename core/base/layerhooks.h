@@ -80,6 +80,10 @@ struct layer_hooks {
     // The first parameter object of the hub of x's patcher tree with that
     // long name (the edit controller's parameter edits); null without one.
     object *(*parameter_find_byname)(object *x, symbol *name);
+    // The parameter hub of a hub holder patcher, made (with its registry)
+    // when create is set and there is none; the patcher library reaches the
+    // hub only through this and the hub's messages.
+    object *(*parameter_hub_for_patcher)(object *holder, long create);
 
     // ---- The patcher library ----
     // Its class, made on first use; null when it cannot be.

@@ -10,6 +10,7 @@
 #include "core/objects/eval.h"
 #include "core/files/docloader.h"
 #include "core/files/loadlimit.h"
+#include "core/base/layerhooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
@@ -28,6 +29,8 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/jpatcher_messages.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -177,6 +180,12 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     put_sym_if(P, "title", p->title);
     jpatcher_doappendboxes(p, P, 0);
     jpatcher_doappendlines(p, P, 0);
+    // The tree's parameter names and orders ("parameters"), written by the
+    // hub of the patcher being saved when it has one.
+    object *hub = nullptr;
+    object_obex_lookup(patcher, key("_parameter_hub"), &hub);
+    if (hub)
+        object_method(hub, _sym_appendtodictionary, P);
     jpatcher_services_todictionary(p, P);
     jpatcher_doappenddependencycachetodictionary(&p->ob, P, 1);
     return 0;
@@ -352,6 +361,15 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     if (dictionary_getlong(P, _sym_vol, &vol) == 0)
         p->path = (short)vol;
     jpatcher_argumentsfromdictionary(p, P);
+    // The saved parameter names and orders go to the hub before any box is
+    // made, so that each parameter finds its own when it registers.
+    object *params = nullptr;
+    if (dictionary_getdictionary(P, key("parameters"), &params) == 0 && params &&
+        g_layer_hooks.parameter_hub_for_patcher) {
+        if (object *holder = jpatcher_get_hubholder(&p->ob))
+            if (object *hub = g_layer_hooks.parameter_hub_for_patcher(holder, 1))
+                object_method(hub, key("restorefromdictionary"), params);
+    }
     jpatcher_pastefromdictionary(&p->ob, P);
     jpatcher_services_fromdictionary(p, P);
     if (g_jpatcher_hooks.imprintdefaults)

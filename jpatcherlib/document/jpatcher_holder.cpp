@@ -17,6 +17,7 @@
 #include "kiv/console.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
+#include "kiv/obex.h"
 #include "kiv/registry.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
@@ -61,9 +62,16 @@ void msg_helpname(jpatcher_record *p, char *out) { jpatcher_helpname(&p->ob, out
 // outlet boxes, so the patcher itself has nothing to add.
 void msg_assist(jpatcher_record *, void *, long, long, char *) {}
 
-// The parameter hub of the patcher. Parameters keep no hub of their own
-// yet, so there is none to answer.
-object *msg_gethub(jpatcher_record *) { return nullptr; }
+// The parameter hub of the patcher's tree, kept by its hub holder; none
+// until a parameter or a loaded "parameters" entry asked for one.
+object *msg_gethub(jpatcher_record *p)
+{
+    static symbol *const s_hub = gensym("_parameter_hub");
+    object *hub = nullptr;
+    if (object *holder = jpatcher_get_hubholder(&p->ob))
+        object_obex_lookup(holder, s_hub, &hub);
+    return hub;
+}
 
 void msg_backtodefault(jpatcher_record *p, symbol *)
 {
