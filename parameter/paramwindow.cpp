@@ -20,7 +20,6 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
-#include "kiv/linklist.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
@@ -272,15 +271,8 @@ void deferred_vis(object *view, symbol *, short, atom *) { object_method(view, _
 // its long name in the hub of the patcher's tree.
 object *find_byname(object *x, symbol *name)
 {
-    t_param_hub *hub = x && name ? parameter_get_hub_for_patcher(x, 0) : nullptr;
-    t_linklist *list = hub && hub->current ? hub->current->list : nullptr;
-    long n = list ? linklist_getsize(list) : 0;
-    for (long i = 0; i < n; i++) {
-        auto *p = (t_param_object *)linklist_getindex(list, i);
-        if (p && p->longname == name)
-            return &p->ob;
-    }
-    return nullptr;
+    t_param_object *p = object_parameter_find_byname(x, name);
+    return p ? &p->ob : nullptr;
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
@@ -303,8 +295,11 @@ void param_hub_show_window(t_param_hub *x)
             object_method(w->patcher, _sym_vis);
         return;
     }
-    if (t_param_hub_window *w = window_new(x))
+    // The hub hears the window go, and forgets it.
+    if (t_param_hub_window *w = window_new(x)) {
         x->window = &w->ob;
+        object_attach_byptr(x, w);
+    }
 }
 
 void param_hub_window_free(t_param_hub *x)

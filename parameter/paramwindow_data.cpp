@@ -681,29 +681,15 @@ void windata_columnclue(t_param_hub_windata *, t_jcolumn *col, long, char **head
 
 // ---- Notifications ----
 
-bool sorted_by(t_param_hub_windata *x, symbol *col)
+// The hub names the parameter whose attribute changed, not the attribute:
+// the row's state, cells and texts are all brought up to date.
+void param_modified(t_param_hub_windata *x, t_param_object *p)
 {
-    return jdataview_getsortcolumn(x->dv) == jdataview_colname2id(x->dv, col) &&
-           jdataview_getsortcolumn(x->dv) >= 0;
-}
-
-void param_modified(t_param_hub_windata *x, t_param_object *p, symbol *attr)
-{
-    if (!p || !attr)
-        return;
-    if (attr == S("parameter_bogus")) {
-        jdataview_enablerow(x->dv, p, p->bogus == 0);
-    } else if (attr == S("parameter_linknames")) {
-        jdataview_redrawcell(x->dv, S("parameter_longname"), p);
-    } else if (attr == S("parameter_type") || attr == S("parameter_modmode") ||
-               attr == S("parameter_initial_enable") || attr == S("parameter_unitstyle")) {
+    jdataview_enablerow(x->dv, p, p->bogus == 0);
+    if (p->bogus == 0)
         enable_cells(x, p, p->type < 3);
-    } else if (attr == S("parameter_invisible")) {
-        enable_cells(x, p, false);
-    } else {
-        jdataview_redrawcell(x->dv, attr, p);
-    }
-    if (sorted_by(x, attr))
+    jdataview_redrawrow(x->dv, p);
+    if (jdataview_getsortcolumn(x->dv) >= 0)
         jdataview_resort(x->dv);
 }
 
@@ -719,11 +705,8 @@ long windata_notify(t_param_hub_windata *x, symbol *s, symbol *msg, void *sender
             if (t_param_object *p = row_param(data))
                 jdataview_deleterow(x->dv, p);
         } else if (msg == S("param_modify")) {
-            // The hub hands the parameter, the attribute's name and the
-            // attribute, in that order.
-            auto *args = (void **)data;
-            if (args)
-                param_modified(x, row_param(args[0]), (symbol *)args[1]);
+            if (t_param_object *p = row_param(data))
+                param_modified(x, p);
         } else if (msg == _sym_free) {
             param_hub_windata_detach(&x->box.b_ob);
         }

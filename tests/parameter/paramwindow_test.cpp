@@ -8,9 +8,12 @@
 #include "probes/probes.h"
 
 #include "kiv/atomtext.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jdataview.h"
+#include "kiv/jedit.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher.h"
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
 
@@ -401,6 +404,160 @@ TEST_F(ParamWindowTable, RowsFollowTheHubsNotifications)
     EXPECT_EQ(jdataview_getnumrows(dv), 5);
     object_free(extra);
     object_free(extra_owner);
+}
+
+// Five parameters registered in the hub of a patcher of their own, as
+// parameter boxes register at load; the window opened through the hub.
+class ParamWindowHub : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        patcher = kivtest::load_document(R"({"patcher":{"boxes":[]}})", false);
+        ASSERT_TRUE(patcher);
+        const char *names[5] = {"Cutoff", "Mode", "Gain", "Sample", "Path"};
+        for (int i = 0; i < 5; i++) {
+            owners[i] = (object *)object_alloc(owner_class());
+            object_obex_store(owners[i], S("#P"), patcher);
+            params[i] = (object *)object_new(S("nobox"), S("param_object"), owners[i]);
+            ASSERT_TRUE(params[i]);
+            object_obex_storeflags(owners[i], S("_parameter"), params[i], 2);
+            object_attr_setlong(owners[i], S("parameter_enable"), 1);
+            object_attr_setsym(params[i], S("parameter_longname"), S(names[i]));
+        }
+        // Each rename queued the parameter's registration.
+        for (int i = 0; i < 5; i++)
+            sched_dequeue();
+        object *found = nullptr;
+        object_obex_lookup(patcher, S("_parameter_hub"), &found);
+        hub = found;
+        ASSERT_TRUE(hub) << "registration makes the tree's hub";
+        object_method(hub, S("show_window"));
+        window = param_window_windowprobe(hub);
+        ASSERT_TRUE(window);
+        viewer = (object *)object_method(window, S("getviewer"));
+        ASSERT_TRUE(viewer);
+        dv = (t_jdataview *)object_attr_getobj(viewer, S("dv"));
+        ASSERT_TRUE(dv);
+        controller = jpatcher_get_controller(patcher);
+        ASSERT_TRUE(controller);
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 5; i++)
+            object_free(params[i]);
+        object_free(patcher);
+        for (int i = 0; i < 5; i++) {
+            object_obex_store(owners[i], S("#P"), nullptr);
+            object_free(owners[i]);
+        }
+    }
+    void edit(const char *message, object *row, std::vector<atom> v)
+    {
+        object_method(viewer, S(message), S("x"), row, (void *)(intptr_t)v.size(), v.data());
+    }
+    static atom sy(const char *s)
+    {
+        atom a;
+        atom_setsym(&a, gensym(s));
+        return a;
+    }
+    static atom lg(long v)
+    {
+        atom a;
+        atom_setlong(&a, v);
+        return a;
+    }
+
+    object *patcher = nullptr;
+    object *owners[5] = {};
+    object *params[5] = {};
+    object *hub = nullptr;
+    object *window = nullptr;
+    object *viewer = nullptr;
+    object *controller = nullptr;
+    t_jdataview *dv = nullptr;
+};
+
+TEST_F(ParamWindowHub, OneWindowPerHubListingEveryParameter)
+{
+    EXPECT_EQ(jdataview_getnumrows(dv), 5);
+    object_method(hub, S("show_window"));
+    EXPECT_EQ(param_window_windowprobe(hub), window) << "the open window is raised";
+    object *window_patcher = nullptr;
+    object_obex_lookup(viewer, S("#P"), &window_patcher);
+    ASSERT_TRUE(window_patcher);
+    symbol *title = object_attr_getsym(window_patcher, S("title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(std::string(title->name).rfind("Parameter Objects in ", 0), 0u) << title->name;
+    EXPECT_EQ(object_attr_getlong(window_patcher, S("locked")), 1);
+
+    // The window's commands need the owner to be its own hub holder.
+    long handled = 0;
+    EXPECT_EQ(
+        (long)(intptr_t)object_method(window, S("updatecommand"), S("snapshotpatcher"), &handled),
+        1);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ((long)(intptr_t)object_method(window, S("updatecommand"), S("embedsnapshotenabler"),
+                                            &handled),
+              1);
+}
+
+TEST_F(ParamWindowHub, ACellEditIsOneUndoStepOfTheOwnersPatcher)
+{
+    const long before = jpatchercontroller_getundosize(controller);
+    edit("exponent_setvalue", params[2], {lg(3)});
+    EXPECT_EQ(object_attr_getfloat(params[2], S("parameter_exponent")), 3.0);
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 1);
+    jpatchercontroller_undo(controller);
+    EXPECT_EQ(object_attr_getfloat(params[2], S("parameter_exponent")), 1.0);
+    jpatchercontroller_redo(controller);
+    EXPECT_EQ(object_attr_getfloat(params[2], S("parameter_exponent")), 3.0);
+
+    // A menu edit sends the label's value.
+    edit("unitstyle_setvalue", params[0], {sy("Loudness (Decibels)")});
+    EXPECT_EQ(object_attr_getlong(params[0], S("parameter_unitstyle")), 4);
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 2);
+}
+
+TEST_F(ParamWindowHub, ARenameIsUndoneUnderItsNewName)
+{
+    edit("longname_setvalue", params[2], {sy("Level")});
+    EXPECT_STREQ(object_attr_getsym(params[2], S("parameter_longname"))->name, "Level");
+    jpatchercontroller_undo(controller);
+    EXPECT_STREQ(object_attr_getsym(params[2], S("parameter_longname"))->name, "Gain");
+    jpatchercontroller_redo(controller);
+    EXPECT_STREQ(object_attr_getsym(params[2], S("parameter_longname"))->name, "Level");
+}
+
+TEST_F(ParamWindowHub, EditsOfAParameterWithoutPatcherOrNameDoNothing)
+{
+    const long before = jpatchercontroller_getundosize(controller);
+    // An owner outside any patcher has no controller to edit through.
+    object_obex_store(owners[1], S("#P"), nullptr);
+    edit("exponent_setvalue", params[1], {lg(3)});
+    EXPECT_EQ(object_attr_getfloat(params[1], S("parameter_exponent")), 1.0);
+    // A name the hub does not know is refused and leaves no step.
+    atom v = lg(2);
+    EXPECT_EQ(jpatchercontroller_setparameterattr(controller, S("Nobody"), S("parameter_exponent"),
+                                                  1, &v),
+              -1);
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before);
+}
+
+TEST_F(ParamWindowHub, ClosingTheWindowLetsTheHubForgetIt)
+{
+    object *box_patcher = nullptr;
+    object_obex_lookup(viewer, S("#P"), &box_patcher);
+    ASSERT_TRUE(box_patcher);
+    object_free(box_patcher);
+    EXPECT_EQ(param_window_windowprobe(hub), nullptr);
+    object_method(hub, S("show_window"));
+    object *again = param_window_windowprobe(hub);
+    ASSERT_TRUE(again);
+    object *v = (object *)object_method(again, S("getviewer"));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(jdataview_getnumrows((t_jdataview *)object_attr_getobj(v, S("dv"))), 5);
 }
 
 }  // namespace

@@ -88,3 +88,8 @@ void param_window_readonlyprobe(object *p, long readonly)
     if (p)
         ((t_param_object *)p)->readonly = readonly ? 1 : 0;
 }
+
+object *param_window_windowprobe(object *hub)
+{
+    return hub ? ((t_param_hub *)hub)->window : nullptr;
+}

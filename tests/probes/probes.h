@@ -342,6 +342,8 @@ KIV_EXPORT long param_window_convertprobe(const char *conv, long argc, atom *arg
    freed with object_free, which leaves the parameters alone. */
 KIV_EXPORT object *param_window_hubprobe(object *owner, long count, object **params,
                                          object *patcher, object **windata);
+/* For the tests: the hub's open Parameter Objects window object, or null. */
+KIV_EXPORT object *param_window_windowprobe(object *hub);
 /* For the tests: marks a parameter object read-only (as inside a
    file-backed subpatcher) or not. */
 KIV_EXPORT void param_window_readonlyprobe(object *p, long readonly);
