@@ -1,9 +1,8 @@
 // The parameter layer as the object layer sees it: start-up makes the
 // parameter object's class, the global parameter settings with the host's
-// colours, and the stand-ins for the hub and the audio-control object.
-// Parameter-capable classes carry their class flag only until the owner side
-// (the "valueof" attribute and its sub-attributes) exists: these class and
-// object calls attach nothing yet.
+// colours, and the stand-ins for the hub and the audio-control object; the
+// object layer's hooks reach the owner side (paramowner.cpp) when a box class
+// is registered and when one of its objects is made.
 
 #include "parameter/parameter.h"
 #include "parameter/paramcolors.h"
@@ -12,6 +11,7 @@
 #include "parameter/standins.h"
 #include "core/base/layerhooks.h"
 
+#include "kiv/parameter.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
@@ -50,10 +50,6 @@ const char *const kLabels[] = {
 
 }  // namespace
 
-void class_parameter_init(kivclass *) {}
-
-void object_parameter_alloc(object *) {}
-
 void parameter_init(void)
 {
     param_object_initclass();
@@ -70,8 +66,8 @@ void parameter_free(void) { param_global_free_contents(); }
 // The object layer reaches this layer through its hook table.
 namespace {
 [[maybe_unused]] const bool g_hooks_registered = [] {
-    g_layer_hooks.class_parameter_init = class_parameter_init;
-    g_layer_hooks.object_parameter_alloc = object_parameter_alloc;
+    g_layer_hooks.class_parameter_init = [](kivclass *c) { class_parameter_init(c); };
+    g_layer_hooks.object_parameter_alloc = [](object *x) { object_parameter_alloc(x); };
     g_layer_hooks.parameter_init = parameter_init;
     g_layer_hooks.parameter_free = parameter_free;
     g_layer_hooks.parameter_hub_for_patcher = [](object *holder, long create) {

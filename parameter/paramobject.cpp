@@ -14,6 +14,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/clock.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
@@ -114,9 +115,8 @@ long longname_set(t_param_object *p, void *, long argc, atom *argv)
     if (argc < 1)
         return 0;
     symbol *name = atoms_as_symbol(argc, argv);
-    if (name == _sym_nothing)
-        return 0;
-    p->longname = name;
+    if (name != _sym_nothing)
+        p->longname = name;
     p->initialized = 0;
     // Registration under the new name happens on the main thread, or at
     // "loadbang_parameter" while the patcher is being read.
@@ -164,6 +164,8 @@ long type_set(t_param_object *p, void *, long argc, atom *argv)
     if (t <= PARAM_TYPE_ENUM)
         reset_lval(p);
     invisible_apply(p, p->invisible);
+    if (p->owner && p->value_attr)
+        param_object_refresh_owner_attrs(p);
     return 0;
 }
 
@@ -297,7 +299,41 @@ long range_get(t_param_object *p, void *, long *argc, atom **argv)
 long lval_set(t_param_object *p, void *, long argc, atom *argv)
 {
     if (argc > 0 && p->initialized)
-        param_object_parameter_do_lval_set(p, atom_getfloat(argv));
+        param_object_parameter_lval_setter(p, atom_getfloat(argv));
+    return 0;
+}
+
+// The attributes kept by the owner's "valueof": its value, the box's
+// scripting name and whether the inspector edits the initial value.
+long owner_value_get(t_param_object *p, void *, long *argc, atom **argv)
+{
+    if (!p->owner || !p->value_attr) {
+        *argc = 0;
+        return 0;
+    }
+    return object_attr_getvalueof(p->owner, S("valueof"), argc, argv);
+}
+
+long owner_value_set(t_param_object *p, void *, long argc, atom *argv)
+{
+    if (p->owner && p->value_attr)
+        object_attr_setvalueof(p->owner, S("valueof"), argc, argv);
+    return 0;
+}
+
+long value_sub_get(t_param_object *p, t_attr *a, long *argc, atom **argv)
+{
+    if (!p->value_attr) {
+        *argc = 0;
+        return 0;
+    }
+    return object_attr_getvalueof(p->value_attr, a->name, argc, argv);
+}
+
+long value_sub_set(t_param_object *p, t_attr *a, long argc, atom *argv)
+{
+    if (p->value_attr)
+        object_attr_setvalueof(p->value_attr, a->name, argc, argv);
     return 0;
 }
 
@@ -445,10 +481,23 @@ long invisible_get(t_param_object *p, void *, long *argc, atom **argv)
     return 0;
 }
 
-long type_enable_set(t_param_object *p, void *, long argc, atom *argv)
+long type_enable_set(t_param_object *p, t_attr *a, long argc, atom *argv)
 {
-    if (argc > 0)
-        p->type_enable_cache = atom_getlong(argv) != 0;
+    if (argc < 1)
+        return 0;
+    p->type_enable_cache = (char)std::clamp((long)atom_getlong(argv), 0L, 2L);
+    if (p->owner && p->value_attr)
+        object_attr_setvalueof(p->value_attr, a->name, argc, argv);
+    return 0;
+}
+
+long type_enable_get(t_param_object *p, t_attr *a, long *argc, atom **argv)
+{
+    if (p->owner && p->value_attr)
+        return object_attr_getvalueof(p->value_attr, a->name, argc, argv);
+    if (answer_atoms(argc, argv, 1))
+        return -1;
+    atom_setlong(*argv, p->type_enable_cache);
     return 0;
 }
 
@@ -483,7 +532,6 @@ void autoclient_remove(t_param_object *p) { p->autoclient_count--; }
 
 // A registration queued by a rename (paramregister.cpp).
 void loadfn(t_param_object *p) { param_object_loadfn(p); }
-void deferq(t_param_object *p) { p->defer_pending.store(0); }
 
 const class_methodentry kMethods[] = {
     {"param_automate", as_method(param_automate), ATOM_CANT},
@@ -536,7 +584,8 @@ const AttrRow kAttrs[] = {
     {"parameter_annotation_name", "symbol", 0, nullptr, nullptr, F(annotation_name)},
     {"parameter_invisible", "char", 0, as_method(invisible_get), as_method(invisible_set),
      F(invisible)},
-    {"parameter_type_enable", "char", 0, nullptr, as_method(type_enable_set), F(type_enable_cache)},
+    {"parameter_type_enable", "char", 0, as_method(type_enable_get), as_method(type_enable_set),
+     F(type_enable_cache)},
     {"parameter_automation_value", "float64", 0, nullptr, nullptr, F(automation_value)},
     {"parameter_modulation_value", "float64", 0, nullptr, nullptr, F(modulation_value)},
     {"parameter_automation_state", "int32", 0, nullptr, nullptr, F(automation_state)},
@@ -567,6 +616,14 @@ const ArrayRow kArrayAttrs[] = {
     {"parameter_range", as_method(range_get), as_method(range_set)},
     {"parameter_modrange", as_method(modrange_get), as_method(modrange_set)},
     {"parameter_initial", as_method(initial_get), as_method(initial_set)},
+    {"parameter_mval", as_method(owner_value_get), as_method(owner_value_set)},
+};
+
+// Attributes of one value kept by the owner's "valueof".
+const AttrRow kOwnerAttrs[] = {
+    {"parameter_scriptname", "symbol", 0, as_method(value_sub_get), as_method(value_sub_set), 0},
+    {"parameter_initial_editable", "char", 0, as_method(value_sub_get), as_method(value_sub_set),
+     0},
 };
 
 }  // namespace
@@ -593,7 +650,9 @@ t_param_object *param_object_new(object *owner)
     p->output_busy.store(0);
     p->defer_pending.store(0);
     critical_new(&p->lock);
-    p->defer_qelem = qelem_new(p, as_method(deferq));
+    // The clock and queue elements run on the owner's scheduler.
+    object_obex_store(p, S("#S"), (object *)scheduler_fromobject(owner));
+    p->defer_qelem = qelem_new(p, as_method(param_object_deferq));
     p->load_qelem = qelem_new(p, as_method(loadfn));
     object_register(_sym_nobox, symbol_unique(), p);
     object_attach_byptr(owner, p);
@@ -610,8 +669,10 @@ t_param_object *param_object_new(object *owner)
 void param_object_free(t_param_object *p)
 {
     param_object_unregister(p);
-    if (p->speedlim_clock)
+    if (p->speedlim_clock) {
+        clock_unset((t_clock *)p->speedlim_clock);
         object_free(p->speedlim_clock);
+    }
     if (p->defer_qelem)
         qelem_free(p->defer_qelem);
     if (p->load_qelem)
@@ -642,12 +703,15 @@ void param_object_initclass(void)
     kivclass *c =
         class_new("param_object", as_method(param_object_new), as_method(param_object_free),
                   sizeof(t_param_object), nullptr, ATOM_CANT, 0);
+    class_obexoffset_set(c, (long)offsetof(t_param_object, obex));
     class_addmethods(c, kMethods);
     for (const AttrRow &r : kAttrs)
         class_addattr(
             c, (object *)attr_offset_new(r.name, gensym(r.type), r.flags, r.get, r.set, r.offset));
     for (const ArrayRow &r : kArrayAttrs)
         class_addattr(c, (object *)attribute_new(r.name, _sym_atom, 0, r.get, r.set));
+    for (const AttrRow &r : kOwnerAttrs)
+        class_addattr(c, (object *)attribute_new(r.name, gensym(r.type), r.flags, r.get, r.set));
     class_attr_addattr_parse(c, S("parameter_focus"), "readonly", _sym_long, 0, "1");
     class_register(_sym_nobox, c);
     g_class = c;

@@ -10,6 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/defer.h"
+#include "kiv/dictionary.h"
 #include "kiv/object.h"
 #include "kiv/systhread.h"
 #include "kiv/types.h"
@@ -132,6 +133,7 @@ struct t_param_object {
     char restored;
     t_critical lock;  // owned
     std::atomic<long> defer_pending;
+    void *obex;  // holds "#S", the owner's scheduler, for the clock and queue elements
 };
 
 // ---- class (paramobject.cpp) ----
@@ -190,3 +192,52 @@ long object_parameter_is_in_endrestorepreset(object *device);
 // 1, 2 or 3 while p itself sets a value from its owner, a linear value or
 // tells its owner; 0 when the change comes from outside.
 long param_get_setting_state(t_param_object *p);
+
+// The information code of a parameter object attribute; -1 for none.
+long parameter_info_code(symbol *attr);
+
+// ---- the owner side (paramowner.cpp) ----
+
+// After a type change: the disabled states of the owner-side attributes and
+// the masks of the modulation modes and visibilities offered.
+void param_object_refresh_owner_attrs(t_param_object *p);
+// The parameter object named by a "valueof" attribute's "parameter_owner".
+t_param_object *object_parameter_getparameter(object *valueof);
+// The owner's parameter object; made (and given the owner's waiting
+// settings) when create is set and none exists. Null on failure.
+t_param_object *object_parameter_lookup(object *x, char create);
+// A clone of the box dictionary's saved "valueof" settings, or null; the
+// box dictionary itself loses any saved "valueof" value.
+t_dictionary *object_parameter_do_dictionary_process(object *x, t_dictionary *boxdict);
+// The box's scripting name and the parameter path of the owner's box.
+symbol *parameter_scriptname(t_param_object *p);
+symbol *parameter_path(t_param_object *p);
+// The real, pre and post methods recorded for message s of x's class.
+void parameter_get_methods(object *x, symbol *s, char want_prepost, method *real, method *pre,
+                           method *post);
+
+// ---- value output (paramoutput.cpp) ----
+
+// Getter and setter of the owner's "valueof" attribute.
+long object_valueof_get(object *owner, object *attr, long *argc, atom **argv);
+long object_valueof_set(object *owner, object *attr, long argc, atom *argv);
+// Writes a linear value into the owner (nothing while p itself is writing
+// or telling its owner); the second also tells p's clients.
+long param_object_parameter_lval_setter(t_param_object *p, double linear);
+void param_object_parameter_setlval(t_param_object *p, double linear);
+// A new automation value (clipped and stepped), output at once or through
+// the update limit and the defer path; needs an owner with a hub.
+long param_object_set_automation_value(t_param_object *p, double linear);
+// Advances the ramps at now (ms) and outputs when something changed or
+// force is set, within the update limit; the finish outputs at once.
+long param_object_tick(t_param_object *p, char force, double now);
+long param_object_tick_finish(t_param_object *p, double now);
+// The automation value combined with the modulation value by mode.
+double param_object_combined_value(const t_param_object *p);
+// Tasks of defer_qelem and speedlim_clock.
+void param_object_deferq(t_param_object *p);
+void param_object_slclock(t_param_object *p);
+// True when p keeps its last value atoms as blob value.
+long param_object_is_stored_kind(t_param_object *p);
+// Replaces p's blob value by a copy of the atoms (stored kinds only).
+void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv);

@@ -21,6 +21,8 @@
 #include "kiv/parameter.h"
 #include "kiv/symbol.h"
 
+#include <cstring>
+
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
@@ -88,6 +90,14 @@ bool plugdevice_is(object *x, const char *const *classes, int n)
 }
 
 }  // namespace
+
+long parameter_info_code(symbol *attr)
+{
+    for (long code = 0; attr && code < PARAM_INFO_COUNT; code++)
+        if (kInfoAttrs[code] && !std::strcmp(kInfoAttrs[code], attr->name))
+            return code;
+    return -1;
+}
 
 t_param_object *param_object_of(object *x)
 {

@@ -538,7 +538,7 @@ long param_object_notify(t_param_object *p, symbol *, symbol *msg, void *sender,
     if (msg == _sym_free) {
         if (sender && sender == p->owner)
             param_object_bogusify(p, (object *)sender);
-        else if (sender && sender == p->holder) {
+        else if (sender && sender == p->holder && !data) {  // not one of its boxes
             object_detach_byptr(p, p->holder);
             p->holder = nullptr;
         }

@@ -246,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValueModel, ::testing::ValuesIn(kModel));
 
 TEST_F(ParamObject, RangeChangesReclipTheLinearValue)
 {
+    // A linear value is written towards an owner's value attribute.
+    param_object_fieldprobe(p, "value_attr", 1);
     param_object_fieldprobe(p, "initialized", 1);
     setf("parameter_lval", 100);
     EXPECT_EQ(object_attr_getfloat(p, S("parameter_lval")), 100);

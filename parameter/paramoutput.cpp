@@ -1,0 +1,560 @@
+// A parameter's value in both directions. From the owner: the owner sets its
+// "valueof", which becomes the host-side automation value. Towards the owner:
+// the automation value, moved by ramps and combined with the modulation
+// value, is clipped, stepped, limited in rate, possibly deferred to the main
+// thread, and written back into the owner, which is told through
+// "setvalueof". Stored-only, Blob and File parameters also keep the last
+// value atoms as their blob value.
+//
+// Threads: values arrive on the main thread, the scheduler and host threads.
+// The write into the owner is made under the parameter's `lock`;
+// `output_busy` and `defer_pending` change only by atomic adds; the setting
+// states live in the calling thread's event contexts, so one thread's
+// re-entry guard never blocks another thread.
+
+#include "parameter/paramhub.h"
+#include "parameter/paramobject.h"
+
+#include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/clock.h"
+#include "kiv/commonsyms.h"
+#include "kiv/defer.h"
+#include "kiv/dictionary.h"
+#include "kiv/eventcontext.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/object.h"
+#include "kiv/parameter.h"
+#include "kiv/registry.h"
+#include "kiv/stringobj.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/systhread.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+symbol *sym_valueof()
+{
+    static symbol *const s = gensym("valueof");
+    return s;
+}
+
+// A setting state of p on this thread for the lifetime of the guard.
+class SettingState
+{
+public:
+    SettingState(t_param_object *p, long code)
+    {
+        open_ = eventcontext_begin(PARAM_EVENTCONTEXT_KIND, code, 0, &p->ob) != nullptr;
+    }
+    ~SettingState()
+    {
+        if (open_)
+            eventcontext_end();
+    }
+    SettingState(const SettingState &) = delete;
+    SettingState &operator=(const SettingState &) = delete;
+
+private:
+    bool open_;
+};
+
+// Restores a flag of p when the call that set it returns, by any path.
+class FlagFor
+{
+public:
+    FlagFor(char &flag, char value) : flag_(flag) { flag_ = value; }
+    ~FlagFor() { flag_ = 0; }
+    FlagFor(const FlagFor &) = delete;
+    FlagFor &operator=(const FlagFor &) = delete;
+
+private:
+    char &flag_;
+};
+
+double clip_to(double x, double lo, double hi)
+{
+    if (!(x > lo))
+        return lo;
+    return std::min(x, hi);
+}
+
+double span(const t_param_object *p)
+{
+    double lo = param_object_lo(p), hi = param_object_hi(p);
+    return hi - lo;
+}
+
+double to_normalised(const t_param_object *p, double linear)
+{
+    double w = span(p);
+    return w != 0 ? (linear - param_object_lo(p)) / w : 0;
+}
+
+// The owner's "valueof" read as one number (0 without atoms).
+double owner_value(t_param_object *p)
+{
+    long n = 0;
+    atom *v = nullptr;
+    double r = 0;
+    if (p->owner && object_attr_getvalueof(p->owner, sym_valueof(), &n, &v) == 0 && n > 0 && v)
+        r = atom_getfloat(v);
+    if (v)
+        sysmem_freeptr(v);
+    return r;
+}
+
+void set_owner_value(t_param_object *p, double real)
+{
+    if (p->owner)
+        object_attr_setfloat(p->owner, sym_valueof(), real);
+}
+
+// One ramp step: the increment that moves the value, the remaining time
+// and the rate after it. A step at the same moment still moves by one rate.
+bool ramp_step(double &value, double &rate, double &time, double &remaining, double now)
+{
+    if (rate == 0)
+        return false;
+    double elapsed = now - time;
+    double step = 0, increment = rate;
+    if (elapsed > 0) {
+        step = std::min(elapsed, remaining);
+        if (step != 0)
+            increment = rate * step;
+    }
+    value += increment;
+    remaining -= step;
+    time = now;
+    if (remaining <= 0)
+        rate = 0;
+    return true;
+}
+
+}  // namespace
+
+// ---- blob values ----
+
+long param_object_is_stored_kind(t_param_object *p)
+{
+    if (p->type <= PARAM_TYPE_ENUM)
+        return p->invisible == PARAM_VISIBLE_STORED;
+    if (p->invisible == PARAM_VISIBLE_HIDDEN)
+        return 0;
+    if (p->type == PARAM_TYPE_BLOB)
+        return 1;
+    return p->type == PARAM_TYPE_FILE && !(p->owner && object_parameter_is_in_Tarsk(p->owner));
+}
+
+void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
+{
+    if (!param_object_is_stored_kind(p))
+        return;
+    t_atomarray *v = atomarray_new(argc > 0 ? argc : 0, argc > 0 ? argv : nullptr);
+    if (v && argc > 0) {
+        long n = 0;
+        atom *atoms = nullptr;
+        atomarray_getatoms(v, &n, &atoms);
+        parameter_atom_fix_objects(n, atoms);
+    }
+    if (p->blob_value)
+        atomarray_free(p->blob_value);
+    p->blob_value = v;
+}
+
+// ---- the owner's "valueof" ----
+
+long object_valueof_get(object *owner, object *, long *argc, atom **argv)
+{
+    t_param_object *p = nullptr;
+    object_obex_lookup(owner, gensym("_parameter"), (object **)&p);
+    if (p && p->type <= PARAM_TYPE_ENUM) {
+        double v = 0;
+        if (p->immediate) {
+            v = p->last_real_value;
+        } else {
+            long n = 0;
+            atom *own = nullptr;
+            if (object_getvalueof_ext(owner, &n, &own, p) == 0 && n > 0 && own)
+                v = atom_getfloat(own);
+            if (own)
+                sysmem_freeptr(own);
+        }
+        if (p->type != PARAM_TYPE_FLOAT)
+            v = std::floor(v);
+        char alloc = 0;
+        if (atom_alloc(argc, argv, &alloc) != 0)
+            return -1;
+        atom_setfloat(*argv, v);
+        *argc = 1;
+        return 0;
+    }
+    // Blob and File values are the owner's own atoms, unchanged.
+    return object_getvalueof_ext(owner, argc, argv, p);
+}
+
+long object_valueof_set(object *owner, object *, long argc, atom *argv)
+{
+    t_param_object *p = nullptr;
+    object_obex_lookup(owner, gensym("_parameter"), (object **)&p);
+    if (argc < 1 || !argv || !p)
+        return 0;
+    long state = param_get_setting_state(p);
+    if (state == 3)
+        return 0;
+    if (p->type <= PARAM_TYPE_ENUM) {
+        double v = atom_getfloat(argv);
+        if (state == 0) {
+            {
+                SettingState taking(p, PARAM_SETTING_OWNER);
+                param_object_set_automation_value(p, param_object_real2linear(p, v));
+            }
+            param_object_parameter_setblobval(p, argc, argv);
+        } else if (state == 2) {
+            p->last_real_value = v;
+            if (!p->immediate) {
+                SettingState telling(p, PARAM_SETTING_TELLING);
+                atom a;
+                atom_setfloat(&a, v);
+                object_setvalueof_ext(owner, 1, &a, p);
+            }
+            param_object_parameter_setblobval(p, argc, argv);
+        }
+        return 0;
+    }
+    if (!p->initialized)
+        return 0;
+    param_object_parameter_setblobval(p, argc, argv);
+    long result = 0;
+    if (p->type == PARAM_TYPE_FILE) {
+        if (atom_gettype(argv) != ATOM_SYM)
+            return 0;
+        argc = 1;
+    }
+    if (!p->immediate)
+        result = object_setvalueof_ext(owner, argc, argv, p);
+    object_notify(p, _sym_attr_modified, p->value_attr);
+    return result;
+}
+
+// ---- towards the owner ----
+
+long param_object_parameter_lval_setter(t_param_object *p, double linear)
+{
+    if (p->type > PARAM_TYPE_ENUM || !p->owner || !p->value_attr)
+        return 0;
+    long state = param_get_setting_state(p);
+    if (state == 2 || state == 3)
+        return 0;
+    double stored = param_object_parameter_do_lval_set(p, linear);
+    critical_enter(p->lock);
+    {
+        SettingState writing(p, PARAM_SETTING_LINEAR);
+        set_owner_value(p, param_object_linear2real(p, stored));
+    }
+    critical_exit(p->lock);
+    return 0;
+}
+
+void param_object_parameter_setlval(t_param_object *p, double linear)
+{
+    if (!p->initialized || !p->owner)
+        return;
+    param_object_parameter_lval_setter(p, linear);
+    object_notify(p, _sym_attr_modified, object_attr_get(p, gensym("parameter_lval")));
+    object_notify(p, _sym_attr_modified, object_attr_get(p, gensym("parameter_mval")));
+}
+
+long param_object_set_automation_value(t_param_object *p, double linear)
+{
+    t_param_hub *hub = p->owner ? param_object_gethub(p) : nullptr;
+    if (!hub)
+        return 0;
+    // A restore waits for the saved values: only hidden parameters and those
+    // already restored take new values meanwhile.
+    if ((hub->restore_state != 0 || hub->restore_table) && !p->restored &&
+        p->invisible != PARAM_VISIBLE_HIDDEN)
+        return 0;
+    // Storing the value and outputting it is one step under the lock, so
+    // that a value set on another thread meanwhile is neither lost nor
+    // output in this one's place.
+    critical_enter(p->lock);
+    double a = param_object_clip_and_step(p, linear);
+    double now = 0;
+    object_getftime(&p->ob, &now);
+    if (p->index >= 0) {
+        param_hub_set_automation_value(hub, p->index, a, now, 0);
+        param_object_tick(p, 0, now);
+    } else {
+        p->automation_value = a;
+        p->auto_ramp_rate = 0;
+        p->auto_ramp_remaining = 0;
+        param_object_tick(p, 1, now);
+    }
+    critical_exit(p->lock);
+    param_hub_create_param_automation(hub, p);
+    return 0;
+}
+
+namespace {
+long tick_locked(t_param_object *p, char force, double now);
+}
+
+long param_object_tick(t_param_object *p, char force, double now)
+{
+    if (!p->initialized)
+        return 0;
+    // The lock is recursive: another thread waits for the output in progress,
+    // while the owner's own reaction on this thread stops at output_busy.
+    critical_enter(p->lock);
+    long r = p->output_busy.load() == 0 ? tick_locked(p, force, now) : 0;
+    critical_exit(p->lock);
+    return r;
+}
+
+namespace {
+
+long tick_locked(t_param_object *p, char force, double now)
+{
+    double dt = now - p->last_output_time;
+    if (dt == 0 && !force)
+        return 0;
+    if (std::trunc(dt) < 0)
+        p->last_output_time = 0;
+    if (p->speedlim_clock)
+        clock_unset((t_clock *)p->speedlim_clock);
+    bool ramped = ramp_step(p->automation_value, p->auto_ramp_rate, p->auto_ramp_time,
+                            p->auto_ramp_remaining, now);
+    ramped |= ramp_step(p->modulation_value, p->mod_ramp_rate, p->mod_ramp_time,
+                        p->mod_ramp_remaining, now);
+    if (ramped)
+        p->ramp_changed = 1;
+    if (!ramped && !force && !p->ramp_changed)
+        return 0;
+    if (!p->immediate) {
+        if (p->speedlim > dt) {
+            // The clock fires once the limit has passed since the last output,
+            // carrying whatever value is current then.
+            if (p->speedlim_clock)
+                clock_fdelay((t_clock *)p->speedlim_clock, p->speedlim - dt);
+            return 0;
+        }
+        if (!systhread_ismainthread() && p->defer) {
+            // One deferred output at most: the queue element outputs whatever
+            // value is current when it runs.
+            long idle = 0;
+            if (p->defer_pending.compare_exchange_strong(idle, 1))
+                qelem_set(p->defer_qelem);
+            return 0;
+        }
+    }
+    return param_object_tick_finish(p, now);
+}
+
+}  // namespace
+
+double param_object_combined_value(const t_param_object *p)
+{
+    double lo = p->lmin, hi = p->lmax;
+    double a = p->automation_value, m = p->modulation_value;
+    switch (p->modmode) {
+    case PARAM_MOD_UNIPOLAR:
+        return a * (0.5 + 0.5 * m) + lo * (0.5 - 0.5 * m);
+    case PARAM_MOD_BIPOLAR: {
+        double d = (lo + hi) / 2 >= a ? a - lo : hi - a;
+        return clip_to(a + d * m, lo, hi);
+    }
+    case PARAM_MOD_ADDITIVE:
+        return clip_to(a + (hi - lo) * 0.5 * m, lo, hi);
+    case PARAM_MOD_ABSOLUTE:
+        return clip_to(a + m, lo, hi);
+    default:
+        return a;
+    }
+}
+
+long param_object_tick_finish(t_param_object *p, double now)
+{
+    critical_enter(p->lock);
+    p->last_output_time = now;
+    double o = param_object_combined_value(p);
+    p->output_busy.fetch_add(1);
+    param_object_parameter_setlval(p, o);
+    p->output_busy.fetch_sub(1);
+    p->ramp_changed = 0;
+    critical_exit(p->lock);
+    return 0;
+}
+
+void param_object_deferq(t_param_object *p)
+{
+    double now = 0;
+    object_getftime(&p->ob, &now);
+    param_object_tick_finish(p, now);
+    long pending = p->defer_pending.load();
+    while (pending >= 1 && !p->defer_pending.compare_exchange_weak(pending, pending - 1)) {
+    }
+}
+
+void param_object_slclock(t_param_object *p)
+{
+    if (p->defer)
+        qelem_set(p->defer_qelem);
+    else
+        param_object_deferq(p);
+}
+
+// ---- the exported value functions ----
+
+long object_parameter_value_set(object *x, long kind, double *normalised, double *real,
+                                char blob_change)
+{
+    t_param_object *p = nullptr;
+    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p ||
+        !p->value_attr)
+        return 0;
+    long state = param_get_setting_state(p);
+    if (state == 0) {
+        object *device = nullptr;
+        object_parameter_getplugdevice(x, &device);
+        object_parameter_tarsk_gesture_begin(device, p);
+    }
+    FlagFor blob(p->blob_change, blob_change);
+    FlagFor immediate(p->immediate, kind == 3 || kind == 4);
+    if (kind < 0 || kind > 4)
+        return 0;
+    if (p->type > PARAM_TYPE_ENUM) {
+        if (kind == 0 || kind == 3)
+            return -1;
+        if ((kind == 1 || kind == 4) && state != 3 && real)
+            set_owner_value(p, *real);
+        else if (kind == 2 && real)
+            *real = owner_value(p);
+        if (normalised)
+            *normalised = 0;
+        return 0;
+    }
+    if (kind == 2) {
+        if (normalised)
+            *normalised = to_normalised(p, p->lval);
+        if (real)
+            *real = owner_value(p);
+        return 0;
+    }
+    double r;
+    if (kind == 0 || kind == 3) {
+        r = param_object_distance2real(p, normalised ? *normalised : 0);
+        if (state == 3) {
+            if (real)
+                *real = r;
+            return -1;
+        }
+    } else {
+        r = real ? *real : 0;
+        if (state == 3) {
+            if (normalised)
+                *normalised = param_object_real2distance(p, r);
+            return -1;
+        }
+    }
+    param_object_set_automation_value(p, param_object_real2linear(p, r));
+    if (real)
+        *real = owner_value(p);
+    if (normalised)
+        *normalised = to_normalised(p, p->lval);
+    return 0;
+}
+
+long object_parameter_value_get(object *x, long which, long representation, double *out)
+{
+    if (!out)
+        return 0;
+    t_param_object *p = nullptr;
+    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p ||
+        !p->value_attr) {
+        *out = 0;
+        return 0;
+    }
+    if (which == 2)
+        return 0;
+    double v = which == 1 ? p->automation_value : p->lval;
+    if (representation == 0)
+        *out = to_normalised(p, v);
+    else if (representation == 2)
+        *out = param_object_linear2real(p, v);
+    else
+        *out = v;
+    return 0;
+}
+
+namespace {
+
+long setvalueof(object *x, long ac, atom *av, char blob_change, bool notify)
+{
+    t_param_object *p = nullptr;
+    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p)
+        return 0;
+    if (ac > 0 && av && p->type <= PARAM_TYPE_ENUM) {
+        double real = atom_getfloat(av), normalised = 0;
+        return object_parameter_value_set(x, notify ? 1 : 4, &normalised, &real, blob_change);
+    }
+    FlagFor blob(p->blob_change, blob_change);
+    FlagFor immediate(p->immediate, notify ? 0 : 1);
+    return object_attr_setvalueof(x, sym_valueof(), ac, av);
+}
+
+long changed(object *x, char blob_change, bool notify)
+{
+    t_param_object *p = nullptr;
+    if (!x || object_obex_lookup(x, gensym("_parameter"), (object **)&p) != 0 || !p)
+        return 0;
+    if ((p->type == PARAM_TYPE_FILE && object_parameter_is_in_Tarsk(x)) ||
+        p->type > PARAM_TYPE_FILE) {
+        FlagFor blob(p->blob_change, blob_change);
+        object_notify(p, _sym_attr_modified, p->value_attr);
+        return 0;
+    }
+    long n = 0;
+    atom *v = nullptr;
+    object_attr_getvalueof(x, sym_valueof(), &n, &v);
+    if (n > 0 && v) {
+        if (p->initialized) {
+            object *device = nullptr;
+            object_parameter_getplugdevice(x, &device);
+            if (!object_parameter_is_in_endrestorepreset(device))
+                object_parameter_tarsk_gesture_begin(device, p);
+        }
+        setvalueof(x, n, v, blob_change, notify);
+    }
+    if (v)
+        sysmem_freeptr(v);
+    return 0;
+}
+
+}  // namespace
+
+long object_parameter_value_setvalueof(object *x, long ac, atom *av, char blob_change)
+{
+    return setvalueof(x, ac, av, blob_change, true);
+}
+
+long object_parameter_value_setvalueof_nonotify(object *x, long ac, atom *av, char blob_change)
+{
+    return setvalueof(x, ac, av, blob_change, false);
+}
+
+long object_parameter_value_changed(object *x, char blob_change)
+{
+    return changed(x, blob_change, true);
+}
+
+long object_parameter_value_changed_nonotify(object *x, char blob_change)
+{
+    return changed(x, blob_change, false);
+}
