@@ -406,28 +406,45 @@ TEST_F(ParamWindowTable, RowsFollowTheHubsNotifications)
     object_free(extra_owner);
 }
 
-// Five parameters registered in the hub of a patcher of their own, as
-// parameter boxes register at load; the window opened through the hub.
+// Five slider boxes in parameter mode, registered in their patcher's hub as
+// the patcher loads; the window opened through the hub.
+const char *kFiveSliders = R"({"patcher":{"rect":[40.0,40.0,420.0,200.0],"boxes":[
+  {"box":{"kivclass":"slider","id":"obj-1","patching_rect":[20.0,20.0,20.0,140.0],
+   "parameter_enable":1,"saved_attribute_attributes":{"valueof":
+   {"parameter_longname":"Cutoff","parameter_shortname":"Cut","parameter_order":1}}}},
+  {"box":{"kivclass":"slider","id":"obj-2","patching_rect":[60.0,20.0,20.0,140.0],
+   "parameter_enable":1,"saved_attribute_attributes":{"valueof":
+   {"parameter_longname":"Resonance","parameter_shortname":"Res","parameter_order":2}}}},
+  {"box":{"kivclass":"slider","id":"obj-3","patching_rect":[100.0,20.0,20.0,140.0],
+   "parameter_enable":1,"saved_attribute_attributes":{"valueof":
+   {"parameter_longname":"Gain","parameter_shortname":"Gain","parameter_order":3,
+    "parameter_unitstyle":4}}}},
+  {"box":{"kivclass":"slider","id":"obj-4","patching_rect":[140.0,20.0,20.0,140.0],
+   "parameter_enable":1,"saved_attribute_attributes":{"valueof":
+   {"parameter_longname":"Pan","parameter_shortname":"Pan","parameter_order":4,
+    "parameter_unitstyle":6,"parameter_mmin":-64.0,"parameter_mmax":63.0}}}},
+  {"box":{"kivclass":"slider","id":"obj-5","patching_rect":[180.0,20.0,20.0,140.0],
+   "parameter_enable":1,"saved_attribute_attributes":{"valueof":
+   {"parameter_longname":"Time","parameter_shortname":"Time","parameter_order":5,
+    "parameter_unitstyle":2,"parameter_initial_enable":1,"parameter_initial":[20.0]}}}}
+ ],"lines":[]}})";
+
 class ParamWindowHub : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        patcher = kivtest::load_document(R"({"patcher":{"boxes":[]}})", false);
+        patcher = kivtest::load_document(kFiveSliders, true);
         ASSERT_TRUE(patcher);
-        const char *names[5] = {"Cutoff", "Mode", "Gain", "Sample", "Path"};
-        for (int i = 0; i < 5; i++) {
-            owners[i] = (object *)object_alloc(owner_class());
-            object_obex_store(owners[i], S("#P"), patcher);
-            params[i] = (object *)object_new(S("nobox"), S("param_object"), owners[i]);
-            ASSERT_TRUE(params[i]);
-            object_obex_storeflags(owners[i], S("_parameter"), params[i], 2);
-            object_attr_setlong(owners[i], S("parameter_enable"), 1);
-            object_attr_setsym(params[i], S("parameter_longname"), S(names[i]));
+        int i = 0;
+        for (object *b = jpatcher_get_firstobject(patcher); b && i < 5;
+             b = jbox_get_nextobject(b)) {
+            owners[i] = jbox_get_object(b);
+            object_obex_lookup(owners[i], S("_parameter"), &params[i]);
+            ASSERT_TRUE(params[i]) << i;
+            i++;
         }
-        // Each rename queued the parameter's registration.
-        for (int i = 0; i < 5; i++)
-            sched_dequeue();
+        ASSERT_EQ(i, 5);
         object *found = nullptr;
         object_obex_lookup(patcher, S("_parameter_hub"), &found);
         hub = found;
@@ -442,15 +459,12 @@ protected:
         controller = jpatcher_get_controller(patcher);
         ASSERT_TRUE(controller);
     }
-    void TearDown() override
+    void TearDown() override { object_free(patcher); }
+    std::string text(const char *col, object *row)
     {
-        for (int i = 0; i < 5; i++)
-            object_free(params[i]);
-        object_free(patcher);
-        for (int i = 0; i < 5; i++) {
-            object_obex_store(owners[i], S("#P"), nullptr);
-            object_free(owners[i]);
-        }
+        char buf[256] = "?";
+        object_method(viewer, S("getcelltext"), S(col), row, buf, (void *)sizeof buf);
+        return buf;
     }
     void edit(const char *message, object *row, std::vector<atom> v)
     {
@@ -520,6 +534,26 @@ TEST_F(ParamWindowHub, ACellEditIsOneUndoStepOfTheOwnersPatcher)
     EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 2);
 }
 
+TEST_F(ParamWindowHub, EditingTheValueCellSetsTheBoxsValueInOneStep)
+{
+    EXPECT_EQ(text("parameter_longname", params[2]), "Gain");
+    EXPECT_EQ(text("parameter_unitstyle", params[2]), "Loudness (Decibels)");
+    EXPECT_EQ(text("parameter_range", params[3]), "-64. 63.");
+    const long before = jpatchercontroller_getundosize(controller);
+    edit("mval_setvalue", params[0], {lg(64)});
+    EXPECT_EQ(object_attr_getfloat(owners[0], S("valueof")), 64.0);
+    EXPECT_EQ(text("parameter_mval", params[0]), "64.");
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 1);
+    jpatchercontroller_undo(controller);
+    EXPECT_EQ(object_attr_getfloat(owners[0], S("valueof")), 0.0);
+    jpatchercontroller_redo(controller);
+    EXPECT_EQ(object_attr_getfloat(owners[0], S("valueof")), 64.0);
+
+    // The tool menu's "Set to Initial Value" gives the box its initial value.
+    edit("tool_setvalue", params[4], {lg(2)});
+    EXPECT_EQ(object_attr_getfloat(owners[4], S("valueof")), 20.0);
+}
+
 TEST_F(ParamWindowHub, ARenameIsUndoneUnderItsNewName)
 {
     edit("longname_setvalue", params[2], {sy("Level")});
@@ -534,9 +568,13 @@ TEST_F(ParamWindowHub, EditsOfAParameterWithoutPatcherOrNameDoNothing)
 {
     const long before = jpatchercontroller_getundosize(controller);
     // An owner outside any patcher has no controller to edit through.
-    object_obex_store(owners[1], S("#P"), nullptr);
-    edit("exponent_setvalue", params[1], {lg(3)});
-    EXPECT_EQ(object_attr_getfloat(params[1], S("parameter_exponent")), 1.0);
+    object *loose_owner = (object *)object_alloc(owner_class());
+    object *loose = (object *)object_new(S("nobox"), S("param_object"), loose_owner);
+    ASSERT_TRUE(loose);
+    edit("exponent_setvalue", loose, {lg(3)});
+    EXPECT_EQ(object_attr_getfloat(loose, S("parameter_exponent")), 1.0);
+    object_free(loose);
+    object_free(loose_owner);
     // A name the hub does not know is refused and leaves no step.
     atom v = lg(2);
     EXPECT_EQ(jpatchercontroller_setparameterattr(controller, S("Nobody"), S("parameter_exponent"),
