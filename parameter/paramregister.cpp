@@ -491,6 +491,13 @@ void param_object_bogusify(t_param_object *p, object *from)
         object_detach_byptr(p, p->holder);
         p->holder = nullptr;
     }
+    // A placeholder has no owner to output to, and its clock's scheduler
+    // may go with the patcher before the placeholder does.
+    if (p->speedlim_clock) {
+        clock_unset((t_clock *)p->speedlim_clock);
+        object_free(p->speedlim_clock);
+        p->speedlim_clock = nullptr;
+    }
     int32_t state = 2;
     if (p->owner) {
         object_detach_byptr(p->owner, p);
