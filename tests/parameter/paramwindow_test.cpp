@@ -407,25 +407,27 @@ TEST_F(ParamWindowTable, RowsFollowTheHubsNotifications)
 }
 
 // Five slider boxes in parameter mode, registered in their patcher's hub as
-// the patcher loads; the window opened through the hub.
+// the patcher loads; the window opened through the hub. Cutoff has no update
+// limit, so that a value and its undo, set at the same moment, both reach
+// the box at once.
 const char *kFiveSliders = R"({"patcher":{"rect":[40.0,40.0,420.0,200.0],"boxes":[
   {"box":{"kivclass":"slider","id":"obj-1","patching_rect":[20.0,20.0,20.0,140.0],
    "parameter_enable":1,"saved_attribute_attributes":{"valueof":
-   {"parameter_longname":"Cutoff","parameter_shortname":"Cut","parameter_order":1}}}},
+   {"parameter_type":0,"parameter_speedlim":0.0,"parameter_longname":"Cutoff","parameter_shortname":"Cut","parameter_order":1}}}},
   {"box":{"kivclass":"slider","id":"obj-2","patching_rect":[60.0,20.0,20.0,140.0],
    "parameter_enable":1,"saved_attribute_attributes":{"valueof":
-   {"parameter_longname":"Resonance","parameter_shortname":"Res","parameter_order":2}}}},
+   {"parameter_type":0,"parameter_longname":"Resonance","parameter_shortname":"Res","parameter_order":2}}}},
   {"box":{"kivclass":"slider","id":"obj-3","patching_rect":[100.0,20.0,20.0,140.0],
    "parameter_enable":1,"saved_attribute_attributes":{"valueof":
-   {"parameter_longname":"Gain","parameter_shortname":"Gain","parameter_order":3,
+   {"parameter_type":0,"parameter_longname":"Gain","parameter_shortname":"Gain","parameter_order":3,
     "parameter_unitstyle":4}}}},
   {"box":{"kivclass":"slider","id":"obj-4","patching_rect":[140.0,20.0,20.0,140.0],
    "parameter_enable":1,"saved_attribute_attributes":{"valueof":
-   {"parameter_longname":"Pan","parameter_shortname":"Pan","parameter_order":4,
+   {"parameter_type":0,"parameter_longname":"Pan","parameter_shortname":"Pan","parameter_order":4,
     "parameter_unitstyle":6,"parameter_mmin":-64.0,"parameter_mmax":63.0}}}},
   {"box":{"kivclass":"slider","id":"obj-5","patching_rect":[180.0,20.0,20.0,140.0],
    "parameter_enable":1,"saved_attribute_attributes":{"valueof":
-   {"parameter_longname":"Time","parameter_shortname":"Time","parameter_order":5,
+   {"parameter_type":0,"parameter_longname":"Time","parameter_shortname":"Time","parameter_order":5,
     "parameter_unitstyle":2,"parameter_initial_enable":1,"parameter_initial":[20.0]}}}}
  ],"lines":[]}})";
 
