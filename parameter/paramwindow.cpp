@@ -46,11 +46,13 @@ double g_last_rect[4] = {50, 100, 1050, 300};
 
 symbol *S(const char *s) { return gensym(s); }
 
-void window_message(object *patcher, const char *arg)
+void window_message(object *patcher, const char *a, const char *b)
 {
-    atom a;
-    atom_setsym(&a, S(arg));
-    object_method_typed(patcher, _sym_window, 1, &a, nullptr);
+    atom args[2];
+    atom_setsym(args, S(a));
+    if (b)
+        atom_setsym(args + 1, S(b));
+    object_method_typed(patcher, _sym_window, b ? 2 : 1, args, nullptr);
 }
 
 // The title goes through the attribute, not the attribute text: a patcher
@@ -80,8 +82,8 @@ object *make_patcher(t_param_hub_window *x)
     object_attr_setlong(patcher, _sym_locked, 1);
     object_attr_setlong(patcher, _sym_enablehscroll, 0);
     object_attr_setlong(patcher, _sym_enablevscroll, 0);
-    window_message(patcher, "nomenu");
-    window_message(patcher, "exec");
+    window_message(patcher, "flags", "nomenu");
+    window_message(patcher, "exec", nullptr);
     object_attach_byptr_register(x, patcher, _sym_nobox);
     return patcher;
 }
@@ -253,13 +255,13 @@ t_param_hub_window *window_new(t_param_hub *hub)
                                     0., 0., g_last_rect[2], g_last_rect[3]);
     x->windata = box ? jbox_get_object(box) : nullptr;
     if (x->windata)
-        object_attach_byptr(x, x->windata);
+        object_attach_byptr_register(x, x->windata, _sym_box);
     object_method(x->patcher, _sym_vis);
     x->view = jpatcher_get_firstview(x->patcher);
     if (x->view)
         object_attr_setobj(x->view, _sym_owner, x);
     if (x->owner)
-        object_attach_byptr(x, x->owner);
+        object_attach_byptr_register(x, x->owner, _sym_nobox);
     if (x->windata)
         param_hub_windata_attach(x->windata, hub);
     return x;
@@ -298,7 +300,7 @@ void param_hub_show_window(t_param_hub *x)
     // The hub hears the window go, and forgets it.
     if (t_param_hub_window *w = window_new(x)) {
         x->window = &w->ob;
-        object_attach_byptr(x, w);
+        object_attach_byptr_register(x, w, _sym_nobox);
     }
 }
 

@@ -482,6 +482,9 @@ void windata_getcelltextcolor(t_param_hub_windata *, symbol *col, void *row, t_j
         return;
     static const t_jrgba kLinked = {0.2, 0.2, 0.5, 1};
     static const t_jrgba kGrey = {0.5, 0.5, 0.5, 1};
+    // The window is white: its text is black where nothing greys it.
+    static const t_jrgba kText = {0, 0, 0, 1};
+    *c = kText;
     if (col == S("parameter_longname") && p->linknames) {
         *c = kLinked;
         return;
@@ -904,7 +907,7 @@ void param_hub_windata_attach(object *windata, t_param_hub *hub)
         return;
     param_hub_windata_detach(windata);
     x->hub = hub;
-    object_attach_byptr(x, hub);
+    object_attach_byptr_register(x, hub, _sym_nobox);
     set_column_visible(x->dv, "parameter_mapping_index", in_tarsk_device(hub));
     t_linklist *list = hub->current ? hub->current->list : nullptr;
     long n = list ? linklist_getsize(list) : 0;

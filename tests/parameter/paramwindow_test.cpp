@@ -4,7 +4,9 @@
 // the hub's notifications.
 
 #include "parameter/param_fixture.h"
+#include "jpatcherlib/display_support.h"
 #include "jpatcherlib/patcher_support.h"
+#include "support/console_capture.h"
 #include "probes/probes.h"
 
 #include "kiv/atomtext.h"
@@ -14,6 +16,8 @@
 #include "kiv/jedit.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
 
@@ -598,6 +602,84 @@ TEST_F(ParamWindowHub, ClosingTheWindowLetsTheHubForgetIt)
     object *v = (object *)object_method(again, S("getviewer"));
     ASSERT_TRUE(v);
     EXPECT_EQ(jdataview_getnumrows((t_jdataview *)object_attr_getobj(v, S("dv"))), 5);
+}
+
+// On a display (the test runs itself again under Xvfb): the window of the
+// five sliders lists them with their columns, a unit style chosen from its
+// cell's menu and a value typed into the Value cell reach the parameter and
+// the box, each one undo step. With KIV_SCREENSHOTS set, the window is
+// written there as paramwindow.png (committed beside this file).
+TEST(ParamWindowScreen, TheWindowListsTheSlidersAndItsCellsEditThem)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    kivtest::ConsoleCapture console;
+    object *patcher = kivtest::load_document(kFiveSliders, true);
+    ASSERT_TRUE(patcher);
+    object *hub = nullptr;
+    object_obex_lookup(patcher, S("_parameter_hub"), &hub);
+    ASSERT_TRUE(hub);
+    const long windows = jwind_getcount();
+    object_method(hub, S("show_window"));
+    kivtest::run_for(600);
+    ASSERT_EQ(jwind_getcount(), windows + 1);
+    object *window = param_window_windowprobe(hub);
+    ASSERT_TRUE(window);
+    object *view = (object *)object_method(window, S("getpatcherview"));
+    ASSERT_TRUE(view) << "the window's patcher is shown";
+    EXPECT_EQ(object_attr_getobj(view, S("owner")), window);
+    object *viewer = (object *)object_method(window, S("getviewer"));
+    auto *dv = (t_jdataview *)object_attr_getobj(viewer, S("dv"));
+    ASSERT_TRUE(dv);
+    ASSERT_EQ(jdataview_getnumrows(dv), 5);
+
+    object *params[5] = {};
+    object *owners[5] = {};
+    int i = 0;
+    for (object *b = jpatcher_get_firstobject(patcher); b && i < 5; b = jbox_get_nextobject(b)) {
+        owners[i] = jbox_get_object(b);
+        object_obex_lookup(owners[i], S("_parameter"), &params[i]);
+        i++;
+    }
+    object *controller = jpatcher_get_controller(patcher);
+    const long before = jpatchercontroller_getundosize(controller);
+    // The cell's own menu, answered with its sixth item.
+    char out[2048] = "";
+    ASSERT_GE(jdataview_cellprobe(dv, S("parameter_unitstyle"), params[1], "paint:cellmenu 6", out,
+                                  sizeof out),
+              0);
+    EXPECT_NE(std::string(out).find("11:Native (Type-based)*"), std::string::npos) << out;
+    EXPECT_EQ(object_attr_getlong(params[1], S("parameter_unitstyle")), 5) << "Percent";
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 1);
+    // The Value cell takes a value as its editor writes it.
+    atom v;
+    atom_setlong(&v, 100);
+    object_method(viewer, S("mval_setvalue"), S("parameter_mval"), params[0], (void *)1, &v);
+    EXPECT_EQ(object_attr_getfloat(owners[0], S("valueof")), 100.0);
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 2);
+    kivtest::run_for(300);
+
+    t_jwind *w = nullptr;
+    for (long k = 0; k < jwind_getcount(); k++) {
+        object *owner = (object *)object_method(jwind_getat(k), S("getowner"));
+        symbol *title = owner ? object_attr_getsym(owner, S("title")) : nullptr;
+        if (title && std::string(title->name).rfind("Parameter Objects in", 0) == 0)
+            w = jwind_getat(k);
+    }
+    ASSERT_TRUE(w);
+    const std::string file = kivtest::shot("paramwindow.png");
+    EXPECT_EQ(jwind_writeimage(w, file.c_str()), 0);
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+
+    // Closing the window's patcher leaves the hub without a window.
+    object *window_patcher = nullptr;
+    object_obex_lookup(viewer, S("#P"), &window_patcher);
+    object_method(window_patcher, S("wclose"));
+    kivtest::run_for(200);
+    EXPECT_EQ(param_window_windowprobe(hub), nullptr);
+    object_free(patcher);
+    kivtest::run_for(100);
 }
 
 }  // namespace
