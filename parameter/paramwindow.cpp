@@ -59,7 +59,13 @@ void window_message(object *patcher, const char *a, const char *b)
 // name with quotes, "@" or ";" would otherwise be split or mangled.
 void set_title(t_param_hub_window *x)
 {
-    symbol *name = x->owner ? object_attr_getsym(x->owner, _sym_name) : nullptr;
+    // A document's patcher may have no name of its own: its title or its
+    // file's name stands in.
+    symbol *name = x->owner ? jpatcher_get_name(x->owner) : nullptr;
+    if ((!name || name == _sym_nothing) && x->owner)
+        name = jpatcher_get_title(x->owner);
+    if ((!name || name == _sym_nothing) && x->owner)
+        name = jpatcher_get_filename(x->owner);
     char title[1024];
     std::snprintf(title, sizeof title, gensym_tr("Parameter Objects in %s")->name,
                   name ? name->name : "");
