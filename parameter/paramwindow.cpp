@@ -178,25 +178,27 @@ void window_setembedsnapshotstate(t_param_hub_window *x, long on)
         object_attr_setlong(x->owner, S("embedsnapshot"), on ? 1 : 0);
 }
 
-void window_snapshotpatcher(t_param_hub_window *x)
+// The commands arrive as typed messages from the window's view and
+// toolbar; they act only for an owner that is its own hub holder.
+void window_snapshotpatcher(t_param_hub_window *x, symbol *, long, atom *)
 {
     if (owner_is_holder(x))
         object_method(x->owner, S("snapshot"));
 }
 
-void window_restorepatchersnapshot(t_param_hub_window *x)
+void window_restorepatchersnapshot(t_param_hub_window *x, symbol *, long, atom *)
 {
     if (owner_is_holder(x))
         object_method(x->owner, S("restore"));
 }
 
-void window_backtodefault(t_param_hub_window *x)
+void window_backtodefault(t_param_hub_window *x, symbol *, long, atom *)
 {
     if (owner_is_holder(x))
         object_method(x->owner, S("backtodefault"));
 }
 
-void window_embedsnapshotenabler(t_param_hub_window *) {}
+void window_embedsnapshotenabler(t_param_hub_window *, symbol *, long, atom *) {}
 
 long window_updatecommand(t_param_hub_window *x, symbol *command, long *handled)
 {
@@ -231,10 +233,10 @@ void initclass()
         {"updatecommand", as_method(window_updatecommand), ATOM_CANT},
         {"getembedsnapshotstate", as_method(window_getembedsnapshotstate), ATOM_CANT},
         {"setembedsnapshotstate", as_method(window_setembedsnapshotstate), ATOM_CANT},
-        {"snapshotpatcher", as_method(window_snapshotpatcher), ATOM_CANT},
-        {"restorepatchersnapshot", as_method(window_restorepatchersnapshot), ATOM_CANT},
-        {"backtodefault", as_method(window_backtodefault), ATOM_CANT},
-        {"embedsnapshotenabler", as_method(window_embedsnapshotenabler), ATOM_CANT},
+        {"snapshotpatcher", as_method(window_snapshotpatcher), ATOM_GIMME},
+        {"restorepatchersnapshot", as_method(window_restorepatchersnapshot), ATOM_GIMME},
+        {"backtodefault", as_method(window_backtodefault), ATOM_GIMME},
+        {"embedsnapshotenabler", as_method(window_embedsnapshotenabler), ATOM_GIMME},
     };
     class_addmethods(c, messages);
     class_register(_sym_nobox, c);

@@ -391,6 +391,22 @@ TEST_F(ParamWindowTable, ColoursAndEditabilityFollowTypeLinkAndReadOnly)
     EXPECT_EQ(menu("tool", p(0)).enabled[3], 0) << "no initial value to update";
 }
 
+TEST_F(ParamWindowTable, ABlobsDictionaryValueShowsItsEntryCount)
+{
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, S("a"), 1);
+    atom a;
+    atom_setobj(&a, d);
+    object_attr_setvalueof(p(3), S("parameter_initial"), 1, &a);
+    EXPECT_EQ(text("parameter_initial", p(3)), "1 entry");
+    dictionary_appendlong(d, S("b"), 2);
+    dictionary_appendlong(d, S("c"), 3);
+    object_attr_setvalueof(p(3), S("parameter_initial"), 1, &a);
+    EXPECT_EQ(text("parameter_initial", p(3)), "3 entries");
+    EXPECT_EQ(value("parameter_initial", p(3)), "\"3 entries\"");
+    object_free(d);
+}
+
 TEST_F(ParamWindowTable, RowsFollowTheHubsNotifications)
 {
     object *extra_owner = (object *)object_alloc(owner_class());
@@ -558,6 +574,31 @@ TEST_F(ParamWindowHub, EditingTheValueCellSetsTheBoxsValueInOneStep)
     // The tool menu's "Set to Initial Value" gives the box its initial value.
     edit("tool_setvalue", params[4], {lg(2)});
     EXPECT_EQ(object_attr_getfloat(owners[4], S("valueof")), 20.0);
+}
+
+TEST_F(ParamWindowHub, TheToolMenuTakesAndGivesBackTheInitialValue)
+{
+    object_attr_setfloat(owners[0], S("valueof"), 30);
+    // Without an initial value the update first turns it on.
+    edit("tool_setvalue", params[0], {lg(3)});
+    EXPECT_EQ(object_attr_getlong(params[0], S("parameter_initial_enable")), 1);
+    edit("tool_setvalue", params[0], {lg(3)});
+    EXPECT_EQ(text("parameter_initial", params[0]), "30.");
+    object_attr_setfloat(owners[0], S("valueof"), 50);
+    edit("tool_setvalue", params[0], {lg(2)});
+    EXPECT_EQ(object_attr_getfloat(owners[0], S("valueof")), 30.0);
+}
+
+TEST_F(ParamWindowHub, SortingByOrderFollowsTheHubsListBothWays)
+{
+    auto first = [&] {
+        object *row = (object *)jdataview_id2row(dv, jdataview_defaultsection(dv), 0);
+        return text("parameter_longname", row);
+    };
+    jdataview_sort(dv, S("parameter_order"), 0);
+    EXPECT_EQ(first(), "Time");
+    jdataview_sort(dv, S("parameter_order"), 1);
+    EXPECT_EQ(first(), "Cutoff");
 }
 
 TEST_F(ParamWindowHub, ARenameIsUndoneUnderItsNewName)

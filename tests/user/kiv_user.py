@@ -684,10 +684,8 @@ def parameter_window(s, quit_patcher):
     s.activate(window)
     before = s.windows()
     s.key("ctrl+shift+p")
-    params = s.new_window(before)
-    title = s.windows()[params]
-    if title != "Parameter Objects in sliders.kivpat":
-        raise Failure("the new window is titled \"%s\"" % title)
+    title = "Parameter Objects in sliders.kivpat"
+    params = s.new_window(before, title)
     # Drawn: the table's empty rows below the five filled ones are light.
     x, y = s.geometry(params)
 
