@@ -104,8 +104,6 @@ void param_window_addmethods(kivclass *c);  // paramwindow.cpp
 // Opens the hub's "Parameter Objects" window, or brings it up when it is
 // open ("show_window").
 void param_hub_show_window(t_param_hub *x);
-// Closes the hub's window, if any; the hub runs it as it is freed.
-void param_hub_window_free(t_param_hub *x);
 
 // ---- paramregister.cpp ----
 

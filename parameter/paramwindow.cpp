@@ -312,15 +312,6 @@ void param_hub_show_window(t_param_hub *x)
     }
 }
 
-void param_hub_window_free(t_param_hub *x)
-{
-    if (x && x->window) {
-        object *w = x->window;
-        x->window = nullptr;
-        object_free(w);
-    }
-}
-
 void param_window_addmethods(kivclass *c)
 {
     initclass();
