@@ -582,7 +582,9 @@ long param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void 
         } else if (msg == S("loadbang_start")) {
             if (!x->deferred_cleanup)
                 do_delete_sub_hubs(x);
-        } else if (msg == _sym_free) {
+        } else if (msg == _sym_free && !data) {
+            // (A patcher also tells its clients "free" with each box it
+            // loses; only its own has no data.)
             if (jpatcher_get_hubholder(x->owner) == x->owner)
                 x->owner_gone = 1;
             object_detach_byptr(x, x->owner);

@@ -100,6 +100,12 @@ t_param_object *param_hub_entry_byname(t_param_hub *x, symbol *name);
 void param_host_addmethods(kivclass *c);    // paramhost.cpp, paramrestore.cpp, paramautomation.cpp
 void param_window_addmethods(kivclass *c);  // paramwindow.cpp
 
+// ---- paramwindow.cpp ----
+
+// Opens the hub's "Parameter Objects" window, or brings it up when it is
+// open ("show_window").
+void param_hub_show_window(t_param_hub *x);
+
 // ---- paramregister.cpp ----
 
 // The hub of a patcher's hub holder; made with its registry when create is

@@ -491,6 +491,13 @@ void param_object_bogusify(t_param_object *p, object *from)
         object_detach_byptr(p, p->holder);
         p->holder = nullptr;
     }
+    // A placeholder has no owner to output to, and its clock's scheduler
+    // may go with the patcher before the placeholder does.
+    if (p->speedlim_clock) {
+        clock_unset((t_clock *)p->speedlim_clock);
+        object_free(p->speedlim_clock);
+        p->speedlim_clock = nullptr;
+    }
     int32_t state = 2;
     if (p->owner) {
         object_detach_byptr(p->owner, p);
@@ -538,7 +545,7 @@ long param_object_notify(t_param_object *p, symbol *, symbol *msg, void *sender,
     if (msg == _sym_free) {
         if (sender && sender == p->owner)
             param_object_bogusify(p, (object *)sender);
-        else if (sender && sender == p->holder) {
+        else if (sender && sender == p->holder && !data) {  // not one of its boxes
             object_detach_byptr(p, p->holder);
             p->holder = nullptr;
         }

@@ -336,6 +336,24 @@ KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *o
 
 /* ---- Parameters ---- */
 
+/* For the tests: the atoms a cell edit of the Parameter Objects window sends
+   for the edited atoms, by conversion name ("long", "float", "symbol",
+   "atoms", "type", "modmode", "visibility", "unitstyle"); the count
+   written into out (at most capacity), -1 for another name. */
+KIV_EXPORT long param_window_convertprobe(const char *conv, long argc, atom *argv, long capacity,
+                                          atom *out);
+/* For the tests: a hub record of the owner patcher whose current list holds
+   the parameter objects, and, when patcher is given, a "param_hub_windata"
+   box made in it and attached to the record (its object in *windata);
+   freed with object_free, which leaves the parameters alone. */
+KIV_EXPORT object *param_window_hubprobe(object *owner, long count, object **params,
+                                         object *patcher, object **windata);
+/* For the tests: the hub's open Parameter Objects window object, or null. */
+KIV_EXPORT object *param_window_windowprobe(object *hub);
+/* For the tests: marks a parameter object read-only (as inside a
+   file-backed subpatcher) or not. */
+KIV_EXPORT void param_window_readonlyprobe(object *p, long readonly);
+
 /* For the tests: one step of a parameter object's value model on v:
    "clip_and_step", "linear2real", "real2linear", "real2distance",
    "distance2real", "do_lval_set" (stores the linear value); NaN for another
@@ -354,6 +372,19 @@ KIV_EXPORT long param_object_parseprobe(object *p, const char *text, double *out
 /* For the tests: note names: "note2num" answers the number of text; "num2note" and
    "cnote2str" (octave_up 0) write the name of note into buf. */
 KIV_EXPORT long param_note_probe(const char *op, const char *text, long note, char *buf, long n);
+/* For the tests: the hub of a hub holder (made with its registry when
+   create is set). */
+KIV_EXPORT object *param_hub_probe(object *holder, long create);
+/* For the tests: the hub's current "list", "table" or "remote" entry at
+   index, or null. */
+KIV_EXPORT object *param_hub_itemprobe(object *hub, const char *which, long index);
+/* For the tests: of the current record, the "list" size, table "count",
+   "remotes" and "files" counts, or which record is "current" (0 A, 1 B);
+   -2 without a current record. */
+KIV_EXPORT long param_hub_countprobe(object *hub, const char *which);
+/* For the tests: a parameter object's "readonly", "initialized", "bogus",
+   "index", "saved_count" or "load_queued". */
+KIV_EXPORT double param_object_stateprobe(object *p, const char *field);
 /* For the tests: the value output machinery of a parameter object, driven
    with the caller's time: "tick" (force a, now b), "finish" (now b),
    "combined" (the automation value combined with the modulation value),
