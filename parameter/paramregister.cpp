@@ -150,7 +150,8 @@ t_param_hub *parameter_get_hub_for_patcher(object *holder, long create)
         return nullptr;
     symbol *name = param_object_patcher_to_hashtab_name(holder);
     if (!object_findregistered(param_registry_namespace(), name)) {
-        t_hashtab *table = hashtab_new(0);
+        // Large devices hold thousands of parameters.
+        t_hashtab *table = hashtab_new(509);
         auto *registered = (object *)object_register(param_registry_namespace(), name, table);
         // The holder's extension only points at the registry: the hub frees
         // it when the holder goes.
