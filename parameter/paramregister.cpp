@@ -319,7 +319,7 @@ void param_object_loadfn(t_param_object *p)
 
     // The update limit's clock runs on the scheduler that serves the tree;
     // an output still pending on the old one is dropped with it.
-    if (param_object_slclock) {
+    {
         auto *s = hub ? (t_scheduler *)object_method(hub, S("getscheduler")) : nullptr;
         if (!s)
             s = scheduler_fromobject(p);
