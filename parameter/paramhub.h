@@ -141,9 +141,6 @@ void parameter_atom_fix_objects(long argc, atom *argv);
 long param_object_notify(t_param_object *p, symbol *s, symbol *msg, void *sender, void *data);
 // Takes p out of its registry and reverse table (its free path).
 void param_object_unregister(t_param_object *p);
-// The update limit's clock task, defined with the value output; weak so
-// that registration runs (without the clock) before that code exists.
-[[gnu::weak]] void param_object_slclock(t_param_object *p);
 
 // paramhub.cpp (continued)
 // The first object of the current list with that long name, or null.

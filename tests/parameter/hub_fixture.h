@@ -63,9 +63,12 @@ inline object *new_param(object *patcher, const char *name, long order = 0)
     return attach_param(new_node(patcher), name, order);
 }
 
+// Registers as loading does, then runs the registrations that renames
+// outside loading queued (enabling parameter mode names the parameter).
 inline void register_params(object *patcher)
 {
     object_notify(patcher, S("loadbang_parameter"), nullptr);
+    sched_dequeue();
 }
 
 inline std::string longname(object *p)

@@ -9,6 +9,7 @@
 #include "kiv/hashtab.h"
 #include "kiv/jedit.h"
 #include "kiv/localize.h"
+#include "kiv/sysmem.h"
 
 #include <cstdio>
 
@@ -190,6 +191,60 @@ TEST_F(ParamRegister, ARenameWhileLoadingWaitsForLoadbang)
     EXPECT_EQ(hashtab_getsize(table), 1);
     hashtab_lookup(table, S("third"), &held);
     EXPECT_EQ(held, p);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace hubtest;
+
+double slider_value(object *box)
+{
+    long n = 0;
+    atom *av = nullptr;
+    object_method(jbox_get_object(box), S("getvalueof"), &n, &av);
+    double v = av && n > 0 ? atom_getfloat(av) : -1;
+    if (av)
+        sysmem_freeptr(av);
+    return v;
+}
+
+object *initial_slider(object *patcher)
+{
+    object *box = kivtest::make_box(
+        patcher, R"({"kivclass":"slider","id":"obj-9","patching_rect":[0,0,20,100]})");
+    EXPECT_NE(box, nullptr);
+    object_attr_setlong(jbox_get_object(box), S("parameter_enable"), 1);
+    object *p = nullptr;
+    object_obex_lookup(jbox_get_object(box), S("_parameter"), &p);
+    EXPECT_NE(p, nullptr);
+    Loading loading;
+    object_attr_setsym(p, S("parameter_longname"), S("level"));
+    atom thirty;
+    atom_setfloat(&thirty, 30);
+    object_attr_setvalueof(p, S("parameter_initial"), 1, &thirty);
+    object_attr_setlong(p, S("parameter_initial_enable"), 1);
+    return box;
+}
+
+TEST_F(ParamRegister, TheInitialValueIsShownUnlessTheHubKeptAValueForTheBox)
+{
+    object *box = initial_slider(patcher);
+    register_params(patcher);
+    EXPECT_DOUBLE_EQ(slider_value(box), 30);
+
+    // Deleted with another value, then made again at the same box path (as
+    // undo does): the placeholder's value wins over the initial one.
+    atom seventy;
+    atom_setlong(&seventy, 70);
+    object_method_typed(jbox_get_object(box), S("int"), 1, &seventy, nullptr);
+    sched_dequeue();
+    ASSERT_DOUBLE_EQ(slider_value(box), 70);
+    jpatcher_deleteobj(patcher, box);
+    object *again = initial_slider(patcher);
+    register_params(patcher);
+    EXPECT_DOUBLE_EQ(slider_value(again), 70);
 }
 
 }  // namespace
