@@ -540,26 +540,30 @@ void param_modulate(t_param_object *p, void *data) { notify_clients(p, "param_mo
 void autoclient_add(t_param_object *p) { p->autoclient_count++; }
 void autoclient_remove(t_param_object *p) { p->autoclient_count--; }
 
-// The owner's going leaves a placeholder that outputs nothing: its clock goes
-// now, while the scheduler it runs on (the owner's patcher's) still exists;
-// a successor's registration makes a new one.
+// The owner's going leaves a placeholder that outputs nothing and keeps the
+// owner's last value for a successor: the placeholder is made first, while
+// "valueof" still reads the owner. Then its clock goes, while the scheduler it
+// runs on (the owner's patcher's) still exists (a successor's registration
+// makes a new one), and "valueof" leaves the registry, so that the release of
+// the owner's attribute table does not take the registry's lock inside its
+// own.
 long owner_notify(t_param_object *p, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == _sym_free && sender && sender == p->owner) {
+    object *owner = p->owner;
+    const bool owner_going = msg == _sym_free && sender && sender == owner;
+    long r = param_object_notify(p, s, msg, sender, data);
+    if (owner_going) {
         if (p->speedlim_clock) {
             object_free(p->speedlim_clock);
             p->speedlim_clock = nullptr;
         }
-        // The owner's "valueof" goes with the owner's attribute table; it
-        // leaves the registry now, so that the table's release does not
-        // take the registry's lock inside its own.
         if (p->value_attr) {
-            object_detach_byptr(p->owner, p->value_attr);
+            object_detach_byptr(owner, p->value_attr);
             object_unregister(p->value_attr);
             p->value_attr = nullptr;
         }
     }
-    return param_object_notify(p, s, msg, sender, data);
+    return r;
 }
 
 // A registration queued by a rename (paramregister.cpp).

@@ -320,8 +320,12 @@ long param_object_set_automation_value(t_param_object *p, double linear)
     double now = 0;
     object_getftime(&p->ob, &now);
     if (p->index >= 0) {
+        // Forced like the unnumbered path: a second value within the same
+        // scheduler moment (or at time 0 in a fresh patcher) would otherwise
+        // wait on the hub's touched list for a host's "tick", which a patcher
+        // outside a host never gets. The update limit still holds it back.
         param_hub_set_automation_value(hub, p->index, a, now, 0);
-        param_object_tick(p, 0, now);
+        param_object_tick(p, 1, now);
     } else {
         p->automation_value = a;
         p->auto_ramp_rate = 0;

@@ -458,7 +458,10 @@ void param_object_loadfn(t_param_object *p)
     p->initialized = 1;
     param_object_parameter_do_lval_set(p, p->lval);
 
-    if (p->owner && p->initial_value && p->initial_enable &&
+    // A value the hub kept for the box wins over the initial value; only the
+    // one that wins is handed over, so that the update limit does not hold
+    // the winner back behind the loser.
+    if (!cached_value && p->owner && p->initial_value && p->initial_enable &&
         !object_parameter_is_in_kivtilde(p->owner)) {
         long n = 0;
         atom *av = nullptr;
