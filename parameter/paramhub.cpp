@@ -47,15 +47,10 @@ bool before(const t_param_object *a, const t_param_object *b)
 
 Items items_of(t_linklist *list)
 {
-    Items out;
     long n = list ? linklist_getsize(list) : 0;
-    out.reserve((size_t)std::max(n, 0L));
-    for (void *it = list ? linklist_getindex(list, 0) : nullptr; it;) {
-        out.push_back((t_param_object *)it);
-        void *next = nullptr;
-        linklist_next(list, it, &next);
-        it = next;
-    }
+    Items out((size_t)std::max(n, 0L));
+    if (n > 0)
+        out.resize((size_t)linklist_makearray(list, (void **)out.data(), n));
     return out;
 }
 
@@ -582,7 +577,9 @@ long param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void 
         } else if (msg == S("loadbang_start")) {
             if (!x->deferred_cleanup)
                 do_delete_sub_hubs(x);
-        } else if (msg == _sym_free) {
+        } else if (msg == _sym_free && !data) {
+            // (A patcher also tells its clients "free" with each box it
+            // loses; only its own has no data.)
             if (jpatcher_get_hubholder(x->owner) == x->owner)
                 x->owner_gone = 1;
             object_detach_byptr(x, x->owner);

@@ -150,7 +150,8 @@ t_param_hub *parameter_get_hub_for_patcher(object *holder, long create)
         return nullptr;
     symbol *name = param_object_patcher_to_hashtab_name(holder);
     if (!object_findregistered(param_registry_namespace(), name)) {
-        t_hashtab *table = hashtab_new(0);
+        // Large devices hold thousands of parameters.
+        t_hashtab *table = hashtab_new(509);
         auto *registered = (object *)object_register(param_registry_namespace(), name, table);
         // The holder's extension only points at the registry: the hub frees
         // it when the holder goes.
@@ -491,6 +492,13 @@ void param_object_bogusify(t_param_object *p, object *from)
         object_detach_byptr(p, p->holder);
         p->holder = nullptr;
     }
+    // A placeholder has no owner to output to, and its clock's scheduler
+    // may go with the patcher before the placeholder does.
+    if (p->speedlim_clock) {
+        clock_unset((t_clock *)p->speedlim_clock);
+        object_free(p->speedlim_clock);
+        p->speedlim_clock = nullptr;
+    }
     int32_t state = 2;
     if (p->owner) {
         object_detach_byptr(p->owner, p);
@@ -538,7 +546,7 @@ long param_object_notify(t_param_object *p, symbol *, symbol *msg, void *sender,
     if (msg == _sym_free) {
         if (sender && sender == p->owner)
             param_object_bogusify(p, (object *)sender);
-        else if (sender && sender == p->holder) {
+        else if (sender && sender == p->holder && !data) {  // not one of its boxes
             object_detach_byptr(p, p->holder);
             p->holder = nullptr;
         }

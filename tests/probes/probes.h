@@ -348,6 +348,19 @@ KIV_EXPORT long param_object_parseprobe(object *p, const char *text, double *out
 /* For the tests: note names: "note2num" answers the number of text; "num2note" and
    "cnote2str" (octave_up 0) write the name of note into buf. */
 KIV_EXPORT long param_note_probe(const char *op, const char *text, long note, char *buf, long n);
+/* For the tests: the hub of a hub holder (made with its registry when
+   create is set). */
+KIV_EXPORT object *param_hub_probe(object *holder, long create);
+/* For the tests: the hub's current "list", "table" or "remote" entry at
+   index, or null. */
+KIV_EXPORT object *param_hub_itemprobe(object *hub, const char *which, long index);
+/* For the tests: of the current record, the "list" size, table "count",
+   "remotes" and "files" counts, or which record is "current" (0 A, 1 B);
+   -2 without a current record. */
+KIV_EXPORT long param_hub_countprobe(object *hub, const char *which);
+/* For the tests: a parameter object's "readonly", "initialized", "bogus",
+   "index", "saved_count" or "load_queued". */
+KIV_EXPORT double param_object_stateprobe(object *p, const char *field);
 /* For the tests: the value output machinery of a parameter object, driven
    with the caller's time: "tick" (force a, now b), "finish" (now b),
    "combined" (the automation value combined with the modulation value),
