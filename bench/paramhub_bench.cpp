@@ -7,12 +7,15 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
+#include "kiv/eventcontext.h"
+#include "kiv/jbox.h"
+#include "kiv/obex.h"
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
-#include "kiv/loadbang.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +37,11 @@ struct Record {
 
 std::vector<Record> g_records;
 
-// The patcher and its hub, made once for every run of the case.
+// The patcher and its hub, made once for every run of the case. The boxes
+// come first and take parameter mode afterwards (a patcher tells every
+// client of each box it loads, and each parameter is a client of its
+// patcher); they have scripting names, which parameter mode would otherwise
+// make unique one by one.
 object *hub()
 {
     static object *made = [] {
@@ -44,15 +51,12 @@ object *hub()
         std::shuffle(names.begin(), names.end(), std::mt19937(7));
         std::string text = R"({"patcher":{"fileversion":1,"rect":[0,0,800,800],"boxes":[)";
         for (long i = 0; i < kCount; i++) {
-            char box[400];
-            std::snprintf(
-                box, sizeof box,
-                R"(%s{"box":{"kivclass":"slider","id":"obj-%ld","patching_rect":[0,0,20,100],)"
-                R"("parameter_enable":1,"saved_attribute_attributes":{"valueof":{)"
-                R"("parameter_longname":"param %05ld","parameter_order":%ld}}}})",
-                i ? "," : "", i + 1, names[i], i % 16);
+            char box[160];
+            std::snprintf(box, sizeof box,
+                          R"(%s{"box":{"kivclass":"slider","id":"obj-%ld","varname":"s%ld",)"
+                          R"("patching_rect":[0,0,20,100]}})",
+                          i ? "," : "", i + 1, i + 1);
             text += box;
-            g_records.push_back({i % 16, nullptr});
         }
         text += R"(],"lines":[]}})";
         t_dictionary *doc = dictionary_fromjson(text.c_str());
@@ -60,13 +64,21 @@ object *hub()
         dictionary_getdictionary(doc, gensym("patcher"), &P);
         object *patcher = jpatcher_new_fromdictionary((t_dictionary *)P);
         object_free(doc);
-        loadbang_patcher(patcher);
-        loadbang_clearqueue();
-        for (long i = 0; i < kCount; i++) {
+        eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, 0, nullptr);
+        long i = 0;
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b), i++) {
+            object *o = jbox_get_object(b);
+            object_attr_setlong(o, gensym("parameter_enable"), 1);
+            object *p = nullptr;
+            object_obex_lookup(o, gensym("_parameter"), &p);
             char name[32];
-            std::snprintf(name, sizeof name, "param %05ld", names[i]);
-            g_records[i].name = gensym(name)->name;
+            std::snprintf(name, sizeof name, "param %05ld", names[i % kCount]);
+            object_attr_setsym(p, gensym("parameter_longname"), gensym(name));
+            object_attr_setlong(p, gensym("parameter_order"), i % 16);
+            g_records.push_back({i % 16, gensym(name)->name});
         }
+        eventcontext_end();
+        object_notify(patcher, gensym("loadbang_parameter"), nullptr);
         return (object *)object_method(patcher, gensym("gethub"));
     }();
     return made;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -34,11 +35,35 @@ kivclass *g_class = nullptr;
 
 symbol *S(const char *s) { return gensym(s); }
 
+// The names the notification paths compare with, interned once.
+struct Syms {
+    symbol *index = gensym("index");
+    symbol *pound_P = gensym("#P");
+    symbol *param_add = gensym("param_add");
+    symbol *param_object = gensym("param_object");
+    symbol *parameter_order = gensym("parameter_order");
+    symbol *parameter_lval = gensym("parameter_lval");
+    symbol *parameter_bogus = gensym("parameter_bogus");
+    symbol *valueof = gensym("valueof");
+    symbol *param_modify = gensym("param_modify");
+    symbol *param_remove = gensym("param_remove");
+    symbol *pupdate = gensym("pupdate");
+    symbol *loadbang_start = gensym("loadbang_start");
+    symbol *tarsk_remote_tilde = gensym("tarsk.remote~");
+    symbol *lastindex = gensym("lastindex");
+};
+
+const Syms &syms()
+{
+    static const Syms s;
+    return s;
+}
+
 using Items = std::vector<t_param_object *>;
 
 bool is_placeholder(const t_param_object *p) { return p->bogus == 2 || p->bogus == 3; }
 
-bool before(const t_param_object *a, const t_param_object *b)
+inline bool before(const t_param_object *a, const t_param_object *b)
 {
     if (a->order != b->order)
         return a->order < b->order;
@@ -58,6 +83,8 @@ Items items_of(t_linklist *list)
 t_linklist *list_of(const Items &items)
 {
     t_linklist *list = linklist_new();
+    // Only the hub's thread touches its lists: they take no lock.
+    linklist_readonly(list, 1);
     for (t_param_object *p : items)
         linklist_append(list, p);
     return list;
@@ -73,24 +100,61 @@ void sort_list(t_param_hub_data *d)
     d->list = list_of(items);
 }
 
-// The registry's objects as a new list, sorted.
-t_linklist *registry_list(t_hashtab *registry)
+// The registry's entries (key, object) in one walk of its slots.
+using Entries = std::vector<std::pair<symbol *, t_param_object *>>;
+
+void collect_entry(t_hashtab_entry *e, Entries *out)
+{
+    if (e && e->value)
+        out->emplace_back(e->key, (t_param_object *)e->value);
+}
+
+Entries registry_entries(t_hashtab *registry)
+{
+    Entries out;
+    out.reserve((size_t)hashtab_getsize(registry));
+    hashtab_funall(registry, as_method(collect_entry), &out);
+    return out;
+}
+
+// A registry object with what sorting and counting read of it, copied once
+// so that the sort compares neighbouring records instead of scattered
+// parameter objects.
+struct SortRecord {
+    long order;
+    const char *name;
+    t_param_object *p;
+    bool counted;   // automatable, with an owner
+    bool unplaced;  // no table position yet
+};
+
+std::vector<SortRecord> sorted_records(const Entries &entries)
+{
+    std::vector<SortRecord> records;
+    records.reserve(entries.size());
+    for (const auto &e : entries) {
+        t_param_object *p = e.second;
+        records.push_back({p->order, p->longname->name, p, p->owner && param_hub_is_automatable(p),
+                           p->index == -1});
+    }
+    std::sort(records.begin(), records.end(), [](const SortRecord &a, const SortRecord &b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return std::strcmp(a.name, b.name) < 0;
+    });
+    return records;
+}
+
+// The registry's objects, sorted.
+Items registry_items(t_hashtab *registry)
 {
     Items items;
-    items.reserve((size_t)hashtab_getsize(registry));
-    long count = 0;
-    symbol **keys = nullptr;
-    hashtab_getkeys(registry, &count, &keys);
-    for (long i = 0; i < count; i++) {
-        object *o = nullptr;
-        if (hashtab_lookup(registry, keys[i], &o) == 0 && o)
-            items.push_back((t_param_object *)o);
-    }
-    if (keys)
-        sysmem_freeptr(keys);
-    std::sort(items.begin(), items.end(), before);
-    return list_of(items);
+    for (const SortRecord &r : sorted_records(registry_entries(registry)))
+        items.push_back(r.p);
+    return items;
 }
+
+t_linklist *registry_list(t_hashtab *registry) { return list_of(registry_items(registry)); }
 
 t_param_hub_data *target_of(t_param_hub *x) { return x->current == &x->a ? &x->b : &x->a; }
 
@@ -104,7 +168,7 @@ void attach_data(t_param_hub *x, t_param_hub_data *d)
         if (!valid(d->remotes[i]))
             continue;
         object_attach_byptr(x, d->remotes[i]);
-        object_method(d->remotes[i], S("index"), (void *)(intptr_t)i);
+        object_method(d->remotes[i], syms().index, (void *)(intptr_t)i);
     }
     d->attached = 1;
 }
@@ -118,6 +182,36 @@ void detach_data(t_param_hub *x, t_param_hub_data *d)
         if (valid(d->remotes[i]))
             object_detach_byptr(x, d->remotes[i]);
     d->attached = 0;
+}
+
+// Detaches from the old record's objects and attaches to the new one's.
+// Most objects stand in both: attaching and detaching each costs a registry
+// lookup, so those keep their one attachment.
+void move_attachment(t_param_hub *x, t_param_hub_data *old, t_param_hub_data *neu)
+{
+    Items before = items_of(old->list), after = items_of(neu->list);
+    // Usually nothing came or went, and only the remotes change hands.
+    if (before != after) {
+        std::unordered_set<t_param_object *> kept(after.begin(), after.end());
+        for (t_param_object *p : before)
+            if (!kept.count(p) && valid(p))
+                object_detach_byptr(x, p);
+        std::unordered_set<t_param_object *> had(before.begin(), before.end());
+        for (t_param_object *p : after)
+            if (!had.count(p))
+                object_attach_byptr(x, p);
+    }
+    for (long i = 0; i < old->remote_count && old->remotes; i++)
+        if (valid(old->remotes[i]))
+            object_detach_byptr(x, old->remotes[i]);
+    for (long i = 0; i < neu->remote_count && neu->remotes; i++) {
+        if (!valid(neu->remotes[i]))
+            continue;
+        object_attach_byptr(x, neu->remotes[i]);
+        object_method(neu->remotes[i], syms().index, (void *)(intptr_t)i);
+    }
+    old->attached = 0;
+    neu->attached = 1;
 }
 
 void free_data(t_param_hub *x, t_param_hub_data *d)
@@ -172,14 +266,14 @@ object *remote_hash(t_param_hub *x)
 bool stands_in_holder(t_param_hub *x, object *o)
 {
     object *patcher = nullptr;
-    object_obex_lookup(o, S("#P"), &patcher);
+    object_obex_lookup(o, syms().pound_P, &patcher);
     return patcher == x->owner;
 }
 
 void remotelist_to_table(t_param_hub_data *d, std::vector<object *> &remotes)
 {
     std::stable_sort(remotes.begin(), remotes.end(), [](object *a, object *b) {
-        return object_attr_getlong(a, S("lastindex")) < object_attr_getlong(b, S("lastindex"));
+        return object_attr_getlong(a, syms().lastindex) < object_attr_getlong(b, syms().lastindex);
     });
     d->remote_count = (long)remotes.size();
     if (remotes.empty())
@@ -224,11 +318,11 @@ void gather_remote(t_param_hub *x, t_param_hub_data *target, long incremental)
     remotelist_to_table(target, remotes);
 }
 
-void gather_fileref(t_param_hub_data *target)
+void gather_fileref(t_param_hub_data *target, const Items &items)
 {
     target->file_count = 0;
     Items files;
-    for (t_param_object *p : items_of(target->list))
+    for (t_param_object *p : items)
         if (p->type == PARAM_TYPE_FILE && p->bogus == 0)
             files.push_back(p);
     if (files.empty())
@@ -253,21 +347,18 @@ void gather_fileref(t_param_hub_data *target)
 
 // ---- pruning and the sub-hub cleanup ----
 
-void prune(t_param_hub *x)
+// Takes the placeholders among the registry's entries out of the current
+// record and the registry (which frees them); the rest stay in entries.
+void prune(t_param_hub *x, t_hashtab *registry, Entries &entries)
 {
-    t_hashtab *registry = param_hub_registry(x->owner);
-    if (!registry)
-        return;
-    long count = 0;
-    symbol **keys = nullptr;
-    hashtab_getkeys(registry, &count, &keys);
-    for (long i = 0; i < count; i++) {
-        object *o = nullptr;
-        if (hashtab_lookup(registry, keys[i], &o) != 0 || !o)
+    std::vector<symbol *> gone;
+    auto keep = entries.begin();
+    for (auto &e : entries) {
+        t_param_object *p = e.second;
+        if (!is_placeholder(p)) {
+            *keep++ = e;
             continue;
-        auto *p = (t_param_object *)o;
-        if (!is_placeholder(p))
-            continue;
+        }
         if (t_param_hub_data *cur = x->current) {
             if (cur->list) {
                 long at = linklist_objptr2index(cur->list, p);
@@ -282,10 +373,11 @@ void prune(t_param_hub *x)
         if (t_hashtab *reverse = (t_hashtab *)p->registry_name->thing)
             hashtab_chuckkey(reverse, (symbol *)(void *)p);
         p->registry_name = _sym_nothing;
-        hashtab_delete(registry, keys[i]);
+        gone.push_back(e.first);
     }
-    if (keys)
-        sysmem_freeptr(keys);
+    entries.erase(keep, entries.end());
+    for (symbol *key : gone)
+        hashtab_delete(registry, key);
 }
 
 void delete_hash(t_param_hub *x)
@@ -378,7 +470,7 @@ void add_parameter(t_param_hub *x, t_param_object *p)
             linklist_insertbeforeobjptr(d->list, p, *at);
         object_attach_byptr(x, p);
     }
-    object_notify(x, S("param_add"), p);
+    object_notify(x, syms().param_add, p);
 }
 
 bool stored_only(t_param_object *p)
@@ -406,7 +498,7 @@ void gather_automation_states(t_param_hub *x, symbol *, short, atom *)
 bool is_param(t_param_hub *x, void *sender)
 {
     (void)x;
-    return sender && object_classname(sender) == S("param_object");
+    return sender && object_classname(sender) == syms().param_object;
 }
 
 }  // namespace
@@ -435,20 +527,26 @@ long param_hub_gather(t_param_hub *x, long incremental)
 {
     t_param_hub_data *target = target_of(x);
     free_data(x, target);
-    prune(x);
     t_hashtab *registry = param_hub_registry(x->owner);
-    target->list = registry ? registry_list(registry) : linklist_new();
+    Entries entries = registry ? registry_entries(registry) : Entries();
+    if (registry)
+        prune(x, registry, entries);
+    std::vector<SortRecord> records = sorted_records(entries);
+    Items items;
+    items.reserve(records.size());
     long count = 0;
-    for (t_param_object *p : items_of(target->list)) {
-        if (!p->owner || !param_hub_is_automatable(p))
+    for (const SortRecord &r : records) {
+        items.push_back(r.p);
+        if (!r.counted)
             continue;
-        if (incremental && p->index == -1 && stands_in_holder(x, p->owner))
+        if (incremental && r.unplaced && stands_in_holder(x, r.p->owner))
             continue;
         count++;
     }
+    target->list = list_of(items);
     target->count = count;
     gather_remote(x, target, incremental);
-    gather_fileref(target);
+    gather_fileref(target, items);
     return 0;
 }
 
@@ -476,9 +574,10 @@ long param_hub_swap_data(t_param_hub *x)
     target->count = at;
     t_param_hub_data *old = x->current;
     if (old)
-        detach_data(x, old);
+        move_attachment(x, old, target);
+    else
+        attach_data(x, target);
     x->current = target;
-    attach_data(x, target);
     if (old)
         free_data(x, old);
     if (x->plug_device)
@@ -540,20 +639,20 @@ long param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void 
     if (msg == _sym_attr_modified && is_param(x, sender)) {
         auto *p = (t_param_object *)sender;
         symbol *attr = data ? (symbol *)object_method(data, _sym_getname) : nullptr;
-        if (attr == S("parameter_order") && x->current)
+        if (attr == syms().parameter_order && x->current)
             sort_list(x->current);
-        else if (attr == S("parameter_lval") && p->output_busy.load() == 0)
+        else if (attr == syms().parameter_lval && p->output_busy.load() == 0)
             param_hub_create_param_automation(x, p);
-        else if (attr == S("parameter_bogus") && x->focused == p)
+        else if (attr == syms().parameter_bogus && x->focused == p)
             x->focused = nullptr;
-        if ((attr == S("parameter_lval") || attr == S("valueof")) && stored_only(p) &&
+        if ((attr == syms().parameter_lval || attr == syms().valueof) && stored_only(p) &&
             !x->restore_state && p->blob_change && !x->blob_setting) {
             object *device = nullptr;
             object_parameter_getplugdevice(&p->ob, &device);
             if (device)
                 defer_low(device, as_method(blob_changed), nullptr, 0, nullptr);
         }
-        object_notify(x, S("param_modify"), p);
+        object_notify(x, syms().param_modify, p);
         return 0;
     }
     if (msg == _sym_hashtab_entry_new || msg == _sym_hashtab_entry_free) {
@@ -565,16 +664,16 @@ long param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void 
             add_parameter(x, (t_param_object *)o);
         } else {
             object_detach_byptr(x, o);
-            object_notify(x, S("param_remove"), o);
+            object_notify(x, syms().param_remove, o);
         }
         return 0;
     }
     if (sender && sender == x->owner) {
-        if (msg == S("pupdate")) {
+        if (msg == syms().pupdate) {
             param_hub_gather(x, 1);
             if (!x->plug_device)
                 param_hub_swap_data(x);
-        } else if (msg == S("loadbang_start")) {
+        } else if (msg == syms().loadbang_start) {
             if (!x->deferred_cleanup)
                 do_delete_sub_hubs(x);
         } else if (msg == _sym_free && !data) {
@@ -599,10 +698,10 @@ long param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void 
         // A freed parameter must not stay behind in either record.
         forget_in(&x->a, p);
         forget_in(&x->b, p);
-        object_notify(x, S("param_remove"), p);
+        object_notify(x, syms().param_remove, p);
         if (x->focused == p)
             x->focused = nullptr;
-    } else if (object_classname(sender) == S("tarsk.remote~")) {
+    } else if (object_classname(sender) == syms().tarsk_remote_tilde) {
         object_detach_byptr(x, sender);
         t_param_hub_data *d = x->current;
         for (long i = 0; d && d->remotes && i < d->remote_count; i++)
@@ -630,7 +729,7 @@ long param_hub_appendtodictionary(t_param_hub *x, t_dictionary *patcher_dict)
         if (hashtab_lookup(registry, keys[i], &o) != 0 || !o)
             continue;
         auto *p = (t_param_object *)o;
-        object *valueof = p->owner ? object_attr_get(p->owner, S("valueof")) : nullptr;
+        object *valueof = p->owner ? object_attr_get(p->owner, syms().valueof) : nullptr;
         if (!valueof)
             continue;
         symbol *path = object_attr_getsym(valueof, S("parameter_path"));

@@ -27,6 +27,7 @@
 #include "kiv/types.h"
 #include "parameter/paramobject.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct t_param_hub_data {
@@ -99,6 +100,12 @@ t_param_object *param_hub_entry_byname(t_param_hub *x, symbol *name);
 void param_host_addmethods(kivclass *c);    // paramhost.cpp, paramrestore.cpp, paramautomation.cpp
 void param_window_addmethods(kivclass *c);  // paramwindow.cpp
 
+// ---- paramwindow.cpp ----
+
+// Opens the hub's "Parameter Objects" window, or brings it up when it is
+// open ("show_window").
+void param_hub_show_window(t_param_hub *x);
+
 // ---- paramregister.cpp ----
 
 // The hub of a patcher's hub holder; made with its registry when create is
@@ -134,9 +141,6 @@ void parameter_atom_fix_objects(long argc, atom *argv);
 long param_object_notify(t_param_object *p, symbol *s, symbol *msg, void *sender, void *data);
 // Takes p out of its registry and reverse table (its free path).
 void param_object_unregister(t_param_object *p);
-// The update limit's clock task, defined with the value output; weak so
-// that registration runs (without the clock) before that code exists.
-[[gnu::weak]] void param_object_slclock(t_param_object *p);
 
 // paramhub.cpp (continued)
 // The first object of the current list with that long name, or null.
@@ -159,3 +163,62 @@ long param_hub_set_automation_value(t_param_hub *x, long index, double value, do
 long param_hub_create_param_automation(t_param_hub *x, t_param_object *p);
 // The plug device's gesture around a value set from outside a setting state.
 void object_parameter_tarsk_gesture_begin(object *device, t_param_object *p);
+
+// ---- paramhost.cpp, paramrestore.cpp, paramautomation.cpp (host side) ----
+
+// The record a parameter's "param_automate" and "param_modulate" clients
+// receive by address.
+struct t_param_automation_notice {
+    double time;
+    long index;
+    float value;
+    double ramp;
+    double extra;
+};
+
+// The host's parameter buffer takes events of exactly this layout (a wire
+// format: little-endian, 40 bytes); index 999999 marks a gesture.
+enum { PARAM_EVENT_SIZE = 40, PARAM_GESTURE_INDEX = 999999 };
+struct t_param_buffer_event {
+    double time;
+    int64_t index;
+    float value;
+    uint32_t pad;
+    int64_t zero1;
+    int64_t zero2;
+};
+static_assert(sizeof(t_param_buffer_event) == PARAM_EVENT_SIZE, "parameter buffer event size");
+static_assert(offsetof(t_param_buffer_event, index) == 8, "event.index");
+static_assert(offsetof(t_param_buffer_event, value) == 16, "event.value");
+static_assert(offsetof(t_param_buffer_event, zero1) == 24, "event.zero1");
+static_assert(offsetof(t_param_buffer_event, zero2) == 32, "event.zero2");
+// The event's bytes, little-endian whatever the machine.
+void param_event_encode(unsigned char out[PARAM_EVENT_SIZE], double time, int64_t index,
+                        float value);
+
+// True while a restore bracket is open (values are parked, not applied).
+long param_hub_restore_open(const t_param_hub *x);
+// Parks atoms under a long name in the open restore table (a copy).
+void param_hub_restore_store(t_param_hub *x, symbol *longname, long argc, atom *argv);
+
+// Blob dictionary of the stored kinds' values: null when none contributed.
+t_dictionary *param_hub_getblob_dictionary(t_param_hub *x);
+long param_hub_saveblobtodictionary(t_param_hub *x, t_dictionary *d);
+long param_hub_setblob_dictionary(t_param_hub *x, t_dictionary *b);
+long param_hub_restoreblobfromdictionary(t_param_hub *x, t_dictionary *d);
+
+// Called by a File parameter when its file changed: tells the plug device.
+long param_hub_fileref_changed(t_param_hub *x, symbol *name, symbol *path);
+
+// The host's gesture start, on the main thread.
+void object_parameter_tarsk_gesture_begin_def(object *device);
+// The owner patcher's plug device is a Tarsk device.
+long param_hub_is_tarsk_device(t_param_hub *x);
+// Writes one event into the host's parameter buffer: 0, -1 without buffer
+// or when it is full.
+long param_hub_write_param_automation(t_param_hub *x, long index, float value);
+void param_hub_unselect_selected_parameter(t_param_hub *x);
+
+// The messages of each file, added by param_host_addmethods.
+void param_restore_addmethods(kivclass *c);
+void param_automation_addmethods(kivclass *c);

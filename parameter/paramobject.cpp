@@ -679,7 +679,6 @@ t_param_object *param_object_new(object *owner)
     p->exponent = 1.0;
     p->speedlim = 1.0;
     p->restored = 1;
-    p->owner_real = NAN;
     p->output_busy.store(0);
     p->defer_pending.store(0);
     critical_new(&p->lock);

@@ -103,7 +103,6 @@ struct t_param_object {
     char invisible;
     char immediate;
     double last_real_value;
-    double owner_real;  // the real value the owner holds as far as p knows; NaN at first
     std::atomic<long> output_busy;
     char rename_guard;
     double automation_value;

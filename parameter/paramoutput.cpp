@@ -235,19 +235,16 @@ long object_valueof_set(object *owner, object *, long argc, atom *argv)
         if (state == 0) {
             {
                 Locked locked(p);
-                p->owner_real = v;
                 SettingState taking(p, PARAM_SETTING_OWNER);
                 param_object_set_automation_value(p, param_object_real2linear(p, v));
             }
             param_object_parameter_setblobval(p, argc, argv);
         } else if (state == 2) {
             p->last_real_value = v;
-            // An owner is not told the value it holds: that echo would only be
-            // ignored, and an output from the update limit's clock on another
-            // thread would otherwise hand back a value the owner has already
-            // moved past.
-            if (!p->immediate && v != p->owner_real) {
-                p->owner_real = v;
+            // Told even when the owner set this value itself: "valueof" is
+            // also set from outside the owner (the inspector, the hub, a
+            // patch), and only this hands the value to the owner then.
+            if (!p->immediate) {
                 SettingState telling(p, PARAM_SETTING_TELLING);
                 atom a;
                 atom_setfloat(&a, v);

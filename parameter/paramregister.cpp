@@ -152,12 +152,15 @@ t_param_hub *parameter_get_hub_for_patcher(object *holder, long create)
     if (!object_findregistered(param_registry_namespace(), name)) {
         // Large devices hold thousands of parameters.
         t_hashtab *table = hashtab_new(509);
+        // Registration and the hub use the tables on the main thread only.
+        hashtab_readonly(table, 1);
         auto *registered = (object *)object_register(param_registry_namespace(), name, table);
         // The holder's extension only points at the registry: the hub frees
         // it when the holder goes.
         object_obex_storeflags(holder, S("_parameter_hash"), registered, CONTAINER_FLAG_REFERENCE);
         t_hashtab *reverse = hashtab_new(0);
         hashtab_flags(reverse, CONTAINER_FLAG_DATA | CONTAINER_FLAG_SILENT);
+        hashtab_readonly(reverse, 1);
         name->thing = (object *)reverse;
     }
     auto *hub = (t_param_hub *)object_new(_sym_nobox, S("param_hub"), holder);
@@ -316,7 +319,7 @@ void param_object_loadfn(t_param_object *p)
 
     // The update limit's clock runs on the scheduler that serves the tree;
     // an output still pending on the old one is dropped with it.
-    if (param_object_slclock) {
+    {
         auto *s = hub ? (t_scheduler *)object_method(hub, S("getscheduler")) : nullptr;
         if (!s)
             s = scheduler_fromobject(p);
@@ -550,7 +553,7 @@ long param_object_notify(t_param_object *p, symbol *, symbol *msg, void *sender,
             object_detach_byptr(p, p->holder);
             p->holder = nullptr;
         }
-    } else if (msg == S("loadbang_parameter")) {
+    } else if (static symbol *const s_loadbang = gensym("loadbang_parameter"); msg == s_loadbang) {
         if (!p->load_queued)
             param_object_loadfn(p);
     } else if (msg == _sym_attr_modified) {

@@ -77,6 +77,9 @@ struct layer_hooks {
     void (*object_parameter_alloc)(object *x);
     void (*parameter_init)(void);
     void (*parameter_free)(void);
+    // The first parameter object of the hub of x's patcher tree with that
+    // long name (the edit controller's parameter edits); null without one.
+    object *(*parameter_find_byname)(object *x, symbol *name);
     // The parameter hub of a hub holder patcher, made (with its registry)
     // when create is set and there is none; the patcher library reaches the
     // hub only through this and the hub's messages.

@@ -36,7 +36,15 @@ symbol *sym(const char *s) { return gensym(s); }
 // Patchers nest as a tree; the bound keeps a malformed chain from looping.
 constexpr int kMaxDepth = 4096;
 
-object *msg_getplugdevice(jpatcher_record *p) { return jpatcher_getplugdevice(&p->ob); }
+// The parameter layer asks with a pointer for the answer ("out device"); the
+// device is returned as well.
+object *msg_getplugdevice(jpatcher_record *p, object **out)
+{
+    object *device = jpatcher_getplugdevice(&p->ob);
+    if (out)
+        *out = device;
+    return device;
+}
 
 object *plugdevice_of(object *patcher)
 {

@@ -11,6 +11,7 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -704,16 +705,41 @@ long op_replace(object *x, symbol *s, long argc, atom *argv, atom *)
     return madeboxes.empty() ? -1 : 0;
 }
 
-// Parameters live in the patcher's parameter hub; patchers have none yet,
-// so no long name is ever found.
-long op_setparameterattr(object *x, symbol *, long argc, atom *argv, atom *)
+// A parameter of the patcher's tree, named by its long name, takes an
+// attribute. The undo entry names the parameter as it is called after the
+// change: a rename must be undone under its new name.
+long op_setparameterattr(object *x, symbol *s, long argc, atom *argv, atom *)
 {
     JEDIT_CONTROLLER(x);
-    (void)c;
     if (argc < 3 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM ||
         atom_gettype(argv + 2) != ATOM_LONG)
         return -1;
-    return -1;
+    symbol *name = atom_getsym(argv);
+    symbol *attr = atom_getsym(argv + 1);
+    long n = (long)atom_getlong(argv + 2);
+    if (n < 0 || 3 + n > argc)
+        return -1;
+    object *p = g_layer_hooks.parameter_find_byname
+                    ? g_layer_hooks.parameter_find_byname(c->patcher, name)
+                    : nullptr;
+    if (!p)
+        return -1;
+    bool opened = jedit_open_level(c, "parameterattrchange");
+    Atoms before;
+    if (opened)
+        before = jedit_attrvalues(p, attr);
+    object_attr_setvalueof(p, attr, n, argv + 3);
+    if (opened) {
+        symbol *now = object_attr_getsym(p, gensym("parameter_longname"));
+        Atoms undo{jedit_sym(now && now != _sym_nothing ? now : name), jedit_sym(attr),
+                   jedit_long((long)before.size())};
+        undo.insert(undo.end(), before.begin(), before.end());
+        jedit_record(c, false, s, undo);
+        Atoms redo(argv, argv + 3 + n);
+        jedit_record(c, true, s, redo);
+    }
+    jedit_close_level(c, opened);
+    return 0;
 }
 
 // Text boxes fit their width to their text: the rectangle named first is

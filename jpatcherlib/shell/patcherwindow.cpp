@@ -234,7 +234,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
         PatcherComponent *pc = component_of(x);
         return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
     }
-    for (const char *name : {"cut", "copy", "paste", "clear", "dup", "find"})
+    for (const char *name : {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow"})
         if (s == S(name))
             return x->view && object_method(x->view, _sym_updatecommand, view_command_name(s)) ? 1
                                                                                                : 0;
@@ -476,7 +476,7 @@ void initclass()
     class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
     class_addmethod(c, as_method(save), "save", ATOM_GIMME, 0);
     class_addmethod(c, as_method(saveas), "saveas", ATOM_GIMME, 0);
-    for (const char *edit : {"cut", "copy", "paste", "clear", "dup", "find"})
+    for (const char *edit : {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow"})
         class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
     for (const char *step : {"undo", "redo"})
         class_addmethod(c, as_method(undo_command), step, ATOM_GIMME, 0);

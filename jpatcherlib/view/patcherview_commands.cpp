@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 
@@ -182,6 +183,26 @@ long do_find(t_patcherview *x, symbol *, long, atom *, atom *)
 
 long enable_find(t_patcherview *, symbol *) { return 1; }
 
+// The parameter window is the hub's, which the view reaches only through the
+// parameter layer's hook and the hub's messages: the hub of the tree's hub
+// holder, while one exists (a tree gets one with its first parameter).
+object *tree_hub(t_patcherview *x)
+{
+    object *holder = x->patcher ? jpatcher_get_hubholder(x->patcher) : nullptr;
+    return holder && g_layer_hooks.parameter_hub_for_patcher
+               ? g_layer_hooks.parameter_hub_for_patcher(holder, 0)
+               : nullptr;
+}
+
+long do_parameterwindow(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (object *hub = tree_hub(x))
+        object_method(hub, S("show_window"));
+    return 0;
+}
+
+long enable_parameterwindow(t_patcherview *x, symbol *) { return tree_hub(x) ? 1 : 0; }
+
 // ---- Dispatch ----
 
 void *view_command(t_patcherview *x, symbol *s, long argc, atom *argv, atom *rv)
@@ -314,6 +335,7 @@ const Command kCommands[] = {
     {"clr", as_method(do_clear), as_method(enable_clear)},
     {"dup", as_method(do_dup), as_method(enable_dup)},
     {"find", as_method(do_find), as_method(enable_find)},
+    {"parameterwindow", as_method(do_parameterwindow), as_method(enable_parameterwindow)},
 };
 
 }  // namespace

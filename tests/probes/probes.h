@@ -18,6 +18,12 @@
 
 KIV_BEGIN_C
 
+/* ---- The parameter hub's host side (paramhost_probe.cpp) ---- */
+
+/* What the hub holds for its host: "touched" the parameters waiting for the
+   next tick, "restore" 0 closed, 1 open, 2 applying; -1 for another word. */
+KIV_EXPORT long param_hub_hostprobe(object *hub, const char *what);
+
 /* ---- Menus ---- */
 
 /* For the tests: with a text, the menu popups that follow show nothing and
@@ -329,6 +335,24 @@ KIV_EXPORT long jed_scrollprobe(object *jed, double wheel, long idle, const char
 KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n);
 
 /* ---- Parameters ---- */
+
+/* For the tests: the atoms a cell edit of the Parameter Objects window sends
+   for the edited atoms, by conversion name ("long", "float", "symbol",
+   "atoms", "type", "modmode", "visibility", "unitstyle"); the count
+   written into out (at most capacity), -1 for another name. */
+KIV_EXPORT long param_window_convertprobe(const char *conv, long argc, atom *argv, long capacity,
+                                          atom *out);
+/* For the tests: a hub record of the owner patcher whose current list holds
+   the parameter objects, and, when patcher is given, a "param_hub_windata"
+   box made in it and attached to the record (its object in *windata);
+   freed with object_free, which leaves the parameters alone. */
+KIV_EXPORT object *param_window_hubprobe(object *owner, long count, object **params,
+                                         object *patcher, object **windata);
+/* For the tests: the hub's open Parameter Objects window object, or null. */
+KIV_EXPORT object *param_window_windowprobe(object *hub);
+/* For the tests: marks a parameter object read-only (as inside a
+   file-backed subpatcher) or not. */
+KIV_EXPORT void param_window_readonlyprobe(object *p, long readonly);
 
 /* For the tests: one step of a parameter object's value model on v:
    "clip_and_step", "linear2real", "real2linear", "real2distance",

@@ -663,9 +663,52 @@ def document_asks_for_server(s, quit_patcher):
         raise Failure("something listens on port %d after the refusal" % port)
 
 
+def parameter_window(s, quit_patcher):
+    """The Window menu's Parameter Objects command (ctrl+shift+p) opens the
+    window of a patcher holding five sliders in parameter mode, titled with
+    the patcher's name; asked again it brings up the same window."""
+    path = os.path.join(s.folder, "sliders.kivpat")
+    boxes = []
+    for i, name in enumerate(("Cutoff", "Resonance", "Gain", "Pan", "Time")):
+        boxes.append({"box": {"kivclass": "slider", "id": "obj-%d" % (i + 1),
+                              "patching_rect": [20.0 + 40 * i, 20.0, 20.0, 140.0],
+                              "parameter_enable": 1,
+                              "saved_attribute_attributes": {"valueof": {
+                                  "parameter_type": 0, "parameter_longname": name,
+                                  "parameter_order": i + 1}}}})
+    with open(path, "w") as f:
+        json.dump({"patcher": {"rect": [40.0, 40.0, 320.0, 220.0], "boxes": boxes,
+                               "lines": []}}, f)
+    s.start(path)
+    window = s.window("sliders.kivpat")
+    s.activate(window)
+    before = s.windows()
+    s.key("ctrl+shift+p")
+    title = "Parameter Objects in sliders.kivpat"
+    params = s.new_window(before, title)
+    # Drawn: the table's empty rows below the five filled ones are light.
+    x, y = s.geometry(params)
+
+    def drawn():
+        screen = s.screen()
+        x0, x1, y0, y1 = x + 20, x + 600, y + 200, y + 260
+        dark = sum(screen.rows[row][x1] - screen.rows[row][x0] for row in range(y0, y1))
+        return dark < (x1 - x0) * (y1 - y0) * 0.05
+    wait_for("the parameter window's table to be drawn", drawn)
+    s.screenshot("parameter-window")
+    s.activate(window)
+    s.key("ctrl+shift+p")
+    s.focus = params
+    s.focused()
+    others = [w for w, t in s.windows().items() if t == title]
+    if others != [params]:
+        raise Failure("asked again, the windows titled so are %s" % others)
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
-                                    typed_box_return, document_asks_for_server)}
+                                    typed_box_return, document_asks_for_server,
+                                    parameter_window)}
 
 
 def main():
