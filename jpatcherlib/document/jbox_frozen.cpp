@@ -20,6 +20,7 @@
 #include "kiv/class.h"
 #include "kiv/hashtab.h"
 #include "kiv/jbox.h"
+#include "kiv/linklist.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
@@ -40,6 +41,7 @@ struct Syms {
     symbol *saved_attribute_attributes = gensym("saved_attribute_attributes");
     symbol *loaded_attribute_attributes = gensym("saved_attribute_attributes_loaded");
     symbol *settled_attribute_attributes = gensym("saved_attribute_attributes_settled");
+    symbol *settle_pending = gensym("saved_attribute_attributes_settle");
     symbol *attr_attr_save = gensym("attr_attr_save");
     symbol *order = gensym("order");
     symbol *valueof = gensym("valueof");
@@ -516,6 +518,22 @@ void jbox_frozen_ready(t_jbox *b)
         object_obex_chuck(b, S.saved_attribute_attributes);
         object_free(saa);
     }
+    settle_forms(b);
+    // Registration at the patcher's first loadbang still completes the
+    // settings (an empty short name takes the long name): the form is taken
+    // again then.
+    if (object_obex_lookup(b, S.settled_attribute_attributes, &saa) == 0 && saa)
+        object_obex_storeflags(b, S.settle_pending, (object *)S.settle_pending,
+                               CONTAINER_FLAG_DATA);
+}
+
+void jbox_frozen_settle(t_jbox *b)
+{
+    const Syms &S = syms();
+    object *pending = nullptr;
+    if (object_obex_lookup(b, S.settle_pending, &pending) || !pending)
+        return;
+    object_obex_chuck(b, S.settle_pending);
     settle_forms(b);
 }
 

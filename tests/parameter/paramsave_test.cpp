@@ -21,8 +21,9 @@ namespace {
 using namespace hubtest;
 using kivtest::TempTree;
 
-// Two sliders and a number box in parameter mode; the second slider opens
-// at its initial value 64, and a loadbang makes it print its value.
+// Three sliders and a number box in parameter mode (the last slider's
+// settings name only the parameter); the second slider opens at its initial
+// value 64, and a loadbang makes it print its value.
 std::string fixture()
 {
     return kivtest::read_text(std::string(KIV_TEST_DATA) + "/parameters/settings.kivpat");
@@ -141,7 +142,7 @@ struct Opened {
     Opened &operator=(const Opened &) = delete;
 };
 
-const char *const kParameterBoxes[] = {"obj-1", "obj-2", "obj-3"};
+const char *const kParameterBoxes[] = {"obj-1", "obj-2", "obj-3", "obj-6"};
 
 TEST(ParamSave, AnUntouchedFileSavesTheSettingsItWasReadFrom)
 {
@@ -163,13 +164,13 @@ TEST(ParamSave, AnUntouchedFileSavesTheSettingsItWasReadFrom)
 
     // A setting changed and changed back is no change either.
     set_setting(doc.p, "obj-3", "_parameter_unitstyle", "1");
-    EXPECT_NE(Document(save(doc.p, tree, "changed.kivpat"))
-                  .entry("saved_attribute_attributes", "obj-3"),
-              given.entry("saved_attribute_attributes", "obj-3"));
+    EXPECT_NE(
+        Document(save(doc.p, tree, "changed.kivpat")).entry("saved_attribute_attributes", "obj-3"),
+        given.entry("saved_attribute_attributes", "obj-3"));
     set_setting(doc.p, "obj-3", "_parameter_unitstyle", "4");
-    EXPECT_EQ(Document(save(doc.p, tree, "back.kivpat"))
-                  .entry("saved_attribute_attributes", "obj-3"),
-              given.entry("saved_attribute_attributes", "obj-3"));
+    EXPECT_EQ(
+        Document(save(doc.p, tree, "back.kivpat")).entry("saved_attribute_attributes", "obj-3"),
+        given.entry("saved_attribute_attributes", "obj-3"));
 }
 
 TEST(ParamSave, ChangedSettingsAreSavedAndReadBackToTheSameBytes)
@@ -248,14 +249,16 @@ TEST(ParamSave, ASavedInitialValueIsInPlaceBeforeTheFirstLoadbangOutput)
         kivtest::ConsoleCapture console;
         Opened doc("settings.kivpat", tree);
         ASSERT_NE(doc.p, nullptr);
-        EXPECT_EQ(printed(console), std::vector<std::string>{"seen 64"});
+        // Restoring the initial value sends it, and so does the loadbang's
+        // bang after it: no output shows the value the slider was made with.
+        EXPECT_EQ(printed(console), (std::vector<std::string>{"seen 64", "seen 64"}));
         set_setting(doc.p, "obj-2", "_parameter_initial", "90");
         save(doc.p, tree, "initial.kivpat");
     }
     kivtest::ConsoleCapture console;
     Opened again("initial.kivpat", tree);
     ASSERT_NE(again.p, nullptr);
-    EXPECT_EQ(printed(console), std::vector<std::string>{"seen 90"});
+    EXPECT_EQ(printed(console), (std::vector<std::string>{"seen 90", "seen 90"}));
 }
 
 // A box made in the editor has no loaded form: switching parameter mode on
