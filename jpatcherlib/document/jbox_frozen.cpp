@@ -20,12 +20,15 @@
 #include "kiv/class.h"
 #include "kiv/hashtab.h"
 #include "kiv/jbox.h"
+#include "kiv/linklist.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@ struct Syms {
     symbol *freezevalue = gensym("freezevalue");
     symbol *saved_attribute_attributes = gensym("saved_attribute_attributes");
     symbol *loaded_attribute_attributes = gensym("saved_attribute_attributes_loaded");
+    symbol *settled_attribute_attributes = gensym("saved_attribute_attributes_settled");
+    symbol *settle_pending = gensym("saved_attribute_attributes_settle");
+    symbol *attr_attr_save = gensym("attr_attr_save");
+    symbol *order = gensym("order");
     symbol *valueof = gensym("valueof");
     symbol *legacydefault = gensym("legacydefault");
     symbol *legacyexception = gensym("legacyexception");
@@ -164,6 +171,163 @@ t_string *frozen_string(t_jbox *b)
         return nullptr;
     object *s = (object *)object_attr_getobj(b, _sym_frozen_text);
     return s && object_classname(s) == _sym_string ? (t_string *)s : nullptr;
+}
+
+// ---- Attributes that save their own attributes ----
+//
+// An attribute marked "attr_attr_save" (a parameter box's "valueof", whose
+// own attributes are the parameter's settings) is saved as its attributes
+// marked "save" stand now, so that settings changed after loading reach the
+// file. A box loaded with such an entry that has not changed since writes
+// the entry as the document gave it, so that an untouched file saves the
+// bytes it was read from: the form the attribute had once the box settled
+// is kept and compared with the form at each save.
+
+bool saves_own_attributes(t_jbox *b, symbol *name)
+{
+    return object_attr_get(b, name) && attr_attr_long(b, name, syms().attr_attr_save) != 0;
+}
+
+// The attributes of attribute a that are saved, by their "order" and then by
+// name: the attribute table is a hash table, and a document must write the
+// same bytes in every run.
+std::vector<symbol *> saved_subattributes(object *a)
+{
+    struct Named {
+        long order;
+        symbol *name;
+    };
+    std::vector<Named> found;
+    long count = 0;
+    symbol **names = nullptr;
+    if (object_attr_getnames(a, &count, &names) != 0)
+        return {};
+    for (long i = 0; i < count; i++) {
+        if (object_attr_attr_getlong(a, names[i], _sym_save) != 1)
+            continue;
+        long order = object_attr_attr_get(a, names[i], syms().order)
+                         ? (long)object_attr_attr_getlong(a, names[i], syms().order)
+                         : LONG_MAX;
+        found.push_back({order, names[i]});
+    }
+    if (names)
+        sysmem_freeptr(names);
+    std::sort(found.begin(), found.end(), [](const Named &x, const Named &y) {
+        return x.order != y.order ? x.order < y.order : strcmp(x.name->name, y.name->name) < 0;
+    });
+    std::vector<symbol *> out;
+    for (const Named &n : found)
+        out.push_back(n.name);
+    return out;
+}
+
+bool same_value(long n, const atom *x, long m, const atom *y)
+{
+    if (n != m)
+        return false;
+    for (long i = 0; i < n; i++) {
+        const bool xn = x[i].type == ATOM_LONG || x[i].type == ATOM_FLOAT;
+        const bool yn = y[i].type == ATOM_LONG || y[i].type == ATOM_FLOAT;
+        if (xn && yn ? atom_getfloat(x + i) != atom_getfloat(y + i)
+                     : x[i].type != y[i].type || atom_getsym(x + i) != atom_getsym(y + i))
+            return false;
+    }
+    return true;
+}
+
+// A value equal to the declared default is not saved; a declared empty
+// default also matches an empty symbol, as a symbol getter answers it.
+bool is_default(object *a, symbol *name, long n, const atom *v)
+{
+    if (!object_attr_attr_get(a, name, _sym_default))
+        return false;
+    Values d;
+    if (object_attr_attr_getvalueof(a, name, _sym_default, &d.n, &d.v) != 0)
+        return false;
+    if (d.n <= 0)
+        return n == 0 || (n == 1 && v[0].type == ATOM_SYM && atom_getsym(v) == _sym_nothing);
+    return same_value(d.n, d.v, n, v);
+}
+
+// The saved form of attribute name's attributes as they stand: a new
+// dictionary, empty when nothing is to be saved. With all set, values equal
+// to their defaults are written too (a patcher that saves its defaults).
+t_dictionary *current_form(t_jbox *b, symbol *name, bool all)
+{
+    t_dictionary *out = dictionary_new();
+    object *a = object_attr_get(b, name);
+    if (!out || !a)
+        return out;
+    for (symbol *sub : saved_subattributes(a)) {
+        Values v;
+        if (object_attr_getvalueof(a, sub, &v.n, &v.v) != 0 || v.n <= 0 || !v.v)
+            continue;
+        if (!all && is_default(a, sub, v.n, v.v))
+            continue;
+        // A list-valued attribute stays a list when it holds one value, so
+        // that it reads back as it was written.
+        t_attr *attr = (t_attr *)object_attr_get(a, sub);
+        const bool list = attr && attr->type == _sym_atom;
+        if (v.n == 1 && !list)
+            dictionary_appendatom(out, sub, v.v);
+        else
+            dictionary_appendatoms(out, sub, v.n, v.v);
+    }
+    return out;
+}
+
+// Two saved forms are the same when they have the same entries in the same
+// order with values of the same types: equal forms write equal bytes.
+bool same_form(t_dictionary *x, t_dictionary *y)
+{
+    long xn = 0, yn = 0;
+    symbol **xk = nullptr, **yk = nullptr;
+    dictionary_getkeys_ordered(x, &xn, &xk);
+    dictionary_getkeys_ordered(y, &yn, &yk);
+    bool same = xn == yn;
+    for (long i = 0; same && i < xn; i++) {
+        long n = 0, m = 0;
+        atom *v = nullptr, *w = nullptr;
+        same = xk[i] == yk[i] && dictionary_getatoms(x, xk[i], &n, &v) == 0 &&
+               dictionary_getatoms(y, yk[i], &m, &w) == 0 && n == m &&
+               dictionary_entryisatomarray(x, xk[i]) == dictionary_entryisatomarray(y, yk[i]);
+        for (long k = 0; same && k < n; k++)
+            same = v[k].type == w[k].type &&
+                   (v[k].type == ATOM_FLOAT  ? atom_getfloat(v + k) == atom_getfloat(w + k)
+                    : v[k].type == ATOM_LONG ? atom_getlong(v + k) == atom_getlong(w + k)
+                                             : atom_getsym(v + k) == atom_getsym(w + k));
+    }
+    if (xk)
+        sysmem_freeptr(xk);
+    if (yk)
+        sysmem_freeptr(yk);
+    return same;
+}
+
+// Keeps the forms of the loaded attributes that save their own attributes,
+// as they stand now; replaces an earlier record.
+void settle_forms(t_jbox *b)
+{
+    const Syms &S = syms();
+    object *loaded = nullptr;
+    if (object_obex_lookup(b, S.loaded_attribute_attributes, &loaded) || !loaded)
+        return;
+    t_dictionary *settled = dictionary_new();
+    long count = 0;
+    symbol **attrs = nullptr;
+    dictionary_getkeys_ordered((t_dictionary *)loaded, &count, &attrs);
+    for (long i = 0; i < count; i++)
+        if (saves_own_attributes(b, attrs[i]))
+            dictionary_appenddictionary(settled, attrs[i],
+                                        (object *)current_form(b, attrs[i], false));
+    if (attrs)
+        sysmem_freeptr(attrs);
+    object *old = nullptr;
+    if (object_obex_lookup(b, S.settled_attribute_attributes, &old) == 0 && old) {
+        object_obex_chuck(b, S.settled_attribute_attributes);
+        object_free(old);
+    }
+    object_obex_store(b, S.settled_attribute_attributes, (object *)settled);
 }
 
 }  // namespace
@@ -354,6 +518,23 @@ void jbox_frozen_ready(t_jbox *b)
         object_obex_chuck(b, S.saved_attribute_attributes);
         object_free(saa);
     }
+    settle_forms(b);
+    // Registration at the patcher's first loadbang still completes the
+    // settings (an empty short name takes the long name): the form is taken
+    // again then.
+    if (object_obex_lookup(b, S.settled_attribute_attributes, &saa) == 0 && saa)
+        object_obex_storeflags(b, S.settle_pending, (object *)S.settle_pending,
+                               CONTAINER_FLAG_DATA);
+}
+
+void jbox_frozen_settle(t_jbox *b)
+{
+    const Syms &S = syms();
+    object *pending = nullptr;
+    if (object_obex_lookup(b, S.settle_pending, &pending) || !pending)
+        return;
+    object_obex_chuck(b, S.settle_pending);
+    settle_forms(b);
 }
 
 void jbox_frozen_free(t_jbox *b)
@@ -386,14 +567,14 @@ long jbox_attr_freezevalue(t_jbox *b, symbol *name, long *count, atom **atoms)
 namespace {
 
 // The attributes of attributes the box was loaded with, at their current
-// values ("valueof" as the document wrote it).
-void append_attribute_attributes(t_jbox *b, t_dictionary *d)
+// values; then every attribute that saves its own attributes, as it stands
+// or, unchanged since loading, as the document gave it.
+void append_attribute_attributes(t_jbox *b, t_dictionary *d, bool imprint)
 {
     const Syms &S = syms();
     object *loaded = nullptr;
-    if (object_obex_lookup(b, S.loaded_attribute_attributes, &loaded) || !loaded)
-        return;
-    t_dictionary *out = dictionary_clone((t_dictionary *)loaded);
+    object_obex_lookup(b, S.loaded_attribute_attributes, &loaded);
+    t_dictionary *out = loaded ? dictionary_clone((t_dictionary *)loaded) : dictionary_new();
     if (!out)
         return;
     long count = 0;
@@ -401,7 +582,7 @@ void append_attribute_attributes(t_jbox *b, t_dictionary *d)
     dictionary_getkeys_ordered(out, &count, &attrs);
     for (long i = 0; i < count; i++) {
         object *sub = nullptr;
-        if (attrs[i] == S.valueof || !object_attr_get(b, attrs[i]) ||
+        if (!object_attr_get(b, attrs[i]) || saves_own_attributes(b, attrs[i]) ||
             dictionary_getdictionary(out, attrs[i], &sub) || !sub)
             continue;
         long kn = 0;
@@ -423,7 +604,37 @@ void append_attribute_attributes(t_jbox *b, t_dictionary *d)
     }
     if (attrs)
         sysmem_freeptr(attrs);
-    dictionary_appenddictionary(d, S.saved_attribute_attributes, (object *)out);
+
+    object *settled = nullptr;
+    object_obex_lookup(b, S.settled_attribute_attributes, &settled);
+    std::vector<symbol *> own = own_attribute_names(b);
+    std::sort(own.begin(), own.end(),
+              [](symbol *x, symbol *y) { return strcmp(x->name, y->name) < 0; });
+    for (symbol *name : own) {
+        if (!saves_own_attributes(b, name))
+            continue;
+        t_dictionary *now = current_form(b, name, imprint);
+        if (!now)
+            continue;
+        object *then = nullptr;
+        if (!imprint && settled && dictionary_hasentry(out, name) &&
+            dictionary_getdictionary((t_dictionary *)settled, name, &then) == 0 && then &&
+            same_form((t_dictionary *)then, now)) {
+            object_free(now);
+            continue;
+        }
+        // Stored over the loaded entry, in its place.
+        if (dictionary_getentrycount(now) > 0) {
+            dictionary_appenddictionary(out, name, (object *)now);
+        } else {
+            object_free(now);
+            dictionary_deleteentry(out, name);
+        }
+    }
+    if (dictionary_getentrycount(out) > 0)
+        dictionary_appenddictionary(d, S.saved_attribute_attributes, (object *)out);
+    else
+        object_free(out);
 }
 
 }  // namespace
@@ -452,7 +663,7 @@ void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
         }
         dictionary_appendatoms(inst, name, v.n, v.v);
     }
-    append_attribute_attributes(b, d);
+    append_attribute_attributes(b, d, imprint);
     if (!frozen_names.empty()) {
         std::vector<atom> names(frozen_names.size());
         for (size_t i = 0; i < frozen_names.size(); i++)

@@ -112,6 +112,9 @@ void jbox_frozen_replaceentries(t_jbox *b, t_dictionary *d);
 // Instance attributes, frozen names and saved attributes of attributes.
 void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d);
 void jbox_frozen_ready(t_jbox *b);
+// After the parameters registered at the patcher's first loadbang: the
+// saved attributes of attributes count as unchanged as they stand then.
+void jbox_frozen_settle(t_jbox *b);
 void jbox_frozen_free(t_jbox *b);
 // The unreplaced text, or null.
 const char *jbox_frozen_text(t_jbox *b);

@@ -76,6 +76,9 @@ void jpatcher_loadbang(jpatcher_record *p)
     object *patcher = &p->ob;
     for (const char *note : {"loadbang_start", "loadbang_parameter", "loadbang_pattr"})
         object_notify(patcher, gensym(note), nullptr);
+    for (object *box : jpatcher_items(p->boxes))
+        if (jbox_isbox(box))
+            jbox_frozen_settle((t_jbox *)box);
     BoxWalk walk;
     walk.order = jpatcher_items(p->boxes);
     walk.alive.insert(walk.order.begin(), walk.order.end());
