@@ -545,6 +545,10 @@ void autoclient_remove(t_param_object *p) { p->autoclient_count--; }
 // a successor's registration makes a new one.
 long owner_notify(t_param_object *p, symbol *s, symbol *msg, void *sender, void *data)
 {
+    // The owner's own "valueof" changes on every value change; of the
+    // owner's attributes only its scripting name means anything here.
+    if (msg == _sym_attr_modified && data && data == p->value_attr)
+        return 0;
     if (msg == _sym_free && sender && sender == p->owner) {
         if (p->speedlim_clock) {
             object_free(p->speedlim_clock);
