@@ -688,7 +688,8 @@ t_param_object *param_object_new(object *owner)
     p->defer_pending.store(0);
     critical_new(&p->lock);
     // The clock and queue elements run on the owner's scheduler.
-    object_obex_store(p, S("#S"), (object *)scheduler_fromobject(owner));
+    p->scheduler = scheduler_fromobject(owner);
+    object_obex_store(p, S("#S"), (object *)p->scheduler);
     p->defer_qelem = qelem_new(p, as_method(param_object_deferq));
     p->load_qelem = qelem_new(p, as_method(loadfn));
     object_register(_sym_nobox, symbol_unique(), p);

@@ -357,7 +357,7 @@ long set_automation_value(t_param_object *p, double linear, bool held)
         critical_enter(p->lock);
     double a = param_object_clip_and_step(p, linear);
     double now = 0;
-    object_getftime(&p->ob, &now);
+    scheduler_gettime(p->scheduler, &now);
     if (p->index >= 0) {
         param_hub_set_automation_value(hub, p->index, a, now, 0);
         tick_held(p, 0, now);
