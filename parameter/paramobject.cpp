@@ -549,6 +549,10 @@ void autoclient_remove(t_param_object *p) { p->autoclient_count--; }
 // own.
 long owner_notify(t_param_object *p, symbol *s, symbol *msg, void *sender, void *data)
 {
+    // The owner's own "valueof" changes on every value change; of the
+    // owner's attributes only its scripting name means anything here.
+    if (msg == _sym_attr_modified && data && data == p->value_attr)
+        return 0;
     object *owner = p->owner;
     const bool owner_going = msg == _sym_free && sender && sender == owner;
     long r = param_object_notify(p, s, msg, sender, data);
@@ -687,7 +691,8 @@ t_param_object *param_object_new(object *owner)
     p->defer_pending.store(0);
     critical_new(&p->lock);
     // The clock and queue elements run on the owner's scheduler.
-    object_obex_store(p, S("#S"), (object *)scheduler_fromobject(owner));
+    p->scheduler = scheduler_fromobject(owner);
+    object_obex_store(p, S("#S"), (object *)p->scheduler);
     p->defer_qelem = qelem_new(p, as_method(param_object_deferq));
     p->load_qelem = qelem_new(p, as_method(loadfn));
     object_register(_sym_nobox, symbol_unique(), p);

@@ -135,6 +135,10 @@ struct t_param_object {
     t_critical lock;  // owned
     std::atomic<long> defer_pending;
     void *obex;  // holds "#S", the owner's scheduler, for the clock and queue elements
+    // The scheduler of "#S", stored with it and never changed: each value
+    // change reads its time, and the owner (whose going ends the changes)
+    // goes before its patcher's scheduler.
+    struct _scheduler *scheduler;
 };
 
 // ---- class (paramobject.cpp) ----

@@ -53,24 +53,41 @@ symbol *sym_parameter()
     return s;
 }
 
-// A setting state of p on this thread for the lifetime of the guard.
+symbol *sym_lval()
+{
+    static symbol *const s = gensym("parameter_lval");
+    return s;
+}
+
+symbol *sym_mval()
+{
+    static symbol *const s = gensym("parameter_mval");
+    return s;
+}
+
+// A setting state of p on this thread for the lifetime of the guard. Its
+// record lives in the guard: a value change opens one on every pass, and a
+// record of the shared pool would cost a compare-and-swap on memory every
+// thread touches. The record is made current and put back directly, which
+// is what a begin and an end do, without claiming or releasing a pool slot.
 class SettingState
 {
 public:
     SettingState(t_param_object *p, long code)
     {
-        open_ = eventcontext_begin(PARAM_EVENTCONTEXT_KIND, code, 0, &p->ob) != nullptr;
+        record_.kind = PARAM_EVENTCONTEXT_KIND;
+        record_.variant = code;
+        record_.detail = 0;
+        record_.object = &p->ob;
+        record_.inuse = 0;
+        record_.previous = eventcontext_set(&record_);
     }
-    ~SettingState()
-    {
-        if (open_)
-            eventcontext_end();
-    }
+    ~SettingState() { eventcontext_set(record_.previous); }
     SettingState(const SettingState &) = delete;
     SettingState &operator=(const SettingState &) = delete;
 
 private:
-    bool open_;
+    t_eventcontext record_;
 };
 
 // Holds p's lock for a scope: a value set on one thread is taken, output
@@ -190,6 +207,10 @@ void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
     p->blob_value = v;
 }
 
+namespace {
+long set_automation_value(t_param_object *p, double linear, bool held);
+}
+
 // ---- the owner's "valueof" ----
 
 long object_valueof_get(object *owner, object *, long *argc, atom **argv)
@@ -236,7 +257,7 @@ long object_valueof_set(object *owner, object *, long argc, atom *argv)
             {
                 Locked locked(p);
                 SettingState taking(p, PARAM_SETTING_OWNER);
-                param_object_set_automation_value(p, param_object_real2linear(p, v));
+                set_automation_value(p, param_object_real2linear(p, v), true);
             }
             param_object_parameter_setblobval(p, argc, argv);
         } else if (state == 2) {
@@ -293,11 +314,25 @@ void param_object_parameter_setlval(t_param_object *p, double linear)
     if (!p->initialized || !p->owner)
         return;
     param_object_parameter_lval_setter(p, linear);
-    object_notify(p, _sym_attr_modified, object_attr_get(p, gensym("parameter_lval")));
-    object_notify(p, _sym_attr_modified, object_attr_get(p, gensym("parameter_mval")));
+    object_notify(p, _sym_attr_modified, object_attr_get(p, sym_lval()));
+    object_notify(p, _sym_attr_modified, object_attr_get(p, sym_mval()));
 }
 
-long param_object_set_automation_value(t_param_object *p, double linear)
+namespace {
+
+long tick_locked(t_param_object *p, char force, double now);
+
+// A tick by a caller that holds p's lock.
+long tick_held(t_param_object *p, char force, double now)
+{
+    if (!p->initialized)
+        return 0;
+    return p->output_busy.load() == 0 ? tick_locked(p, force, now) : 0;
+}
+
+// `held`: the caller holds p's lock already. The lock is recursive, but
+// taking it again at each step of a change costs as much as the step.
+long set_automation_value(t_param_object *p, double linear, bool held)
 {
     // A registered parameter observes its hub holder already: asking it
     // spares the walk up the patcher tree on every change.
@@ -315,30 +350,35 @@ long param_object_set_automation_value(t_param_object *p, double linear)
     // Storing the value and outputting it is one step under the lock, so
     // that a value set on another thread meanwhile is neither lost nor
     // output in this one's place.
-    critical_enter(p->lock);
+    if (!held)
+        critical_enter(p->lock);
     double a = param_object_clip_and_step(p, linear);
     double now = 0;
-    object_getftime(&p->ob, &now);
+    scheduler_gettime(p->scheduler, &now);
     if (p->index >= 0) {
         // Forced like the unnumbered path: a second value within the same
         // scheduler moment (or at time 0 in a fresh patcher) would otherwise
         // wait on the hub's touched list for a host's "tick", which a patcher
         // outside a host never gets. The update limit still holds it back.
         param_hub_set_automation_value(hub, p->index, a, now, 0);
-        param_object_tick(p, 1, now);
+        tick_held(p, 1, now);
     } else {
         p->automation_value = a;
         p->auto_ramp_rate = 0;
         p->auto_ramp_remaining = 0;
-        param_object_tick(p, 1, now);
+        tick_held(p, 1, now);
     }
-    critical_exit(p->lock);
+    if (!held)
+        critical_exit(p->lock);
     param_hub_create_param_automation(hub, p);
     return 0;
 }
 
-namespace {
-long tick_locked(t_param_object *p, char force, double now);
+}  // namespace
+
+long param_object_set_automation_value(t_param_object *p, double linear)
+{
+    return set_automation_value(p, linear, false);
 }
 
 long param_object_tick(t_param_object *p, char force, double now)
@@ -510,7 +550,7 @@ long object_parameter_value_set(object *x, long kind, double *normalised, double
             return -1;
         }
     }
-    param_object_set_automation_value(p, param_object_real2linear(p, r));
+    set_automation_value(p, param_object_real2linear(p, r), true);
     if (real)
         *real = owner_value(p);
     if (normalised)

@@ -38,6 +38,13 @@ namespace {
 
 symbol *S(const char *s) { return gensym(s); }
 
+// Compared with every notification a parameter object receives.
+symbol *sym_loadbang_parameter()
+{
+    static symbol *const s = gensym("loadbang_parameter");
+    return s;
+}
+
 // A patcher tree can be deeper than any real document, but a broken parent
 // chain must not hang the walk.
 const int kMaxDepth = 256;
@@ -142,10 +149,13 @@ t_hashtab *param_hub_registry(object *holder)
 
 t_param_hub *parameter_get_hub_for_patcher(object *holder, long create)
 {
+    // Asked on every value change: the key is looked up once.
+    static symbol *const sym_hub = gensym("_parameter_hub");
     if (!holder)
         return nullptr;
-    if (object *hub = obex_get(holder, "_parameter_hub"))
-        return (t_param_hub *)hub;
+    object *found = nullptr;
+    if (object_obex_lookup(holder, sym_hub, &found) == 0 && found)
+        return (t_param_hub *)found;
     if (!create)
         return nullptr;
     symbol *name = param_object_patcher_to_hashtab_name(holder);
@@ -165,7 +175,7 @@ t_param_hub *parameter_get_hub_for_patcher(object *holder, long create)
     }
     auto *hub = (t_param_hub *)object_new(_sym_nobox, S("param_hub"), holder);
     if (hub)
-        object_obex_store(holder, S("_parameter_hub"), &hub->ob);
+        object_obex_store(holder, sym_hub, &hub->ob);
     return hub;
 }
 
@@ -556,7 +566,7 @@ long param_object_notify(t_param_object *p, symbol *, symbol *msg, void *sender,
             object_detach_byptr(p, p->holder);
             p->holder = nullptr;
         }
-    } else if (static symbol *const s_loadbang = gensym("loadbang_parameter"); msg == s_loadbang) {
+    } else if (msg == sym_loadbang_parameter()) {
         if (!p->load_queued)
             param_object_loadfn(p);
     } else if (msg == _sym_attr_modified) {

@@ -35,6 +35,7 @@ constexpr int kPoolSize = 32;
 t_eventcontext g_pool[kPoolSize];
 t_systhread_key g_key;
 std::once_flag g_key_made;
+std::atomic<bool> g_key_ready{false};
 // Threads whose chain is not empty (a thread that ends inside one only
 // keeps this above zero).
 std::atomic<int32_t> g_threads_in_context{0};
@@ -88,7 +89,14 @@ void eventcontext_free(t_eventcontext *c)
 
 KIV_EXPORT void eventcontext_init(void)
 {
-    std::call_once(g_key_made, [] { systhread_key_create(&g_key, nullptr); });
+    // Every read of the current context passes here: once the key exists a
+    // load answers, where the once flag's own path costs thread-local setup.
+    if (g_key_ready.load(std::memory_order_acquire))
+        return;
+    std::call_once(g_key_made, [] {
+        systhread_key_create(&g_key, nullptr);
+        g_key_ready.store(true, std::memory_order_release);
+    });
 }
 
 KIV_EXPORT void eventcontext_startup(void)

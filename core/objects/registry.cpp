@@ -26,6 +26,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -44,6 +45,9 @@ struct reg_object {
     object *registered;
     int64_t refcount;    // registrations not yet released; starts at 1
     t_hashtab *clients;  // client to client, made at the first attachment
+    // The client while there is exactly one, else null: most observed
+    // objects have one, and a notification then needs no walk of `clients`.
+    object *sole_client;
 };
 
 // Pointer-map record, kept in step with registrations.
@@ -122,6 +126,38 @@ std::vector<symbol *> table_keys(t_hashtab *t)
     return out;
 }
 
+// A notification's copy of its sender's clients: the first ones in the
+// caller's room, all of them counted.
+struct ClientCopy {
+    symbol **keys;
+    long room;
+    long count;
+};
+
+void *copy_client(t_hashtab_entry *e, ClientCopy *c)
+{
+    if (c->count < c->room)
+        c->keys[c->count] = e->key;
+    c->count++;
+    return nullptr;
+}
+
+// Copies the keys of a clients table into room for inline_room, or into
+// more when they do not fit; the number of keys copied. Caller holds the
+// global region, so the table cannot change between the two walks.
+long copy_clients(t_hashtab *t, symbol **&keys, long inline_room, std::vector<symbol *> &more)
+{
+    ClientCopy c{keys, inline_room, 0};
+    hashtab_funall(t, (method)(void (*)(void))copy_client, &c);
+    if (c.count <= inline_room)
+        return c.count;
+    more.resize((size_t)c.count);
+    keys = more.data();
+    c = ClientCopy{keys, (long)more.size(), 0};
+    hashtab_funall(t, (method)(void (*)(void))copy_client, &c);
+    return std::min(c.count, (long)more.size());
+}
+
 struct GlobalRegion {
     GlobalRegion() { critical_enter(0); }
     ~GlobalRegion() { critical_exit(0); }
@@ -136,6 +172,7 @@ void reg_object_free(reg_object *x)
         object_free(x->clients);
         x->clients = nullptr;
     }
+    x->sole_client = nullptr;
 }
 
 void subscription_entry_free(reg_subscription_entry *x)
@@ -213,6 +250,17 @@ t_hashtab *namespace_table(symbol *name_space, bool make)
     if (t)
         hashtab_store(outer, name_space, (object *)t);
     return t;
+}
+
+// Caller holds the global region, in which alone `clients` changes.
+void sole_client_update(reg_object *ro)
+{
+    symbol *key = nullptr;
+    symbol **keys = &key;
+    long count = 1;
+    bool one = ro->clients && hashtab_getsize(ro->clients) == 1 &&
+               hashtab_getkeys(ro->clients, &count, &keys) == 0 && count == 1;
+    ro->sole_client = one ? (object *)key : nullptr;
 }
 
 // Caller holds the global region.
@@ -882,6 +930,7 @@ KIV_EXPORT void *object_attach(symbol *name_space, symbol *name, void *client)
     } else {
         hashtab_store(ro->clients, ptr_key(client), (object *)client);
         attached_add((object *)client, x);
+        sole_client_update(ro);
     }
     return x;
 }
@@ -907,6 +956,7 @@ KIV_EXPORT long object_detach(symbol *name_space, symbol *name, void *client)
     bool was_there = hashtab_lookup(ro->clients, ptr_key(client), &found) == 0;
     if (was_there)
         hashtab_chuckkey(ro->clients, ptr_key(client));
+    sole_client_update(ro);
     if (hashtab_getsize(ro->clients) == 0)
         object_obex_has_clients_set(x, 0);
     if (was_there)
@@ -1014,19 +1064,31 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
     if (flags & OBEX_FLAG_AUTOSTIMULATE)
         call_notify(sender, name, message, sender, data);
     if (flags & OBEX_FLAG_HAS_CLIENTS) {
-        std::vector<object *> clients;
+        // Values that change often notify on every change, mostly to one or
+        // two clients: their list is copied onto the stack, and only a longer
+        // one costs an allocation.
+        constexpr long kInlineClients = 8;
+        symbol *inline_clients[kInlineClients];
+        std::vector<symbol *> more;
+        symbol **clients = inline_clients;
+        long count = 0;
         {
             GlobalRegion region;
             reg_object *ro = record_find(name_space, name);
-            if (ro && ro->registered == sender)
-                for (symbol *client : table_keys(ro->clients))
-                    clients.push_back((object *)client);
+            if (ro && ro->registered == sender && ro->sole_client) {
+                clients[0] = (symbol *)ro->sole_client;
+                count = 1;
+            } else if (ro && ro->registered == sender && ro->clients) {
+                count = copy_clients(ro->clients, clients, kInlineClients, more);
+            }
         }
-        for (object *client : clients) {
+        for (long i = 0; i < count; i++) {
+            auto *client = (object *)clients[i];
             // A client detached (and perhaps freed) by an earlier client's
-            // notification is not called.
-            bool still_attached;
-            {
+            // notification is not called. The first one has no earlier
+            // client: the list was read just now on this thread.
+            bool still_attached = true;
+            if (i > 0) {
                 GlobalRegion region;
                 reg_object *ro = record_find(name_space, name);
                 object *found = nullptr;

@@ -14,6 +14,7 @@
 #include "kiv/clock.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
+#include "kiv/eventcontext.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/parameter.h"
@@ -297,6 +298,51 @@ TEST_F(ParamOutput, TheOwnersReactionWhileBeingToldIsNoNewCycle)
     EXPECT_EQ(g_conversion, -1);
     EXPECT_DOUBLE_EQ(g_converted, 25);
     EXPECT_EQ(param_object_outputprobe(p, "state", 0, 0), 0) << "every state is closed again";
+}
+
+// What the owner sees of its thread's event contexts while it is told: the
+// objects of the contexts above the outermost, and the outermost.
+struct SeenContexts {
+    std::vector<object *> above;
+    t_eventcontext *outermost;
+};
+std::vector<SeenContexts> g_seen;
+
+void look_at_contexts(Owner *)
+{
+    SeenContexts seen{{}, nullptr};
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous) {
+        if (!c->previous)
+            seen.outermost = c;
+        else
+            seen.above.push_back(c->object);
+    }
+    g_seen.push_back(seen);
+}
+
+TEST_F(ParamOutput, TheSettingStateSitsOnTheThreadsContextsAndLeavesThemAsTheyWere)
+{
+    object_attr_setfloat(p, S("parameter_speedlim"), 0);
+    t_eventcontext *outer = eventcontext_begin(EVENTCONTEXT_CLASS_UI, 0, 0, &x->ob);
+    ASSERT_TRUE(outer);
+    x->reaction = look_at_contexts;
+    g_seen.clear();
+    for (int i = 1; i <= 3; i++) {
+        set_field("automation_value", 10 * i);
+        tick(true, kBase + i);
+    }
+    x->reaction = nullptr;
+    EXPECT_EQ(take(), (std::vector<double>{10, 20, 30}));
+    ASSERT_EQ(g_seen.size(), 3u);
+    for (const SeenContexts &c : g_seen) {
+        EXPECT_EQ(c.outermost, outer);
+        ASSERT_FALSE(c.above.empty());
+        for (object *o : c.above)
+            EXPECT_EQ(o, p) << "the owner is told on the parameter's behalf";
+    }
+    EXPECT_EQ(eventcontext_get(), outer) << "every state is closed again";
+    eventcontext_end();
+    EXPECT_EQ(eventcontext_get(), nullptr);
 }
 
 TEST_F(ParamOutput, ValueGetReadsBySourceAndRepresentation)

@@ -506,6 +506,94 @@ TEST_F(Registry, NotifyOnABoxObjectAlsoReachesItsBoxClients)
     object_free(box);
 }
 
+namespace {
+
+// Clients that, on hearing, detach every other client of the sender.
+std::vector<thing *> &rivals()
+{
+    static std::vector<thing *> list;
+    return list;
+}
+
+void rival_notify(thing *x, symbol *name, symbol *message, void *sender, void *data)
+{
+    thing_notify(x, name, message, sender, data);
+    for (thing *other : rivals())
+        if (other != x)
+            object_detach_byptr(other, sender);
+}
+
+}  // namespace
+
+TEST_F(Registry, EveryClientHearsOnceAndOneDetachedMeanwhileNotAtAll)
+{
+    kivclass *c = make_class("c");
+    kivclass *rival_class = make_class("rival", false);
+    class_addmethod(rival_class, as_method(rival_notify), "notify", ATOM_CANT, 0);
+    symbol *ns = gensym("nobox");
+    thing *x = make(c, 0);
+    object_register(ns, gensym("registry_test_many"), x);
+    symbol *changed = gensym("changed");
+
+    // More clients than a notification keeps at hand without allocating.
+    std::vector<thing *> plain;
+    for (int id = 1; id <= 20; id++) {
+        plain.push_back(make(c, id));
+        ASSERT_EQ(object_attach_byptr(plain.back(), x), 0);
+    }
+    object_notify(x, changed, nullptr);
+    std::multiset<int> ids;
+    for (const Heard &h : heard())
+        ids.insert(h.client);
+    std::multiset<int> all;
+    for (int id = 1; id <= 20; id++)
+        all.insert(id);
+    EXPECT_EQ(ids, all);
+
+    // Down to one client and up again: the one left, then both, hear.
+    for (size_t i = 1; i < plain.size(); i++)
+        ASSERT_EQ(object_detach_byptr(plain[i], x), 0);
+    heard().clear();
+    object_notify(x, changed, nullptr);
+    EXPECT_EQ(messages_of(1), Strings{"changed"});
+    EXPECT_EQ(heard().size(), 1u);
+    ASSERT_EQ(object_detach_byptr(plain[0], x), 0);
+    heard().clear();
+    object_notify(x, changed, nullptr);
+    EXPECT_TRUE(heard().empty());
+    ASSERT_EQ(object_attach_byptr(plain[1], x), 0);
+    heard().clear();
+    object_notify(x, changed, nullptr);
+    EXPECT_EQ(messages_of(2), Strings{"changed"});
+    EXPECT_EQ(heard().size(), 1u);
+    ASSERT_EQ(object_detach_byptr(plain[1], x), 0);
+
+    // Whichever rival hears first detaches the others, which then hear
+    // nothing, with one rival or many.
+    for (int count : {2, 12}) {
+        rivals().clear();
+        for (int i = 0; i < count; i++) {
+            rivals().push_back(make(rival_class, 100 + i));
+            ASSERT_EQ(object_attach_byptr(rivals().back(), x), 0);
+        }
+        heard().clear();
+        object_notify(x, changed, nullptr);
+        EXPECT_EQ(heard().size(), 1u) << count << " rivals";
+        heard().clear();
+        object_notify(x, changed, nullptr);
+        EXPECT_EQ(heard().size(), 1u) << count << " rivals, again";
+        for (thing *r : rivals())
+            object_free(r);
+    }
+    rivals().clear();
+    heard().clear();
+    object_notify(x, changed, nullptr);
+    EXPECT_TRUE(heard().empty());
+    for (thing *t : plain)
+        object_free(t);
+    object_free(x);
+}
+
 TEST_F(Registry, UniqueNamesAreFreshAndReusedOldestFirst)
 {
     std::set<std::string> seen;
