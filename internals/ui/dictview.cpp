@@ -6,6 +6,7 @@
 // deferred to it.
 
 #include "internals/ui/dictview.h"
+#include "internals/ui/uiclass.h"
 #include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
@@ -168,11 +169,7 @@ void dictview_free(t_dictview *x)
     release_shown(x);
 }
 
-void add_attr(kivclass *c, t_attr *a)
-{
-    if (a && class_addattr(c, (object *)a) != 0)
-        object_free(a);
-}
+using uiclass::add_attr;
 
 void add_colour(kivclass *c, const char *name, long offset, const char *label, const char *preview)
 {

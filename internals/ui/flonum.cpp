@@ -9,6 +9,7 @@
 // is not sent again. Main thread or the box's scheduler.
 
 #include "internals/ui/flonum.h"
+#include "internals/ui/uiclass.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -213,20 +214,8 @@ void *flonum_new(symbol *, long argc, atom *argv)
 
 void flonum_free(t_flonum *x) { jbox_free(&x->box); }
 
-void add_attr(kivclass *c, t_attr *a)
-{
-    if (a && class_addattr(c, (object *)a) != 0)
-        object_free(a);
-}
-
-void add_saved(kivclass *c, const char *name, const char *label, const char *style)
-{
-    symbol *s = gensym(name);
-    class_attr_addattr_parse(c, s, "save", _sym_long, 0, "1");
-    class_attr_addattr_parse(c, s, "label", _sym_symbol, 0, label);
-    if (style)
-        class_attr_addattr_parse(c, s, "style", _sym_symbol, 0, style);
-}
+using uiclass::add_attr;
+using uiclass::add_saved;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 // keeps no lock, the recalling flag guards against re-entry.
 
 #include "internals/ui/preset.h"
+#include "internals/ui/uiclass.h"
 #include "kiv/commonsyms.h"
 #include "core/objects/methodtable.h"
 
@@ -1156,11 +1157,7 @@ void vpreset_append(t_vpreset *x, symbol *, long argc, atom *argv)
 
 // ---- Registration ----
 
-void add_attr(kivclass *c, t_attr *a)
-{
-    if (a && class_addattr(c, (object *)a) != 0)
-        object_free(a);
-}
+using uiclass::add_attr;
 
 void add_colour(kivclass *c, const char *name, long offset, const char *label, const char *legacy)
 {

@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "internals/ui/svgcolor.h"
+#include "internals/ui/uiclass.h"
 
 #include "jpatcherlib/widgets/ViewComponents.h"
 
@@ -437,11 +438,7 @@ void svgcolor_free(t_svgcolor *x)
     jbox_free(&x->box);
 }
 
-void add_attr(kivclass *c, t_attr *a)
-{
-    if (a && class_addattr(c, (object *)a) != 0)
-        object_free(a);
-}
+using uiclass::add_attr;
 
 }  // namespace
 
