@@ -44,6 +44,10 @@ struct obex_rare {
     object *owner_scheduler;  // "#S", held only here
     int64_t attached_count;
     void *attached;  // the one observed object, or a list of them
+    // The registration record while the object is registered, so that a
+    // notification needs no two table lookups to find the clients. Read and
+    // written only inside the global critical region, with name_space.
+    void *reg_record;
 };
 
 // The extension container: shaped exactly like an inlet record, so that the

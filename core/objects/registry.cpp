@@ -273,6 +273,16 @@ reg_object *record_find(symbol *name_space, symbol *name)
     return (reg_object *)found;
 }
 
+// The record of the name the object was registered under when its sender
+// read name_space and name: its own record while that still holds, else the
+// table's. Caller holds the global region.
+reg_object *registered_record(obex_rare *q, symbol *name_space, symbol *name)
+{
+    if (q && q->reg_record && q->name_space == name_space && q->name == name)
+        return (reg_object *)q->reg_record;
+    return record_find(name_space, name);
+}
+
 // The record the object is registered under, or null. Caller holds the
 // global region.
 reg_object *record_of_registered(void *x)
@@ -281,7 +291,7 @@ reg_object *record_of_registered(void *x)
     obex_rare *q = obex_rare_of(r);
     if (!q || !(r->flags & OBEX_FLAG_REGISTERED) || !q->name_space || !q->name)
         return nullptr;
-    reg_object *ro = record_find(q->name_space, q->name);
+    reg_object *ro = registered_record(q, q->name_space, q->name);
     return ro && ro->registered == x ? ro : nullptr;
 }
 
@@ -572,6 +582,7 @@ object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, objec
         r->flags |= OBEX_FLAG_REGISTERED;
         q->name_space = name_space;
         q->name = name;
+        q->reg_record = ro;
     }
     reg_object_pmap *pm = record_new<reg_object_pmap>(g_pmap_class);
     if (pm && obex_reg_pointermap()) {
@@ -822,6 +833,7 @@ KIV_EXPORT long object_unregister(void *x)
                     r->flags &= ~(uint64_t)(OBEX_FLAG_REGISTERED | OBEX_FLAG_HAS_CLIENTS);
                     q->name_space = nullptr;
                     q->name = nullptr;
+                    q->reg_record = nullptr;
                     if (obex_reg_pointermap())
                         hashtab_delete(obex_reg_pointermap(), ptr_key(x));
                     hashtab_delete(table, name);
@@ -1074,7 +1086,7 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
         long count = 0;
         {
             GlobalRegion region;
-            reg_object *ro = record_find(name_space, name);
+            reg_object *ro = registered_record(q, name_space, name);
             if (ro && ro->registered == sender && ro->sole_client) {
                 clients[0] = (symbol *)ro->sole_client;
                 count = 1;
@@ -1090,7 +1102,7 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
             bool still_attached = true;
             if (i > 0) {
                 GlobalRegion region;
-                reg_object *ro = record_find(name_space, name);
+                reg_object *ro = registered_record(q, name_space, name);
                 object *found = nullptr;
                 still_attached = ro && ro->registered == sender && ro->clients &&
                                  hashtab_lookup(ro->clients, ptr_key(client), &found) == 0;

@@ -332,6 +332,61 @@ TEST_F(Registry, NotificationsReachEachAttachedClientOnceUntilItDetaches)
         object_free(t);
 }
 
+// An object renamed, or unregistered and registered again, notifies the
+// clients of its current name only, while another object holds its old name
+// with clients of its own.
+TEST_F(Registry, ObjectNamedAgainNotifiesOnlyTheClientsOfItsCurrentName)
+{
+    kivclass *c = make_class("c");
+    symbol *ns = gensym("nobox");
+    symbol *first = gensym("registry_test_first_name");
+    symbol *second = gensym("registry_test_second_name");
+    symbol *third = gensym("registry_test_third_name");
+    thing *x = make(c, 1);
+    thing *y = make(c, 2);
+    thing *old_client = make(c, 10);
+    thing *y_client = make(c, 11);
+    thing *new_client = make(c, 12);
+    symbol *ping = gensym("ping");
+
+    ASSERT_EQ(object_register(ns, first, x), x);
+    ASSERT_EQ(object_attach(ns, first, old_client), x);
+    object_notify(x, ping, nullptr);
+    EXPECT_EQ(messages_of(10), Strings{"ping"});
+
+    ASSERT_EQ(object_register(ns, second, x), x);
+    ASSERT_EQ(object_register(ns, first, y), y);
+    ASSERT_EQ(object_attach(ns, first, y_client), y);
+    ASSERT_EQ(object_attach(ns, second, new_client), x);
+    heard().clear();
+    object_notify(x, ping, nullptr);
+    EXPECT_EQ(messages_of(10), Strings{});
+    EXPECT_EQ(messages_of(11), Strings{});
+    ASSERT_EQ(messages_of(12), Strings{"ping"});
+    EXPECT_EQ(heard()[0].sender_name, "registry_test_second_name");
+    object_notify(y, ping, nullptr);
+    EXPECT_EQ(messages_of(11), Strings{"ping"});
+
+    // Unregistered, x has no clients; registered again it has only the new
+    // name's.
+    ASSERT_EQ(object_unregister(x), 0);
+    heard().clear();
+    object_notify(x, ping, nullptr);
+    EXPECT_TRUE(heard().empty());
+    ASSERT_EQ(object_register(ns, third, x), x);
+    object_notify(x, ping, nullptr);
+    EXPECT_TRUE(heard().empty());
+    ASSERT_EQ(object_attach(ns, third, old_client), x);
+    object_notify(x, ping, nullptr);
+    EXPECT_EQ(messages_of(10), Strings{"ping"});
+    EXPECT_EQ(messages_of(12), Strings{});
+
+    object_unregister(x);
+    object_unregister(y);
+    for (thing *t : {x, y, old_client, y_client, new_client})
+        object_free(t);
+}
+
 TEST_F(Registry, ClientFreedWhileAttachedStopsObservingEveryObject)
 {
     kivclass *c = make_class("c");
