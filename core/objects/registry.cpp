@@ -798,13 +798,15 @@ KIV_EXPORT long object_unregister(void *x)
     bool may_free = !r || r->refcount.load() < 1;
     bool was_registered = false;
     long result = 0;
+    bool tell_free = false;
+    symbol *name = nullptr;
+    t_hashtab *table = nullptr;
+    reg_object *ro = nullptr;
     if (q && (r->flags & OBEX_FLAG_REGISTERED) && q->name_space && q->name) {
         GlobalRegion region;
-        symbol *name_space = q->name_space;
-        symbol *name = q->name;
-        t_hashtab *table = namespace_table(name_space, false);
+        name = q->name;
+        table = namespace_table(q->name_space, false);
         object *found = nullptr;
-        reg_object *ro = nullptr;
         if (table && hashtab_lookup(table, name, &found) == 0)
             ro = (reg_object *)found;
         if (ro) {
@@ -822,25 +824,34 @@ KIV_EXPORT long object_unregister(void *x)
             }
             if (kiv_debug)
                 post("unregistering: %s in %p. ref count now %d", name->name, x, (int)ro->refcount);
-            if (ro->refcount > 0) {
+            if (ro->refcount > 0)
                 result = -1;
-            } else {
-                object_notify(x, _sym_free, nullptr);
-                // A client may have unregistered the object while told "free".
-                if (hashtab_lookup(table, name, &found) == 0 && (reg_object *)found == ro) {
-                    for (symbol *client : table_keys(ro->clients))
-                        attached_remove((object *)client, (object *)x);
-                    r->flags &= ~(uint64_t)(OBEX_FLAG_REGISTERED | OBEX_FLAG_HAS_CLIENTS);
-                    q->name_space = nullptr;
-                    q->name = nullptr;
-                    q->reg_record = nullptr;
-                    if (obex_reg_pointermap())
-                        hashtab_delete(obex_reg_pointermap(), ptr_key(x));
-                    hashtab_delete(table, name);
-                    if (is_unique_name(name))
-                        unique_name_release(name);
-                }
-            }
+            else
+                tell_free = true;
+        }
+    }
+    if (tell_free) {
+        // Told outside the region, as every notification is: the clients'
+        // "free" handlers take other locks (hash-table slot lists among
+        // them), while a thread that releases a table's values holds that
+        // table's slot lock and takes the region to free each object. Under
+        // the region the two threads could wait on each other for good.
+        object_notify(x, _sym_free, nullptr);
+        GlobalRegion region;
+        object *found = nullptr;
+        // A client may have unregistered the object while told "free".
+        if (hashtab_lookup(table, name, &found) == 0 && (reg_object *)found == ro) {
+            for (symbol *client : table_keys(ro->clients))
+                attached_remove((object *)client, (object *)x);
+            r->flags &= ~(uint64_t)(OBEX_FLAG_REGISTERED | OBEX_FLAG_HAS_CLIENTS);
+            q->name_space = nullptr;
+            q->name = nullptr;
+            q->reg_record = nullptr;
+            if (obex_reg_pointermap())
+                hashtab_delete(obex_reg_pointermap(), ptr_key(x));
+            hashtab_delete(table, name);
+            if (is_unique_name(name))
+                unique_name_release(name);
         }
     }
     if (!was_registered && may_free && r && (r->flags & OBEX_FLAG_AUTOSTIMULATE))
