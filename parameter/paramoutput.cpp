@@ -356,12 +356,14 @@ long set_automation_value(t_param_object *p, double linear, bool held)
     double now = 0;
     scheduler_gettime(p->scheduler, &now);
     if (p->index >= 0) {
-        // Forced like the unnumbered path: a second value within the same
-        // scheduler moment (or at time 0 in a fresh patcher) would otherwise
-        // wait on the hub's touched list for a host's "tick", which a patcher
-        // outside a host never gets. The update limit still holds it back.
+        // The hub's own tick has taken the value unless it came within the
+        // same scheduler moment as the last output (or at time 0 in a fresh
+        // patcher): then its ramp is still pending and is forced through
+        // here, not left on the touched list for a host's "tick", which a
+        // patcher outside a host never gets. Forcing a value already taken
+        // would only set the update limit's clock for a second output.
         param_hub_set_automation_value(hub, p->index, a, now, 0);
-        tick_held(p, 1, now);
+        tick_held(p, p->auto_ramp_rate != 0, now);
     } else {
         p->automation_value = a;
         p->auto_ramp_rate = 0;
