@@ -47,6 +47,7 @@
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
 #include "kiv/jdataview.h"
+#include "kiv/hosting.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -100,6 +101,7 @@ KIV_EXPORT void internals_initclass(void)
     drawercontroller_initclass();
     fontpanel_initclass();
     codebox_initclass();
+    jaudiowrapper_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
