@@ -120,7 +120,7 @@ void DummyAudioIODevice::close()
 
 void DummyAudioIODevice::start(juce::AudioIODeviceCallback *newCallback)
 {
-    if (!opened || !newCallback)
+    if (!opened || !newCallback || (playing && newCallback == callback))
         return;
     stop();
     callback = newCallback;

@@ -389,6 +389,7 @@ TEST(AudioWrapperPlaying, ANewRateOrSizeReopensAndRestartsOnlyWhatWasRunning)
     } steps[] = {
         {"setsamplerate", 48000, counts(0, 0, 0, 0)},  // closed: kept for the open
         {"start", 0, counts(1, 0, 1, 0)},
+        {"start", 0, counts(1, 0, 1, 0)},              // playing: neither reopened nor restarted
         {"setsamplerate", 48000, counts(1, 0, 1, 0)},  // the same rate: nothing
         {"setsamplerate", 96000, counts(2, 1, 2, 1)},  // playing: stop, close, open, start
         {"setvectorsize", 256, counts(3, 2, 3, 2)},
