@@ -266,9 +266,12 @@ TEST(AudioWrapperDevices, NamesIndicesChannelsRatesAndSizesOfTheDummy)
     EXPECT_EQ(device_names(w.get(), 0), std::vector<std::string>{"Dummy Device"});
     EXPECT_EQ(dummy.since("scans"), 2) << "each listing rescans";
 
-    long index = -1;
-    object_method(w.get(), S("getdefaultdeviceindex"), as_arg(1), &index);
-    EXPECT_EQ(index, 0);
+    for (long output : {1, 0}) {
+        long index = -1;
+        void *answer = object_method(w.get(), S("getdefaultdeviceindex"), as_arg(output), &index);
+        EXPECT_EQ(index, 0);
+        EXPECT_EQ((long)(intptr_t)answer, 0);
+    }
 
     EXPECT_EQ(query_long(w.get(), "getnuminputchannels"), 2);
     EXPECT_EQ(query_long(w.get(), "getnumoutputchannels"), 2);
