@@ -21,6 +21,7 @@
 #include "probes/probes.h"
 
 #include "jpatcherlib/display_support.h"
+#include "jpatcherlib/patcher_support.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,32 @@ TEST_F(Tarskwind, AFreedViewLeavesNothingBehindToReach)
     double r[4];
     EXPECT_EQ((long)(intptr_t)object_method(w, S("getrect"), r), 0);
     tarskwind_probe_freeview(component);
+}
+
+// A patcher view made for a host makes its window of this kind, around its
+// frame, and frees it with itself.
+TEST(TarskwindView, AViewMadeForAHostDeviceHasOneAroundItsFrame)
+{
+    object *patcher =
+        kivtest::load_document(R"({"patcher": {"rect": [0.0, 0.0, 240.0, 160.0], "boxes": []}})");
+    ASSERT_NE(patcher, nullptr);
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, S("tarskwind"));
+    object *view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    ASSERT_NE(view, nullptr);
+    object *w = nullptr;
+    object_method(view, S("getwind"), &w);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(object_classname(w), S("tarskwind"));
+    EXPECT_EQ(object_method(w, S("getassoc")), view);
+    // Without a host window it shows nothing, but takes the view's frame.
+    object_method(w, S("vis"));
+    EXPECT_EQ(probe(w, "state")[0], 1) << "the frame is its one child";
+    object_method(w, S("invis"));
+    EXPECT_EQ(probe(w, "state")[0], 0);
+    object_free(view);
+    object_free(patcher);
 }
 
 // ---- under a display ------------------------------------------------------------
