@@ -14,6 +14,8 @@
 
 namespace {
 
+// Every byte read goes into this sum, kept, so the reads cannot be left out.
+unsigned sum;
 volatile unsigned sink;
 
 uint32_t be32(const unsigned char *p)
@@ -25,18 +27,18 @@ uint32_t be32(const unsigned char *p)
    zero-terminated text, then one value per parameter it has. */
 void read_program(const unsigned char *p, int parameters)
 {
-    sink += be32(p) + be32(p + 8);
-    sink += (unsigned)strlen((const char *)p + 28);
+    sum += be32(p) + be32(p + 8);
+    sum += (unsigned)strlen((const char *)p + 28);
     uint32_t n = be32(p + 24);
     for (uint32_t i = 0; i < n && i < (uint32_t)parameters; i++)
-        sink += be32(p + 56 + 4 * i);
+        sum += be32(p + 56 + 4 * i);
 }
 
 void read_chunk(const unsigned char *p, size_t header)
 {
     uint32_t n = be32(p + header - 4);
     for (uint32_t i = 0; i < n; i++)
-        sink += p[header + i];
+        sum += p[header + i];
 }
 
 void read_accepted(const unsigned char *p, t_vstblob_kind kind, const t_vstblob_target &target)
@@ -55,7 +57,7 @@ void read_accepted(const unsigned char *p, t_vstblob_kind kind, const t_vstblob_
         break;
     }
     case VSTBLOB_PROGRAMCHUNK:
-        sink += (unsigned)strlen((const char *)p + 28);
+        sum += (unsigned)strlen((const char *)p + 28);
         read_chunk(p, 60);
         break;
     case VSTBLOB_BANKCHUNK:
@@ -81,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if ((kind == VSTBLOB_REFUSED) != (why != nullptr))
         abort();
     read_accepted(blob, kind, target);
+    sink = sum;
     free(blob);
     return 0;
 }
