@@ -30,6 +30,12 @@ set(KIV_JUCE_DEFINITIONS
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_STANDALONE_APPLICATION=1
   JUCE_MODAL_LOOPS_PERMITTED=1
+  # Plug-in hosting: VST 2 (on Debian's fst-dev interface headers, which install
+  # under the pluginterfaces/vst2.x path JUCE includes), VST3 (JUCE's own SDK
+  # copy) and LV2 (lilv bundled in the module). LADSPA would need ladspa-sdk.
+  JUCE_PLUGINHOST_VST=1
+  JUCE_PLUGINHOST_VST3=1
+  JUCE_PLUGINHOST_LV2=1
   JUCE_PLUGINHOST_LADSPA=0
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=1

@@ -47,6 +47,7 @@
 #include "kiv/creation.h"
 #include "kiv/thispatcher.h"
 #include "kiv/jdataview.h"
+#include "kiv/hosting.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -94,6 +95,7 @@ KIV_EXPORT void internals_initclass(void)
     // Windows and panels are made by class name: their classes are there
     // from start-up, not from their first use.
     jinspector_initclass();
+    jpluginwrapper_initclass();
     jdrag_initclass();
     wiretap_initclass();
     jed_initclass();
