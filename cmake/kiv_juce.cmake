@@ -49,10 +49,5 @@ get_target_property(KIV_JUCE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTOR
 target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES} ${KIV_X11_INCLUDE_DIRS})
 target_include_directories(kiv_juce SYSTEM PRIVATE ${KIV_JUCE_CURL_INCLUDE_DIRS})
 target_compile_definitions(kiv_juce PRIVATE JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
-# The VST 2 hosting compiles against Debian's fst headers through the two of
-# pluginhosting/vst2/, which give the speaker arrangement record the size the
-# toolkit allocates it with.
-set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp
-  PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/pluginhosting/vst2)
 # JUCE's own sources are not ours to warn about.
 target_compile_options(kiv_juce PRIVATE -w)
