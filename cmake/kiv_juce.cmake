@@ -48,6 +48,9 @@ target_compile_definitions(kiv_juce PUBLIC ${KIV_JUCE_DEFINITIONS})
 get_target_property(KIV_JUCE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES} ${KIV_X11_INCLUDE_DIRS})
 target_include_directories(kiv_juce SYSTEM PRIVATE ${KIV_JUCE_CURL_INCLUDE_DIRS})
+# The VST 2 headers the toolkit's VST host includes: fst's, with the speaker
+# arrangement given its full size (cmake/vst2/pluginterfaces/vst2.x/aeffect.h).
+target_include_directories(kiv_juce BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/cmake/vst2)
 target_compile_definitions(kiv_juce PRIVATE JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
 # JUCE's own sources are not ours to warn about.
 target_compile_options(kiv_juce PRIVATE -w)

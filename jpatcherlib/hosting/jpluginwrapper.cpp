@@ -316,10 +316,24 @@ t_attr *make_attr(const AttrRow &r)
 
 }  // namespace
 
+namespace {
+
+// The format list lives until the toolkit shuts down, which deletes it with
+// the other objects kept for the program's life (the LV2 format removes the
+// bundle folder it wrote to the temporary folder).
+struct FormatList : juce::DeletedAtShutdown {
+    juce::AudioPluginFormatManager manager;
+    ~FormatList() override { clearSingletonInstance(); }
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(FormatList)
+};
+
+JUCE_IMPLEMENT_SINGLETON(FormatList)
+
+}  // namespace
+
 juce::AudioPluginFormatManager &jpluginwrapper_formatmanager()
 {
-    static juce::AudioPluginFormatManager *manager = new juce::AudioPluginFormatManager();
-    return *manager;
+    return FormatList::getInstance()->manager;
 }
 
 KIV_EXPORT void jpluginwrapper_setup(void)
