@@ -1,6 +1,6 @@
 // The plug-in wrapper's presets and state blobs on real plug-ins: two VST 2
 // reverbs from the system (one keeps its programs as parameters, one as a
-// chunk of its own) and an LV2 plug-in. States go out as text blobs and fxb
+// chunk of its own), an LV2 plug-in and the VST3 gain built beside the tests. States go out as text blobs and fxb
 // and fxp files and come back; crafted files and blobs are refused with one
 // console line before the toolkit reads them.
 
@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char *const kGainPlugin = KIV_TEST_VST3_PLUGIN;
 const char *const kEarlyReflections = "/usr/lib/lxvst/DragonflyEarlyReflections-vst.so";
 const char *const kRoomReverb = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
 const char *const kLV2Bundle = "/usr/lib/lv2/mda.lv2";
@@ -78,10 +79,17 @@ void set_parameter(object *x, long index, double value)
     f(x, index, value);
 }
 
-std::vector<double> parameters(object *x)
+// The first count parameters' values (all with -1).
+long first(object *x, long count)
+{
+    const long all = object_attr_getlong(x, S("parametercount"));
+    return count < 0 ? all : std::min(count, all);
+}
+
+std::vector<double> parameters(object *x, long count = -1)
 {
     std::vector<double> values;
-    for (long i = 0; i < object_attr_getlong(x, S("parametercount")); i++)
+    for (long i = 0; i < first(x, count); i++)
         values.push_back(parameter(x, i));
     return values;
 }
@@ -89,9 +97,9 @@ std::vector<double> parameters(object *x)
 // Values spread over each parameter's range, different for each seed. Some
 // formats hand values to the plug-in only when it processes, as a host would
 // have it do: one block of silence passes them on.
-void set_parameters(object *x, int seed)
+void set_parameters(object *x, int seed, long count = -1)
 {
-    for (long i = 0; i < object_attr_getlong(x, S("parametercount")); i++)
+    for (long i = 0; i < first(x, count); i++)
         set_parameter(x, i, (double)((i * 3 + seed) % 10) / 10.0 + 0.05);
     const long channels =
         std::max(object_attr_getlong(x, S("numinputs")), object_attr_getlong(x, S("numoutputs")));
@@ -188,12 +196,17 @@ struct PluginCase {
     const char *format;
     const char *file;
     const char *name;
+    long kept = -1;            // the parameters its state keeps, from the first (-1: all)
+    bool programstate = true;  // false: it has no state of the current program alone
 };
 
 const PluginCase kPlugins[] = {
     {"VstParameters", "VST", kEarlyReflections, ""},
     {"VstChunk", "VST", kRoomReverb, ""},
     {"LV2", "LV2", kLV2Bundle, kOverdriveUri},
+    // The gain alone: its program and bypass parameters are the host's; the
+    // format keeps no state of one program.
+    {"VST3", "VST3", kGainPlugin, "", 1, false},
 };
 
 }  // namespace
@@ -209,17 +222,22 @@ TEST_P(PluginState, BlobsOfBankAndProgramBringTheValuesBack)
         SCOPED_TRACE(bank ? "bank" : "program");
         Wrapper w(c.format, c.file, c.name);
         ASSERT_NE(w.x, nullptr);
-        set_parameters(w.x, 1);
-        const std::vector<double> saved = parameters(w.x);
+        set_parameters(w.x, 1, c.kept);
+        const std::vector<double> saved = parameters(w.x, c.kept);
         const std::string text = blob(w.x, bank);
         ASSERT_GE(text.size(), 2u);
         EXPECT_EQ(text.find('\0'), std::string::npos);
         EXPECT_EQ(decoded(text).size(), std::stoul(text));
 
-        set_parameters(w.x, 6);
-        ASSERT_NE(parameters(w.x), saved);
+        if (!bank && !c.programstate) {
+            // An empty state is the shortest text there is.
+            EXPECT_EQ(text, "0.");
+            continue;
+        }
+        set_parameters(w.x, 6, c.kept);
+        ASSERT_NE(parameters(w.x, c.kept), saved);
         set_blob(w.x, bank, text);
-        expect_near_all(parameters(w.x), saved, "after the blob came back");
+        expect_near_all(parameters(w.x, c.kept), saved, "after the blob came back");
         EXPECT_EQ(blob(w.x, bank), text);
     }
 }
@@ -378,6 +396,7 @@ TEST(PluginPresets, FormatsAnswerTheirFileTypesAndKeepNoUserPresets)
     const Case cases[] = {
         {kPlugins[0], {{0x41467850, "fxp"}, {0x41467842, "fxb"}}},
         {kPlugins[2], {}},
+        {kPlugins[3], {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.plugin.label);
