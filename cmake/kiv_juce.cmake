@@ -30,6 +30,12 @@ set(KIV_JUCE_DEFINITIONS
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_STANDALONE_APPLICATION=1
   JUCE_MODAL_LOOPS_PERMITTED=1
+  # Plug-in hosting: VST 2 (on Debian's fst-dev interface headers, which install
+  # under the pluginterfaces/vst2.x path JUCE includes), VST3 (JUCE's own SDK
+  # copy) and LV2 (lilv bundled in the module). LADSPA would need ladspa-sdk.
+  JUCE_PLUGINHOST_VST=1
+  JUCE_PLUGINHOST_VST3=1
+  JUCE_PLUGINHOST_LV2=1
   JUCE_PLUGINHOST_LADSPA=0
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=1
@@ -42,6 +48,9 @@ target_compile_definitions(kiv_juce PUBLIC ${KIV_JUCE_DEFINITIONS})
 get_target_property(KIV_JUCE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES} ${KIV_X11_INCLUDE_DIRS})
 target_include_directories(kiv_juce SYSTEM PRIVATE ${KIV_JUCE_CURL_INCLUDE_DIRS})
+# The VST 2 headers the toolkit's VST host includes: fst's, with the speaker
+# arrangement given its full size (cmake/vst2/pluginterfaces/vst2.x/aeffect.h).
+target_include_directories(kiv_juce BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/cmake/vst2)
 target_compile_definitions(kiv_juce PRIVATE JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
 # JUCE's own sources are not ours to warn about.
 target_compile_options(kiv_juce PRIVATE -w)

@@ -97,6 +97,7 @@ KIV_EXPORT void internals_initclass(void)
     // from start-up, not from their first use.
     jinspector_initclass();
     tarskwind_initclass();
+    jpluginwrapper_initclass();
     jdrag_initclass();
     wiretap_initclass();
     jed_initclass();

@@ -41,6 +41,12 @@ typedef struct _tarskwind t_tarskwind;
 /* Registers "tarskwind" in "nobox"; later calls do nothing. */
 KIV_EXPORT void tarskwind_initclass(void);
 
+/* The plug-in wrapper "jpluginwrapper": registers the class, fills the
+   plug-in format list (VST, VST3, LV2) and the preset-format table; once. */
+KIV_EXPORT void jpluginwrapper_initclass(void);
+/* The format list and the preset-format table alone. */
+KIV_EXPORT void jpluginwrapper_setup(void);
+
 KIV_END_C
 
 #endif

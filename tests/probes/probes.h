@@ -14,6 +14,7 @@
 #include "kiv/jmenu.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/jwind.h"
+#include "kiv/lockfreequeue.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -441,6 +442,28 @@ KIV_EXPORT long tarskwind_probe_hostfocus(void *host);
 KIV_EXPORT long tarskwind_probe(object *w, const char *what, long *out, long n);
 /* Writes the host's window with the device over it as a PNG; 0 on success. */
 KIV_EXPORT long tarskwind_probe_writeimage(void *host, const char *filename);
+
+/* ---- The plug-in wrapper ---- */
+
+/* For the tests: the transport the wrapper's play head gives its instance.
+   Fills out[0..9] with bpm, time signature numerator and denominator, time
+   in seconds, edit origin, ppq position, ppq of the last bar start, frame
+   rate (the toolkit's enum), playing, recording, and sets bit i of *present
+   for each field the position holds (bits 8 and 9, playing and recording,
+   always). 1 when the play head gave a position, 0 when not, -1 without an
+   instance. */
+KIV_EXPORT long jpluginwrapper_positionprobe(object *wrapper, double *out, long *present);
+/* For the tests: "perform"'s two MIDI conversions. Queue to buffer: pops
+   the queue into a buffer and writes each event's bytes (up to 4), length
+   and sample position; answers the event count. Buffer to queue: a buffer
+   of count events (lengths[i] bytes each from bytes, one after another) is
+   pushed to the queue; answers 0. */
+KIV_EXPORT long jpluginwrapper_queueprobe(t_lockfreequeue *queue, unsigned char *bytes,
+                                          long *lengths, long *positions, long max);
+KIV_EXPORT long jpluginwrapper_bufferprobe(const unsigned char *bytes, const long *lengths,
+                                           long count, t_lockfreequeue *queue);
+/* For the tests, on any thread: 1 while the wrapper holds an instance. */
+KIV_EXPORT long jpluginwrapper_instanceprobe(object *wrapper);
 
 KIV_END_C
 
