@@ -100,6 +100,33 @@ void sort_list(t_param_hub_data *d)
     d->list = list_of(items);
 }
 
+// The items in a list for a record: the hub's spare list when it has one
+// with no more nodes than items, its nodes taken over in place, since a
+// gather of a large tree would otherwise free and allocate a node per
+// parameter every time. Nodes are written directly only in a list that no
+// walk is visiting and that has no removal waiting.
+t_linklist *gathered_list(t_param_hub *x, const Items &items)
+{
+    t_linklist *list = x->spare_list;
+    x->spare_list = nullptr;
+    if (list &&
+        (list->count > (int64_t)items.size() || list->pending || linklist_isiterating(list))) {
+        linklist_chuck(list);
+        list = nullptr;
+    }
+    if (!list)
+        return list_of(items);
+    linklist_readonly(list, 1);
+    size_t i = 0;
+    for (t_linklistelem *n = list->head; n; n = n->next, i++) {
+        n->object = items[i];
+        n->flags = 0;
+    }
+    for (; i < items.size(); i++)
+        linklist_append(list, items[i]);
+    return list;
+}
+
 // The registry's entries (key, object) in one walk of its slots.
 using Entries = std::vector<std::pair<symbol *, t_param_object *>>;
 
@@ -184,12 +211,14 @@ void detach_data(t_param_hub *x, t_param_hub_data *d)
     d->attached = 0;
 }
 
-// Detaches from the old record's objects and attaches to the new one's.
-// Most objects stand in both: attaching and detaching each costs a registry
-// lookup, so those keep their one attachment.
-void move_attachment(t_param_hub *x, t_param_hub_data *old, t_param_hub_data *neu)
+// Detaches from the old record's objects and attaches to the new one's
+// (`after`, the items of its list). Most objects stand in both: attaching
+// and detaching each costs a registry lookup, so those keep their one
+// attachment.
+void move_attachment(t_param_hub *x, t_param_hub_data *old, t_param_hub_data *neu,
+                     const Items &after)
 {
-    Items before = items_of(old->list), after = items_of(neu->list);
+    Items before = items_of(old->list);
     // Usually nothing came or went, and only the remotes change hands.
     if (before != after) {
         std::unordered_set<t_param_object *> kept(after.begin(), after.end());
@@ -219,6 +248,8 @@ void free_data(t_param_hub *x, t_param_hub_data *d)
     if (d->list) {
         if (x->owner_gone)
             linklist_free(d->list);
+        else if (!x->spare_list)
+            x->spare_list = d->list;
         else
             linklist_chuck(d->list);
     }
@@ -543,7 +574,7 @@ long param_hub_gather(t_param_hub *x, long incremental)
             continue;
         count++;
     }
-    target->list = list_of(items);
+    target->list = gathered_list(x, items);
     target->count = count;
     gather_remote(x, target, incremental);
     gather_fileref(target, items);
@@ -563,7 +594,8 @@ long param_hub_swap_data(t_param_hub *x)
                                             sizeof(t_param_object *) * (size_t)target->count)
                                       : nullptr;
     long at = 0;
-    for (t_param_object *p : items_of(target->list)) {
+    const Items items = items_of(target->list);
+    for (t_param_object *p : items) {
         if (at < target->count && param_hub_is_automatable(p) && p->owner && target->table) {
             target->table[at] = p;
             p->index = at++;
@@ -574,7 +606,7 @@ long param_hub_swap_data(t_param_hub *x)
     target->count = at;
     t_param_hub_data *old = x->current;
     if (old)
-        move_attachment(x, old, target);
+        move_attachment(x, old, target, items);
     else
         attach_data(x, target);
     x->current = target;
@@ -868,6 +900,8 @@ void param_hub_free(t_param_hub *x)
         object_free(x->cached_params);
     if (x->touched)
         linklist_free(x->touched);
+    if (x->spare_list)
+        linklist_chuck(x->spare_list);
 }
 
 void param_hub_init(void)

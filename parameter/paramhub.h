@@ -71,6 +71,9 @@ struct t_param_hub {
     uint32_t device_state;
     char owner_gone;
     t_linklist *touched;  // of t_param_hub_touched, owned
+    // The list of the record the last swap let go, kept (owned, its items
+    // stale and never read) so that the next gather fills its nodes again.
+    t_linklist *spare_list;
     char deferred_cleanup;
     // Restore bracket state (paramrestore.cpp): 0 none, 1 open, 2 applying.
     char restore_state;

@@ -67,8 +67,6 @@ t_systhread from_pthread(pthread_t thread) { return (t_systhread)(uintptr_t)thre
 pthread_mutex_t g_creation_mutex = PTHREAD_MUTEX_INITIALIZER;
 _systhread_mutex g_global_critical = {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP};
 
-std::atomic<long> g_held_mutexes{0};
-
 std::atomic<bool> g_initialised{false};
 pthread_t g_main_thread;
 void *g_main_stackbase = nullptr;
@@ -355,30 +353,21 @@ KIV_EXPORT long systhread_mutex_lock(t_systhread_mutex mutex)
 {
     if (!mutex)
         return -1;
-    int err = pthread_mutex_lock(&mutex->platform);
-    if (err == 0)
-        g_held_mutexes.fetch_add(1);
-    return err;
+    return pthread_mutex_lock(&mutex->platform);
 }
 
 KIV_EXPORT long systhread_mutex_unlock(t_systhread_mutex mutex)
 {
     if (!mutex)
         return -1;
-    int err = pthread_mutex_unlock(&mutex->platform);
-    if (err == 0)
-        g_held_mutexes.fetch_sub(1);
-    return err;
+    return pthread_mutex_unlock(&mutex->platform);
 }
 
 KIV_EXPORT long systhread_mutex_trylock(t_systhread_mutex mutex)
 {
     if (!mutex)
         return -1;
-    int err = pthread_mutex_trylock(&mutex->platform);
-    if (err == 0)
-        g_held_mutexes.fetch_add(1);  // its unlock lowers the count again
-    return err;
+    return pthread_mutex_trylock(&mutex->platform);
 }
 
 KIV_EXPORT long systhread_mutex_newlock(t_systhread_mutex *pmutex, long flags)
@@ -404,8 +393,6 @@ KIV_EXPORT long systhread_mutex_newlock(t_systhread_mutex *pmutex, long flags)
     pthread_mutex_unlock(&g_creation_mutex);
     return mutex ? systhread_mutex_lock(mutex) : result;
 }
-
-long systhread_mutex_heldcount(void) { return g_held_mutexes.load(); }
 
 // ---- Conditions ----
 

@@ -1,6 +1,5 @@
 // Kernel-internal parts of the thread layer: the relative timed wait the timer
-// thread sleeps in, and the diagnostic count of held mutexes. The exported
-// layer is include/kiv/systhread.h.
+// thread sleeps in. The exported layer is include/kiv/systhread.h.
 
 #pragma once
 
@@ -11,6 +10,3 @@
 // time ran out, or another platform error. A time too large to convert waits
 // 365 days; zero, negative or not-a-number times do not wait.
 long systhread_cond_timedwait(t_systhread_cond cond, t_systhread_mutex mutex, double seconds);
-
-// The number of mutexes currently held through systhread_mutex_lock, process-wide.
-long systhread_mutex_heldcount(void);

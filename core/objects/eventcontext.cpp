@@ -36,9 +36,6 @@ t_eventcontext g_pool[kPoolSize];
 t_systhread_key g_key;
 std::once_flag g_key_made;
 std::atomic<bool> g_key_ready{false};
-// Threads whose chain is not empty (a thread that ends inside one only
-// keeps this above zero).
-std::atomic<int32_t> g_threads_in_context{0};
 
 bool in_pool(const t_eventcontext *c) { return c >= g_pool && c < g_pool + kPoolSize; }
 
@@ -110,18 +107,29 @@ KIV_EXPORT void eventcontext_startup(void)
     }
 }
 
+namespace {
+
+// The key, made on first use; inline, as a parameter's every value change
+// sets and reads the chain several times.
+t_systhread_key key()
+{
+    if (!g_key_ready.load(std::memory_order_acquire))
+        eventcontext_init();
+    return g_key;
+}
+
+}  // namespace
+
 KIV_EXPORT t_eventcontext *eventcontext_get(void)
 {
-    eventcontext_init();
-    return (t_eventcontext *)systhread_getspecific(g_key);
+    return (t_eventcontext *)systhread_getspecific(key());
 }
 
 KIV_EXPORT t_eventcontext *eventcontext_set(t_eventcontext *context)
 {
-    t_eventcontext *former = eventcontext_get();
-    systhread_setspecific(g_key, context);
-    if (!former != !context)
-        g_threads_in_context.fetch_add(context ? 1 : -1, std::memory_order_relaxed);
+    t_systhread_key k = key();
+    auto *former = (t_eventcontext *)systhread_getspecific(k);
+    systhread_setspecific(k, context);
     return former;
 }
 
@@ -148,11 +156,10 @@ KIV_EXPORT void eventcontext_end(void)
 
 void eventcontext_objectfreed(object *x)
 {
-    // Most objects are freed outside any event: then no context can name them.
-    if (!g_threads_in_context.load(std::memory_order_relaxed))
-        return;
-    // Outer contexts too: a freed object's address may be reused, and a
-    // question about "this object" further out must not match the newcomer.
+    // This thread's chain, outer contexts too: a freed object's address may be
+    // reused, and a question about "this object" further out must not match
+    // the newcomer. Reading the key here is cheaper than keeping a shared count
+    // of threads inside a context, which cost two atomic adds per context.
     for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)
         if (c->object == x)
             c->object = nullptr;

@@ -3,7 +3,8 @@
 // registration and attachment fields. Where an object keeps it is its class's
 // obex_offset: a word inside the object, or the first inlet (an inlet-shaped
 // container when the object has none). Owner thread only, except the refcount
-// (atomic) and the making of the record and of its rest, which any thread may
+// and the mirrors of two entries parameters read on every value change (both
+// atomic) and the making of the record and of its rest, which any thread may
 // race the owner to.
 
 #include "core/objects/obex.h"
@@ -76,6 +77,31 @@ void **record_field(obex_record *r, obex_rare *q, symbol *key)
     if (key == sym_scheduler())
         return (void **)&q->owner_scheduler;
     return nullptr;
+}
+
+// The mirrored entries (see obex_rare): found without the table and its
+// slot lock when the mirror is set.
+object **mirror_of(obex_rare *q, symbol *key)
+{
+    static symbol *const parameter = gensym("_parameter");
+    static symbol *const parameter_hub = gensym("_parameter_hub");
+    if (key == parameter)
+        return &q->parameter;
+    if (key == parameter_hub)
+        return &q->parameter_hub;
+    return nullptr;
+}
+
+void mirror_set(obex_rare *q, symbol *key, object *value)
+{
+    if (object **mirror = mirror_of(q, key))
+        std::atomic_ref<object *>(*mirror).store(value, std::memory_order_release);
+}
+
+object *mirror_get(obex_rare *q, symbol *key)
+{
+    object **mirror = q ? mirror_of(q, key) : nullptr;
+    return mirror ? std::atomic_ref<object *>(*mirror).load(std::memory_order_acquire) : nullptr;
 }
 
 // The extension container class, made on first use.
@@ -373,6 +399,7 @@ KIV_EXPORT long object_obex_storeflags(void *x, symbol *key, object *value, long
             return KIV_ERR_GENERIC;
         if (key != sym_scheduler())
             hashtab_storeflags(&q->table, key, value, flags);
+        mirror_set(q, key, value);
     }
     if (void **field = record_field(r, q, key))
         *field = value;
@@ -410,14 +437,19 @@ KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value)
     // not made yet.
     if (!extension && c->obex_offset <= 0)
         return KIV_ERR_GENERIC;
+    // The mirrored keys first: a parameter asks for them on every change.
+    obex_rare *q = r ? obex_rare_of(r) : nullptr;
+    if (object *mirrored = mirror_get(q, key)) {
+        *value = mirrored;
+        return 0;
+    }
     if (is_record_key(key) && (r || !extension)) {
         // Without a record yet the object shows a fresh one: found, and null.
-        void **field = r ? record_field(r, obex_rare_of(r), key) : nullptr;
+        void **field = r ? record_field(r, q, key) : nullptr;
         *value = field ? (object *)*field : nullptr;
         return 0;
     }
-    _hashtab *table =
-        r ? (obex_rare_of(r) ? &obex_rare_of(r)->table : nullptr) : (_hashtab *)extension;
+    _hashtab *table = r ? (q ? &q->table : nullptr) : (_hashtab *)extension;
     if (!table)
         return KIV_ERR_GENERIC;
     return hashtab_lookup(table, key, value) == 0 ? 0 : KIV_ERR_GENERIC;
@@ -446,6 +478,9 @@ KIV_EXPORT long object_obex_chuck(void *x, symbol *key)
     _hashtab *table = extension_table(x, false);
     if (!table)
         return KIV_ERR_GENERIC;
+    obex_rare *q = obex_rare_of(obex_record_of(x));
+    if (q && table == &q->table)
+        mirror_set(q, key, nullptr);
     return hashtab_chuckkey(table, key);
 }
 

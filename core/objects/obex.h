@@ -42,6 +42,11 @@ struct obex_rare {
     _hashtab *attributes;     // also the table entry "attributes"
     void *time_record;        // also the table entry "time"
     object *owner_scheduler;  // "#S", held only here
+    // Mirrors of the table entries "_parameter" and "_parameter_hub", which a
+    // parameter looks up on every value change on any thread: written with
+    // the entry on the owner thread, read atomically. Null: ask the table.
+    object *parameter;
+    object *parameter_hub;
     int64_t attached_count;
     void *attached;  // the one observed object, or a list of them
     // The registration record while the object is registered, so that a

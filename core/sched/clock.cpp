@@ -19,7 +19,7 @@ void unset_nolock(t_clock *c)
         list_unlink((ClockList *)c->list, c);
     }
     c->next = c->prev = nullptr;
-    c->list = nullptr;
+    set_list(c, nullptr);
     if (c->lowpriority)
         qelem_unset(c->lowpriority);
 }
@@ -235,12 +235,11 @@ KIV_EXPORT void object_getftime(object *x, double *time)
 
 bool clock_isset(t_clock *c)
 {
-    if (!c)
-        return false;
-    t_scheduler *e = lock_effective(c->scheduler);
-    bool set = c->list != nullptr;
-    unlock(e);
-    return set;
+    // Asked on every value change of a parameter, so it takes no lock: the
+    // answer is a snapshot either way, and a clock moving between lists while
+    // its scheduler's chaining changes reads as unset for that moment, which
+    // costs a caller no more than setting it again.
+    return c && std::atomic_ref<t_clock **>(c->list).load(std::memory_order_acquire) != nullptr;
 }
 
 double clock_getfiretime(t_clock *c)

@@ -142,7 +142,7 @@ void list_link(ClockList *list, t_clock *c)
         after->next = c;
     else
         list->head = c;
-    c->list = &list->head;
+    set_list(c, &list->head);
 }
 
 void list_unlink(ClockList *list, t_clock *c)
@@ -158,7 +158,7 @@ void list_unlink(ClockList *list, t_clock *c)
     else
         list->last = c->prev;
     c->next = c->prev = nullptr;
-    c->list = nullptr;
+    set_list(c, nullptr);
     if (--list->count <= kIndexUntil && list->indexed) {
         list->indexed = false;
         list->root = nullptr;

@@ -46,6 +46,7 @@ struct _clock {
     void *argument;         // handed to the task: the owner given at creation
     method task;
     t_clock **list;          // head word of the list it is queued in; null when not set
+                             // (written through set_list, read unlocked by clock_isset)
     double fire;             // orders the list
     double logical;          // the time the scheduler shows while the task runs
     t_scheduler *scheduler;  // never changes after creation
@@ -102,6 +103,13 @@ inline t_scheduler *effective(t_scheduler *s)
     if (!s || s->chained.load())
         return g_global;
     return s;
+}
+
+// A clock's list field changes under its scheduler's mutex but is stored
+// atomically: whether a clock is set is asked without the mutex.
+inline void set_list(t_clock *c, t_clock **list)
+{
+    std::atomic_ref<t_clock **>(c->list).store(list, std::memory_order_release);
 }
 
 inline void lock(t_scheduler *e) { systhread_mutex_lock(e->mutex); }

@@ -79,7 +79,7 @@ void empty_nolock(t_scheduler *e)
     while (c) {
         t_clock *next = c->next;
         c->next = c->prev = c->left = c->right = nullptr;
-        c->list = nullptr;
+        set_list(c, nullptr);
         c = next;
     }
 }

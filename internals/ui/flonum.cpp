@@ -52,9 +52,10 @@ kivclass *g_flonum_class;
 
 void flonum_tell_parameter(t_flonum *x)
 {
+    // Only a parameter has "valueof", and a set of a missing attribute does
+    // nothing: the lookup inside the set is the test, made once.
     static symbol *const valueof = gensym("valueof");
-    if (object_attr_get(x, valueof))
-        object_attr_setfloat(x, valueof, x->value);
+    object_attr_setfloat(x, valueof, x->value);
 }
 
 // Holds v (a number that is not finite is taken as 0); answers whether the

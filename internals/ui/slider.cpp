@@ -75,9 +75,10 @@ void slider_output(t_slider *x)
 // A change the slider made itself goes on to its parameter, when it is one.
 void slider_tell_parameter(t_slider *x)
 {
+    // Only a parameter has "valueof", and a set of a missing attribute does
+    // nothing: the lookup inside the set is the test, made once.
     static symbol *const valueof = gensym("valueof");
-    if (object_attr_get(x, valueof))
-        object_attr_setfloat(x, valueof, x->value);
+    object_attr_setfloat(x, valueof, x->value);
 }
 
 // Holds v; answers whether the held value changed.

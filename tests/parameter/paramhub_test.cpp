@@ -255,6 +255,43 @@ TEST_F(ParamHub, AFreedParameterLeavesBothRecords)
     EXPECT_EQ(names(hub), (std::vector<std::string>{"a"}));
 }
 
+// Each gather fills the list of the record the swap before let go: it must
+// list exactly the registry, sorted, whether the registry grew or shrank
+// since, and the record still read until the swap must keep its own list.
+TEST_F(ParamHub, RepeatedGathersListTheRegistryAsItGrowsAndShrinks)
+{
+    std::vector<object *> params = {new_param(patcher, "c"), new_param(patcher, "a"),
+                                    new_param(patcher, "e")};
+    register_params(patcher);
+    object *hub = hub_of(patcher);
+    ASSERT_NE(hub, nullptr);
+    gather_and_swap(hub);
+    gather_and_swap(hub);
+    EXPECT_EQ(names(hub), (std::vector<std::string>{"a", "c", "e"}));
+
+    params.push_back(new_param(patcher, "b"));
+    params.push_back(new_param(patcher, "d"));
+    register_params(patcher);
+    std::vector<std::string> current = names(hub);
+    object_method(hub, S("gather"), (void *)0);
+    EXPECT_EQ(names(hub), current) << "read until the swap";
+    object_method(hub, S("swap"));
+    EXPECT_EQ(names(hub), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(names(hub, "table"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+
+    gather_and_swap(hub);  // fewer nodes kept than parameters: the rest appended
+    EXPECT_EQ(names(hub), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+
+    object_free(params[0]);  // "c"
+    object_free(params[3]);  // "b"
+    gather_and_swap(hub);    // more nodes kept than parameters
+    gather_and_swap(hub);
+    EXPECT_EQ(names(hub), (std::vector<std::string>{"a", "d", "e"}));
+    EXPECT_EQ(names(hub, "table"), (std::vector<std::string>{"a", "d", "e"}));
+    for (object *p : {params[1], params[4], params[2]})
+        EXPECT_EQ(names(hub, "table")[(size_t)state(p, "index")], longname(p));
+}
+
 TEST_F(ParamHub, GatheringPrunesPlaceholders)
 {
     object *box = new_node(patcher);

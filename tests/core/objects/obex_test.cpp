@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using kivtest::as_method;
@@ -103,6 +104,50 @@ TEST(Obex, TypedStoresAndLookups)
     EXPECT_EQ(object_obex_lookuplong(x, gensym("n"), &n), -1);
     EXPECT_EQ(n, 0);
     object_free(x);
+}
+
+// "_parameter" and "_parameter_hub" are read on every value change of a
+// parameter and kept beside the table as well: stores, replacements, a null
+// value and chucks must answer exactly as for any other key.
+TEST(Obex, KeysKeptBesideTheTableAnswerAsTableKeys)
+{
+    object *a = make_value(), *b = make_value();
+    for (long offset : {(long)offsetof(with_slot, extension), 0L}) {
+        kivclass *c = make_class(offset ? "beside_slot" : "beside_inlet", offset);
+        object *x = object_alloc(c);
+        auto lookup = [x](const char *key) {
+            object *v = x;
+            long r = object_obex_lookup(x, gensym(key), &v);
+            return std::make_pair(r, v);
+        };
+        for (const char *key : {"_parameter", "_parameter_hub", "plain"}) {
+            symbol *k = gensym(key);
+            SCOPED_TRACE(std::string(key) + (offset ? " in a slot" : " in an inlet"));
+            EXPECT_EQ(lookup(key), std::make_pair(-1L, (object *)nullptr));
+            ASSERT_EQ(object_obex_storeflags(x, k, a, CONTAINER_FLAG_DATA), 0);
+            EXPECT_EQ(lookup(key), std::make_pair(0L, a));
+            object_obex_storeflags(x, k, b, CONTAINER_FLAG_DATA);
+            EXPECT_EQ(lookup(key), std::make_pair(0L, b));
+            object_obex_storeflags(x, k, nullptr, CONTAINER_FLAG_DATA);
+            EXPECT_EQ(lookup(key), std::make_pair(0L, (object *)nullptr)) << "held, and null";
+            object_obex_storeflags(x, k, a, CONTAINER_FLAG_DATA);
+            EXPECT_EQ(object_obex_chuck(x, k), 0);
+            EXPECT_EQ(lookup(key), std::make_pair(-1L, (object *)nullptr)) << "gone once chucked";
+            EXPECT_EQ(object_obex_chuck(x, k), -1);
+            object_obex_storeflags(x, k, a, CONTAINER_FLAG_DATA);  // kept for the next key
+        }
+        // Each key its own entry in the table, and the others untouched by a
+        // chuck of one.
+        EXPECT_EQ(hashtab_getsize((t_hashtab *)object_obex_get(x)), 3);
+        object_obex_chuck(x, gensym("_parameter"));
+        EXPECT_EQ(lookup("_parameter_hub"), std::make_pair(0L, a));
+        EXPECT_EQ(lookup("_parameter").first, -1);
+        object_free(x);  // its entries are data: a stays
+    }
+    events().clear();
+    object_free(a);
+    object_free(b);
+    EXPECT_EQ(events(), (std::vector<std::string>{"free obex_test_value", "free obex_test_value"}));
 }
 
 TEST(Obex, WhereTheExtensionIsKept)
