@@ -102,6 +102,7 @@ KIV_EXPORT void internals_initclass(void)
     drawercontroller_initclass();
     fontpanel_initclass();
     codebox_initclass();
+    jaudiowrapper_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

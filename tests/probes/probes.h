@@ -402,6 +402,24 @@ KIV_EXPORT double param_object_outputprobe(object *p, const char *op, double a, 
    "speedlim", "defer", "lval", "enabled", "bogus", "type", "invisible". */
 KIV_EXPORT double param_object_field(object *p, const char *field, long set, double v);
 
+/* ---- The audio device wrapper (audiodevice_probe.cpp) ---- */
+
+/* For the tests: adds a type of dummy devices named name after the types
+   there are: devices "Device 1" to "Device <devices>", each with the inputs
+   and outputs given, offering the rates given (none when count is 0). 0, or
+   -1 when the name is taken. */
+KIV_EXPORT long dummyaudio_addtype(const char *name, long devices, long inputs, long outputs,
+                                   const double *rates, long count);
+/* For the tests: what the devices of the dummy type named have done:
+   "scans", "opens", "closes", "starts", "stops", "callbacks", "audible"
+   (blocks whose output was not silent); -1 for another word or type. */
+KIV_EXPORT long dummyaudio_count(const char *type, const char *what);
+/* For the tests: the dummy type named tells its listeners that its device
+   list changed. 0, or -1 for no such type. */
+KIV_EXPORT long dummyaudio_announcechange(const char *type);
+/* For the tests: the name of the type a "jaudiowrapper" was made with. */
+KIV_EXPORT symbol *jaudiowrapper_typeprobe(object *wrapper);
+
 /* ---- The plug-in wrapper ---- */
 
 /* For the tests: the transport the wrapper's play head gives its instance.
