@@ -70,6 +70,30 @@ void kivPerform(benchmark::State &state)
     sysmem_freeptr(out);
 }
 
+// The same call with the method looked up once, as an audio loop that keeps
+// the function of "perform" would make it: the wrapper's own share alone.
+void kivPerformCached(benchmark::State &state)
+{
+    Plugin p;
+    if (!p.wrapper) {
+        state.SkipWithError("the gain plug-in did not load");
+        return;
+    }
+    t_lockfreequeue *in = lockfreequeue_new(64, 4);
+    t_lockfreequeue *out = lockfreequeue_new(64, 4);
+    using Perform = void (*)(object *, float **, long, long, t_lockfreequeue *, t_lockfreequeue *);
+    method m = object_getmethod(p.wrapper, gensym("perform"));
+    auto perform = reinterpret_cast<Perform>(reinterpret_cast<void (*)(void)>(m));
+    for (auto _ : state) {
+        perform(p.wrapper, p.channels, 2, kBlock, in, out);
+        benchmark::DoNotOptimize(p.left[3]);
+    }
+    lockfreequeue_free(in);
+    lockfreequeue_free(out);
+    sysmem_freeptr(in);
+    sysmem_freeptr(out);
+}
+
 void baseProcessBlock(benchmark::State &state)
 {
     Plugin p;
@@ -87,3 +111,5 @@ void baseProcessBlock(benchmark::State &state)
 
 BENCHMARK(kivPerform)->Name("kiv:pluginwrapper_perform64");
 BENCHMARK(baseProcessBlock)->Name("base:pluginwrapper_perform64");
+BENCHMARK(kivPerformCached)->Name("kiv:pluginwrapper_perform64_cached");
+BENCHMARK(baseProcessBlock)->Name("base:pluginwrapper_perform64_cached");
