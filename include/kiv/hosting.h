@@ -1,8 +1,8 @@
-/* Plug-in and audio-device hosting: the classes through which an audio
-   extension hosts plug-ins and reaches the sound hardware. They live in the
-   "nobox" name space, are found by class name and are called only directly
-   through object_method with plain arguments. Main thread, except where a
-   block says otherwise. */
+/* Hosting: the classes through which an audio extension hosts plug-ins and
+   reaches the sound hardware, and through which a host program shows a
+   device's patcher in its window. They live in the "nobox" name space, are
+   found by class name and are called only directly through object_method
+   with plain arguments. Main thread, except where a block says otherwise. */
 #ifndef KIV_HOSTING_H
 #define KIV_HOSTING_H
 
@@ -29,6 +29,17 @@ typedef void (*jaudiowrapper_iofunction)(void *owner, const float *const *inputs
                                          float *const *outputs, int32_t numoutputs, int32_t frames);
 /* The hardware callback: the type's list of devices changed. */
 typedef void (*jaudiowrapper_hardwarefunction)(void *owner);
+
+/* ---- The host device window ---- */
+
+/* A device's window inside a host's window: the "nobox" class "tarskwind",
+   made with the patcher view it shows. Its "windowhandle" attribute holds
+   the host's window, on this platform a ChildWindowHost (see
+   jpatcherlib/view/popups/ChildWindow.h) the host integration owns. */
+typedef struct _tarskwind t_tarskwind;
+
+/* Registers "tarskwind" in "nobox"; later calls do nothing. */
+KIV_EXPORT void tarskwind_initclass(void);
 
 /* ---- The plug-in wrapper ----
    "jpluginwrapper", made with (format name symbol, file name, path id,

@@ -420,6 +420,29 @@ KIV_EXPORT long dummyaudio_announcechange(const char *type);
 /* For the tests: the name of the type a "jaudiowrapper" was made with. */
 KIV_EXPORT symbol *jaudiowrapper_typeprobe(object *wrapper);
 
+/* ---- The host device window (TarskwindProbe.cpp) ---- */
+
+/* A host program's window at the screen place given, as the ChildWindowHost
+   a "tarskwind" takes as "windowhandle"; freed by freehost. */
+KIV_EXPORT void *tarskwind_probe_newhost(long x, long y, long w, long h);
+KIV_EXPORT void tarskwind_probe_freehost(void *host);
+/* A device view's component of the size given (four coloured quarters),
+   for a view's "getcomponent" to answer; freed by freeview. */
+KIV_EXPORT void *tarskwind_probe_newview(long w, long h);
+KIV_EXPORT void tarskwind_probe_freeview(void *view);
+/* Asks the keyboard focus for a view component; 1 when it has it now. */
+KIV_EXPORT long tarskwind_probe_focus(void *view);
+/* 1 when the host's window (or a child of it) has the keyboard focus. */
+KIV_EXPORT long tarskwind_probe_hostfocus(void *host);
+/* What a tarskwind's surface shows: "bounds" and "screen" (x, y, w, h), the
+   view component's bounds "view", "state" (children, view component a child
+   1/0, in a holder window 1/0, holder windows on the desktop, showing 1/0),
+   "colour" (the background as ARGB); the count written, -1 for anything
+   but a tarskwind or another word. */
+KIV_EXPORT long tarskwind_probe(object *w, const char *what, long *out, long n);
+/* Writes the host's window with the device over it as a PNG; 0 on success. */
+KIV_EXPORT long tarskwind_probe_writeimage(void *host, const char *filename);
+
 /* ---- The plug-in wrapper ---- */
 
 /* For the tests: the transport the wrapper's play head gives its instance.
