@@ -41,8 +41,13 @@ typedef struct _tarskwind t_tarskwind;
 /* Registers "tarskwind" in "nobox"; later calls do nothing. */
 KIV_EXPORT void tarskwind_initclass(void);
 
-/* The plug-in wrapper "jpluginwrapper": registers the class, fills the
-   plug-in format list (VST, VST3, LV2) and the preset-format table; once. */
+/* ---- The plug-in wrapper ----
+   "jpluginwrapper", made with (format name symbol, file name, path id,
+   owner, plug-in name, unique id), holds one hosted VST, VST3 or LV2
+   plug-in; "perform" runs on the audio thread. */
+
+/* Registers the class and fills the plug-in format list (VST, VST3, LV2)
+   and the preset-format table; once. */
 KIV_EXPORT void jpluginwrapper_initclass(void);
 /* The format list and the preset-format table alone. */
 KIV_EXPORT void jpluginwrapper_setup(void);

@@ -462,6 +462,11 @@ KIV_EXPORT long jpluginwrapper_queueprobe(t_lockfreequeue *queue, unsigned char 
                                           long *lengths, long *positions, long max);
 KIV_EXPORT long jpluginwrapper_bufferprobe(const unsigned char *bytes, const long *lengths,
                                            long count, t_lockfreequeue *queue);
+/* For the benchmarks: one block through the wrapper's instance's own
+   processBlock, with no MIDI, as a host calling the toolkit directly would;
+   -1 without an instance. */
+KIV_EXPORT long jpluginwrapper_processprobe(object *wrapper, float **channels, long numchannels,
+                                            long numsamples);
 /* For the tests, on any thread: 1 while the wrapper holds an instance. */
 KIV_EXPORT long jpluginwrapper_instanceprobe(object *wrapper);
 
