@@ -235,7 +235,8 @@ void jpluginwrapper_closeeditor(t_jpluginwrapper *x)
 
 void jpluginwrapper_getcomponent(t_jpluginwrapper *x, juce::Component **out)
 {
-    *out = x->editorcomponent;
+    if (out)
+        *out = x->editorcomponent;
 }
 
 void jpluginwrapper_notifyclose(t_jpluginwrapper *x)
