@@ -38,6 +38,7 @@
 #include "kiv/jed.h"
 #include "kiv/wiretap.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
+#include "kiv/hosting.h"
 #include "kiv/jinspector.h"
 #include "kiv/pvar.h"
 #include "internals/control/grab.h"
@@ -95,6 +96,7 @@ KIV_EXPORT void internals_initclass(void)
     // Windows and panels are made by class name: their classes are there
     // from start-up, not from their first use.
     jinspector_initclass();
+    tarskwind_initclass();
     jpluginwrapper_initclass();
     jdrag_initclass();
     wiretap_initclass();
@@ -102,6 +104,7 @@ KIV_EXPORT void internals_initclass(void)
     drawercontroller_initclass();
     fontpanel_initclass();
     codebox_initclass();
+    jaudiowrapper_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -662,10 +662,12 @@ long param_hub_notify(t_param_hub *x, symbol *, symbol *msg, void *sender, void 
             return 0;
         if (msg == _sym_hashtab_entry_new) {
             add_parameter(x, (t_param_object *)o);
-        } else {
+        } else if (((t_param_object *)o)->longname == (symbol *)data) {
             object_detach_byptr(x, o);
             object_notify(x, syms().param_remove, o);
         }
+        // A parameter that goes by another name already is being registered
+        // again under it: it stays, and its clients keep its place for it.
         return 0;
     }
     if (sender && sender == x->owner) {

@@ -743,12 +743,11 @@ KIV_EXPORT void *object_register(symbol *name_space, symbol *name, void *x)
     }
     object *ob = (object *)x;
     object *result = nullptr;
+    bool renaming = false;
     {
         GlobalRegion region;
-        t_hashtab *table = namespace_table(name_space, true);
-        if (!table)
+        if (!namespace_table(name_space, true))
             return nullptr;
-        bool old_held = false;
         obex_rare *r = rare_of(x);
         if (r && r->name_space && r->name) {
             if (r->name_space != name_space) {
@@ -763,9 +762,19 @@ KIV_EXPORT void *object_register(symbol *name_space, symbol *name, void *x)
                     return x;
                 }
             } else {
-                old_held = object_unregister(x) != 0;
+                renaming = true;
             }
         }
+    }
+    // The old name is given up outside the region: its clients are told
+    // "free" there, and their handlers take locks of their own (see
+    // object_unregister).
+    const bool old_held = renaming && object_unregister(x) != 0;
+    {
+        GlobalRegion region;
+        t_hashtab *table = namespace_table(name_space, true);
+        if (!table)
+            return nullptr;
         object *found = nullptr;
         if (hashtab_lookup(table, name, &found) == 0 && found) {
             reg_object *ro = (reg_object *)found;

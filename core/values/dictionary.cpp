@@ -60,6 +60,8 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+
 namespace {
 
 kivclass *g_dictionary_class = nullptr;
@@ -412,6 +414,13 @@ struct dictionary_store {
     static void destroy(dictionary_store *st)
     {
         size_t c = inline_class(st->inline_size);
+        // The lock's life ends with the store's. The library's destructor
+        // leaves a statically initialised mutex as it is, so without this
+        // the next store made in this chunk would inherit the lock as far as
+        // the thread checker is concerned, and with it the lock order of an
+        // unrelated dictionary (a parent's in one document, a child's in the
+        // next).
+        pthread_mutex_destroy(st->mutex.native_handle());
         st->~dictionary_store();
         chunk_pool().give(st, ChunkPool::kBlockClasses + (int)c, bytes(kInlineSizes[c]));
     }

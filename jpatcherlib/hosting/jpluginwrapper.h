@@ -95,7 +95,8 @@ void jpluginwrapper_setprogramname(t_jpluginwrapper *x, symbol *name);
 void jpluginwrapper_getpresetname(t_jpluginwrapper *x, long index, const char **out);
 void jpluginwrapper_savepresetfile(t_jpluginwrapper *x, const char *name, short path, long bank);
 void jpluginwrapper_loadpresetfile(t_jpluginwrapper *x, const char *name, short path, long bank);
-void jpluginwrapper_presetfiletypes(t_jpluginwrapper *x, uint32_t **types, symbol ***extensions,
+// types and extensions: the caller's room for 2 each.
+void jpluginwrapper_presetfiletypes(t_jpluginwrapper *x, uint32_t *types, symbol **extensions,
                                     short *count);
 void jpluginwrapper_getpresetblobbase64(t_jpluginwrapper *x, long bank, long *size, char **text);
 void jpluginwrapper_setpresetblobbase64(t_jpluginwrapper *x, long bank, const char *text);

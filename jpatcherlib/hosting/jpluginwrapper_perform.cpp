@@ -169,11 +169,13 @@ void jpluginwrapper_perform(t_jpluginwrapper *x, float **channels, long numchann
                             long numsamples, t_lockfreequeue *in, t_lockfreequeue *out)
 {
     // Busy is set before the instance is read, and free clears the instance
-    // before it reads busy: one of the two always sees the other.
+    // before it reads busy, both in one total order: one of the two always
+    // sees the other. Clearing needs only release: the block's work is then
+    // done before free, which reads busy, deletes the instance.
     x->busy.store(true);
     kiv::HostedProcessor *p = x->instance.load();
     if (!p) {
-        x->busy.store(false);
+        x->busy.store(false, std::memory_order_release);
         return;
     }
     juce::AudioBuffer<float> audio(channels, (int)numchannels, (int)numsamples);
@@ -182,5 +184,5 @@ void jpluginwrapper_perform(t_jpluginwrapper *x, float **channels, long numchann
     p->getInstance().processBlock(audio, midi);
     if (!midi.isEmpty())
         jpluginwrapper_midibuffertoqueue(midi, out);
-    x->busy.store(false);
+    x->busy.store(false, std::memory_order_release);
 }

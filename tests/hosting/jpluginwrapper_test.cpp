@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +316,16 @@ TEST(PluginWrapper, ABundleOfSeveralPluginsGivesTheFirstAndAnIdTableOfAll)
     Wrapper named(make_wrapper("LV2", kLV2Bundle, owner.get(), kOverdriveUri));
     ASSERT_NE(named.x, nullptr);
     EXPECT_EQ(object_attr_getsym(named.x, S("title")), S(kOverdriveUri));
+    EXPECT_EQ(attr(named.x, "issynth"), 0);
+
+    // An id from the table picks its plug-in out of the bundle, and "issynth"
+    // is that plug-in's.
+    long id = 0;
+    ASSERT_EQ(hashtab_lookuplong(idtab, S("MDA JX10"), &id), 0);
+    Wrapper synth(make_wrapper("LV2", kLV2Bundle, owner.get(), "", (long)id));
+    ASSERT_NE(synth.x, nullptr);
+    EXPECT_EQ(text(synth.x, "getpluginname"), "MDA JX10");
+    EXPECT_EQ(attr(synth.x, "issynth"), 1);
 }
 
 TEST(PluginWrapper, EachCreationFailureWritesItsLineAndGivesNoObject)

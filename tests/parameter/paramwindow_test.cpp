@@ -576,6 +576,26 @@ TEST_F(ParamWindowHub, EditingTheValueCellSetsTheBoxsValueInOneStep)
     EXPECT_EQ(object_attr_getfloat(owners[4], S("valueof")), 20.0);
 }
 
+// A new name re-registers the parameter under it, the old entry going first:
+// the parameter stays the hub's, and its row stays in its place, through the
+// edit and its undo.
+TEST_F(ParamWindowHub, ARenamedParameterKeepsItsRowInPlace)
+{
+    // The registration under the new name waits for the main queue.
+    edit("longname_setvalue", params[0], {sy("Filter")});
+    sched_dequeue();
+    ASSERT_EQ(object_attr_getsym(params[0], S("parameter_longname")), S("Filter"));
+    EXPECT_EQ(jdataview_getnumrows(dv), 5);
+    EXPECT_EQ(jdataview_row2id(dv, params[0], nullptr), 0);
+    EXPECT_EQ(text("parameter_longname", params[0]), "Filter");
+    jpatchercontroller_undo(controller);
+    sched_dequeue();
+    ASSERT_EQ(object_attr_getsym(params[0], S("parameter_longname")), S("Cutoff"));
+    EXPECT_EQ(jdataview_getnumrows(dv), 5);
+    EXPECT_EQ(jdataview_row2id(dv, params[0], nullptr), 0);
+    EXPECT_EQ(text("parameter_longname", params[0]), "Cutoff");
+}
+
 TEST_F(ParamWindowHub, TheToolMenuTakesAndGivesBackTheInitialValue)
 {
     object_attr_setfloat(owners[0], S("valueof"), 30);

@@ -76,6 +76,18 @@ long jpluginwrapper_bufferprobe(const unsigned char *bytes, const long *lengths,
     return 0;
 }
 
+long jpluginwrapper_processprobe(object *wrapper, float **channels, long numchannels,
+                                 long numsamples)
+{
+    kiv::HostedProcessor *p = ((t_jpluginwrapper *)wrapper)->instance.load();
+    if (!p)
+        return -1;
+    juce::AudioBuffer<float> audio(channels, (int)numchannels, (int)numsamples);
+    juce::MidiBuffer midi;
+    p->getInstance().processBlock(audio, midi);
+    return 0;
+}
+
 long jpluginwrapper_instanceprobe(object *wrapper)
 {
     return ((t_jpluginwrapper *)wrapper)->instance.load() ? 1 : 0;

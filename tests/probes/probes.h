@@ -402,6 +402,47 @@ KIV_EXPORT double param_object_outputprobe(object *p, const char *op, double a, 
    "speedlim", "defer", "lval", "enabled", "bogus", "type", "invisible". */
 KIV_EXPORT double param_object_field(object *p, const char *field, long set, double v);
 
+/* ---- The audio device wrapper (audiodevice_probe.cpp) ---- */
+
+/* For the tests: adds a type of dummy devices named name after the types
+   there are: devices "Device 1" to "Device <devices>", each with the inputs
+   and outputs given, offering the rates given (none when count is 0). 0, or
+   -1 when the name is taken. */
+KIV_EXPORT long dummyaudio_addtype(const char *name, long devices, long inputs, long outputs,
+                                   const double *rates, long count);
+/* For the tests: what the devices of the dummy type named have done:
+   "scans", "opens", "closes", "starts", "stops", "callbacks", "audible"
+   (blocks whose output was not silent); -1 for another word or type. */
+KIV_EXPORT long dummyaudio_count(const char *type, const char *what);
+/* For the tests: the dummy type named tells its listeners that its device
+   list changed. 0, or -1 for no such type. */
+KIV_EXPORT long dummyaudio_announcechange(const char *type);
+/* For the tests: the name of the type a "jaudiowrapper" was made with. */
+KIV_EXPORT symbol *jaudiowrapper_typeprobe(object *wrapper);
+
+/* ---- The host device window (TarskwindProbe.cpp) ---- */
+
+/* A host program's window at the screen place given, as the ChildWindowHost
+   a "tarskwind" takes as "windowhandle"; freed by freehost. */
+KIV_EXPORT void *tarskwind_probe_newhost(long x, long y, long w, long h);
+KIV_EXPORT void tarskwind_probe_freehost(void *host);
+/* A device view's component of the size given (four coloured quarters),
+   for a view's "getcomponent" to answer; freed by freeview. */
+KIV_EXPORT void *tarskwind_probe_newview(long w, long h);
+KIV_EXPORT void tarskwind_probe_freeview(void *view);
+/* Asks the keyboard focus for a view component; 1 when it has it now. */
+KIV_EXPORT long tarskwind_probe_focus(void *view);
+/* 1 when the host's window (or a child of it) has the keyboard focus. */
+KIV_EXPORT long tarskwind_probe_hostfocus(void *host);
+/* What a tarskwind's surface shows: "bounds" and "screen" (x, y, w, h), the
+   view component's bounds "view", "state" (children, view component a child
+   1/0, in a holder window 1/0, holder windows on the desktop, showing 1/0),
+   "colour" (the background as ARGB); the count written, -1 for anything
+   but a tarskwind or another word. */
+KIV_EXPORT long tarskwind_probe(object *w, const char *what, long *out, long n);
+/* Writes the host's window with the device over it as a PNG; 0 on success. */
+KIV_EXPORT long tarskwind_probe_writeimage(void *host, const char *filename);
+
 /* ---- The plug-in wrapper ---- */
 
 /* For the tests: the transport the wrapper's play head gives its instance.
@@ -421,6 +462,11 @@ KIV_EXPORT long jpluginwrapper_queueprobe(t_lockfreequeue *queue, unsigned char 
                                           long *lengths, long *positions, long max);
 KIV_EXPORT long jpluginwrapper_bufferprobe(const unsigned char *bytes, const long *lengths,
                                            long count, t_lockfreequeue *queue);
+/* For the benchmarks: one block through the wrapper's instance's own
+   processBlock, with no MIDI, as a host calling the toolkit directly would;
+   -1 without an instance. */
+KIV_EXPORT long jpluginwrapper_processprobe(object *wrapper, float **channels, long numchannels,
+                                            long numsamples);
 /* For the tests, on any thread: 1 while the wrapper holds an instance. */
 KIV_EXPORT long jpluginwrapper_instanceprobe(object *wrapper);
 

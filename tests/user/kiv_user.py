@@ -663,10 +663,20 @@ def document_asks_for_server(s, quit_patcher):
         raise Failure("something listens on port %d after the refusal" % port)
 
 
+# The first row's Name cell in the parameter window, from the window's top
+# left: the menu bar and the column header above the rows, the tool, "#" and
+# "L" columns left of the Name column.
+NAME_CELL = (110, 36)
+# The fifth row's top and bottom, the same way.
+FIFTH_ROW = (102, 116)
+
+
 def parameter_window(s, quit_patcher):
     """The Window menu's Parameter Objects command (ctrl+shift+p) opens the
     window of a patcher holding five sliders in parameter mode, titled with
-    the patcher's name; asked again it brings up the same window."""
+    the patcher's name; asked again it brings up the same window. A name
+    typed into a cell renames the box's parameter, and Undo in the patcher
+    names it back."""
     path = os.path.join(s.folder, "sliders.kivpat")
     boxes = []
     for i, name in enumerate(("Cutoff", "Resonance", "Gain", "Pan", "Time")):
@@ -703,6 +713,42 @@ def parameter_window(s, quit_patcher):
     others = [w for w, t in s.windows().items() if t == title]
     if others != [params]:
         raise Failure("asked again, the windows titled so are %s" % others)
+
+    # A cell edited as a user does: a double-click on the first row's Name
+    # opens its editor, the new name is typed and Return ends the edit. The
+    # box takes it (saved with the patcher), and Undo in the patcher puts the
+    # old name back.
+    s.click(x + NAME_CELL[0], y + NAME_CELL[1], count=2)
+    s.type("Filter")
+    s.key("Return")
+    # Return closed the editor: keys typed after it no longer reach the
+    # name (an editor left open would take them and give them to the box
+    # when the patcher takes the focus).
+    s.type("zz")
+
+    def longname(patcher):
+        first = [b for b in boxes_of(patcher) if b.get("id") == "obj-1"][0]
+        valueof = first.get("saved_attribute_attributes", {}).get("valueof", {})
+        return valueof.get("parameter_longname")
+
+    # The renamed parameter keeps its row, once it is registered under its
+    # new name (by the time the patcher is saved): the fifth row still shows.
+    def five_rows():
+        screen = s.screen()
+        x0, x1, y0, y1 = x + 20, x + 600, y + FIFTH_ROW[0], y + FIFTH_ROW[1]
+        return sum(screen.rows[row][x1] - screen.rows[row][x0] for row in range(y0, y1)) > 40
+
+    def saved_then_rows(name, what):
+        s.activate(window)
+        s.key("ctrl+s")
+        wait_saved(path, lambda p: longname(p) == name, "the box saved " + what)
+        s.activate(params)
+        wait_for("the five rows to show with the box " + what, five_rows)
+    saved_then_rows("Filter", "with its new name")
+    s.screenshot("parameter-window-renamed")
+    s.activate(window)
+    s.key("ctrl+z")
+    saved_then_rows("Cutoff", "with its old name after Undo")
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,

@@ -10,6 +10,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/systhread.h"
 #include "support/console_capture.h"
 #include "support/fresh_process.h"
 #include "support/test_classes.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -385,6 +387,62 @@ TEST_F(Registry, ObjectNamedAgainNotifiesOnlyTheClientsOfItsCurrentName)
     object_unregister(y);
     for (thing *t : {x, y, old_client, y_client, new_client})
         object_free(t);
+}
+
+// Whether another thread could enter the global region while a client was
+// told "free": clients' handlers take other locks, so the region must be
+// free by then, however the registration ended.
+std::vector<bool> &region_free_when_told()
+{
+    static std::vector<bool> log;
+    return log;
+}
+
+void region_probe_notify(thing *, symbol *, symbol *message, void *, void *)
+{
+    if (message != gensym("free"))
+        return;
+    bool entered = false;
+    std::thread([&] {
+        entered = critical_tryenter(0) == 0;
+        if (entered)
+            critical_exit(0);
+    }).join();
+    region_free_when_told().push_back(entered);
+}
+
+TEST_F(Registry, ClientsHearFreeOutsideTheGlobalRegionWhenUnregisteredOrNamedAgain)
+{
+    kivclass *c = make_class("c");
+    kivclass *probe =
+        class_new(unique_name("probe").c_str(), nullptr, nullptr, sizeof(thing), nullptr, 0);
+    probe->obex_offset = offsetof(thing, extension);
+    class_addmethod(probe, as_method(region_probe_notify), "notify", ATOM_CANT, 0);
+    class_register(gensym("nobox"), probe);
+    symbol *ns = gensym("nobox");
+    symbol *name = gensym("registry_test_region_name");
+    struct Case {
+        const char *how;
+        void (*end)(thing *x);
+    };
+    const Case cases[] = {
+        {"unregistered", [](thing *x) { object_unregister(x); }},
+        {"named again",
+         [](thing *x) { object_register(gensym("nobox"), gensym("registry_test_region_new"), x); }},
+    };
+    for (const Case &k : cases) {
+        thing *x = make(c, 1);
+        thing *client = make(probe, 2);
+        ASSERT_EQ(object_register(ns, name, x), x);
+        ASSERT_EQ(object_attach(ns, name, client), x);
+        region_free_when_told().clear();
+        k.end(x);
+        EXPECT_EQ(region_free_when_told(), std::vector<bool>{true}) << k.how;
+        EXPECT_EQ(object_findregistered(ns, name), nullptr) << k.how;
+        object_unregister(x);
+        object_free(x);
+        object_free(client);
+    }
 }
 
 TEST_F(Registry, ClientFreedWhileAttachedStopsObservingEveryObject)

@@ -611,6 +611,32 @@ TEST(Dictionary, TablesReadOnAnotherThreadWhileItChanges)
     object_free(d);
 }
 
+// A store's memory goes back to the pool and comes out again for the next
+// dictionary; its lock must not carry over. Here the same two pieces of
+// memory serve a parent and its child, then the child's parent: each writer
+// holds the parent's lock while it takes the child's, which is only an
+// inversion if the locks outlive their dictionaries (the thread checker
+// would report it).
+TEST(Dictionary, ALocksOrderIsNotPassedOnWithItsMemory)
+{
+    for (int turn = 0; turn < 4; turn++) {
+        t_dictionary *a = dictionary_new();
+        t_dictionary *b = dictionary_new();
+        dictionary_appendlong(a, S("a"), 1);
+        dictionary_appendlong(b, S("b"), 2);
+        t_dictionary *parent = turn % 2 ? b : a;
+        t_dictionary *child = turn % 2 ? a : b;
+        ASSERT_EQ(dictionary_appenddictionary(parent, S("child"), (object *)child), 0);
+        t_handle h = nullptr;
+        ASSERT_EQ(dictionary_serializeblob(parent, &h), 0);
+        ASSERT_TRUE(h && *h);
+        const std::string text(*h);
+        EXPECT_NE(text.find("\"child\""), std::string::npos) << text;
+        sysmem_freehandle(h);
+        object_free(parent);
+    }
+}
+
 // Dictionaries of every size made and freed on several threads at once,
 // each reusing memory others gave up: each shows only its own entries, in
 // order, in both tables and through its lookups.
