@@ -470,6 +470,31 @@ KIV_EXPORT long jpluginwrapper_processprobe(object *wrapper, float **channels, l
 /* For the tests, on any thread: 1 while the wrapper holds an instance. */
 KIV_EXPORT long jpluginwrapper_instanceprobe(object *wrapper);
 
+/* ---- The plug-in wrapper's editors ---- */
+
+/* For the tests: the wrapper's editor window. "window" fills out[0..6] with
+   x, y, width, height, showing, 1 when it shows the toolkit's generic
+   editor, 1 when its content is the wrapper's editor component, and answers
+   1; "activate" brings it to the front taking focus; "active" answers 1
+   while it is the active window; "closebutton" closes it as the title
+   bar's close button does, through its peer; "image"
+   writes its picture as a PNG file at png; "desktop" (wrapper may be null)
+   answers the number of the toolkit's windows on the desktop. -1 without an
+   editor window or for another word. */
+KIV_EXPORT long jpluginwrapper_editorprobe(object *wrapper, const char *what, double *out,
+                                           const char *png);
+/* For the tests: an editor view of "geteditor". "content" fills io[0..4]
+   with its editor's x, y, width and height in the viewport's content area
+   and 1 for a generic editor, and answers 1 (0 when it holds no editor);
+   "scrollbars" fills io[0] and io[1] with the horizontal and vertical
+   scroll bars' shown flags; "place" puts the viewport into the patcher view
+   into at io[0..3] (x, y, width, height) as a caller of "patchercomponent"
+   would; "parent" answers 1 while the viewport has a parent; "viewports"
+   (view may be null) answers the number of viewports placed in the patcher
+   view into. -1 for a view without a viewport or another word. */
+KIV_EXPORT long jpluginwrapper_editorviewprobe(object *view, const char *what, object *into,
+                                               double *io);
+
 KIV_END_C
 
 #endif
