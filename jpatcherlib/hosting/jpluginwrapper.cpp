@@ -437,7 +437,7 @@ void jpluginwrapper_free(t_jpluginwrapper *x)
     kiv::HostedProcessor *p = x->instance.exchange(nullptr);
     while (x->busy.load())
         std::this_thread::yield();
-    jpluginwrapper_closeeditor(x);
+    jpluginwrapper_releaseeditors(x);
     delete p;
     jpluginwrapper_freeinterface(x);
     if (x->idtab) {

@@ -107,6 +107,11 @@ void jpluginwrapper_editorview_initclass(void);
 long jpluginwrapper_openeditor(t_jpluginwrapper *x, long flag, long left, long top);
 object *jpluginwrapper_geteditor(t_jpluginwrapper *x);
 void jpluginwrapper_closeeditor(t_jpluginwrapper *x);
+// At the wrapper's free, before its instance is deleted: closes the editor
+// window, takes their editors from the wrapper's editor views (a generic
+// editor listens to the instance) and clears the wrapper from the "kiv"
+// object's front-window attributes.
+void jpluginwrapper_releaseeditors(t_jpluginwrapper *x);
 void jpluginwrapper_getcomponent(t_jpluginwrapper *x, juce::Component **out);
 void jpluginwrapper_notifyclose(t_jpluginwrapper *x);
 long jpluginwrapper_attr_getwindowrect(t_jpluginwrapper *x, void *attr, long *argc, atom **argv);

@@ -225,12 +225,13 @@ void jpluginwrapper_closeeditor(t_jpluginwrapper *x)
         delete window;
     }
     x->editorcomponent = nullptr;
-    // Without an instance the wrapper is being freed (its instance is let go
-    // first and deleted after this): nothing may keep pointing at it.
-    if (!x->instance.load()) {
-        release_views(x);
-        forget_active(x);
-    }
+}
+
+void jpluginwrapper_releaseeditors(t_jpluginwrapper *x)
+{
+    jpluginwrapper_closeeditor(x);
+    release_views(x);
+    forget_active(x);
 }
 
 void jpluginwrapper_getcomponent(t_jpluginwrapper *x, juce::Component **out)
