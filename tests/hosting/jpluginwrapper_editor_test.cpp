@@ -32,6 +32,8 @@
 #include <functional>
 #include <string>
 
+#include "realplugins.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,10 +71,10 @@ struct PluginCase {
     long flag;         // "openeditor"'s flag
 };
 
-const PluginCase kReverb{"vst_reverb", "VST", "/usr/lib/lxvst/DragonflyRoomReverb-vst.so", "", 1};
-const PluginCase kOverdrive{"lv2_overdrive", "LV2", "/usr/lib/lv2/mda.lv2",
-                            "http://drobilla.net/plugins/mda/Overdrive", 0};
-const PluginCase kGain{"vst3_gain", "VST3", KIV_TEST_VST3_PLUGIN, "", 0};
+const PluginCase kReverb{"vst_reverb", "VST", realplugins::kRoomReverb, "", 1};
+const PluginCase kOverdrive{"lv2_overdrive", "LV2", realplugins::kLV2Bundle,
+                            realplugins::kOverdriveUri, 0};
+const PluginCase kGain{"vst3_gain", "VST3", realplugins::kGainPlugin, "", 0};
 
 // A wrapper of one plug-in and its owner, freed at the end unless the test
 // freed the wrapper itself.

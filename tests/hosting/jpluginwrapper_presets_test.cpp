@@ -27,15 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "realplugins.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace realplugins;
 
-const char *const kGainPlugin = KIV_TEST_VST3_PLUGIN;
-const char *const kEarlyReflections = "/usr/lib/lxvst/DragonflyEarlyReflections-vst.so";
-const char *const kRoomReverb = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
-const char *const kLV2Bundle = "/usr/lib/lv2/mda.lv2";
-const char *const kOverdriveUri = "http://drobilla.net/plugins/mda/Overdrive";
+namespace fs = std::filesystem;
 
 using Bytes = std::vector<unsigned char>;
 

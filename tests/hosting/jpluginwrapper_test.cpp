@@ -34,14 +34,13 @@
 #include <thread>
 #include <vector>
 
+#include "realplugins.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace realplugins;
 
-const char *const kGainPlugin = KIV_TEST_VST3_PLUGIN;
-const char *const kLV2Bundle = "/usr/lib/lv2/mda.lv2";
-const char *const kOverdriveUri = "http://drobilla.net/plugins/mda/Overdrive";
-const char *const kEarlyReflections = "/usr/lib/lxvst/DragonflyEarlyReflections-vst.so";
+namespace fs = std::filesystem;
 
 symbol *S(const char *s) { return gensym(s); }
 
