@@ -29,6 +29,10 @@ struct Plugin {
     std::vector<float> left = std::vector<float>(kBlock, 0.5f);
     std::vector<float> right = std::vector<float>(kBlock, -0.5f);
     float *channels[2] = {left.data(), right.data()};
+    // The extension's MIDI queues, empty throughout: "perform" reads one and
+    // writes the other on every block.
+    t_lockfreequeue *in = lockfreequeue_new(64, 4);
+    t_lockfreequeue *out = lockfreequeue_new(64, 4);
 
     Plugin()
     {
@@ -47,6 +51,10 @@ struct Plugin {
     {
         if (wrapper)
             object_free(wrapper);
+        for (t_lockfreequeue *q : {in, out}) {
+            lockfreequeue_free(q);
+            sysmem_freeptr(q);
+        }
     }
 };
 
@@ -57,17 +65,11 @@ void kivPerform(benchmark::State &state)
         state.SkipWithError("the gain plug-in did not load");
         return;
     }
-    t_lockfreequeue *in = lockfreequeue_new(64, 4);
-    t_lockfreequeue *out = lockfreequeue_new(64, 4);
     symbol *perform = gensym("perform");
     for (auto _ : state) {
-        object_method(p.wrapper, perform, p.channels, (void *)2, (void *)kBlock, in, out);
+        object_method(p.wrapper, perform, p.channels, (void *)2, (void *)kBlock, p.in, p.out);
         benchmark::DoNotOptimize(p.left[3]);
     }
-    lockfreequeue_free(in);
-    lockfreequeue_free(out);
-    sysmem_freeptr(in);
-    sysmem_freeptr(out);
 }
 
 // The same call with the method looked up once, as an audio loop that keeps
@@ -79,19 +81,13 @@ void kivPerformCached(benchmark::State &state)
         state.SkipWithError("the gain plug-in did not load");
         return;
     }
-    t_lockfreequeue *in = lockfreequeue_new(64, 4);
-    t_lockfreequeue *out = lockfreequeue_new(64, 4);
     using Perform = void (*)(object *, float **, long, long, t_lockfreequeue *, t_lockfreequeue *);
     method m = object_getmethod(p.wrapper, gensym("perform"));
     auto perform = reinterpret_cast<Perform>(reinterpret_cast<void (*)(void)>(m));
     for (auto _ : state) {
-        perform(p.wrapper, p.channels, 2, kBlock, in, out);
+        perform(p.wrapper, p.channels, 2, kBlock, p.in, p.out);
         benchmark::DoNotOptimize(p.left[3]);
     }
-    lockfreequeue_free(in);
-    lockfreequeue_free(out);
-    sysmem_freeptr(in);
-    sysmem_freeptr(out);
 }
 
 void baseProcessBlock(benchmark::State &state)
