@@ -1,6 +1,7 @@
 // ColorWellComponent: what a colour well box shows in one patcher view, a
 // round swatch of its colour or fill that opens the well's popup when
-// clicked and drags out as a colour. Owned by the view's box component; the
+// clicked and drags out as a colour; with a preview name, a picture whose
+// black parts show the colour. Owned by the view's box component; the
 // well keeps a safe pointer and refreshes it with the record it shows.
 #pragma once
 
@@ -29,9 +30,12 @@ public:
     bool isActive() const noexcept { return active; }
 
 private:
+    void paintPreview(juce::Graphics &g, juce::Colour c, juce::Rectangle<float> area);
+
     t_colorwell *owner;
     bool pressed = false, hover = false, active = false, dragging = false;
     int downX = 0;
     juce::Colour background;
+    const juce::Drawable *preview = nullptr;  // shared by the picture cache
     t_jfill record;
 };
