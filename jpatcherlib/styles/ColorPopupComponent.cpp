@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
+#include "kiv/method.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
@@ -15,6 +16,27 @@ juce::Colour named(const char *name, juce::Colour fallback)
     juce::Colour c = fallback;
     jcolor_getjucecolor(gensym(name), c);
     return c;
+}
+
+// The gradient editor's button: a toothed wheel with a hole.
+void paint_gear(juce::Graphics &g, juce::Rectangle<float> r, juce::Colour c)
+{
+    juce::Path gear;
+    const juce::Point<float> centre = r.getCentre();
+    const float outer = r.getWidth() * 0.5f, inner = outer * 0.68f;
+    for (int i = 0; i < 16; ++i) {
+        const float a = juce::MathConstants<float>::twoPi * (float)i / 16.f;
+        const juce::Point<float> p = centre.getPointOnCircumference(i % 4 < 2 ? outer : inner, a);
+        if (i == 0)
+            gear.startNewSubPath(p);
+        else
+            gear.lineTo(p);
+    }
+    gear.closeSubPath();
+    gear.addEllipse(juce::Rectangle<float>(outer * 0.7f, outer * 0.7f).withCentre(centre));
+    gear.setUsingNonZeroWinding(false);
+    g.setColour(c);
+    g.fillPath(gear);
 }
 
 // A swatch button: a rounded square of the colour, split over black and
@@ -50,19 +72,27 @@ ColorPopupComponent::ColorPopupComponent(t_colorpopup *o) : owner(o)
     opacity.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     opacity.setColour(juce::Slider::trackColourId, text.withAlpha(0.35f));
     opacity.setColour(juce::Slider::backgroundColourId, background.contrasting(0.1f));
-    opacity.onDragStart = [this] { colorpopup_opacitygesture(owner, true); };
-    opacity.onDragEnd = [this] { colorpopup_opacitygesture(owner, false); };
+    opacity.onDragStart = [this] { colorpopup_gesture(owner, true); };
+    opacity.onDragEnd = [this] { colorpopup_gesture(owner, false); };
     opacity.onValueChange = [this] {
         if (!settingOpacity)
             colorpopup_opacitychosen(owner, (long)opacity.getValue());
     };
     addAndMakeVisible(opacity);
-    for (juce::Label *l : {&opacityLabel, &opacityValue}) {
+    editor.onDragStart = [this] { colorpopup_gesture(owner, true); };
+    editor.onDragEnd = [this] { colorpopup_gesture(owner, false); };
+    editor.onChange = [this] { colorpopup_gradientchanged(owner, editor.getFill()); };
+    addChildComponent(editor);
+    addChildComponent(angleText);
+    addChildComponent(blendText);
+    for (juce::Label *l : {&opacityLabel, &opacityValue, &angleText, &blendText}) {
         l->setFont(juce::Font(11.f));
         l->setColour(juce::Label::textColourId, text);
         l->setInterceptsMouseClicks(false, false);
-        addAndMakeVisible(*l);
+        l->setBorderSize({});
     }
+    addAndMakeVisible(opacityLabel);
+    addAndMakeVisible(opacityValue);
     opacityLabel.setText(juce::String::fromUTF8(str_tr("Opacity")), juce::dontSendNotification);
     const int fill = (owner->flags & COLORPOPUP_FILL) ? 26 : 0;
     setSize(210, 141 + headerHeight() + fill);
@@ -111,21 +141,50 @@ juce::Rectangle<int> ColorPopupComponent::colourButton(int which) const
     return {which == 0 ? 104 : 142, 141 + headerHeight() + 5, 16, 16};
 }
 
+juce::Rectangle<int> ColorPopupComponent::gearButton() const
+{
+    return {181, 141 + headerHeight() + 5, 16, 16};
+}
+
 int ColorPopupComponent::swatchAt(juce::Point<int> p) const
 {
     const juce::Rectangle<int> area = swatchArea();
-    if (!area.contains(p))
+    if (colorpopup_editing(owner) || !area.contains(p))
         return -1;
     const int index = (p.y - area.getY()) / 20 * 6 + p.x / 35;
     return index >= 0 && index < 30 ? index : -1;
 }
 
+// While the gradient editor shows, the swatches, the opacity row and the
+// palette row make way for it.
 void ColorPopupComponent::refresh()
 {
+    const bool editing = colorpopup_editing(owner);
+    for (juce::Component *c :
+         std::initializer_list<juce::Component *>{&opacity, &opacityLabel, &opacityValue})
+        c->setVisible(!editing);
+    for (juce::Component *c :
+         std::initializer_list<juce::Component *>{&editor, &angleText, &blendText})
+        c->setVisible(editing);
+    if (editing) {
+        t_jfill f{};
+        object_method(owner->well, gensym("get"), &f);
+        editor.setFill(f);
+        showGradientText();
+    }
     t_jrgba c;
     if (colorpopup_currentcolour(owner, c))
         showOpacity(c);
     repaint();
+}
+
+void ColorPopupComponent::showGradientText()
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "Angle: %.1f\xC2\xB0", editor.getAngle());
+    angleText.setText(juce::CharPointer_UTF8(line), juce::dontSendNotification);
+    std::snprintf(line, sizeof line, "Blend Point: %.1f%%", editor.getProportion() * 100);
+    blendText.setText(juce::CharPointer_UTF8(line), juce::dontSendNotification);
 }
 
 void ColorPopupComponent::showOpacity(const t_jrgba &c)
@@ -143,6 +202,9 @@ void ColorPopupComponent::resized()
     opacityLabel.setBounds(6, t + 120, 48, 17);
     opacity.setBounds(54, t + 121, 116, 18);
     opacityValue.setBounds(173, t + 120, 44, 17);
+    editor.setBounds(4, t + 4, 202, 115);
+    angleText.setBounds(4, t + 121, 93, 18);
+    blendText.setBounds(105, t + 121, 93, 18);
 }
 
 void ColorPopupComponent::paint(juce::Graphics &g)
@@ -157,6 +219,20 @@ void ColorPopupComponent::paint(juce::Graphics &g)
                     << juce::String::fromUTF8(owner->well->stylemapname->name);
         g.drawText(caption, 0, 0, 210, 20, juce::Justification::centred);
     }
+    const bool editing = colorpopup_editing(owner);
+    if (!editing) {
+        paintPaletteRow(g);
+        for (int i = 0; i < 30; ++i) {
+            g.setColour(jg::colour_from_jrgba(colorpalette_colour(owner->palette, i)));
+            g.fillRect(swatchBounds(i));
+        }
+    }
+    if (owner->flags & COLORPOPUP_FILL)
+        paintFillBar(g);
+}
+
+void ColorPopupComponent::paintPaletteRow(juce::Graphics &g)
+{
     // The colour panel's button: a ring of hues.
     const juce::Rectangle<float> ring = pickerButton().toFloat().reduced(1.f);
     for (int i = 0; i < 12; ++i) {
@@ -166,75 +242,75 @@ void ColorPopupComponent::paint(juce::Graphics &g)
         g.setColour(juce::Colour::fromHSV((float)i / 12.f, 0.8f, 0.95f, 1.f));
         g.fillPath(slice);
     }
-    if (owner->palette) {
-        // The name, then a small down arrow: the menu of the palettes.
-        g.setColour(text);
-        const juce::String label = juce::String::fromUTF8(owner->palette->label->name);
-        const juce::Rectangle<int> at = paletteName();
-        g.drawText(label, at, juce::Justification::centredLeft);
-        const float x = (float)at.getX() + (float)g.getCurrentFont().getStringWidth(label) + 6.f;
-        const float y = (float)at.getCentreY();
-        juce::Path arrow;
-        arrow.addTriangle(x, y - 2.f, x + 7.f, y - 2.f, x + 3.5f, y + 2.5f);
-        g.fillPath(arrow);
-    }
-    const bool fill = (owner->flags & COLORPOPUP_FILL) != 0;
-    for (int i = 0; i < 30; ++i) {
-        g.setColour(jg::colour_from_jrgba(owner->palette ? owner->palette->colour(i)
-                                                         : t_jrgba{1, 1, 1, 1}));
-        g.fillRect(swatchBounds(i));
-    }
-    if (fill) {
-        const juce::Rectangle<int> bar = fillTypeArea();
-        const bool gradient = owner->filltype == 1;
-        g.setColour(background);
-        g.fillRect(0, bar.getY(), 210, 26);
-        if (gradient) {
-            g.setColour(selected.withAlpha(0.5f));
-            g.fillRect(owner->mode == 0 ? 93 : 131, bar.getY(), 38, 26);
-        }
-        g.setColour(text);
-        g.drawText(juce::String::fromUTF8(str_tr(gradient ? "Gradient" : "Color Fill")),
-                   bar.withTrimmedLeft(4), juce::Justification::centredLeft);
-        if (gradient) {
-            paint_colour_button(g, colourButton(0).toFloat(), jg::colour_from_jrgba(owner->color1),
-                                text);
-            paint_colour_button(g, colourButton(1).toFloat(), jg::colour_from_jrgba(owner->color2),
-                                text);
-        }
-    }
+    if (!owner->palette)
+        return;
+    // The name, then a small down arrow: the menu of the palettes.
+    g.setColour(text);
+    const juce::String label = juce::String::fromUTF8(owner->palette->label->name);
+    const juce::Rectangle<int> at = paletteName();
+    g.drawText(label, at, juce::Justification::centredLeft);
+    const float x = (float)at.getX() + (float)g.getCurrentFont().getStringWidth(label) + 6.f;
+    const float y = (float)at.getCentreY();
+    juce::Path arrow;
+    arrow.addTriangle(x, y - 2.f, x + 7.f, y - 2.f, x + 3.5f, y + 2.5f);
+    g.fillPath(arrow);
 }
 
+// The fill type on the left; for a gradient the two colour buttons and the
+// gear, the one in use on the selected colour.
+void ColorPopupComponent::paintFillBar(juce::Graphics &g)
+{
+    const juce::Rectangle<int> bar = fillTypeArea();
+    const bool gradient = owner->filltype == 1;
+    g.setColour(background);
+    g.fillRect(0, bar.getY(), 210, 26);
+    g.setColour(text);
+    g.drawText(juce::String::fromUTF8(str_tr(gradient ? "Gradient" : "Color Fill")),
+               bar.withTrimmedLeft(4), juce::Justification::centredLeft);
+    if (!gradient)
+        return;
+    const juce::Rectangle<int> panels[3] = {
+        {93, bar.getY(), 38, 26}, {131, bar.getY(), 38, 26}, {169, bar.getY(), 41, 26}};
+    g.setColour(selected.withAlpha(0.5f));
+    g.fillRect(panels[juce::jlimit(0L, 2L, owner->mode)]);
+    paint_colour_button(g, colourButton(0).toFloat(), jg::colour_from_jrgba(owner->color1), text);
+    paint_colour_button(g, colourButton(1).toFloat(), jg::colour_from_jrgba(owner->color2), text);
+    paint_gear(g, gearButton().toFloat(), juce::Colours::white);
+}
+
+// Presses on the swatches go to the owner in the swatch area's coordinates,
+// as a click screen over them would send them.
 void ColorPopupComponent::mouseDown(const juce::MouseEvent &e)
 {
-    pressed = swatchAt(e.getPosition());
+    const juce::Point<int> p = e.getPosition();
+    onSwatches = swatchAt(p) >= 0;
+    if (onSwatches)
+        colorpopup_swatchpress(owner, p - swatchArea().getPosition(), true);
 }
 
 void ColorPopupComponent::mouseUp(const juce::MouseEvent &e)
 {
     const juce::Point<int> p = e.getPosition();
-    const int released = swatchAt(p);
-    const int was = pressed;
-    pressed = -1;
-    if (was >= 0) {
-        // A release on another swatch than the pressed one changes nothing.
-        if (released == was)
-            colorpopup_swatchchosen(owner, was);
+    if (onSwatches) {
+        onSwatches = false;
+        colorpopup_swatchpress(owner, p - swatchArea().getPosition(), false);
         return;
     }
-    if (pickerButton().contains(p)) {
+    const bool editing = colorpopup_editing(owner);
+    if (!editing && pickerButton().contains(p)) {
         colorpopup_pickerclicked(owner);
-    } else if (paletteName().contains(p)) {
+    } else if (!editing && paletteName().contains(p)) {
         showPaletteMenu();
     } else if (owner->flags & COLORPOPUP_FILL) {
+        const int y = fillTypeArea().getY();
         if (fillTypeArea().contains(p))
             colorpopup_filltypeflipped(owner);
-        else if (owner->filltype == 1 &&
-                 juce::Rectangle<int>(93, fillTypeArea().getY(), 38, 26).contains(p))
+        else if (owner->filltype == 1 && juce::Rectangle<int>(93, y, 38, 26).contains(p))
             colorpopup_modechosen(owner, 0);
-        else if (owner->filltype == 1 &&
-                 juce::Rectangle<int>(131, fillTypeArea().getY(), 38, 26).contains(p))
+        else if (owner->filltype == 1 && juce::Rectangle<int>(131, y, 38, 26).contains(p))
             colorpopup_modechosen(owner, 1);
+        else if (owner->filltype == 1 && juce::Rectangle<int>(169, y, 41, 26).contains(p))
+            colorpopup_modechosen(owner, 2);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -55,6 +56,8 @@ void refresh(t_colorpopup *x)
 // a fill popup showing one writes that too.
 void write_colour(t_colorpopup *x, t_jrgba c)
 {
+    if (has_fill(x) && x->mode == 2)
+        return;
     if (!has_fill(x)) {
         x->color = c;
         well_setcolour(x, "color", c);
@@ -168,6 +171,29 @@ long colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
     return 0;
 }
 
+// The swatch under a point of the swatch area: six columns of 35 pixels,
+// five rows of 20.
+long swatch_index(long px, long py)
+{
+    if (px < 0 || py < 0 || px >= 210 || py >= 100)
+        return -1;
+    return py / 20 * 6 + px / 35;
+}
+
+void colorpopup_clickscreen_mousedown(t_colorpopup *x, object *, object *, long, long px, long py)
+{
+    x->pressed = colorpopup_editing(x) ? -1 : swatch_index(px, py);
+}
+
+// A release on another swatch than the pressed one changes nothing.
+void colorpopup_clickscreen_mouseup(t_colorpopup *x, object *, object *, long, long px, long py)
+{
+    const long was = x->pressed;
+    x->pressed = -1;
+    if (was >= 0 && swatch_index(px, py) == was)
+        colorpopup_swatchchosen(x, was);
+}
+
 // A click outside the popup, through a click screen that covers its owner;
 // nothing of the popup is on the stack then.
 void colorpopup_clickinscreen(t_colorpopup *x)
@@ -209,9 +235,16 @@ bool colorpopup_currentcolour(t_colorpopup *x, t_jrgba &out)
 {
     if (!has_fill(x))
         out = well_colour(x, "color");
+    else if (x->mode == 2)
+        return false;
     else
         out = x->mode == 0 ? x->color1 : x->color2;
     return true;
+}
+
+bool colorpopup_editing(const t_colorpopup *x)
+{
+    return has_fill(x) && x->filltype == 1 && x->mode == 2;
 }
 
 // The swatch's colour keeps the current opacity.
@@ -219,7 +252,7 @@ void colorpopup_swatchchosen(t_colorpopup *x, long index)
 {
     if (!x->palette || index < 0 || index >= 30)
         return;
-    t_jrgba c = x->palette->colour(index), current;
+    t_jrgba c = colorpalette_colour(x->palette, index), current;
     if (colorpopup_currentcolour(x, current))
         c.alpha = current.alpha;
     write_colour(x, c);
@@ -238,27 +271,45 @@ void colorpopup_opacitychosen(t_colorpopup *x, long percent)
         x->window->showOpacity(c);
 }
 
-// A drag of the slider is one step for the well's clients.
-void colorpopup_opacitygesture(t_colorpopup *x, bool begins)
+// A drag of the slider or of a gradient handle is one step for the well's
+// clients.
+void colorpopup_gesture(t_colorpopup *x, bool begins)
 {
     object_method(x->well, S("colornotify"),
                   S(begins ? "colorwell_begintransaction" : "colorwell_endtransaction"));
 }
 
+namespace {
+
+// "updatecolor" with the current colour, or none while the gradient is
+// edited (the well then keeps its own).
+void update_well(t_colorpopup *x)
+{
+    t_jrgba c;
+    object_method(x->well, S("updatecolor"), colorpopup_currentcolour(x, c) ? &c : nullptr);
+}
+
+}  // namespace
+
+// A solid fill has no editor: the swatches come back writing colour 1.
 void colorpopup_filltypeflipped(t_colorpopup *x)
 {
     x->filltype = x->filltype == 1 ? 0 : 1;
+    if (x->filltype == 0 && x->mode == 2)
+        x->mode = 0;
     object_attr_setchar(x->well, S("filltype"), (char)x->filltype);
-    t_jrgba c;
-    colorpopup_currentcolour(x, c);
-    object_method(x->well, S("updatecolor"), &c);
+    update_well(x);
     refresh(x);
 }
 
+// The gear shows the gradient editor in place of the swatches; the colour
+// buttons bring the swatches back for their colour.
 void colorpopup_modechosen(t_colorpopup *x, long mode)
 {
-    x->mode = mode == 1 ? 1 : 0;
+    x->mode = mode == 1 || mode == 2 ? mode : 0;
     refresh(x);
+    if (x->mode == 2)
+        return;
     t_jrgba c;
     colorpopup_currentcolour(x, c);
     object_method(x->well, S("picker"), (long)0, &c);
@@ -267,15 +318,37 @@ void colorpopup_modechosen(t_colorpopup *x, long mode)
 void colorpopup_pickerclicked(t_colorpopup *x)
 {
     t_jrgba c;
-    colorpopup_currentcolour(x, c);
-    object_method(x->well, S("picker"), (long)1, &c);
+    if (colorpopup_currentcolour(x, c))
+        object_method(x->well, S("picker"), (long)1, &c);
 }
 
-void colorpopup_palettechosen(t_colorpopup *x, ColorPalette *p)
+// The editor's fill, read back as every fill dictionary is read, becomes
+// the well's record; the well tells its clients as for any colour.
+void colorpopup_gradientchanged(t_colorpopup *x, const t_jfill &edited)
+{
+    t_jfill f = edited;
+    if (t_dictionary *d = dictionary_new()) {
+        fill_todictionary(&edited, d);
+        fill_fromdictionary(d, &f);
+        object_free(d);
+    }
+    object_method(x->well, S("set"), &f, (long)1, (long)0);
+    update_well(x);
+    if (x->window)
+        x->window->showGradientText();
+}
+
+void colorpopup_palettechosen(t_colorpopup *x, t_colorpalette *p)
 {
     if (p)
         x->palette = p;
     refresh(x);
+}
+
+void colorpopup_swatchpress(t_colorpopup *x, juce::Point<int> p, bool down)
+{
+    object_method(x, gensym(down ? "clickscreen_mousedown" : "clickscreen_mouseup"), nullptr,
+                  nullptr, 0L, (long)p.x, (long)p.y);
 }
 
 void colorpopup_dismiss(t_colorpopup *x)
@@ -305,8 +378,12 @@ void colorpopup_initclass(void)
         {"show", as_method(colorpopup_show), ATOM_CANT},
         {"notify", as_method(colorpopup_notify), ATOM_CANT},
         {"clickinscreen", as_method(colorpopup_clickinscreen), ATOM_NONE},
+        {"clickscreen_mousedown", as_method(colorpopup_clickscreen_mousedown), ATOM_CANT},
+        {"clickscreen_mouseup", as_method(colorpopup_clickscreen_mouseup), ATOM_CANT},
     };
     class_addmethods(c, messages);
     class_register(_sym_nobox, c);
     g_class = c;
+    colorpalette_initclass();
+    colorpalette_loadpackages();
 }

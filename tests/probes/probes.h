@@ -259,10 +259,24 @@ KIV_EXPORT long jdesktopui_writeimage(t_jdesktopui *dui, const char *nativepath)
    type, the popup's screen rectangle); "swatch I" (a click on swatch I);
    "drag I J" (pressed on I, released on J); "opacity V" (the slider moved
    to V); "filltype" (a click on the fill-type bar); "mode M" (a click on
-   gradient colour button M); "at X Y" (the swatch under a point);
-   "shot PATH" (the popup painted over the window under it, as a PNG). */
+   gradient colour button M); "gear" (a click on the gradient editor's
+   button); "editor" (whether the gradient editor shows, its angle and
+   blend texts and its three handles' centres); "editor drag H X Y" (handle
+   H, 0 and 1 the ends and 2 the blend dot, dragged to X Y); "editor pixel X
+   Y" (the editor's colour there as AARRGGBB); "at X Y" (the swatch under a
+   point); "shot PATH" (the popup painted over the window under it, as a
+   PNG). */
 KIV_EXPORT long colorwell_probe(object *well, const char *step, char *out, long size);
 KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, long size);
+/* The colour palettes: "load FOLDER" (every palette forgotten, then the
+   palette files of that native folder read; "load" alone reads none),
+   "packages" (the packages' "palettes" folders read again), "list" (a line
+   for each palette in menu order), "for ATTR" (the palette a well for that
+   attribute starts with), "nth I" (the default palette's count and colour I
+   through its messages) and "read FILE" (one palette file read on its own,
+   with every colour; -1 when it does not read). A line is "LABEL
+   attrname=A user=U default=D count=N first=AARRGGBB". */
+KIV_EXPORT long colorpalette_probe(const char *step, char *out, long size);
 /* The swatch table back to the defaults and not yet loaded. */
 KIV_EXPORT void swatches_reset(void);
 

@@ -271,3 +271,88 @@ TEST_F(ColourWell, OpeningAnotherPopupClosesTheFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// The gear of a gradient popup swaps the swatches for the gradient editor;
+// dragging its handles moves the well's points and blend point, each drag
+// one transaction for the well's clients.
+TEST_F(ColourWell, GradientEditorEditsTheWellsPointsAndBlendPoint)
+{
+    object *w = make("@isfillattr 1 @filltype 1 @color1 1 0 0 1 @color2 0 0 1 1 @angle 270 "
+                     "@proportion 0.5");
+    ASSERT_NE(w, nullptr);
+    object_method(w, S("showpopup"));
+    ASSERT_NE(colorpopup_getopen(), nullptr);
+    EXPECT_EQ(popup("editor").substr(0, 7), "hidden ");
+    g_heard.clear();
+    EXPECT_EQ(popup("gear"), "");
+    EXPECT_TRUE(g_heard.empty()) << "the gear alone changes nothing";
+    // Without points, the angle puts them on a circle around the centre.
+    EXPECT_EQ(popup("editor"),
+              "shown Angle: 270.0\u00B0 | Blend Point: 50.0% 101,6 101,109 101,58");
+    EXPECT_EQ(popup("at 20 40"), "-1") << "the swatches make way";
+    EXPECT_EQ(popup("swatch 0"), "");
+    EXPECT_EQ(text(colour(w, "color1")), "1.00 0.00 0.00 1.00");
+    // Colour 1 at the top, colour 2 at the bottom.
+    EXPECT_EQ(popup("editor pixel 20 2"), "FFFF0000");
+    EXPECT_EQ(popup("editor pixel 20 112"), "FF0000FF");
+
+    g_heard.clear();
+    EXPECT_EQ(popup("editor drag 1 192 57"), "");
+    t_jfill f{};
+    object_method(w, S("get"), &f);
+    EXPECT_EQ(f.haspoints, 1);
+    EXPECT_NEAR(f.pt2.x, 192.0 / 202, 1e-6);
+    EXPECT_NEAR(f.pt2.y, 57.0 / 115, 1e-6);
+    EXPECT_NEAR(f.angle, 315.31, 0.01);
+    ASSERT_EQ(g_heard.size(), 4u);
+    EXPECT_EQ(g_heard.front(), "colorwell_begintransaction");
+    EXPECT_EQ(g_heard[1].substr(g_heard[1].size() - 6), "type 1");
+    EXPECT_EQ(g_heard.back(), "colorwell_endtransaction");
+    EXPECT_EQ(popup("editor").rfind("shown Angle: 315.3\u00B0 | Blend Point: 50.0% ", 0), 0u);
+
+    // The dot moves the blend point to the mouse's place along the line.
+    EXPECT_EQ(popup("editor drag 2 101 30"), "");
+    object_method(w, S("get"), &f);
+    EXPECT_NEAR(f.proportion, 0.1139, 0.001);
+    EXPECT_EQ(popup("editor").rfind("shown Angle: 315.3\u00B0 | Blend Point: 11.4% ", 0), 0u);
+
+    // A colour button brings the swatches back for its colour.
+    EXPECT_EQ(popup("mode 1"), "");
+    EXPECT_EQ(popup("editor").substr(0, 7), "hidden ");
+    EXPECT_EQ(popup("at 20 40"), "0");
+    EXPECT_EQ(popup("swatch 29"), "");
+    EXPECT_EQ(text(colour(w, "color2")), "0.00 0.00 0.00 1.00");
+    object_method(w, S("get"), &f);
+    EXPECT_NEAR(f.proportion, 0.1139, 0.001) << "the edited gradient stays";
+}
+
+// A preview picture shows the colour on its black parts: opaque as it is,
+// translucent over black above the middle and over white below it; a
+// preview that names no picture leaves the round swatch.
+TEST_F(ColourWell, PreviewPictureShowsTheColourOnItsBlackParts)
+{
+    struct Case {
+        const char *attrs;
+        int x, y;
+        const char *pixel;
+    } const cases[] = {
+        {"@preview rect_fill @color 1 0 0 1", 4, 9, "FFFF0000"},      // the disc leaves this out
+        {"@preview rect_fill @color 1 0 0 1", 15, 2, "00000000"},     // above the picture
+        {"@preview rect_fill @color 1 0 0 0.5", 15, 9, "FF800000"},   // over black
+        {"@preview rect_fill @color 1 0 0 0.5", 15, 21, "FFFF7E7E"},  // over white
+        {"@preview nosuchpicture @color 1 0 0 1", 4, 5, "00000000"},
+        {"@preview nosuchpicture @color 1 0 0 1", 15, 15, "FFFF0000"},
+    };
+    for (const Case &c : cases) {
+        object *w = make(c.attrs);
+        ASSERT_NE(w, nullptr);
+        char out[64] = "";
+        const std::string step = "pixel 30 30 " + std::to_string(c.x) + " " + std::to_string(c.y);
+        ASSERT_GT(colorwell_probe(w, step.c_str(), out, sizeof out), 0);
+        EXPECT_EQ(std::string(out), c.pixel) << c.attrs << " at " << c.x << " " << c.y;
+    }
+}
+
+}  // namespace

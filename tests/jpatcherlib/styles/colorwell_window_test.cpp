@@ -1,6 +1,9 @@
 // A colour well in a real patcher window (the test runs itself again under
 // Xvfb): a click opens its popup under it, and a click on the well while the
-// popup is open closes the popup without opening it again.
+// popup is open closes the popup without opening it again. A fill well's
+// popup shows the fill bar and, behind its gear, the gradient editor; with
+// KIV_SCREENSHOTS set both are written there (colorpopup_fill.png,
+// colorpopup_gradient_editor.png, committed beside this file).
 
 #include "kiv/console.h"
 #include "kiv/jfill.h"
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +65,48 @@ TEST(ColourWellWindow, AClickOpensThePopupUnderTheWellAndTheNextClosesIt)
     EXPECT_EQ(colorpopup_getopen(), nullptr) << "the click closed the popup, and did not reopen it";
     EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
     window.close();
+}
+
+const char *kFillPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 300.0, 300.0],
+  "boxes": [
+    {"box": {"kivclass": "colorwell", "patching_rect": [120.0, 30.0, 30.0, 30.0], "id": "obj-1",
+             "isfillattr": 1, "filltype": 1, "color1": [0.95, 0.56, 0.1, 1.0],
+             "color2": [0.32, 0.65, 0.98, 1.0], "angle": 270.0, "proportion": 0.39,
+             "captiontext": "Background"}}
+  ], "lines": []}})";
+
+TEST(ColourWellWindow, AFillWellsPopupShowsTheFillBarAndTheGradientEditor)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::ConsoleCapture console;
+    kivtest::LockedWindow window(kFillPatch);
+    ASSERT_NE(window.view, nullptr);
+    window.click(135, 45);
+    kivtest::run_for(300);
+    object *popup = colorpopup_getopen();
+    ASSERT_NE(popup, nullptr);
+    char out[256] = "";
+    ASSERT_GT(colorpopup_probe(popup, "describe", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).substr(0, 35), "Standard flags=11 mode=0 filltype=1") << out;
+
+    const char *keep = std::getenv("KIV_SCREENSHOTS");
+    const std::filesystem::path shots =
+        keep ? std::filesystem::path(keep) : window.dir.dir("shots");
+    for (const char *name : {"colorpopup_fill.png", "colorpopup_gradient_editor.png"}) {
+        if (std::string(name) == "colorpopup_gradient_editor.png") {
+            EXPECT_EQ(colorpopup_probe(popup, "gear", out, sizeof out), 0);
+            kivtest::run_for(200);
+        }
+        const std::string shot = (shots / name).string();
+        EXPECT_EQ(colorpopup_probe(popup, ("shot " + shot).c_str(), out, sizeof out), 0);
+        EXPECT_GT(std::filesystem::file_size(shot), 3000u) << name;
+    }
+    ASSERT_GT(colorpopup_probe(popup, "editor", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).substr(0, 6), "shown ");
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    window.close();
+    EXPECT_EQ(colorpopup_getopen(), nullptr);
 }
 
 }  // namespace
