@@ -27,8 +27,25 @@ namespace {
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 300.0, 300.0],
   "boxes": [
     {"box": {"kivclass": "colorwell", "patching_rect": [40.0, 40.0, 30.0, 30.0], "id": "obj-1",
-             "color": [0.2, 0.4, 0.6, 1.0], "captiontext": "Fill"}}
+             "color": [0.2, 0.4, 0.6, 1.0], "captiontext": "Fill"}},
+    {"box": {"kivclass": "colorwell", "patching_rect": [120.0, 30.0, 30.0, 30.0], "id": "obj-2",
+             "isfillattr": 1, "filltype": 1, "color1": [0.95, 0.56, 0.1, 1.0],
+             "color2": [0.32, 0.65, 0.98, 1.0], "angle": 270.0, "proportion": 0.39,
+             "captiontext": "Background"}}
   ], "lines": []}})";
+
+// A click on a well at a canvas point: the popup it opened (null for none)
+// and the popup's description.
+object *click_open(kivtest::LockedWindow &window, double x, double y, std::string &described)
+{
+    window.click(x, y);
+    kivtest::run_for(300);
+    object *popup = colorpopup_getopen();
+    char out[256] = "";
+    if (popup && colorpopup_probe(popup, "describe", out, sizeof out) > 0)
+        described = out;
+    return popup;
+}
 
 TEST(ColourWellWindow, AClickOpensThePopupUnderTheWellAndTheNextClosesIt)
 {
@@ -39,14 +56,9 @@ TEST(ColourWellWindow, AClickOpensThePopupUnderTheWellAndTheNextClosesIt)
     object *view = window.view;
     ASSERT_NE(view, nullptr);
 
-    window.click(55, 55);
-    kivtest::run_for(300);
-    object *popup = colorpopup_getopen();
-    ASSERT_NE(popup, nullptr);
-    char out[256] = "";
-    ASSERT_GT(colorpopup_probe(popup, "describe", out, sizeof out), 0);
+    std::string described;
+    ASSERT_NE(click_open(window, 55, 55, described), nullptr);
     int x = 0, y = 0, w = 0, h = 0;
-    const std::string described = out;
     ASSERT_EQ(std::sscanf(described.c_str() + described.find("filltype=0 ") + 11, "%d %d %d %d", &x,
                           &y, &w, &h),
               4)
@@ -67,28 +79,18 @@ TEST(ColourWellWindow, AClickOpensThePopupUnderTheWellAndTheNextClosesIt)
     window.close();
 }
 
-const char *kFillPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 300.0, 300.0],
-  "boxes": [
-    {"box": {"kivclass": "colorwell", "patching_rect": [120.0, 30.0, 30.0, 30.0], "id": "obj-1",
-             "isfillattr": 1, "filltype": 1, "color1": [0.95, 0.56, 0.1, 1.0],
-             "color2": [0.32, 0.65, 0.98, 1.0], "angle": 270.0, "proportion": 0.39,
-             "captiontext": "Background"}}
-  ], "lines": []}})";
-
 TEST(ColourWellWindow, AFillWellsPopupShowsTheFillBarAndTheGradientEditor)
 {
     if (!kivtest::with_display())
         return;
     kivtest::ConsoleCapture console;
-    kivtest::LockedWindow window(kFillPatch);
+    kivtest::LockedWindow window(kPatch);
     ASSERT_NE(window.view, nullptr);
-    window.click(135, 45);
-    kivtest::run_for(300);
-    object *popup = colorpopup_getopen();
+    std::string described;
+    object *popup = click_open(window, 135, 45, described);
     ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(described.substr(0, 35), "Standard flags=11 mode=0 filltype=1") << described;
     char out[256] = "";
-    ASSERT_GT(colorpopup_probe(popup, "describe", out, sizeof out), 0);
-    EXPECT_EQ(std::string(out).substr(0, 35), "Standard flags=11 mode=0 filltype=1") << out;
 
     const char *keep = std::getenv("KIV_SCREENSHOTS");
     const std::filesystem::path shots =
