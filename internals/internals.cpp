@@ -91,6 +91,7 @@ KIV_EXPORT void internals_initclass(void)
     rectbar_initclass();
     stripey_initclass();
     clickscreen_initclass();
+    playcircle_initclass();
     svgcolor_initclass();
     jgraphicstester_initclass();
     draglist_initclass();
