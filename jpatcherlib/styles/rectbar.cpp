@@ -290,6 +290,15 @@ void rectbar_free(t_rectbar *x)
     jbox_free(&x->box);
 }
 
+// The bar's number shares its name with the box's id, which a box
+// dictionary also holds ("obj-1"): only numbers set it.
+long rectbar_setnumber(t_rectbar *x, void *, long argc, atom *argv)
+{
+    if (argc > 0 && argv && (atom_gettype(argv) == ATOM_LONG || atom_gettype(argv) == ATOM_FLOAT))
+        x->number = (long)atom_getlong(argv);
+    return 0;
+}
+
 void add_char(kivclass *c, const char *name, long offset)
 {
     paletteboxes::add_attr(c, attr_offset_new(name, _sym_char, 0, nullptr, nullptr, offset));
@@ -325,6 +334,8 @@ void rectbar_initclass(void)
     };
     class_addmethods(c, messages);
     class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 100. 6.");
+    // The bar is thinner than the smallest box.
+    class_attr_addattr_parse(c, _sym_patching_size, "min", _sym_float64, 0, "1. 1.");
     const char *colours[8] = {"bgcolor", "color",  "color2", "color3",
                               "color4",  "color5", "color6", "playcolor"};
     for (long i = 0; i < 8; ++i)
@@ -345,7 +356,8 @@ void rectbar_initclass(void)
                                               (long)offsetof(t_rectbar, mouseover)));
     // The bar's number takes the name "id" in this class; the box's own id
     // stays in the box record, which is what documents and cords use.
-    paletteboxes::add_attr(c, attr_offset_new("id", _sym_long, 0, nullptr, nullptr,
+    paletteboxes::add_attr(c, attr_offset_new("id", _sym_long, 0, nullptr,
+                                              as_method(rectbar_setnumber),
                                               (long)offsetof(t_rectbar, number)));
     class_register(_sym_box, c);
     g_class = c;

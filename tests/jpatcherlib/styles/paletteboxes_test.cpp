@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/patcher_support.h"
 #include "probes/probes.h"
+#include "support/console_capture.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -150,10 +151,7 @@ protected:
     {
         if (!view) {
             patcherwindow_init();
-            atom a[2];
-            atom_setobj(a, patcher);
-            atom_setsym(a + 1, S(""));
-            view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+            view = kivtest::new_headless_view(patcher);
         }
         // Redraws are queued: the queue runs before the picture is taken.
         for (int i = 0; i < 3; ++i)
@@ -237,13 +235,32 @@ TEST_F(PaletteBoxes, RectbarAttributesTakeTheirDefaults)
     jbox_get_patching_rect(bar, &r);
     EXPECT_EQ(r.width, 100);
     EXPECT_EQ(r.height, 6);
-    // The box keeps its own id for the document however the bar's number
-    // is named.
     object *numbered = make("@kivclass rectbar @id 7");
     ASSERT_NE(numbered, nullptr);
     EXPECT_EQ(object_attr_getlong(numbered, S("id")), 7);
-    EXPECT_NE(jbox_get_id(numbered), nullptr);
-    EXPECT_NE(jbox_get_id(numbered), jbox_get_id(bar));
+}
+
+// The bar's number is called "id" like the box's own id: a document's box
+// id is neither taken for the number nor lost.
+TEST(PaletteBoxesDocument, ARectbarKeepsItsBoxIdAndSavesItBack)
+{
+    kivtest::ConsoleCapture console;
+    object *p = kivtest::load_document(R"({"patcher": {"rect": [0.0, 0.0, 200.0, 100.0],
+      "boxes": [{"box": {"kivclass": "rectbar", "id": "obj-4",
+                         "patching_rect": [10.0, 10.0, 100.0, 6.0]}}], "lines": []}})");
+    ASSERT_NE(p, nullptr);
+    object *bar = jpatcher_get_firstobject(p);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(jbox_get_id(bar), S("obj-4"));
+    EXPECT_EQ(object_attr_getlong(bar, S("id")), 0);
+    std::string saved;
+    for (char ch : kivtest::write_document(p))
+        if (ch != ' ' && ch != '\n' && ch != '\t')
+            saved += ch;
+    EXPECT_NE(saved.find(R"("id":"obj-4")"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"("patching_rect":[10.0,10.0,100.0,6.0])"), std::string::npos) << saved;
+    EXPECT_EQ(console.texts(), std::vector<std::string>{});
+    object_free(p);
 }
 
 // With "expand" on, only the thin bar picks a rectangle; a rectangle
