@@ -1,7 +1,8 @@
 // The palette boxes in a real, locked patcher window (the tests run
 // themselves again under Xvfb): the pointer over the rectangle bar hovers
-// and a click flips a rectangle; a click on the play circle's button changes
-// only what the button shows. With KIV_SCREENSHOTS set, the window's
+// and a click flips a rectangle; the click screen hands a click to its
+// listener; a click on the play circle's button changes only what the
+// button shows. With KIV_SCREENSHOTS set, the window's
 // picture is written there as paletteboxes.png (committed beside this file).
 
 #include "kiv/atom.h"
@@ -71,6 +72,16 @@ long heard_notify(Heard *, symbol *, symbol *msg, void *, void *)
     return 0;
 }
 
+// Hears a click screen's press and release, with the box point.
+void heard_click(Heard *, object *, object *, long, double x, double y)
+{
+    g_heard.push_back("down " + std::to_string((int)x) + " " + std::to_string((int)y));
+}
+void heard_release(Heard *, object *, object *, long, double x, double y)
+{
+    g_heard.push_back("up " + std::to_string((int)x) + " " + std::to_string((int)y));
+}
+
 object *new_heard()
 {
     static kivclass *c = [] {
@@ -78,6 +89,11 @@ object *new_heard()
             class_new("paletteboxwindow.heard", nullptr, nullptr, sizeof(Heard), nullptr, 0);
         class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(heard_notify)),
                         "notify", ATOM_CANT, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(heard_click)),
+                        "clickscreen_mousedown", ATOM_CANT, 0);
+        class_addmethod(k,
+                        reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(heard_release)),
+                        "clickscreen_mouseup", ATOM_CANT, 0);
         class_register(S("nobox"), k);
         return k;
     }();
@@ -95,7 +111,7 @@ t_jrgba pixel_at(object *view, double x, double y)
     return c;
 }
 
-TEST(PaletteBoxesWindow, ThePointerHoversTheBarAClickFlipsItAndThePlayButtonOnlyShowsIt)
+TEST(PaletteBoxesWindow, ClicksReachTheBarTheScreensListenerAndThePlayButton)
 {
     if (!kivtest::with_display())
         return;
@@ -126,6 +142,17 @@ TEST(PaletteBoxesWindow, ThePointerHoversTheBarAClickFlipsItAndThePlayButtonOnly
     EXPECT_EQ(state, 1);
     EXPECT_EQ(g_heard,
               (std::vector<std::string>{"rectbar_track", "rectbar_click", "rectbar_modified"}));
+
+    // The click screen at canvas (40, 80) hands the click on to its
+    // listener in box coordinates.
+    object *screen = box_of(window.patcher, "clickscreen");
+    ASSERT_NE(screen, nullptr);
+    object_attr_setobj(screen, S("listener"), heard);
+    g_heard.clear();
+    window.click(60, 110);
+    kivtest::run_for(100);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"down 20 30", "up 20 30"}));
+    object_attr_setobj(screen, S("listener"), nullptr);
 
     // The play button at canvas (200, 80), 40 by 40: a click shows the
     // pause bars, and no clock runs, so the ring stays whole (progress 0).
