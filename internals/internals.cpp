@@ -26,6 +26,7 @@
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
 #include "jpatcherlib/styles/colorwell_internal.h"
+#include "jpatcherlib/styles/paletteboxes.h"
 #include "jpatcherlib/widgets/draglist.h"
 #include "internals/ui/svgcolor.h"
 #include "internals/ui/jgraphicstester.h"
@@ -87,6 +88,10 @@ KIV_EXPORT void internals_initclass(void)
     dictionaryview_initclass();
     colorpanel_initclass();
     colorwell_initclass();
+    rectbar_initclass();
+    stripey_initclass();
+    clickscreen_initclass();
+    playcircle_initclass();
     svgcolor_initclass();
     jgraphicstester_initclass();
     draglist_initclass();
