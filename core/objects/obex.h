@@ -53,6 +53,11 @@ struct obex_rare {
     // notification needs no two table lookups to find the clients. Read and
     // written only inside the global critical region, with name_space.
     void *reg_record;
+    // That record's client while it has exactly one, else null: most
+    // observed objects have one, and a value that changes often notifies it
+    // on every change. Written inside the global region whenever the
+    // record's clients or reg_record change, read atomically without it.
+    object *sole_client;
 };
 
 // The extension container: shaped exactly like an inlet record, so that the
