@@ -351,6 +351,7 @@ void object_obex_release(object *x)
         if (obex_rare *q = obex_rare_of(r)) {
             _hashtab *table = &q->table;
             hashtab_chuckkey(table, _sym_dumpout);
+            attrtable_drophot(x, nullptr);
             // What the table holds goes as its free method would let it go;
             // its slots are the record's, never the allocator's.
             hashtab_clear(table);
@@ -392,6 +393,8 @@ KIV_EXPORT long object_obex_storeflags(void *x, symbol *key, object *value, long
     obex_record *r = obex_record_enforce(x);
     if (!r)
         return KIV_ERR_GENERIC;
+    if (key == _sym_attributes)
+        attrtable_drophot(x, nullptr);  // its table is replaced
     obex_rare *q = nullptr;
     if (key != _sym_pound_P && key != _sym_pound_B) {
         q = obex_rare_enforce(r);
@@ -481,6 +484,8 @@ KIV_EXPORT long object_obex_chuck(void *x, symbol *key)
     obex_rare *q = obex_rare_of(obex_record_of(x));
     if (q && table == &q->table)
         mirror_set(q, key, nullptr);
+    if (key == _sym_attributes)
+        attrtable_drophot(x, nullptr);
     return hashtab_chuckkey(table, key);
 }
 
@@ -518,6 +523,8 @@ KIV_EXPORT long object_sticky_clear(void *x, symbol *table_key, symbol *name)
     _hashtab *table = obex_subtable(x, table_key);
     if (!table)
         return KIV_ERR_GENERIC;
+    if (table_key == _sym_attributes)
+        attrtable_drophot(x, name == _sym_all ? nullptr : name);
     if (!name || name == _sym_all)
         return hashtab_delete(extension_table(x, false), table_key);
     return hashtab_delete(table, name);
@@ -578,6 +585,7 @@ KIV_EXPORT long object_chuckmethod(void *x, symbol *selector)
 
 KIV_EXPORT long object_chuckattr(void *x, symbol *name)
 {
+    attrtable_drophot(x, name);
     return obex_subtable_remove(x, _sym_attributes, name, false);
 }
 

@@ -47,6 +47,9 @@ struct obex_rare {
     // the entry on the owner thread, read atomically. Null: ask the table.
     object *parameter;
     object *parameter_hub;
+    // The own attribute marked hot (attrtable_sethot), or null; see
+    // attrtable.h. Written on the owner thread, read atomically.
+    object *hot_attribute;
     int64_t attached_count;
     void *attached;  // the one observed object, or a list of them
     // The registration record while the object is registered, so that a
