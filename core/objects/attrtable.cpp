@@ -13,6 +13,7 @@
 #include "core/objects/class.h"
 #include "core/objects/method.h"
 #include "core/objects/obex.h"
+#include "core/objects/object.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
@@ -281,7 +282,7 @@ void attrtable_drophot(void *x, symbol *name)
 
 KIV_EXPORT object *object_attr_get(void *x, symbol *name)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c || !name)
         return nullptr;
     if (object *hot = hot_of(x); hot && hot_name(hot) == name)
@@ -297,7 +298,7 @@ KIV_EXPORT object *object_attr_get(void *x, symbol *name)
 
 KIV_EXPORT void *object_attr_gettarget(void *x, symbol *name)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c)
         return x;
     if (method hook = class_hook(c, &c->attr_gettarget_method, _sym_attr_gettarget))
@@ -307,7 +308,7 @@ KIV_EXPORT void *object_attr_gettarget(void *x, symbol *name)
 
 KIV_EXPORT long object_attr_getnames(void *x, long *count, symbol ***names)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c || !count || !names)
         return KIV_ERR_INVALID_PTR;
     if (c->flags & CLASS_FLAG_NOATTRIBUTES)
@@ -354,7 +355,7 @@ KIV_EXPORT method object_attr_method(void *x, symbol *selector, object **attr, l
 {
     if (is_get)
         *is_get = 0;
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c || !selector)
         return nullptr;
     if (c->flags & CLASS_FLAG_NOATTRIBUTES)

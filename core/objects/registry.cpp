@@ -11,6 +11,7 @@
 #include "core/objects/callcast.h"
 
 #include "core/objects/obex.h"
+#include "core/objects/object.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -1103,7 +1104,7 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
     symbol *name = q ? q->name : nullptr;
     symbol *name_space = q ? q->name_space : nullptr;
     uint64_t flags = r->flags;
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     object *box = r->box;
     if (flags & OBEX_FLAG_AUTOSTIMULATE)
         call_notify(sender, name, message, sender, data);
