@@ -10,6 +10,7 @@
 #include "parameter/paramobject.h"
 #include "parameter/parameter.h"
 
+#include "core/objects/attrtable.h"  // the value attribute is found without the table
 #include "core/objects/callcast.h"
 #include "core/base/layerhooks.h"
 
@@ -797,6 +798,8 @@ void object_parameter_enable(object *owner, t_param_object *p)
         return;
     }
     object *valueof = (object *)v;
+    // The owner sets it by name on every change of its value.
+    attrtable_sethot(owner, valueof);
     object_register(_sym_nobox, symbol_unique(), valueof);
     object_attach_byptr(owner, valueof);
     object_attr_addattr_parse(owner, s.valueof, "invisible", _sym_long, 0, "1");

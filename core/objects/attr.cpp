@@ -13,6 +13,7 @@
 #include "core/objects/callcast.h"
 
 #include "core/objects/method.h"
+#include "core/objects/object.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
@@ -731,7 +732,7 @@ symbol *type_or_atom(symbol *type) { return type && type != syms().empty ? type 
 
 bool attr_isattribute(const object *x)
 {
-    kivclass *c = object_class((void *)x);
+    kivclass *c = object_class_inline(x);
     return c && (c == g_attribute_class || c == g_offset_class || c == g_offset_array_class ||
                  c == g_threadspecific_class);
 }

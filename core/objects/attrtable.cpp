@@ -12,6 +12,8 @@
 
 #include "core/objects/class.h"
 #include "core/objects/method.h"
+#include "core/objects/obex.h"
+#include "core/objects/object.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
@@ -232,13 +234,59 @@ KIV_EXPORT long class_dumpout_wrap(kivclass *c)
     return 0;
 }
 
+// ---- The hot attribute ----
+
+namespace {
+
+std::atomic_ref<object *> hot_slot(obex_rare *q)
+{
+    return std::atomic_ref<object *>(q->hot_attribute);
+}
+
+object *hot_of(void *x)
+{
+    obex_rare *q = obex_rare_of(obex_record_of(x));
+    return q ? hot_slot(q).load(std::memory_order_acquire) : nullptr;
+}
+
+// The hot attribute is always an attribute record: its name is read
+// directly, and it never changes.
+symbol *hot_name(object *hot) { return ((t_attr *)hot)->name; }
+
+}  // namespace
+
+long attrtable_sethot(void *x, object *attr)
+{
+    if (!attr || !attr_isattribute(attr) || attr_isattribute((object *)x))
+        return KIV_ERR_INVALID_PTR;
+    if (table_get(object_table(x), hot_name(attr)) != attr)
+        return KIV_ERR_GENERIC;
+    obex_rare *q = obex_rare_of(obex_record_of(x));
+    if (!q)
+        return KIV_ERR_GENERIC;
+    hot_slot(q).store(attr, std::memory_order_release);
+    return 0;
+}
+
+object *attrtable_gethot(void *x) { return hot_of(x); }
+
+void attrtable_drophot(void *x, symbol *name)
+{
+    obex_rare *q = obex_rare_of(obex_record_of(x));
+    object *hot = q ? hot_slot(q).load(std::memory_order_acquire) : nullptr;
+    if (hot && (!name || hot_name(hot) == name))
+        hot_slot(q).store(nullptr, std::memory_order_release);
+}
+
 // ---- Object tables ----
 
 KIV_EXPORT object *object_attr_get(void *x, symbol *name)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c || !name)
         return nullptr;
+    if (object *hot = hot_of(x); hot && hot_name(hot) == name)
+        return hot;
     if (object *own = table_get(object_table(x), name))
         return own;
     if (object *found = table_get(c->attributes, name))
@@ -250,7 +298,7 @@ KIV_EXPORT object *object_attr_get(void *x, symbol *name)
 
 KIV_EXPORT void *object_attr_gettarget(void *x, symbol *name)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c)
         return x;
     if (method hook = class_hook(c, &c->attr_gettarget_method, _sym_attr_gettarget))
@@ -260,7 +308,7 @@ KIV_EXPORT void *object_attr_gettarget(void *x, symbol *name)
 
 KIV_EXPORT long object_attr_getnames(void *x, long *count, symbol ***names)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c || !count || !names)
         return KIV_ERR_INVALID_PTR;
     if (c->flags & CLASS_FLAG_NOATTRIBUTES)
@@ -307,7 +355,7 @@ KIV_EXPORT method object_attr_method(void *x, symbol *selector, object **attr, l
 {
     if (is_get)
         *is_get = 0;
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c || !selector)
         return nullptr;
     if (c->flags & CLASS_FLAG_NOATTRIBUTES)
@@ -342,6 +390,8 @@ long attrtable_add_quiet(void *x, object *attr)
             return KIV_ERR_GENERIC;
         }
     }
+    if (table_get(table, name) != attr)
+        attrtable_drophot(x, name);
     table_put(table, name, attr);
     return 0;
 }
@@ -363,6 +413,7 @@ KIV_EXPORT long object_deleteattr(void *x, symbol *name)
         return KIV_ERR_GENERIC;
     if (object *attr = table_get(table, name)) {
         object_notify(x, sym_attr_deleted(), attr);
+        attrtable_drophot(x, name);
         hashtab_delete(table, name);
     }
     return 0;

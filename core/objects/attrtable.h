@@ -14,3 +14,19 @@ messlist *attr_setvalueof_entry(void);
 // Stores the attribute in x's own table (made on first use) without telling
 // x's clients; 0, or an error when x cannot hold a table.
 long attrtable_add_quiet(void *x, object *attr);
+
+// The hot attribute: an own attribute that is set or read by name on every
+// change of a value, as a parameter's "valueof" is by its owner on every
+// move. object_attr_get finds it in the object's record, without the own
+// table, its lock or the class table. Only an attribute record that is in
+// x's own table under its name can be hot, and only on an object that is
+// no attribute itself; at most one per object. Every change of that name
+// in the own table (replaced, deleted, chucked) and every change of the
+// table itself clears it first. Owner thread, like every change of the
+// own table. 0, or an error when attr is not such an attribute.
+long attrtable_sethot(void *x, object *attr);
+// x's hot attribute, or null.
+object *attrtable_gethot(void *x);
+// Clears x's hot attribute when its name is `name`, or whatever its name
+// when `name` is null. For the changes of x's own table made elsewhere.
+void attrtable_drophot(void *x, symbol *name);

@@ -1,6 +1,6 @@
-// Event contexts: each thread's chain of what it is serving, kept under one
-// thread-specific key, and the "eventreporter" box that shows the current one.
-// Records come from a pool of 32 whose in-use flags are claimed by
+// Event contexts: each thread's chain of what it is serving, kept in one
+// thread-local pointer, and the "eventreporter" box that shows the current
+// one. Records come from a pool of 32 whose in-use flags are claimed by
 // compare-and-swap and released by the owning thread's plain stores, so begin
 // and end take no lock and allocate nothing unless more than 32 contexts are
 // open across all threads at once.
@@ -19,23 +19,23 @@
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "kiv/systhread.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/object.h"
+#include "core/objects/outlet.h"  // KIV_TLS_IE
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
 constexpr int kPoolSize = 32;
 
 t_eventcontext g_pool[kPoolSize];
-t_systhread_key g_key;
-std::once_flag g_key_made;
-std::atomic<bool> g_key_ready{false};
+// The calling thread's current context. A parameter's value change sets and
+// reads it several times; a thread-specific key cost a library call each
+// time where this is one load or store.
+constinit thread_local t_eventcontext *t_current KIV_TLS_IE = nullptr;
 
 bool in_pool(const t_eventcontext *c) { return c >= g_pool && c < g_pool + kPoolSize; }
 
@@ -86,14 +86,8 @@ void eventcontext_free(t_eventcontext *c)
 
 KIV_EXPORT void eventcontext_init(void)
 {
-    // Every read of the current context passes here: once the key exists a
-    // load answers, where the once flag's own path costs thread-local setup.
-    if (g_key_ready.load(std::memory_order_acquire))
-        return;
-    std::call_once(g_key_made, [] {
-        systhread_key_create(&g_key, nullptr);
-        g_key_ready.store(true, std::memory_order_release);
-    });
+    // The chain lives in thread-local storage, which needs no key: kept for
+    // callers that make sure of the key before the first context.
 }
 
 KIV_EXPORT void eventcontext_startup(void)
@@ -107,29 +101,12 @@ KIV_EXPORT void eventcontext_startup(void)
     }
 }
 
-namespace {
-
-// The key, made on first use; inline, as a parameter's every value change
-// sets and reads the chain several times.
-t_systhread_key key()
-{
-    if (!g_key_ready.load(std::memory_order_acquire))
-        eventcontext_init();
-    return g_key;
-}
-
-}  // namespace
-
-KIV_EXPORT t_eventcontext *eventcontext_get(void)
-{
-    return (t_eventcontext *)systhread_getspecific(key());
-}
+KIV_EXPORT t_eventcontext *eventcontext_get(void) { return t_current; }
 
 KIV_EXPORT t_eventcontext *eventcontext_set(t_eventcontext *context)
 {
-    t_systhread_key k = key();
-    auto *former = (t_eventcontext *)systhread_getspecific(k);
-    systhread_setspecific(k, context);
+    t_eventcontext *former = t_current;
+    t_current = context;
     return former;
 }
 

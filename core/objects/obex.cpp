@@ -79,15 +79,18 @@ void **record_field(obex_record *r, obex_rare *q, symbol *key)
     return nullptr;
 }
 
+// The keys of the mirrored entries, interned by obex_init before any
+// extension exists.
+symbol *g_key_parameter = nullptr;
+symbol *g_key_parameter_hub = nullptr;
+
 // The mirrored entries (see obex_rare): found without the table and its
 // slot lock when the mirror is set.
 object **mirror_of(obex_rare *q, symbol *key)
 {
-    static symbol *const parameter = gensym("_parameter");
-    static symbol *const parameter_hub = gensym("_parameter_hub");
-    if (key == parameter)
+    if (key == g_key_parameter)
         return &q->parameter;
-    if (key == parameter_hub)
+    if (key == g_key_parameter_hub)
         return &q->parameter_hub;
     return nullptr;
 }
@@ -157,7 +160,7 @@ void *class_slot_get(object *x, const kivclass *c)
 // The extension of a live object as its class places it.
 void *obex_slot_get(object *x)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     return obex_holdable_class(c) ? class_slot_get(x, c) : nullptr;
 }
 
@@ -172,7 +175,7 @@ obex_record *as_record(void *extension)
     return ((uintptr_t)extension & 1) ? (obex_record *)((uintptr_t)extension - 1) : nullptr;
 }
 
-bool obex_holdable(object *x) { return obex_holdable_class(object_class(x)); }
+bool obex_holdable(object *x) { return obex_holdable_class(object_class_inline(x)); }
 
 }  // namespace
 
@@ -183,7 +186,7 @@ obex_record *obex_record_of(void *x)
 
 bool obex_record_implied(void *x)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     return c && c->obex_offset > 0 && obex_holdable_class(c);
 }
 
@@ -198,7 +201,7 @@ obex_record *obex_record_enforce(void *x)
     if (!r)
         return nullptr;
     r->refcount.store(1, std::memory_order_relaxed);
-    kivclass *c = object_class(ob);
+    kivclass *c = object_class_inline(ob);
     if (c->obex_offset > 0) {
         // Another thread (a retain) may make the record at the same time:
         // one of the two is kept.
@@ -310,7 +313,7 @@ KIV_EXPORT long object_obex_set(void *x, void *extension)
     if (!atom_objectvalid(x))
         return KIV_ERR_GENERIC;
     object *ob = (object *)x;
-    kivclass *c = object_class(ob);
+    kivclass *c = object_class_inline(ob);
     if (!obex_holdable(ob))
         return KIV_ERR_GENERIC;
     if (c->obex_offset > 0) {
@@ -351,6 +354,7 @@ void object_obex_release(object *x)
         if (obex_rare *q = obex_rare_of(r)) {
             _hashtab *table = &q->table;
             hashtab_chuckkey(table, _sym_dumpout);
+            attrtable_drophot(x, nullptr);
             // What the table holds goes as its free method would let it go;
             // its slots are the record's, never the allocator's.
             hashtab_clear(table);
@@ -392,6 +396,8 @@ KIV_EXPORT long object_obex_storeflags(void *x, symbol *key, object *value, long
     obex_record *r = obex_record_enforce(x);
     if (!r)
         return KIV_ERR_GENERIC;
+    if (key == _sym_attributes)
+        attrtable_drophot(x, nullptr);  // its table is replaced
     obex_rare *q = nullptr;
     if (key != _sym_pound_P && key != _sym_pound_B) {
         q = obex_rare_enforce(r);
@@ -428,7 +434,7 @@ KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value)
     *value = nullptr;
     if (key == _sym_attributes)
         attrdefer_make(x);
-    kivclass *c = key ? object_class(x) : nullptr;
+    kivclass *c = key ? object_class_inline(x) : nullptr;
     if (!obex_holdable_class(c))
         return KIV_ERR_GENERIC;
     void *extension = class_slot_get((object *)x, c);
@@ -481,6 +487,8 @@ KIV_EXPORT long object_obex_chuck(void *x, symbol *key)
     obex_rare *q = obex_rare_of(obex_record_of(x));
     if (q && table == &q->table)
         mirror_set(q, key, nullptr);
+    if (key == _sym_attributes)
+        attrtable_drophot(x, nullptr);
     return hashtab_chuckkey(table, key);
 }
 
@@ -518,6 +526,8 @@ KIV_EXPORT long object_sticky_clear(void *x, symbol *table_key, symbol *name)
     _hashtab *table = obex_subtable(x, table_key);
     if (!table)
         return KIV_ERR_GENERIC;
+    if (table_key == _sym_attributes)
+        attrtable_drophot(x, name == _sym_all ? nullptr : name);
     if (!name || name == _sym_all)
         return hashtab_delete(extension_table(x, false), table_key);
     return hashtab_delete(table, name);
@@ -525,7 +535,7 @@ KIV_EXPORT long object_sticky_clear(void *x, symbol *table_key, symbol *name)
 
 KIV_EXPORT long object_addmethod(void *x, method function, const char *name, ...)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c)
         return KIV_ERR_INVALID_PTR;
     c->flags |= CLASS_FLAG_OBJECT_METHODS;
@@ -578,6 +588,7 @@ KIV_EXPORT long object_chuckmethod(void *x, symbol *selector)
 
 KIV_EXPORT long object_chuckattr(void *x, symbol *name)
 {
+    attrtable_drophot(x, name);
     return obex_subtable_remove(x, _sym_attributes, name, false);
 }
 
@@ -673,6 +684,8 @@ KIV_EXPORT long obex_init(void)
     attr_setvalueof_entry();
     for (const char *name : kStartupSymbols)
         gensym(name);
+    g_key_parameter = gensym("_parameter");
+    g_key_parameter_hub = gensym("_parameter_hub");
 
     linklist_initclass();
     hashtab_initclass();

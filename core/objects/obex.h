@@ -47,12 +47,20 @@ struct obex_rare {
     // the entry on the owner thread, read atomically. Null: ask the table.
     object *parameter;
     object *parameter_hub;
+    // The own attribute marked hot (attrtable_sethot), or null; see
+    // attrtable.h. Written on the owner thread, read atomically.
+    object *hot_attribute;
     int64_t attached_count;
     void *attached;  // the one observed object, or a list of them
     // The registration record while the object is registered, so that a
     // notification needs no two table lookups to find the clients. Read and
     // written only inside the global critical region, with name_space.
     void *reg_record;
+    // That record's client while it has exactly one, else null: most
+    // observed objects have one, and a value that changes often notifies it
+    // on every change. Written inside the global region whenever the
+    // record's clients or reg_record change, read atomically without it.
+    object *sole_client;
 };
 
 // The extension container: shaped exactly like an inlet record, so that the

@@ -599,12 +599,7 @@ KIV_EXPORT void object_zero(object *) {}
 
 KIV_EXPORT long within_freeobject(void) { return g_objects_being_freed.load(); }
 
-KIV_EXPORT kivclass *object_class(void *x)
-{
-    if (!atom_objectvalid(x) || !((object *)x)->messages)
-        return nullptr;
-    return (kivclass *)(((object *)x)->messages - 1)->selector;
-}
+KIV_EXPORT kivclass *object_class(void *x) { return object_class_inline(x); }
 
 KIV_EXPORT symbol *object_classname(void *x)
 {

@@ -15,6 +15,16 @@ void object_newboxpending_set(void);
 // none); null when the class has no such message.
 void *object_callmessage(object *x, symbol *selector);
 
+// object_class, inline for the kernel's own paths that ask it several times
+// per message (attribute lookups, notifications, the extension record).
+inline kivclass *object_class_inline(const void *x)
+{
+    const object *ob = (const object *)x;
+    if (!ob || ob->magic != OBJECT_MAGIC || !ob->messages)
+        return nullptr;
+    return (kivclass *)(ob->messages - 1)->selector;
+}
+
 // Whether p is the address of an object that object_alloc made and that has
 // not been freed since. Safe on any pointer (it is never read); for checking
 // pointers of unknown origin, such as a symbol's thing, before use.

@@ -11,6 +11,7 @@
 #include "core/objects/callcast.h"
 
 #include "core/objects/obex.h"
+#include "core/objects/object.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -252,6 +253,13 @@ t_hashtab *namespace_table(symbol *name_space, bool make)
     return t;
 }
 
+// The registered object's mirror of its record's sole client (see
+// obex_rare). Caller holds the global region.
+void sole_client_mirror(obex_rare *q, object *client)
+{
+    std::atomic_ref<object *>(q->sole_client).store(client, std::memory_order_release);
+}
+
 // Caller holds the global region, in which alone `clients` changes.
 void sole_client_update(reg_object *ro)
 {
@@ -261,6 +269,9 @@ void sole_client_update(reg_object *ro)
     bool one = ro->clients && hashtab_getsize(ro->clients) == 1 &&
                hashtab_getkeys(ro->clients, &count, &keys) == 0 && count == 1;
     ro->sole_client = one ? (object *)key : nullptr;
+    obex_rare *q = rare_of(ro->registered);
+    if (q && q->reg_record == ro)
+        sole_client_mirror(q, ro->sole_client);
 }
 
 // Caller holds the global region.
@@ -583,6 +594,7 @@ object *register_fresh(t_hashtab *table, symbol *name_space, symbol *name, objec
         q->name_space = name_space;
         q->name = name;
         q->reg_record = ro;
+        sole_client_mirror(q, nullptr);
     }
     reg_object_pmap *pm = record_new<reg_object_pmap>(g_pmap_class);
     if (pm && obex_reg_pointermap()) {
@@ -856,6 +868,7 @@ KIV_EXPORT long object_unregister(void *x)
             q->name_space = nullptr;
             q->name = nullptr;
             q->reg_record = nullptr;
+            sole_client_mirror(q, nullptr);
             if (obex_reg_pointermap())
                 hashtab_delete(obex_reg_pointermap(), ptr_key(x));
             hashtab_delete(table, name);
@@ -1091,11 +1104,18 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
     symbol *name = q ? q->name : nullptr;
     symbol *name_space = q ? q->name_space : nullptr;
     uint64_t flags = r->flags;
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     object *box = r->box;
     if (flags & OBEX_FLAG_AUTOSTIMULATE)
         call_notify(sender, name, message, sender, data);
-    if (flags & OBEX_FLAG_HAS_CLIENTS) {
+    object *sole = (flags & OBEX_FLAG_HAS_CLIENTS) && q
+                       ? std::atomic_ref<object *>(q->sole_client).load(std::memory_order_acquire)
+                       : nullptr;
+    if (sole) {
+        // One client, read without the region: as with a list read inside
+        // it, the client is the one attached when the notification began.
+        call_notify(sole, name, message, sender, data);
+    } else if (flags & OBEX_FLAG_HAS_CLIENTS) {
         // Values that change often notify on every change, mostly to one or
         // two clients: their list is copied onto the stack, and only a longer
         // one costs an allocation.

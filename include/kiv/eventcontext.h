@@ -73,7 +73,8 @@ KIV_EXPORT t_eventcontext *eventcontext_get(void);
 KIV_EXPORT t_eventcontext *eventcontext_set(t_eventcontext *context);
 /* Zeroes the pool; once, before the start-up context is begun. */
 KIV_EXPORT void eventcontext_startup(void);
-/* Creates the thread-specific key if it does not exist yet. */
+/* Nothing to prepare: the chain is thread-local. Kept for callers that
+   asked for the thread-specific key it once lived under. */
 KIV_EXPORT void eventcontext_init(void);
 
 /* The "eventreporter" box: any message makes it send "event" with the

@@ -268,6 +268,48 @@ TEST(ParamOwner, OffAndOnAgainKeepsTheParameterAndItsSettings)
     object_free(x);
 }
 
+// The owner finds its value attribute by name on every change without its
+// attribute table; whatever takes the attribute out of the table, or puts
+// another of that name in, is seen by the next lookup. A stale answer would
+// be a freed attribute (which the sanitiser reports) or the parameter's
+// value written where nobody reads it.
+TEST(ParamOwner, TheValueAttributeIsFoundAfterEveryChangeOfTheOwnersTable)
+{
+    Loaded l(one_slider(R"("parameter_enable": 1, "floatoutput": 1)"));
+    ASSERT_NE(l.box, nullptr);
+    object *x = l.box;
+    object *p = param_of(x);
+    auto automation = [p] { return object_attr_getfloat(p, S("parameter_automation_value")); };
+    ASSERT_NE(object_attr_get(x, S("valueof")), nullptr);
+    object_attr_setfloat(x, S("valueof"), 12);
+    EXPECT_EQ(automation(), 12);
+
+    // Parameter mode off frees the attribute; on again makes a new one,
+    // which takes the values.
+    object_attr_setlong(x, S("parameter_enable"), 0);
+    EXPECT_EQ(object_attr_get(x, S("valueof")), nullptr);
+    EXPECT_NE(object_attr_setfloat(x, S("valueof"), 40), 0);
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    object *valueof = object_attr_get(x, S("valueof"));
+    ASSERT_NE(valueof, nullptr);
+    object_attr_setfloat(x, S("valueof"), 40);
+    EXPECT_EQ(automation(), 40);
+
+    // Taken out, another of the name in its place, and put back.
+    ASSERT_EQ(object_chuckattr(x, S("valueof")), 0);
+    EXPECT_EQ(object_attr_get(x, S("valueof")), nullptr);
+    t_attr *other = attribute_new("valueof", _sym_float64, 0, nullptr, nullptr);
+    ASSERT_EQ(object_addattr(x, (object *)other), 0);
+    EXPECT_EQ(object_attr_get(x, S("valueof")), (object *)other);
+    object_attr_setfloat(x, S("valueof"), 99);
+    EXPECT_EQ(automation(), 40);
+    ASSERT_EQ(object_deleteattr(x, S("valueof")), 0);
+    ASSERT_EQ(object_addattr(x, valueof), 0);
+    EXPECT_EQ(object_attr_get(x, S("valueof")), valueof);
+    object_attr_setfloat(x, S("valueof"), 50);
+    EXPECT_EQ(automation(), 50);
+}
+
 // Type enable 1 offers Float, Int and Enum; 2 adds Blob; File is never
 // offered. A type not offered is not taken from the inspector.
 TEST(ParamOwner, TheTypeChoiceOffersWhatTheTypeEnableAllows)
