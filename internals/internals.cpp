@@ -26,6 +26,7 @@
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
 #include "jpatcherlib/styles/colorwell_internal.h"
+#include "kiv/style.h"
 #include "jpatcherlib/widgets/draglist.h"
 #include "internals/ui/svgcolor.h"
 #include "internals/ui/jgraphicstester.h"
@@ -86,6 +87,7 @@ KIV_EXPORT void internals_initclass(void)
     jpreset_initclass();
     dictionaryview_initclass();
     colorpanel_initclass();
+    style_initclass();
     colorwell_initclass();
     svgcolor_initclass();
     jgraphicstester_initclass();
