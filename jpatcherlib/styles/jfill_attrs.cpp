@@ -337,6 +337,7 @@ KIV_EXPORT long class_attr_setfill(kivclass *c, symbol *name, long flags)
 {
     if (!c || !name)
         return KIV_ERR_GENERIC;
+    style_classchanged(c);
     if (class_attr_get(c, name)) {
         if (class_attr_attr_get(c, name, _sym_save)) {
             class_attr_addattr_parse(c, name, "save", _sym_long, 0, "0");

@@ -302,6 +302,33 @@ void remember(t_inheritab *t, object *o, symbol *name, symbol *key, long given, 
     std::copy(v, v + n, c.v);
 }
 
+// The style-aware attributes of each class, found once per class: every new
+// box asks. A class that gets another style or fill attribute is asked again.
+std::unordered_map<kivclass *, std::vector<symbol *>> &class_style_attrs()
+{
+    static std::unordered_map<kivclass *, std::vector<symbol *>> table;
+    return table;
+}
+
+const std::vector<symbol *> &style_attrs_of(void *x)
+{
+    auto &table = class_style_attrs();
+    kivclass *c = object_class(x);
+    auto it = table.find(c);
+    if (it != table.end())
+        return it->second;
+    std::vector<symbol *> &found = table[c];
+    long n = 0;
+    symbol **names = nullptr;
+    object_attr_getnames(x, &n, &names);
+    for (long i = 0; names && i < n; i++)
+        if (object_attr_isstyleattr(x, names[i]))
+            found.push_back(names[i]);
+    if (names)
+        sysmem_freeptr(names);
+    return found;
+}
+
 // ---- "style" and "parentstyle" ----
 
 long style_attr_get(void *x, t_attr *, long *count, atom **atoms)
@@ -549,6 +576,8 @@ t_hashtab *object_style_filltable(void *x)
 
 void style_walkchanged(void) { ++g_generation; }
 
+void style_classchanged(kivclass *c) { class_style_attrs().erase(c); }
+
 method object_attr_ownaccessor(t_attr *a, bool getter)
 {
     Own &own = own_cache()[a];
@@ -726,6 +755,7 @@ KIV_EXPORT object *class_attr_setstyle(kivclass *c, symbol *name)
     auto *a = c && name ? (t_attr *)class_attr_get(c, name) : nullptr;
     if (!a)
         return nullptr;
+    style_classchanged(c);
     class_attr_keepaccessor(c, a, true);
     class_attr_keepaccessor(c, a, false);
     object_method(a, syms().setmethod, syms().get, as_method(object_attr_style_get));
@@ -844,14 +874,8 @@ KIV_EXPORT void object_style_initinheritance(void *x)
             object_free(table);
         return;
     }
-    long n = 0;
-    symbol **names = nullptr;
-    object_attr_getnames(x, &n, &names);
-    for (long i = 0; names && i < n; i++)
-        if (object_attr_isstyleattr(x, names[i]))
-            hashtab_storelong(table->flags, names[i], 1);
-    if (names)
-        sysmem_freeptr(names);
+    for (symbol *name : style_attrs_of(x))
+        hashtab_storelong(table->flags, name, 1);
 }
 
 KIV_EXPORT void jpatcher_style_init(object *patcher)

@@ -24,3 +24,5 @@ void style_addpatchermethods(kivclass *c);
 // style's values or name, a style table, a patcher's style): values kept
 // from earlier reads are read again.
 void style_walkchanged(void);
+// The class's style-aware attributes changed: new objects look again.
+void style_classchanged(kivclass *c);
