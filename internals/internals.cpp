@@ -27,6 +27,7 @@
 #include "internals/ui/preset.h"
 #include "jpatcherlib/styles/colorwell_internal.h"
 #include "jpatcherlib/styles/paletteboxes.h"
+#include "kiv/style.h"
 #include "jpatcherlib/widgets/draglist.h"
 #include "internals/ui/svgcolor.h"
 #include "internals/ui/jgraphicstester.h"
@@ -87,6 +88,7 @@ KIV_EXPORT void internals_initclass(void)
     jpreset_initclass();
     dictionaryview_initclass();
     colorpanel_initclass();
+    style_initclass();
     colorwell_initclass();
     rectbar_initclass();
     stripey_initclass();

@@ -8,6 +8,8 @@
 
 #include <stddef.h>
 
+#include "kiv/attr.h"
+#include "kiv/class.h"
 #include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
@@ -52,6 +54,53 @@ KIV_EXPORT void fill_defaultgradient(t_dictionary *d);
 KIV_EXPORT void fill_colorat(const t_jfill *fill, t_jrgba *out, double position);
 /* The attribute's "fill" attribute-attribute, 0 when absent. */
 KIV_EXPORT long object_attr_getfill(void *x, symbol *attrname);
+
+/* ---- Fill attributes ---- */
+
+/* Declares the attribute a fill attribute with its dictionary companion
+   ("%s_dictionary") and per-key companions ("%s_type", "%s_color" ...);
+   flags bit 0 adds the "jsave" message that saves them flat. */
+KIV_EXPORT long class_attr_setfill(kivclass *c, symbol *name, long flags);
+/* The setter of a fill attribute: a registered dictionary's name, a
+   dictionary, or a colour (which makes the fill solid). */
+KIV_EXPORT long object_attr_fill_set(void *x, symbol *name, long count, atom *atoms);
+/* The object's own fill dictionary as one atom, or with exactly four atoms
+   given, its "color"; -1 when it has none. */
+KIV_EXPORT long object_style_getfilldict(void *x, symbol *name, long *count, atom **atoms);
+/* Sets one entry of the fill; the fill becomes the object's own. */
+KIV_EXPORT long object_style_setfillattribute(void *x, symbol *name, symbol *key, long count,
+                                              atom *atoms);
+/* The dictionary companion's accessors. */
+KIV_EXPORT long object_attr_filldictattr_get(void *x, t_attr *attr, long *count, atom **atoms);
+KIV_EXPORT long object_attr_filldictattr_set(void *x, t_attr *attr, long count, atom *atoms);
+/* Writes every non-default fill into the box dictionary as "%s_%s" entries. */
+KIV_EXPORT long fill_jsave(object *x, t_dictionary *d);
+/* Reads "%s_%s" entries back into the object's fills. */
+KIV_EXPORT long fill_dictionary_process(object *x, t_dictionary *d);
+/* Appends every entry of src to dst as "%s_%s" from the prefix and the key. */
+KIV_EXPORT long dictionary_copy_prefixed(t_dictionary *src, symbol *prefix, t_dictionary *dst);
+/* The attribute's fill read into the record; -1 when it has no value. */
+KIV_EXPORT long object_attr_getfillrecord(void *x, symbol *name, t_jfill *fill);
+/* Applies the colour operations of a transform dictionary ("darker",
+   "brighter", "contrasting", "contrastwith", "interpolated", "overlay",
+   "withalpha") to the fill's colours. */
+KIV_EXPORT void fill_applytransforms(t_jfill *fill, t_dictionary *transforms);
+
+/* ---- Drawing ---- */
+
+/* Sets the context's source from the object's fill for a rectangle of that
+   size at the origin; the gradient pattern the caller destroys, or null for
+   a solid colour. */
+KIV_EXPORT t_jpattern *jgraphics_attr_setfill(object *x, t_jgraphics *g, symbol *name,
+                                              t_rect *rect);
+KIV_EXPORT t_jpattern *jgraphics_attr_setfill_transformed(object *x, t_jgraphics *g, symbol *name,
+                                                          t_rect *rect, t_dictionary *transforms);
+KIV_EXPORT void jgraphics_attr_fillrect(object *x, t_jgraphics *g, symbol *name, t_rect *rect);
+/* The source a fill record gives a w x h rectangle at the origin. */
+KIV_EXPORT t_jpattern *jgraphics_fill_setsource(t_jgraphics *g, const t_jfill *fill, double w,
+                                                double h);
+KIV_EXPORT long object_attr_getfillcolor_atposition(void *x, const char *name, t_jrgba *out,
+                                                    double position);
 
 /* The colour popup on screen, or null. */
 KIV_EXPORT object *colorpopup_getopen(void);

@@ -5,6 +5,7 @@
 
 #include "kiv/jbox.h"
 #include "kiv/commonsyms.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
@@ -69,6 +70,8 @@ KIV_EXPORT long jbox_isdefaultattribute(object *x, symbol *name)
     t_jbox *b = jbox_cast(x);
     if (!x || !name || !object_attr_get(x, name))
         return 0;
+    if (g_jpatcher_hooks.attr_isinherited && g_jpatcher_hooks.attr_isinherited(x, name))
+        return 1;
     if (b) {
         for (const jbox_attrrow &a : jbox_attrtable())
             if (name == gensym(a.name) && jbox_attrrow_inherited(b, a))

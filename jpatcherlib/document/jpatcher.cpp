@@ -212,6 +212,8 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     p->idmap = new std::unordered_map<symbol *, symbol *>();
     p->loadbang_serial = -1;
     jpatcher_initdefaults(p);
+    if (g_jpatcher_hooks.patcher_initstyle)
+        g_jpatcher_hooks.patcher_initstyle(&p->ob);
     jpatcher_windows_attachdefaults(&p->ob);
     jpatcher_newid(p);
     p->locked = 1;
@@ -288,6 +290,8 @@ void jpatcher_free(jpatcher_record *p)
         h.loadbang_deleteobject(&p->ob);
     if (h.patcherfreed)
         h.patcherfreed(&p->ob);
+    if (h.patcher_dropstyles)
+        h.patcher_dropstyles(&p->ob);
     p->freeing = 1;
     if (p->assoc)
         object_method(p->assoc, _sym_pclose, p);
@@ -634,6 +638,8 @@ kivclass *jpatcher_initclass(void)
     jpatcher_addboxordermessages(c);
     jpatcher_addquerymessages(c);
     jpatcher_addholdermessages(c);
+    if (g_jpatcher_hooks.patcher_addstylemethods)
+        g_jpatcher_hooks.patcher_addstylemethods(c);
     // A patcher's inlets are those of its inlet boxes alone.
     c->noinlet = 1;
     class_register(_sym_nobox, c);

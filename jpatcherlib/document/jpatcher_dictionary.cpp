@@ -168,6 +168,7 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     dictionary_appendsym(P, _sym_digest, p->digest);
     dictionary_appendsym(P, _sym_tags, p->tags);
     dictionary_appendsym(P, _sym_style, p->style);
+    jpatcher_stylestodictionary(&p->ob, P);
     dictionary_appendsym(P, key("subpatcher_template"), p->subpatcher_template);
     if (p->showrootpatcherontab == 0)
         dictionary_appendlong(P, key("showrootpatcherontab"), 0);
@@ -370,6 +371,8 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
             if (object *hub = g_layer_hooks.parameter_hub_for_patcher(holder, 1))
                 object_method(hub, key("restorefromdictionary"), params);
     }
+    // The local styles are there before the boxes that name them.
+    jpatcher_stylesfromdictionary(&p->ob, P, 0);
     jpatcher_pastefromdictionary(&p->ob, P);
     jpatcher_services_fromdictionary(p, P);
     if (g_jpatcher_hooks.imprintdefaults)

@@ -65,6 +65,19 @@ struct jpatcher_hooks {
     // A new box of a class with a "style" attribute gets its inheritance
     // flags, before the box's saved values are applied.
     void (*box_initstyle)(object *box);
+    // A new patcher has no style and its style attributes inherit.
+    void (*patcher_initstyle)(object *patcher);
+    // The patcher class's style messages, added as the class is made.
+    void (*patcher_addstylemethods)(kivclass *c);
+    // A patcher being freed takes its local styles with it.
+    void (*patcher_dropstyles)(object *patcher);
+    // Whether a style-aware attribute still inherits (an inheriting value
+    // is a default and is not saved).
+    bool (*attr_isinherited)(object *x, symbol *name);
+    // The patcher's local styles written into and read from its document
+    // dictionary ("styles").
+    void (*patcher_stylestodictionary)(object *patcher, t_dictionary *d);
+    void (*patcher_stylesfromdictionary)(object *patcher, t_dictionary *d);
 
     // ---- Drops ----
     // Whether the Option key is down now, and the action menu of a drop

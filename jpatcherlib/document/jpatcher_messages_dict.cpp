@@ -4,6 +4,7 @@
 // jpatcher_devices.cpp, the id and new-object logs: jpatcher_logs.cpp).
 // Main thread only.
 
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
@@ -233,10 +234,20 @@ KIV_EXPORT void jpatcher_toolbarstodictionary(object *patcher, t_dictionary *d)
     write_symbols(d, "toolbarexclusions", p->extra->toolbarexclusions);
 }
 
-// There is no style table in this build: a patcher has no local styles to
-// write, none are added, and no paste renamed one.
-KIV_EXPORT void jpatcher_stylesfromdictionary(object *, t_dictionary *, long) {}
-KIV_EXPORT void jpatcher_stylestodictionary(object *, t_dictionary *) {}
+// The patcher's local styles belong to the style module, which fills these
+// hooks; without it a patcher has none.
+KIV_EXPORT void jpatcher_stylesfromdictionary(object *patcher, t_dictionary *d, long)
+{
+    if (patcher && d && g_jpatcher_hooks.patcher_stylesfromdictionary)
+        g_jpatcher_hooks.patcher_stylesfromdictionary(patcher, d);
+}
+
+KIV_EXPORT void jpatcher_stylestodictionary(object *patcher, t_dictionary *d)
+{
+    if (patcher && d && g_jpatcher_hooks.patcher_stylestodictionary)
+        g_jpatcher_hooks.patcher_stylestodictionary(patcher, d);
+}
+
 KIV_EXPORT void jpatcher_applystyle(object *, object *) {}
 
 // ---- Dictionary helpers ----

@@ -1,24 +1,28 @@
-// The queries of style-aware attributes that the inspector, the object
-// lists and the format palette ask; and the accessors installed on every
-// such attribute. Main thread only.
+// What the style module and the fills share of the style attributes: the
+// fill table of an object's inheritance record. Main thread only.
 #pragma once
 
 #include "kiv/attr.h"
+#include "kiv/hashtab.h"
 #include "kiv/styleattr.h"
 
-// The getter and setter class_attr_setstyle installs.
-long object_attr_style_get(void *x, t_attr *attr, long *count, atom **atoms);
-long object_attr_style_set(void *x, t_attr *attr, long count, atom *atoms);
-
-// True when the object has the attribute, it is neither "style" nor
-// "parentstyle", and its value is served by the style getter.
-long object_attr_isstyleattr(void *x, symbol *name);
-// The attribute the object's class carries the style key in; the key itself
-// when the class maps none.
-symbol *object_attr_attrname_forstylemap(void *x, symbol *key);
-// The attribute's style key, or null.
-symbol *object_attr_stylemapname(void *x, symbol *name);
-bool object_style_hasinheritab(void *x);
-// Gives an object with a "style" attribute its inheritance table, every
-// style-aware attribute inheriting.
-void object_style_initinheritance(void *x);
+// The object's own fill dictionaries (fill attribute name -> dictionary,
+// owned by the table), or null when it has no inheritance table.
+t_hashtab *object_style_filltable(void *x);
+// The attribute's own getter or setter: the one kept when the style
+// accessors took its place, else the attribute's default accessor.
+method object_attr_ownaccessor(t_attr *a, bool getter);
+// Keeps the attribute's own getter or setter as its "get" or "set"
+// attribute-attribute when it is not the default one.
+void class_attr_keepaccessor(kivclass *c, t_attr *a, bool getter);
+// Whether the document being read is marked modern interface; true when
+// none is being read.
+bool style_modernui(void);
+// The "style", "dumpcolors" and "dumpstyle" messages of a patcher class.
+void style_addpatchermethods(kivclass *c);
+// Something that decides where inheriting attributes read from changed (a
+// style's values or name, a style table, a patcher's style): values kept
+// from earlier reads are read again.
+void style_walkchanged(void);
+// The class's style-aware attributes changed: new objects look again.
+void style_classchanged(kivclass *c);

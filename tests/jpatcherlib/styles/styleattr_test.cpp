@@ -12,6 +12,7 @@
 #include "kiv/objectlist.h"
 #include "kiv/registry.h"
 #include "kiv/styleattr.h"
+#include "kiv/sysmem.h"
 
 #include <gtest/gtest.h>
 
@@ -124,9 +125,14 @@ TEST_F(StyleAttrTest, NewBoxInheritsUntilItGetsAValueOfItsOwn)
     EXPECT_EQ(object_attr_getinherited(plain, v), 0);
     EXPECT_EQ(object_attr_getsym(b, gensym("style")), gensym(""));
 
-    // The value it already has keeps it inheriting; another becomes its own,
-    // through the class's own setter.
-    object_attr_setlong(b, v, 0);
+    // The value it already has (the default style's accent colour) keeps it
+    // inheriting; another becomes its own, through the class's own setter.
+    long n = 0;
+    atom *now = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(b, v, &n, &now), 0);
+    EXPECT_EQ(n, 4);
+    object_attr_setvalueof(b, v, n, now);
+    sysmem_freeptr(now);
     EXPECT_EQ(object_attr_getinherited(b, v), 1);
     object_attr_setlong(b, v, 50);
     EXPECT_EQ(value(b), 10);

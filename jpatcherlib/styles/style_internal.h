@@ -1,0 +1,31 @@
+// The style record and what the style attributes, the fills and the
+// patcher's style hooks share of the style module. Main thread only.
+#pragma once
+
+#include "kiv/style.h"
+
+#include "kiv/dictionary.h"
+#include "kiv/object.h"
+
+// A style's values: key -> {class name or "default" -> value atoms, or one
+// fill dictionary for a fill key}. A key holds a value exactly when the
+// style's inherited flag for it is clear; every store clears it.
+struct _style {
+    object ob;
+    long multi;  // 1: values are kept per class name
+    symbol *name;
+    symbol *parentstyle;   // empty for none; also the style's "style" attribute
+    symbol *classname;     // the class a single-class style last took a value from
+    object *owner;         // the patcher of a local style, else null
+    t_dictionary *values;  // owned
+    char modified;         // a library style not yet written to its file
+};
+
+bool style_isstyle(void *x);
+// The style getter's answer for a style that holds the key for the
+// requester (flag clear, a value, and one for the requester's class when
+// the style is multi-class); the default style holds every key.
+bool style_holds(t_style *s, symbol *key, object *requester);
+
+// The "filldemo" box class, registered with the style class.
+void filldemo_initclass(void);
