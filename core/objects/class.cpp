@@ -396,13 +396,7 @@ messlist *class_messlist_find(kivclass *c, symbol *selector)
 {
     if (!c || !c->message_list || !selector)
         return nullptr;
-    for (int64_t i = 1; i < c->message_count; i++) {
-        if (!c->message_list[i].selector)
-            break;
-        if (c->message_list[i].selector == selector)
-            return &c->message_list[i];
-    }
-    return nullptr;
+    return messlist_find(c->message_list, c->message_count, selector);
 }
 
 KIV_EXPORT kivclass *class_new(const char *name, method new_function, method free_function,
