@@ -444,6 +444,7 @@ KIV_EXPORT kivclass *class_new(const char *name, method new_function, method fre
     if (class_methods *t = methodtable_enforce(c)) {
         t->list = c->message_list;
         t->list_capacity = messlist_capacity_for(3);
+        methodtable_name_in_list(&c->message_list[0], t);
     }
     return c;
 }

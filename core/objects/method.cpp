@@ -160,10 +160,10 @@ messlist g_class_has_none{};
 // scanning its message list; &g_class_has_none when it has none. Null when
 // the entry is a method object's: the message's was made, or the class keeps
 // its messages as method objects.
-[[gnu::always_inline]] inline messlist *class_quick_entry(const kivclass *c, const symbol *s)
+[[gnu::always_inline]] inline messlist *class_quick_entry(const kivclass *c, class_methods *t,
+                                                          const symbol *s)
 {
     if (c->message_count >= kHashedLookupCount) {
-        class_methods *t = methodtable_of(c);
         if (t && !t->materialized) {
             if (t->registered && !t->unrecorded) {
                 method_record *r = methodtable_find(t, s);
@@ -183,9 +183,10 @@ messlist g_class_has_none{};
 // The class's own entry for s, or null.
 messlist *class_entry(kivclass *c, symbol *s)
 {
-    messlist *entry = class_quick_entry(c, s);
+    class_methods *t = methodtable_of(c);
+    messlist *entry = class_quick_entry(c, t, s);
     if (!entry)
-        return method_table_entry(c, methodtable_of(c), s);
+        return method_table_entry(c, t, s);
     return entry == &g_class_has_none ? nullptr : entry;
 }
 
@@ -202,12 +203,16 @@ messlist *class_entry(kivclass *c, symbol *s)
     return c;
 }
 
-// class_quick_entry of a plain kernel object's class; null for any other
-// object and for "free", which take the whole lookup.
+// class_quick_entry of a plain kernel object's class, with the table its
+// list names; null for any other object and for "free", which take the
+// whole lookup.
 [[gnu::always_inline]] inline messlist *quick_entry(const object *x, const symbol *s)
 {
     const kivclass *c = plain_kernel_class(x, s);
-    return c ? class_quick_entry(c, s) : nullptr;
+    if (!c)
+        return nullptr;
+    class_methods *t = methodtable_of_list(x->messages - 1);
+    return class_quick_entry(c, t ? t : methodtable_of(c), s);
 }
 
 }  // namespace
