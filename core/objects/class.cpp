@@ -396,13 +396,7 @@ messlist *class_messlist_find(kivclass *c, symbol *selector)
 {
     if (!c || !c->message_list || !selector)
         return nullptr;
-    for (int64_t i = 1; i < c->message_count; i++) {
-        if (!c->message_list[i].selector)
-            break;
-        if (c->message_list[i].selector == selector)
-            return &c->message_list[i];
-    }
-    return nullptr;
+    return messlist_find(c->message_list, c->message_count, selector);
 }
 
 KIV_EXPORT kivclass *class_new(const char *name, method new_function, method free_function,
@@ -450,6 +444,7 @@ KIV_EXPORT kivclass *class_new(const char *name, method new_function, method fre
     if (class_methods *t = methodtable_enforce(c)) {
         t->list = c->message_list;
         t->list_capacity = messlist_capacity_for(3);
+        methodtable_name_in_list(&c->message_list[0], t);
     }
     return c;
 }

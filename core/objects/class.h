@@ -10,8 +10,17 @@
 #include <cstdarg>
 #include <cstdint>
 
-// The entry with that selector in the class's message list (header and
-// terminator excluded), or null.
+// The entry with that selector in a message list of count entries (header
+// and terminator excluded), or null.
+inline messlist *messlist_find(messlist *list, int64_t count, const symbol *selector)
+{
+    for (int64_t i = 1; i < count && list[i].selector; i++)
+        if (list[i].selector == selector)
+            return &list[i];
+    return nullptr;
+}
+
+// The entry with that selector in the class's message list, or null.
 messlist *class_messlist_find(kivclass *c, symbol *selector);
 
 // Reads at most `room` type codes into types, which is cleared first (so the

@@ -1,8 +1,10 @@
-// Method lookup and invocation by name. object_method_imp dispatches on the
-// marker word before an object's message-list entry 1: kernel objects are
-// looked up in their message lists, then attributes, then their decorator;
-// other objects by zgetfn, an object box passing on to the object it holds.
-// Lookups take no locks; the class level of super calls is per thread.
+// Method lookup and invocation by name. A call dispatches on the marker word
+// before an object's message-list entry 1: kernel objects are looked up in
+// their message lists, then attributes, then their decorator; other objects by
+// zgetfn, an object box passing on to the object it holds. The common case, a
+// kernel object whose class holds the selector, is found inline and called
+// straight away. Lookups take no locks; the class level of super calls is per
+// thread.
 
 #include "core/objects/method.h"
 #include "core/values/symbol.h"
@@ -149,6 +151,70 @@ messlist *method_table_entry(kivclass *c, class_methods *t, symbol *s)
     return m ? method_object_getmesslist(m) : nullptr;
 }
 
+// class_quick_entry's answer when the class holds no entry for the selector.
+messlist g_class_has_none{};
+
+// The class's own entry for s, found by loads and compares alone, so that a
+// call by name reaches its method without a frame of its own: through the
+// class's method table when it is large enough to have one hashed, else by
+// scanning its message list; &g_class_has_none when it has none. Null when
+// the entry is a method object's: the message's was made, or the class keeps
+// its messages as method objects.
+[[gnu::always_inline]] inline messlist *class_quick_entry(const kivclass *c, class_methods *t,
+                                                          const symbol *s)
+{
+    if (c->message_count >= kHashedLookupCount) {
+        if (t && !t->materialized) {
+            if (t->registered && !t->unrecorded) {
+                method_record *r = methodtable_find(t, s);
+                if (!r)
+                    return &g_class_has_none;
+                // Another thread may be making the method object right now.
+                return __atomic_load_n(&r->made, __ATOMIC_ACQUIRE) ? nullptr : &r->entry;
+            }
+        } else if (c->methods) {
+            return nullptr;
+        }
+    }
+    messlist *entry = messlist_find(c->message_list, c->message_count, s);
+    return entry ? entry : &g_class_has_none;
+}
+
+// The class's own entry for s, or null.
+messlist *class_entry(kivclass *c, symbol *s)
+{
+    class_methods *t = methodtable_of(c);
+    messlist *entry = class_quick_entry(c, t, s);
+    if (!entry)
+        return method_table_entry(c, t, s);
+    return entry == &g_class_has_none ? nullptr : entry;
+}
+
+// The class of a live kernel object whose messages are its class's alone (no
+// object of the class has methods of its own), when s is a selector other
+// than "free"; else null. For such an object object_mess is class_entry.
+[[gnu::always_inline]] inline kivclass *plain_kernel_class(const object *x, const symbol *s)
+{
+    if (!x || !s || !x->messages || !is_kernel_object(x) || x->magic != OBJECT_MAGIC)
+        return nullptr;
+    kivclass *c = (kivclass *)(x->messages - 1)->selector;
+    if (!c || !c->message_list || (c->flags & CLASS_FLAG_OBJECT_METHODS) || s == _sym_free)
+        return nullptr;
+    return c;
+}
+
+// class_quick_entry of a plain kernel object's class, with the table its
+// list names; null for any other object and for "free", which take the
+// whole lookup.
+[[gnu::always_inline]] inline messlist *quick_entry(const object *x, const symbol *s)
+{
+    const kivclass *c = plain_kernel_class(x, s);
+    if (!c)
+        return nullptr;
+    class_methods *t = methodtable_of_list(x->messages - 1);
+    return class_quick_entry(c, t ? t : methodtable_of(c), s);
+}
+
 }  // namespace
 
 KIV_EXPORT void *method_true(void *) { return (void *)1; }
@@ -168,20 +234,7 @@ messlist *method_free_entry(void)
 
 KIV_EXPORT messlist *class_fastmess(kivclass *c, symbol *s)
 {
-    if (!c)
-        return nullptr;
-    if (c->message_count >= kHashedLookupCount) {
-        class_methods *t = methodtable_of(c);
-        if (t && !t->materialized) {
-            if (t->registered && !t->unrecorded) {
-                method_record *r = methodtable_find(t, s);
-                return !r ? nullptr : r->made ? method_object_getmesslist(r->made) : &r->entry;
-            }
-        } else if (c->methods) {
-            return method_table_entry(c, t, s);
-        }
-    }
-    return class_messlist_find(c, s);
+    return c ? class_entry(c, s) : nullptr;
 }
 
 KIV_EXPORT messlist *class_mess(kivclass *c, symbol *s)
@@ -238,15 +291,18 @@ KIV_EXPORT messlist *object_mess(object *x, symbol *s)
     return class_fastmess(c, s);
 }
 
-KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
-                                   void *a5, void *a6, void *a7, void *a8)
+namespace {
+
+// The whole lookup of s on target and the call, with the redirections of
+// decorators. class_missed: the caller has found that target, a plain kernel
+// object, has no entry of its class for s, and the search goes on from its
+// attributes.
+void *dispatch(object *target, symbol *s, void *const args[8], bool class_missed)
 {
     if (!s) {
         object_warn(nullptr, "trying to call NULL method");
         return nullptr;
     }
-    void *const args[8] = {a1, a2, a3, a4, a5, a6, a7, a8};
-    object *target = (object *)x;
     for (int redirections = 0;; redirections++) {
         if (!target || !target->messages) {
             object_warn(nullptr, "method %s called on invalid object", s->name);
@@ -255,13 +311,15 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
         if (redirections > kMaxRedirections)
             return nullptr;
         if (is_kernel_object(target)) {
-            if (messlist *entry = object_mess(target, s))
+            messlist *entry = class_missed ? nullptr : object_mess(target, s);
+            class_missed = false;
+            if (entry)
                 return entry->function ? call9(entry->function, target, args) : nullptr;
             object *attribute = nullptr;
             bool is_get = false;
             if (method f = attribute_method(target, s, &attribute, &is_get)) {
-                void *result = funcall_as(f, (void *)target, (void *)attribute, a1, a2, a3, a4, a5,
-                                          a6, a7, a8);
+                void *result = funcall_as(f, (void *)target, (void *)attribute, args[0], args[1],
+                                          args[2], args[3], args[4], args[5], args[6], args[7]);
                 if (!is_get)
                     object_notify(target, _sym_attr_modified, attribute);
                 return result;
@@ -275,14 +333,15 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
                 target = next;
                 continue;
             }
-            if (s == _sym_getvalueof && a1 && a2)
-                return (void *)(intptr_t)default_value(target, (long *)a1, (atom **)a2);
+            if (s == _sym_getvalueof && args[0] && args[1])
+                return (void *)(intptr_t)default_value(target, (long *)args[0], (atom **)args[1]);
             return nullptr;
         }
         // Matrix objects belong to the outside framework: once the bridge is
         // bound it answers for them; until then they are called like any other.
         if (const rvl_bridge *bridge = rvl_bridge_for(target))
-            return bridge->object_method(target, s, a1, a2, a3, a4, a5, a6, a7, a8);
+            return bridge->object_method(target, s, args[0], args[1], args[2], args[3], args[4],
+                                         args[5], args[6], args[7]);
         if (s == _sym_free) {
             object_free(target);
             return nullptr;
@@ -296,13 +355,45 @@ KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void 
     }
 }
 
+// The whole lookup, from the start or (after_class) from the attributes of a
+// plain kernel object whose class holds no entry for s.
+[[gnu::noinline]] void *whole_lookup(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
+                                     void *a5, void *a6, void *a7, void *a8)
+{
+    void *const args[8] = {a1, a2, a3, a4, a5, a6, a7, a8};
+    return dispatch((object *)x, s, args, false);
+}
+[[gnu::noinline]] void *after_class(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
+                                    void *a5, void *a6, void *a7, void *a8)
+{
+    void *const args[8] = {a1, a2, a3, a4, a5, a6, a7, a8};
+    return dispatch((object *)x, s, args, true);
+}
+
+}  // namespace
+
+KIV_EXPORT void *object_method_imp(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4,
+                                   void *a5, void *a6, void *a7, void *a8)
+{
+    messlist *entry = quick_entry((object *)x, s);
+    if (!entry)
+        return whole_lookup(x, s, a1, a2, a3, a4, a5, a6, a7, a8);
+    if (entry == &g_class_has_none)
+        return after_class(x, s, a1, a2, a3, a4, a5, a6, a7, a8);
+    return entry->function ? funcall_as(entry->function, x, a1, a2, a3, a4, a5, a6, a7, a8)
+                           : nullptr;
+}
+
 KIV_EXPORT void *object_method(void *x, symbol *s, ...)
 {
     va_list ap;
     va_start(ap, s);
     words8 w = read_words8(ap);
     va_end(ap);
-    return call_imp(object_method_imp, x, s, w);
+    messlist *entry = quick_entry((object *)x, s);
+    if (!entry || entry == &g_class_has_none)
+        return dispatch((object *)x, s, w.a, entry != nullptr);
+    return entry->function ? call9(entry->function, x, w.a) : nullptr;
 }
 
 KIV_EXPORT method object_getmethod(void *x, symbol *s)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <span>
 #include <vector>
@@ -105,6 +106,23 @@ inline class_methods *methodtable_of(const kivclass *c)
             return nullptr;
     }
 }
+// A message list made by class_new names its class's table in the function
+// word of its header entry (entry 0), which nothing calls: a call by name
+// from an object reaches the table through the list the object points into,
+// without probing the map. Null in a list that names none (lists made
+// elsewhere); growth copies the word into the list's new block.
+inline class_methods *methodtable_of_list(const messlist *header)
+{
+    class_methods *t;
+    static_assert(sizeof t == sizeof header->function);
+    std::memcpy(&t, &header->function, sizeof t);
+    return t;
+}
+inline void methodtable_name_in_list(messlist *header, class_methods *t)
+{
+    std::memcpy(&header->function, &t, sizeof t);
+}
+
 // The class's table, made when missing; null when it cannot be made.
 class_methods *methodtable_enforce(kivclass *c);
 // Lets a copy of a class record find its original's table.

@@ -76,7 +76,9 @@ KIV_STATIC_ASSERT(sizeof(kivclass) == 152, "kivclass size");
 
 /* The marker in the header entry of every class's message list: "obex" as a
    four-character code, first character in the most significant byte of the
-   low 32 bits. */
+   low 32 bits. The header's selector word is the class record; its function
+   word belongs to the kernel (it names the class's method table for the
+   lookup by name) and is never called. */
 #define CLASS_MESSLIST_MARKER 0x6F626578
 
 /* Class flags. */

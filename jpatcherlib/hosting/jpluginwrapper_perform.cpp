@@ -58,6 +58,28 @@ bool usable(const t_lockfreequeue *queue)
     return queue && queue->element_size == kMidiElementSize;
 }
 
+// Nothing waits in the queue: the writer's counter stands where ours does.
+// Most blocks come without MIDI, and they pass here without a pop; read_count
+// is ours, as the queue's only reader.
+bool holds_nothing(const t_lockfreequeue *queue)
+{
+    return __atomic_load_n(&queue->write_count, __ATOMIC_ACQUIRE) ==
+           __atomic_load_n(&queue->read_count, __ATOMIC_RELAXED);
+}
+
+// Adds every queued event to the buffer at sample 0.
+void append_queued(t_lockfreequeue *queue, juce::MidiBuffer &buffer)
+{
+    if (!usable(queue) || holds_nothing(queue))
+        return;
+    uint8_t event[kMidiElementSize];
+    while (lockfreequeue_pop(queue, event) == LOCKFREEQUEUE_OK) {
+        // Program change and channel pressure carry one data byte.
+        const int length = (event[0] & 0xE0) == 0xC0 ? 2 : 3;
+        buffer.addEvent(event, length, 0);
+    }
+}
+
 }  // namespace
 
 class WrapperInterface : public juce::AudioProcessorListener, public juce::AudioPlayHead
@@ -143,14 +165,7 @@ void jpluginwrapper_freeinterface(t_jpluginwrapper *x)
 void jpluginwrapper_queuetomidibuffer(t_lockfreequeue *queue, juce::MidiBuffer &buffer)
 {
     buffer.clear();
-    if (!usable(queue))
-        return;
-    uint8_t event[kMidiElementSize];
-    while (lockfreequeue_pop(queue, event) == LOCKFREEQUEUE_OK) {
-        // Program change and channel pressure carry one data byte.
-        const int length = (event[0] & 0xE0) == 0xC0 ? 2 : 3;
-        buffer.addEvent(event, length, 0);
-    }
+    append_queued(queue, buffer);
 }
 
 void jpluginwrapper_midibuffertoqueue(const juce::MidiBuffer &buffer, t_lockfreequeue *queue)
@@ -179,8 +194,8 @@ void jpluginwrapper_perform(t_jpluginwrapper *x, float **channels, long numchann
         return;
     }
     juce::AudioBuffer<float> audio(channels, (int)numchannels, (int)numsamples);
-    juce::MidiBuffer midi;
-    jpluginwrapper_queuetomidibuffer(in, midi);
+    juce::MidiBuffer midi;  // fresh, so nothing to clear
+    append_queued(in, midi);
     p->getInstance().processBlock(audio, midi);
     if (!midi.isEmpty())
         jpluginwrapper_midibuffertoqueue(midi, out);

@@ -61,7 +61,6 @@ TEST(Class, NewClassHasHeaderClassnameAndTerminator)
 
     const messlist *list = c->message_list;
     EXPECT_EQ((kivclass *)list[0].selector, c);
-    EXPECT_EQ(list[0].function, nullptr);
     int64_t marker;
     memcpy(&marker, list[0].types, sizeof marker);
     EXPECT_EQ(marker, 0x6F626578);
@@ -182,6 +181,9 @@ TEST(Class, InstancesKeepTheirClassWhileTheMessageListGrows)
     EXPECT_EQ(object_classname(early), c->name);
     object *late = object_alloc(c);
     EXPECT_EQ(late->messages, &c->message_list[1]);
+    // Calls by name from the outgrown block find the messages added since.
+    EXPECT_EQ(object_method(early, gensym("grow39")), (void *)1);
+    EXPECT_EQ(object_method(late, gensym("grow39")), (void *)1);
     EXPECT_EQ(object_free(early), 0);
     EXPECT_EQ(object_free(late), 0);
 }

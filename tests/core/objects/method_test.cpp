@@ -1,8 +1,9 @@
 // Method lookup and invocation by name: word arguments, the free entry,
 // attributes and decorators as fall-backs (a decorator that hands the call
 // back stops), the default value, typed calls with atoms and a result atom,
-// super and this calls, the hashed lookup of large classes, and the list
-// lookup of large classes made before method objects exist.
+// super and this calls, the hashed lookup of large classes, calls that follow
+// a class's changes and meet a method object being made on another thread,
+// and the list lookup of large classes made before method objects exist.
 
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
@@ -21,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -344,6 +347,97 @@ TEST(ObjectMethod, LargeClassesAreSearchedThroughTheirMethodTable)
         EXPECT_EQ(class_method(c, gensym("m5")), as_method(numbered));
         EXPECT_EQ(class_method(c, gensym("missing")), class_method(nullptr, gensym("m5")));
     }
+}
+
+void *first_answer(target *) { return (void *)1; }
+void *second_answer(target *) { return (void *)2; }
+void *own_answer(target *) { return (void *)3; }
+void *free_message(target *)
+{
+    events().push_back("free message");
+    return nullptr;
+}
+
+// Both entry points, which must agree: what a call of "answer" returns.
+void *answer_of(target *x)
+{
+    symbol *answer = gensym("answer");
+    void *variadic = object_method(x, answer);
+    void *words = object_method_imp(x, answer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr);
+    EXPECT_EQ(variadic, words);
+    return variadic;
+}
+
+// A call by name finds what the class holds at the time of the call: a
+// message added or replaced after the first calls, one whose method object
+// has been made, an object's own method before its class's. "free" releases
+// the object whatever messages the class has, and a released object is
+// called for nothing. Small classes are scanned and large ones hashed: both
+// kinds are tried.
+TEST(ObjectMethod, CallsFindWhatTheClassHoldsNow)
+{
+    for (int fillers : {0, 20}) {
+        SCOPED_TRACE(fillers);
+        kivclass *c = make_target(("now" + std::to_string(fillers)).c_str(), false);
+        for (int i = 0; i < fillers; i++)
+            class_addmethod(c, as_method(numbered), ("f" + std::to_string(i)).c_str(), ATOM_CANT,
+                            0);
+        target *x = (target *)object_alloc(c);
+        target *other = (target *)object_alloc(c);
+
+        EXPECT_EQ(answer_of(x), nullptr);
+        class_addmethod(c, as_method(first_answer), "answer", ATOM_CANT, 0);
+        EXPECT_EQ(answer_of(x), (void *)1);
+        ASSERT_NE(object_getmethod_object(&x->ob, gensym("answer")), nullptr);
+        EXPECT_EQ(answer_of(x), (void *)1);
+        class_addmethod(c, as_method(second_answer), "answer", ATOM_CANT, 0);
+        EXPECT_EQ(answer_of(x), (void *)2);
+
+        target released = *x;
+        released.ob.magic = 0;
+        g_ran.clear();
+        EXPECT_EQ(object_method(&released, gensym("words"), (void *)1), nullptr);
+        EXPECT_EQ(g_ran, "");
+
+        class_addmethod(c, as_method(free_message), "free", ATOM_CANT, 0);
+        events().clear();
+        object_method(other, gensym("free"));
+        EXPECT_EQ(events(), std::vector<std::string>{"freed"});
+
+        object_addmethod(x, as_method(own_answer), "answer", ATOM_CANT, 0);
+        EXPECT_EQ(answer_of(x), (void *)3);
+        other = (target *)object_alloc(c);
+        EXPECT_EQ(answer_of(other), (void *)2);
+        for (target *t : {x, other})
+            object_free(t);
+    }
+}
+
+// A call on another thread while the main thread makes the method object of
+// the message it calls reaches the method every time.
+TEST(ObjectMethod, CallsMeetTheirMethodObjectBeingMade)
+{
+    kivclass *c = make_target("made", false);
+    for (int i = 0; i < 20; i++)
+        class_addmethod(c, as_method(numbered), ("f" + std::to_string(i)).c_str(), ATOM_CANT, 0);
+    class_addmethod(c, as_method(first_answer), "answer", ATOM_CANT, 0);
+    target *x = (target *)object_alloc(c);
+    symbol *answer = gensym("answer");
+    std::atomic<bool> started{false};
+    int answered = 0;
+    std::thread caller([&] {
+        for (int i = 0; i < 20000; i++) {
+            answered += object_method(x, answer) == (void *)1;
+            started.store(true);
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    EXPECT_NE(object_getmethod_object(&x->ob, answer), nullptr);
+    caller.join();
+    EXPECT_EQ(answered, 20000);
+    object_free(x);
 }
 
 // The list and table classes are made before method objects exist and have
