@@ -633,6 +633,40 @@ def typed_box_return(s, quit_patcher):
                "the document saved with no box after Delete on the box left selected")
 
 
+def palette_boxes_typed(s, quit_patcher):
+    """The palette boxes and the play circle are made by typing their class
+    names into new boxes, and the saved document holds them as those
+    classes."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    # Places clear of the boxes made before: a stripey box is 100 pixels
+    # square.
+    places = {"rectbar": (60, 60), "stripey": (60, 120), "clickscreen": (260, 60),
+              "playcircle": (260, 140)}
+    classes = tuple(places)
+    for name, (x, y) in places.items():
+        s.click(wx + x, wy + y, count=2)
+        s.type(name)
+        s.key("Return")
+    s.screenshot("palette-boxes")
+    path = os.path.join(s.folder, "palette.kivpat")
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == len(classes),
+                         "the saved document with the four boxes")
+    made = sorted(b.get("kivclass", "") for b in boxes_of(patcher))
+    if made != sorted(classes):
+        raise Failure("the saved boxes are %s" % made)
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -754,7 +788,7 @@ def parameter_window(s, quit_patcher):
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
-                                    parameter_window)}
+                                    parameter_window, palette_boxes_typed)}
 
 
 def main():
