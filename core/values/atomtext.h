@@ -28,3 +28,18 @@ public:
 
     atom *atoms;
 };
+
+// Atoms a getter handed out (object_attr_getvalueof and the like: count and
+// a block the caller frees), freed on leaving.
+struct GotAtoms {
+    long n = 0;
+    atom *v = nullptr;
+    GotAtoms() = default;
+    GotAtoms(const GotAtoms &) = delete;
+    GotAtoms &operator=(const GotAtoms &) = delete;
+    ~GotAtoms()
+    {
+        if (v)
+            sysmem_freeptr(v);
+    }
+};

@@ -27,6 +27,8 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include "core/values/atomtext.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -58,20 +60,6 @@ const Syms &syms()
     static const Syms s;
     return s;
 }
-
-// Owns a copy of atoms an attribute getter handed out.
-struct Values {
-    long n = 0;
-    atom *v = nullptr;
-    Values() = default;
-    Values(const Values &) = delete;
-    Values &operator=(const Values &) = delete;
-    ~Values()
-    {
-        if (v)
-            sysmem_freeptr(v);
-    }
-};
 
 bool is_placeholder(const atom *a)
 {
@@ -117,7 +105,7 @@ bool replace_all(long n, atom *v, const std::vector<atom> &args)
 std::vector<atom> patcher_arguments(t_jbox *b)
 {
     std::vector<atom> args;
-    Values a;
+    GotAtoms a;
     if (b->b_patcher && object_attr_getvalueof(b->b_patcher, _sym_arguments, &a.n, &a.v) == 0 &&
         a.v)
         args.assign(a.v, a.v + a.n);
@@ -126,7 +114,7 @@ std::vector<atom> patcher_arguments(t_jbox *b)
 
 long attr_attr_long(t_jbox *b, symbol *attr, symbol *attrattr)
 {
-    Values a;
+    GotAtoms a;
     if (object_attr_attr_getvalueof(b, attr, attrattr, &a.n, &a.v) != 0 || a.n < 1 || !a.v)
         return 0;
     return (long)atom_getlong(a.v);
@@ -241,7 +229,7 @@ bool is_default(object *a, symbol *name, long n, const atom *v)
 {
     if (!object_attr_attr_get(a, name, _sym_default))
         return false;
-    Values d;
+    GotAtoms d;
     if (object_attr_attr_getvalueof(a, name, _sym_default, &d.n, &d.v) != 0)
         return false;
     if (d.n <= 0)
@@ -259,7 +247,7 @@ t_dictionary *current_form(t_jbox *b, symbol *name, bool all)
     if (!out || !a)
         return out;
     for (symbol *sub : saved_subattributes(a)) {
-        Values v;
+        GotAtoms v;
         if (object_attr_getvalueof(a, sub, &v.n, &v.v) != 0 || v.n <= 0 || !v.v)
             continue;
         if (!all && is_default(a, sub, v.n, v.v))
@@ -482,7 +470,7 @@ void jbox_frozen_ready(t_jbox *b)
         atomarray_getatoms((t_atomarray *)pending, &n, &v);
         for (long i = 0; i < n; i++) {
             symbol *name = atom_getsym(v + i);
-            Values now;
+            GotAtoms now;
             if (!object_attr_get(b, name) || object_attr_getvalueof(b, name, &now.n, &now.v) != 0)
                 continue;
             set_attr_flag(b, name, _sym_frozen);
@@ -589,7 +577,7 @@ void append_attribute_attributes(t_jbox *b, t_dictionary *d, bool imprint)
         symbol **keys = nullptr;
         dictionary_getkeys_ordered((t_dictionary *)sub, &kn, &keys);
         for (long k = 0; k < kn; k++) {
-            Values now;
+            GotAtoms now;
             if (object_attr_attr_getvalueof(b, attrs[i], keys[k], &now.n, &now.v) != 0 ||
                 now.n <= 0)
                 continue;
@@ -652,7 +640,7 @@ void jbox_frozen_appendtodictionary(t_jbox *b, t_dictionary *d,
         long frozen = jbox_attr_isfrozen(b, name, &autofrozen);
         if (!frozen && !imprint && jbox_isdefaultattribute(&b->b_ob, name))
             continue;
-        Values v;
+        GotAtoms v;
         if ((frozen ? jbox_attr_freezevalue(b, name, &v.n, &v.v)
                     : object_attr_getvalueof(b, name, &v.n, &v.v)) != 0 ||
             v.n <= 0)
@@ -715,7 +703,7 @@ KIV_EXPORT long jbox_processlegacydefaults(t_jbox *b, t_dictionary *d, long flag
         symbol *key = nullptr;
         if (hashtab_lookupsym(table, names[i], &key) || !key || dictionary_hasentry(d, names[i]))
             continue;
-        Values v;
+        GotAtoms v;
         if (object_attr_attr_getvalueof(b, names[i], S.legacydefault, &v.n, &v.v) != 0 || v.n <= 0)
             continue;
         if (v.n == 1)

@@ -42,6 +42,7 @@
 #include "kiv/translation.h"
 
 #include "core/objects/callcast.h"
+#include "core/values/atomtext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -218,20 +219,6 @@ bool same_values(long ca, const atom *a, long cb, const atom *b)
             return false;
     return true;
 }
-
-// Atoms a getter handed out, freed on leaving.
-struct Got {
-    long n = 0;
-    atom *v = nullptr;
-    Got() = default;
-    Got(const Got &) = delete;
-    Got &operator=(const Got &) = delete;
-    ~Got()
-    {
-        if (v)
-            sysmem_freeptr(v);
-    }
-};
 
 // The style name a holder names: a style's parent, a box's extension
 // entry, or the "style" attribute of anything else.
@@ -429,7 +416,7 @@ void add_parentstyle_attribute(kivclass *c)
 
 symbol *attr_attr_sym(object *x, symbol *name, symbol *which)
 {
-    Got v;
+    GotAtoms v;
     if (object_attr_attr_getvalueof(x, name, which, &v.n, &v.v) != 0 || v.n < 1)
         return nullptr;
     return atom_gettype(v.v) == ATOM_SYM ? atom_getsym(v.v) : nullptr;
@@ -729,7 +716,7 @@ KIV_EXPORT long object_attr_style_set(void *x, t_attr *attr, long count, atom *a
     // other value becomes the object's own.
     bool clear = false;
     if (object_attr_getinherited(x, attr->name)) {
-        Got now;
+        GotAtoms now;
         object_attr_style_get(x, attr, &now.n, &now.v);
         clear = !same_values(count, atoms, now.n, now.v);
     }
@@ -918,7 +905,7 @@ template <class Fn> bool every_name(void *x, Fn fn)
     return all;
 }
 
-bool own_value(void *x, symbol *name, Got &out)
+bool own_value(void *x, symbol *name, GotAtoms &out)
 {
     return object_attr_getvalueof(x, name, &out.n, &out.v) == 0;
 }
@@ -948,7 +935,7 @@ KIV_EXPORT long object_attr_equalsstyle(void *x, symbol *name)
 {
     if (object_attr_getinherited(x, name))
         return 1;
-    Got own, chain;
+    GotAtoms own, chain;
     own_value(x, name, own);
     object_attr_setinherited(x, name, 1, 0);
     own_value(x, name, chain);
@@ -963,7 +950,7 @@ KIV_EXPORT long style_objects_agree(long count, object **objects)
     object *first = objects[0];
     return every_name(first, [&](symbol *name) {
         const long inherited = object_attr_getinherited(first, name);
-        Got mine;
+        GotAtoms mine;
         if (!inherited && !own_value(first, name, mine))
             return false;
         for (long i = 1; i < count; i++) {
@@ -971,7 +958,7 @@ KIV_EXPORT long style_objects_agree(long count, object **objects)
                 return false;
             if (inherited)
                 continue;
-            Got theirs;
+            GotAtoms theirs;
             own_value(objects[i], name, theirs);
             if (!same_values(mine.n, mine.v, theirs.n, theirs.v))
                 return false;
