@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
-#include "core/values/xmldepth.h"
+#include "jpatcherlib/graphics/jxml.h"
 #include "kiv/console.h"
 
 #include <ft2build.h>
@@ -38,19 +38,14 @@ juce::StringArray font_folders()
         for (const char *conf :
              {"/etc/fonts/fonts.conf", "/usr/share/fonts/fonts.conf",
               "/usr/local/etc/fonts/fonts.conf", "/usr/share/defaults/fonts/fonts.conf"}) {
-            // The toolkit's parser recurses once per level: a damaged or
-            // hostile settings file must not reach it.
             const juce::String text = juce::File(conf).loadFileAsString();
             if (text.isEmpty())
                 continue;
-            const xmldepth_result checked =
-                xmldepth_check(text.toRawUTF8(), text.getNumBytesAsUTF8());
-            if (checked == XMLDEPTH_TOO_DEEP)
+            xmldepth_result why = XMLDEPTH_OK;
+            std::unique_ptr<juce::XmlElement> xml = jg::xml_parse(text, &why);
+            if (why == XMLDEPTH_TOO_DEEP)
                 error("%s: font settings not read: elements nested more than %ld levels deep", conf,
                       kXmlDepthLimit);
-            if (checked != XMLDEPTH_OK)
-                continue;
-            std::unique_ptr<juce::XmlElement> xml = juce::parseXML(text);
             if (!xml)
                 continue;
             for (auto *e : xml->getChildWithTagNameIterator("dir")) {

@@ -17,7 +17,7 @@
 #include "kiv/symbol.h"
 
 #include "core/objects/callcast.h"
-#include "core/values/xmldepth.h"
+#include "jpatcherlib/graphics/jxml.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -381,17 +381,16 @@ void drop_long_use_chains(juce::XmlElement &root)
         use->removeAttribute("xlink:href");
 }
 
-// The toolkit's XML reader loops for ever on some damaged documents and
-// recurses once per level, as do its drawable builder and our passes over
-// the tree: only text the XML library reads as well formed and within the
-// nesting bound reaches it. `label` names the text in the console line.
+// The toolkit's drawable builder and our passes over the tree recurse once
+// per level, so the tree comes from the nesting-bounded reader. `label`
+// names the text in the console line.
 std::unique_ptr<juce::XmlElement> parse_checked(const juce::String &text, const char *label)
 {
-    const char *utf8 = text.toRawUTF8();
-    const xmldepth_result checked = xmldepth_check(utf8, strlen(utf8));
-    if (checked == XMLDEPTH_TOO_DEEP)
+    xmldepth_result why = XMLDEPTH_OK;
+    std::unique_ptr<juce::XmlElement> xml = jg::xml_parse(text, &why);
+    if (why == XMLDEPTH_TOO_DEEP)
         error("%s: SVG not read: elements nested more than %ld levels deep", label, kXmlDepthLimit);
-    return checked == XMLDEPTH_OK ? juce::parseXML(text) : nullptr;
+    return xml;
 }
 
 // A drawing's origin in its component, which the toolkit draws from but

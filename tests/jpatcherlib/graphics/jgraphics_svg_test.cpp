@@ -213,6 +213,34 @@ TEST(JgraphicsSvg, NestingUpToTheBoundDrawsDeeperIsRefused)
     EXPECT_EQ(console.texts(CONSOLE_ERROR), (std::vector<std::string>{refused, refused}));
 }
 
+// Entities are expanded wherever they stand, those that name others too
+// (the toolkit's own reader left "&r;" in the fill), and a hundred thousand
+// characters from a few hundred bytes read at once.
+TEST(JgraphicsSvg, EntitiesExpandInTextAndAttributes)
+{
+    std::string doc =
+        "<!DOCTYPE svg [<!ENTITY r \"#ff0000\"><!ENTITY red \"&r;\"><!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int level = 1; level <= 5; ++level) {
+        doc += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            doc += "&e" + std::to_string(level - 1) + ";";
+        doc += "\">";
+    }
+    doc += "]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">"
+           "<desc>&e5;</desc><rect width=\"20\" height=\"20\" fill=\"&red;\"/></svg>";
+    t_jsvg *svg = jsvg_create_from_xmlstring(doc.c_str());
+    ASSERT_NE(svg, nullptr);
+    Canvas c(20, 20);
+    jsvg_render(svg, c.g);
+    EXPECT_EQ(c.at(10, 10), (Px{255, 0, 0, 255}));
+    jsvg_destroy(svg);
+    // An entity expat cannot expand, or one that names itself, is refused.
+    for (const char *bad : {"<svg xmlns=\"http://www.w3.org/2000/svg\">&nowhere;</svg>",
+                            "<!DOCTYPE svg [<!ENTITY a \"&a;\">]><svg "
+                            "xmlns=\"http://www.w3.org/2000/svg\">&a;</svg>"})
+        EXPECT_EQ(jsvg_create_from_xmlstring(bad), nullptr) << bad;
+}
+
 // The toolkit draws a "use" through its link, one call deeper for each "use"
 // on the way: one whose links go round, or pass more than 32 others, is
 // dropped (a link to itself ran the stack out); shorter chains draw.
