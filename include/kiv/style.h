@@ -12,6 +12,7 @@
 
 typedef struct _dictionary t_dictionary;
 typedef struct _style t_style;
+typedef struct _jpopupmenu t_jpopupmenu;
 
 KIV_BEGIN_C
 
@@ -77,6 +78,37 @@ KIV_EXPORT symbol *style_getname(t_style *s);
 KIV_EXPORT symbol *style_getparentname(t_style *s);
 KIV_EXPORT long style_getmulti(t_style *s);
 KIV_EXPORT void style_setmodified(t_style *s, long on);
+
+/* The patcher's own style colours ("bgcolor", "color", ... declared by
+   jpatcher_initstyleattrs on the patcher class) in its document: only those
+   that do not inherit are written; read back through the style setters. */
+KIV_EXPORT void jpatcher_initstyleattrs(kivclass *c);
+KIV_EXPORT void style_patcherdefaults_todictionary(object *patcher, t_dictionary *d);
+KIV_EXPORT void style_patcherdefaults_fromdictionary(object *patcher, t_dictionary *d);
+
+/* The style popup menu: "No Style", local, library and factory styles, with
+   item ids ORed with `base`; `marked` and `section` give the checked row.
+   style_handlemenu turns a chosen id (base removed) into a name (null: none),
+   copying a library style into the object's patcher first. The display name
+   is made in one shared buffer. */
+KIV_EXPORT t_jpopupmenu *style_getmenu(object *x, symbol *current, long base, long *marked,
+                                       long *section);
+KIV_EXPORT void style_handlemenu(object *x, long id, symbol **name);
+KIV_EXPORT const char *style_getdisplayname(symbol *name);
+
+/* Defining, renaming, copying and pasting styles. */
+KIV_EXPORT t_style *style_define(long count, object **objects, symbol *name);
+KIV_EXPORT symbol *style_newname(object *x, long multi);
+KIV_EXPORT void style_rename(object *x, symbol *oldname, symbol *newname, long apply);
+KIV_EXPORT void style_copytolibrary(object *asker, object *x, symbol *name);
+KIV_EXPORT t_style *style_uselibrary(object *x, symbol **name);
+KIV_EXPORT void style_addfrompaste(object *patcher, t_dictionary *d, long *changed);
+KIV_EXPORT symbol *style_uniquename(object *x, symbol *name);
+KIV_EXPORT void style_pasterenames_store(object *patcher, symbol *oldname, symbol *newname);
+KIV_EXPORT void style_pasterenames_lookup(object *patcher, symbol *oldname, symbol **newname);
+KIV_EXPORT void style_pasterenames_clear(object *patcher);
+KIV_EXPORT void style_redrawusers(object *patcher, symbol *name);
+KIV_EXPORT long style_derivesfrom(object *x, symbol *name, symbol *target);
 
 KIV_END_C
 
