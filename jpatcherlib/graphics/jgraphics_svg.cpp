@@ -333,6 +333,13 @@ void join_text_runs(juce::XmlElement &e)
 // that has it and is no "defs".
 constexpr int kLongestUseChain = 32;
 
+// The toolkit takes a tag for "use" in any case, with or without a prefix
+// (its text reader and its shape reader ask in different ways).
+bool is_use(const juce::XmlElement &e)
+{
+    return e.getTagNameWithoutNamespace().equalsIgnoreCase("use");
+}
+
 void index_ids(juce::XmlElement &e, std::unordered_map<juce::String, juce::XmlElement *> &ids)
 {
     for (juce::XmlElement *child : e.getChildIterator()) {
@@ -344,7 +351,7 @@ void index_ids(juce::XmlElement &e, std::unordered_map<juce::String, juce::XmlEl
 
 void collect_uses(juce::XmlElement &e, std::vector<juce::XmlElement *> &uses)
 {
-    if (e.getTagNameWithoutNamespace() == "use")
+    if (is_use(e))
         uses.push_back(&e);
     for (juce::XmlElement *child : e.getChildIterator())
         collect_uses(*child, uses);
@@ -369,7 +376,7 @@ void drop_long_use_chains(juce::XmlElement &root)
     for (juce::XmlElement *use : uses) {
         const juce::XmlElement *at = target(use);
         int hops = 0;
-        while (at && at->getTagNameWithoutNamespace() == "use" && hops <= kLongestUseChain) {
+        while (at && is_use(*at) && hops <= kLongestUseChain) {
             at = target(at);
             ++hops;
         }

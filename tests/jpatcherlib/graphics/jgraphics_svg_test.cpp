@@ -271,6 +271,10 @@ TEST(JgraphicsSvg, UseLinksThatGoRoundOrRunLongAreDropped)
         {head + "<use id=\"a\" fill=\"#ff0000\" xlink:href=\"#b\"/>"
                 "<use id=\"b\" fill=\"#ff0000\" xlink:href=\"#a\"/></svg>",
          false},
+        // The toolkit reads a tag as "use" in any case.
+        {head + "<uSe id=\"a\" fill=\"#ff0000\" xlink:href=\"#b\"/>"
+                "<use id=\"b\" fill=\"#ff0000\" xlink:href=\"#a\"/></svg>",
+         false},
     };
     for (const Case &c : cases) {
         t_jsvg *svg = jsvg_create_from_xmlstring(c.text.c_str());
