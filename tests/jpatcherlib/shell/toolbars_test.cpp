@@ -13,8 +13,12 @@
 #include "support/temp_tree.h"
 #include "support/test_classes.h"
 
+#include "kiv/jgraphics.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,6 +160,41 @@ TEST_F(Toolbars, GroupsNameTheirCommandsAndToolbars)
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(jtoolbargroup_gettoolbar(g, gensym("lefttoolbar")), gensym("tb_bar"));
     EXPECT_EQ(jtoolbargroup_gettoolbar(g, gensym("toptoolbar")), nullptr);
+}
+
+// Every picture the shipped interface definition names for a toolbar button
+// ships beside it and reads as a drawing (a missing or broken one would
+// leave the button with its label's first letters).
+TEST(ToolbarIcons, TheShippedDefinitionsPicturesExistAndRead)
+{
+    const std::string folder = std::string(KIV_SOURCE_DIR) + "/resources/";
+    std::ifstream in(folder + "interfaces/kivinterface.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    // The definition writes each as "icon": "name" or "downicon": "name".
+    std::vector<std::string> pictures;
+    for (size_t at = text.find("icon\": \""); at != std::string::npos;
+         at = text.find("icon\": \"", at + 1)) {
+        const size_t from = at + 8;
+        pictures.push_back(text.substr(from, text.find('"', from) - from));
+    }
+    ASSERT_GE(pictures.size(), 7u);
+    for (const std::string &name : pictures) {
+        std::ifstream file(folder + name);
+        const std::string svg((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+        ASSERT_FALSE(svg.empty()) << name;
+        t_jsvg *drawing = jsvg_create_from_xmlstring(svg.c_str());
+        EXPECT_NE(drawing, nullptr) << name;
+        double w = 0, h = 0;
+        jsvg_get_size(drawing, &w, &h);
+        // Something is drawn, within the 16-pixel square the toolbar fits.
+        EXPECT_GT(w, 4) << name;
+        EXPECT_GT(h, 4) << name;
+        EXPECT_LE(w, 16) << name;
+        EXPECT_LE(h, 16) << name;
+        jsvg_destroy(drawing);
+    }
 }
 
 }  // namespace
