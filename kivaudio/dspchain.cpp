@@ -101,10 +101,19 @@ struct _dspchain {
     size_t leftover_at = 0;
 };
 
+namespace {
+
+// Signal cords carry no messages: the method only tells the outlets that
+// the inlets take signals.
+void dsp_signal(object *) {}
+
+}  // namespace
+
 KIV_EXPORT void class_dspinit(kivclass *c)
 {
     if (!c)
         return;
+    class_addmethod(c, (method)(void (*)(void))dsp_signal, "signal", ATOM_CANT, 0);
     std::lock_guard<std::mutex> hold(s_classes_lock);
     signal_classes().insert(c);
 }
