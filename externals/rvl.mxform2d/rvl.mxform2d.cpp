@@ -94,11 +94,20 @@ bool place_bilinear(int64_t c, int64_t frac, int64_t size, int mode, Axis *a)
             a->w0 = 65536, a->w1 = 0;
             break;
         case kFold: {
+            // Where the fold runs backwards, the source lies `frac` before
+            // the folded cell: the pair is the cell before it and the cell,
+            // with the weights exchanged (the cell after it would put the
+            // source one cell off the mirror image nearest mode takes).
             bool odd = false;
             k = fold_index(k, size, &odd);
             if ((c >= 65536 && odd) || (c < 65536 && !odd)) {
-                int64_t t = a->w0;
-                a->w0 = a->w1, a->w1 = t;
+                if (k == 0) {
+                    a->w0 = 65536, a->w1 = 0;
+                } else {
+                    k--;
+                    a->w0 = frac;
+                    a->w1 = 65536 - frac;
+                }
             }
             break;
         }
