@@ -262,12 +262,32 @@ void box_bang(void *box)
         rvl_box_reporterror(box, err);
 }
 
+// "type SYM": the element type of the output matrices, for outputs that
+// do not adapt to an input; 0, or -1 when the message is not that.
+long box_type(t_rvl_box *st, symbol *s, long argc, atom *argv)
+{
+    if (s != gensym("type") || argc < 1)
+        return -1;
+    symbol *type = atom_getsym(argv);
+    if (!rvl_matrix_typesize(type))
+        return -1;
+    for (long i = 0; i < st->op->cls->numoutputs; i++) {
+        t_rvl_matrix_info info;
+        rvl_matrix_getinfo(st->outputs[i], &info);
+        info.type = type;
+        rvl_matrix_setinfo(st->outputs[i], &info);
+    }
+    return 0;
+}
+
 // Attribute messages: "NAME values" sets, "getNAME" answers on the dump
 // outlet.
 void box_anything(void *box, symbol *s, long argc, atom *argv)
 {
     t_rvl_box *st = rvl_box_state(box);
     if (!st || !st->op)
+        return;
+    if (box_type(st, s, argc, argv) == 0)
         return;
     if (rvl_object_setattr(st->op, s, argc, argv) == 0)
         return;
@@ -350,7 +370,8 @@ KIV_EXPORT long rvl_box_setup(void *box, long argc, atom *argv)
         long j = i + 1;
         while (j < argc && !(atom_gettype(argv + j) == ATOM_SYM && atom_getsym(argv + j)->name[0] == '@'))
             j++;
-        if (rvl_object_setattr(st->op, name, j - i - 1, argv + i + 1) != 0 &&
+        if (box_type(st, name, j - i - 1, argv + i + 1) != 0 &&
+            rvl_object_setattr(st->op, name, j - i - 1, argv + i + 1) != 0 &&
             !find_attr(st->op->cls, name))
             object_error((object *)box, "%s: no attribute %s", object_classname(box)->name,
                          name->name);

@@ -153,8 +153,9 @@ KIV_EXPORT const char *rvl_error_text(long code);
    outlet. "rvl_matrix NAME" in an input copies that matrix into the input
    matrix; in the first input it then calculates and sends "rvl_matrix
    OUTNAME" out of each output. "bang" calculates again with the inputs
-   held. Any other message naming an attribute sets it; "getNAME" sends the
-   value out of the dump outlet. */
+   held. "type SYM" (or the argument "@type SYM") sets the element type of
+   the output matrices. Any other message naming an attribute sets it;
+   "getNAME" sends the value out of the dump outlet. */
 
 typedef struct _rvl_box {
     t_rvl_object *op;
