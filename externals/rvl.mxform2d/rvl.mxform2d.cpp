@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -186,21 +187,28 @@ struct Plane2d {
 };
 
 // One 2-D slice. `perspective` selects the kernel with divisions; the
-// affine kernel shifts instead.
-template <typename T, bool perspective>
-void calculate_2d(const t_rvl_mxform2d *x, const int32_t M[9], const Plane2d &p)
+// affine kernel shifts instead. `bilinear` mixes four cells.
+template <typename T, bool perspective, bool bilinear, bool four_chars = false>
+void calculate_2d(const t_rvl_mxform2d *x, const int32_t Mfixed[9], const Plane2d &slice)
 {
+    // Copies in locals: the cells written are bytes, which may alias
+    // anything, so fields read through pointers would be read again per cell.
+    const Plane2d p = slice;
+    int64_t M[9];
+    for (int k = 0; k < 9; k++)
+        M[k] = Mfixed[k];
     const int mode = x->boundmode <= kFold ? (int)x->boundmode : (int)kLeave;
-    const bool bilinear = x->interp != 0;
-    const int64_t u0 = -x->offset_x;
+    const int64_t u0 = -x->offset_x, v0 = -x->offset_y;
+    const size_t cellbytes = four_chars ? 4 : sizeof(T) * (size_t)p.planes;
+    const int64_t in_cell = four_chars ? 4 : p.in_cell, out_cell = four_chars ? 4 : p.out_cell;
     for (int64_t j = 0; j < p.h_out; j++) {
-        const int64_t v = j - x->offset_y;
-        int64_t X = (int64_t)M[0] * u0 + (int64_t)M[3] * v + M[6];
-        int64_t Y = (int64_t)M[1] * u0 + (int64_t)M[4] * v + M[7];
-        int64_t W = (int64_t)M[2] * u0 + (int64_t)M[5] * v + M[8];
+        const int64_t v = j + v0;
+        int64_t X = M[0] * u0 + M[3] * v + M[6];
+        int64_t Y = M[1] * u0 + M[4] * v + M[7];
+        int64_t W = M[2] * u0 + M[5] * v + M[8];
         char *row = p.out + j * p.out_row;
         for (int64_t i = 0; i < p.w_out; i++, X += M[0], Y += M[1], W += M[2]) {
-            T *cell = (T *)(row + i * p.out_cell);
+            T *cell = (T *)(row + i * out_cell);
             if (!bilinear) {
                 int64_t col, line;
                 if (perspective) {
@@ -210,15 +218,24 @@ void calculate_2d(const t_rvl_mxform2d *x, const int32_t M[9], const Plane2d &p)
                     col = X >> 16;
                     line = Y >> 16;
                 }
-                int64_t c, r;
-                bool inside = col >= 0 && col < p.w_in && line >= 0 && line < p.h_in;
-                if (!inside && mode == kZero) {
-                    memset(cell, 0, sizeof(T) * (size_t)p.planes);
+                // Inside: one copy of the cell, a fixed 4 bytes for the
+                // common 4-plane char cell.
+                if ((uint64_t)col < (uint64_t)p.w_in && (uint64_t)line < (uint64_t)p.h_in) {
+                    const char *src = p.in + col * in_cell + line * p.in_row;
+                    if (four_chars)
+                        memcpy(cell, src, 4);
+                    else
+                        memcpy(cell, src, cellbytes);
                     continue;
                 }
+                if (mode == kZero) {
+                    memset(cell, 0, cellbytes);
+                    continue;
+                }
+                int64_t c, r;
                 if (!place_nearest(col, p.w_in, mode, &c) || !place_nearest(line, p.h_in, mode, &r))
                     continue;
-                memcpy(cell, p.in + c * p.in_cell + r * p.in_row, sizeof(T) * (size_t)p.planes);
+                memcpy(cell, p.in + c * p.in_cell + r * p.in_row, cellbytes);
                 continue;
             }
             int64_t xs, ys, fx, fy;
@@ -260,10 +277,18 @@ template <typename T>
 void calculate_typed(const t_rvl_mxform2d *x, const int32_t M[9], const Plane2d &p)
 {
     // The third column 0 0 1 (in fixed point) means no perspective.
-    if (M[2] == 0 && M[5] == 0 && M[8] == 65536)
-        calculate_2d<T, false>(x, M, p);
+    const bool affine = M[2] == 0 && M[5] == 0 && M[8] == 65536;
+    // 4-plane char cells, packed, nearest: the dedicated loop of video frames.
+    if (std::is_same_v<T, unsigned char> && p.planes == 4 && p.in_cell == 4 && p.out_cell == 4 &&
+        !x->interp) {
+        affine ? calculate_2d<T, false, false, true>(x, M, p)
+               : calculate_2d<T, true, false, true>(x, M, p);
+        return;
+    }
+    if (x->interp)
+        affine ? calculate_2d<T, false, true>(x, M, p) : calculate_2d<T, true, true>(x, M, p);
     else
-        calculate_2d<T, true>(x, M, p);
+        affine ? calculate_2d<T, false, false>(x, M, p) : calculate_2d<T, true, false>(x, M, p);
 }
 
 // The N-dimensional walk: 2-D slices in index order of the higher
