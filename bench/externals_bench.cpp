@@ -21,7 +21,8 @@ namespace {
 
 object *make_box(object *patcher, const char *text)
 {
-    object *box = newobject_sprintf(patcher, "@kivclass newobj @patching_rect 0. 0. 80. 22. @text \"%s\"", text);
+    object *box = newobject_sprintf(
+        patcher, "@kivclass newobj @patching_rect 0. 0. 80. 22. @text \"%s\"", text);
     return box ? jbox_get_object(box) : nullptr;
 }
 

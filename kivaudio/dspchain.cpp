@@ -233,13 +233,12 @@ KIV_EXPORT long dspchain_addpatcher(t_dspchain *chain, object *patcher)
     }
     for (object *line = jpatcher_get_firstline(patcher); line; line = jpatchline_get_nextline(line))
         dspchain_connect(chain, jbox_get_object(jpatchline_get_box1(line)),
-                         jpatchline_get_outletnum(line),
-                         jbox_get_object(jpatchline_get_box2(line)), jpatchline_get_inletnum(line));
+                         jpatchline_get_outletnum(line), jbox_get_object(jpatchline_get_box2(line)),
+                         jpatchline_get_inletnum(line));
     return added;
 }
 
-KIV_EXPORT long dspchain_compile(t_dspchain *chain, double samplerate, long vectorsize,
-                                 long use64)
+KIV_EXPORT long dspchain_compile(t_dspchain *chain, double samplerate, long vectorsize, long use64)
 {
     if (!chain)
         return -1;

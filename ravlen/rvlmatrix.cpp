@@ -139,7 +139,8 @@ KIV_EXPORT long rvl_matrix_setinfo(t_rvl_matrix *m, const t_rvl_matrix_info *inf
     if (!m || !info)
         return RVL_ERR_INVALID_PTR;
     t_rvl_matrix_info packed;
-    long err = rvl_matrix_info_make(&packed, info->type, info->planecount, info->dimcount, info->dim);
+    long err =
+        rvl_matrix_info_make(&packed, info->type, info->planecount, info->dimcount, info->dim);
     if (err)
         return err;
     if (!memcmp(&packed, &m->info, sizeof packed))

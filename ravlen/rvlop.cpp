@@ -336,8 +336,8 @@ KIV_EXPORT long rvl_box_setup(void *box, long argc, atom *argv)
     t_rvl_box *st = (t_rvl_box *)((char *)box + w->offset);
     memset(st, 0, sizeof *st);
     long plain = 0;
-    while (plain < argc && !(atom_gettype(argv + plain) == ATOM_SYM &&
-                             atom_getsym(argv + plain)->name[0] == '@'))
+    while (plain < argc &&
+           !(atom_gettype(argv + plain) == ATOM_SYM && atom_getsym(argv + plain)->name[0] == '@'))
         plain++;
     st->op = rvl_object_new(w->op->name, plain, argv);
     if (!st->op) {
@@ -368,7 +368,8 @@ KIV_EXPORT long rvl_box_setup(void *box, long argc, atom *argv)
     for (long i = plain; i < argc;) {
         symbol *name = gensym(atom_getsym(argv + i)->name + 1);
         long j = i + 1;
-        while (j < argc && !(atom_gettype(argv + j) == ATOM_SYM && atom_getsym(argv + j)->name[0] == '@'))
+        while (j < argc &&
+               !(atom_gettype(argv + j) == ATOM_SYM && atom_getsym(argv + j)->name[0] == '@'))
             j++;
         if (box_type(st, name, j - i - 1, argv + i + 1) != 0 &&
             rvl_object_setattr(st->op, name, j - i - 1, argv + i + 1) != 0 &&

@@ -51,9 +51,9 @@ struct t_biquad {
     Coeffs smoothing;                // reached at the end of the last vector
     std::mutex *producer;
     std::atomic<bool> *stoke_pending;
-    std::atomic<double> *stoke;      // x[n-1], x[n-2], y[n-1], y[n-2]
+    std::atomic<double> *stoke;  // x[n-1], x[n-2], y[n-1], y[n-2]
     std::atomic<bool> *clear_pending;
-    short sig[5];                    // coefficient inlet k + 1 carries a signal
+    short sig[5];  // coefficient inlet k + 1 carries a signal
     int64_t smooth;
 };
 
@@ -180,8 +180,7 @@ void begin_vector(t_biquad *x)
     }
 }
 
-template <typename S>
-Coeffs vector_target(t_biquad *x, const Coeffs &current, S *const *coeff)
+template <typename S> Coeffs vector_target(t_biquad *x, const Coeffs &current, S *const *coeff)
 {
     Coeffs c = current;
     double *slots[5] = {&c.a0, &c.a1, &c.a2, &c.b1, &c.b2};
@@ -217,8 +216,8 @@ void filter(t_biquad *x, const S *in, S *out, long n, S *const *coeff)
     } else if (smooth) {
         // From the smoothing set to the target, reaching it on the last sample.
         Coeffs k = x->smoothing;
-        const Coeffs inc{(c.a0 - k.a0) / n, (c.a1 - k.a1) / n, (c.a2 - k.a2) / n,
-                         (c.b1 - k.b1) / n, (c.b2 - k.b2) / n};
+        const Coeffs inc{(c.a0 - k.a0) / n, (c.a1 - k.a1) / n, (c.a2 - k.a2) / n, (c.b1 - k.b1) / n,
+                         (c.b2 - k.b2) / n};
         if (inc.a0 == 0 && inc.a1 == 0 && inc.a2 == 0 && inc.b1 == 0 && inc.b2 == 0) {
             for (long i = 0; i < n; i++)
                 step(i, k);
@@ -281,8 +280,10 @@ struct RoutinePair {
     t_perfroutine r32;
     t_perfroutine64 r64;
 };
-#define BIQUAD_ROUTINE(source, smooth, unroll) \
-    { perform32<source, smooth, unroll>, perform64<source, smooth, unroll> }
+#define BIQUAD_ROUTINE(source, smooth, unroll)                                                     \
+    {                                                                                              \
+        perform32<source, smooth, unroll>, perform64<source, smooth, unroll>                       \
+    }
 const RoutinePair kRoutines[3][3] = {
     {BIQUAD_ROUTINE(kFixed, false, false), BIQUAD_ROUTINE(kFixed, true, true),
      BIQUAD_ROUTINE(kFixed, false, true)},

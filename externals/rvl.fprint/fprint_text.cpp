@@ -31,8 +31,9 @@ void append_value(std::string *out, const t_rvl_matrix_info &info, const char *c
     else
         v = *(const double *)cell;
     if (f.writemode) {
-        long p = f.precision < 0 ? 0 : f.precision > kFprintMaxPrecision ? kFprintMaxPrecision
-                                                                          : f.precision;
+        long p = f.precision < 0                     ? 0
+                 : f.precision > kFprintMaxPrecision ? kFprintMaxPrecision
+                                                     : f.precision;
         int n = snprintf(text, sizeof text, "%0.*f", (int)p, v);
         if (n < 0 || n >= (int)sizeof text) {
             // Only huge magnitudes come here: exponent form still reads back.
@@ -41,9 +42,10 @@ void append_value(std::string *out, const t_rvl_matrix_info &info, const char *c
     } else {
         // Floats are cut toward zero; beyond 64 bits they saturate.
         double t = std::trunc(v);
-        int64_t i = !(t == t) ? 0 : t >= 9.2233720368547758e18 ? INT64_MAX
-                                  : t <= -9.2233720368547758e18 ? INT64_MIN
-                                                                : (int64_t)t;
+        int64_t i = !(t == t)                     ? 0
+                    : t >= 9.2233720368547758e18  ? INT64_MAX
+                    : t <= -9.2233720368547758e18 ? INT64_MIN
+                                                  : (int64_t)t;
         snprintf(text, sizeof text, "%lld", (long long)i);
     }
     out->append(text);
@@ -161,9 +163,10 @@ void store(char *cell, symbol *type, double v)
         *(unsigned char *)cell = (unsigned char)(!(i > 0) ? 0 : i > 255 ? 255 : i);
     } else if (!strcmp(t, "long")) {
         double i = std::trunc(v);
-        *(int32_t *)cell = !(i == i) ? 0 : i > 2147483647.0 ? INT32_MAX
-                                       : i < -2147483648.0 ? INT32_MIN
-                                                           : (int32_t)i;
+        *(int32_t *)cell = !(i == i)           ? 0
+                           : i > 2147483647.0  ? INT32_MAX
+                           : i < -2147483648.0 ? INT32_MIN
+                                               : (int32_t)i;
     } else if (!strcmp(t, "float32")) {
         *(float *)cell = (float)v;
     } else {
@@ -213,7 +216,8 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
         planes++;
     if (planes > RVL_MATRIX_MAXPLANECOUNT) {
         char line[96];
-        snprintf(line, sizeof line, "rvl.fprint: you have more than %d planes described in this file.",
+        snprintf(line, sizeof line,
+                 "rvl.fprint: you have more than %d planes described in this file.",
                  RVL_MATRIX_MAXPLANECOUNT);
         fail(line);
         return fail("rvl.fprint: it is probably formatted improperly. aborting read.");
@@ -291,7 +295,8 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
     auto cell_at = [&]() -> char * {
         if (plane >= planes || col >= width || row >= height)
             return nullptr;
-        long offset = plane * elem + col * info.dimstride[0] + (dimcount > 1 ? row * info.dimstride[1] : 0);
+        long offset =
+            plane * elem + col * info.dimstride[0] + (dimcount > 1 ? row * info.dimstride[1] : 0);
         for (long k = 2; k < dimcount; k++) {
             if (section[k] >= info.dim[k])
                 return nullptr;
@@ -339,7 +344,8 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
         if (starts_number(*p)) {
             // strtod reads a terminated copy: the text itself has no end mark.
             char number[512];
-            size_t n = (size_t)(end - p) < sizeof number - 1 ? (size_t)(end - p) : sizeof number - 1;
+            size_t n =
+                (size_t)(end - p) < sizeof number - 1 ? (size_t)(end - p) : sizeof number - 1;
             memcpy(number, p, n);
             number[n] = 0;
             char *stop = nullptr;

@@ -15,8 +15,8 @@ struct FprintFormat {
     char planedelim = ' ';
     char coldelim = '\t';
     char rowdelim = '\r';
-    int writemode = 0;  // 0 integers, 1 floating point
-    long precision = 6; // digits after the point in floating-point mode
+    int writemode = 0;   // 0 integers, 1 floating point
+    long precision = 6;  // digits after the point in floating-point mode
 };
 
 // The largest precision written: a value's text stays far below any buffer.

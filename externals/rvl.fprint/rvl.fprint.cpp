@@ -91,17 +91,17 @@ long set_delim(t_rvl_object *ob, symbol **slot, long argc, atom *argv, bool is_r
     return 0;
 }
 
-#define FPRINT_DELIM(name, is_row)                                                          \
-    long name##_set(t_rvl_object *ob, long argc, atom *argv)                                \
-    {                                                                                       \
-        return set_delim(ob, &((t_rvl_fprint *)ob)->name, argc, argv, is_row);              \
-    }                                                                                       \
-    long name##_get(t_rvl_object *ob, long max, atom *argv)                                 \
-    {                                                                                       \
-        if (max < 1)                                                                        \
-            return 0;                                                                       \
-        atom_setsym(argv, ((t_rvl_fprint *)ob)->name);                                      \
-        return 1;                                                                           \
+#define FPRINT_DELIM(name, is_row)                                                                 \
+    long name##_set(t_rvl_object *ob, long argc, atom *argv)                                       \
+    {                                                                                              \
+        return set_delim(ob, &((t_rvl_fprint *)ob)->name, argc, argv, is_row);                     \
+    }                                                                                              \
+    long name##_get(t_rvl_object *ob, long max, atom *argv)                                        \
+    {                                                                                              \
+        if (max < 1)                                                                               \
+            return 0;                                                                              \
+        atom_setsym(argv, ((t_rvl_fprint *)ob)->name);                                             \
+        return 1;                                                                                  \
     }
 FPRINT_DELIM(planedelim, false)
 FPRINT_DELIM(coldelim, false)
@@ -305,8 +305,8 @@ template <typename F> method as_method(F f) { return (method)(void (*)(void))f; 
 KIV_BEGIN_C
 KIV_EXPORT void ext_main(void *)
 {
-    t_rvl_opclass *c = rvl_opclass_new("rvl_fprint", sizeof(t_rvl_fprint), fprint_new, nullptr,
-                                       fprint_calc, 1, 1);
+    t_rvl_opclass *c =
+        rvl_opclass_new("rvl_fprint", sizeof(t_rvl_fprint), fprint_new, nullptr, fprint_calc, 1, 1);
     if (!c)
         return;
     rvl_opclass_addattr(c, "precision", gensym("long"), 1, offsetof(t_rvl_fprint, precision),

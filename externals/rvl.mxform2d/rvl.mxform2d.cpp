@@ -260,7 +260,8 @@ void calculate_2d(const t_rvl_mxform2d *x, const int32_t Mfixed[9], const Plane2
                 continue;
             }
             Axis ax, ay;
-            if (!place_bilinear(xs, fx, p.w_in, mode, &ax) || !place_bilinear(ys, fy, p.h_in, mode, &ay))
+            if (!place_bilinear(xs, fx, p.w_in, mode, &ax) ||
+                !place_bilinear(ys, fy, p.h_in, mode, &ay))
                 continue;
             const char *s00 = p.in + ax.index * p.in_cell + ay.index * p.in_row;
             const char *s10 = ax.w1 ? s00 + p.in_cell : s00;

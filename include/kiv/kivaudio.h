@@ -20,13 +20,13 @@
 KIV_BEGIN_C
 
 typedef struct _pxobject {
-    object z_ob;
-    long z_in;        /* signal inlets */
-    void **z_proxy;   /* the proxies of inlets 1 .. z_in - 1 */
-    long z_inletnum;  /* the proxies' inlet word */
-    long z_disabled;  /* routines do nothing while it is non-zero */
-    short z_count;
-    short z_misc;
+  object z_ob;
+  long z_in;       /* signal inlets */
+  void **z_proxy;  /* the proxies of inlets 1 .. z_in - 1 */
+  long z_inletnum; /* the proxies' inlet word */
+  long z_disabled; /* routines do nothing while it is non-zero */
+  short z_count;
+  short z_misc;
 } t_pxobject;
 
 #ifdef __cplusplus
@@ -37,9 +37,9 @@ typedef struct _dspchain t_dspchain;
 
 /* A 32-bit chain's vector: n samples at s_vec. */
 typedef struct _signal {
-    long s_n;
-    float *s_vec;
-    double s_sr;
+  long s_n;
+  float *s_vec;
+  double s_sr;
 } t_signal;
 
 /* A 32-bit routine: w[1] ... w[argc] are the words given to dsp_add; it
@@ -90,8 +90,7 @@ KIV_EXPORT long dspchain_connect(t_dspchain *chain, object *source, long outletn
 KIV_EXPORT long dspchain_addpatcher(t_dspchain *chain, object *patcher);
 /* Sorts the objects, makes the vectors and asks each object for its
    routines. 0; -1 for a cycle or a vector size below 1 (nothing runs). */
-KIV_EXPORT long dspchain_compile(t_dspchain *chain, double samplerate, long vectorsize,
-                                 long use64);
+KIV_EXPORT long dspchain_compile(t_dspchain *chain, double samplerate, long vectorsize, long use64);
 /* Runs every routine once: one vector. 0, or -1 when not compiled. */
 KIV_EXPORT long dspchain_tick(t_dspchain *chain);
 /* The vector of samples an outlet of an object wrote in the last tick (a

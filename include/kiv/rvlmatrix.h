@@ -20,8 +20,8 @@ KIV_BEGIN_C
 #define RVL_MATRIX_MAXPLANECOUNT 32
 
 /* Result codes: 0, or a four-character code the wrapper reports. */
-#define RVL_FOURCC(a, b, c, d) \
-    ((long)(((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | (uint32_t)(d)))
+#define RVL_FOURCC(a, b, c, d)                                                                     \
+  ((long)(((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | (uint32_t)(d)))
 #define RVL_ERR_NONE 0
 #define RVL_ERR_GENERIC RVL_FOURCC('E', 'R', 'O', 'R')
 #define RVL_ERR_INVALID_PTR RVL_FOURCC('I', 'N', 'V', 'P')
@@ -37,13 +37,13 @@ KIV_BEGIN_C
    dimstride[k]. The element type is one of the symbols "char", "long",
    "float32", "float64". */
 typedef struct _rvl_matrix_info {
-    symbol *type;
-    long flags;  /* unused, 0 */
-    long size;   /* bytes of data */
-    long planecount;
-    long dimcount;
-    long dim[RVL_MATRIX_MAXDIMCOUNT];
-    long dimstride[RVL_MATRIX_MAXDIMCOUNT];
+  symbol *type;
+  long flags; /* unused, 0 */
+  long size;  /* bytes of data */
+  long planecount;
+  long dimcount;
+  long dim[RVL_MATRIX_MAXDIMCOUNT];
+  long dimstride[RVL_MATRIX_MAXDIMCOUNT];
 } t_rvl_matrix_info;
 
 /* Externals read the description field by field: its layout is fixed. */
@@ -94,8 +94,8 @@ typedef struct _rvl_opclass t_rvl_opclass;
 
 /* An operator object starts with this header; the class's own fields follow. */
 typedef struct _rvl_object {
-    t_rvl_opclass *cls;
-    void *box; /* the box that wraps it, null when unwrapped */
+  t_rvl_opclass *cls;
+  void *box; /* the box that wraps it, null when unwrapped */
 } t_rvl_object;
 
 /* matrix_calc: the inputs and outputs of the operator, in inlet order.
@@ -158,13 +158,13 @@ KIV_EXPORT const char *rvl_error_text(long code);
    "getNAME" sends the value out of the dump outlet. */
 
 typedef struct _rvl_box {
-    t_rvl_object *op;
-    t_rvl_matrix **inputs;
-    t_rvl_matrix **outputs;
-    void **outlets; /* the outputs' outlets, then the dump outlet */
-    void **proxies;
-    long inletnum;  /* the proxies' inlet word */
-    long adapt;     /* outputs take the first input's description */
+  t_rvl_object *op;
+  t_rvl_matrix **inputs;
+  t_rvl_matrix **outputs;
+  void **outlets; /* the outputs' outlets, then the dump outlet */
+  void **proxies;
+  long inletnum; /* the proxies' inlet word */
+  long adapt;    /* outputs take the first input's description */
 } t_rvl_box;
 
 /* How a box's calculation runs: the default calls matrix_calc with the

@@ -280,12 +280,12 @@ TEST(Biquad, TheRoutineFollowsTheSignalInletsTheVectorSizeAndSmooth)
         bool ramps;
     };
     const Case cases[] = {
-        {0, 64, 1, true}, {0, 64, 0, false}, {0, 3, 1, false}, {1, 64, 1, true},
-        {1, 64, 0, false}, {1, 2, 1, false}, {5, 64, 1, false}, {5, 64, 0, false},
+        {0, 64, 1, true},  {0, 64, 0, false}, {0, 3, 1, false},  {1, 64, 1, true},
+        {1, 64, 0, false}, {1, 2, 1, false},  {5, 64, 1, false}, {5, 64, 0, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.signals << " signals, vector " << c.n << ", smooth "
-                                        << c.smooth);
+        SCOPED_TRACE(testing::Message()
+                     << c.signals << " signals, vector " << c.n << ", smooth " << c.smooth);
         ShippedPatch patch;
         object *f = patch.make("biquad~ 0 0 0 0 0");
         ASSERT_NE(f, nullptr);
@@ -299,8 +299,11 @@ TEST(Biquad, TheRoutineFollowsTheSignalInletsTheVectorSizeAndSmooth)
         if (c.signals == 1)
             sig = {{3, a2}};
         if (c.signals == 5)
-            sig = {{1, std::vector<double>(400, 1.0)}, {2, std::vector<double>(400, 0.0)},
-                   {3, a2}, {4, std::vector<double>(400, 0.0)}, {5, std::vector<double>(400, 0.0)}};
+            sig = {{1, std::vector<double>(400, 1.0)},
+                   {2, std::vector<double>(400, 0.0)},
+                   {3, a2},
+                   {4, std::vector<double>(400, 0.0)},
+                   {5, std::vector<double>(400, 0.0)}};
         // A constant input: y = a0 + a1 + a2 - feedback, from the third sample on.
         FilterChain chain(f, std::vector<double>(1, 1.0), c.n, true, sig);
         ASSERT_TRUE(chain.compiled());
@@ -329,7 +332,7 @@ TEST(Biquad, FloatsSetOneCoefficientAndTheLeftInletIgnoresThem)
     ShippedPatch patch;
     object *f = patch.make("biquad~ 1 0 0 0 0 @smooth 0");
     ASSERT_NE(f, nullptr);
-    send(f, "float", {7.0});  // the left inlet is the object itself
+    send(f, "float", {7.0});                     // the left inlet is the object itself
     inlet_float((inlet *)inlet_nth(f, 2), 0.5);  // a1
     inlet_int((inlet *)inlet_nth(f, 3), 2);      // a2
     FilterChain chain(f, impulse(8), 8, true);
@@ -456,7 +459,8 @@ TEST(Biquad, APatcherFiltersNoiseAndALowPassAttenuatesA5kHzSine)
     object *cap_raw = patch.make("capture~ 8192");
     object *cap_sine = patch.make("capture~ 8192");
     object *cap_low = patch.make("capture~ 8192");
-    for (object *o : {noise, sine, low, f_noise, f_sine, f_low, cap_noise, cap_raw, cap_sine, cap_low})
+    for (object *o :
+         {noise, sine, low, f_noise, f_sine, f_low, cap_noise, cap_raw, cap_sine, cap_low})
         ASSERT_NE(o, nullptr);
     patch.connect(noise, 0, f_noise, 0);
     patch.connect(noise, 0, cap_raw, 0);

@@ -74,7 +74,7 @@ struct Golden {
     long planes;
     std::vector<long> dims;
     std::vector<const char *> attrs;  // messages before the write
-    std::vector<long> read_dims;     // what reading the file gives
+    std::vector<long> read_dims;      // what reading the file gives
 };
 
 void fill(t_rvl_matrix *m)
@@ -84,7 +84,8 @@ void fill(t_rvl_matrix *m)
     long n = info.size / rvl_matrix_typesize(info.type);
     for (long i = 0; i < n; i++) {
         if (info.type == gensym("char"))
-            ((unsigned char *)rvl_matrix_getdata(m))[i] = (unsigned char)(n == 3 ? (i == 2 ? 255 : 10 * (i + 1)) : i);
+            ((unsigned char *)rvl_matrix_getdata(m))[i] =
+                (unsigned char)(n == 3 ? (i == 2 ? 255 : 10 * (i + 1)) : i);
         else if (info.type == gensym("float32"))
             ((float *)rvl_matrix_getdata(m))[i] = 0.5f * (float)(i + 1);
     }
@@ -167,9 +168,9 @@ TEST(Fprint, ReadingTakesPlanesAndSizesFromTheText)
         for (size_t k = 0; k < c.dims.size(); k++)
             EXPECT_EQ(info.dim[k], c.dims[k]);
         for (size_t i = 0; i < c.cells.size(); i++) {
-            double v = info.type == gensym("char")    ? ((unsigned char *)rvl_matrix_getdata(out))[i]
-                       : info.type == gensym("long")  ? ((int32_t *)rvl_matrix_getdata(out))[i]
-                                                      : ((double *)rvl_matrix_getdata(out))[i];
+            double v = info.type == gensym("char")   ? ((unsigned char *)rvl_matrix_getdata(out))[i]
+                       : info.type == gensym("long") ? ((int32_t *)rvl_matrix_getdata(out))[i]
+                                                     : ((double *)rvl_matrix_getdata(out))[i];
             EXPECT_EQ(v, c.cells[i]) << i;
         }
     }

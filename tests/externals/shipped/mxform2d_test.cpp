@@ -63,7 +63,8 @@ TEST_F(Mxform, TheIdentityCopiesEveryTypeExactly)
         for (long planes : {1L, 3L, 4L})
             for (double interp : {0.0, 1.0}) {
                 SCOPED_TRACE(testing::Message() << type << " " << planes << " interp " << interp);
-                t_rvl_matrix *in = matrix(type, planes, {7, 5}), *out = matrix(type, planes, {7, 5});
+                t_rvl_matrix *in = matrix(type, planes, {7, 5}),
+                             *out = matrix(type, planes, {7, 5});
                 t_rvl_matrix_info info;
                 rvl_matrix_getinfo(in, &info);
                 for (long i = 0; i < info.size; i++)
@@ -77,7 +78,8 @@ TEST_F(Mxform, TheIdentityCopiesEveryTypeExactly)
                     }
                 set("interp", {interp});
                 EXPECT_EQ(calc(in, out), 0);
-                EXPECT_EQ(memcmp(rvl_matrix_getdata(in), rvl_matrix_getdata(out), (size_t)info.size), 0);
+                EXPECT_EQ(
+                    memcmp(rvl_matrix_getdata(in), rvl_matrix_getdata(out), (size_t)info.size), 0);
                 rvl_matrix_free(in);
                 rvl_matrix_free(out);
             }
@@ -94,9 +96,16 @@ TEST_F(Mxform, AnOffsetFillsTheUncoveredCellsAsTheBoundModeSays)
     };
     const std::vector<int> kept(10, 99), zero(10, 0), col0(10, 0);
     const Case cases[] = {
-        {0, 0, kept}, {1, 0, zero}, {2, 0, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}, {3, 0, col0},
-        {4, 0, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}}, {7, 0, kept},
-        {0, 1, kept}, {1, 1, zero}, {2, 1, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}, {3, 1, col0},
+        {0, 0, kept},
+        {1, 0, zero},
+        {2, 0, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {3, 0, col0},
+        {4, 0, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {7, 0, kept},
+        {0, 1, kept},
+        {1, 1, zero},
+        {2, 1, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {3, 1, col0},
         {4, 1, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
     };
     for (const Case &c : cases) {
@@ -126,8 +135,8 @@ TEST_F(Mxform, FoldMirrorsColumnsOnBothSides)
         std::vector<int> want;  // output columns 0 .. 7 of a width-4 input
     };
     const Case cases[] = {
-        {0, {0, 1, 2, 3, 3, 2, 1, 0}},   // columns 4 .. 7 give 3, 2, 1, 0
-        {4, {3, 3, 2, 1, 0, 1, 2, 3}},   // columns -4 .. -1 give 3, 3, 2, 1
+        {0, {0, 1, 2, 3, 3, 2, 1, 0}},  // columns 4 .. 7 give 3, 2, 1, 0
+        {4, {3, 3, 2, 1, 0, 1, 2, 3}},  // columns -4 .. -1 give 3, 3, 2, 1
     };
     for (const Case &c : cases) {
         t_rvl_matrix *in = matrix("char", 1, {4, 1}), *out = matrix("char", 1, {8, 1});
@@ -137,7 +146,8 @@ TEST_F(Mxform, FoldMirrorsColumnsOnBothSides)
         set("offset_x", {c.offset});
         ASSERT_EQ(calc(in, out), 0);
         for (int i = 0; i < 8; i++)
-            EXPECT_EQ(cells<unsigned char>(out)[i], c.want[(size_t)i]) << "offset " << c.offset << " column " << i;
+            EXPECT_EQ(cells<unsigned char>(out)[i], c.want[(size_t)i])
+                << "offset " << c.offset << " column " << i;
         rvl_matrix_free(in);
         rvl_matrix_free(out);
     }
