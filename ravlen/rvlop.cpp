@@ -153,6 +153,18 @@ KIV_EXPORT long rvl_opclass_addattr(t_rvl_opclass *c, const char *name, symbol *
     return 0;
 }
 
+KIV_EXPORT long rvl_opclass_addattrs(t_rvl_opclass *c, const t_rvl_attrdef *table, long count)
+{
+    long result = 0;
+    for (long i = 0; i < count; i++) {
+        const t_rvl_attrdef &d = table[i];
+        if (rvl_opclass_addattr(c, d.name, gensym(d.type), d.count, d.offset, d.label, d.set,
+                                d.get) != 0)
+            result = -1;
+    }
+    return result;
+}
+
 KIV_EXPORT t_rvl_object *rvl_object_new(symbol *classname, long argc, atom *argv)
 {
     t_rvl_opclass *c = rvl_opclass_findbyname(classname);

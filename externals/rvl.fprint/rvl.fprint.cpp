@@ -309,16 +309,18 @@ KIV_EXPORT void ext_main(void *)
         rvl_opclass_new("rvl_fprint", sizeof(t_rvl_fprint), fprint_new, nullptr, fprint_calc, 1, 1);
     if (!c)
         return;
-    rvl_opclass_addattr(c, "precision", gensym("long"), 1, offsetof(t_rvl_fprint, precision),
-                        "Precision (Decimal Places)", precision_set, nullptr);
-    rvl_opclass_addattr(c, "writemode", gensym("char"), 1, offsetof(t_rvl_fprint, writemode),
-                        "Write Mode", nullptr, nullptr);
-    rvl_opclass_addattr(c, "planedelim", gensym("symbol"), 1, offsetof(t_rvl_fprint, planedelim),
-                        "Plane Delimiter", planedelim_set, planedelim_get);
-    rvl_opclass_addattr(c, "coldelim", gensym("symbol"), 1, offsetof(t_rvl_fprint, coldelim),
-                        "Column Delimiter", coldelim_set, coldelim_get);
-    rvl_opclass_addattr(c, "rowdelim", gensym("symbol"), 1, offsetof(t_rvl_fprint, rowdelim),
-                        "Row Delimiter", rowdelim_set, rowdelim_get);
+    static const t_rvl_attrdef kAttrs[] = {
+        {"precision", "long", 1, offsetof(t_rvl_fprint, precision), "Precision (Decimal Places)",
+         precision_set, nullptr},
+        {"writemode", "char", 1, offsetof(t_rvl_fprint, writemode), "Write Mode", nullptr, nullptr},
+        {"planedelim", "symbol", 1, offsetof(t_rvl_fprint, planedelim), "Plane Delimiter",
+         planedelim_set, planedelim_get},
+        {"coldelim", "symbol", 1, offsetof(t_rvl_fprint, coldelim), "Column Delimiter",
+         coldelim_set, coldelim_get},
+        {"rowdelim", "symbol", 1, offsetof(t_rvl_fprint, rowdelim), "Row Delimiter", rowdelim_set,
+         rowdelim_get},
+    };
+    rvl_opclass_addattrs(c, kAttrs, sizeof kAttrs / sizeof kAttrs[0]);
     s_box_class = class_new("rvl.fprint", as_method(fprint_box_new), as_method(fprint_box_free),
                             sizeof(t_fprint_box), nullptr, ATOM_GIMME, 0);
     rvl_box_wrap(s_box_class, gensym("rvl_fprint"), offsetof(t_fprint_box, rvl), fprint_mproc);

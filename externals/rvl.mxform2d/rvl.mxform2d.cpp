@@ -396,16 +396,17 @@ KIV_EXPORT void ext_main(void *)
                                        nullptr, mxform2d_calc, 1, 1);
     if (!c)
         return;
-    rvl_opclass_addattr(c, "mxform", gensym("float64"), 9, offsetof(t_rvl_mxform2d, mxform),
-                        "Matrix Transform", nullptr, nullptr);
-    rvl_opclass_addattr(c, "offset_x", gensym("long"), 1, offsetof(t_rvl_mxform2d, offset_x),
-                        "Offset X", nullptr, nullptr);
-    rvl_opclass_addattr(c, "offset_y", gensym("long"), 1, offsetof(t_rvl_mxform2d, offset_y),
-                        "Offset Y", nullptr, nullptr);
-    rvl_opclass_addattr(c, "boundmode", gensym("char"), 1, offsetof(t_rvl_mxform2d, boundmode),
-                        "Boundmode", nullptr, nullptr);
-    rvl_opclass_addattr(c, "interp", gensym("char"), 1, offsetof(t_rvl_mxform2d, interp), "Interp",
-                        nullptr, nullptr);
+    // Stored in place: no setter or getter.
+    static const t_rvl_attrdef kAttrs[] = {
+        {"mxform", "float64", 9, offsetof(t_rvl_mxform2d, mxform), "Matrix Transform", nullptr,
+         nullptr},
+        {"offset_x", "long", 1, offsetof(t_rvl_mxform2d, offset_x), "Offset X", nullptr, nullptr},
+        {"offset_y", "long", 1, offsetof(t_rvl_mxform2d, offset_y), "Offset Y", nullptr, nullptr},
+        {"boundmode", "char", 1, offsetof(t_rvl_mxform2d, boundmode), "Boundmode", nullptr,
+         nullptr},
+        {"interp", "char", 1, offsetof(t_rvl_mxform2d, interp), "Interp", nullptr, nullptr},
+    };
+    rvl_opclass_addattrs(c, kAttrs, sizeof kAttrs / sizeof kAttrs[0]);
     s_box_class = class_new("rvl.mxform2d", (method)(void (*)(void))mxform2d_box_new,
                             (method)(void (*)(void))mxform2d_box_free, sizeof(t_mxform2d_box),
                             nullptr, ATOM_GIMME, 0);

@@ -128,6 +128,19 @@ KIV_EXPORT symbol *rvl_opclass_getname(t_rvl_opclass *c);
 KIV_EXPORT long rvl_opclass_addattr(t_rvl_opclass *c, const char *name, symbol *type, long count,
                                     size_t offset, const char *label, rvl_attrsetter set,
                                     rvl_attrgetter get);
+/* One row of an operator class's table of attributes. */
+typedef struct _rvl_attrdef {
+  const char *name;
+  const char *type;
+  long count;
+  size_t offset;
+  const char *label;
+  rvl_attrsetter set;
+  rvl_attrgetter get;
+} t_rvl_attrdef;
+/* Declares every attribute of the table, as rvl_opclass_addattr; 0, or -1
+   when one was refused (the others are declared). */
+KIV_EXPORT long rvl_opclass_addattrs(t_rvl_opclass *c, const t_rvl_attrdef *table, long count);
 /* A new object of the class of that name, its attributes at their zero
    values, then the constructor; null when the class is missing, memory
    runs out or the constructor refuses. */

@@ -4,6 +4,7 @@
 
 #include "externals/shipped/shipped_patch.h"
 #include "support/console_capture.h"
+#include "support/file_text.h"
 
 #include "kiv/atom.h"
 #include "kiv/mess.h"
@@ -26,13 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string slurp(const fs::path &p) { return kivtest::read_text(p.string()); }
 
 fs::path scratch(const std::string &name)
 {
