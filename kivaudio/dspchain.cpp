@@ -439,8 +439,11 @@ KIV_EXPORT long dspchain_startdevice(t_dspchain *chain, symbol *type, object *x,
     chain->device_outlet = outletnum;
     chain->leftover.clear();
     chain->leftover_at = 0;
+    // The wrapper made the type's default device; its buffers are the
+    // chain's vectors where the device allows.
+    object_method(w, gensym("setvectorsize"), (void *)(intptr_t)chain->vectorsize);
+    object_method(w, gensym("setsamplerate"), (void *)(intptr_t)chain->samplerate);
     object_method(w, gensym("setiocallback"), (void *)&device_io);
-    object_method(w, gensym("createdevice"), (void *)nullptr, (void *)nullptr);
     object_method(w, gensym("start"));
     chain->device = w;
     return 0;

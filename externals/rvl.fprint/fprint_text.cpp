@@ -272,6 +272,16 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
         counts[k] /= counts[k + 1];
     if (counts[0] < 1)
         return fail("rvl.fprint: input file is improperly formatted");
+    // Every value of the file takes at least one byte: markers that claim
+    // more cells than that describe no matrix this text can fill, and
+    // would only size a huge allocation.
+    {
+        double cells = (double)planes;
+        for (long k = 0; k < dimcount; k++)
+            cells *= (double)(counts[k] > 0 ? counts[k] : 1);
+        if (cells > (double)length + 1)
+            return fail("rvl.fprint: input file is improperly formatted");
+    }
     t_rvl_matrix_info info;
     rvl_matrix_getinfo(out, &info);
     info.planecount = planes;

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -47,9 +48,9 @@ double play_next(t_play *x)
     const std::vector<double> &s = *x->samples;
     if (s.empty())
         return 0;
-    double v = s[x->at < s.size() ? x->at : s.size() - 1];
-    x->at++;
-    return v;
+    // Counted atomically: a device test reads the count from another thread.
+    size_t at = std::atomic_ref<size_t>(x->at).fetch_add(1);
+    return s[at < s.size() ? at : s.size() - 1];
 }
 
 void play_perform64(object *ox, t_dspchain *, double **, long, double **outs, long, long n, long,
@@ -70,7 +71,7 @@ intptr_t *play_perform32(intptr_t *w)
 
 void play_dsp64(t_play *x, t_dspchain *chain, short *, double, long, long)
 {
-    x->at = 0;
+    std::atomic_ref<size_t>(x->at).store(0);
     dsp_add64(chain, (object *)x, play_perform64, 0, nullptr);
 }
 
@@ -493,6 +494,34 @@ TEST(Biquad, APatcherFiltersNoiseAndALowPassAttenuatesA5kHzSine)
     EXPECT_LT(rms(filtered, 1024), rms(raw, 1024) * 0.5);
     EXPECT_GT(rms(filtered, 1024), 0.01);
     dspchain_free(chain);
+}
+
+}  // namespace
+
+namespace {
+
+// The same chain on the silent device of the audio device wrapper: its
+// thread runs the vectors until stopped.
+TEST(Biquad, TheChainRunsOnTheDummyDeviceOfTheWrapper)
+{
+    ShippedPatch patch;
+    object *f = patch.make("biquad~ 0.5 0 0 0 0");
+    ASSERT_NE(f, nullptr);
+    object *source = play_new(std::vector<double>(1, 1.0));
+    t_dspchain *chain = dspchain_new();
+    dspchain_addobject(chain, source);
+    dspchain_addobject(chain, f);
+    dspchain_connect(chain, source, 0, f, 0);
+    ASSERT_EQ(dspchain_compile(chain, 44100, 64, 1), 0);
+    ASSERT_EQ(dspchain_startdevice(chain, gensym("dummy"), f, 0), 0);
+    auto played = [&] { return std::atomic_ref<size_t>(((t_play *)source)->at).load(); };
+    for (int i = 0; i < 2000 && played() < 4096; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    dspchain_stopdevice(chain);
+    EXPECT_GE(played(), 4096u);
+    EXPECT_EQ(dspchain_getoutput64(chain, f, 0)[63], 0.5);
+    dspchain_free(chain);
+    object_free(source);
 }
 
 }  // namespace

@@ -178,6 +178,11 @@ TEST(Fprint, RefusedInputsSayWhy)
         std::vector<std::string> errors;
     };
     const std::string planes33 = std::string(33, ' ') + "\r";
+    // A row of 1000 empty cells, then a thousand markers with nothing
+    // after them: a million cells claimed by nine kilobytes.
+    std::string huge = std::string(999, '\t') + "\r";
+    for (int k = 0; k < 1000; k++)
+        huge += "<DIM 2>\r";
     const Case cases[] = {
         {planes33.c_str(),
          {"rvl.fprint: you have more than 32 planes described in this file.",
@@ -185,6 +190,7 @@ TEST(Fprint, RefusedInputsSayWhy)
         {"1\t2\r<DIM 40>\r3\t4\r", {"rvl.fprint: input file is improperly formatted"}},
         {"1\t2\r<DIM 1>\r3\t4\r", {"rvl.fprint: input file is improperly formatted"}},
         {"1x\t2\r", {"rvl.fprint: input file is improperly formatted"}},
+        {huge.c_str(), {"rvl.fprint: input file is improperly formatted"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
