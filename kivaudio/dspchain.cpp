@@ -58,11 +58,13 @@ struct Sum {
     std::vector<size_t> sources;
 };
 
+// A plain static: the program unloads the framework at shutdown, and the
+// set must go with it, not stay behind unreachable.
 std::mutex s_classes_lock;
 std::unordered_set<kivclass *> &signal_classes()
 {
-    static auto *set = new std::unordered_set<kivclass *>;
-    return *set;
+    static std::unordered_set<kivclass *> set;
+    return set;
 }
 
 bool is_signal_object(object *x)

@@ -27,8 +27,8 @@ namespace {
 std::mutex s_names_lock;
 std::unordered_map<symbol *, t_rvl_matrix *> &names()
 {
-    static auto *table = new std::unordered_map<symbol *, t_rvl_matrix *>;
-    return *table;
+    static std::unordered_map<symbol *, t_rvl_matrix *> table;
+    return table;
 }
 std::atomic<long> s_next_name{1};
 

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -38,18 +39,6 @@ struct Wrap {
     rvl_mprocfunction mproc;
 };
 
-std::mutex s_lock;
-std::unordered_map<symbol *, t_rvl_opclass *> &classes()
-{
-    static auto *table = new std::unordered_map<symbol *, t_rvl_opclass *>;
-    return *table;
-}
-std::unordered_map<kivclass *, Wrap> &wraps()
-{
-    static auto *table = new std::unordered_map<kivclass *, Wrap>;
-    return *table;
-}
-
 }  // namespace
 
 struct _rvl_opclass {
@@ -64,6 +53,20 @@ struct _rvl_opclass {
 };
 
 namespace {
+
+// Plain statics that own their records: when the framework is unloaded at
+// shutdown they go with it instead of staying behind unreachable.
+std::mutex s_lock;
+std::unordered_map<symbol *, std::unique_ptr<t_rvl_opclass>> &classes()
+{
+    static std::unordered_map<symbol *, std::unique_ptr<t_rvl_opclass>> table;
+    return table;
+}
+std::unordered_map<kivclass *, Wrap> &wraps()
+{
+    static std::unordered_map<kivclass *, Wrap> table;
+    return table;
+}
 
 const Attr *find_attr(t_rvl_opclass *c, symbol *name)
 {
@@ -120,16 +123,18 @@ KIV_EXPORT t_rvl_opclass *rvl_opclass_new(const char *name, size_t size, rvl_new
     std::lock_guard<std::mutex> hold(s_lock);
     if (classes().count(s))
         return nullptr;
-    auto *c = new t_rvl_opclass{s, size, nw, fr, calc, numinputs, numoutputs, {}};
-    classes()[s] = c;
-    return c;
+    auto c = std::make_unique<t_rvl_opclass>(
+        t_rvl_opclass{s, size, nw, fr, calc, numinputs, numoutputs, {}});
+    t_rvl_opclass *made = c.get();
+    classes()[s] = std::move(c);
+    return made;
 }
 
 KIV_EXPORT t_rvl_opclass *rvl_opclass_findbyname(symbol *name)
 {
     std::lock_guard<std::mutex> hold(s_lock);
     auto it = classes().find(name);
-    return it == classes().end() ? nullptr : it->second;
+    return it == classes().end() ? nullptr : it->second.get();
 }
 
 KIV_EXPORT symbol *rvl_opclass_getname(t_rvl_opclass *c) { return c ? c->name : nullptr; }
