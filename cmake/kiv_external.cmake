@@ -1,5 +1,6 @@
 # kiv_add_external(NAME SOURCES file... [OUTPUT_DIRECTORY dir] [VERSION x.y.z]
-#                  [IDENTIFIER id] [PROPERTIES key value ...] [STUB])
+#                  [IDENTIFIER id] [PROPERTIES key value ...] [STUB]
+#                  [FRAMEWORKS name...])
 #
 # Builds an external in the bundle layout the loader reads:
 #   <dir>/NAME.kvo/Contents/Info.plist       the information dictionary
@@ -9,7 +10,8 @@
 # become the "OQZObjectProperties" dictionary. The directory defaults to
 # lib/kiv of the build tree, the version to the project's. The target is
 # NAME with characters other than letters, digits and "_" replaced by "_",
-# followed by "_kvo".
+# followed by "_kvo". FRAMEWORKS are the program's frameworks the external
+# links beside the kernel or the stub (cmake/kiv_framework.cmake).
 
 # kiv_bundle_info(BUNDLE EXECUTABLE IDENTIFIER TYPE VERSION EXTRA)
 # Writes BUNDLE/Contents/Info.plist with the keys the bundle loader reads;
@@ -35,7 +37,7 @@ ${extra}</dict>
 endfunction()
 
 function(kiv_add_external name)
-  cmake_parse_arguments(EXT "STUB" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(EXT "STUB" "OUTPUT_DIRECTORY;VERSION;IDENTIFIER" "SOURCES;PROPERTIES;FRAMEWORKS" ${ARGN})
   if(NOT EXT_OUTPUT_DIRECTORY)
     set(EXT_OUTPUT_DIRECTORY ${KIV_EXTERNALS_DIR})
   endif()
@@ -68,6 +70,13 @@ function(kiv_add_external name)
     target_link_libraries(${target} PRIVATE kiv)
     set_target_properties(${target} PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
   endif()
+  foreach(framework ${EXT_FRAMEWORKS})
+    target_link_libraries(${target} PRIVATE ${framework})
+    set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH
+      "${KIV_EXTERNALS_DIR}/${framework}.framework/Contents/Linux")
+    set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH
+      "$ORIGIN/../../../${framework}.framework/Contents/Linux")
+  endforeach()
 
   set(properties "")
   list(LENGTH EXT_PROPERTIES count)

@@ -887,6 +887,16 @@ KIV_EXPORT void path_init(void)
     support_subpaths();
     if (g_kiv_path && !path_isroot(g_kiv_path))
         path_build(&g_path_pathlist_search, g_kiv_path, 1);
+    // The externals that ship with the program sit in <root>/lib/kiv: the
+    // folder itself is searched, not the frameworks and drivers inside it.
+    std::string shipped = (fs::path(root) / "lib" / "kiv").string();
+    if (is_directory(shipped)) {
+        if (short id = path_register_native(shipped)) {
+            t_pathobject record;
+            pathobject_frompath(&record, id);
+            pathlink_add(&g_path_pathlist_search, &record, id, id);
+        }
+    }
     path_enableskiplist(0);
     gensym("__pathlist_search__")->thing = (object *)(void *)&g_path_pathlist_search;
     gensym("__pathlist_startup__")->thing = (object *)(void *)&g_path_pathlist_startup;

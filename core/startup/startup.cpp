@@ -332,21 +332,21 @@ KIV_EXPORT void ad_load(void)
 {
     if (s_kivaudio_bundle)
         return;
+    // Frameworks sit in <root>/lib/kiv, beside the externals; the root is the
+    // contents folder (the application folder is <root>/share/kiv).
     char folder[KIV_PATH_MAX];
-    if (path_tonativename(path_getapppath(), "", folder, 0) != 0) {
+    if (path_tonativefolder(path_contentspath(), folder, sizeof folder) != 0) {
         post("unable to get frameworks URL to load audio lib!");
         return;
     }
     std::string root(folder);
     while (!root.empty() && root.back() == '/')
         root.pop_back();
-    // The application folder is <root>/bin; frameworks sit in <root>/lib/kiv.
-    size_t cut = root.rfind('/');
-    if (cut == std::string::npos) {
+    if (root.empty()) {
         post("unable to get URL for audio lib bundle!");
         return;
     }
-    std::string bundle = root.substr(0, cut) + "/lib/kiv/KivAudioAPI.framework";
+    std::string bundle = root + "/lib/kiv/KivAudioAPI.framework";
     std::string binary = bundle + "/Contents/Linux/KivAudioAPI";
     s_kivaudio_bundle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!s_kivaudio_bundle) {

@@ -102,12 +102,14 @@ TEST(Startup, VersionNumberAndPluginWords)
     EXPECT_EQ(extra, nullptr);
 }
 
-TEST(Startup, MissingAudioExtensionIsReportedAndStartupGoesOn)
+// The build places the audio extension in lib/kiv of the tree, where the
+// program finds it; loading it again does nothing and reports nothing.
+TEST(Startup, TheAudioExtensionLoadsFromTheFrameworksFolder)
 {
     ConsoleCapture console;
     ad_load();
-    EXPECT_TRUE(console.contains("unable to create bundle for audio lib!"));
-    ad_unload();
+    EXPECT_FALSE(console.contains("unable to create bundle for audio lib!"));
+    EXPECT_NE(class_findbyname(gensym("box"), gensym("noise~")), nullptr);
 }
 
 namespace {

@@ -1,0 +1,26 @@
+# kiv_add_framework(NAME SOURCES file...)
+#
+# Builds one of the program's own frameworks in the layout the program and
+# the externals find it in:
+#   lib/kiv/NAME.framework/Contents/Info.plist
+#   lib/kiv/NAME.framework/Contents/Linux/NAME    (soname NAME)
+# A framework is part of the program: it links libkiv.so. Externals link it
+# beside the stub library (kiv_add_external ... FRAMEWORKS NAME).
+function(kiv_add_framework name)
+  cmake_parse_arguments(FW "" "" "SOURCES" ${ARGN})
+  set(dir ${KIV_EXTERNALS_DIR}/${name}.framework/Contents/Linux)
+  add_library(${name} SHARED ${FW_SOURCES})
+  target_link_libraries(${name} PRIVATE kiv)
+  target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    BUILD_RPATH "${CMAKE_BINARY_DIR}/lib"
+    INSTALL_RPATH "$ORIGIN/../../../..")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  kiv_bundle_info("${KIV_EXTERNALS_DIR}/${name}.framework" ${name} com.orvane.kiv.${name} FMWK
+    "${PROJECT_VERSION}" "")
+  set_property(GLOBAL APPEND PROPERTY KIV_FRAMEWORK_DIRS ${dir})
+endfunction()
