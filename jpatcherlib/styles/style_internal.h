@@ -27,5 +27,19 @@ bool style_isstyle(void *x);
 // the style is multi-class); the default style holds every key.
 bool style_holds(t_style *s, symbol *key, object *requester);
 
+// The entry of the local-and-library table under exactly that owner (null:
+// the library) and name, or null.
+t_style *style_findlocal(object *owner, symbol *name);
+// Takes that entry out of the table without freeing it: the caller owns the
+// style from now on. Null when there is none.
+t_style *style_unstore(object *owner, symbol *name);
+// Whether the style holds a value for the key (its flag clear and an entry
+// in its values).
+bool style_hasvalue(t_style *s, symbol *key);
+
+// Stores the style name in the object's extension, not through its "style"
+// setter: the object's own values stay as they are.
+void style_storename(object *x, symbol *name);
+
 // The "filldemo" box class, registered with the style class.
 void filldemo_initclass(void);
