@@ -66,24 +66,12 @@ symbol *own_style_name(object *x)
 
 std::vector<symbol *> local_names(object *x)
 {
-    long n = 0;
-    symbol **names = nullptr;
-    style_getlocalnames(x, &n, &names);
-    std::vector<symbol *> out(names, names + (names ? n : 0));
-    if (names)
-        sysmem_freeptr(names);
-    return out;
+    return style_names([x](long *n, symbol ***names) { style_getlocalnames(x, n, names); });
 }
 
 std::vector<symbol *> attr_names(object *x)
 {
-    long n = 0;
-    symbol **names = nullptr;
-    object_attr_getnames(x, &n, &names);
-    std::vector<symbol *> out(names, names + (names ? n : 0));
-    if (names)
-        sysmem_freeptr(names);
-    return out;
+    return style_names([x](long *n, symbol ***names) { object_attr_getnames(x, n, names); });
 }
 
 // The style key an attribute carries: its "stylemap", else its own name.
@@ -105,6 +93,9 @@ void take_values(t_style *x, object *o, const std::vector<symbol *> &names, t_st
 {
     symbol *cls = object_classname(o);
     t_style *dflt = style_getdefault();
+    // Two attributes can carry one key ("tricolor" as "color"): a value the
+    // object owns wins over one its old style gave, whichever comes first.
+    std::unordered_set<symbol *> owned;
     for (symbol *name : names) {
         if (name == _sym_style || name == sym_parentstyle() || !object_attr_isstyleattr(o, name))
             continue;
@@ -114,12 +105,14 @@ void take_values(t_style *x, object *o, const std::vector<symbol *> &names, t_st
         if (object_attr_getinherited(o, name)) {
             // What the object showed came from its style: a redefinition
             // keeps the old style's value.
-            if (old && style_hasvalue(old, key))
+            if (old && style_hasvalue(old, key) && !owned.count(key))
                 carry_value(old, x, key, name, cls);
         } else {
             GotAtoms v;
-            if (object_attr_getvalueof(o, name, &v.n, &v.v) == 0 && v.n > 0)
+            if (object_attr_getvalueof(o, name, &v.n, &v.v) == 0 && v.n > 0) {
                 style_setvalue(x, key, cls, v.n, v.v);
+                owned.insert(key);
+            }
         }
         object_attr_setinherited(o, name, 1, 0);
     }

@@ -6,6 +6,9 @@
 
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
+#include "kiv/sysmem.h"
+
+#include <vector>
 
 // A style's values: key -> {class name or "default" -> value atoms, or one
 // fill dictionary for a fill key}. A key holds a value exactly when the
@@ -36,6 +39,19 @@ t_style *style_unstore(object *owner, symbol *name);
 // Whether the style holds a value for the key (its flag clear and an entry
 // in its values).
 bool style_hasvalue(t_style *s, symbol *key);
+
+// The names a lister hands out in a new array (count, array), as a vector;
+// the array is freed.
+template <class Lister> std::vector<symbol *> style_names(Lister list)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    list(&n, &names);
+    std::vector<symbol *> out(names, names + (names ? n : 0));
+    if (names)
+        sysmem_freeptr(names);
+    return out;
+}
 
 // Stores the style name in the object's extension, not through its "style"
 // setter: the object's own values stay as they are.

@@ -25,26 +25,12 @@ enum : long { kNoStyle = 1, kLocal = 2000, kLibrary = 4000, kFactory = 6000 };
 // An object in no patcher has no local styles.
 std::vector<symbol *> names_of(object *x)
 {
-    long n = 0;
-    symbol **names = nullptr;
-    if (!x || style_getowner(x))
-        style_getlocalnames(x, &n, &names);
-    std::vector<symbol *> out(names, names + (names ? n : 0));
-    if (names)
-        sysmem_freeptr(names);
-    return out;
+    if (x && !style_getowner(x))
+        return {};
+    return style_names([x](long *n, symbol ***names) { style_getlocalnames(x, n, names); });
 }
 
-std::vector<symbol *> factory_names()
-{
-    long n = 0;
-    symbol **names = nullptr;
-    style_getfactorynames(&n, &names);
-    std::vector<symbol *> out(names, names + (names ? n : 0));
-    if (names)
-        sysmem_freeptr(names);
-    return out;
-}
+std::vector<symbol *> factory_names() { return style_names(style_getfactorynames); }
 
 // "name (based on parent)" for a style with a parent, else the name; in
 // one buffer that the next call overwrites.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,6 +38,13 @@ protected:
         short id = 0;
         ASSERT_EQ(path_fromnativefolder(root.c_str(), &id), 0);
         style_scanfolder(id, 1, 0);
+    }
+    // The marked row and section of the patcher's menu for a current name.
+    std::pair<long, long> marked_for(const char *current)
+    {
+        long marked = -9, section = -9;
+        jpopupmenu_destroy(style_getmenu(patcher, S(current), 0, &marked, &section));
+        return {marked, section};
     }
 };
 
@@ -216,10 +224,7 @@ TEST_F(StylePatcherTest, MenuWithOnlyFactoryStylesMarksTheCurrentOne)
     EXPECT_EQ(section, 1);
 
     // No style: "No Style" is the marked row.
-    m = style_getmenu(patcher, S(""), 0, &marked, &section);
-    jpopupmenu_destroy(m);
-    EXPECT_EQ(marked, 0);
-    EXPECT_EQ(section, 0);
+    EXPECT_EQ(marked_for(""), std::make_pair(0L, 0L));
     // No object: no menu, the outs untouched.
     marked = section = 7;
     EXPECT_EQ(style_getmenu(nullptr, S(""), 0, &marked, &section), nullptr);
@@ -261,10 +266,7 @@ TEST_F(StylePatcherTest, MenuListsLocalLibraryAndFactoryStylesAndCopiesLibraryCh
     EXPECT_EQ(rows[7].checked, 0);
     EXPECT_EQ(marked, 4);
     EXPECT_EQ(section, 1);
-    m = style_getmenu(patcher, S("alpha"), 0, &marked, &section);
-    jpopupmenu_destroy(m);
-    EXPECT_EQ(marked, 9);
-    EXPECT_EQ(section, 3);
+    EXPECT_EQ(marked_for("alpha"), std::make_pair(9L, 3L));
 
     // The library "shared" differs from the local one: the patcher gets a
     // copy under a new name.

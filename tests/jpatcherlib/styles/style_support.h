@@ -168,17 +168,8 @@ inline std::string document_text(object *p)
     return text;
 }
 
-// The patcher a document's text makes (its "patcher" dictionary), or null.
-inline object *patcher_from_text(const std::string &text)
-{
-    t_dictionary *doc = dictionary_fromjson(text.c_str());
-    object *inner = nullptr;
-    object *made = nullptr;
-    if (doc && dictionary_getdictionary(doc, S("patcher"), &inner) == 0 && inner)
-        made = jpatcher_new_fromdictionary((t_dictionary *)inner);
-    if (doc)
-        object_free(doc);
-    return made;
-}
+// The patcher a document's text makes, without loadbang; null when the
+// text is no document.
+inline object *patcher_from_text(const std::string &text) { return load_document(text, false); }
 
 }  // namespace styletest
