@@ -159,14 +159,7 @@ protected:
 };
 
 // The patcher's document as JSON text.
-inline std::string document_text(object *p)
-{
-    t_dictionary *d = dictionary_new();
-    jpatcher_appendtodictionary(p, d);
-    std::string text = json_text(d);
-    object_free(d);
-    return text;
-}
+inline std::string document_text(object *p) { return write_document(p); }
 
 // The patcher a document's text makes, without loadbang; null when the
 // text is no document.
