@@ -10,6 +10,8 @@
 #include "core/files/loadlimit.h"
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/binbuf.h"
 #include "kiv/clipboard.h"
 #include "kiv/console.h"
@@ -37,6 +39,59 @@
 #include <vector>
 
 namespace {
+
+// The style a box shows: its own "style", else its object's; null for none.
+symbol *style_of(object *box)
+{
+    object *x = object_attr_get(box, _sym_style) ? box : jbox_get_object(box);
+    symbol *name =
+        x && object_attr_get(x, _sym_style) ? object_attr_getsym(x, _sym_style) : nullptr;
+    return name && name != _sym_nothing ? name : nullptr;
+}
+
+// The patcher's local styles that the boxes use, and the local styles those
+// are based on, as the array "styles": a paste into another patcher brings
+// them along (and renames one whose name is taken there).
+void copy_styles(object *patcher, const std::vector<object *> &boxes, t_dictionary *d)
+{
+    static symbol *const styles_key = gensym("styles"), *const parent_key = gensym("parentstyle");
+    std::vector<symbol *> used;
+    for (object *box : boxes)
+        if (symbol *name = style_of(box))
+            used.push_back(name);
+    if (used.empty())
+        return;
+    t_dictionary *local = dictionary_new();
+    jpatcher_stylestodictionary(patcher, local);
+    long n = 0;
+    atom *all = nullptr;
+    dictionary_getatoms(local, styles_key, &n, &all);
+    std::vector<bool> keep((size_t)std::max(n, 0L));
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (long i = 0; all && i < n; i++) {
+            auto *one = (t_dictionary *)atom_getobj(all + i);
+            symbol *name = nullptr, *parent = nullptr;
+            if (keep[(size_t)i] || !one || dictionary_getsym(one, _sym_name, &name) != 0 ||
+                std::find(used.begin(), used.end(), name) == used.end())
+                continue;
+            keep[(size_t)i] = grew = true;
+            if (dictionary_getsym(one, parent_key, &parent) == 0 && parent &&
+                parent != _sym_nothing)
+                used.push_back(parent);
+        }
+    }
+    std::vector<atom> kept;
+    for (long i = 0; all && i < n; i++)
+        if (keep[(size_t)i]) {
+            atom a;
+            atom_setobj(&a, dictionary_clone((t_dictionary *)atom_getobj(all + i)));
+            kept.push_back(a);
+        }
+    if (!kept.empty())
+        dictionary_appendatoms(d, styles_key, (long)kept.size(), kept.data());
+    object_free(local);
+}
 
 // {"boxes": [...], "lines": [...]} of the boxes and the cords between them.
 t_dictionary *copy_of(object *patcher, const std::vector<object *> &boxes)
@@ -67,6 +122,7 @@ t_dictionary *copy_of(object *patcher, const std::vector<object *> &boxes)
     t_dictionary *d = dictionary_new();
     dictionary_appendatoms(d, _sym_boxes, (long)b.size(), b.data());
     dictionary_appendatoms(d, _sym_lines, (long)l.size(), l.data());
+    copy_styles(patcher, boxes, d);
     return d;
 }
 

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/styles/style_support.h"
 
+#include "kiv/jedit.h"
 #include "kiv/path.h"
 #include "kiv/sysalert.h"
 
@@ -180,6 +181,28 @@ TEST_F(StyleEditTest, PastedStyleThatCollidesTakesANewNameAndItsBoxesFollow)
     object *b = jpatcher_getboxfromid(other, S("obj-2"));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(object_attr_getsym(b, S("style")), S("dark"));
+    object_free(other);
+}
+
+// Edit > Copy carries the local styles the copied boxes use (and those they
+// are based on), so Edit > Paste into another patcher renames a colliding one.
+TEST_F(StyleEditTest, CopiedBoxesCarryTheirLocalStylesToAnotherPatcher)
+{
+    add_style(patcher, "base", "", "bordercolor", kGreen);
+    add_style(patcher, "dark", "base", "color", kBlue);
+    add_style(patcher, "unused", "", "color", kGreen);
+    object *b = box("obj-1", ",\"style\":\"dark\"");
+    ASSERT_EQ(jpatchercontroller_copyboxes(jpatcher_get_controller(patcher), 1, &b, 0), 0);
+
+    object *other = jpatcher_new_fromdictionary(nullptr);
+    add_style(other, "dark", "", "color", kRed);
+    ASSERT_EQ(jpatchercontroller_paste(jpatcher_get_controller(other)), 0);
+    EXPECT_EQ(local_names(other), (std::vector<std::string>{"base", "dark", "dark-1"}));
+    object *pasted = jpatcher_get_firstobject(other);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(object_attr_getsym(pasted, S("style")), S("dark-1"));
+    EXPECT_EQ(colour_of(pasted, "color"), kBlue);
+    EXPECT_EQ(colour_of(pasted, "bordercolor"), kGreen);
     object_free(other);
 }
 
