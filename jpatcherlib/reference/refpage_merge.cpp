@@ -262,6 +262,13 @@ KIV_EXPORT long object_refpage_boxclassnames(symbol ***names)
 
 namespace {
 
+bool is_standin_class(kivclass *c)
+{
+    return c && (c->name == gensym("jbogus") || c->name == gensym("juibogus"));
+}
+
+bool is_standin(object *x) { return is_standin_class(object_class(x)); }
+
 // A box of the class in the patcher, or null: user-interface classes by
 // their own name, others as an object box, with a dummy argument when the
 // class wants one.
@@ -281,7 +288,7 @@ object *make_box(object *patcher, kivclass *c, symbol *classname)
             object_free(box);
         box = newobject_sprintf(patcher, "%s", text.c_str());
         object *o = box ? jbox_get_object(box) : nullptr;
-        if (o && object_classname(o) != gensym("jbogus"))
+        if (o && !is_standin(o))
             return box;
     }
     if (box)
@@ -301,6 +308,10 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
     object *box = nullptr, *x = nullptr;
     if (classname == s.jbox) {
         c = class_findbyname(s.box, s.newobj);
+    } else if (class_findbyname(s.box, classname) == class_findbyname(s.box, s.newobj)) {
+        // The object box itself: its page is the class's, as no text makes
+        // an instance of it alone.
+        c = class_findbyname(s.box, classname);
     } else {
         c = class_findbyname(s.box, classname);
         if (!c) {
@@ -315,7 +326,14 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
                 object_free(box);
             return -1;
         }
-        c = object_class(x);
+        // A class no dummy text instantiates is documented from its class
+        // alone rather than as the stand-in that took its place.
+        if (is_standin(x) && !is_standin_class(c)) {
+            object_free(box);
+            box = x = nullptr;
+        } else {
+            c = object_class(x);
+        }
     }
     t_xmltree_document *doc = xmltree_document_new();
     if (!doc) {
