@@ -72,8 +72,9 @@ TEST(RefpageShipped, EveryBoxClassHasItsPage)
         kivclass *c = name == gensym("jbox") ? class_findbyname(_sym_box, _sym_newobj)
                                              : class_findbyname(_sym_box, name);
         ASSERT_NE(c, nullptr);
-        if (name != gensym("jbox"))
+        if (name != gensym("jbox")) {
             EXPECT_EQ(object_refpage_get_class_info(c), page) << "one cached page per class";
+        }
         for (symbol *m : keys_of(page, "methods"))
             EXPECT_TRUE(has_shown_message(c, m)) << "message " << m->name;
         for (symbol *a : keys_of(page, "attributes"))
