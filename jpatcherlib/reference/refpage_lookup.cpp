@@ -5,12 +5,15 @@
 
 #include "jpatcherlib/reference/refpage_syms.h"
 
+#include "core/objects/callcast.h"
+
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/eventcontext.h"
 #include "kiv/hashtab.h"
+#include "kiv/legacy.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/nametab.h"
@@ -109,6 +112,12 @@ long sort_rank(symbol *s)
 
 KIV_EXPORT void object_refpage_init(void)
 {
+    // The cache goes when the program quits, with everything it holds.
+    static const bool installed = [] {
+        quittask_install(as_method(object_refpage_free), nullptr);
+        return true;
+    }();
+    (void)installed;
     if (!g_class_info)
         g_class_info = hashtab_new(0);
     if (!g_digests)
