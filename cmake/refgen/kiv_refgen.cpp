@@ -53,8 +53,8 @@ int main(int argc, char **argv)
         std::vector<symbol *> all(names, names + count);
         sysmem_freeptr(names);
         all.push_back(gensym("jbox"));
-        long written = object_refpage_fromlist((long)all.size(), all.data(), edits,
-                                               out.string().c_str());
+        long written =
+            object_refpage_fromlist((long)all.size(), all.data(), edits, out.string().c_str());
         printf("kiv-refgen: %ld of %zu pages written\n", written, all.size());
         if (written != (long)all.size())
             rc = 1;

@@ -44,8 +44,7 @@ KIV_EXPORT char *object_refpage_xmltree_text_fromelement(t_xmltree_node *element
 /* The file name of a page: the page name with "%" and "/" written as
    "%25" and "%2F" (so every class name gives one plain file name), then
    the suffix (".kivref.xml" or "_ref.xml"). 0, or -1 when it does not fit. */
-KIV_EXPORT long object_refpage_filename(symbol *pagename, const char *suffix, char *out,
-                                        long room);
+KIV_EXPORT long object_refpage_filename(symbol *pagename, const char *suffix, char *out, long room);
 
 /* Lookups. */
 /* Start-up and shutdown of the page cache; both may be called again. */
@@ -114,8 +113,8 @@ KIV_EXPORT t_xmltree_node *object_refpage_addelement(t_xmltree_document *doc,
                                                      t_xmltree_node *parent, symbol *tag);
 /* The direct child with the tag whose "name" is name, else a new one. */
 KIV_EXPORT t_xmltree_node *object_refpage_addelement_nameattr(t_xmltree_document *doc,
-                                                              t_xmltree_node *parent,
-                                                              symbol *tag, symbol *name);
+                                                              t_xmltree_node *parent, symbol *tag,
+                                                              symbol *name);
 /* The child with the tag holding one text node: the text escaped, or
    "TEXT_HERE" without one; an existing text is kept. */
 KIV_EXPORT t_xmltree_node *object_refpage_addtext(t_xmltree_document *doc, t_xmltree_node *parent,
@@ -143,8 +142,8 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
 /* One page per class of the built-in list: the edits of each class are the
    "oqzobject" element named after it in the edits file (may be null or
    hold none); pages go into the folder. The number of pages written. */
-KIV_EXPORT long object_refpage_fromlist(long count, symbol **classnames,
-                                        t_xmltree_document *edits, const char *folder);
+KIV_EXPORT long object_refpage_fromlist(long count, symbol **classnames, t_xmltree_document *edits,
+                                        const char *folder);
 /* The names of every registered "box" class in byte order, a new array
    (sysmem_freeptr); the count. */
 KIV_EXPORT long object_refpage_boxclassnames(symbol ***names);

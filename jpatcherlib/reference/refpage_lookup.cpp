@@ -81,10 +81,9 @@ bool is_private(const messlist *entry) { return entry->types[0] == ATOM_CANT; }
 // The private messages a page documents under their shared display names.
 bool is_documented_private(symbol *s)
 {
-    static const char *const names[] = {"input1",       "input",           "dblclick",
-                                        "mousedoubleclick", "mousedown",   "mousedrag",
-                                        "mouseup",      "dropfiles",       "acceptsdrag_unlocked",
-                                        "acceptsdrag_locked"};
+    static const char *const names[] = {
+        "input1",    "input",   "dblclick",  "mousedoubleclick",     "mousedown",
+        "mousedrag", "mouseup", "dropfiles", "acceptsdrag_unlocked", "acceptsdrag_locked"};
     for (const char *n : names)
         if (!strcmp(s->name, n))
             return true;
@@ -153,8 +152,7 @@ KIV_EXPORT t_dictionary *object_refpage_get_class_info_fromclassname(symbol *cla
     return cached_page(classname);
 }
 
-KIV_EXPORT t_dictionary *object_refpage_get_class_info_fromclassname_ex(symbol *classname,
-                                                                        symbol *)
+KIV_EXPORT t_dictionary *object_refpage_get_class_info_fromclassname_ex(symbol *classname, symbol *)
 {
     return cached_page(classname);
 }
@@ -265,7 +263,7 @@ KIV_EXPORT long object_refpage_filter_message(object *x, messlist *entry, long l
 {
     static const char *const always[] = {"assist", "preset",  "userconnect",
                                          "enable", "sendbox", "stdargs"};
-    static const char *const editor[] = {"message",     "help",       "reference", "openquery",
+    static const char *const editor[] = {"message",    "help",        "reference", "openquery",
                                          "subpatcher", "understands", "bfixwidth"};
     if (!entry || !entry->selector || is_private(entry))
         return 1;

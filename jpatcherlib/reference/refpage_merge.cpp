@@ -88,8 +88,8 @@ void paths(t_xmltree_node *x, const std::string &base,
 
 long section_of(symbol *tag, long previous)
 {
-    static const char *const tags[] = {"metadatalist", "inletlist",     "outletlist",
-                                       "objarglist",   "methodlist",    "attributelist",
+    static const char *const tags[] = {"metadatalist", "inletlist",  "outletlist",
+                                       "objarglist",   "methodlist", "attributelist",
                                        "examplelist",  "seealsolist"};
     for (long i = 0; i < 8; i++)
         if (!strcmp(tag->name, tags[i]))
@@ -361,8 +361,8 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
     return rc;
 }
 
-KIV_EXPORT long object_refpage_fromlist(long count, symbol **classnames,
-                                        t_xmltree_document *edits, const char *folder)
+KIV_EXPORT long object_refpage_fromlist(long count, symbol **classnames, t_xmltree_document *edits,
+                                        const char *folder)
 {
     const refpage::Syms &s = syms();
     if (count <= 0 || !classnames)

@@ -134,11 +134,20 @@ void escape_into(std::string &out, const char *s)
 {
     for (; *s; s++) {
         switch (*s) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *s;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += *s;
         }
     }
 }
@@ -434,8 +443,8 @@ void read_module(t_dictionary *page, t_xmltree_node *root)
     size_t from = 0;
     for (;;) {
         size_t comma = text.find(',', from);
-        std::string word = text.substr(from, comma == std::string::npos ? std::string::npos
-                                                                         : comma - from);
+        std::string word =
+            text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         atom a;
         atom_setsym(&a, gensym(word.c_str()));
         atomarray_appendatom(arr, &a);
@@ -478,8 +487,7 @@ KIV_EXPORT char *object_refpage_xmltree_text_fromelement(t_xmltree_node *element
     return to_new_string(out, size);
 }
 
-KIV_EXPORT long object_refpage_filename(symbol *pagename, const char *suffix, char *out,
-                                        long room)
+KIV_EXPORT long object_refpage_filename(symbol *pagename, const char *suffix, char *out, long room)
 {
     if (!pagename || !out || room <= 0)
         return -1;

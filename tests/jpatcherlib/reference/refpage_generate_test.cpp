@@ -75,8 +75,7 @@ kivclass *probe_class()
         // Undocumented for this help name only: the method object takes a
         // copy of the sticky attribute as it is made.
         class_sticky(k, _sym_sticky_method, S("undocumentedfor"),
-                     (object *)attribute_new_parse("undocumentedfor", _sym_symbol, 0,
-                                                   "probehelp"));
+                     (object *)attribute_new_parse("undocumentedfor", _sym_symbol, 0, "probehelp"));
         class_addmethod(k, as_method(probe_nothing), "secret", 0);
         class_sticky_clear(k, _sym_sticky_method, S("undocumentedfor"));
         class_addmethod(k, as_method(probe_nothing), "zoom", ATOM_LONG, 0);
@@ -84,9 +83,9 @@ kivclass *probe_class()
                                                    offsetof(Probe, level)));
         class_addattr(k, (object *)attr_offset_new("gain", _sym_float64, 0, nullptr, nullptr,
                                                    offsetof(Probe, gain)));
-        class_attr_addattr(k, S("level"),
-                           (object *)attribute_new_parse("label", _sym_symbol, 0,
-                                                         "\"Input Level\""));
+        class_attr_addattr(
+            k, S("level"),
+            (object *)attribute_new_parse("label", _sym_symbol, 0, "\"Input Level\""));
         class_register(_sym_box, k);
         return k;
     }();
@@ -179,8 +178,7 @@ struct Generated {
         box = newobject_sprintf(patcher, "@kivclass newobj @text refpage.probe");
         doc = xmltree_document_new();
         object *x = jbox_get_object(box);
-        EXPECT_EQ(object_refpage_generate(object_class(x), x, box, S("refpage.probe"), doc, 1),
-                  0);
+        EXPECT_EQ(object_refpage_generate(object_class(x), x, box, S("refpage.probe"), doc, 1), 0);
     }
     ~Generated()
     {
@@ -218,11 +216,10 @@ TEST(RefpageLookup, DocumentableMessages)
     // messages stay out, private ones too; "zoom", added twice, shows once;
     // "secret" is undocumented for this object's help name.
     EXPECT_EQ(listed(x, 9), (std::vector<std::string>{"bang", "int", "list", "anything", "signal",
-                                                       "span", "zoom"}));
+                                                      "span", "zoom"}));
     // Documented private messages come in with bit 4.
     std::vector<std::string> with_private = listed(x, 4 | 1);
-    EXPECT_NE(std::find(with_private.begin(), with_private.end(), "mousedown"),
-              with_private.end());
+    EXPECT_NE(std::find(with_private.begin(), with_private.end(), "mousedown"), with_private.end());
     EXPECT_EQ(std::find(with_private.begin(), with_private.end(), "assist"), with_private.end());
     // Without an object only documented private entries are taken.
     EXPECT_EQ(listed(nullptr, 0), (std::vector<std::string>{}));
@@ -294,8 +291,8 @@ TEST(RefpageGenerate, InletsOutletsMessagesAndAttributes)
     // What the page says, it says once: the written page reads back.
     std::string text = page_text(g.doc);
     EXPECT_NE(text.find("This is an automatically generated file."), std::string::npos);
-    t_dictionary *d = object_refpage_dictionary_frombuffer(text.data(), (long)text.size(),
-                                                           S("refpage.probe"));
+    t_dictionary *d =
+        object_refpage_dictionary_frombuffer(text.data(), (long)text.size(), S("refpage.probe"));
     ASSERT_NE(d, nullptr);
     object_free(d);
 }
@@ -307,8 +304,8 @@ TEST(RefpageGenerate, TheJboxPageHoldsBoxAttributesOnly)
                                       S("jbox"), doc, 1),
               0);
     t_xmltree_node *root = find(&doc->node, "oqzobject");
-    for (const char *absent : {"inletlist", "outletlist", "objarglist", "methodlist",
-                               "examplelist", "seealsolist"})
+    for (const char *absent :
+         {"inletlist", "outletlist", "objarglist", "methodlist", "examplelist", "seealsolist"})
         EXPECT_EQ(find(root, absent), nullptr) << absent;
     std::vector<std::string> attrs = child_names(find(root, "attributelist"));
     EXPECT_NE(std::find(attrs.begin(), attrs.end(), "patching_rect"), attrs.end());

@@ -90,9 +90,9 @@ TEST(RefpageReader, KeysInOrderAndOnlyWhenPresent)
   <seealsolist><seealso name="other"/><seealso name="more" display="More"/></seealsolist>
 </oqzobject>)");
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(keys(d), (std::vector<std::string>{"oqzobject", "category", "module", "digest",
-                                                  "description", "description_xml", "objargs",
-                                                  "methods", "seealsos"}));
+    EXPECT_EQ(keys(d),
+              (std::vector<std::string>{"oqzobject", "category", "module", "digest", "description",
+                                        "description_xml", "objargs", "methods", "seealsos"}));
     EXPECT_EQ(str(d, "digest"), "Does a thing");
     EXPECT_EQ(str(d, "description"), "It does a thing, well.");
     // Every placeholder objarg is passed over, but the section is there.
@@ -257,7 +257,7 @@ TEST(RefpageReader, MethodsArgumentsAndAttributes)
     EXPECT_EQ(keys(attrs), (std::vector<std::string>{"shown"}));
     t_dictionary *shown = sub(attrs, "shown");
     EXPECT_EQ(keys(shown), (std::vector<std::string>{"digest", "type", "size", "get", "set",
-                                                      "default", "style", "enums"}));
+                                                     "default", "style", "enums"}));
     EXPECT_EQ(keys(sub(shown, "enums")), (std::vector<std::string>{"up"}));
     object_free(d);
 
