@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+using refpage::escaped;
 using refpage::syms;
 
 namespace {
@@ -56,15 +57,6 @@ void set_long(t_xmltree_node *e, symbol *name, int64_t v)
 void set_sym(t_xmltree_node *e, symbol *name, symbol *v)
 {
     xmltree_element_setattribute_sym(e, name, v);
-}
-
-std::string escaped(const char *text)
-{
-    long length = (long)strlen(text);
-    char *converted = xmltree_convert_entities(text, &length);
-    std::string s = converted ? converted : text;
-    sysmem_freeptr(converted);
-    return s;
 }
 
 const char *child_text(t_xmltree_node *e)

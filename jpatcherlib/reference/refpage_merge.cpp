@@ -25,31 +25,13 @@
 #include <string>
 #include <vector>
 
+using refpage::attr_text;
+using refpage::first_child;
 using refpage::syms;
 
 namespace {
 
 bool is_element(t_xmltree_node *n) { return n && n->type == syms().element; }
-
-std::string attr_text(t_xmltree_node *x, symbol *name)
-{
-    t_xmltree_attribute *a = xmltree_element_getattributenode(x, name);
-    char *text = nullptr;
-    long size = 0;
-    if (!a || xmltree_node_getnodevalasstring(&a->node, &size, &text) != 0 || !text)
-        return {};
-    std::string s = text;
-    sysmem_freeptr(text);
-    return s;
-}
-
-t_xmltree_node *first_child(t_xmltree_node *x, symbol *tag)
-{
-    for (t_xmltree_node *c = x ? x->firstchild : nullptr; c; c = c->nextsibling)
-        if (is_element(c) && c->name == tag)
-            return c;
-    return nullptr;
-}
 
 t_xmltree_node *root_of(t_xmltree_document *doc)
 {

@@ -62,7 +62,41 @@ const Syms &syms()
     return s;
 }
 
+std::string escaped(const char *text)
+{
+    long length = (long)strlen(text) + 1;
+    char *converted = xmltree_convert_entities(text, &length);
+    std::string s = converted ? std::string(converted, (size_t)length) : text;
+    sysmem_freeptr(converted);
+    return s;
+}
+
+std::string attr_text(t_xmltree_node *x, symbol *name)
+{
+    t_xmltree_attribute *a = xmltree_element_getattributenode(x, name);
+    if (!a)
+        return {};
+    char *text = nullptr;
+    long size = 0;
+    if (xmltree_node_getnodevalasstring(&a->node, &size, &text) != 0 || !text)
+        return {};
+    std::string s = text;
+    sysmem_freeptr(text);
+    return s;
+}
+
+t_xmltree_node *first_child(t_xmltree_node *x, symbol *tag)
+{
+    for (t_xmltree_node *c = x ? x->firstchild : nullptr; c; c = c->nextsibling)
+        if (c->type == syms().element && c->name == tag)
+            return c;
+    return nullptr;
+}
+
 }  // namespace refpage
+
+using refpage::attr_text;
+using refpage::first_child;
 
 namespace {
 
@@ -130,30 +164,6 @@ void plain_children(t_xmltree_node *x, std::string &out, size_t start)
         plain_node(c, out, start);
 }
 
-void escape_into(std::string &out, const char *s)
-{
-    for (; *s; s++) {
-        switch (*s) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += *s;
-        }
-    }
-}
-
-std::string attr_text(t_xmltree_node *x, symbol *name);
-
 // XML text: the element with its tags, text escaped and its whitespace
 // folded. Attribute values are escaped too, so the text stays well formed
 // whatever a page's values hold.
@@ -168,7 +178,7 @@ void raw_node(t_xmltree_node *n, std::string &out)
                     t += ' ';
             } else {
                 char one[2] = {*c, 0};
-                escape_into(t, one);
+                t += refpage::escaped(one);
             }
         }
         if (t != " ")
@@ -188,7 +198,7 @@ void raw_node(t_xmltree_node *n, std::string &out)
             out += ' ';
             out += a->name->name;
             out += "=\"";
-            escape_into(out, attr_text(n, a->name).c_str());
+            out += refpage::escaped(refpage::attr_text(n, a->name).c_str());
             out += '"';
         }
     }
@@ -217,34 +227,10 @@ char *to_new_string(const std::string &s, long *size)
     return p;
 }
 
-// Attribute values as the text the page holds.
-std::string attr_text(t_xmltree_node *x, symbol *name)
-{
-    t_xmltree_attribute *a = xmltree_element_getattributenode(x, name);
-    if (!a)
-        return {};
-    char *text = nullptr;
-    long size = 0;
-    if (xmltree_node_getnodevalasstring(&a->node, &size, &text) != 0 || !text)
-        return {};
-    std::string s = text;
-    sysmem_freeptr(text);
-    return s;
-}
-
 symbol *attr_sym(t_xmltree_node *x, symbol *name)
 {
     symbol *s = xmltree_element_getattribute_sym(x, name);
     return s ? s : syms().empty;
-}
-
-// The first direct child with the tag, or null.
-t_xmltree_node *first_child(t_xmltree_node *x, symbol *tag)
-{
-    for (t_xmltree_node *c = x ? x->firstchild : nullptr; c; c = c->nextsibling)
-        if (c->type == syms().element && c->name == tag)
-            return c;
-    return nullptr;
 }
 
 template <typename Fn> void each_child(t_xmltree_node *x, symbol *tag, Fn fn)

@@ -1,9 +1,13 @@
 // The words of reference pages (element tags, attribute names, dictionary
-// keys and placeholders), interned once on first use and shared by the
-// reader, the lookups, the generator and the merge of this folder only.
+// keys and placeholders), interned once on first use, and the few XML
+// helpers the reader, the lookups, the generator and the merge of this
+// folder share. Nothing outside this folder includes it.
 #pragma once
 
 #include "kiv/symbol.h"
+#include "kiv/xmltree.h"
+
+#include <string>
 
 namespace refpage {
 
@@ -27,5 +31,12 @@ const Syms &syms();
 
 // The placeholders a generated page holds where a writer's text belongs.
 constexpr const char *kPlaceholder = "TEXT_HERE";
+
+// The text with "&", "<", ">" and the double quote written as entities.
+std::string escaped(const char *text);
+// An attribute's value as the text the page holds; empty when missing.
+std::string attr_text(t_xmltree_node *x, symbol *name);
+// The first direct child element with the tag, or null (also for a null x).
+t_xmltree_node *first_child(t_xmltree_node *x, symbol *tag);
 
 }  // namespace refpage
