@@ -45,9 +45,10 @@ void *probe_nsig(Probe *) { return (void *)1; }
 void probe_helpname(Probe *, char *out) { strcpy(out, "probehelp"); }
 void probe_assist(Probe *, void *, long kind, long index, char *out)
 {
-    static const char *const in[] = {"(int) level in", "gain in", "(float) pan in"};
+    static const char *const in[] = {"(int) level in", "gain in", "(float) pan in",
+                                     "(unclosed bracket"};
     static const char *const out_texts[] = {"(list) result"};
-    strcpy(out, kind == 1 ? in[index % 3] : out_texts[0]);
+    strcpy(out, kind == 1 ? in[index % 4] : out_texts[0]);
 }
 
 void *probe_new(symbol *, long, atom *);
@@ -95,6 +96,7 @@ kivclass *probe_class()
 void *probe_new(symbol *, long, atom *)
 {
     auto *x = (Probe *)object_alloc(probe_class());
+    floatin(x, 3);
     floatin(x, 2);
     intin(x, 1);
     outlet_new(x, nullptr);
@@ -246,10 +248,14 @@ TEST(RefpageGenerate, InletsOutletsMessagesAndAttributes)
     t_xmltree_node *root = g.root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(xmltree_element_getattribute_sym(root, S("name")), S("refpage.probe"));
-    // Inlet types: bracketed, inherited from the one before, bracketed.
+    // Inlet types: bracketed, inherited from the one before, bracketed; a
+    // bracket never closed is no type, and the text is all digest.
     struct Io {
         const char *id, *type, *digest;
-    } inlets[] = {{"0", "int", "level in"}, {"1", "int", "gain in"}, {"2", "float", "pan in"}};
+    } inlets[] = {{"0", "int", "level in"},
+                  {"1", "int", "gain in"},
+                  {"2", "float", "pan in"},
+                  {"3", "float", "(unclosed bracket"}};
     for (const Io &io : inlets) {
         t_xmltree_node *e = nullptr;
         for (t_xmltree_node *c = find(root, "inletlist")->firstchild; c; c = c->nextsibling)
