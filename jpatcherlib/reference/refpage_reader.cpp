@@ -176,6 +176,8 @@ void raw_node(t_xmltree_node *n, std::string &out)
             if (is_white(*c)) {
                 if (!t.empty() && t.back() != ' ')
                     t += ' ';
+            } else if (*c == '"') {
+                t += *c;  // quotes need no entity outside attribute values
             } else {
                 char one[2] = {*c, 0};
                 t += refpage::escaped(one);
