@@ -4,6 +4,9 @@
 
 file(GLOB_RECURSE KIV_RESOURCE_FILES CONFIGURE_DEPENDS
   RELATIVE ${CMAKE_SOURCE_DIR}/resources ${CMAKE_SOURCE_DIR}/resources/*)
+# The reference texts are read by the page generator (kiv_reference.cmake);
+# the pages it writes are what ships.
+list(FILTER KIV_RESOURCE_FILES EXCLUDE REGEX "^reference/")
 set(KIV_RESOURCE_OUTPUTS)
 foreach(rel ${KIV_RESOURCE_FILES})
   add_custom_command(

@@ -797,7 +797,8 @@ void route_assist(t_route *x, void *, long kind, long index, char *out)
 {
     if (!out)
         return;
-    char *text = nullptr;
+    // atom_string's text lives in a buffer of the calling thread: not ours to free.
+    const char *text = nullptr;
     if (index >= (kind == 1 ? 1 : 0) && index - (kind == 1 ? 1 : 0) < x->count)
         text = atom_string(&x->entries[index - (kind == 1 ? 1 : 0)].match);
     if (kind == 1 && index == 0)
@@ -808,8 +809,6 @@ void route_assist(t_route *x, void *, long kind, long index, char *out)
         snprintf(out, 512, "Outputs if Input Matches %s", text ? text : "");
     else
         snprintf(out, 512, "Input if Input Doesn't Match");
-    if (text)
-        sysmem_freeptr(text);
 }
 void *route_new(symbol *s, long argc, atom *argv)
 {
@@ -1047,6 +1046,7 @@ void select_assist(t_select *x, void *, long kind, long index, char *out)
 {
     if (!out)
         return;
+    // atom_string's text lives in a buffer of the calling thread: not ours to free.
     auto text = [x](long k) {
         char *t = k >= 0 && k < x->count ? atom_string(x->matches + k) : nullptr;
         return t;
@@ -1062,8 +1062,6 @@ void select_assist(t_select *x, void *, long kind, long index, char *out)
         snprintf(out, 512, "bang if Input Matches %s", t ? t : "");
     else
         snprintf(out, 512, "Input if Input Doesn't Match");
-    if (t)
-        sysmem_freeptr(t);
 }
 void *select_new(symbol *, long argc, atom *argv)
 {
