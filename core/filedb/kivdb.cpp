@@ -50,12 +50,16 @@ const kind_row kKinds[] = {
 
 const char *kSchema =
     "CREATE TABLE IF NOT EXISTS _things (_id INTEGER PRIMARY KEY, _name TEXT, _kind TEXT, "
-    "_type TEXT, _typedesc TEXT, _filename TEXT, _path TEXT, _package TEXT, _tags TEXT, "
-    "_desc TEXT, _meta TEXT, _text TEXT, _refs TEXT, _filtertext TEXT, _status TEXT NOT NULL "
+    "_type TEXT, _typedesc TEXT, _filename TEXT, _path TEXT, _package TEXT, _tags TEXT NOT NULL "
+    "DEFAULT '', _desc TEXT NOT NULL DEFAULT '', _meta TEXT, _text TEXT, _refs TEXT, "
+    "_filtertext TEXT NOT NULL DEFAULT '', _status TEXT NOT NULL "
     "DEFAULT '', _aliasof TEXT, _added TEXT, _created TEXT, _modified TEXT, _icon TEXT, "
     "_size INTEGER, _native TEXT);"
     "CREATE UNIQUE INDEX IF NOT EXISTS _things_file ON _things (_native, _filename);"
     "CREATE TABLE IF NOT EXISTS _environment (_key TEXT PRIMARY KEY, _value TEXT);";
+
+// The texts a search matches are never NULL: a negated word's condition over
+// a NULL column would be NULL and drop the row it should keep.
 
 // A file as the scan saw it.
 struct file_row {
