@@ -63,14 +63,14 @@ long call_db(method m, object *db)
 bool read_date(const char *text, t_datetime *date)
 {
     unsigned year, month, day, hour, minute, second;
-    if (!text || sscanf(text, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute,
-                        &second) != 6)
+    if (!text ||
+        sscanf(text, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) != 6)
         return false;
     *date = t_datetime{year, month, day, hour, minute, second, 0};
     return true;
 }
 
-} // namespace
+}  // namespace
 
 KIV_EXPORT void db_init(void)
 {
@@ -203,7 +203,8 @@ KIV_EXPORT long db_query_table_new(object *db, const char *table)
     size_t len = strlen(key);
     if (len && key[len - 1] == 's')
         key[len - 1] = 0;
-    return db_query(db, nullptr, "CREATE TABLE IF NOT EXISTS %s ( %s_id INTEGER PRIMARY KEY NOT NULL )",
+    return db_query(db, nullptr,
+                    "CREATE TABLE IF NOT EXISTS %s ( %s_id INTEGER PRIMARY KEY NOT NULL )",
                     table ? table : "", key);
 }
 
@@ -258,9 +259,10 @@ KIV_EXPORT long db_view_getresult(object *view, object **result)
     if (!result)
         return -1;
     ensure_methods();
-    *result = view ? as_fn<object *(*)(object *, symbol *)>(g_methods.getresult)(
-                         view, gensym("getresult"))
-                   : nullptr;
+    *result =
+        view
+            ? as_fn<object *(*)(object *, symbol *)>(g_methods.getresult)(view, gensym("getresult"))
+            : nullptr;
     return 0;
 }
 
@@ -315,7 +317,7 @@ KIV_EXPORT const char *db_result_string(object *result, long record, long field)
         return nullptr;
     ensure_methods();
     return as_fn<const char *(*)(object *, long, long)>(g_methods.valuebyindex)(result, record,
-                                                                                 field);
+                                                                                field);
 }
 
 KIV_EXPORT long db_result_long(object *result, long record, long field)
@@ -348,9 +350,8 @@ KIV_EXPORT long db_util_datetostring(uint64_t seconds, char *text)
 {
     t_datetime date;
     systime_secondstodate(seconds, &date);
-    return snprintf(text, 20, "%4u-%02u-%02u %02u:%02u:%02u", date.year % 10000,
-                    date.month % 100, date.day % 100, date.hour % 100, date.minute % 100,
-                    date.second % 100);
+    return snprintf(text, 20, "%4u-%02u-%02u %02u:%02u:%02u", date.year % 10000, date.month % 100,
+                    date.day % 100, date.hour % 100, date.minute % 100, date.second % 100);
 }
 
 KIV_EXPORT uint64_t db_util_stringtodate(const char *text, uint64_t *seconds)

@@ -77,12 +77,12 @@ constexpr size_t kBatchRows = 256;
 
 struct scan_state {
     std::mutex lock;
-    std::deque<std::pair<std::string, bool>> jobs; // folder, with subfolders
-    std::map<int, std::string> watches;            // inotify descriptor -> folder
+    std::deque<std::pair<std::string, bool>> jobs;  // folder, with subfolders
+    std::map<int, std::string> watches;             // inotify descriptor -> folder
     std::set<std::string> watched;
     std::thread worker;
-    int notify = -1; // inotify
-    int wake = -1;   // eventfd: a job or the stop
+    int notify = -1;  // inotify
+    int wake = -1;    // eventfd: a job or the stop
     std::atomic<bool> stop{false};
     std::atomic<long> scans{0};
 };
@@ -159,7 +159,7 @@ void read_folder(const std::string &native, folder_rows *rows, std::vector<std::
     while (dirent *entry = readdir(dir)) {
         const char *n = entry->d_name;
         if (n[0] == '.')
-            continue; // hidden files and the folder's own links
+            continue;  // hidden files and the folder's own links
         struct stat st;
         if (fstatat(fd, n, &st, 0) != 0)
             continue;
@@ -273,7 +273,7 @@ long scan_tree(const std::string &root, bool subfolders, bool watching)
         pending.pop_back();
         char resolved[PATH_MAX];
         if (!realpath(folder.c_str(), resolved) || !seen.insert(resolved).second)
-            continue; // a link back into the tree is read once
+            continue;  // a link back into the tree is read once
         folder_rows rows;
         std::vector<std::string> below;
         read_folder(folder, &rows, subfolders ? &below : nullptr);
@@ -294,10 +294,7 @@ long scan_tree(const std::string &root, bool subfolders, bool watching)
     return count;
 }
 
-void forget_folder(const std::string &native)
-{
-    write_folders({folder_rows{native, {}}});
-}
+void forget_folder(const std::string &native) { write_folders({folder_rows{native, {}}}); }
 
 void worker_main()
 {
@@ -343,8 +340,7 @@ void worker_main()
                 continue;
             }
             changed.insert(found->second);
-            if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR) &&
-                event->len)
+            if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR) && event->len)
                 s.jobs.emplace_back(found->second + "/" + event->name, true);
         }
         for (const std::string &folder : gone)
@@ -371,7 +367,7 @@ void start_worker()
 
 void queue_job(const std::string &folder, bool subfolders)
 {
-    kivdb_getdb(); // made on the caller's thread, never raced by the worker
+    kivdb_getdb();  // made on the caller's thread, never raced by the worker
     start_worker();
     scan_state &s = state();
     {
@@ -383,7 +379,7 @@ void queue_job(const std::string &folder, bool subfolders)
     }
 }
 
-} // namespace
+}  // namespace
 
 KIV_EXPORT void *kivdb_getdb(void)
 {
@@ -409,7 +405,7 @@ KIV_EXPORT void kivdb_init(void)
     std::vector<std::pair<std::string, bool>> roots;
     for (t_pathlink *link = g_path_pathlist_search; link; link = link->next) {
         if (link->id != link->root)
-            continue; // a walked folder: its top folder's scan reads it
+            continue;  // a walked folder: its top folder's scan reads it
         char native[2048];
         if (path_tonativefolder(link->id, native, sizeof native) == 0 && *native)
             roots.emplace_back(native, link->subfolders != 0);

@@ -103,7 +103,7 @@ std::string trim(const std::string &s)
     return s.substr(start, end - start + 1);
 }
 
-} // namespace
+}  // namespace
 
 KIV_EXPORT long unibrowser_search_dosearch(const char *text, t_dictionary *results)
 {

@@ -65,7 +65,7 @@ void collapse(search_token *group, search_list &top)
         if (slot.get() == group) {
             std::unique_ptr<search_token> child = std::move(group->children.front());
             child->parent = group->parent;
-            slot = std::move(child); // frees the group
+            slot = std::move(child);  // frees the group
             return;
         }
 }
@@ -105,7 +105,7 @@ void print_level(search_list &list, std::string *out, search_elements *elements,
             *out += t->value.substr(0, 1024) + " ";
             bool parent_negated = t->parent && t->parent->negated();
             if (!t->negated() && !parent_negated) {
-                std::string key = parent_prefix ? *parent_prefix
+                std::string key = parent_prefix        ? *parent_prefix
                                   : !t->prefix.empty() ? t->prefix
                                                        : "other";
                 add_element(elements, key, t->value);
@@ -129,7 +129,7 @@ void print_level(search_list &list, std::string *out, search_elements *elements,
     }
 }
 
-} // namespace
+}  // namespace
 
 search_list searchterm_parse(const char *text)
 {
@@ -181,7 +181,7 @@ search_list searchterm_parse(const char *text)
             list_of(current, top).push_back(std::move(group));
             ++open;
             current = made;
-            ++p; // the first item inside inherits the prefix and the operators
+            ++p;  // the first item inside inherits the prefix and the operators
             continue;
         }
         if (*p == ')') {
@@ -321,8 +321,8 @@ std::vector<std::string> searchterm_split(const std::string &text, const std::st
     size_t start = 0;
     for (;;) {
         size_t at = text.find(delimiter, start);
-        std::string part = text.substr(start, at == std::string::npos ? std::string::npos
-                                                                       : at - start);
+        std::string part =
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start);
         if (!part.empty())
             parts.push_back(part);
         if (at == std::string::npos)

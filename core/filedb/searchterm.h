@@ -19,10 +19,10 @@ using search_list = std::vector<std::unique_ptr<search_token>>;
 // One term (leaf) or parenthesized group of a parsed search.
 struct search_token {
     bool leaf = true;
-    search_token *parent = nullptr; // the group that holds it; null at the top
-    std::string prefix;             // "kind", "tag" ...; empty for none
-    std::string value;              // a term's text, never empty
-    search_list children;           // a group's items, in order
+    search_token *parent = nullptr;  // the group that holds it; null at the top
+    std::string prefix;              // "kind", "tag" ...; empty for none
+    std::string value;               // a term's text, never empty
+    search_list children;            // a group's items, in order
     long op = SEARCH_OP_NONE;
     bool negated() const { return op == SEARCH_OP_NOT; }
 };

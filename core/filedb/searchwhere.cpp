@@ -31,7 +31,7 @@ const char *kReferenceKinds = "('reffile', 'tutorial', 'vignette')";
 // Kind words that stand for lists, and the synonyms of single kinds.
 struct kind_list {
     const char *word;
-    const char *clause_in; // after "(_kind " and the optional "NOT "
+    const char *clause_in;  // after "(_kind " and the optional "NOT "
 };
 const kind_list kKindLists[] = {
     {"code", "IN ('java', 'javascript')) "},
@@ -43,7 +43,7 @@ const kind_list kKindLists[] = {
     {"text", "IN ('textfile', 'json', 'xmlfile', 'yaml')) "},
 };
 const std::pair<const char *, const char *> kKindSynonyms[] = {
-    {"audio", "audiofile"}, {"sound", "audiofile"},   {"video", "moviefile"},
+    {"audio", "audiofile"}, {"sound", "audiofile"},     {"video", "moviefile"},
     {"movie", "moviefile"}, {"snippet", "snippetfile"},
 };
 
@@ -92,8 +92,8 @@ std::string kind_clause(const search_token &k)
         if (k.negated())
             return std::string("(_kind IN ") + kOtherKinds + " OR _kind IN " + kReferenceKinds +
                    ") ";
-        return std::string("(_kind NOT IN ") + kOtherKinds + "AND _kind NOT IN " +
-               kReferenceKinds + ") ";
+        return std::string("(_kind NOT IN ") + kOtherKinds + "AND _kind NOT IN " + kReferenceKinds +
+               ") ";
     }
     std::string w = v;
     for (const auto &synonym : kKindSynonyms)
@@ -145,7 +145,7 @@ bool inherited_not(const search_token &t)
            t.parent->children.front().get() == &t;
 }
 
-} // namespace
+}  // namespace
 
 const std::string &searchterm_examplesfilter(void)
 {
@@ -181,7 +181,7 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
     std::string lastadded;
     for (size_t i = 0; i < list.size(); ++i) {
         const search_token &t = *list[i];
-        std::string c = i > 0 && written ? (t.negated()             ? "AND NOT"
+        std::string c = i > 0 && written ? (t.negated()            ? "AND NOT"
                                             : t.op == SEARCH_OP_OR ? "OR"
                                                                    : "AND")
                         : t.negated()    ? "NOT"
@@ -227,8 +227,8 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
                          c, tv, e);
             written = true;
         } else if (prefix == "text") {
-            *out += fill("{C} (_filtertext LIKE '{T}%'{E}OR _filtertext LIKE '% {T}%'{E}) ", c,
-                         tv, e);
+            *out +=
+                fill("{C} (_filtertext LIKE '{T}%'{E}OR _filtertext LIKE '% {T}%'{E}) ", c, tv, e);
             written = true;
         } else if (prefix == "path" || prefix == "location") {
             *out += fill("{C} (_path LIKE '%{T}%'{E}) ", c, tv, e);

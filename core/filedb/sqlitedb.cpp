@@ -27,7 +27,7 @@ namespace {
 
 struct result_rows {
     std::vector<std::string> names;
-    std::vector<std::string> cells; // row-major, names.size() per row
+    std::vector<std::string> cells;  // row-major, names.size() per row
     std::vector<unsigned char> isnull;
     long records = 0;
 };
@@ -122,7 +122,7 @@ int run_text(sqlite3 *handle, const char *sql, result_rows *rows, std::string *m
         }
         next = tail;
         if (!stmt)
-            continue; // white space or a comment
+            continue;  // white space or a comment
         int columns = sqlite3_column_count(stmt);
         if (columns > 0 && rows) {
             *rows = result_rows();
@@ -355,7 +355,7 @@ void add_attr(kivclass *c, const char *name, symbol *type, long offset)
             object_free(a);
 }
 
-} // namespace
+}  // namespace
 
 sqlitedb_connection::~sqlitedb_connection()
 {
@@ -391,15 +391,13 @@ void sqlitedb_initclasses(void)
     class_register(_sym_nobox, c);
 
     kivclass *r = class_new("sqlite_result", as_method(result_new_empty_entry),
-                            as_method(sqlite_result_free), sizeof(t_sqlite_result), nullptr,
-                            0);
+                            as_method(sqlite_result_free), sizeof(t_sqlite_result), nullptr, 0);
     class_addmethod(r, as_method(sqlite_result_nextrecord), "nextrecord", ATOM_CANT, 0);
     class_addmethod(r, as_method(sqlite_result_reset), "reset", ATOM_CANT, 0);
     class_addmethod(r, as_method(sqlite_result_clear), "clear", ATOM_CANT, 0);
     class_addmethod(r, as_method(sqlite_result_numrecords), "numrecords", ATOM_CANT, 0);
     class_addmethod(r, as_method(sqlite_result_numfields), "numfields", ATOM_CANT, 0);
-    class_addmethod(r, as_method(sqlite_result_fieldnamebyindex), "fieldnamebyindex", ATOM_CANT,
-                    0);
+    class_addmethod(r, as_method(sqlite_result_fieldnamebyindex), "fieldnamebyindex", ATOM_CANT, 0);
     class_addmethod(r, as_method(sqlite_result_valuebyindex), "valuebyindex", ATOM_CANT, 0);
     class_register(_sym_nobox, r);
 

@@ -30,8 +30,7 @@ KIV_EXPORT long db_query(object *db, object **result, const char *fmt, ...) KIV_
 KIV_EXPORT long db_query_direct(object *db, object **result, const char *sql);
 /* As db_query with the database's reporting ("log") off for the statement;
    longer text is cut to 4095 bytes. */
-KIV_EXPORT long db_query_silent(object *db, object **result, const char *fmt, ...)
-    KIV_PRINTF(3, 4);
+KIV_EXPORT long db_query_silent(object *db, object **result, const char *fmt, ...) KIV_PRINTF(3, 4);
 /* The key of the last inserted row into *id; 0. */
 KIV_EXPORT long db_query_getlastinsertid(object *db, long *id);
 /* Makes the table with the key column named after it less one trailing "s". */

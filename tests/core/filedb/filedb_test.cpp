@@ -67,14 +67,14 @@ void add_row(const char *filename, const char *kind, const char *tags = "")
     ASSERT_EQ(db_query_direct(db, nullptr, sql.c_str()), 0) << sql;
 }
 
-class FileDbSearch : public testing::Test {
+class FileDbSearch : public testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
-        for (const char *name :
-             {"it's.kivpat", "its.kivpat", "50%.kivpat", "500.kivpat", "a_b.kivpat", "axb.kivpat",
-              "\"_path\".kivpat", "_path.kivpat", "xpath.kivpat", "x' OR 1=1 --.kivpat",
-              "loop.kivpat"})
+        for (const char *name : {"it's.kivpat", "its.kivpat", "50%.kivpat", "500.kivpat",
+                                 "a_b.kivpat", "axb.kivpat", "\"_path\".kivpat", "_path.kivpat",
+                                 "xpath.kivpat", "x' OR 1=1 --.kivpat", "loop.kivpat"})
             add_row(name, "patcher");
         add_row("drums.wav", "audiofile", "Ambient, drone");
         add_row("drone.mov", "moviefile", "ambient");
@@ -299,4 +299,4 @@ TEST(FileDbScan, FindsFilesAndFollowsTheFolders)
     kivdb_shutdown();
 }
 
-} // namespace
+}  // namespace

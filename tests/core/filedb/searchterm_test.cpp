@@ -128,4 +128,4 @@ TEST(SearchLanguage, NormalizedTexts)
     EXPECT_EQ(searchterm_printprobe("   ", text, sizeof text), -1);
 }
 
-} // namespace
+}  // namespace
