@@ -320,22 +320,24 @@ KIV_EXPORT const char *db_result_string(object *result, long record, long field)
                                                                                 field);
 }
 
-KIV_EXPORT long db_result_long(object *result, long record, long field)
+// The field read with the format; 0 when it is null or does not start with a number.
+template <typename T> T field_number(object *result, long record, long field, const char *format)
 {
     const char *text = db_result_string(result, record, field);
-    long value = 0;
-    if (!text || sscanf(text, "%ld", &value) != 1)
+    T value = 0;
+    if (!text || sscanf(text, format, &value) != 1)
         return 0;
     return value;
 }
 
+KIV_EXPORT long db_result_long(object *result, long record, long field)
+{
+    return field_number<long>(result, record, field, "%ld");
+}
+
 KIV_EXPORT float db_result_float(object *result, long record, long field)
 {
-    const char *text = db_result_string(result, record, field);
-    float value = 0;
-    if (!text || sscanf(text, "%f", &value) != 1)
-        return 0;
-    return value;
+    return field_number<float>(result, record, field, "%f");
 }
 
 KIV_EXPORT uint64_t db_result_datetimeinseconds(object *result, long record, long field)
