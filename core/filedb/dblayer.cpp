@@ -7,6 +7,7 @@
 
 #include "kiv/filedb.h"
 
+#include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -112,6 +113,7 @@ KIV_EXPORT void db_init(void)
         *slot = or_nothing(*slot);
     g_methods = m;
     g_methods_ready = true;
+    snippets_init();
 }
 
 KIV_EXPORT long db_open(symbol *name, const char *path, object **db)

@@ -55,7 +55,7 @@ const char *kSchema =
     "_filtertext TEXT NOT NULL DEFAULT '', _status TEXT NOT NULL "
     "DEFAULT '', _aliasof TEXT, _added TEXT, _created TEXT, _modified TEXT, _icon TEXT, "
     "_size INTEGER, _native TEXT);"
-    "CREATE UNIQUE INDEX IF NOT EXISTS _things_file ON _things (_native, _filename);"
+    "CREATE INDEX IF NOT EXISTS _things_folder ON _things (_native);"
     "CREATE TABLE IF NOT EXISTS _environment (_key TEXT PRIMARY KEY, _value TEXT);";
 
 // The texts a search matches are never NULL: a negated word's condition over
@@ -73,7 +73,9 @@ struct folder_rows {
     std::vector<file_row> files;
 };
 
-constexpr size_t kBatchRows = 256;
+// Rows written under one hold of the database's lock: small enough that a
+// browser query never waits long for the scan.
+constexpr size_t kBatchRows = 96;
 
 struct scan_state {
     std::mutex lock;
@@ -122,6 +124,20 @@ std::string date_text(time_t unix_seconds)
     return text;
 }
 
+// Files of one folder mostly share their dates: the last one's text is kept.
+struct date_cache {
+    time_t seconds = -1;
+    std::string text;
+    const std::string &of(time_t when)
+    {
+        if (when != seconds) {
+            seconds = when;
+            text = date_text(when);
+        }
+        return text;
+    }
+};
+
 // The folder in the system's own form ("Root:/home/me/x").
 std::string system_form(const std::string &native)
 {
@@ -155,6 +171,7 @@ void read_folder(const std::string &native, folder_rows *rows, std::vector<std::
         return;
     std::string folder = system_form(native);
     std::string package = package_of(native);
+    date_cache modified, created;
     int fd = dirfd(dir);
     while (dirent *entry = readdir(dir)) {
         const char *n = entry->d_name;
@@ -182,8 +199,8 @@ void read_folder(const std::string &native, folder_rows *rows, std::vector<std::
         f.native = native;
         f.package = package;
         f.size = (int64_t)st.st_size;
-        f.modified = date_text(st.st_mtime);
-        f.created = date_text(st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime);
+        f.modified = modified.of(st.st_mtime);
+        f.created = created.of(st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime);
         rows->files.push_back(std::move(f));
     }
     closedir(dir);
@@ -194,11 +211,12 @@ void bind_text(sqlite3_stmt *stmt, int index, const std::string &text, bool empt
     if (empty_is_null && text.empty())
         sqlite3_bind_null(stmt, index);
     else
-        sqlite3_bind_text(stmt, index, text.c_str(), (int)text.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, index, text.c_str(), (int)text.size(), SQLITE_STATIC);
 }
 
-// Writes the folders' rows in one transaction under the database's lock;
-// every value is a bound parameter.
+// Writes the folders' rows in one transaction under the database's lock,
+// each folder's old rows out first, so a file has one row; every value is a
+// bound parameter.
 void write_folders(const std::vector<folder_rows> &folders)
 {
     auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
@@ -210,7 +228,7 @@ void write_folders(const std::vector<folder_rows> &folders)
     sqlite3_stmt *remove = nullptr, *insert = nullptr;
     sqlite3_prepare_v2(h, "DELETE FROM _things WHERE _native = ?1", -1, &remove, nullptr);
     sqlite3_prepare_v2(h,
-                       "INSERT OR REPLACE INTO _things (_name, _kind, _type, _filename, _path, "
+                       "INSERT INTO _things (_name, _kind, _type, _filename, _path, "
                        "_package, _status, _added, _created, _modified, _size, _native) VALUES "
                        "(?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?8, ?9, ?10, ?11)",
                        -1, &insert, nullptr);
@@ -427,6 +445,39 @@ KIV_EXPORT void kivdb_watchfolder(const char *folder)
 {
     if (folder && *folder)
         queue_job(folder, true);
+}
+
+// The folder is read again, so the database holds exactly what is on disk.
+static long record_file(const char *name, short path)
+{
+    char native[2048];
+    if (!name || !*name || path_tonativefolder(path, native, sizeof native) != 0 || !kivdb_getdb())
+        return -1;
+    scan_tree(native, false, false);
+    auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
+    if (!conn)
+        return -1;
+    std::lock_guard<std::mutex> guard(conn->lock);
+    sqlite3_stmt *stmt = nullptr;
+    long id = -1;
+    if (sqlite3_prepare_v2(conn->handle,
+                           "SELECT _id FROM _things WHERE _native = ?1 AND _filename = ?2", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
+        bind_text(stmt, 1, native);
+        bind_text(stmt, 2, name);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            id = (long)sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return id;
+}
+
+KIV_EXPORT long kivdb_addfile(const char *name, short path) { return record_file(name, path); }
+
+KIV_EXPORT long kivdb_removefile(const char *name, short path)
+{
+    record_file(name, path);
+    return 0;
 }
 
 KIV_EXPORT long kivdb_scancount(void) { return state().scans.load(); }

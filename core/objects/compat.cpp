@@ -137,8 +137,6 @@ KIV_EXPORT void kivdb_flush(void) {}
 KIV_EXPORT void pathcache_removefolder(short) {}
 KIV_EXPORT long pathcache_addfolder(short, long) { return 0; }
 KIV_EXPORT long pathcache_object_typed(void *, const char *) { return 0; }
-KIV_EXPORT long kivdb_addfile(const char *, short) { return -1; }
-KIV_EXPORT long kivdb_removefile(const char *, short) { return -1; }
 KIV_EXPORT long kivdb_querydictionary(void *, void **) { return -1; }
 
 KIV_EXPORT void jpatcher_api_initextra(void) {}

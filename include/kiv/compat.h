@@ -76,8 +76,6 @@ KIV_EXPORT void kivdb_flush(void);
 KIV_EXPORT void pathcache_removefolder(short path);
 KIV_EXPORT long pathcache_addfolder(short path, long subfolders);
 KIV_EXPORT long pathcache_object_typed(void *box, const char *text);
-KIV_EXPORT long kivdb_addfile(const char *name, short path);
-KIV_EXPORT long kivdb_removefile(const char *name, short path);
 KIV_EXPORT long kivdb_querydictionary(void *query, void **result);
 
 /* Hooks of the patcher code; -1 means "not handled". */

@@ -96,6 +96,19 @@ KIV_EXPORT void kivdb_shutdown(void);
    when it converts, else as it stands. */
 KIV_EXPORT void kivdb_conformpath(const char *in, char *out);
 
+/* Tells the file database that a file was written or removed; the new
+   file's id (or -1 when it is not recorded) and 0. */
+KIV_EXPORT long kivdb_addfile(const char *name, short path);
+KIV_EXPORT long kivdb_removefile(const char *name, short path);
+
+/* Makes the user's "Snippets" folder. */
+KIV_EXPORT void snippets_createfolder(void);
+/* 1 when the folder is not the "Snippets" folder or inside it. */
+KIV_EXPORT long snippets_isoutsidefolder(short path);
+/* 1 when a name from a message can name a snippet file in its folder (no
+   separator, "..", leading dot or control character), else 0. */
+KIV_EXPORT long snippet_nameisvalid(const char *name);
+
 /* Runs a typed search over the file database: the found rows under
    "sqlresult", the normalized text under "optimized" and the values by
    prefix under "elements"; 0, or -1 with the dictionary unchanged. */
