@@ -118,6 +118,19 @@ KIV_EXPORT long unibrowser_search_dosearch(const char *text, struct _dictionary 
 KIV_EXPORT long unibrowser_search_autocomplete_dosearch(long mode, const char *text,
                                                         struct _dictionary *results);
 
+/* One snippet file's information found on the search path, with its
+   "identifier", "readonly" and "morlsnippet"; a new dictionary or null. */
+KIV_EXPORT struct _dictionary *unibrowser_search_getsnippetdictionary(const char *filename);
+/* Snippets by id, by exact name or used object, or by words, into results
+   under their file names; 0 when one was found, else -1. */
+KIV_EXPORT long unibrowser_search_snippets_dosearch(long identifier, const char *text,
+                                                    struct _dictionary *results, long exact);
+/* 1 when the database knows a snippet "<name> Example" in a folder that exists. */
+KIV_EXPORT long snippet_hasexample(const char *name);
+/* The object of the day ("name", "description") into d: the same all day, and
+   nothing when no object has an example; 0, or -1 without a database. */
+KIV_EXPORT long unibrowser_search_ootd(struct _dictionary *d);
+
 KIV_END_C
 
 #endif

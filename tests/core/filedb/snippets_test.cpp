@@ -137,3 +137,66 @@ TEST(Snippets, NamesFromMessagesStayInTheFolder)
 }
 
 }  // namespace
+
+namespace {
+
+void run(const std::string &sql)
+{
+    ASSERT_EQ(db_query_direct((object *)kivdb_getdb(), nullptr, sql.c_str()), 0) << sql;
+}
+
+std::string ootd_name()
+{
+    t_dictionary *d = dictionary_new();
+    EXPECT_EQ(unibrowser_search_ootd(d), 0);
+    const char *name = nullptr;
+    dictionary_getstring(d, gensym("name"), &name);
+    std::string found = name ? name : "";
+    object_free(d);
+    return found;
+}
+
+TEST(ObjectOfTheDay, EndsWithoutExamplesAndKeepsItsPickAllDay)
+{
+    // Objects with factory reference pages, none with an example yet.
+    for (const char *name : {"metro", "line", "pack"})
+        run(std::string("INSERT INTO _things (_name, _kind, _filename, _path, _native) VALUES ('") +
+            name + "', 'object', NULL, 'OQZ:/objects', '/objects'), ('" + name + "', 'reffile', '" +
+            name + ".kivref.xml', 'OQZ:/docs/refpages', '/docs')");
+    run("UPDATE _things SET _package = 'Kiv' WHERE _kind IS 'reffile'");
+    EXPECT_EQ(ootd_name(), "");
+
+    kivtest::TempTree tree;
+    for (const char *name : {"metro", "pack"})
+        run(std::string("INSERT INTO _things (_name, _kind, _filename, _path, _native) VALUES ('") +
+            name + " Example', 'snippetfile', '" + name +
+            " Example.kivsnip', 'Root:" + tree.root.string() + "', '" + tree.root.string() + "')");
+    std::string first = ootd_name();
+    EXPECT_TRUE(first == "metro" || first == "pack") << first;
+    EXPECT_EQ(ootd_name(), first);
+    EXPECT_EQ(snippet_hasexample("metro"), 1);
+    EXPECT_EQ(snippet_hasexample("line"), 0);
+    EXPECT_EQ(snippet_hasexample("it's"), 0);
+}
+
+TEST(SnippetSearch, ByIdNameAndWords)
+{
+    fs::path mine = user_snippets();
+    write_snippet(mine, "Pulse");
+    write_snippet(mine, "Drum Loop");
+    t_dictionary *results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "", results, 0), -1);
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "pulse", results, 1), 0);
+    EXPECT_EQ(dictionary_hasentry(results, gensym("Pulse.kivsnip")), 1);
+    EXPECT_EQ(dictionary_hasentry(results, gensym("Drum Loop.kivsnip")), 0);
+    object_free(results);
+    results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "loop x'y", results, 0), 0);
+    EXPECT_EQ(dictionary_hasentry(results, gensym("Drum Loop.kivsnip")), 1);
+    object_free(results);
+    results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "it's", results, 1), -1);
+    object_free(results);
+}
+
+}  // namespace
