@@ -131,6 +131,17 @@ KIV_EXPORT long snippet_hasexample(const char *name);
    nothing when no object has an example; 0, or -1 without a database. */
 KIV_EXPORT long unibrowser_search_ootd(struct _dictionary *d);
 
+/* Adds the text to the named list ("recent", "favorite") of the class in the
+   name space, kept across runs; nonzero when it was added (an empty text or
+   one already listed is not). A full "recent" list of 20 takes a new text in
+   its first place. */
+KIV_EXPORT long objectcollection_addtext(symbol *name_space, symbol *class_name, symbol *list,
+                                         symbol *text);
+/* The list's texts in order: *count, and when it is above 0 a new array in
+   *items that the caller frees with sysmem_freeptr. */
+KIV_EXPORT void objectcollection_getitems(symbol *name_space, symbol *class_name, symbol *list,
+                                          long *count, symbol ***items);
+
 KIV_END_C
 
 #endif

@@ -11,6 +11,8 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/preferences.h"
+#include "kiv/sysmem.h"
 #include "kiv/symbol.h"
 #include "kiv/sysalert.h"
 #include "support/temp_tree.h"
@@ -197,6 +199,38 @@ TEST(SnippetSearch, ByIdNameAndWords)
     results = dictionary_new();
     EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "it's", results, 1), -1);
     object_free(results);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectCollection, RecentTextsKeepTheirPlaceAndPersist)
+{
+    symbol *box = gensym("box"), *newobj = gensym("newobj"), *recent = gensym("recent");
+    long count = -1;
+    symbol **items = nullptr;
+    objectcollection_getitems(box, gensym("neverseen"), recent, &count, &items);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(items, nullptr);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(objectcollection_addtext(box, newobj, recent,
+                                           gensym(("metro " + std::to_string(i)).c_str())),
+                  0);
+    EXPECT_EQ(objectcollection_addtext(box, newobj, recent, gensym("metro 5")), 0);
+    EXPECT_EQ(objectcollection_addtext(box, newobj, recent, gensym("")), 0);
+    // The 21st text takes the first place; the others stay where they were.
+    EXPECT_NE(objectcollection_addtext(box, newobj, recent, gensym("line")), 0);
+    objectcollection_getitems(box, newobj, recent, &count, &items);
+    ASSERT_EQ(count, 20);
+    EXPECT_STREQ(items[0]->name, "line");
+    EXPECT_STREQ(items[1]->name, "metro 1");
+    EXPECT_STREQ(items[19]->name, "metro 19");
+    sysmem_freeptr(items);
+    object *stored = nullptr;
+    ASSERT_EQ(
+        dictionary_getdictionary(simpleprefs_dictionary(), gensym("objectcollection"), &stored), 0);
+    EXPECT_EQ(dictionary_hasentry((t_dictionary *)stored, gensym("box|newobj")), 1);
 }
 
 }  // namespace
