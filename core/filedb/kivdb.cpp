@@ -206,6 +206,7 @@ void read_folder(const std::string &native, folder_rows *rows, std::vector<std::
     closedir(dir);
 }
 
+// The text is bound without a copy: it must outlive the statement's step.
 void bind_text(sqlite3_stmt *stmt, int index, const std::string &text, bool empty_is_null = false)
 {
     if (empty_is_null && text.empty())
@@ -292,6 +293,8 @@ long scan_tree(const std::string &root, bool subfolders, bool watching)
         char resolved[PATH_MAX];
         if (!realpath(folder.c_str(), resolved) || !seen.insert(resolved).second)
             continue;  // a link back into the tree is read once
+        // Rows and watches name a folder by its resolved path, however it was reached.
+        folder = resolved;
         folder_rows rows;
         std::vector<std::string> below;
         read_folder(folder, &rows, subfolders ? &below : nullptr);
@@ -453,7 +456,10 @@ static long record_file(const char *name, short path)
     char native[2048];
     if (!name || !*name || path_tonativefolder(path, native, sizeof native) != 0 || !kivdb_getdb())
         return -1;
-    scan_tree(native, false, false);
+    char resolved[PATH_MAX];
+    if (!realpath(native, resolved))
+        return -1;
+    scan_tree(resolved, false, false);
     auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
     if (!conn)
         return -1;
@@ -463,8 +469,9 @@ static long record_file(const char *name, short path)
     if (sqlite3_prepare_v2(conn->handle,
                            "SELECT _id FROM _things WHERE _native = ?1 AND _filename = ?2", -1,
                            &stmt, nullptr) == SQLITE_OK) {
-        bind_text(stmt, 1, native);
-        bind_text(stmt, 2, name);
+        std::string folder = resolved, file = name;
+        bind_text(stmt, 1, folder);
+        bind_text(stmt, 2, file);
         if (sqlite3_step(stmt) == SQLITE_ROW)
             id = (long)sqlite3_column_int64(stmt, 0);
     }
