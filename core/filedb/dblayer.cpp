@@ -29,12 +29,41 @@ namespace {
 
 constexpr size_t kQueryBuffer = 4096;
 
-struct db_methods {
-    method execstring, getlastinsertid, starttransaction, endtransaction, flush, createview,
-        removeview;
-    method getresult;
-    method nextrecord, reset, clear, numrecords, numfields, fieldnamebyindex, valuebyindex;
+// The method table, in the order the messages are fetched.
+enum db_method {
+    M_EXECSTRING,
+    M_GETLASTINSERTID,
+    M_STARTTRANSACTION,
+    M_ENDTRANSACTION,
+    M_FLUSH,
+    M_CREATEVIEW,
+    M_REMOVEVIEW,  // of the database
+    M_GETRESULT,   // of a view
+    M_NEXTRECORD,
+    M_RESET,
+    M_CLEAR,
+    M_NUMRECORDS,
+    M_NUMFIELDS,
+    M_FIELDNAMEBYINDEX,
+    M_VALUEBYINDEX,  // of a result
+    M_COUNT
 };
+
+const char *const kMessages[M_COUNT] = {
+    "execstring", "getlastinsertid", "starttransaction", "endtransaction",   "flush",
+    "createview", "removeview",      "getresult",        "nextrecord",       "reset",
+    "clear",      "numrecords",      "numfields",        "fieldnamebyindex", "valuebyindex"};
+
+struct db_methods {
+    method fn[M_COUNT];
+};
+
+// Fetches the methods [first, last] of the object by their messages.
+void fetch(db_methods *m, object *x, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        m->fn[i] = zgetfn(x, gensym(kMessages[i]));
+}
 
 db_methods g_methods;
 bool g_methods_ready = false;
@@ -52,7 +81,7 @@ long run(object *db, object **result, const char *sql)
 {
     ensure_methods();
     return (long)(intptr_t)as_fn<void *(*)(object *, const char *, object **)>(
-        g_methods.execstring)(db, sql, result);
+        g_methods.fn[M_EXECSTRING])(db, sql, result);
 }
 
 long call_db(method m, object *db)
@@ -81,36 +110,24 @@ KIV_EXPORT void db_init(void)
     object *templ = nullptr;
     db_methods m{};
     if (db_open(gensym("template"), nullptr, &templ) == 0) {
-        m.execstring = zgetfn(templ, gensym("execstring"));
-        m.getlastinsertid = zgetfn(templ, gensym("getlastinsertid"));
-        m.starttransaction = zgetfn(templ, gensym("starttransaction"));
-        m.endtransaction = zgetfn(templ, gensym("endtransaction"));
-        m.flush = zgetfn(templ, gensym("flush"));
-        m.createview = zgetfn(templ, gensym("createview"));
-        m.removeview = zgetfn(templ, gensym("removeview"));
-        if (m.createview && m.removeview) {
+        fetch(&m, templ, M_EXECSTRING, M_REMOVEVIEW);
+        if (m.fn[M_CREATEVIEW] && m.fn[M_REMOVEVIEW]) {
             object *view =
-                as_fn<object *(*)(object *, symbol *)>(m.createview)(templ, _sym_nothing);
+                as_fn<object *(*)(object *, symbol *)>(m.fn[M_CREATEVIEW])(templ, _sym_nothing);
             if (view) {
-                m.getresult = zgetfn(view, gensym("getresult"));
-                as_fn<void *(*)(object *, object *)>(m.removeview)(templ, view);
+                fetch(&m, view, M_GETRESULT, M_GETRESULT);
+                as_fn<void *(*)(object *, object *)>(m.fn[M_REMOVEVIEW])(templ, view);
             }
         }
     }
     if (object *r = (object *)object_new_typed(_sym_nobox, gensym("sqlite_result"), 0, nullptr)) {
-        m.nextrecord = zgetfn(r, gensym("nextrecord"));
-        m.reset = zgetfn(r, gensym("reset"));
-        m.clear = zgetfn(r, gensym("clear"));
-        m.numrecords = zgetfn(r, gensym("numrecords"));
-        m.numfields = zgetfn(r, gensym("numfields"));
-        m.fieldnamebyindex = zgetfn(r, gensym("fieldnamebyindex"));
-        m.valuebyindex = zgetfn(r, gensym("valuebyindex"));
+        fetch(&m, r, M_NEXTRECORD, M_VALUEBYINDEX);
         object_free(r);
     }
     if (templ)
         db_close(&templ);
-    for (method *slot = &m.execstring; slot <= &m.valuebyindex; ++slot)
-        *slot = or_nothing(*slot);
+    for (method &slot : m.fn)
+        slot = or_nothing(slot);
     g_methods = m;
     g_methods_ready = true;
     snippets_init();
@@ -194,7 +211,7 @@ KIV_EXPORT long db_query_silent(object *db, object **result, const char *fmt, ..
 KIV_EXPORT long db_query_getlastinsertid(object *db, long *id)
 {
     if (id)
-        *id = db ? call_db(g_methods.getlastinsertid, db) : 0;
+        *id = db ? call_db(g_methods.fn[M_GETLASTINSERTID], db) : 0;
     return 0;
 }
 
@@ -221,15 +238,18 @@ KIV_EXPORT long db_query_table_addcolumn(object *db, const char *table, const ch
 
 KIV_EXPORT long db_transaction_start(object *db)
 {
-    return db ? call_db(g_methods.starttransaction, db) : 0;
+    return db ? call_db(g_methods.fn[M_STARTTRANSACTION], db) : 0;
 }
 
 KIV_EXPORT long db_transaction_end(object *db)
 {
-    return db ? call_db(g_methods.endtransaction, db) : 0;
+    return db ? call_db(g_methods.fn[M_ENDTRANSACTION], db) : 0;
 }
 
-KIV_EXPORT long db_transaction_flush(object *db) { return db ? call_db(g_methods.flush, db) : 0; }
+KIV_EXPORT long db_transaction_flush(object *db)
+{
+    return db ? call_db(g_methods.fn[M_FLUSH], db) : 0;
+}
 
 KIV_EXPORT long db_view_create(object *db, const char *sql, object **view)
 {
@@ -240,7 +260,7 @@ KIV_EXPORT long db_view_create(object *db, const char *sql, object **view)
         return -1;
     ensure_methods();
     symbol *text = sql && *sql ? gensym(sql) : nullptr;
-    *view = as_fn<object *(*)(object *, symbol *)>(g_methods.createview)(db, text);
+    *view = as_fn<object *(*)(object *, symbol *)>(g_methods.fn[M_CREATEVIEW])(db, text);
     return *view ? 0 : -1;
 }
 
@@ -250,7 +270,7 @@ KIV_EXPORT long db_view_remove(object *db, object **view)
         return 0;
     if (db && *view) {
         ensure_methods();
-        as_fn<void *(*)(object *, object *)>(g_methods.removeview)(db, *view);
+        as_fn<void *(*)(object *, object *)>(g_methods.fn[M_REMOVEVIEW])(db, *view);
     }
     *view = nullptr;
     return 0;
@@ -261,10 +281,9 @@ KIV_EXPORT long db_view_getresult(object *view, object **result)
     if (!result)
         return -1;
     ensure_methods();
-    *result =
-        view
-            ? as_fn<object *(*)(object *, symbol *)>(g_methods.getresult)(view, gensym("getresult"))
-            : nullptr;
+    *result = view ? as_fn<object *(*)(object *, symbol *)>(g_methods.fn[M_GETRESULT])(
+                         view, gensym("getresult"))
+                   : nullptr;
     return 0;
 }
 
@@ -277,12 +296,12 @@ KIV_EXPORT long db_view_setquery(object *view, const char *sql)
 
 KIV_EXPORT long db_result_numrecords(object *result)
 {
-    return result ? call_db(g_methods.numrecords, result) : 0;
+    return result ? call_db(g_methods.fn[M_NUMRECORDS], result) : 0;
 }
 
 KIV_EXPORT long db_result_numfields(object *result)
 {
-    return result ? call_db(g_methods.numfields, result) : 0;
+    return result ? call_db(g_methods.fn[M_NUMFIELDS], result) : 0;
 }
 
 KIV_EXPORT void *db_result_nextrecord(object *result)
@@ -290,19 +309,19 @@ KIV_EXPORT void *db_result_nextrecord(object *result)
     if (!result)
         return nullptr;
     ensure_methods();
-    return as_fn<void *(*)(object *)>(g_methods.nextrecord)(result);
+    return as_fn<void *(*)(object *)>(g_methods.fn[M_NEXTRECORD])(result);
 }
 
 KIV_EXPORT void db_result_reset(object *result)
 {
     if (result)
-        call_db(g_methods.reset, result);
+        call_db(g_methods.fn[M_RESET], result);
 }
 
 KIV_EXPORT void db_result_clear(object *result)
 {
     if (result)
-        call_db(g_methods.clear, result);
+        call_db(g_methods.fn[M_CLEAR], result);
 }
 
 KIV_EXPORT const char *db_result_fieldname(object *result, long field)
@@ -310,7 +329,7 @@ KIV_EXPORT const char *db_result_fieldname(object *result, long field)
     if (!result)
         return nullptr;
     ensure_methods();
-    return as_fn<const char *(*)(object *, long)>(g_methods.fieldnamebyindex)(result, field);
+    return as_fn<const char *(*)(object *, long)>(g_methods.fn[M_FIELDNAMEBYINDEX])(result, field);
 }
 
 KIV_EXPORT const char *db_result_string(object *result, long record, long field)
@@ -318,8 +337,8 @@ KIV_EXPORT const char *db_result_string(object *result, long record, long field)
     if (!result)
         return nullptr;
     ensure_methods();
-    return as_fn<const char *(*)(object *, long, long)>(g_methods.valuebyindex)(result, record,
-                                                                                field);
+    return as_fn<const char *(*)(object *, long, long)>(g_methods.fn[M_VALUEBYINDEX])(
+        result, record, field);
 }
 
 // The field read with the format; 0 when it is null or does not start with a number.

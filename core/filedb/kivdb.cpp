@@ -287,7 +287,8 @@ long scan_tree(const std::string &root, bool subfolders, bool watching)
     std::set<std::string> seen;
     std::vector<folder_rows> batch;
     size_t batch_rows = 0;
-    while (!pending.empty()) {
+    // A shutdown does not wait for the rest of a big tree.
+    while (!pending.empty() && !state().stop.load()) {
         std::string folder = pending.back();
         pending.pop_back();
         char resolved[PATH_MAX];
@@ -511,6 +512,7 @@ KIV_EXPORT void kivdb_shutdown(void)
     s.watches.clear();
     s.watched.clear();
     s.jobs.clear();
+    s.stop.store(false); // scans on the caller's thread go on working
 }
 
 KIV_EXPORT void kivdb_conformpath(const char *in, char *out)
