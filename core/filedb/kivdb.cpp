@@ -512,7 +512,7 @@ KIV_EXPORT void kivdb_shutdown(void)
     s.watches.clear();
     s.watched.clear();
     s.jobs.clear();
-    s.stop.store(false); // scans on the caller's thread go on working
+    s.stop.store(false);  // scans on the caller's thread go on working
 }
 
 KIV_EXPORT void kivdb_conformpath(const char *in, char *out)
