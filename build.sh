@@ -6,6 +6,8 @@
 #                     ends the run (examples/kernel-tour.txt is the kernel tour);
 #                     the quitting patcher stays out of examples/, so that
 #                     `kiv examples/*.kivpat` with a display keeps its windows
+#   ./build.sh search TEXT  build (release) and print what the file browser's
+#                     search finds for TEXT among the example patchers
 #   ./build.sh test   install, build (test preset) and run every test, then the
 #                     thread, scheduler, queue and symbol tests under
 #                     ThreadSanitizer, then the fuzz targets for a short time
@@ -39,6 +41,13 @@ case "${1:-}" in
     cmake --build --preset fuzz -j "$jobs" --target kiv_fuzz_targets
     fuzz/run "${KIV_FUZZ_SECONDS:-10}"
     ;;
+  search)
+    scripts/install-deps
+    cmake --preset release
+    cmake --build --preset release -j "$jobs"
+    shift
+    exec build/release/bin/kiv --search "${1:-}" "${@:2}"
+    ;;
   bench)
     scripts/install-deps
     cmake --preset bench
@@ -46,7 +55,7 @@ case "${1:-}" in
     bench/run
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench" >&2
+    echo "usage: ./build.sh run | test | bench | search TEXT" >&2
     exit 2
     ;;
 esac

@@ -1,14 +1,19 @@
 // The program entry of Kiv: everything, the application shell included, lives
 // in libkiv.so, so the process holds one kernel and one copy of the framework.
 // SIGPIPE is ignored: a peer that closes a socket while we write to it is a
-// failed write, never the end of the program.
+// failed write, never the end of the program. "--search TEXT [FOLDER]" runs
+// the file browser's search and prints what it finds, with no window.
 
+#include "app/search.h"
 #include "kiv/startup.h"
 
 #include <csignal>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    if (argc >= 3 && std::strcmp(argv[1], "--search") == 0)
+        return kiv_search_command(argv[2], argc >= 4 ? argv[3] : nullptr);
     return kiv_main(argc, argv);
 }

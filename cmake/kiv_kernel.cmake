@@ -70,7 +70,8 @@ if(KIV_TEST_PROBES)
   target_compile_definitions(kiv PRIVATE KIV_TEST_PROBES=1)
 endif()
 # The libraries the kernel calls directly: PCRE2 for regular expressions, ICU's
-# common part for normalisation and locales, expat for XML, zlib for
+# common part for normalisation and locales, expat for XML, SQLite for the
+# file database, zlib for
 # compressed text. libcurl, for the translation update check, OSMesa, for the
 # sketch's off-screen OpenGL, OpenSSL's libcrypto, for key pairs and the
 # remote control's signatures, libzip, for the zip service of collectives, and
@@ -79,7 +80,7 @@ endif()
 # system/kivzlib.cpp and core/base/sysdate.cpp load them on first use, so
 # start-up does not load their libraries (OSMesa brings LLVM).
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
-  libpcre2-8 icu-uc expat zlib)
+  libpcre2-8 icu-uc expat zlib sqlite3)
 pkg_check_modules(KIV_CURL REQUIRED libcurl)
 pkg_check_modules(KIV_OSMESA REQUIRED osmesa)
 pkg_check_modules(KIV_CRYPTO REQUIRED libcrypto)

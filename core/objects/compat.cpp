@@ -127,13 +127,9 @@ KIV_EXPORT void kivdb_tag(void *, symbol *, long, void *) {}
 KIV_EXPORT long kivdb_search(void *, void *) { return -1; }
 KIV_EXPORT long kivdb_search_sprintf(const char *, ...) { return -1; }
 KIV_EXPORT int32_t kivdb_getstate(void) { return -1; }
-KIV_EXPORT void kivdb_init(void) {}
 KIV_EXPORT void *kivdb_getobject(void) { return nullptr; }
-KIV_EXPORT void *kivdb_getdb(void) { return nullptr; }
 // Nothing stores a reference path any more.
 KIV_EXPORT const char *kivdb_getrefpath(void) { return nullptr; }
-KIV_EXPORT void kivdb_conformpath(const char *, char *) {}
-KIV_EXPORT void kivdb_packageschanged(void) {}
 KIV_EXPORT void kivdb_beginbatch(void) {}
 KIV_EXPORT void kivdb_endbatch(void) {}
 KIV_EXPORT void kivdb_setenabled(long) {}
@@ -141,8 +137,6 @@ KIV_EXPORT void kivdb_flush(void) {}
 KIV_EXPORT void pathcache_removefolder(short) {}
 KIV_EXPORT long pathcache_addfolder(short, long) { return 0; }
 KIV_EXPORT long pathcache_object_typed(void *, const char *) { return 0; }
-KIV_EXPORT long kivdb_addfile(const char *, short) { return -1; }
-KIV_EXPORT long kivdb_removefile(const char *, short) { return -1; }
 KIV_EXPORT long kivdb_querydictionary(void *, void **) { return -1; }
 
 KIV_EXPORT void jpatcher_api_initextra(void) {}

@@ -19,6 +19,7 @@
 #include "kiv/defaults.h"
 #include "kiv/defer.h"
 #include "kiv/eventcontext.h"
+#include "kiv/filedb.h"
 #include "kiv/filedialog.h"
 #include "kiv/fontinfo.h"
 #include "kiv/fileops.h"
@@ -216,6 +217,7 @@ const startup_step kStartup[] = {
          path_loadfilepaths();
      }},
     {"extensions folder", load_extensions},
+    {"file database", db_init},
     {"plug-in path", set_plug_path},
     {"object defaults", [] { defaults_startup(); }},
     {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},
@@ -255,6 +257,7 @@ KIV_EXPORT void kiv_shutdown(void)
     if (!g_kernel_started)
         return;
     sched_close();
+    kivdb_shutdown();
     obex_shutdown();
     preferences_shutdown();
     defaults_shutdown();

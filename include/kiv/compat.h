@@ -67,12 +67,8 @@ KIV_EXPORT void kivdb_tag(void *x, symbol *s, long argc, void *argv);
 KIV_EXPORT long kivdb_search(void *query, void *results);
 KIV_EXPORT long kivdb_search_sprintf(const char *fmt, ...);
 KIV_EXPORT int32_t kivdb_getstate(void);
-KIV_EXPORT void kivdb_init(void);
 KIV_EXPORT void *kivdb_getobject(void);
-KIV_EXPORT void *kivdb_getdb(void);
 KIV_EXPORT const char *kivdb_getrefpath(void);
-KIV_EXPORT void kivdb_conformpath(const char *in, char *out);
-KIV_EXPORT void kivdb_packageschanged(void);
 KIV_EXPORT void kivdb_beginbatch(void);
 KIV_EXPORT void kivdb_endbatch(void);
 KIV_EXPORT void kivdb_setenabled(long on);
@@ -80,8 +76,6 @@ KIV_EXPORT void kivdb_flush(void);
 KIV_EXPORT void pathcache_removefolder(short path);
 KIV_EXPORT long pathcache_addfolder(short path, long subfolders);
 KIV_EXPORT long pathcache_object_typed(void *box, const char *text);
-KIV_EXPORT long kivdb_addfile(const char *name, short path);
-KIV_EXPORT long kivdb_removefile(const char *name, short path);
 KIV_EXPORT long kivdb_querydictionary(void *query, void **result);
 
 /* Hooks of the patcher code; -1 means "not handled". */

@@ -15,6 +15,7 @@
 #include "kiv/class.h"
 #include "kiv/compat.h"
 #include "kiv/dictionary.h"
+#include "kiv/filedb.h"
 #include "kiv/hashtab.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"

@@ -24,6 +24,7 @@
 #include "system/toolkit_childprocess.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/filedb.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/jed.h"
@@ -252,6 +253,8 @@ public:
             return;
         }
         kivapplication_init();
+        // The browser's file database fills from the search path on a worker thread.
+        kivdb_init();
         // Before the files open, so that they come up in front of it.
         if (!g_headless && preferences_getchar("kivatstartup"))
             KivConsoleWindow::show();

@@ -23,6 +23,12 @@ KIV_BEGIN_C
 
 /* What the hub holds for its host: "touched" the parameters waiting for the
    next tick, "restore" 0 closed, 1 open, 2 applying; -1 for another word. */
+/* The SQL condition (and ORDER BY tail after a "|") a typed search builds,
+   into text; 0, or -1 when the search writes no condition. Also the parsed
+   search printed back as its normalized text, and the filter text. */
+KIV_EXPORT long searchterm_whereprobe(const char *search, char *text, long size);
+KIV_EXPORT long searchterm_printprobe(const char *search, char *text, long size);
+KIV_EXPORT const char *searchterm_filterprobe(void);
 KIV_EXPORT long param_hub_hostprobe(object *hub, const char *what);
 
 /* ---- Menus ---- */

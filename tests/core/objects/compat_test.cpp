@@ -4,6 +4,7 @@
 
 #include "kiv/compat.h"
 #include "kiv/console.h"
+#include "kiv/filedb.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
@@ -63,6 +64,7 @@ TEST(Compat, FileDatabaseAndHooksAnswerQuietly)
     EXPECT_EQ(kivdb_search_sprintf("name %s", "x"), -1);
     EXPECT_EQ(kivdb_getstate(), -1);
     EXPECT_EQ(kivdb_getrefpath(), nullptr);
+    // A file in no folder is not recorded.
     EXPECT_EQ(kivdb_addfile("a", 0), -1);
     EXPECT_EQ(pathcache_addfolder(0, 1), 0);
     EXPECT_EQ(rescopy(0, 0), -1);

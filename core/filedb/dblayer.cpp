@@ -1,0 +1,387 @@
+// The db_ layer: opens databases of the "sqlite" class by name, formats SQL
+// into a fixed buffer, runs it and walks the rows of the result. The methods
+// are fetched once, by db_init, into one table that every call goes through,
+// so a browsing loop over thousands of rows looks nothing up. The table is
+// written once at start-up and only read afterwards: no lock here (each
+// database serialises its own statements).
+
+#include "kiv/filedb.h"
+
+#include "core/filedb/snippets.h"
+#include "core/filedb/sqlitedb.h"
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
+#include "kiv/console.h"
+#include "kiv/mess.h"
+#include "kiv/object.h"
+#include "kiv/pathname.h"
+#include "kiv/symbol.h"
+#include "kiv/sysdate.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kQueryBuffer = 4096;
+
+// The method table, in the order the messages are fetched.
+enum db_method {
+    M_EXECSTRING,
+    M_GETLASTINSERTID,
+    M_STARTTRANSACTION,
+    M_ENDTRANSACTION,
+    M_FLUSH,
+    M_CREATEVIEW,
+    M_REMOVEVIEW,  // of the database
+    M_GETRESULT,   // of a view
+    M_NEXTRECORD,
+    M_RESET,
+    M_CLEAR,
+    M_NUMRECORDS,
+    M_NUMFIELDS,
+    M_FIELDNAMEBYINDEX,
+    M_VALUEBYINDEX,  // of a result
+    M_COUNT
+};
+
+const char *const kMessages[M_COUNT] = {
+    "execstring", "getlastinsertid", "starttransaction", "endtransaction",   "flush",
+    "createview", "removeview",      "getresult",        "nextrecord",       "reset",
+    "clear",      "numrecords",      "numfields",        "fieldnamebyindex", "valuebyindex"};
+
+struct db_methods {
+    method fn[M_COUNT];
+};
+
+// Fetches the methods [first, last] of the object by their messages.
+void fetch(db_methods *m, object *x, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        m->fn[i] = zgetfn(x, gensym(kMessages[i]));
+}
+
+db_methods g_methods;
+bool g_methods_ready = false;
+
+// A method the class lacks does nothing and answers 0 or null.
+method or_nothing(method m) { return m ? m : as_method(nullfn); }
+
+void ensure_methods(void)
+{
+    if (!g_methods_ready)
+        db_init();
+}
+
+long run(object *db, object **result, const char *sql)
+{
+    ensure_methods();
+    return (long)(intptr_t)as_fn<void *(*)(object *, const char *, object **)>(
+        g_methods.fn[M_EXECSTRING])(db, sql, result);
+}
+
+long call_db(method m, object *db)
+{
+    ensure_methods();
+    return (long)(intptr_t)as_fn<void *(*)(object *)>(m)(db);
+}
+
+bool read_date(const char *text, t_datetime *date)
+{
+    unsigned year, month, day, hour, minute, second;
+    if (!text ||
+        sscanf(text, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) != 6)
+        return false;
+    *date = t_datetime{year, month, day, hour, minute, second, 0};
+    return true;
+}
+
+}  // namespace
+
+KIV_EXPORT void db_init(void)
+{
+    if (g_methods_ready)
+        return;
+    sqlitedb_initclasses();
+    object *templ = nullptr;
+    db_methods m{};
+    if (db_open(gensym("template"), nullptr, &templ) == 0) {
+        fetch(&m, templ, M_EXECSTRING, M_REMOVEVIEW);
+        if (m.fn[M_CREATEVIEW] && m.fn[M_REMOVEVIEW]) {
+            object *view =
+                as_fn<object *(*)(object *, symbol *)>(m.fn[M_CREATEVIEW])(templ, _sym_nothing);
+            if (view) {
+                fetch(&m, view, M_GETRESULT, M_GETRESULT);
+                as_fn<void *(*)(object *, object *)>(m.fn[M_REMOVEVIEW])(templ, view);
+            }
+        }
+    }
+    if (object *r = (object *)object_new_typed(_sym_nobox, gensym("sqlite_result"), 0, nullptr)) {
+        fetch(&m, r, M_NEXTRECORD, M_VALUEBYINDEX);
+        object_free(r);
+    }
+    if (templ)
+        db_close(&templ);
+    for (method &slot : m.fn)
+        slot = or_nothing(slot);
+    g_methods = m;
+    g_methods_ready = true;
+    snippets_init();
+}
+
+KIV_EXPORT long db_open(symbol *name, const char *path, object **db)
+{
+    if (!db)
+        return -1;
+    if (*db)
+        db_close(db);
+    sqlitedb_initclasses();
+    atom args[6];
+    long count = 0;
+    char native[2048];
+    if (path) {
+        // Any of the system's forms ("Data:/x/y.db", "~/y.db") names the file
+        // by its native path; a name that does not convert is used as it stands.
+        if (path_nameconform(path, native, PATH_STYLE_NATIVE, PATH_TYPE_BOOT) != 0 || !*native)
+            snprintf(native, sizeof native, "%s", path);
+        atom_setsym(args + count++, gensym("@rambased"));
+        atom_setlong(args + count++, 0);
+        atom_setsym(args + count++, gensym("@filename"));
+        atom_setsym(args + count++, gensym(native));
+    }
+    atom_setsym(args + count++, gensym("@db"));
+    atom_setsym(args + count++, name ? name : _sym_nothing);
+    *db = (object *)object_new_typed(_sym_nobox, gensym("sqlite"), count, args);
+    return *db ? 0 : -1;
+}
+
+KIV_EXPORT long db_close(object **db)
+{
+    if (db && *db) {
+        object_free(*db);
+        *db = nullptr;
+    }
+    return 0;
+}
+
+KIV_EXPORT long db_query(object *db, object **result, const char *fmt, ...)
+{
+    if (!db)
+        return 0;
+    char sql[kQueryBuffer];
+    va_list ap;
+    va_start(ap, fmt);
+    int needed = vsnprintf(sql, sizeof sql, fmt, ap);
+    va_end(ap);
+    if (needed < 0 || (size_t)needed >= sizeof sql) {
+        cpost("DB: Query Overrun!\n");
+        return -1;
+    }
+    return run(db, result, sql);
+}
+
+KIV_EXPORT long db_query_direct(object *db, object **result, const char *sql)
+{
+    if (!db || !sql)
+        return -1;
+    return run(db, result, sql);
+}
+
+KIV_EXPORT long db_query_silent(object *db, object **result, const char *fmt, ...)
+{
+    if (!db)
+        return 0;
+    char sql[kQueryBuffer];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(sql, sizeof sql, fmt, ap);
+    va_end(ap);
+    symbol *log = gensym("log");
+    int64_t was = object_attr_getlong(db, log);
+    object_attr_setlong(db, log, 0);
+    long err = run(db, result, sql);
+    object_attr_setlong(db, log, was);
+    return err;
+}
+
+KIV_EXPORT long db_query_getlastinsertid(object *db, long *id)
+{
+    if (id)
+        *id = db ? call_db(g_methods.fn[M_GETLASTINSERTID], db) : 0;
+    return 0;
+}
+
+KIV_EXPORT long db_query_table_new(object *db, const char *table)
+{
+    char key[256];
+    snprintf(key, sizeof key, "%s", table ? table : "");
+    size_t len = strlen(key);
+    if (len && key[len - 1] == 's')
+        key[len - 1] = 0;
+    return db_query(db, nullptr,
+                    "CREATE TABLE IF NOT EXISTS %s ( %s_id INTEGER PRIMARY KEY NOT NULL )",
+                    table ? table : "", key);
+}
+
+KIV_EXPORT long db_query_table_addcolumn(object *db, const char *table, const char *column,
+                                         const char *type, const char *constraint)
+{
+    if (constraint)
+        return db_query_silent(db, nullptr, "ALTER TABLE %s ADD COLUMN %s %s %s", table, column,
+                               type, constraint);
+    return db_query_silent(db, nullptr, "ALTER TABLE %s ADD COLUMN %s %s", table, column, type);
+}
+
+KIV_EXPORT long db_transaction_start(object *db)
+{
+    return db ? call_db(g_methods.fn[M_STARTTRANSACTION], db) : 0;
+}
+
+KIV_EXPORT long db_transaction_end(object *db)
+{
+    return db ? call_db(g_methods.fn[M_ENDTRANSACTION], db) : 0;
+}
+
+KIV_EXPORT long db_transaction_flush(object *db)
+{
+    return db ? call_db(g_methods.fn[M_FLUSH], db) : 0;
+}
+
+KIV_EXPORT long db_view_create(object *db, const char *sql, object **view)
+{
+    if (!view)
+        return -1;
+    *view = nullptr;
+    if (!db)
+        return -1;
+    ensure_methods();
+    symbol *text = sql && *sql ? gensym(sql) : nullptr;
+    *view = as_fn<object *(*)(object *, symbol *)>(g_methods.fn[M_CREATEVIEW])(db, text);
+    return *view ? 0 : -1;
+}
+
+KIV_EXPORT long db_view_remove(object *db, object **view)
+{
+    if (!view)
+        return 0;
+    if (db && *view) {
+        ensure_methods();
+        as_fn<void *(*)(object *, object *)>(g_methods.fn[M_REMOVEVIEW])(db, *view);
+    }
+    *view = nullptr;
+    return 0;
+}
+
+KIV_EXPORT long db_view_getresult(object *view, object **result)
+{
+    if (!result)
+        return -1;
+    ensure_methods();
+    *result = view ? as_fn<object *(*)(object *, symbol *)>(g_methods.fn[M_GETRESULT])(
+                         view, gensym("getresult"))
+                   : nullptr;
+    return 0;
+}
+
+KIV_EXPORT long db_view_setquery(object *view, const char *sql)
+{
+    if (!view)
+        return -1;
+    return object_attr_setsym(view, gensym("query"), gensym(sql ? sql : ""));
+}
+
+KIV_EXPORT long db_result_numrecords(object *result)
+{
+    return result ? call_db(g_methods.fn[M_NUMRECORDS], result) : 0;
+}
+
+KIV_EXPORT long db_result_numfields(object *result)
+{
+    return result ? call_db(g_methods.fn[M_NUMFIELDS], result) : 0;
+}
+
+KIV_EXPORT void *db_result_nextrecord(object *result)
+{
+    if (!result)
+        return nullptr;
+    ensure_methods();
+    return as_fn<void *(*)(object *)>(g_methods.fn[M_NEXTRECORD])(result);
+}
+
+KIV_EXPORT void db_result_reset(object *result)
+{
+    if (result)
+        call_db(g_methods.fn[M_RESET], result);
+}
+
+KIV_EXPORT void db_result_clear(object *result)
+{
+    if (result)
+        call_db(g_methods.fn[M_CLEAR], result);
+}
+
+KIV_EXPORT const char *db_result_fieldname(object *result, long field)
+{
+    if (!result)
+        return nullptr;
+    ensure_methods();
+    return as_fn<const char *(*)(object *, long)>(g_methods.fn[M_FIELDNAMEBYINDEX])(result, field);
+}
+
+KIV_EXPORT const char *db_result_string(object *result, long record, long field)
+{
+    if (!result)
+        return nullptr;
+    ensure_methods();
+    return as_fn<const char *(*)(object *, long, long)>(g_methods.fn[M_VALUEBYINDEX])(
+        result, record, field);
+}
+
+// The field read with the format; 0 when it is null or does not start with a number.
+template <typename T> T field_number(object *result, long record, long field, const char *format)
+{
+    const char *text = db_result_string(result, record, field);
+    T value = 0;
+    if (!text || sscanf(text, format, &value) != 1)
+        return 0;
+    return value;
+}
+
+KIV_EXPORT long db_result_long(object *result, long record, long field)
+{
+    return field_number<long>(result, record, field, "%ld");
+}
+
+KIV_EXPORT float db_result_float(object *result, long record, long field)
+{
+    return field_number<float>(result, record, field, "%f");
+}
+
+KIV_EXPORT uint64_t db_result_datetimeinseconds(object *result, long record, long field)
+{
+    t_datetime date;
+    if (!read_date(db_result_string(result, record, field), &date))
+        return 0;
+    return systime_datetoseconds(&date);
+}
+
+KIV_EXPORT long db_util_datetostring(uint64_t seconds, char *text)
+{
+    t_datetime date;
+    systime_secondstodate(seconds, &date);
+    return snprintf(text, 20, "%4u-%02u-%02u %02u:%02u:%02u", date.year % 10000, date.month % 100,
+                    date.day % 100, date.hour % 100, date.minute % 100, date.second % 100);
+}
+
+KIV_EXPORT uint64_t db_util_stringtodate(const char *text, uint64_t *seconds)
+{
+    t_datetime date;
+    uint64_t value = read_date(text, &date) ? systime_datetoseconds(&date) : 0;
+    if (seconds)
+        *seconds = value;
+    return value;
+}

@@ -1,0 +1,530 @@
+// The file database "__kivdb__": one row of `_things` per file found on the
+// search path (kind, name, folder, package, size and dates), filled by a scan
+// on a worker thread of our own and kept up to date by inotify watches on
+// every scanned folder. The main thread only gathers the search path's
+// folders; the worker reads the disk without any lock and takes the
+// database's lock for one short batch of rows at a time, so a browser query
+// waits at most for one batch. g_state.lock guards the job queue and the
+// watch table.
+
+#include "kiv/filedb.h"
+
+#include "core/filedb/sqlitedb.h"
+#include "kiv/commonsyms.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/pathname.h"
+#include "kiv/symbol.h"
+#include "kiv/sysdate.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What a file is, by its extension (lower case, longest match first).
+struct kind_row {
+    const char *extension;
+    const char *kind;
+    const char *type;
+};
+
+const kind_row kKinds[] = {
+#include "core/filedb/kinds_table.inc"
+};
+
+const char *kSchema =
+    "CREATE TABLE IF NOT EXISTS _things (_id INTEGER PRIMARY KEY, _name TEXT, _kind TEXT, "
+    "_type TEXT, _typedesc TEXT, _filename TEXT, _path TEXT, _package TEXT, _tags TEXT NOT NULL "
+    "DEFAULT '', _desc TEXT NOT NULL DEFAULT '', _meta TEXT, _text TEXT, _refs TEXT, "
+    "_filtertext TEXT NOT NULL DEFAULT '', _status TEXT NOT NULL "
+    "DEFAULT '', _aliasof TEXT, _added TEXT, _created TEXT, _modified TEXT, _icon TEXT, "
+    "_size INTEGER, _native TEXT);"
+    "CREATE INDEX IF NOT EXISTS _things_folder ON _things (_native);"
+    "CREATE TABLE IF NOT EXISTS _environment (_key TEXT PRIMARY KEY, _value TEXT);";
+
+// The texts a search matches are never NULL: a negated word's condition over
+// a NULL column would be NULL and drop the row it should keep.
+
+// A file as the scan saw it.
+struct file_row {
+    std::string name, kind, type, filename, folder, native, package, created, modified;
+    int64_t size;
+};
+
+// A folder's files, replacing whatever the database held for it.
+struct folder_rows {
+    std::string native;
+    std::vector<file_row> files;
+};
+
+// Rows written under one hold of the database's lock: small enough that a
+// browser query never waits long for the scan.
+constexpr size_t kBatchRows = 96;
+
+struct scan_state {
+    std::mutex lock;
+    std::deque<std::pair<std::string, bool>> jobs;  // folder, with subfolders
+    std::map<int, std::string> watches;             // inotify descriptor -> folder
+    std::set<std::string> watched;
+    std::thread worker;
+    int notify = -1;  // inotify
+    int wake = -1;    // eventfd: a job or the stop
+    std::atomic<bool> stop{false};
+    std::atomic<long> scans{0};
+};
+
+scan_state &state()
+{
+    static auto *s = new scan_state;
+    return *s;
+}
+
+object *g_db = nullptr;
+std::once_flag g_db_once;
+
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+const kind_row *kind_of(const std::string &filename)
+{
+    std::string name = lower(filename);
+    for (const kind_row &row : kKinds) {
+        size_t n = strlen(row.extension);
+        if (name.size() > n && name.compare(name.size() - n, n, row.extension) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+std::string date_text(time_t unix_seconds)
+{
+    char text[32];
+    db_util_datetostring((uint64_t)unix_seconds + SYSTIME_SECONDS_1904_TO_1970, text);
+    return text;
+}
+
+// Files of one folder mostly share their dates: the last one's text is kept.
+struct date_cache {
+    time_t seconds = -1;
+    std::string text;
+    const std::string &of(time_t when)
+    {
+        if (when != seconds) {
+            seconds = when;
+            text = date_text(when);
+        }
+        return text;
+    }
+};
+
+// The folder in the system's own form ("Root:/home/me/x").
+std::string system_form(const std::string &native)
+{
+    char out[2048];
+    if (path_nameconform(native.c_str(), out, PATH_STYLE_SLASH, PATH_TYPE_ABSOLUTE) != 0 || !*out)
+        return native;
+    std::string s = out;
+    if (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+// The package a folder lies in: the folder just below one named "packages".
+std::string package_of(const std::string &native)
+{
+    std::string low = lower(native);
+    size_t at = low.rfind("/packages/");
+    if (at == std::string::npos)
+        return "";
+    size_t start = at + strlen("/packages/");
+    size_t end = native.find('/', start);
+    return native.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Reads one folder: its files into rows, its subfolders into subfolders.
+void read_folder(const std::string &native, folder_rows *rows, std::vector<std::string> *subfolders)
+{
+    rows->native = native;
+    DIR *dir = opendir(native.c_str());
+    if (!dir)
+        return;
+    std::string folder = system_form(native);
+    std::string package = package_of(native);
+    date_cache modified, created;
+    int fd = dirfd(dir);
+    while (dirent *entry = readdir(dir)) {
+        const char *n = entry->d_name;
+        if (n[0] == '.')
+            continue;  // hidden files and the folder's own links
+        struct stat st;
+        if (fstatat(fd, n, &st, 0) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (subfolders)
+                subfolders->push_back(native + "/" + n);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            continue;
+        const kind_row *k = kind_of(n);
+        file_row f;
+        f.filename = n;
+        std::string base = n;
+        size_t dot = base.find('.');
+        f.name = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+        f.kind = k ? k->kind : "file";
+        f.type = k ? k->type : "????";
+        f.folder = folder;
+        f.native = native;
+        f.package = package;
+        f.size = (int64_t)st.st_size;
+        f.modified = modified.of(st.st_mtime);
+        f.created = created.of(st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime);
+        rows->files.push_back(std::move(f));
+    }
+    closedir(dir);
+}
+
+// The text is bound without a copy: it must outlive the statement's step.
+void bind_text(sqlite3_stmt *stmt, int index, const std::string &text, bool empty_is_null = false)
+{
+    if (empty_is_null && text.empty())
+        sqlite3_bind_null(stmt, index);
+    else
+        sqlite3_bind_text(stmt, index, text.c_str(), (int)text.size(), SQLITE_STATIC);
+}
+
+// Writes the folders' rows in one transaction under the database's lock,
+// each folder's old rows out first, so a file has one row; every value is a
+// bound parameter.
+void write_folders(const std::vector<folder_rows> &folders)
+{
+    auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
+    if (!conn)
+        return;
+    std::string now = date_text(time(nullptr));
+    std::lock_guard<std::mutex> guard(conn->lock);
+    sqlite3 *h = conn->handle;
+    sqlite3_stmt *remove = nullptr, *insert = nullptr;
+    sqlite3_prepare_v2(h, "DELETE FROM _things WHERE _native = ?1", -1, &remove, nullptr);
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO _things (_name, _kind, _type, _filename, _path, "
+                       "_package, _status, _added, _created, _modified, _size, _native) VALUES "
+                       "(?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?8, ?9, ?10, ?11)",
+                       -1, &insert, nullptr);
+    if (remove && insert) {
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        for (const folder_rows &folder : folders) {
+            bind_text(remove, 1, folder.native);
+            sqlite3_step(remove);
+            sqlite3_reset(remove);
+            for (const file_row &f : folder.files) {
+                bind_text(insert, 1, f.name);
+                bind_text(insert, 2, f.kind);
+                bind_text(insert, 3, f.type);
+                bind_text(insert, 4, f.filename);
+                bind_text(insert, 5, f.folder);
+                bind_text(insert, 6, f.package, true);
+                bind_text(insert, 7, now);
+                bind_text(insert, 8, f.created);
+                bind_text(insert, 9, f.modified);
+                sqlite3_bind_int64(insert, 10, f.size);
+                bind_text(insert, 11, f.native);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(remove);
+    sqlite3_finalize(insert);
+}
+
+void watch(const std::string &native)
+{
+    scan_state &s = state();
+    if (s.notify < 0)
+        return;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.watched.count(native))
+        return;
+    int wd = inotify_add_watch(s.notify, native.c_str(),
+                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR);
+    if (wd < 0)
+        return;
+    s.watches[wd] = native;
+    s.watched.insert(native);
+}
+
+// Scans a folder (and, with subfolders, the tree below it) into the
+// database in batches; returns the number of files recorded.
+long scan_tree(const std::string &root, bool subfolders, bool watching)
+{
+    long count = 0;
+    std::vector<std::string> pending{root};
+    std::set<std::string> seen;
+    std::vector<folder_rows> batch;
+    size_t batch_rows = 0;
+    // A shutdown does not wait for the rest of a big tree.
+    while (!pending.empty() && !state().stop.load()) {
+        std::string folder = pending.back();
+        pending.pop_back();
+        char resolved[PATH_MAX];
+        if (!realpath(folder.c_str(), resolved) || !seen.insert(resolved).second)
+            continue;  // a link back into the tree is read once
+        // Rows and watches name a folder by its resolved path, however it was reached.
+        folder = resolved;
+        folder_rows rows;
+        std::vector<std::string> below;
+        read_folder(folder, &rows, subfolders ? &below : nullptr);
+        if (watching)
+            watch(folder);
+        pending.insert(pending.end(), below.begin(), below.end());
+        count += (long)rows.files.size();
+        batch_rows += rows.files.size() + 1;
+        batch.push_back(std::move(rows));
+        if (batch_rows >= kBatchRows) {
+            write_folders(batch);
+            batch.clear();
+            batch_rows = 0;
+        }
+    }
+    if (!batch.empty())
+        write_folders(batch);
+    return count;
+}
+
+void forget_folder(const std::string &native) { write_folders({folder_rows{native, {}}}); }
+
+void worker_main()
+{
+    scan_state &s = state();
+    char buffer[8192] __attribute__((aligned(__alignof__(struct inotify_event))));
+    while (!s.stop.load()) {
+        // The jobs first, so that a search path change is read before events.
+        for (;;) {
+            std::pair<std::string, bool> job;
+            {
+                std::lock_guard<std::mutex> guard(s.lock);
+                if (s.jobs.empty())
+                    break;
+                job = s.jobs.front();
+                s.jobs.pop_front();
+            }
+            scan_tree(job.first, job.second, true);
+            s.scans.fetch_add(1);
+        }
+        pollfd fds[2] = {{s.wake, POLLIN, 0}, {s.notify, POLLIN, 0}};
+        if (poll(fds, s.notify >= 0 ? 2 : 1, -1) < 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            uint64_t n;
+            if (read(s.wake, &n, sizeof n) < 0) {
+            }
+        }
+        if (s.notify < 0 || !(fds[1].revents & POLLIN))
+            continue;
+        ssize_t got = read(s.notify, buffer, sizeof buffer);
+        std::set<std::string> changed, gone;
+        for (ssize_t at = 0; at < got;) {
+            auto *event = (inotify_event *)(buffer + at);
+            at += (ssize_t)(sizeof(inotify_event) + event->len);
+            std::lock_guard<std::mutex> guard(s.lock);
+            auto found = s.watches.find(event->wd);
+            if (found == s.watches.end())
+                continue;
+            if (event->mask & (IN_DELETE_SELF | IN_IGNORED)) {
+                gone.insert(found->second);
+                s.watched.erase(found->second);
+                s.watches.erase(found);
+                continue;
+            }
+            changed.insert(found->second);
+            if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR) && event->len)
+                s.jobs.emplace_back(found->second + "/" + event->name, true);
+        }
+        for (const std::string &folder : gone)
+            forget_folder(folder);
+        for (const std::string &folder : changed)
+            if (!gone.count(folder)) {
+                scan_tree(folder, false, false);
+                s.scans.fetch_add(1);
+            }
+    }
+}
+
+void start_worker()
+{
+    scan_state &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.worker.joinable())
+        return;
+    s.stop.store(false);
+    s.notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    s.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    s.worker = std::thread(worker_main);
+}
+
+void queue_job(const std::string &folder, bool subfolders)
+{
+    kivdb_getdb();  // made on the caller's thread, never raced by the worker
+    start_worker();
+    scan_state &s = state();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.jobs.emplace_back(folder, subfolders);
+    }
+    uint64_t one = 1;
+    if (write(s.wake, &one, sizeof one) < 0) {
+    }
+}
+
+}  // namespace
+
+KIV_EXPORT void *kivdb_getdb(void)
+{
+    std::call_once(g_db_once, [] {
+        db_init();
+        object *db = nullptr;
+        if (db_open(gensym("__kivdb__"), nullptr, &db) != 0)
+            return;
+        db_query_direct(db, nullptr, kSchema);
+        char now[32];
+        db_util_datetostring(systime_seconds(), now);
+        // Everything the scan finds counts as added after the factory content.
+        db_query_direct(db, nullptr,
+                        "INSERT OR IGNORE INTO _environment (_key, _value) VALUES "
+                        "('builddate', '1970-01-01 00:00:00')");
+        g_db = db;
+    });
+    return g_db;
+}
+
+KIV_EXPORT void kivdb_init(void)
+{
+    std::vector<std::pair<std::string, bool>> roots;
+    for (t_pathlink *link = g_path_pathlist_search; link; link = link->next) {
+        if (link->id != link->root)
+            continue;  // a walked folder: its top folder's scan reads it
+        char native[2048];
+        if (path_tonativefolder(link->id, native, sizeof native) == 0 && *native)
+            roots.emplace_back(native, link->subfolders != 0);
+    }
+    for (const auto &root : roots)
+        queue_job(root.first, root.second);
+}
+
+KIV_EXPORT void kivdb_packageschanged(void) { kivdb_init(); }
+
+KIV_EXPORT long kivdb_scanfolder(const char *folder)
+{
+    if (!folder || !*folder || !kivdb_getdb())
+        return 0;
+    return scan_tree(folder, true, false);
+}
+
+KIV_EXPORT void kivdb_watchfolder(const char *folder)
+{
+    if (folder && *folder)
+        queue_job(folder, true);
+}
+
+// The folder is read again, so the database holds exactly what is on disk.
+static long record_file(const char *name, short path)
+{
+    char native[2048];
+    if (!name || !*name || path_tonativefolder(path, native, sizeof native) != 0 || !kivdb_getdb())
+        return -1;
+    char resolved[PATH_MAX];
+    if (!realpath(native, resolved))
+        return -1;
+    scan_tree(resolved, false, false);
+    auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
+    if (!conn)
+        return -1;
+    std::lock_guard<std::mutex> guard(conn->lock);
+    sqlite3_stmt *stmt = nullptr;
+    long id = -1;
+    if (sqlite3_prepare_v2(conn->handle,
+                           "SELECT _id FROM _things WHERE _native = ?1 AND _filename = ?2", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
+        std::string folder = resolved, file = name;
+        bind_text(stmt, 1, folder);
+        bind_text(stmt, 2, file);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            id = (long)sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return id;
+}
+
+KIV_EXPORT long kivdb_addfile(const char *name, short path) { return record_file(name, path); }
+
+KIV_EXPORT long kivdb_removefile(const char *name, short path)
+{
+    record_file(name, path);
+    return 0;
+}
+
+KIV_EXPORT long kivdb_scancount(void) { return state().scans.load(); }
+
+KIV_EXPORT void kivdb_shutdown(void)
+{
+    scan_state &s = state();
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.worker.joinable())
+            return;
+        s.stop.store(true);
+        worker = std::move(s.worker);
+    }
+    uint64_t one = 1;
+    if (write(s.wake, &one, sizeof one) < 0) {
+    }
+    worker.join();
+    std::lock_guard<std::mutex> guard(s.lock);
+    close(s.notify);
+    close(s.wake);
+    s.notify = s.wake = -1;
+    s.watches.clear();
+    s.watched.clear();
+    s.jobs.clear();
+    s.stop.store(false);  // scans on the caller's thread go on working
+}
+
+KIV_EXPORT void kivdb_conformpath(const char *in, char *out)
+{
+    if (!out)
+        return;
+    if (!in) {
+        *out = 0;
+        return;
+    }
+    // A folder that does not convert is passed on as it stands, never left
+    // as whatever the caller's buffer held.
+    if (path_nameconform(in, out, PATH_STYLE_SLASH, PATH_TYPE_ABSOLUTE) != 0 || !*out)
+        snprintf(out, 2048, "%s", in);
+}

@@ -1,0 +1,298 @@
+// The SQL condition of a parsed search over `_things`. Typed values reach the
+// text only LIKE-escaped with an explicit ESCAPE '\', quote-doubled between
+// single quotes, or as normalized dates and integers, so no search text can
+// end a string early. The whole condition is parenthesized, so that a
+// top-level OR stays inside it, and the ORDER BY of a "lastadded" term is
+// handed back apart, to follow the WHERE clause. Plain data on the caller's
+// thread; the examples filter is built once.
+
+#include "core/filedb/searchterm.h"
+
+#include "kiv/atom.h"
+#include "kiv/compat.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
+#include "kiv/recent.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+const char *kOtherKinds =
+    "(  'object', 'patcher', 'project', 'helpfile', 'java', 'javascript', 'shader', 'pass', "
+    "'material', 'model', 'textfile', 'json', 'xmlfile', 'yaml', 'audiofile', 'moviefile', "
+    "'imagefile', 'vectorimagefile', 'snippetfile', 'kivfortarsk', 'collective', 'morldsp', "
+    "'morlrvl', 'morlexpr', 'morlobject_common', 'morlobject_dsp', 'morlobject_ravlen')";
+const char *kReferenceKinds = "('reffile', 'tutorial', 'vignette')";
+
+// Kind words that stand for lists, and the synonyms of single kinds.
+struct kind_list {
+    const char *word;
+    const char *clause_in;  // after "(_kind " and the optional "NOT "
+};
+const kind_list kKindLists[] = {
+    {"code", "IN ('java', 'javascript')) "},
+    {"morlobject", "LIKE 'morlobject\\_%' ESCAPE '\\') "},
+    {"opengl", "IN ('shader', 'pass', 'material', 'model')) "},
+    {"morl", "IN ('morldsp', 'morlrvl', 'morlexpr')) "},
+    {"image", "IN ('imagefile', 'vectorimagefile')) "},
+    {"picture", "IN ('imagefile', 'vectorimagefile')) "},
+    {"text", "IN ('textfile', 'json', 'xmlfile', 'yaml')) "},
+};
+const std::pair<const char *, const char *> kKindSynonyms[] = {
+    {"audio", "audiofile"}, {"sound", "audiofile"},     {"video", "moviefile"},
+    {"movie", "moviefile"}, {"snippet", "snippetfile"},
+};
+
+// Fills a template: {C} the conjunction, {T} the escaped value, {E} the escape clause.
+std::string fill(const char *templ, const std::string &c, const std::string &t,
+                 const std::string &e)
+{
+    std::string out;
+    for (const char *p = templ; *p; ++p) {
+        if (p[0] == '{' && p[1] && p[2] == '}') {
+            out += p[1] == 'C' ? c : p[1] == 'T' ? t : e;
+            p += 2;
+        } else
+            out += *p;
+    }
+    return out;
+}
+
+std::string plain_word(const std::string &t, const std::string &e)
+{
+    std::string out = fill("(_filename LIKE '{T}%'{E}) OR (_name LIKE '{T}%'{E}", "", t, e);
+    if (t.size() == 2)
+        out += fill(" OR _filename LIKE '% {T}%'{E}OR _filename LIKE '%.{T}%'{E}OR _filename "
+                    "LIKE '%-{T}%'{E}OR _filename LIKE '%\\_{T}%' ESCAPE '\\' OR _name LIKE '% "
+                    "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name LIKE "
+                    "'%\\_{T}%' ESCAPE '\\'",
+                    "", t, e);
+    else if (t.size() > 2)
+        out += fill(" OR (_filename LIKE '%{T}%'{E}) OR (_name LIKE '%{T}%'{E}) OR (_tags LIKE "
+                    "'{T}%'{E}OR _tags LIKE '% {T}%'{E}) OR (_desc LIKE '{T}%'{E}OR _desc LIKE '% "
+                    "{T}%'{E}OR _desc LIKE '%.{T}%'{E}OR _desc LIKE '%-{T}%'{E}OR _desc LIKE "
+                    "'%\\_{T}%' ESCAPE '\\')",
+                    "", t, e);
+    return out;
+}
+
+std::string kind_clause(const search_token &k)
+{
+    const std::string &v = k.value;
+    const char *neg = k.negated() ? "NOT " : "";
+    for (const kind_list &row : kKindLists)
+        if (v == row.word)
+            return std::string("(_kind ") + neg + row.clause_in;
+    if (v == "other") {
+        // Negated, "other" is every kind the search names, the reference kinds too.
+        if (k.negated())
+            return std::string("(_kind IN ") + kOtherKinds + " OR _kind IN " + kReferenceKinds +
+                   ") ";
+        return std::string("(_kind NOT IN ") + kOtherKinds + "AND _kind NOT IN " + kReferenceKinds +
+               ") ";
+    }
+    std::string w = v;
+    for (const auto &synonym : kKindSynonyms)
+        if (v == synonym.first)
+            w = synonym.second;
+    return std::string("(_kind IS ") + neg + "'" + searchterm_sqlquote(w) + "') ";
+}
+
+std::string package_clause(const search_token &p)
+{
+    if (p.value == "NULL")
+        return p.negated() ? "(_package IS NOT NULL AND _package IS NOT '') "
+                           : "(_package IS NULL OR _package IS '') ";
+    return std::string("(_package IS ") + (p.negated() ? "NOT " : "") + "'" +
+           searchterm_sqlquote(p.value) + "' COLLATE NOCASE) ";
+}
+
+// The file names of the recent files and projects, quoted, comma-separated.
+std::string recent_list(void)
+{
+    std::string out;
+    for (auto getter : {recent_getlist, recent_project_getlist}) {
+        long count = 0;
+        atom *atoms = nullptr;
+        getter(&count, &atoms);
+        for (long i = 0; i < count; ++i) {
+            symbol *s = atom_getsym(atoms + i);
+            if (!s || !*s->name)
+                continue;
+            std::string full = s->name;
+            size_t slash = full.find_last_of('/');
+            if (slash == std::string::npos || slash + 1 >= full.size())
+                continue;
+            if (!out.empty())
+                out += ",";
+            out += "'" + searchterm_sqlquote(full.substr(slash + 1)) + "'";
+        }
+        if (atoms)
+            sysmem_freeptr(atoms);
+    }
+    return out;
+}
+
+// A "NOT" that the parser passed on from a negated group to its first item
+// belongs to the group alone.
+bool inherited_not(const search_token &t)
+{
+    return t.negated() && t.parent && t.parent->negated() && !t.parent->children.empty() &&
+           t.parent->children.front().get() == &t;
+}
+
+}  // namespace
+
+const std::string &searchterm_examplesfilter(void)
+{
+    static std::string filter;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto excluded = [](const std::string &folder) {
+            return " AND _path NOT LIKE '" + searchterm_likeescape(folder) + "%%' ESCAPE '\\'";
+        };
+        std::string r, x;
+        if (const char *ref = kivdb_getrefpath())
+            r = excluded(ref);
+        char examples[2048];
+        short shared = path_sharedkivfolder();
+        short found = 0;
+        if (shared && path_getpath(shared, "Examples", &found) == 0 && found &&
+            path_topathname(found, "", examples) == 0) {
+            std::string folder = examples;
+            if (!folder.empty() && folder.back() == '/')
+                folder.pop_back();
+            x = excluded(folder);
+        }
+        filter = " (_path NOT LIKE 'OQZ:/%%' AND _path NOT LIKE './%%'" + r + x + ") ";
+    });
+    return filter;
+}
+
+int searchterm_buildwhere(const search_list &list, std::string *out, std::string *order,
+                          const std::string &parent_prefix, bool *source)
+{
+    bool written = false;
+    std::vector<const search_token *> kinds, packages;
+    std::string lastadded;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const search_token &t = *list[i];
+        std::string c = i > 0 && written ? (t.negated()            ? "AND NOT"
+                                            : t.op == SEARCH_OP_OR ? "OR"
+                                                                   : "AND")
+                        : t.negated()    ? "NOT"
+                                         : "";
+        if (!t.leaf) {
+            if (t.children.empty())
+                continue;
+            std::string inner;
+            // A group whose items write nothing is left out, never "()".
+            if (searchterm_buildwhere(t.children, &inner, order, t.prefix, source) != 0)
+                continue;
+            *out += " " + c + " ( " + inner + " ) ";
+            written = true;
+            continue;
+        }
+        std::string tv = searchterm_likeescape(t.value);
+        std::string e =
+            tv.find_first_of("_%") != std::string::npos ? " ESCAPE '\\' " : std::string(" ");
+        const std::string &prefix = t.prefix.empty() ? parent_prefix : t.prefix;
+        if (prefix.empty()) {
+            if (written)
+                *out += c;
+            else if (t.negated() && !inherited_not(t))
+                *out += "NOT";
+            *out += "(" + plain_word(tv, e) + ")) ";
+            written = true;
+        } else if (prefix == "kind") {
+            kinds.push_back(&t);
+        } else if (prefix == "package") {
+            packages.push_back(&t);
+            *source = true;
+        } else if (prefix == "name" || prefix == "filename") {
+            *out += fill("{C} ((_filename LIKE '{T}%'{E}OR _filename LIKE '% {T}%'{E}OR "
+                         "_filename LIKE '%.{T}%'{E}OR _filename LIKE '%-{T}%'{E}OR _filename "
+                         "LIKE '%\\_{T}%' ESCAPE '\\') OR (_name LIKE '{T}%'{E}OR _name LIKE '% "
+                         "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name "
+                         "LIKE '%\\_{T}%' ESCAPE '\\')) ",
+                         c, tv, e);
+            written = true;
+        } else if (prefix == "tag" || prefix == "tags") {
+            *out += fill("{C} (_tags LIKE '{T}%'{E}OR _tags LIKE '% {T}%'{E}OR _tags LIKE "
+                         "'%,{T}%'{E}) ",
+                         c, tv, e);
+            written = true;
+        } else if (prefix == "text") {
+            *out +=
+                fill("{C} (_filtertext LIKE '{T}%'{E}OR _filtertext LIKE '% {T}%'{E}) ", c, tv, e);
+            written = true;
+        } else if (prefix == "path" || prefix == "location") {
+            *out += fill("{C} (_path LIKE '%{T}%'{E}) ", c, tv, e);
+            *source = true;
+            written = true;
+        } else if (prefix == "before" || prefix == "after") {
+            std::string d = t.value;
+            if (searchterm_normalizedate(&d) == 0) {
+                *out += c + " (_modified " + (prefix == "before" ? "<" : ">") + " '" + d + "') ";
+                written = true;
+            }
+        } else if (prefix == "recent") {
+            *out += c + " (_filename " + (t.value == "true" ? "IN" : "NOT IN") + " (" +
+                    recent_list() + ")) ";
+            *source = true;
+            written = true;
+        } else if (prefix == "factory") {
+            *source = t.value == "true";
+        } else if (prefix == "lastadded") {
+            long n = strtol(t.value.c_str(), nullptr, 10);
+            if (t.value.empty() || t.value[0] < '0' || t.value[0] > '9')
+                n = 0;
+            lastadded = std::string(t.negated() ? "NOT" : "") +
+                        " (_added > (SELECT _value from _environment WHERE _key IS "
+                        "'builddate')) ";
+            *order = "ORDER BY _added  DESC ";
+            if (n > 0)
+                *order += "LIMIT " + std::to_string(n) + " ";
+        }
+        // "collection" terms wait for the collections; other words are ignored.
+    }
+    if (!kinds.empty()) {
+        *out += std::string(written ? "AND" : "") + " (";
+        for (size_t j = 0; j < kinds.size(); ++j)
+            *out += (j > 0 ? "OR " : "") + kind_clause(*kinds[j]);
+        *out += ") ";
+        written = true;
+    }
+    if (!packages.empty()) {
+        *out += std::string(written ? "AND" : "") + " (";
+        for (size_t j = 0; j < packages.size(); ++j)
+            *out += (j > 0 ? "OR " : "") + package_clause(*packages[j]);
+        *out += ") ";
+        written = true;
+    }
+    if (!lastadded.empty()) {
+        if (written)
+            *out += " AND ";
+        *out += lastadded;
+        *source = true;
+        written = true;
+    }
+    return written ? 0 : -1;
+}
+
+int searchterm_where(const search_list &list, search_condition *out, bool source)
+{
+    std::string level, order;
+    if (searchterm_buildwhere(list, &level, &order, "", &source) != 0)
+        return -1;
+    out->where += "(" + level + ")";
+    if (!source)
+        out->where += " AND" + searchterm_examplesfilter();
+    if (!order.empty())
+        out->order = order;
+    return 0;
+}

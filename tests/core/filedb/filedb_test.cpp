@@ -1,0 +1,302 @@
+// The file database: the db_ layer over the "sqlite" class, the scan and the
+// watches that fill "__kivdb__", and typed searches run against a fixture of
+// rows whose names hold the characters SQL and LIKE treat specially.
+
+#include "kiv/filedb.h"
+
+#include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/attribute_access.h"
+#include "kiv/dictionary.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The file names a search found.
+std::set<std::string> found(const char *text, long *err = nullptr)
+{
+    t_dictionary *results = dictionary_new();
+    long e = unibrowser_search_dosearch(text, results);
+    if (err)
+        *err = e;
+    std::set<std::string> names;
+    object *rows = nullptr;
+    if (e == 0 && dictionary_getatomarray(results, gensym("sqlresult"), &rows) == 0 && rows) {
+        long n = 0;
+        atom *atoms = nullptr;
+        atomarray_getatoms((t_atomarray *)rows, &n, &atoms);
+        for (long i = 0; i < n; ++i) {
+            const char *name = nullptr;
+            dictionary_getstring((t_dictionary *)atom_getobj(atoms + i), gensym("_filename"),
+                                 &name);
+            if (name)
+                names.insert(name);
+        }
+    }
+    object_free(results);
+    return names;
+}
+
+void add_row(const char *filename, const char *kind, const char *tags = "")
+{
+    object *db = (object *)kivdb_getdb();
+    ASSERT_NE(db, nullptr);
+    // The test's own quoting: each value's single quotes doubled.
+    auto q = [](std::string s) {
+        for (size_t i = 0; (i = s.find('\'', i)) != std::string::npos; i += 2)
+            s.insert(i, "'");
+        return "'" + s + "'";
+    };
+    std::string name = filename;
+    name = name.substr(0, name.find('.'));
+    std::string sql = "INSERT INTO _things (_name, _kind, _filename, _path, _native, _tags) "
+                      "VALUES (" +
+                      q(name) + ", " + q(kind) + ", " + q(filename) + ", 'Root:/fixture', " +
+                      "'/fixture', " + q(tags) + ")";
+    ASSERT_EQ(db_query_direct(db, nullptr, sql.c_str()), 0) << sql;
+}
+
+class FileDbSearch : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char *name : {"it's.kivpat", "its.kivpat", "50%.kivpat", "500.kivpat",
+                                 "a_b.kivpat", "axb.kivpat", "\"_path\".kivpat", "_path.kivpat",
+                                 "xpath.kivpat", "x' OR 1=1 --.kivpat", "loop.kivpat"})
+            add_row(name, "patcher");
+        add_row("drums.wav", "audiofile", "Ambient, drone");
+        add_row("drone.mov", "moviefile", "ambient");
+        add_row("ambient pad.wav", "audiofile", "Ambient, ambient");
+    }
+};
+
+TEST_F(FileDbSearch, SpecialCharactersFindExactlyTheirRows)
+{
+    struct Case {
+        const char *search;
+        std::set<std::string> expected;
+    } cases[] = {
+        {"it's", {"it's.kivpat"}},
+        {"50%", {"50%.kivpat"}},
+        {"a_b", {"a_b.kivpat"}},
+        {"\"_path\"", {"\"_path\".kivpat", "_path.kivpat"}},
+        {"\"x' OR 1=1 --\"", {"x' OR 1=1 --.kivpat"}},
+        {"x' OR 1=1 --", {"x' OR 1=1 --.kivpat"}},
+        {"name:a_b", {"a_b.kivpat"}},
+        {"path:50%", {}},
+        {"kind:foo'bar", {}},
+        {"package:it's", {}},
+    };
+    for (const Case &c : cases) {
+        long err = 0;
+        std::set<std::string> names = found(c.search, &err);
+        EXPECT_EQ(err, 0) << c.search;
+        EXPECT_EQ(names, c.expected) << c.search;
+    }
+}
+
+TEST_F(FileDbSearch, KindsTagsAndOperators)
+{
+    EXPECT_EQ(found("kind:audio"), (std::set<std::string>{"drums.wav", "ambient pad.wav"}));
+    EXPECT_EQ(found("kind:audio OR kind:video"),
+              (std::set<std::string>{"drums.wav", "drone.mov", "ambient pad.wav"}));
+    EXPECT_EQ(found("tag:drone"), std::set<std::string>{"drums.wav"});
+    EXPECT_EQ(found("tag:ambient NOT kind:audio"), std::set<std::string>{"drone.mov"});
+    // A leading NOT excludes; a top-level OR stays inside the search's own conditions.
+    std::set<std::string> notloop = found("NOT loop");
+    EXPECT_EQ(notloop.count("loop.kivpat"), 0u);
+    EXPECT_GT(notloop.size(), 5u);
+    EXPECT_EQ(found("loop OR drums"), (std::set<std::string>{"loop.kivpat", "drums.wav"}));
+    long err = 0;
+    found("factory:true", &err);
+    EXPECT_EQ(err, -1);
+    found("   ", &err);
+    EXPECT_EQ(err, -1);
+    // An empty group writes nothing, never "()".
+    EXPECT_EQ(found("loop (foo:x bar:y)"), std::set<std::string>{"loop.kivpat"});
+}
+
+TEST_F(FileDbSearch, NormalizedTextAndElements)
+{
+    t_dictionary *results = dictionary_new();
+    ASSERT_EQ(unibrowser_search_dosearch("kind:audio kind:video tag:x loop", results), 0);
+    const char *optimized = nullptr;
+    dictionary_getstring(results, gensym("optimized"), &optimized);
+    ASSERT_NE(optimized, nullptr);
+    EXPECT_STREQ(optimized, "kind:(video OR audio) tag:x loop");
+    object *elements = nullptr;
+    dictionary_getdictionary(results, gensym("elements"), &elements);
+    ASSERT_NE(elements, nullptr);
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered((t_dictionary *)elements, &count, &keys);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(keys[0]->name, "kind");
+    EXPECT_STREQ(keys[1]->name, "tags");
+    EXPECT_STREQ(keys[2]->name, "other");
+    dictionary_freekeys((t_dictionary *)elements, count, keys);
+    object_free(results);
+}
+
+TEST_F(FileDbSearch, AutocompleteNamesAndTags)
+{
+    t_dictionary *results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_autocomplete_dosearch(1, "am", results), 0);
+    object *tags = nullptr;
+    dictionary_getatomarray(results, gensym("sqlresult"), &tags);
+    ASSERT_NE(tags, nullptr);
+    std::set<std::string> seen;
+    long n = 0;
+    atom *atoms = nullptr;
+    atomarray_getatoms((t_atomarray *)tags, &n, &atoms);
+    for (long i = 0; i < n; ++i)
+        seen.insert(atom_getsym(atoms + i)->name);
+    // The tag texts as the records hold them, blank and case included.
+    EXPECT_EQ(seen, (std::set<std::string>{"Ambient", " ambient"}));
+    object_free(results);
+    results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_autocomplete_dosearch(0, "it'", results), 0);
+    object_free(results);
+    results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_autocomplete_dosearch(7, "x", results), -1);
+    EXPECT_EQ(unibrowser_search_autocomplete_dosearch(0, ",,", results), -1);
+    object_free(results);
+}
+
+TEST(FileDbLayer, NullDatabaseAndOverrun)
+{
+    object *result = nullptr;
+    EXPECT_EQ(db_query(nullptr, &result, "SELECT 1"), 0);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(db_query_direct(nullptr, &result, "SELECT 1"), -1);
+    EXPECT_EQ(db_result_numrecords(nullptr), 0);
+    EXPECT_EQ(db_result_string(nullptr, 0, 0), nullptr);
+
+    object *db = nullptr;
+    ASSERT_EQ(db_open(gensym("layertest"), nullptr, &db), 0);
+    // "SELECT '" + x... + "'" of exactly 4095 bytes runs; one more is refused.
+    std::string fill(4095 - 9, 'x');
+    EXPECT_EQ(db_query(db, &result, "SELECT '%s'", fill.c_str()), 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(db_result_numrecords(result), 1);
+    object_free(result);
+    result = nullptr;
+    kivtest::ConsoleCapture capture;
+    fill += "x";
+    EXPECT_EQ(db_query(db, &result, "SELECT '%s'", fill.c_str()), -1);
+    EXPECT_EQ(result, nullptr);
+    db_close(&db);
+    EXPECT_EQ(db, nullptr);
+}
+
+TEST(FileDbLayer, TablesRowsAndDates)
+{
+    object *db = nullptr;
+    ASSERT_EQ(db_open(gensym("tabletest"), nullptr, &db), 0);
+    EXPECT_EQ(db_query_table_new(db, "things"), 0);
+    EXPECT_EQ(db_query_table_new(db, "box"), 0);
+    EXPECT_EQ(db_query_table_addcolumn(db, "things", "label", "TEXT", nullptr), 0);
+    // A column that exists is refused quietly, and "log" comes back as it was.
+    object_attr_setlong(db, gensym("log"), 1);
+    EXPECT_NE(db_query_table_addcolumn(db, "things", "label", "TEXT", nullptr), 0);
+    EXPECT_EQ(object_attr_getlong(db, gensym("log")), 1);
+    object_attr_setlong(db, gensym("log"), 0);
+    EXPECT_EQ(db_query(db, nullptr, "INSERT INTO things (label) VALUES ('42abc')"), 0);
+    long id = 0;
+    db_query_getlastinsertid(db, &id);
+    EXPECT_EQ(id, 1);
+    object *result = nullptr;
+    ASSERT_EQ(db_query(db, &result, "SELECT thing_id, label, NULL FROM things"), 0);
+    EXPECT_EQ(db_result_numfields(result), 3);
+    EXPECT_STREQ(db_result_fieldname(result, 0), "thing_id");
+    EXPECT_EQ(db_result_long(result, 0, 1), 42);
+    EXPECT_EQ(db_result_long(result, 0, 2), 0);
+    EXPECT_EQ(db_result_string(result, 0, 2), nullptr);
+    EXPECT_NE(db_result_nextrecord(result), nullptr);
+    EXPECT_EQ(db_result_nextrecord(result), nullptr);
+    object_free(result);
+    result = nullptr;
+    EXPECT_EQ(db_query(db, &result, "SELECT box_id FROM box"), 0);
+    EXPECT_EQ(db_result_numrecords(result), 0);
+    object_free(result);
+
+    object *view = nullptr;
+    ASSERT_EQ(db_view_create(db, "SELECT label FROM things", &view), 0);
+    object *rows = nullptr;
+    EXPECT_EQ(db_view_getresult(view, &rows), 0);
+    EXPECT_EQ(db_result_numrecords(rows), 1);
+    db_view_remove(db, &view);
+    EXPECT_EQ(view, nullptr);
+    db_close(&db);
+
+    char text[32];
+    uint64_t seconds = 3'700'000'000ULL;
+    EXPECT_EQ(db_util_datetostring(seconds, text), 19);
+    uint64_t back = 0;
+    EXPECT_EQ(db_util_stringtodate(text, &back), seconds);
+    EXPECT_EQ(back, seconds);
+}
+
+TEST(FileDbLayer, OpenConvertsTheSystemsPathForms)
+{
+    kivtest::TempTree tree;
+    object *db = nullptr;
+    std::string file = (tree.root / "x.db").string();
+    ASSERT_EQ(db_open(gensym("onfile"), ("Root:" + file).c_str(), &db), 0);
+    EXPECT_STREQ(object_attr_getsym(db, gensym("filename"))->name, file.c_str());
+    EXPECT_EQ(db_query_table_new(db, "things"), 0);
+    // Opening into a handle that holds a database replaces it.
+    ASSERT_EQ(db_open(gensym("onfile2"), nullptr, &db), 0);
+    db_close(&db);
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // The caller's buffer always comes back written, never as it was.
+    char out[2048] = "leftover";
+    kivdb_conformpath("", out);
+    EXPECT_STREQ(out, "");
+}
+
+bool wait_for(const std::function<bool()> &done)
+{
+    // A generous bound: the watch answers in milliseconds, a loaded machine later.
+    for (int i = 0; i < 3000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+TEST(FileDbScan, FindsFilesAndFollowsTheFolders)
+{
+    kivtest::TempTree tree;
+    std::filesystem::create_directories(tree.root / "packages" / "mytools" / "help");
+    std::ofstream(tree.root / "scanned_one.kivpat") << "{}";
+    std::ofstream(tree.root / "packages" / "mytools" / "help" / "scanned_two.wav") << "RIFF";
+    long before = kivdb_scancount();
+    kivdb_watchfolder(tree.root.c_str());
+    ASSERT_TRUE(wait_for([&] { return kivdb_scancount() > before; }));
+    EXPECT_EQ(found("scanned_one"), std::set<std::string>{"scanned_one.kivpat"});
+    EXPECT_EQ(found("package:mytools kind:audio"), std::set<std::string>{"scanned_two.wav"});
+
+    // A file saved into a watched folder is found, a removed one goes.
+    std::ofstream(tree.root / "packages" / "mytools" / "scanned_three.kivpat") << "{}";
+    EXPECT_TRUE(wait_for([] { return found("scanned_three").size() == 1; }));
+    std::filesystem::remove(tree.root / "scanned_one.kivpat");
+    EXPECT_TRUE(wait_for([] { return found("scanned_one").empty(); }));
+    kivdb_shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The browser's snippet actions through the "kiv" messages: names from a
+// message never leave the snippet folder, a package's snippet is never
+// changed or deleted, a delete happens only after the question, a duplicate
+// that was written reports success, and an edit never writes over another
+// snippet.
+
+#include "kiv/atom.h"
+#include "kiv/dictionary.h"
+#include "kiv/filedb.h"
+#include "kiv/fileops.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/preferences.h"
+#include "kiv/sysmem.h"
+#include "kiv/symbol.h"
+#include "kiv/sysalert.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path user_snippets()
+{
+    snippets_createfolder();
+    char native[2048];
+    short folder = 0;
+    path_getpath(path_userkivfolder(), "Snippets", &folder);
+    path_tonativefolder(folder, native, sizeof native);
+    return native;
+}
+
+void write_snippet(const fs::path &folder, const std::string &name)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder / (name + ".kivsnip"))
+        << "{\"patcher\": {\"snippetinfo\": {\"name\": \"" << name << "\"}, \"boxes\": []}}";
+    short path = 0;
+    path_fromnativefolder(folder.c_str(), &path);
+    kivdb_addfile((name + ".kivsnip").c_str(), path);
+}
+
+// Sends the action for the snippet named by id (when not 0) or name; the
+// answer stored as "error".
+long action(const char *message, const std::string &name, long id = 0)
+{
+    t_dictionary *request = dictionary_new();
+    t_dictionary *snippet = dictionary_new();
+    dictionary_appendstring(snippet, gensym("name"), name.c_str());
+    if (id)
+        dictionary_appendlong(snippet, gensym("id"), id);
+    dictionary_appenddictionary(request, gensym("snippet"), (object *)snippet);
+    atom a;
+    atom_setobj(&a, request);
+    object_method_typed(gensym("kiv")->thing, gensym(message), 1, &a, nullptr);
+    int64_t err = 99;
+    dictionary_getlong(request, gensym("error"), &err);
+    object_free(request);
+    return (long)err;
+}
+
+TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
+{
+    fs::path mine = user_snippets();
+    kivtest::TempTree tree;
+    fs::path package = tree.root / "packages" / "tools" / "snippets";
+    write_snippet(mine, "Keep Me");
+    write_snippet(package, "Shipped");
+
+    EXPECT_EQ(action("snippet_delete", "Shipped"), -1);
+    EXPECT_TRUE(fs::exists(package / "Shipped.kivsnip"));
+
+    sysalert_queueanswer(1);  // "Cancel"
+    EXPECT_EQ(action("snippet_delete", "Keep Me"), -1);
+    EXPECT_TRUE(fs::exists(mine / "Keep Me.kivsnip"));
+    sysalert_queueanswer(2);  // "Delete"
+    EXPECT_EQ(action("snippet_delete", "Keep Me"), 0);
+    EXPECT_FALSE(fs::exists(mine / "Keep Me.kivsnip"));
+    sysalert_queueanswer(0);
+}
+
+TEST(Snippets, DuplicateReportsTheWrittenCopy)
+{
+    fs::path mine = user_snippets();
+    write_snippet(mine, "Loop");
+    EXPECT_EQ(action("snippet_duplicate", "Loop"), 0);
+    EXPECT_TRUE(fs::exists(mine / "Copy of Loop.kivsnip"));
+    // A name that already starts with "Copy of " gets a free number, not a second prefix.
+    EXPECT_EQ(action("snippet_duplicate", "Copy of Loop"), 0);
+    EXPECT_TRUE(fs::exists(mine / "Copy of Loop 1.kivsnip"));
+    EXPECT_EQ(action("snippet_duplicate", "No Such Snippet"), -1);
+}
+
+TEST(Snippets, EditNeverOverwritesAnotherSnippet)
+{
+    fs::path mine = user_snippets();
+    kivtest::TempTree tree;
+    fs::path package = tree.root / "packages" / "tools" / "snippets";
+    write_snippet(mine, "Arp");
+    std::string before;
+    std::getline(std::ifstream(mine / "Arp.kivsnip"), before);
+    write_snippet(package, "Arp");
+    // The package's "Arp" found by id would go to the user's folder: as "Arp 1".
+    short path = 0;
+    path_fromnativefolder(package.c_str(), &path);
+    long id = kivdb_addfile("Arp.kivsnip", path);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(action("snippet_edit", "Arp", id), 0);
+    EXPECT_TRUE(fs::exists(mine / "Arp 1.kivsnip"));
+    std::string after;
+    std::getline(std::ifstream(mine / "Arp.kivsnip"), after);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::exists(package / "Arp.kivsnip"));
+}
+
+TEST(Snippets, NamesFromMessagesStayInTheFolder)
+{
+    for (const char *name : {"../escape", "a/b", "..", ".hidden", "C:x", "a\\b", ""})
+        EXPECT_EQ(snippet_nameisvalid(name), 0) << name;
+    EXPECT_EQ(snippet_nameisvalid("Loop 2"), 1);
+    EXPECT_EQ(snippet_nameisvalid("it's a loop"), 1);
+
+    fs::path mine = user_snippets();
+    write_snippet(mine, "Base");
+    short path = 0;
+    path_fromnativefolder(mine.c_str(), &path);
+    long id = kivdb_addfile("Base.kivsnip", path);
+    // Found by id, renamed by the request's "name": out of the folder is refused.
+    EXPECT_EQ(action("snippet_edit", "../escape", id), -1);
+    EXPECT_TRUE(fs::exists(mine / "Base.kivsnip"));
+    EXPECT_FALSE(fs::exists(mine.parent_path() / "escape.kivsnip"));
+}
+
+}  // namespace
+
+namespace {
+
+void run(const std::string &sql)
+{
+    ASSERT_EQ(db_query_direct((object *)kivdb_getdb(), nullptr, sql.c_str()), 0) << sql;
+}
+
+std::string ootd_name()
+{
+    t_dictionary *d = dictionary_new();
+    EXPECT_EQ(unibrowser_search_ootd(d), 0);
+    const char *name = nullptr;
+    dictionary_getstring(d, gensym("name"), &name);
+    std::string found = name ? name : "";
+    object_free(d);
+    return found;
+}
+
+TEST(ObjectOfTheDay, EndsWithoutExamplesAndKeepsItsPickAllDay)
+{
+    // Objects with factory reference pages, none with an example yet.
+    for (const char *name : {"metro", "line", "pack"})
+        run(std::string("INSERT INTO _things (_name, _kind, _filename, _path, _native) VALUES ('") +
+            name + "', 'object', NULL, 'OQZ:/objects', '/objects'), ('" + name + "', 'reffile', '" +
+            name + ".kivref.xml', 'OQZ:/docs/refpages', '/docs')");
+    run("UPDATE _things SET _package = 'Kiv' WHERE _kind IS 'reffile'");
+    EXPECT_EQ(ootd_name(), "");
+
+    kivtest::TempTree tree;
+    for (const char *name : {"metro", "pack"})
+        run(std::string("INSERT INTO _things (_name, _kind, _filename, _path, _native) VALUES ('") +
+            name + " Example', 'snippetfile', '" + name +
+            " Example.kivsnip', 'Root:" + tree.root.string() + "', '" + tree.root.string() + "')");
+    std::string first = ootd_name();
+    EXPECT_TRUE(first == "metro" || first == "pack") << first;
+    EXPECT_EQ(ootd_name(), first);
+    EXPECT_EQ(snippet_hasexample("metro"), 1);
+    EXPECT_EQ(snippet_hasexample("line"), 0);
+    EXPECT_EQ(snippet_hasexample("it's"), 0);
+}
+
+TEST(SnippetSearch, ByIdNameAndWords)
+{
+    fs::path mine = user_snippets();
+    write_snippet(mine, "Pulse");
+    write_snippet(mine, "Drum Loop");
+    t_dictionary *results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "", results, 0), -1);
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "pulse", results, 1), 0);
+    EXPECT_EQ(dictionary_hasentry(results, gensym("Pulse.kivsnip")), 1);
+    EXPECT_EQ(dictionary_hasentry(results, gensym("Drum Loop.kivsnip")), 0);
+    object_free(results);
+    results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "loop x'y", results, 0), 0);
+    EXPECT_EQ(dictionary_hasentry(results, gensym("Drum Loop.kivsnip")), 1);
+    object_free(results);
+    results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_snippets_dosearch(0, "it's", results, 1), -1);
+    object_free(results);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectCollection, RecentTextsKeepTheirPlaceAndPersist)
+{
+    symbol *box = gensym("box"), *newobj = gensym("newobj"), *recent = gensym("recent");
+    long count = -1;
+    symbol **items = nullptr;
+    objectcollection_getitems(box, gensym("neverseen"), recent, &count, &items);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(items, nullptr);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(objectcollection_addtext(box, newobj, recent,
+                                           gensym(("metro " + std::to_string(i)).c_str())),
+                  0);
+    EXPECT_EQ(objectcollection_addtext(box, newobj, recent, gensym("metro 5")), 0);
+    EXPECT_EQ(objectcollection_addtext(box, newobj, recent, gensym("")), 0);
+    // The 21st text takes the first place; the others stay where they were.
+    EXPECT_NE(objectcollection_addtext(box, newobj, recent, gensym("line")), 0);
+    objectcollection_getitems(box, newobj, recent, &count, &items);
+    ASSERT_EQ(count, 20);
+    EXPECT_STREQ(items[0]->name, "line");
+    EXPECT_STREQ(items[1]->name, "metro 1");
+    EXPECT_STREQ(items[19]->name, "metro 19");
+    sysmem_freeptr(items);
+    object *stored = nullptr;
+    ASSERT_EQ(
+        dictionary_getdictionary(simpleprefs_dictionary(), gensym("objectcollection"), &stored), 0);
+    EXPECT_EQ(dictionary_hasentry((t_dictionary *)stored, gensym("box|newobj")), 1);
+}
+
+}  // namespace
