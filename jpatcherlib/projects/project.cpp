@@ -1246,7 +1246,8 @@ Item *item_for(t_project *p, char *name, const t_fourcc *types, long count)
     for (long t = 0; types && t < count; t++) {
         symbol **suffixes = nullptr;
         long n = 0;
-        if (fileformat_typetosuffix(types[t], &suffixes, &n) != 0 || !suffixes)
+        fileformat_typetosuffix(types[t], &suffixes, &n);  // answers the count
+        if (!suffixes)
             continue;
         Item *found = nullptr;
         for (long i = 0; i < n && i < 64 && !found; i++) {
