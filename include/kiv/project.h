@@ -36,6 +36,21 @@ KIV_EXPORT object *project_new(symbol *name, short folder, long flags);
 /* The open project of document "NAME.kivproj" in that folder, shown again,
    or a new one registered as open; null when it cannot be made. */
 KIV_EXPORT object *project_load(const char *filename, short folder);
+/* Unpacks a zipped project (".kivzip") into the default projects folder and
+   opens it; null (reported) when the archive holds links or no project
+   document, or a project of its name exists there already. Its open actions
+   run only when the user allows them. */
+KIV_EXPORT object *project_unpack(const char *filename, short folder);
+/* The entries of a zip archive's central directory (the directory followed
+   by its end record, as in the file) that are symbolic links; -1 when the
+   bytes are no such directory. */
+KIV_EXPORT long project_archive_countlinks(const unsigned char *data, long size);
+/* Evaluates the project's "openactions.txt" (messages to named receivers):
+   0, also when there is none; -1 when it cannot be read. */
+KIV_EXPORT long project_openactions_read(object *project);
+/* The default projects folder ("Projects" in the user's folder of the
+   application, made when missing), or 0. */
+KIV_EXPORT short project_get_defaultpath(object *project);
 /* The projects opened through project_load, in opening order; owned by the
    registry (do not free). */
 KIV_EXPORT t_linklist *project_getopenprojects(void);

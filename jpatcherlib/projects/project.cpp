@@ -10,6 +10,7 @@
 #include "kiv/project.h"
 
 #include "core/base/layerhooks.h"
+#include "jpatcherlib/projects/openactions.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -750,6 +751,9 @@ KIV_EXPORT object *project_new(symbol *name, short folder, long flags)
         if (own && dictionary_read(docname, own, &d) == 0 && d) {
             project_deserialize(&p->ob, d);
             object_free(d);
+            p->state->dirty = false;
+            if (project_openactions_allowed())
+                project_openactions_read(&p->ob);
         }
     }
     p->state->dirty = false;
