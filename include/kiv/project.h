@@ -55,6 +55,18 @@ KIV_EXPORT short project_get_defaultpath(object *project);
    registry (do not free). */
 KIV_EXPORT t_linklist *project_getopenprojects(void);
 
+/* A new project in a new folder of that name in the parent, registered as
+   open; a name that is taken gets "-1", "-2", ... (warned), and an existing
+   folder is never deleted: replace only reuses one that holds nothing but
+   this project's document. The name used goes to chosen (KIV_PATH_MAX
+   bytes) when not null. Null when the folder cannot be made. */
+KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, long replace,
+                                     char *chosen);
+/* A copy of the project's folder under a new name in the destination (0:
+   the default projects folder) opened as a project with every search folder
+   of the original; null when the name is taken or the copy fails. */
+KIV_EXPORT object *project_clone(object *project, symbol *newname, short destination);
+
 /* The document as a new dictionary the caller frees; the two parts alone. */
 KIV_EXPORT t_dictionary *project_serialize(object *project);
 KIV_EXPORT t_dictionary *project_serialize_contents(object *project, long deviceexport);

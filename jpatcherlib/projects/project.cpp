@@ -15,6 +15,9 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/charset.h"
+#include "kiv/collective.h"
+#include "kiv/dependencylist.h"
+#include "kiv/docloader.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
@@ -631,6 +634,45 @@ void msg_setfilewantsglobal(t_project *p, symbol *name, long global)
     }
 }
 
+// Builds "NAME.kvf" in the project folder from the dependencies of the
+// first top-level patcher: 0, or -1 (reported) when there is none to build.
+long msg_savecoll(t_project *p)
+{
+    short own = project_getprojectfolder(&p->ob);
+    Item *main = nullptr;
+    for (auto &it : p->state->items[0])
+        if (!main || (it->toplevel && !main->toplevel))
+            main = it.get();
+    char name[KIV_PATH_MAX];
+    short folder = 0;
+    bool local = false;
+    if (!own || !main || locate_item(p, main, name, &folder, &local) != 0) {
+        object_error(&p->ob, "savecoll: the project has no patcher to build a collective of");
+        return -1;
+    }
+    t_eventcontext *context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, 0, &p->ob);
+    object *patcher = fileload(name, folder);
+    long r = -1;
+    if (patcher) {
+        object_attr_setobj(patcher, S("project"), &p->ob);
+        t_dependencylist *list = dependencylist_new(patcher);
+        char collname[KIV_PATH_MAX];
+        snprintf(collname, sizeof collname, "%s.kvf", p->name->name);
+        t_xpcoll *coll = nullptr;
+        if (list && xpcoll_beginwrite(collname, own, &coll) == 0) {
+            dependencylist_buildcollective(list, coll, 0);
+            xpcoll_endwrite(coll);
+            r = 0;
+        }
+        if (list)
+            object_free(list);
+        object_free(patcher);
+    }
+    if (context)
+        eventcontext_end();
+    return r;
+}
+
 kivclass *project_class()
 {
     if (g_project_class)
@@ -646,6 +688,7 @@ kivclass *project_class()
     class_addmethod(c, as_method(msg_add), "add", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_filewantsglobal), "filewantsglobal", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_setfilewantsglobal), "setfilewantsglobal", ATOM_CANT, 0);
+    class_addmethod(c, as_method(msg_savecoll), "savecoll", ATOM_CANT, 0);
     class_register(_sym_nobox, c);
     g_project_class = c;
     return c;
@@ -1355,4 +1398,101 @@ KIV_EXPORT long project_locatefile_flags(object *project, char *name, short *pat
     }
     snprintf(name, KIV_PATH_MAX, "%s", saved);
     return -1;
+}
+
+// ---- New folders and copies ----
+
+KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, long replace,
+                                     char *chosen)
+{
+    if (!name || !name->name[0] || !parent)
+        return nullptr;
+    std::string use = name->name;
+    // An existing folder is never deleted: even with replace, a folder that
+    // holds anything but this project's own document gets the next free name.
+    if (path_exists(parent, use.c_str())) {
+        short existing = 0;
+        bool reusable = false;
+        if (replace && path_getpath(parent, use.c_str(), &existing) == 0) {
+            t_folderstate *state = path_openfolder(existing);
+            char entry[KIV_PATH_MAX];
+            uint32_t type = 0;
+            reusable = state != nullptr;
+            std::string doc = use + ".kivproj";
+            while (state && path_foldernextfile(state, &type, entry, 0))
+                if (doc != entry)
+                    reusable = false;
+            if (state)
+                path_closefolder(state);
+        }
+        if (!reusable) {
+            std::string old = use;
+            for (long n = 1; path_exists(parent, use.c_str()); n++)
+                use = old + "-" + std::to_string(n);
+            warn("The project %s already exists. Using the name %s instead", old.c_str(),
+                 use.c_str());
+        }
+    }
+    short folder = 0;
+    if (!path_exists(parent, use.c_str()) && path_createfolder(parent, use.c_str(), &folder) != 0)
+        return nullptr;
+    if (!folder && path_getpath(parent, use.c_str(), &folder) != 0)
+        return nullptr;
+    if (chosen)
+        snprintf(chosen, KIV_PATH_MAX, "%s", use.c_str());
+    object *p = project_new(gensym(use.c_str()), folder, flags);
+    if (p)
+        linklist_append(project_getopenprojects(), p);
+    return p;
+}
+
+KIV_EXPORT object *project_clone(object *project, symbol *newname, short destination)
+{
+    t_project *p = as_project(project);
+    short own = p ? project_getprojectfolder(project) : 0;
+    if (!own || !newname || !newname->name[0])
+        return nullptr;
+    if (!destination)
+        destination = project_get_defaultpath(nullptr);
+    char ownname[KIV_PATH_MAX] = "";
+    short ownparent = 0;
+    if (!destination || path_getname(own, ownname, &ownparent) != 0 ||
+        path_exists(destination, newname->name))
+        return nullptr;
+    project_save(project);
+    short copy = 0;
+    if (path_copyfolder(own, destination, newname->name, 1, &copy) != 0 || !copy)
+        return nullptr;
+    char olddoc[KIV_PATH_MAX], newdoc[KIV_PATH_MAX];
+    snprintf(olddoc, sizeof olddoc, "%s.kivproj", p->name->name);
+    snprintf(newdoc, sizeof newdoc, "%s.kivproj", newname->name);
+    t_dictionary *d = nullptr;
+    if (dictionary_read(olddoc, copy, &d) == 0 && d) {
+        dictionary_appendsym(d, S("name"), newname);
+        // Only an entry naming the old project folder is dropped: the
+        // project's own folder is never written, so every entry there is one
+        // the user added and the copy keeps it.
+        object *value = nullptr;
+        if (dictionary_getdictionary(d, S("searchpath"), &value) == 0 && value) {
+            t_dictionary *search = (t_dictionary *)value;
+            long n = 0;
+            symbol **keys = nullptr;
+            dictionary_getkeys_ordered(search, &n, &keys);
+            std::string oldfolder = portable(own);
+            for (long i = 0; i < n; i++) {
+                object *entry = nullptr;
+                const char *boot = nullptr;
+                if (dictionary_getdictionary(search, keys[i], &entry) == 0 && entry &&
+                    dictionary_getstring((t_dictionary *)entry, S("bootpath"), &boot) == 0 &&
+                    boot && oldfolder == boot)
+                    dictionary_deleteentry(search, keys[i]);
+            }
+            if (keys)
+                sysmem_freeptr(keys);
+        }
+        dictionary_write(d, newdoc, copy);
+        object_free(d);
+        path_deletefile(olddoc, copy);
+    }
+    return project_new(newname, copy, PROJECT_FLAG_NOAUTOOPEN | PROJECT_FLAG_NOSAVE);
 }

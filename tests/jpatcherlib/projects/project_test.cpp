@@ -408,3 +408,61 @@ TEST_F(Project, FilesAreFoundProjectFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Project, ACloneKeepsEverySearchFolder)
+{
+    tree.dir("Song");
+    tree.file("Extra/a.txt");
+    tree.file("More/b.txt");
+    object *p = make("Song", "Song");
+    ASSERT_NE(p, nullptr);
+    for (const char *f : {"Extra", "More"})
+        ASSERT_EQ(project_searchpath_doadd(p, gensym((tree.root / f).c_str()), 0, -1, 1, nullptr),
+                  0);
+    object *copy = project_clone(p, gensym("Copy"), tree.id());
+    ASSERT_NE(copy, nullptr);
+    made.push_back(copy);
+    EXPECT_TRUE(fs::exists(tree.root / "Copy/Copy.kivproj"));
+    EXPECT_FALSE(fs::exists(tree.root / "Copy/Song.kivproj"));
+    t_dictionary *d = project_serialize(copy);
+    EXPECT_EQ(keys(sub(d, "searchpath")), (std::vector<std::string>{"0", "1"}));
+    object_free(d);
+    long local = 1;
+    EXPECT_EQ(locate(copy, "a.txt", &local), 0);
+    EXPECT_EQ(locate(copy, "b.txt", &local), 0);
+    EXPECT_EQ(project_clone(p, gensym("Copy"), tree.id()), nullptr);  // the name is taken
+}
+
+TEST_F(Project, ANewProjectFolderNeverDeletesAnExistingOne)
+{
+    tree.file("Song/keep.txt", "mine");
+    kivtest::ConsoleCapture console;
+    char chosen[KIV_PATH_MAX] = "";
+    for (long replace : {0L, 1L}) {
+        object *p =
+            project_newatpath(gensym("Song"), tree.id(), PROJECT_FLAG_NOSAVE, replace, chosen);
+        ASSERT_NE(p, nullptr);
+        made.push_back(p);
+        EXPECT_STREQ(chosen, replace ? "Song-2" : "Song-1");
+    }
+    EXPECT_TRUE(fs::exists(tree.root / "Song/keep.txt"));
+    EXPECT_TRUE(console.contains("The project Song already exists. Using the name Song-1 instead"));
+}
+
+TEST_F(Project, SavecollBuildsTheCollectiveOfTheTopLevelPatcher)
+{
+    tree.file("Song/patchers/main.kivpat",
+              "{\"patcher\":{\"fileversion\":1,\"rect\":[0.0,0.0,200.0,200.0],\"boxes\":[],"
+              "\"lines\":[]}}");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    kivtest::ConsoleCapture console;
+    EXPECT_EQ((long)(intptr_t)object_method(p, gensym("savecoll")), -1);  // nothing to build yet
+    EXPECT_EQ(project_add_file(p, "main.kivpat", tree.id("Song/patchers"), -1, nullptr), 1);
+    EXPECT_EQ((long)(intptr_t)object_method(p, gensym("savecoll")), 0);
+    EXPECT_TRUE(fs::exists(tree.root / "Song/Song.kvf"));
+}
+
+}  // namespace
