@@ -529,11 +529,19 @@ bool skipped_by(t_dependency *d, long flags)
 void add_main_patcher(t_dependencylist *x, t_xpcoll *collective)
 {
     t_dictionary *d = dictionary_new();
-    t_handle h = nullptr;
+    t_handle blob = nullptr;
     if (d && jpatcher_appendtodictionary(x->patcher, d) == 0)
-        dictionary_serializeblob(d, &h);
+        dictionary_serializeblob(d, &blob);
     if (d)
         object_free(d);
+    if (!blob)
+        return;
+    // The entry holds the document's text alone, without the blob's spare room.
+    size_t length = *blob ? strlen(*blob) : 0;
+    t_handle h = length ? sysmem_newhandle((t_ptr_size)length) : nullptr;
+    if (h)
+        memcpy(*h, *blob, length);
+    sysmem_freehandle(blob);
     if (!h)
         return;
     symbol *name = nullptr;
