@@ -109,33 +109,35 @@ Fixture &fixture()
     return f;
 }
 
-void kivProjectLocate(benchmark::State &state)
+// Looks the items up in turn with find(name, &path, &type): 0 when found.
+template <class Find> void locate_each(benchmark::State &state, Find find)
 {
-    Fixture &f = fixture();
     int n = 0;
     for (auto _ : state) {
         char name[KIV_PATH_MAX];
         snprintf(name, sizeof name, "%s", item_name(n++ % kItems).c_str());
         short path = 0;
         t_fourcc type = 0;
-        long local = 1;
-        if (project_locatefile_flags(f.project, name, &path, &type, nullptr, 0, &local, 0) != 0)
+        if (find(name, &path, &type) != 0)
             state.SkipWithError("not found");
     }
+}
+
+void kivProjectLocate(benchmark::State &state)
+{
+    object *project = fixture().project;
+    locate_each(state, [&](char *name, short *path, t_fourcc *type) {
+        long local = 1;
+        return project_locatefile_flags(project, name, path, type, nullptr, 0, &local, 0);
+    });
 }
 
 void baseSearchPathLocate(benchmark::State &state)
 {
     fixture();
-    int n = 0;
-    for (auto _ : state) {
-        char name[KIV_PATH_MAX];
-        snprintf(name, sizeof name, "%s", item_name(n++ % kItems).c_str());
-        short path = 0;
-        t_fourcc type = 0;
-        if (locatefile_extended_flags_internal(name, &path, &type, nullptr, 0, 0) != 0)
-            state.SkipWithError("not found");
-    }
+    locate_each(state, [](char *name, short *path, t_fourcc *type) {
+        return locatefile_extended_flags_internal(name, path, type, nullptr, 0, 0);
+    });
 }
 
 void kivDependencies(benchmark::State &state)

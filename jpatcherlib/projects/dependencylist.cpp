@@ -10,6 +10,7 @@
 #include "kiv/dependencylist.h"
 
 #include "core/objects/callcast.h"
+#include "jpatcherlib/projects/suffixednames.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -98,26 +99,12 @@ t_dependency *find_named(t_linklist *list, symbol *name, const t_fourcc *types, 
         if (d->name == name)
             return d;
     }
-    size_t len = strlen(name->name);
-    for (long t = 0; t < count; t++) {
-        symbol **suffixes = nullptr;
-        long ns = 0;
-        fileformat_typetosuffix(types[t], &suffixes, &ns);  // answers the count
-        if (!suffixes)
-            continue;
-        t_dependency *found = nullptr;
-        for (long s = 0; s < ns && !found; s++) {
-            std::string candidate = std::string(name->name) + suffixes[s]->name;
-            for (long i = 0; i < n && !found; i++) {
-                t_dependency *d = (t_dependency *)linklist_getindex(list, i);
-                if (!strncmp(d->name->name, name->name, len) && candidate == d->name->name)
-                    found = d;
-            }
+    for (const std::string &candidate : suffixed_names(name->name, types, count))
+        for (long i = 0; i < n; i++) {
+            t_dependency *d = (t_dependency *)linklist_getindex(list, i);
+            if (candidate == d->name->name)
+                return d;
         }
-        sysmem_freeptr(suffixes);
-        if (found)
-            return found;
-    }
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/projects/openactions.h"
+#include "jpatcherlib/projects/suffixednames.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -1290,21 +1291,9 @@ Item *item_for(t_project *p, char *name, const t_fourcc *types, long count)
 {
     if (Item *item = find_item(p, name))
         return item;
-    for (long t = 0; types && t < count; t++) {
-        symbol **suffixes = nullptr;
-        long n = 0;
-        fileformat_typetosuffix(types[t], &suffixes, &n);  // answers the count
-        if (!suffixes)
-            continue;
-        Item *found = nullptr;
-        for (long i = 0; i < n && i < 64 && !found; i++) {
-            std::string candidate = std::string(name) + suffixes[i]->name;
-            found = find_item(p, candidate);
-        }
-        sysmem_freeptr(suffixes);
-        if (found)
-            return found;
-    }
+    for (const std::string &candidate : suffixed_names(name, types, count))
+        if (Item *item = find_item(p, candidate))
+            return item;
     return nullptr;
 }
 
