@@ -20,13 +20,6 @@ KIV_EXPORT object *event_getproject(void);
 KIV_EXPORT long project_object_locatefile(object *project, char *name, short *path, t_fourcc *type,
                                           const t_fourcc *types, long count, long flags);
 
-/* One file of a package subfolder kind (packages_getsubpathcontents). */
-typedef struct _packagefile {
-  symbol *filename; /* with its extension */
-  symbol *name;     /* without it */
-  short path;       /* the folder that holds it */
-} t_packagefile;
-
 /* Rereads every package's information and adds the package subfolders to
    the search path; nothing in safe mode. */
 KIV_EXPORT void packages_path_build(void);
@@ -38,9 +31,9 @@ KIV_EXPORT t_linklist *packages_createsubpathlist(const char *name, short extra)
 /* The path id of the package whose folder has exactly that name, or 0. */
 KIV_EXPORT short packages_getpackagepath(const char *name);
 /* The subfolders of that kind (*paths, a list as above) and their files of
-   that extension by name without it (*contents, a dictionary of
-   t_packagefile records, the first of a name kept): 0. Null outputs are not
-   filled. */
+   that extension by name without it (*contents: one dictionary a file with
+   "filename", "name" and "path", the first of a name kept, a warning for
+   each further one): 0. Null outputs are not filled. */
 KIV_EXPORT long packages_getsubpathcontents(const char *name, const char *extension, short extra,
                                             t_linklist **paths, t_dictionary **contents);
 /* A copy of the package information (by folder name) the caller frees. */

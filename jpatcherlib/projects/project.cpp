@@ -26,6 +26,7 @@
 #include "kiv/fileops.h"
 #include "kiv/jsonfile.h"
 #include "kiv/locatefile.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
@@ -823,7 +824,9 @@ KIV_EXPORT object *project_load(const char *filename, short folder)
         char docname[KIV_PATH_MAX];
         snprintf(docname, sizeof docname, "%s.kivproj", p->name->name);
         if (!strcmp(docname, filename) && project_getprojectfolder(&p->ob) == folder) {
-            object_method(p, S("vis"));
+            // Shown again once the project has a window to show.
+            if (zgetfn(&p->ob, S("vis")))
+                object_method(p, S("vis"));
             return &p->ob;
         }
     }
