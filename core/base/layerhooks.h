@@ -45,6 +45,8 @@ struct layer_hooks {
     void (*overdrive_lock)(long v);
     void (*overdrive_unlock)(long v);
     long (*dialog_suppress)(void);
+    // The safe-mode mark: the package scan skips user content while it is set.
+    long (*safe_mode)(void);
 
     // ---- The thread layer ----
     // A thread the thread layer started is ending: the object layer frees the
@@ -140,6 +142,13 @@ struct layer_hooks {
     // a folder added to or removed from the search path.
     void (*pathsync_initclass)(void);
     void (*pathsync_notify)(short pathid, symbol *selector, long subfolders);
+
+    // ---- Projects ----
+    // The project of the current event (null when none), and the lookup of
+    // a file through a project, which the file search hands over to it.
+    object *(*project_current)(void);
+    long (*project_locatefile)(object *project, char *name, short *path, uint32_t *type,
+                               const uint32_t *types, long count, long flags);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -1,32 +1,21 @@
-// Projects and packages, their least form: the path layer's questions get the
-// answers of a system with no open project and no installed package.
+// The file search's questions to the project layer: which project the
+// current event belongs to, and the lookup through it. The project layer
+// (jpatcherlib/projects) answers through the kernel's hook table; without it
+// no event has a project.
 
 #include "core/files/projects.h"
 
-#include "kiv/path.h"
+#include "core/base/layerhooks.h"
 
-KIV_EXPORT object *event_getproject(void) { return nullptr; }
-
-KIV_EXPORT long project_object_locatefile(object *, char *, short *, t_fourcc *, const t_fourcc *,
-                                          long, long)
+KIV_EXPORT object *event_getproject(void)
 {
-    return -1;
+    return g_layer_hooks.project_current ? g_layer_hooks.project_current() : nullptr;
 }
 
-KIV_EXPORT void packages_path_build(void) {}
-
-KIV_EXPORT t_linklist *packages_createsubpathlist(const char *name, short first)
+KIV_EXPORT long project_object_locatefile(object *project, char *name, short *path, t_fourcc *type,
+                                          const t_fourcc *types, long count, long flags)
 {
-    t_linklist *list = linklist_new();
-    if (!list)
-        return nullptr;
-    linklist_flags(list, 1);  // the items are ids, not objects
-    short id = 0;
-    if (first < 0)
-        id = first;
-    else if (first > 0 && name)
-        path_getpath(path_getapppath(), name, &id);
-    if (id)
-        linklist_append(list, (void *)(intptr_t)id);
-    return list;
+    if (!project || !g_layer_hooks.project_locatefile)
+        return -1;
+    return g_layer_hooks.project_locatefile(project, name, path, type, types, count, flags);
 }

@@ -1,6 +1,5 @@
-// The least form of projects and packages: no event context belongs to a
-// project, and the package lists hold only the application folder. The real
-// subsystem replaces this file.
+// The file search's hand-over to projects (kiv/projects.h) and the package
+// folders that join the search path (core/files/packages.cpp).
 
 #pragma once
 

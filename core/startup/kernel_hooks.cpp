@@ -14,6 +14,7 @@ namespace {
     g_layer_hooks.overdrive_lock = [](long v) { kiv_lockoverdrive(kivobj_get(), v); };
     g_layer_hooks.overdrive_unlock = [](long v) { kiv_unlockoverdrive(kivobj_get(), v); };
     g_layer_hooks.dialog_suppress = kivoptions_dialogsuppress;
+    g_layer_hooks.safe_mode = kivoptions_safemode;
     return true;
 }();
 

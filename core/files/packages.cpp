@@ -1,0 +1,242 @@
+// Packages: folders inside the package roots, the factory "OQZ:/packages/"
+// and the user's "./packages/". Each package has an information dictionary
+// (its "package-info.json", else just its name) and subfolders of fixed kinds
+// that join the search path. The roots are found once, at the first need
+// outside safe mode. Main thread only.
+
+#include "core/base/layerhooks.h"
+#include "core/files/projects.h"
+
+#include "kiv/atom.h"
+#include "kiv/console.h"
+#include "kiv/fileops.h"
+#include "kiv/jsonfile.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/symbol.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The subfolder kinds that join the search path, in the order they are
+// added; "snippets" is listed alongside but never joins it.
+const char *const kSubfolderKinds[] = {"examples", "extensions", "externals",    "patchers",
+                                       "help",     "interfaces", "java-classes", "jsextensions",
+                                       "jsui",     "media",      "misc",         "docs",
+                                       "lessons",  "clippings",  "javascript",   "code",
+                                       "extras",   "tours",      "object-icons", nullptr};
+
+// Packages the system always names, found on disk or not.
+const char *const kBuiltinPackages[] = {"Kiv", "Velk", "Ravlen", "Kiv for Tarsk", "Morl"};
+
+std::vector<short> g_roots;
+bool g_roots_known = false;
+t_dictionary *g_info = nullptr;
+
+bool safe_mode() { return g_layer_hooks.safe_mode && g_layer_hooks.safe_mode(); }
+
+short folder_of(const char *pathname)
+{
+    char name[KIV_PATH_MAX] = "";
+    short id = 0;
+    if (path_frompathname(pathname, &id, name) != 0)
+        return 0;
+    if (name[0]) {
+        short sub = 0;
+        if (path_getpath(id, name, &sub) != 0)
+            return 0;
+        id = sub;
+    }
+    return id;
+}
+
+void init_roots()
+{
+    if (g_roots_known || safe_mode())
+        return;
+    for (const char *root : {"OQZ:/packages/", "./packages/"})
+        if (short id = folder_of(root))
+            if (std::find(g_roots.begin(), g_roots.end(), id) == g_roots.end())
+                g_roots.push_back(id);
+    g_roots_known = !g_roots.empty();
+}
+
+// Calls fn(folder id, folder name) for each package folder of every root, in
+// root order and then in the order the folder iteration gives.
+template <class Fn> void each_package(Fn fn)
+{
+    for (short root : g_roots) {
+        t_folderstate *state = path_openfolder(root);
+        if (!state)
+            continue;
+        char name[KIV_PATH_MAX];
+        uint32_t type = 0;
+        while (path_foldernextfile(state, &type, name, 1)) {
+            if (type != FOUR_CHAR_CODE('f', 'o', 'l', 'd') || name[0] == '.')
+                continue;
+            short id = 0;
+            if (path_getpath(root, name, &id) == 0)
+                fn(id, name);
+        }
+        path_closefolder(state);
+    }
+}
+
+void append_unique(t_linklist *list, short id)
+{
+    long n = linklist_getsize(list);
+    for (long i = 0; i < n; i++)
+        if ((short)(intptr_t)linklist_getindex(list, i) == id)
+            return;
+    linklist_append(list, (void *)(intptr_t)id);
+}
+
+}  // namespace
+
+KIV_EXPORT const char **packages_getsubfoldernames(void) { return (const char **)kSubfolderKinds; }
+
+KIV_EXPORT t_linklist *packages_createsubpathlist(const char *name, short extra)
+{
+    t_linklist *list = linklist_new();
+    if (!list)
+        return nullptr;
+    linklist_flags(list, 1);  // the items are ids, not objects
+    init_roots();
+    if (extra < 0)
+        append_unique(list, extra);
+    else if (extra > 0 && name) {
+        short id = 0;
+        if (path_getpath(path_getapppath(), name, &id) == 0 && id)
+            append_unique(list, id);
+    }
+    if (!name)
+        return list;
+    each_package([&](short package, const char *) {
+        short sub = 0;
+        if (strcmp(name, ".") == 0)
+            append_unique(list, package);
+        else if (path_getpath(package, name, &sub) == 0 && sub &&
+                 path_namesfolder(package, name, 0))
+            append_unique(list, sub);
+    });
+    return list;
+}
+
+KIV_EXPORT short packages_getpackagepath(const char *name)
+{
+    if (!name)
+        return 0;
+    t_linklist *list = packages_createsubpathlist(".", 0);
+    short found = 0;
+    for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n && !found; i++) {
+        short id = (short)(intptr_t)linklist_getindex(list, i);
+        char own[KIV_PATH_MAX] = "";
+        short parent = 0;
+        if (path_getname(id, own, &parent) == 0 && strcmp(own, name) == 0)
+            found = id;
+    }
+    if (list)
+        object_free(list);
+    return found;
+}
+
+KIV_EXPORT long packages_getsubpathcontents(const char *name, const char *extension, short extra,
+                                            t_linklist **paths, t_dictionary **contents)
+{
+    t_linklist *list = packages_createsubpathlist(name, extra);
+    t_dictionary *found = contents ? dictionary_new() : nullptr;
+    std::vector<std::pair<std::string, t_dictionary *>> records;
+    size_t extlen = extension ? strlen(extension) : 0;
+    for (long i = 0, n = list ? linklist_getsize(list) : 0; found && i < n; i++) {
+        short id = (short)(intptr_t)linklist_getindex(list, i);
+        t_folderstate *state = path_openfolder(id);
+        if (!state)
+            continue;
+        char file[KIV_PATH_MAX];
+        uint32_t type = 0;
+        while (path_foldernextfile(state, &type, file, 0)) {
+            const char *dot = strrchr(file, '.');
+            if (!dot || !extension || strcmp(dot, extension) != 0 || strlen(dot) != extlen)
+                continue;
+            std::string base(file, (size_t)(dot - file));
+            symbol *key = gensym(base.c_str());
+            if (dictionary_hasentry(found, key)) {
+                warn("multiple %s files named '%s', only the first one will be used", name,
+                     base.c_str());
+                continue;
+            }
+            t_dictionary *record = dictionary_new();
+            dictionary_appendsym(record, gensym("filename"), gensym(file));
+            dictionary_appendsym(record, gensym("name"), key);
+            dictionary_appendlong(record, gensym("path"), id);
+            dictionary_appenddictionary(found, key, (object *)record);
+        }
+        path_closefolder(state);
+    }
+    if (contents)
+        *contents = found;
+    if (paths)
+        *paths = list;
+    else if (list)
+        object_free(list);
+    return 0;
+}
+
+KIV_EXPORT void packages_path_build(void)
+{
+    if (safe_mode())
+        return;
+    init_roots();
+    t_dictionary *info = dictionary_new();
+    if (!info)
+        return;
+    each_package([&](short package, const char *name) {
+        symbol *key = gensym(name);
+        if (dictionary_hasentry(info, key))
+            return;  // the factory root's package of that name stands first
+        t_dictionary *one = nullptr;
+        if (dictionary_read("package-info.json", package, &one) != 0 || !one) {
+            one = dictionary_new();
+            dictionary_appendsym(one, gensym("name"), key);
+        }
+        char full[KIV_PATH_MAX] = "";
+        path_topathname(package, "", full);
+        dictionary_appendsym(one, gensym("path"), gensym(full));
+        dictionary_appenddictionary(info, key, (object *)one);
+    });
+    for (const char *name : kBuiltinPackages)
+        if (!dictionary_hasentry(info, gensym(name))) {
+            t_dictionary *one = dictionary_new();
+            dictionary_appendsym(one, gensym("name"), gensym(name));
+            dictionary_appenddictionary(info, gensym(name), (object *)one);
+        }
+    if (g_info)
+        object_free(g_info);
+    g_info = info;
+    // "snippets" first, then the table; snippet folders are read by the file
+    // browser, never searched.
+    for (long k = -1; k < 0 || kSubfolderKinds[k]; k++) {
+        const char *kind = k < 0 ? "snippets" : kSubfolderKinds[k];
+        t_linklist *list = packages_createsubpathlist(kind, 0);
+        for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++) {
+            short id = (short)(intptr_t)linklist_getindex(list, i);
+            char own[KIV_PATH_MAX] = "";
+            short parent = 0;
+            if (k >= 0 && path_getname(id, own, &parent) == 0)
+                path_build(&g_path_pathlist_search, id, 1);
+        }
+        if (list)
+            object_free(list);
+    }
+}
+
+KIV_EXPORT t_dictionary *packages_cloneinfo(void)
+{
+    if (!g_info)
+        packages_path_build();
+    return g_info ? dictionary_clone(g_info) : dictionary_new();
+}

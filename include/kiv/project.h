@@ -1,0 +1,135 @@
+/* Projects: a folder holding a piece's patchers, media, code and data, with
+   a document "NAME.kivproj" (a dictionary written as JSON), items sorted into
+   categories by their file kind and search folders of its own. While an event
+   of a project is handled, file lookup asks the project first. A project is
+   an object of the nobox class "project"; free it with object_free.
+   Main thread only. */
+#ifndef KIV_PROJECT_H
+#define KIV_PROJECT_H
+
+#include "kiv/dictionary.h"
+#include "kiv/filetypes.h"
+#include "kiv/projects.h"
+
+KIV_BEGIN_C
+
+/* The folder identifier of a patcher held only in memory (no folder). */
+enum { PROJECT_EMBEDDED_FOLDER = 32767 };
+
+/* Creation flags of project_new: 1 the top-level patchers are not opened on
+   load, 2 the document is not written back when the project changes. */
+enum { PROJECT_FLAG_NOAUTOOPEN = 1, PROJECT_FLAG_NOSAVE = 2 };
+
+/* Item flags as the project view reads them. */
+enum {
+  PROJECT_ITEM_TOPLEVEL = 1,
+  PROJECT_ITEM_EXPLICIT = 2,
+  PROJECT_ITEM_LOCAL = 4,
+  PROJECT_ITEM_MISSING = 8,
+  PROJECT_ITEM_CHANGED = 16
+};
+
+/* A new project of that name in the folder (read from its document when one
+   is there), or null with the reasons on the console: no name, or a folder
+   that is the home folder, a volume root or a "Desktop". */
+KIV_EXPORT object *project_new(symbol *name, short folder, long flags);
+/* The open project of document "NAME.kivproj" in that folder, shown again,
+   or a new one registered as open; null when it cannot be made. */
+KIV_EXPORT object *project_load(const char *filename, short folder);
+/* Unpacks a zipped project (".kivzip") into the default projects folder and
+   opens it; null (reported) when the archive holds links or no project
+   document, or a project of its name exists there already. Its open actions
+   run only when the user allows them. */
+KIV_EXPORT object *project_unpack(const char *filename, short folder);
+/* The entries of a zip archive's central directory (the directory followed
+   by its end record, as in the file) that are symbolic links; -1 when the
+   bytes are no such directory. */
+KIV_EXPORT long project_archive_countlinks(const unsigned char *data, long size);
+/* Evaluates the project's "openactions.txt" (messages to named receivers):
+   0, also when there is none; -1 when it cannot be read. */
+KIV_EXPORT long project_openactions_read(object *project);
+/* The default projects folder ("Projects" in the user's folder of the
+   application, made when missing), or 0. */
+KIV_EXPORT short project_get_defaultpath(object *project);
+/* The projects opened through project_load, in opening order; owned by the
+   registry (do not free). */
+KIV_EXPORT t_linklist *project_getopenprojects(void);
+
+/* A new project in a new folder of that name in the parent, registered as
+   open; a name that is taken gets "-1", "-2", ... (warned), and an existing
+   folder is never deleted: replace only reuses one that holds nothing but
+   this project's document. The name used goes to chosen (KIV_PATH_MAX
+   bytes) when not null. Null when the folder cannot be made. */
+KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, long replace,
+                                     char *chosen);
+/* A copy of the project's folder under a new name in the destination (0:
+   the default projects folder) opened as a project with every search folder
+   of the original; null when the name is taken or the copy fails. */
+KIV_EXPORT object *project_clone(object *project, symbol *newname, short destination);
+
+/* The document as a new dictionary the caller frees; the two parts alone. */
+KIV_EXPORT t_dictionary *project_serialize(object *project);
+KIV_EXPORT t_dictionary *project_serialize_contents(object *project, long deviceexport);
+KIV_EXPORT t_dictionary *project_serialize_searchpath(object *project);
+/* Applies a document (or one part) to the project. */
+KIV_EXPORT void project_deserialize(object *project, t_dictionary *d);
+KIV_EXPORT void project_deserialize_contents(object *project, t_dictionary *d);
+KIV_EXPORT void project_deserialize_searchpath(object *project, t_dictionary *d);
+/* Writes the document into the project folder: 0, or -1 when the project
+   has no folder or the file cannot be written. */
+KIV_EXPORT long project_save(object *project);
+/* A string of the dictionary in composed Unicode form, newly allocated (the
+   caller frees it with sysmem_freeptr), or null; the same as a symbol. */
+KIV_EXPORT char *project_dictionary_getconformedstring(t_dictionary *d, symbol *key);
+KIV_EXPORT symbol *project_dictionary_getconformedsym(t_dictionary *d, symbol *key);
+
+/* The target folder or file relative to the base folder ("." the same,
+   "./a" inside, "../b" beside) into out (2048 bytes): 0, or -1 when either
+   name has no absolute form, they lie on different volumes (out then holds
+   the target) or the text does not fit. */
+KIV_EXPORT long path_torelativepath(const char *base, const char *target, char *out);
+/* Resolves a relative text ("./a/b", "../x", "a\\b") against a folder, one
+   segment at a time, into a file name and its folder: 0, or an error. */
+KIV_EXPORT long path_fromrelativepath(short base, const char *relative, char *filename,
+                                      short *folder);
+
+/* The project folder (0 when it has none); 1 when it has a folder; the
+   folder's own name into a KIV_PATH_MAX buffer. */
+KIV_EXPORT short project_getprojectfolder(object *project);
+KIV_EXPORT long project_has_path(object *project);
+KIV_EXPORT void project_getprojectfoldername(object *project, char *name);
+
+/* Adds a file as an explicit item after position index (-1: at the end):
+   1 when an item was added, 0 when the file was already an item or no
+   category takes its kind. *flags receives the item's PROJECT_ITEM_ flags
+   when not null. */
+KIV_EXPORT long project_add_file(object *project, const char *name, short folder, long index,
+                                 long *flags);
+/* 1 when no item has the name (case ignored), else 0 with the item's
+   PROJECT_ITEM_ flags in *flags when not null. */
+KIV_EXPORT long project_itemname_is_unique(object *project, const char *name, long *flags);
+/* Removes an explicit item; one that another item still needs stays as an
+   implicit one. 0, or -1 when there is no such item. */
+KIV_EXPORT long project_remove_item(object *project, const char *name);
+/* The number of items of every category. */
+KIV_EXPORT long project_getitemcount(object *project);
+
+/* Adds a search folder (path name; null or "<none>" an empty slot) at index
+   (-1: the end): 0, or -1 when the text names no folder. */
+KIV_EXPORT long project_searchpath_doadd(object *project, symbol *path, long recursive, long index,
+                                         long enabled, symbol *label);
+/* Puts the project folder back as the first search folder. */
+KIV_EXPORT void project_searchpath_addself(object *project);
+/* Rebuilds the project's cache of its enabled search folders' files. */
+KIV_EXPORT void project_searchpath_rebuild(object *project);
+/* Finds a file through the project: its items, its search folders, the
+   system's search path and the default folder, in that order; with *local
+   0 the system's version first. 0 found (*local: found in the project), -1
+   not found with the name restored. */
+KIV_EXPORT long project_locatefile_flags(object *project, char *name, short *path, t_fourcc *type,
+                                         const t_fourcc *types, long count, long *local,
+                                         long flags);
+
+KIV_END_C
+
+#endif

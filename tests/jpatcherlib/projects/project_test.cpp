@@ -1,0 +1,468 @@
+// Projects: names relative to a project folder, the document's keys and its
+// round trip through the project folder, the places a project refuses, the
+// open-projects registry, items and their categories, search folders, and
+// files found project first.
+
+#include "kiv/atom.h"
+#include "kiv/dictionary.h"
+#include "kiv/eventcontext.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
+#include "kiv/jsonfile.h"
+#include "kiv/locatefile.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/project.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string relative_text(const fs::path &base, const fs::path &target)
+{
+    char out[2048];
+    if (path_torelativepath(base.c_str(), target.c_str(), out) != 0)
+        return "<fail>";
+    return out;
+}
+
+TEST(ProjectRelativePath, TargetsRelativeToAFolder)
+{
+    kivtest::TempTree tree;
+    tree.dir("proj/media");
+    tree.dir("other/deep");
+    tree.file("proj/a.txt");
+    struct Case {
+        const char *target;
+        const char *expected;
+    } cases[] = {
+        {"proj", "."},         {"proj/media", "./media"},       {"proj/a.txt", "./a.txt"},
+        {"other", "../other"}, {"other/deep", "../other/deep"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(relative_text(tree.root / "proj", tree.root / c.target), c.expected) << c.target;
+    // A base that is a file stands for its folder.
+    EXPECT_EQ(relative_text(tree.root / "proj/a.txt", tree.root / "proj/media"), "./media");
+}
+
+TEST(ProjectRelativePath, TextsResolveSegmentBySegment)
+{
+    kivtest::TempTree tree;
+    tree.file("proj/media/x.wav");
+    tree.file("proj/b.txt");
+    tree.file("side/c.txt");
+    short base = tree.id("proj");
+    struct Case {
+        const char *text;
+        const char *folder;  // relative to the tree
+        const char *file;
+    } cases[] = {
+        {"./media/x.wav", "proj/media", "x.wav"},
+        {"media/x.wav", "proj/media", "x.wav"},
+        {"./media/../b.txt", "proj", "b.txt"},  // ".." pops only the segment before it
+        {"../side/c.txt", "side", "c.txt"},
+        {"..\\side\\c.txt", "side", "c.txt"},
+        {".", "proj", ""},
+        {"..", "", ""},
+        {"./media", "proj/media", ""},
+    };
+    for (const Case &c : cases) {
+        char file[KIV_PATH_MAX] = "?";
+        short folder = 0;
+        ASSERT_EQ(path_fromrelativepath(base, c.text, file, &folder), 0) << c.text;
+        EXPECT_EQ(folder, tree.id(c.folder)) << c.text;
+        EXPECT_STREQ(file, c.file) << c.text;
+    }
+    char file[KIV_PATH_MAX];
+    short folder = 0;
+    EXPECT_NE(path_fromrelativepath(base, "", file, &folder), 0);
+}
+
+TEST(ProjectRelativePath, RoundTripThroughBothHelpers)
+{
+    kivtest::TempTree tree;
+    tree.file("p/q/r/file.txt");
+    tree.dir("p/s");
+    char rel[2048];
+    ASSERT_EQ(path_torelativepath((tree.root / "p/s").c_str(), (tree.root / "p/q/r").c_str(), rel),
+              0);
+    EXPECT_STREQ(rel, "../q/r");
+    char file[KIV_PATH_MAX];
+    short folder = 0;
+    ASSERT_EQ(path_fromrelativepath(tree.id("p/s"), rel, file, &folder), 0);
+    EXPECT_EQ(folder, tree.id("p/q/r"));
+}
+
+// A project folder "Song" inside a fresh tree, its document written by hand.
+class Project : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (object *p : made)
+            object_free(p);
+    }
+    object *make(const char *name, const std::string &folder, long flags = 0)
+    {
+        object *p = project_new(gensym(name), tree.id(folder), flags);
+        if (p)
+            made.push_back(p);
+        return p;
+    }
+    void forget(object *p)
+    {
+        made.erase(std::remove(made.begin(), made.end(), p), made.end());
+        object_free(p);
+    }
+    static std::vector<std::string> keys(t_dictionary *d)
+    {
+        long n = 0;
+        symbol **k = nullptr;
+        dictionary_getkeys_ordered(d, &n, &k);
+        std::vector<std::string> out;
+        for (long i = 0; i < n; i++)
+            out.push_back(k[i]->name);
+        if (k)
+            sysmem_freeptr(k);
+        return out;
+    }
+    static t_dictionary *sub(t_dictionary *d, const char *key)
+    {
+        object *o = nullptr;
+        dictionary_getdictionary(d, gensym(key), &o);
+        return (t_dictionary *)o;
+    }
+    long locate(object *p, const char *name, long *local, std::string *found = nullptr,
+                short *where = nullptr)
+    {
+        char buf[KIV_PATH_MAX];
+        snprintf(buf, sizeof buf, "%s", name);
+        short path = 0;
+        t_fourcc type = 0;
+        long r = project_locatefile_flags(p, buf, &path, &type, nullptr, 0, local, 0);
+        if (found)
+            *found = buf;
+        if (where)
+            *where = path;
+        return r;
+    }
+
+    // The kinds the init files give audio files and scripts.
+    static void register_kinds()
+    {
+        fileformat_add(gensym(".wav"), gensym("WAVE"), 0, gensym("WAVE audio"),
+                       gensym("audiofile"));
+        fileformat_add(gensym(".js"), gensym("TEXT"), 0, gensym("Script"), gensym("javascript"));
+    }
+
+    kivtest::TempTree tree;
+    std::vector<object *> made;
+};
+
+TEST_F(Project, NewProjectWritesEveryKeyInOrderAndEmptyParts)
+{
+    tree.dir("Song");
+    object *p = make("Song", "Song");
+    ASSERT_NE(p, nullptr);
+    t_dictionary *d = project_serialize(p);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(keys(d),
+              (std::vector<std::string>{"name", "version", "creationdate", "modificationdate",
+                                        "viewrect", "autoorganize", "hideprojectwindow",
+                                        "showdependencies", "autolocalize", "contents", "layout",
+                                        "searchpath", "detailsvisible", "akvdtype", "readonly"}));
+    EXPECT_TRUE(keys(sub(d, "contents")).empty());
+    EXPECT_TRUE(keys(sub(d, "layout")).empty());
+    EXPECT_TRUE(keys(sub(d, "searchpath")).empty());  // its own folder is never written
+    object_free(d);
+}
+
+TEST_F(Project, SavedProjectReopensWithItemsFoldersAndDates)
+{
+    tree.file("Song/patchers/main.kivpat", "{\"patcher\":{\"boxes\":[]}}");
+    tree.file("Song/media/drum.wav", "RIFF");
+    register_kinds();
+    tree.file("Extra/notes.txt", "n");
+    object *p = make("Song", "Song");
+    ASSERT_NE(p, nullptr);
+    long flags = 0;
+    EXPECT_EQ(project_add_file(p, "main.kivpat", tree.id("Song/patchers"), -1, &flags), 1);
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);  // the first patcher opens with the project
+    EXPECT_EQ(project_add_file(p, "drum.wav", tree.id("Song/media"), -1, nullptr), 1);
+    EXPECT_EQ(project_add_file(p, "main.kivpat", tree.id("Song/patchers"), -1, nullptr), 0);
+    ASSERT_EQ(project_searchpath_doadd(p, gensym((tree.root / "Extra").c_str()), 1, -1, 1,
+                                       gensym("extra")),
+              0);
+    t_dictionary *before = project_serialize(p);
+    int64_t created = 0;
+    dictionary_getlong(before, gensym("creationdate"), &created);
+    object_free(before);
+    // Every change was written to the document; no explicit save is needed.
+    ASSERT_TRUE(fs::exists(tree.root / "Song/Song.kivproj"));
+    forget(p);
+
+    object *again = make("Song", "Song");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(project_getitemcount(again), 2);
+    EXPECT_EQ(project_itemname_is_unique(again, "MAIN.kivpat", &flags), 0);
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+    t_dictionary *d = project_serialize(again);
+    EXPECT_EQ(keys(sub(d, "contents")), (std::vector<std::string>{"patchers", "media"}));
+    t_dictionary *search = sub(d, "searchpath");
+    ASSERT_EQ(keys(search), std::vector<std::string>{"0"});
+    const char *rel = nullptr;
+    dictionary_getstring(sub(search, "0"), gensym("projectrelativepath"), &rel);
+    EXPECT_STREQ(rel, "../Extra");
+    int64_t reread = 0;
+    dictionary_getlong(d, gensym("creationdate"), &reread);
+    EXPECT_EQ(reread, created);
+    object_free(d);
+    std::string found;
+    long local = 1;
+    EXPECT_EQ(locate(again, "notes.txt", &local, &found), 0);  // the extra folder came back
+}
+
+TEST_F(Project, DocumentRulesOnReading)
+{
+    tree.dir("Song");
+    object *p = make("Song", "Song");
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        const char *json;
+        int64_t readonly;
+    } cases[] = {{"{\"name\":\"Song\"}", 1}, {"{\"name\":\"Song\",\"readonly\":0}", 0}};
+    for (const Case &c : cases) {
+        t_dictionary *d = nullptr;
+        fs::path f = tree.file("doc.json", c.json);
+        ASSERT_EQ(dictionary_read("doc.json", tree.id(), &d), 0);
+        project_deserialize(p, d);
+        object_free(d);
+        t_dictionary *out = project_serialize(p);
+        int64_t ro = -1;
+        dictionary_getlong(out, gensym("readonly"), &ro);
+        EXPECT_EQ(ro, c.readonly) << c.json;
+        object_free(out);
+    }
+    kivtest::ConsoleCapture console;
+    t_dictionary *d = dictionary_new();
+    dictionary_appendsym(d, gensym("name"), gensym("Other"));
+    dictionary_appendlong(d, gensym("version"), 2);
+    project_deserialize(p, d);
+    object_free(d);
+    EXPECT_TRUE(console.contains("wrong name"));
+    EXPECT_FALSE(console.contains("project Song created with a newer version of Kiv"));
+}
+
+TEST_F(Project, RefusedPlacesAndMissingNames)
+{
+    kivtest::ConsoleCapture console;
+    tree.dir("Desktop");
+    EXPECT_EQ(make("Song", "Desktop"), nullptr);
+    EXPECT_TRUE(console.contains("Please put the Song.kivproj file back in its original enclosing "
+                                 "folder and try again."));
+    short home = 0;
+    path_fromnativefolder(getenv("HOME"), &home);
+    EXPECT_EQ(project_new(gensym("Song"), home, 0), nullptr);
+    tree.dir("ok");
+    EXPECT_EQ(make("", "ok"), nullptr);
+    EXPECT_TRUE(
+        console.contains("a project without a name is like a day without sunshine. fatal."));
+}
+
+TEST_F(Project, LoadingTheSameDocumentTwiceGivesOneProject)
+{
+    tree.dir("A/Song");
+    tree.dir("B/Song");
+    object *a = project_load("Song.kivproj", tree.id("A/Song"));
+    object *again = project_load("Song.kivproj", tree.id("A/Song"));
+    object *b = project_load("Song.kivproj", tree.id("B/Song"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, again);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(linklist_getsize(project_getopenprojects()), 2);
+    object_free(a);
+    object_free(b);
+    EXPECT_EQ(linklist_getsize(project_getopenprojects()), 0);
+}
+
+TEST_F(Project, ItemsGoToTheCategoryOfTheirKind)
+{
+    tree.file("Song/a.kivpat", "{}");
+    tree.file("Song/b.kivpat", "{}");
+    tree.file("Song/c.js", "x");
+    register_kinds();
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    long flags = 0;
+    EXPECT_EQ(project_add_file(p, "a.kivpat", tree.id("Song"), -1, &flags), 1);
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+    EXPECT_EQ(project_add_file(p, "b.kivpat", tree.id("Song"), -1, &flags), 1);
+    EXPECT_FALSE(flags & PROJECT_ITEM_TOPLEVEL);  // only the first patcher
+    EXPECT_EQ(project_add_file(p, "c.js", tree.id("Song"), -1, nullptr), 1);
+    t_dictionary *contents = project_serialize_contents(p, 0);
+    EXPECT_EQ(keys(contents), (std::vector<std::string>{"patchers", "code"}));
+    EXPECT_EQ(keys(sub(contents, "patchers")), (std::vector<std::string>{"a.kivpat", "b.kivpat"}));
+    object_free(contents);
+    EXPECT_EQ(project_remove_item(p, "B.KIVPAT"), 0);
+    EXPECT_EQ(project_itemname_is_unique(p, "b.kivpat", nullptr), 1);
+    EXPECT_EQ(project_remove_item(p, "b.kivpat"), -1);
+}
+
+TEST_F(Project, DependencyCacheMakesImplicitItemsThatFollowTheirParent)
+{
+    tree.file("Song/lib/sub.kivpat", "{\"patcher\":{}}");
+    tree.file("Song/main.kivpat",
+              "{\"patcher\":{\"dependency_cache\":[{\"name\":\"sub.kivpat\",\"type\":\"JSON\"}]}}");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(project_add_file(p, "main.kivpat", tree.id("Song"), -1, nullptr), 1);
+    long flags = 0;
+    ASSERT_EQ(project_itemname_is_unique(p, "sub.kivpat", &flags), 0);
+    EXPECT_FALSE(flags & PROJECT_ITEM_EXPLICIT);
+    EXPECT_FALSE(flags & PROJECT_ITEM_MISSING);
+    // Implicit items are not written to the document.
+    t_dictionary *contents = project_serialize_contents(p, 0);
+    EXPECT_EQ(keys(sub(contents, "patchers")), std::vector<std::string>{"main.kivpat"});
+    object_free(contents);
+    // Including the dependency and then un-including it keeps it while its
+    // parent needs it; removing the parent removes it.
+    EXPECT_EQ(project_add_file(p, "sub.kivpat", tree.id("Song/lib"), -1, &flags), 0);
+    EXPECT_TRUE(flags & PROJECT_ITEM_EXPLICIT);
+    EXPECT_EQ(project_remove_item(p, "sub.kivpat"), 0);
+    EXPECT_EQ(project_itemname_is_unique(p, "sub.kivpat", nullptr), 0);
+    EXPECT_EQ(project_remove_item(p, "main.kivpat"), 0);
+    EXPECT_EQ(project_itemname_is_unique(p, "sub.kivpat", nullptr), 1);
+}
+
+TEST_F(Project, SearchFoldersKeepTheProjectFolderFirst)
+{
+    tree.dir("Song");
+    tree.dir("X");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    symbol *x = gensym((tree.root / "X").c_str());
+    EXPECT_EQ(project_searchpath_doadd(p, x, 0, -1, 1, nullptr), 0);
+    EXPECT_EQ(project_searchpath_doadd(p, x, 1, -1, 1, nullptr), 0);  // one slot, moved
+    EXPECT_EQ(
+        project_searchpath_doadd(p, gensym((tree.root / "nothing").c_str()), 0, -1, 1, nullptr),
+        -1);
+    kivtest::ConsoleCapture console;
+    object_method(p, gensym("removesearchpath"), 0L);  // slot 0 is the project's own
+    object_method(p, gensym("listsearchpath"));
+    auto lines = console.texts();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "1: " + std::string(x->name) + " (e: 1, r: 1)");
+}
+
+TEST_F(Project, FilesAreFoundProjectFirst)
+{
+    tree.file("Song/media/loop.txt", "project");
+    tree.file("Song/abc.kivpat", "{}");
+    tree.file("Global/loop.txt", "global");
+    tree.file("Global/onlyglobal.txt", "global");
+    path_setdefault(tree.id(tree.dir("default").filename().string()), 0);
+    path_addpath(tree.id("Global"), 0, 0);
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    short where = 0;
+    long local = 1;
+    ASSERT_EQ(locate(p, "loop.txt", &local, nullptr, &where), 0);
+    EXPECT_EQ(where, tree.id("Song/media"));
+    EXPECT_EQ(local, 1);
+    local = 0;  // the system's version
+    ASSERT_EQ(locate(p, "loop.txt", &local, nullptr, &where), 0);
+    EXPECT_EQ(where, tree.id("Global"));
+    local = 1;
+    ASSERT_EQ(locate(p, "onlyglobal.txt", &local, nullptr, &where), 0);
+    EXPECT_EQ(local, 0);
+    std::string found;
+    ASSERT_EQ(locate(p, "abc.pat", &local, &found), 0);  // an older name finds the newer file
+    EXPECT_EQ(found, "abc.kivpat");
+    ASSERT_NE(locate(p, "nowhere.txt", &local, &found), 0);
+    EXPECT_EQ(found, "nowhere.txt");
+
+    // The system's search asks the project of the current event.
+    char name[KIV_PATH_MAX] = "loop.txt";
+    t_fourcc type = 0;
+    ASSERT_EQ(locatefile_extended(name, &where, &type, nullptr, 0), 0);
+    EXPECT_EQ(where, tree.id("Global"));
+    eventcontext_begin(EVENTCONTEXT_CLASS_UI, 0, 0, p);
+    EXPECT_EQ(event_getproject(), p);
+    ASSERT_EQ(locatefile_extended(name, &where, &type, nullptr, 0), 0);
+    EXPECT_EQ(where, tree.id("Song/media"));
+    eventcontext_end();
+    EXPECT_EQ(event_getproject(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Project, ACloneKeepsEverySearchFolder)
+{
+    tree.dir("Song");
+    tree.file("Extra/a.txt");
+    tree.file("More/b.txt");
+    object *p = make("Song", "Song");
+    ASSERT_NE(p, nullptr);
+    for (const char *f : {"Extra", "More"})
+        ASSERT_EQ(project_searchpath_doadd(p, gensym((tree.root / f).c_str()), 0, -1, 1, nullptr),
+                  0);
+    object *copy = project_clone(p, gensym("Copy"), tree.id());
+    ASSERT_NE(copy, nullptr);
+    made.push_back(copy);
+    EXPECT_TRUE(fs::exists(tree.root / "Copy/Copy.kivproj"));
+    EXPECT_FALSE(fs::exists(tree.root / "Copy/Song.kivproj"));
+    t_dictionary *d = project_serialize(copy);
+    EXPECT_EQ(keys(sub(d, "searchpath")), (std::vector<std::string>{"0", "1"}));
+    object_free(d);
+    long local = 1;
+    EXPECT_EQ(locate(copy, "a.txt", &local), 0);
+    EXPECT_EQ(locate(copy, "b.txt", &local), 0);
+    EXPECT_EQ(project_clone(p, gensym("Copy"), tree.id()), nullptr);  // the name is taken
+}
+
+TEST_F(Project, ANewProjectFolderNeverDeletesAnExistingOne)
+{
+    tree.file("Song/keep.txt", "mine");
+    kivtest::ConsoleCapture console;
+    char chosen[KIV_PATH_MAX] = "";
+    for (long replace : {0L, 1L}) {
+        object *p =
+            project_newatpath(gensym("Song"), tree.id(), PROJECT_FLAG_NOSAVE, replace, chosen);
+        ASSERT_NE(p, nullptr);
+        made.push_back(p);
+        EXPECT_STREQ(chosen, replace ? "Song-2" : "Song-1");
+    }
+    EXPECT_TRUE(fs::exists(tree.root / "Song/keep.txt"));
+    EXPECT_TRUE(console.contains("The project Song already exists. Using the name Song-1 instead"));
+}
+
+TEST_F(Project, SavecollBuildsTheCollectiveOfTheTopLevelPatcher)
+{
+    tree.file("Song/patchers/main.kivpat",
+              "{\"patcher\":{\"fileversion\":1,\"rect\":[0.0,0.0,200.0,200.0],\"boxes\":[],"
+              "\"lines\":[]}}");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    kivtest::ConsoleCapture console;
+    EXPECT_EQ((long)(intptr_t)object_method(p, gensym("savecoll")), -1);  // nothing to build yet
+    EXPECT_EQ(project_add_file(p, "main.kivpat", tree.id("Song/patchers"), -1, nullptr), 1);
+    EXPECT_EQ((long)(intptr_t)object_method(p, gensym("savecoll")), 0);
+    EXPECT_TRUE(fs::exists(tree.root / "Song/Song.kvf"));
+}
+
+}  // namespace
