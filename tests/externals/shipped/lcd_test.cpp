@@ -10,6 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/defer.h"
+#include "kiv/filedialog.h"
 #include "kiv/jgraphics.h"
 #include "kiv/mess.h"
 #include "kiv/path.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::ConsoleCapture;
@@ -196,6 +198,12 @@ TEST_F(Lcd, DisplayListsDrawThePixelsTheirMessagesName)
         {"color 5 is yellow and 261 the same",
          {"color 261", "paintrect 0 0 4 4"},
          {{1, 1, kYellow}}},
+        {"color -1 takes the low byte too: black",
+         {"color -1", "paintrect 0 0 4 4"},
+         {{1, 1, kBlack}}},
+        {"pen mode 32 blends by the operation colour; another mode is opaque again",
+         {"penmode 32", "oprgb 128 128 128", "paintrect 0 0 4 4", "penmode 8", "paintrect 4 4 8 8"},
+         {{1, 1, {255, 127, 127, 127}}, {5, 5, kBlack}}},
         {"setpixel paints one pixel and leaves the drawing colour",
          {"setpixel 3 4 255 0 0", "paintrect 10 10 12 12"},
          {{3, 4, kRed}, {4, 4, kWhite}, {3, 3, kWhite}, {11, 11, kBlack}}},
@@ -587,6 +595,44 @@ TEST_F(Lcd, WritePictWritesTheSurfaceAsAPng)
     EXPECT_PIXEL(at(5, 4), kYellow);
     jgraphics_surface_destroy(png);
     fs::remove(file);
+}
+
+// Removing pictures from another thread waits for the main thread, where the
+// replay draws them: a surface is never freed under a replay.
+TEST_F(Lcd, PicturesRemovedFromAnotherThreadGoBetweenReplays)
+{
+    std::string file = picture("thread.png", 10, 10);
+    make("rvl.lcd 4 char 20 20");
+    send("readpict logo " + file);
+    drain();
+    std::thread remover([&] {
+        for (int i = 0; i < 50; i++) {
+            send(i % 2 ? "deletepict logo" : "clearpicts");
+        }
+    });
+    for (int i = 0; i < 50; i++) {
+        send("drawpict logo 0 0");
+        output();
+    }
+    remover.join();
+    drain();
+    send("clear");
+    send("drawpict logo 0 0");
+    output();
+    EXPECT_PIXEL(at(0, 0), kWhite);
+    fs::remove(file);
+}
+
+TEST_F(Lcd, WritePictWithoutANameAsksForOneAndCancellingWritesNothing)
+{
+    ConsoleCapture console;
+    make("rvl.lcd 4 char 4 4");
+    output();
+    dialog_setsuppress(1);
+    send("writepict");
+    drain();
+    dialog_setsuppress(0);
+    EXPECT_EQ(console.texts(), std::vector<std::string>{});
 }
 
 TEST_F(Lcd, WritePictToAFolderThatIsNotThereReportsIt)
