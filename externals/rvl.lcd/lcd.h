@@ -104,6 +104,9 @@ enum LcdCode : uint16_t {
     kGetPixel = 41,
 };
 
+// Handlers of any shape as the general method shape.
+template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))fn; }
+
 // ---- lcd_record.cpp ----
 
 // Registers the drawing messages on the box class; each forwards to the

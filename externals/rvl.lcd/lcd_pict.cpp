@@ -26,8 +26,6 @@
 
 namespace {
 
-template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))fn; }
-
 bool is_name(const atom *a) { return atom_gettype(a) == ATOM_SYM || atom_gettype(a) == ATOM_LONG; }
 
 bool has_name(const lcd_pict *p, const atom *name)

@@ -226,8 +226,6 @@ void close_region(void *box, symbol *, long, atom *)
 void delete_region(void *, symbol *, long, atom *) {}
 void clear_regions(void *) {}
 
-template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))fn; }
-
 }  // namespace
 
 void lcd_freechain(lcd_elem *e)

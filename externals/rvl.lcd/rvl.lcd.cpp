@@ -31,8 +31,6 @@ struct t_lcd_box {
 
 kivclass *s_box_class;
 
-template <typename Fn> method as_method(Fn fn) { return (method)(void (*)(void))fn; }
-
 // A surface of that size filled with the background colour, its context and
 // a drawing state on it; false, with nothing kept, when one is not made.
 bool make_surface(long width, long height, const t_jrgba &bg, t_jsurface **s, t_jgraphics **g,
@@ -129,6 +127,20 @@ void lcd_free(t_rvl_object *ob)
     free_surface(x);
 }
 
+// One row of `count` 4-byte cells, each cell's bytes in the reverse order:
+// the surface holds blue, green, red, alpha where the matrix holds alpha,
+// red, green, blue.
+inline void copy_reversed(const unsigned char *from, long fromstep, unsigned char *to, long tostep,
+                          long count)
+{
+    for (long i = 0; i < count; i++, from += fromstep, to += tostep) {
+        to[0] = from[3];
+        to[1] = from[2];
+        to[2] = from[1];
+        to[3] = from[0];
+    }
+}
+
 // The surface's pixels (blue, green, red, alpha bytes) into the output as
 // alpha, red, green, blue planes.
 long lcd_calc(t_rvl_object *ob, long, t_rvl_matrix **, long numoutputs, t_rvl_matrix **outputs)
@@ -153,16 +165,8 @@ long lcd_calc(t_rvl_object *ob, long, t_rvl_matrix **, long numoutputs, t_rvl_ma
             if (!d) {
                 err = RVL_ERR_INVALID_OUTPUT;
             } else {
-                for (long y = 0; y < x->height; y++) {
-                    const unsigned char *s = px + y * stride;
-                    unsigned char *o = d + y * info.dimstride[1];
-                    for (long i = 0; i < x->width; i++, s += 4, o += 4) {
-                        o[0] = s[3];
-                        o[1] = s[2];
-                        o[2] = s[1];
-                        o[3] = s[0];
-                    }
-                }
+                for (long y = 0; y < x->height; y++)
+                    copy_reversed(px + y * stride, 4, d + y * info.dimstride[1], 4, x->width);
             }
         }
         if (px)
@@ -198,16 +202,8 @@ long lcd_drawmatrix(t_rvl_lcd *x, t_rvl_matrix *m)
             long w = std::min<long>(x->width, info.dimcount > 0 ? info.dim[0] : 0);
             long h = std::min<long>(x->height, info.dimcount > 1 ? info.dim[1] : 1);
             long rowstride = info.dimcount > 1 ? info.dimstride[1] : 0;
-            for (long y = 0; y < h; y++) {
-                unsigned char *s = px + y * stride;
-                const unsigned char *c = d + y * rowstride;
-                for (long i = 0; i < w; i++, s += 4, c += info.dimstride[0]) {
-                    s[0] = c[3];
-                    s[1] = c[2];
-                    s[2] = c[1];
-                    s[3] = c[0];
-                }
-            }
+            for (long y = 0; y < h; y++)
+                copy_reversed(d + y * rowstride, info.dimstride[0], px + y * stride, 4, w);
         }
     }
     if (px)
