@@ -397,12 +397,15 @@ void lcd_draw(t_rvl_lcd *x)
         qd->forecolor.alpha = blend_alpha(x);
     qd_SetForeJColor(qd, qd->forecolor);
     qd_SetBackJColor(qd, qd->backcolor);
-    if (x->recording != 0)
-        return;
+    // While a region is recorded nothing is drawn and the list waits.
     critical_enter(0);
-    lcd_elem *chain = x->first;
-    x->first = x->last = nullptr;
+    const bool recording = x->recording != 0;
+    lcd_elem *chain = recording ? nullptr : x->first;
+    if (!recording)
+        x->first = x->last = nullptr;
     critical_exit(0);
+    if (recording)
+        return;
     const t_rect bounds = {0, 0, (double)x->width, (double)x->height};
     for (lcd_elem *e = chain; e; e = e->next)
         draw_element(x, e, &bounds);
