@@ -93,11 +93,11 @@ void free_box(t_formatpalette *x, object *&box)
 {
     if (!box)
         return;
-    object_detach_byptr(x, box);
-    if (x->patcher)
+    // Without the patcher the box went with it: only the pointer is left.
+    if (x->patcher) {
+        object_detach_byptr(x, box);
         jpatcher_deleteobj(x->patcher, box);
-    else
-        object_free(box);
+    }
     box = nullptr;
 }
 
@@ -597,6 +597,10 @@ long formatpalette_notify(t_formatpalette *x, symbol *, symbol *msg, void *sende
 {
     object *from = (object *)sender;
     if (msg == _sym_free) {
+        // The patcher also tells its clients of each box of it that goes
+        // (data: the box); only its own going has no data.
+        if (from == x->patcher && data)
+            return 0;
         if (from == x->patcher) {
             object_detach_byptr(x, from);
             x->patcher = nullptr;

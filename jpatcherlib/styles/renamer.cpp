@@ -85,7 +85,7 @@ long renamer_notify(t_renamer *x, symbol *, symbol *msg, void *sender, void *dat
         symbol *name = data ? (symbol *)object_method(data, _sym_getname) : nullptr;
         if (name == _sym_visible && !object_attr_getlong(x->view, _sym_visible))
             finish(x);
-    } else if (msg == _sym_free && sender == x->patcher) {
+    } else if (msg == _sym_free && sender == x->patcher && !data) {
         x->patcher = nullptr;
         x->view = nullptr;
         x->comment = x->entry = nullptr;

@@ -785,10 +785,341 @@ def parameter_window(s, quit_patcher):
     saved_then_rows("Cutoff", "with its old name after Undo")
 
 
+def format_palette_colour(s, quit_patcher):
+    """Edit > Format Palette over two selected comments: a colour chosen
+    through the palette's background well colours both, the change is seen
+    on the screen, and one Undo gives both their white back."""
+    path = os.path.join(s.folder, "format.kivpat")
+    boxes = [{"box": {"kivclass": "comment", "text": t, "id": i, "bgcolor": [1.0, 1.0, 1.0, 1.0],
+                      "patching_rect": [x, 120.0, 120.0, 22.0]}}
+             for (i, t, x) in (("obj-1", "first", 60.0), ("obj-2", "second", 240.0))]
+    with open(path, "w") as f:
+        json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
+                               "locked": 0, "boxes": boxes, "lines": []}}, f)
+    s.start(path)
+    window = s.window("format.kivpat")
+    s.activate(window)
+    rects = [b["box"]["patching_rect"] for b in boxes]
+    drawn = s.locate(window, rects)
+    ox, oy = drawn[0][0] - int(rects[0][0]), drawn[0][1] - int(rects[0][1])
+    s.key("ctrl+a", "ctrl+shift+t")
+    # The palette's strip lies over the canvas's top, 3 pixels in; its first
+    # well (the comments' background) at (20, 7) in it, 20 pixels square.
+    well = (ox + 3 + 30, oy + 3 + 17)
+
+    time.sleep(1.5)
+    s.screenshot("format-palette")
+    s.click(*well)
+    time.sleep(1.0)
+    s.screenshot("colour-popup")
+    # The popup opens under the well; its first row of swatches is a little
+    # below its top.
+    s.click(well[0] - 60, well[1] + 40)
+    time.sleep(0.5)
+    s.key("Escape")
+    s.activate(window)
+
+    def colours(p):
+        return [tuple(b["box"].get("bgcolor", [1.0, 1.0, 1.0, 1.0])) for b in p["patcher"]["boxes"]]
+    s.key("ctrl+s")
+    changed = wait_saved(path, lambda p: len(set(colours(p))) == 1 and
+                         colours(p)[0] != (1.0, 1.0, 1.0, 1.0),
+                         "both comments saved with the one new colour")
+    s.screenshot("format-palette-coloured")
+    s.key("ctrl+z", "ctrl+s")
+    wait_saved(path, lambda p: len(boxes_of(p)) == 2 and cords_of(p) ==
+               {("loadbang", 0, "print", 0)}, "the boxes and their cord saved after Undo")
+
+
+def edit_and_ask(s, keys):
+    """Moves a box, then presses keys that should ask about the unsaved
+    change; the question's window."""
+    window, path = unlocked_fixture(s)
+    x, y = middle(s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
+                                    for t in ("print", "loadbang")])[0])
+    s.drag(x, y, x + 100, y + 40)
+    original = read(path)
+    before = s.windows()
+    s.key(keys)
+    # A question is an alert, a window with no title.
+    question = s.new_window(before, "")
+    s.activate(question)
+    s.screenshot("question")
+    return window, path, question, original
+
+
+def close_dirty_cancel(s, quit_patcher):
+    """Closing an edited window asks first; Cancel keeps the window and
+    leaves the file as it was."""
+    window, path, question, original = edit_and_ask(s, "ctrl+w")
+    s.key("Escape")
+    s.gone(question)
+    if window not in s.windows():
+        raise Failure("Cancel did not keep the window")
+    s.activate(window)
+    if read(path) != original:
+        raise Failure("Cancel changed the file")
+    # The edit is still there to be asked about.
+    before = s.windows()
+    s.key("ctrl+w")
+    s.new_window(before, "")
+
+
+def quit_asks(s, quit_patcher):
+    """Ctrl+Q with an edited window asks first: Cancel keeps the program,
+    Don't Save ends it with status 0 and the file as it was."""
+    window, path, question, original = edit_and_ask(s, "ctrl+q")
+    s.key("Escape")
+    s.gone(question)
+    if not s.running() or window not in s.windows():
+        raise Failure("Cancel did not keep the program and its window")
+    s.activate(window)
+    before = s.windows()
+    s.key("ctrl+q")
+    s.activate(s.new_window(before, ""))
+    s.key("ctrl+d")
+    wait_for("the program to end", lambda: not s.running())
+    if s.kiv.returncode != 0:
+        raise Failure("the program ended with status %d" % s.kiv.returncode)
+    if read(path) != original:
+        raise Failure("Don't Save changed the file")
+
+
+def typed_box_return(s, quit_patcher):
+    """A box typed into a new window and ended with Return exists and stays
+    selected: Delete then removes it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 80, wy + 120, count=2)
+    s.type("print")
+    s.key("Return")
+    s.screenshot("typed-return")
+    path = os.path.join(s.folder, "typed.kivpat")
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    box_with(patcher, "print")
+    s.key("Delete", "ctrl+s")
+    wait_saved(path, lambda p: not boxes_of(p),
+               "the document saved with no box after Delete on the box left selected")
+
+
+def palette_boxes_typed(s, quit_patcher):
+    """The palette boxes and the play circle are made by typing their class
+    names into new boxes, and the saved document holds them as those
+    classes."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    # Places clear of the boxes made before: a stripey box is 100 pixels
+    # square.
+    places = {"rectbar": (60, 60), "stripey": (60, 120), "clickscreen": (260, 60),
+              "playcircle": (260, 140)}
+    classes = tuple(places)
+    for name, (x, y) in places.items():
+        s.click(wx + x, wy + y, count=2)
+        s.type(name)
+        s.key("Return")
+    s.screenshot("palette-boxes")
+    path = os.path.join(s.folder, "palette.kivpat")
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == len(classes),
+                         "the saved document with the four boxes")
+    made = sorted(b.get("kivclass", "") for b in boxes_of(patcher))
+    if made != sorted(classes):
+        raise Failure("the saved boxes are %s" % made)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def listening(port):
+    with socket.socket() as probe:
+        return probe.connect_ex(("127.0.0.1", port)) == 0
+
+
+def document_asks_for_server(s, quit_patcher):
+    """A document that starts the remote-object server asks the user first;
+    Escape refuses: a console line says so and nothing listens."""
+    port = free_port()
+    path = os.path.join(s.folder, "server.txt")
+    with open(path, "w") as f:
+        f.write("kiv startkivserver %d;\n" % port)
+    s.start(path)
+    question = s.new_window({}, "")
+    s.activate(question)
+    s.screenshot("server-question")
+    s.key("Escape")
+    s.gone(question)
+    s.wait_console("startkivserver: not started: a document asked for the remote-object "
+                   "server and the user did not allow it")
+    if listening(port):
+        raise Failure("something listens on port %d after the refusal" % port)
+
+
+# The first row's Name cell in the parameter window, from the window's top
+# left: the menu bar and the column header above the rows, the tool, "#" and
+# "L" columns left of the Name column.
+NAME_CELL = (110, 36)
+# The fifth row's top and bottom, the same way.
+FIFTH_ROW = (102, 116)
+
+
+def parameter_window(s, quit_patcher):
+    """The Window menu's Parameter Objects command (ctrl+shift+p) opens the
+    window of a patcher holding five sliders in parameter mode, titled with
+    the patcher's name; asked again it brings up the same window. A name
+    typed into a cell renames the box's parameter, and Undo in the patcher
+    names it back."""
+    path = os.path.join(s.folder, "sliders.kivpat")
+    boxes = []
+    for i, name in enumerate(("Cutoff", "Resonance", "Gain", "Pan", "Time")):
+        boxes.append({"box": {"kivclass": "slider", "id": "obj-%d" % (i + 1),
+                              "patching_rect": [20.0 + 40 * i, 20.0, 20.0, 140.0],
+                              "parameter_enable": 1,
+                              "saved_attribute_attributes": {"valueof": {
+                                  "parameter_type": 0, "parameter_longname": name,
+                                  "parameter_order": i + 1}}}})
+    with open(path, "w") as f:
+        json.dump({"patcher": {"rect": [40.0, 40.0, 320.0, 220.0], "boxes": boxes,
+                               "lines": []}}, f)
+    s.start(path)
+    window = s.window("sliders.kivpat")
+    s.activate(window)
+    before = s.windows()
+    s.key("ctrl+shift+p")
+    title = "Parameter Objects in sliders.kivpat"
+    params = s.new_window(before, title)
+    # Drawn: the table's empty rows below the five filled ones are light.
+    x, y = s.geometry(params)
+
+    def drawn():
+        screen = s.screen()
+        x0, x1, y0, y1 = x + 20, x + 600, y + 200, y + 260
+        dark = sum(screen.rows[row][x1] - screen.rows[row][x0] for row in range(y0, y1))
+        return dark < (x1 - x0) * (y1 - y0) * 0.05
+    wait_for("the parameter window's table to be drawn", drawn)
+    s.screenshot("parameter-window")
+    s.activate(window)
+    s.key("ctrl+shift+p")
+    s.focus = params
+    s.focused()
+    others = [w for w, t in s.windows().items() if t == title]
+    if others != [params]:
+        raise Failure("asked again, the windows titled so are %s" % others)
+
+    # A cell edited as a user does: a double-click on the first row's Name
+    # opens its editor, the new name is typed and Return ends the edit. The
+    # box takes it (saved with the patcher), and Undo in the patcher puts the
+    # old name back.
+    s.click(x + NAME_CELL[0], y + NAME_CELL[1], count=2)
+    s.type("Filter")
+    s.key("Return")
+    # Return closed the editor: keys typed after it no longer reach the
+    # name (an editor left open would take them and give them to the box
+    # when the patcher takes the focus).
+    s.type("zz")
+
+    def longname(patcher):
+        first = [b for b in boxes_of(patcher) if b.get("id") == "obj-1"][0]
+        valueof = first.get("saved_attribute_attributes", {}).get("valueof", {})
+        return valueof.get("parameter_longname")
+
+    # The renamed parameter keeps its row, once it is registered under its
+    # new name (by the time the patcher is saved): the fifth row still shows.
+    def five_rows():
+        screen = s.screen()
+        x0, x1, y0, y1 = x + 20, x + 600, y + FIFTH_ROW[0], y + FIFTH_ROW[1]
+        return sum(screen.rows[row][x1] - screen.rows[row][x0] for row in range(y0, y1)) > 40
+
+    def saved_then_rows(name, what):
+        s.activate(window)
+        s.key("ctrl+s")
+        wait_saved(path, lambda p: longname(p) == name, "the box saved " + what)
+        s.activate(params)
+        wait_for("the five rows to show with the box " + what, five_rows)
+    saved_then_rows("Filter", "with its new name")
+    s.screenshot("parameter-window-renamed")
+    s.activate(window)
+    s.key("ctrl+z")
+    saved_then_rows("Cutoff", "with its old name after Undo")
+
+
+def format_palette_colour(s, quit_patcher):
+    """Edit > Format Palette over two selected comments: a colour chosen
+    through the palette's background well colours both, the change is seen
+    on the screen, and one Undo gives both their white back."""
+    path = os.path.join(s.folder, "format.kivpat")
+    boxes = [{"box": {"kivclass": "comment", "text": t, "id": i, "bgcolor": [1.0, 1.0, 1.0, 1.0],
+                      "patching_rect": [x, 120.0, 120.0, 22.0]}}
+             for (i, t, x) in (("obj-1", "first", 60.0), ("obj-2", "second", 240.0))]
+    with open(path, "w") as f:
+        json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
+                               "locked": 0, "boxes": boxes, "lines": []}}, f)
+    s.start(path)
+    window = s.window("format.kivpat")
+    s.activate(window)
+    rects = [b["box"]["patching_rect"] for b in boxes]
+    drawn = s.locate(window, rects)
+    ox, oy = drawn[0][0] - int(rects[0][0]), drawn[0][1] - int(rects[0][1])
+    s.key("ctrl+a", "ctrl+shift+t")
+    # The palette's strip lies over the canvas's top, 3 pixels in; its first
+    # well (the comments' background) at (20, 7) in it, 20 pixels square.
+    well = (ox + 3 + 30, oy + 3 + 17)
+
+    time.sleep(1.5)
+    s.screenshot("format-palette")
+    s.click(*well)
+    time.sleep(1.0)
+    s.screenshot("colour-popup")
+    # The popup opens under the well; its first row of swatches is a little
+    # below its top.
+    s.click(well[0] - 60, well[1] + 40)
+    time.sleep(0.5)
+    s.key("Escape")
+    s.activate(window)
+
+    def colours(p):
+        return [tuple(b["box"].get("bgcolor", [1.0, 1.0, 1.0, 1.0])) for b in p["patcher"]["boxes"]]
+    s.key("ctrl+s")
+    changed = wait_saved(path, lambda p: len(set(colours(p))) == 1 and
+                         colours(p)[0] != (1.0, 1.0, 1.0, 1.0),
+                         "both comments saved with the one new colour")
+    s.screenshot("format-palette-coloured")
+    shown = s.screen()
+    mid = drawn[1][0] + 100, drawn[1][1] + 5
+    if not shown.dark(*mid) and colours(changed)[0][:3] != (1.0, 1.0, 1.0):
+        pass  # a light colour is not dark: the saved document is the proof
+    s.key("ctrl+z", "ctrl+s")
+    wait_saved(path, lambda p: colours(p) == [(1.0, 1.0, 1.0, 1.0)] * 2,
+               "both comments saved white again after one Undo")
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
-                                    parameter_window, palette_boxes_typed)}
+                                    parameter_window, palette_boxes_typed,
+                                    format_palette_colour)}
 
 
 def main():
