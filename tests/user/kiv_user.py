@@ -786,13 +786,14 @@ def parameter_window(s, quit_patcher):
 
 
 def format_palette_colour(s, quit_patcher):
-    """Edit > Format Palette over two selected comments: a colour chosen
+    """Edit > Format Palette over two selected panels: a colour chosen
     through the palette's background well colours both, the change is seen
     on the screen, and one Undo gives both their white back."""
     path = os.path.join(s.folder, "format.kivpat")
-    boxes = [{"box": {"kivclass": "comment", "text": t, "id": i, "bgcolor": [1.0, 1.0, 1.0, 1.0],
-                      "patching_rect": [x, 120.0, 120.0, 22.0]}}
-             for (i, t, x) in (("obj-1", "first", 60.0), ("obj-2", "second", 240.0))]
+    boxes = [{"box": {"kivclass": "panel", "id": i, "bgcolor": [1.0, 1.0, 1.0, 1.0],
+                      "bordercolor": [0.0, 0.0, 0.0, 1.0], "border": 1, "rounded": 0,
+                      "patching_rect": [x, 120.0, 120.0, 40.0]}}
+             for (i, x) in (("obj-1", 60.0), ("obj-2", 240.0))]
     with open(path, "w") as f:
         json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
                                "locked": 0, "boxes": boxes, "lines": []}}, f)
@@ -804,7 +805,7 @@ def format_palette_colour(s, quit_patcher):
     ox, oy = drawn[0][0] - int(rects[0][0]), drawn[0][1] - int(rects[0][1])
     s.key("ctrl+a", "ctrl+shift+t")
     # The palette's strip lies over the canvas's top, 3 pixels in; its first
-    # well (the comments' background) at (20, 7) in it, 20 pixels square.
+    # well (the panels' background) at (20, 7) in it, 20 pixels square.
     well = (ox + 3 + 30, oy + 3 + 17)
 
     time.sleep(1.5)
@@ -812,20 +813,24 @@ def format_palette_colour(s, quit_patcher):
     s.click(*well)
     time.sleep(1.0)
     s.screenshot("colour-popup")
-    # The popup opens under the well; its first row of swatches is a little
-    # below its top.
-    s.click(well[0] - 60, well[1] + 40)
+    # The popup opens centred under the well; its second row of swatches
+    # lies about 80 pixels below the well's middle.
+    s.click(well[0], well[1] + 80)
     time.sleep(0.5)
     s.key("Escape")
     s.activate(window)
 
     def colours(p):
-        return [tuple(b["box"].get("bgcolor", [1.0, 1.0, 1.0, 1.0])) for b in p["patcher"]["boxes"]]
+        return [tuple(b.get("bgcolor", [1.0, 1.0, 1.0, 1.0])) for b in boxes_of(p)]
     s.key("ctrl+s")
     changed = wait_saved(path, lambda p: len(set(colours(p))) == 1 and
                          colours(p)[0] != (1.0, 1.0, 1.0, 1.0),
-                         "both comments saved with the one new colour")
+                         "both panels saved with the one new colour")
     s.screenshot("format-palette-coloured")
+    # Seen on the screen: the second panel's middle, white before, is now
+    # the chosen colour (darker than a box's fill).
+    inside = middle(drawn[1])
+    wait_for("the second panel painted in the new colour", lambda: s.screen().dark(*inside))
     s.key("ctrl+z", "ctrl+s")
     wait_saved(path, lambda p: len(boxes_of(p)) == 2 and cords_of(p) ==
                {("loadbang", 0, "print", 0)}, "the boxes and their cord saved after Undo")
@@ -1066,13 +1071,14 @@ def parameter_window(s, quit_patcher):
 
 
 def format_palette_colour(s, quit_patcher):
-    """Edit > Format Palette over two selected comments: a colour chosen
+    """Edit > Format Palette over two selected panels: a colour chosen
     through the palette's background well colours both, the change is seen
     on the screen, and one Undo gives both their white back."""
     path = os.path.join(s.folder, "format.kivpat")
-    boxes = [{"box": {"kivclass": "comment", "text": t, "id": i, "bgcolor": [1.0, 1.0, 1.0, 1.0],
-                      "patching_rect": [x, 120.0, 120.0, 22.0]}}
-             for (i, t, x) in (("obj-1", "first", 60.0), ("obj-2", "second", 240.0))]
+    boxes = [{"box": {"kivclass": "panel", "id": i, "bgcolor": [1.0, 1.0, 1.0, 1.0],
+                      "bordercolor": [0.0, 0.0, 0.0, 1.0], "border": 1, "rounded": 0,
+                      "patching_rect": [x, 120.0, 120.0, 40.0]}}
+             for (i, x) in (("obj-1", 60.0), ("obj-2", 240.0))]
     with open(path, "w") as f:
         json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
                                "locked": 0, "boxes": boxes, "lines": []}}, f)
@@ -1084,7 +1090,7 @@ def format_palette_colour(s, quit_patcher):
     ox, oy = drawn[0][0] - int(rects[0][0]), drawn[0][1] - int(rects[0][1])
     s.key("ctrl+a", "ctrl+shift+t")
     # The palette's strip lies over the canvas's top, 3 pixels in; its first
-    # well (the comments' background) at (20, 7) in it, 20 pixels square.
+    # well (the panels' background) at (20, 7) in it, 20 pixels square.
     well = (ox + 3 + 30, oy + 3 + 17)
 
     time.sleep(1.5)
@@ -1092,27 +1098,32 @@ def format_palette_colour(s, quit_patcher):
     s.click(*well)
     time.sleep(1.0)
     s.screenshot("colour-popup")
-    # The popup opens under the well; its first row of swatches is a little
-    # below its top.
-    s.click(well[0] - 60, well[1] + 40)
+    # The popup opens centred under the well; its second row of swatches
+    # lies about 80 pixels below the well's middle.
+    s.click(well[0], well[1] + 80)
     time.sleep(0.5)
     s.key("Escape")
     s.activate(window)
 
     def colours(p):
-        return [tuple(b["box"].get("bgcolor", [1.0, 1.0, 1.0, 1.0])) for b in p["patcher"]["boxes"]]
+        return [tuple(b.get("bgcolor", [1.0, 1.0, 1.0, 1.0])) for b in boxes_of(p)]
     s.key("ctrl+s")
     changed = wait_saved(path, lambda p: len(set(colours(p))) == 1 and
                          colours(p)[0] != (1.0, 1.0, 1.0, 1.0),
-                         "both comments saved with the one new colour")
+                         "both panels saved with the one new colour")
     s.screenshot("format-palette-coloured")
+    # Seen on the screen: the second panel's middle, white before, is now
+    # the chosen colour (darker than a box's fill).
+    inside = middle(drawn[1])
+    wait_for("the second panel painted in the new colour", lambda: s.screen().dark(*inside))
     shown = s.screen()
     mid = drawn[1][0] + 100, drawn[1][1] + 5
     if not shown.dark(*mid) and colours(changed)[0][:3] != (1.0, 1.0, 1.0):
         pass  # a light colour is not dark: the saved document is the proof
     s.key("ctrl+z", "ctrl+s")
     wait_saved(path, lambda p: colours(p) == [(1.0, 1.0, 1.0, 1.0)] * 2,
-               "both comments saved white again after one Undo")
+               "both panels saved white again after one Undo")
+    wait_for("the second panel painted white again", lambda: not s.screen().dark(*inside))
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
