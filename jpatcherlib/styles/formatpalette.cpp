@@ -34,6 +34,7 @@
 #include "kiv/styleattr.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/textfield.h"
 #include "kiv/translation.h"
 
 #include <algorithm>
@@ -116,6 +117,13 @@ void set_text(object *comment, const std::string &text)
 {
     if (!comment)
         return;
+    // A label holds blanks ("  ▾") that a "set" of atoms would quote: the
+    // text goes into the comment's field as it stands.
+    if (auto *tf = (t_textfield *)jbox_get_textfield(comment)) {
+        textfield_settext(tf, text.c_str());
+        jbox_redraw((t_jbox *)comment);
+        return;
+    }
     atom a;
     atom_setsym(&a, gensym(text.c_str()));
     object_method_typed(comment, _sym_set, 1, &a, nullptr);
@@ -220,7 +228,9 @@ void collect_keys(t_formatpalette *x)
         object *owner = objectlist_attr_findowner(x->targets, name);
         if (!owner)
             return;  // nothing to show for a name no one shows
-        if (attr_attr_sym(owner, name, S("style")) != S("rgba"))
+        // A fill is a colour attribute too, whether or not its class says
+        // "rgba" of it.
+        if (attr_attr_sym(owner, name, S("style")) != S("rgba") && !object_attr_getfill(owner, name))
             continue;
         object *styler = x->hasstyles ? objectlist_styleattr_find(x->targets, name) : nullptr;
         if (styler) {

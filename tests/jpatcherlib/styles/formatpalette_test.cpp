@@ -22,6 +22,7 @@
 #include "kiv/patcherview_attrs.h"
 #include "kiv/styleattr.h"
 #include "kiv/symbol.h"
+#include "kiv/textfield.h"
 
 #include <gtest/gtest.h>
 
@@ -211,12 +212,93 @@ TEST_F(FormatPaletteTest, AColourFromAWellChangesBothBoxesInOneUndoStep)
     }
 }
 
-TEST_F(FormatPaletteTest, TheOptionKeyAddsTheAmbergateSection)
+TEST_F(FormatPaletteTest, BoxesWithoutAStyleAttributeGetNoStyleMenu)
 {
     palette = formatpalette_show(view);
     select(boxes);
-    // Comments have no style attribute: the palette offers no style menu.
     EXPECT_EQ(formatpalette_probe(palette, "stylemenu 0", nullptr, 0), -1);
+}
+
+// Two boxes whose fill ("bgcolor", style key "bgfillcolor") may come from
+// a style; the first has a style and a fill of its own.
+const char *kTwoFills = R"({"patcher": {"fileversion": 1, "rect": [50, 50, 600, 300],
+  "boxes": [
+    {"box": {"kivclass": "filldemo", "id": "obj-1", "patching_rect": [40, 60, 40, 40],
+             "style": "house"}},
+    {"box": {"kivclass": "filldemo", "id": "obj-2", "patching_rect": [140, 60, 40, 40]}}],
+  "lines": []}})";
+
+class FormatPaletteStyleTest : public FormatPaletteTest
+{
+protected:
+    void SetUp() override
+    {
+        kivtest::register_test_boxes();
+        patcher = kivtest::load_document(kTwoFills);
+        ASSERT_NE(patcher, nullptr);
+        view = kivtest::new_headless_view(patcher);
+        const t_rect r{0, 0, 600, 300};
+        patcherview_set_rect(view, &r);
+        boxes = {box_by_id("obj-1"), box_by_id("obj-2")};
+        ASSERT_NE(boxes[1], nullptr);
+        fill = jbox_get_object(boxes[0]);
+        const t_jrgba red{1, 0, 0, 1};
+        object_attr_setjrgba(fill, gensym("bgcolor"), &red);
+        ASSERT_EQ(object_attr_getinherited(fill, gensym("bgcolor")), 0);
+        palette = formatpalette_show(view);
+        ASSERT_NE(palette, nullptr);
+        select(boxes);
+    }
+    std::string style_label()
+    {
+        for (object *c : controls("comment")) {
+            char *text = nullptr;
+            uint64_t size = 0;
+            auto *tf = (t_textfield *)jbox_get_textfield(c);
+            if (tf && textfield_gettextptr(tf, &text, &size) == 0 && text &&
+                std::string(text).find("house") == 0)
+                return text;
+        }
+        return "";
+    }
+    object *fill = nullptr;
+};
+
+TEST_F(FormatPaletteStyleTest, AStyleWithOverridesIsNamedWithAPlus)
+{
+    EXPECT_EQ(style_label(), "house\xEF\xBC\x8B  \xE2\x96\xBE");
+    object_attr_setinherited(fill, gensym("bgcolor"), 1, 1);
+    EXPECT_EQ(style_label(), "house  \xE2\x96\xBE");
+}
+
+TEST_F(FormatPaletteStyleTest, TheOptionKeyAddsTheAmbergateSection)
+{
+    const std::string plain = probe("stylemenu 0", palette);
+    const std::string option = probe("stylemenu 8", palette);
+    EXPECT_NE(plain.find("8000 off Factory Styles"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Factory Ambergate Styles"), std::string::npos) << plain;
+    EXPECT_NE(option.find("9000 off Factory Ambergate Styles"), std::string::npos) << option;
+    // A style with overrides: its name in Redefine and Revert; Copy to
+    // Library needs a style without them.
+    EXPECT_NE(plain.find("3 on Revert to house"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("6 off Copy to Library"), std::string::npos) << plain;
+}
+
+TEST_F(FormatPaletteStyleTest, AClickOnTheOverrideMarkMakesTheFillInheritAgain)
+{
+    object *bar = controls("rectbar").at(0);
+    long state = 0;
+    object_method(bar, gensym("getvalue"), gensym("bgfillcolor"), &state);
+    EXPECT_EQ(state, 1) << "the fill of its own is marked";
+    // The bar's click flips the rectangle's state and reports its key.
+    atom a[2];
+    atom_setsym(a, gensym("bgfillcolor"));
+    atom_setlong(a + 1, 0);
+    object_method_typed(bar, gensym("set"), 2, a, nullptr);
+    object_notify(bar, gensym("rectbar_modified"), gensym("bgfillcolor"));
+    EXPECT_EQ(object_attr_getinherited(fill, gensym("bgcolor")), 1);
+    object_method(bar, gensym("getvalue"), gensym("bgfillcolor"), &state);
+    EXPECT_EQ(state, 0) << "the mark went with the refresh";
 }
 
 }  // namespace
