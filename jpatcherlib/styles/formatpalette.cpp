@@ -65,30 +65,9 @@ t_jrgba named_colour(const char *name, t_jrgba fallback)
 }
 
 t_jrgba background() { return named_colour("formatpalette_background", {0.2, 0.2, 0.2, 1}); }
-t_jrgba inherited_colour()
-{
-    return named_colour("formatpalette_inherited", {0.95, 0.7, 0.2, 1});
-}
+t_jrgba inherited_colour() { return named_colour("formatpalette_inherited", {0.95, 0.7, 0.2, 1}); }
 t_jrgba enabled_on() { return named_colour("toolbar_enabled_on", {0.26, 0.6, 0.86, 1}); }
 t_jrgba enabled_off() { return named_colour("toolbar_enabled_off", {0.75, 0.75, 0.75, 1}); }
-
-// A text as one quoted word of attribute text.
-std::string quoted(const char *text)
-{
-    std::string out = "\"";
-    for (const char *p = text ? text : ""; *p; ++p) {
-        if (*p == '"' || *p == '\\')
-            out += '\\';
-        out += *p;
-    }
-    return out + "\"";
-}
-
-std::string system_font()
-{
-    symbol *f = preferences_defaultsystemfontname();
-    return quoted(f && *f->name ? f->name : "Arial");
-}
 
 void free_box(t_formatpalette *x, object *&box)
 {
@@ -230,7 +209,8 @@ void collect_keys(t_formatpalette *x)
             return;  // nothing to show for a name no one shows
         // A fill is a colour attribute too, whether or not its class says
         // "rgba" of it.
-        if (attr_attr_sym(owner, name, S("style")) != S("rgba") && !object_attr_getfill(owner, name))
+        if (attr_attr_sym(owner, name, S("style")) != S("rgba") &&
+            !object_attr_getfill(owner, name))
             continue;
         object *styler = x->hasstyles ? objectlist_styleattr_find(x->targets, name) : nullptr;
         if (styler) {
@@ -316,9 +296,9 @@ void place_wells(t_formatpalette *x, bool create)
                 "@kivclass colorwell @patching_rect %.2f %.2f %.2f %.2f @colorattrname %s "
                 "@bgcolor %.2f %.2f %.2f %.2f @preview %s @captiontext %s @draggable 1 "
                 "@dragrole color @isfillattr %ld @hidden %d",
-                (double)xpos, 7., 20., 20., quoted(key->name).c_str(), bg.red, bg.green, bg.blue,
-                bg.alpha, quoted(preview->name).c_str(), quoted(label->name).c_str(), isfill,
-                (int)hidden);
+                (double)xpos, 7., 20., 20., formatpalette_quoted(key->name).c_str(), bg.red,
+                bg.green, bg.blue, bg.alpha, formatpalette_quoted(preview->name).c_str(),
+                formatpalette_quoted(label->name).c_str(), isfill, (int)hidden);
             if (well) {
                 object_attr_setobj(well, S("captionview"), x->targetview);
                 object_attr_setsym(well, S("stylemapname"), key);
@@ -352,10 +332,10 @@ void free_controls(t_formatpalette *x)
     x->wells->clear();
     x->keys->clear();
     x->split = 0;
-    for (object **b : {&x->divider, &x->stylelabel, &x->styleclick, &x->fontlabel, &x->fontclick,
-                       &x->sizelabel, &x->sizeclick, &x->boldlabel, &x->italiclabel,
-                       &x->faceclick, &x->justify[0], &x->justify[1], &x->justify[2],
-                       &x->background, &x->overridebar})
+    for (object **b :
+         {&x->divider, &x->stylelabel, &x->styleclick, &x->fontlabel, &x->fontclick, &x->sizelabel,
+          &x->sizeclick, &x->boldlabel, &x->italiclabel, &x->faceclick, &x->justify[0],
+          &x->justify[1], &x->justify[2], &x->background, &x->overridebar})
         free_box(x, *b);
 }
 
@@ -364,14 +344,15 @@ object *label_box(t_formatpalette *x, const t_rect &r, const char *extra)
     return newobject_sprintf(x->patcher,
                              "@kivclass comment @patching_rect %.2f %.2f %.2f %.2f @fontname %s "
                              "@fontsize %.2f @textcolor 0.9 0.9 0.9 1 %s",
-                             r.x, r.y, r.width, r.height, system_font().c_str(), 12., extra);
+                             r.x, r.y, r.width, r.height, formatpalette_systemfont().c_str(), 12.,
+                             extra);
 }
 
 object *click_box(t_formatpalette *x, const t_rect &r)
 {
-    object *b = newobject_sprintf(x->patcher,
-                                  "@kivclass clickscreen @patching_rect %.2f %.2f %.2f %.2f", r.x,
-                                  r.y, r.width, r.height);
+    object *b =
+        newobject_sprintf(x->patcher, "@kivclass clickscreen @patching_rect %.2f %.2f %.2f %.2f",
+                          r.x, r.y, r.width, r.height);
     if (b)
         object_attr_setobj(b, S("listener"), &x->ob);
     return b;
@@ -395,7 +376,8 @@ void font_overrides(t_formatpalette *x, const FontRects &f)
             continue;
         const double right = row.width ? row.r->x + row.width : row.r->x + row.r->width - 2;
         add_override(x, S(row.key), row.r->x + 1, right);
-        formatpalette_sendoverride(x, S(row.key), false, objectlist_attr_findowner(x->targets, S(row.key)));
+        formatpalette_sendoverride(x, S(row.key), false,
+                                   objectlist_attr_findowner(x->targets, S(row.key)));
     }
 }
 
@@ -635,8 +617,8 @@ long formatpalette_notify(t_formatpalette *x, symbol *, symbol *msg, void *sende
             if (name == _sym_rect)
                 relayout(x);
         } else if (from == x->targetview) {
-            if (!x->dragging && (name == _sym_selectedboxes || name == _sym_selectedlines ||
-                                 name == _sym_editbox))
+            if (!x->dragging &&
+                (name == _sym_selectedboxes || name == _sym_selectedlines || name == _sym_editbox))
                 formatpalette_choosetargets(x);
         } else if (x->targets && objectlist_contains(x->targets, from)) {
             formatpalette_attrmodified(x, from, name);
@@ -684,8 +666,7 @@ void formatpalette_clickscreen_mousedown(t_formatpalette *x, object *screen, obj
 }
 
 void formatpalette_clickscreen_mouseup(t_formatpalette *, object *, object *, long, double, double)
-{
-}
+{}
 
 void formatpalette_getfonttarget(t_formatpalette *x, long *count, atom **atoms, object **view)
 {
@@ -750,9 +731,9 @@ bool open_palette(t_formatpalette *x)
     object_attach_byptr_register(x, x->view, _sym_nobox);
     if (object *kiv = _sym_kiv->thing)
         object_attach_byptr_register(x, kiv, _sym_nobox);
-    x->closebutton = newobject_sprintf(x->patcher,
-                                       "@kivclass closebutton @patching_rect %.2f %.2f %.2f %.2f",
-                                       width - 19, 10., 13., 13.);
+    x->closebutton =
+        newobject_sprintf(x->patcher, "@kivclass closebutton @patching_rect %.2f %.2f %.2f %.2f",
+                          width - 19, 10., 13., 13.);
     if (x->closebutton)
         object_attach_byptr_register(x, x->closebutton, _sym_nobox);
     x->toggle = newobject_sprintf(x->patcher,
@@ -828,9 +809,9 @@ void initclasses()
 {
     if (g_class)
         return;
-    kivclass *c = class_new("formatpalette", as_method(formatpalette_new),
-                            as_method(formatpalette_free), sizeof(t_formatpalette), nullptr,
-                            ATOM_CANT, 0);
+    kivclass *c =
+        class_new("formatpalette", as_method(formatpalette_new), as_method(formatpalette_free),
+                  sizeof(t_formatpalette), nullptr, ATOM_CANT, 0);
     if (!c)
         return;
     const class_methodentry messages[] = {
@@ -848,8 +829,8 @@ void initclasses()
     g_class = c;
     renamer_initclass();
     stripey_initclass();
-    preferences_defineoption("showpatcherstyle", "Show Patcher Style", "Patching",
-                             &g_patcherlevel, nullptr, 0);
+    preferences_defineoption("showpatcherstyle", "Show Patcher Style", "Patching", &g_patcherlevel,
+                             nullptr, 0);
 }
 
 // The view reaches the palette through its tool hooks (the palette sits a
@@ -860,6 +841,25 @@ void initclasses()
 }();
 
 }  // namespace
+
+// ---- Attribute text ----
+
+std::string formatpalette_quoted(const char *text)
+{
+    std::string out = "\"";
+    for (const char *p = text ? text : ""; *p; ++p) {
+        if (*p == '"' || *p == '\\')
+            out += '\\';
+        out += *p;
+    }
+    return out + "\"";
+}
+
+std::string formatpalette_systemfont()
+{
+    symbol *f = preferences_defaultsystemfontname();
+    return formatpalette_quoted(f && *f->name ? f->name : "Arial");
+}
 
 // ---- Arithmetic ----
 
@@ -900,8 +900,7 @@ std::string formatpalette_shorten(const char *text)
     static const std::string ellipsis = "\xE2\x80\xA6";  // U+2026
     std::string s = text ? text : "";
     symbol *family = preferences_defaultsystemfontname();
-    t_jfont *font = jfont_create(family && *family->name ? family->name : "Arial",
-                                 0, 0, 12);
+    t_jfont *font = jfont_create(family && *family->name ? family->name : "Arial", 0, 0, 12);
     const double tail = measure(font, arrow);
     // Character starts, so that a cut never splits a UTF-8 sequence.
     std::vector<size_t> starts;
@@ -979,8 +978,8 @@ void formatpalette_choosetargets(t_formatpalette *x)
         show_toggle(x, false);
     }
     if (!level) {
-        const bool same = x->targets ? objectlist_atom_sameobjects(x->targets, n, found) != 0
-                                     : n == 0;
+        const bool same =
+            x->targets ? objectlist_atom_sameobjects(x->targets, n, found) != 0 : n == 0;
         if (same) {
             if (found)
                 sysmem_freeptr(found);

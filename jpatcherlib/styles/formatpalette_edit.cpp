@@ -340,8 +340,7 @@ t_jpopupmenu *formatpalette_stylemenu(t_formatpalette *x, long modifiers)
     else
         std::snprintf(text, sizeof text, "%s", str_tr("Revert"));
     jpopupmenu_additem(menu, kRevert, text, nullptr, 0, !(style && overrides), nullptr);
-    jpopupmenu_additem(menu, kRename, str_tr("Rename"), nullptr, 0, !(style && !factory),
-                       nullptr);
+    jpopupmenu_additem(menu, kRename, str_tr("Rename"), nullptr, 0, !(style && !factory), nullptr);
     jpopupmenu_additem(menu, kClear, str_tr("Clear Style"), nullptr, 0, !style, nullptr);
     jpopupmenu_addseperator(menu);
     const bool copyable = style && !overrides && !factory;
@@ -489,10 +488,7 @@ void formatpalette_colorchange(t_formatpalette *x, object *well)
     if (object_attr_getjrgba(well, _sym_color, &c) != 0)
         return;
     atom a[4];
-    atom_setfloat(a, c.red);
-    atom_setfloat(a + 1, c.green);
-    atom_setfloat(a + 2, c.blue);
-    atom_setfloat(a + 3, c.alpha);
+    jrgba_to_atoms(&c, a);
     x->applyingcolour = 1;
     formatpalette_write(x, key, true, 4, a);
     x->applyingcolour = 0;

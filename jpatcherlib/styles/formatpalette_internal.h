@@ -54,6 +54,11 @@ std::string formatpalette_shorten(const char *text);
 // keeps the others, clearing one keeps only the other of the two.
 long formatpalette_toggleface(long face, long bold);
 
+// A text as one quoted word of attribute text, and the system font's name
+// so quoted.
+std::string formatpalette_quoted(const char *text);
+std::string formatpalette_systemfont();
+
 // ---- Window half (formatpalette.cpp) ----
 
 object *formatpalette_controller(t_formatpalette *x);

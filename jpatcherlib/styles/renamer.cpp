@@ -41,17 +41,6 @@ kivclass *g_class = nullptr;
 
 symbol *S(const char *s) { return gensym(s); }
 
-std::string quoted(const char *text)
-{
-    std::string out = "\"";
-    for (const char *p = text ? text : ""; *p; ++p) {
-        if (*p == '"' || *p == '\\')
-            out += '\\';
-        out += *p;
-    }
-    return out + "\"";
-}
-
 void hide(t_renamer *x)
 {
     if (x->view)
@@ -124,8 +113,7 @@ void *renamer_new(t_formatpalette *palette, symbol *name, long newstyle)
         "@followownerview 1 @autodismiss 1 @bordercolor 0.85 0.85 0.85 1.0 @borderthickness 0 "
         "@bordercornersize 0 @candragbackground 0 @toolbaroffset 0 @animationtime 350 "
         "@animationgrowpos 0 @positioninsidetoolbar 0 ");
-    if (popup)
-    {
+    if (popup) {
         atom owner;
         atom_setobj(&owner, palette->targetview);
         dictionary_appendatom(popup, S("ownerview"), &owner);
@@ -141,14 +129,14 @@ void *renamer_new(t_formatpalette *palette, symbol *name, long newstyle)
         object_attr_setobj(x->view, _sym_owner, &x->ob);
         object_attach_byptr_register(x, x->view, _sym_nobox);
     }
-    symbol *font = preferences_defaultsystemfontname();
-    const std::string family = quoted(font && *font->name ? font->name : "Arial");
+    const std::string family = formatpalette_systemfont();
     const char *title = newstyle ? "Name New Style" : "Rename Style";
     x->comment = newobject_sprintf(x->patcher,
                                    "@kivclass comment @patching_rect %.2f %.2f %.2f %.2f "
                                    "@fontname %s @fontsize 12. @fontface 1 @textcolor 0.9 0.9 0.9 "
                                    "1.0 @text %s",
-                                   5., 3., 85., 20., family.c_str(), quoted(str_tr(title)).c_str());
+                                   5., 3., 85., 20., family.c_str(),
+                                   formatpalette_quoted(str_tr(title)).c_str());
     x->entry = newobject_sprintf(x->patcher,
                                  "@kivclass searchentry @patching_rect %.2f %.2f %.2f %.2f "
                                  "@deboss 0 @indent 3 @has_history_popup 0 @fontname %s "

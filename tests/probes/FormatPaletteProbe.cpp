@@ -49,8 +49,8 @@ KIV_EXPORT long formatpalette_probe(object *paletteview, const char *step, char 
         for (long i = 0; jpopupmenu_getitem(menu, i, &info) == 0; ++i) {
             if (info.separator)
                 continue;
-            text += std::to_string(info.itemid) + (info.disabled ? " off " : " on ") + info.text +
-                    "\n";
+            text +=
+                std::to_string(info.itemid) + (info.disabled ? " off " : " on ") + info.text + "\n";
         }
         jpopupmenu_destroy(menu);
         return answer(text, out, size);

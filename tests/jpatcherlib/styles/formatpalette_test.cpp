@@ -44,12 +44,11 @@ TEST(FormatPaletteLayout, WellsFitTheStripWithTheWidestSpacingThatHoldsThemAll)
         long count, split, avail;
         const char *expected;  // spacing, visible count
     } cases[] = {
-        {12, 0, 400, "13 12"},  // 12 x 33 = 396
-        {12, 0, 200, "1 9"},    // not even spacing 2 fits: 200 / 21 places
-        {12, 0, 19, "1 0"},     // the area is less than 30 wide
-        {3, 0, 400, "20 3"},
-        {12, 5, 200, "1 8"},    // the divider takes one of the 9 places
-        {12, 5, 400, "10 12"},  // 13 places x 30 = 390
+        {12, 0, 400, "13 12"},                       // 12 x 33 = 396
+        {12, 0, 200, "1 9"},                         // not even spacing 2 fits: 200 / 21 places
+        {12, 0, 19, "1 0"},                          // the area is less than 30 wide
+        {3, 0, 400, "20 3"},   {12, 5, 200, "1 8"},  // the divider takes one of the 9 places
+        {12, 5, 400, "10 12"},                       // 13 places x 30 = 390
     };
     for (const auto &c : cases)
         EXPECT_EQ(probe("fit " + std::to_string(c.count) + " " + std::to_string(c.split) + " " +
@@ -73,7 +72,8 @@ TEST(FormatPaletteLayout, BoldAndItalicSetTheirBitOrKeepOnlyTheOther)
 TEST(FormatPaletteLayout, LongLabelsEndInAnEllipsisBeforeTheArrow)
 {
     EXPECT_EQ(probe("shorten Arial"), "Arial  \xE2\x96\xBE");
-    const std::string long_name = probe("shorten A Very Long Font Name That Cannot Fit In The Menu");
+    const std::string long_name =
+        probe("shorten A Very Long Font Name That Cannot Fit In The Menu");
     const std::string tail = "\xE2\x80\xA6  \xE2\x96\xBE";
     ASSERT_GT(long_name.size(), tail.size());
     EXPECT_EQ(long_name.substr(long_name.size() - tail.size()), tail) << long_name;
@@ -91,10 +91,12 @@ const char *kTwoComments = R"({"patcher": {"fileversion": 1, "rect": [50, 50, 60
 class FormatPaletteTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { open(kTwoComments); }
+    // The document in a 600 by 300 view without a window; its two boxes.
+    void open(const char *document)
     {
         kivtest::register_test_boxes();
-        patcher = kivtest::load_document(kTwoComments);
+        patcher = kivtest::load_document(document);
         ASSERT_NE(patcher, nullptr);
         view = kivtest::new_headless_view(patcher);
         ASSERT_NE(view, nullptr);
@@ -173,9 +175,9 @@ TEST_F(FormatPaletteTest, ASelectionBuildsWellsAndTheSameSelectionAgainBuildsNot
     EXPECT_EQ(controls(nullptr), before) << "the same boxes again rebuilt the controls";
     select({boxes[0]});
     EXPECT_NE(well_for("bgcolor"), well) << "another selection rebuilds the wells";
-    EXPECT_EQ(object_method(object_attr_getobj(palette, gensym("owner")), gensym("istarget"),
-                            boxes[0]),
-              (void *)1);
+    EXPECT_EQ(
+        object_method(object_attr_getobj(palette, gensym("owner")), gensym("istarget"), boxes[0]),
+        (void *)1);
 }
 
 TEST_F(FormatPaletteTest, AColourFromAWellChangesBothBoxesInOneUndoStep)
@@ -233,14 +235,9 @@ class FormatPaletteStyleTest : public FormatPaletteTest
 protected:
     void SetUp() override
     {
-        kivtest::register_test_boxes();
-        patcher = kivtest::load_document(kTwoFills);
-        ASSERT_NE(patcher, nullptr);
-        view = kivtest::new_headless_view(patcher);
-        const t_rect r{0, 0, 600, 300};
-        patcherview_set_rect(view, &r);
-        boxes = {box_by_id("obj-1"), box_by_id("obj-2")};
-        ASSERT_NE(boxes[1], nullptr);
+        open(kTwoFills);
+        if (HasFatalFailure())
+            return;
         fill = jbox_get_object(boxes[0]);
         const t_jrgba red{1, 0, 0, 1};
         object_attr_setjrgba(fill, gensym("bgcolor"), &red);
