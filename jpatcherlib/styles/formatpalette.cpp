@@ -773,9 +773,12 @@ void *formatpalette_new(object *targetview)
 
 void formatpalette_free(t_formatpalette *x)
 {
-    if (x->renamer)
-        renamer_forgetpalette(x->renamer);
-    x->renamer = nullptr;
+    // The renamer's popup belongs to this palette: it goes too.
+    if (object *renamer = x->renamer) {
+        x->renamer = nullptr;
+        renamer_forgetpalette(renamer);
+        object_free(renamer);
+    }
     free_controls(x);
     free_box(x, x->closebutton);
     free_box(x, x->toggle);

@@ -5,6 +5,7 @@
 // the palette as "stylerenamed". It frees itself once hidden. Main thread.
 
 #include "jpatcherlib/styles/formatpalette_internal.h"
+#include "jpatcherlib/view/gestures/SearchEntry.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -113,11 +114,9 @@ void *renamer_new(t_formatpalette *palette, symbol *name, long newstyle)
         "@followownerview 1 @autodismiss 1 @bordercolor 0.85 0.85 0.85 1.0 @borderthickness 0 "
         "@bordercornersize 0 @candragbackground 0 @toolbaroffset 0 @animationtime 350 "
         "@animationgrowpos 0 @positioninsidetoolbar 0 ");
-    if (popup) {
-        atom owner;
-        atom_setobj(&owner, palette->targetview);
-        dictionary_appendatom(popup, S("ownerview"), &owner);
-    }
+    // The popup follows the view; the dictionary does not own it.
+    if (popup)
+        dictionary_appendobject_flags(popup, S("ownerview"), palette->targetview, 1);
     atom a[3];
     atom_setobj(a, x->patcher);
     atom_setsym(a + 1, S("jpopupholder"));
@@ -158,10 +157,15 @@ void renamer_free(t_renamer *x)
     if (x->palette)
         x->palette->renamer = nullptr;
     x->palette = nullptr;
-    // The popup's patcher goes with the renamer; its view goes with it.
+    // The popup and its patcher go with the renamer, the popup first (it
+    // holds a window of its own).
+    if (object *view = x->view) {
+        x->view = nullptr;
+        object_detach_byptr(x, view);
+        object_free(view);
+    }
     if (object *p = x->patcher) {
         x->patcher = nullptr;
-        x->view = nullptr;
         object_detach_byptr(x, p);
         object_free(p);
     }
@@ -180,6 +184,7 @@ void renamer_initclass(void)
     class_addmethod(c, as_method(renamer_notify), "notify", ATOM_CANT, 0);
     class_register(_sym_nobox, c);
     g_class = c;
+    searchentry_initclass();
 }
 
 object *renamer_open(t_formatpalette *palette, symbol *name, bool newstyle)

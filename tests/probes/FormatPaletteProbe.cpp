@@ -39,6 +39,13 @@ KIV_EXPORT long formatpalette_probe(object *paletteview, const char *step, char 
         return answer(std::to_string(formatpalette_toggleface(a, b)), out, size);
     if (std::strncmp(step, "shorten ", 8) == 0)
         return answer(formatpalette_shorten(step + 8), out, size);
+    if (std::sscanf(step, "choose %ld", &a) == 1 && paletteview) {
+        auto *x = (t_formatpalette *)object_attr_getobj(paletteview, _sym_owner);
+        if (!x)
+            return -1;
+        formatpalette_stylechoice(x, a);
+        return answer(x->renamer ? "renamer" : "", out, size);
+    }
     if (std::sscanf(step, "stylemenu %ld", &a) == 1 && paletteview) {
         auto *x = (t_formatpalette *)object_attr_getobj(paletteview, _sym_owner);
         t_jpopupmenu *menu = x ? formatpalette_stylemenu(x, a) : nullptr;

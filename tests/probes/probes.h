@@ -272,7 +272,8 @@ KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, lon
    AVAIL" (the spacing and the visible count of N wells), "face F BOLD" (the
    face after a click on B or I), "shorten TEXT" (a menu label); and, for a
    palette view, "stylemenu MODIFIERS" (the style menu's items, one line
-   each: id, flags, text). The text's length, or -1. */
+   each: id, flags, text) and "choose ID" (that item chosen: "renamer" when
+   it opened the style renamer). The text's length, or -1. */
 KIV_EXPORT long formatpalette_probe(object *paletteview, const char *step, char *out, long size);
 /* The colour palettes: "load FOLDER" (every palette forgotten, then the
    palette files of that native folder read; "load" alone reads none),

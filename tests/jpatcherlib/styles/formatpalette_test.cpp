@@ -281,6 +281,19 @@ TEST_F(FormatPaletteStyleTest, TheOptionKeyAddsTheAmbergateSection)
     EXPECT_NE(plain.find("6 off Copy to Library"), std::string::npos) << plain;
 }
 
+TEST_F(FormatPaletteStyleTest, ClearStyleIsOneUndoStepAndRenameOpensTheRenamer)
+{
+    object *controller = jpatcher_get_controller(patcher);
+    const long steps = jpatchercontroller_getundosize(controller);
+    EXPECT_EQ(probe("choose 4", palette), "renamer");
+    EXPECT_EQ(probe("choose 5", palette), "renamer") << "the renamer stays open";
+    EXPECT_EQ(object_attr_getsym(fill, gensym("style")), gensym(""));
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), steps + 1);
+    EXPECT_STREQ(jpatchercontroller_topundoname(controller), "stylechange");
+    jpatchercontroller_undo(controller);
+    EXPECT_EQ(object_attr_getsym(fill, gensym("style")), gensym("house"));
+}
+
 TEST_F(FormatPaletteStyleTest, AClickOnTheOverrideMarkMakesTheFillInheritAgain)
 {
     object *bar = controls("rectbar").at(0);
