@@ -10,6 +10,7 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/document/newobj.h"
@@ -114,7 +115,7 @@ void jpatcher_initdefaults(jpatcher_record *p)
     p->toolbars_unpinned_last_save = 0;
     p->tallnewobj = 0;
     p->devicewidth = 0;
-    p->description = p->digest = p->tags = p->style = p->subpatcher_template = _sym_nothing;
+    p->description = p->digest = p->tags = p->subpatcher_template = _sym_nothing;
     p->defaultfocusbox = p->globalpatchername = _sym_nothing;
     p->workspacedisabled = p->isolateaudio = 0;
     p->textjustification = 0;
@@ -563,7 +564,8 @@ long jpatcher_replace(jpatcher_record *p, symbol *, long argc, atom *argv)
 }
 
 // Copies every box and cord of the other patcher into this one (without
-// "appversion", so boxes made meanwhile see the default version).
+// "appversion", so boxes made meanwhile see the default version), with the
+// local styles its boxes may name.
 void jpatcher_pastefrompatcher(jpatcher_record *p, object *other)
 {
     jpatcher_record *q = jpatcher_cast(other);
@@ -572,6 +574,7 @@ void jpatcher_pastefrompatcher(jpatcher_record *p, object *other)
     t_dictionary *d = dictionary_new();
     if (!d)
         return;
+    jpatcher_stylestodictionary(&q->ob, d);
     jpatcher_doappendboxes(q, d, 0);
     jpatcher_doappendlines(q, d, 0);
     jpatcher_pastefromdictionary(&p->ob, d);

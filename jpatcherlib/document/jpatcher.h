@@ -107,7 +107,7 @@ struct jpatcher_record {
     long boxanimatetime;
     long enablehscroll, enablevscroll;
     double devicewidth;
-    symbol *description, *digest, *tags, *style, *subpatcher_template;
+    symbol *description, *digest, *tags, *subpatcher_template;
     long showrootpatcherontab;
     long workspacedisabled;
     long isolateaudio;
@@ -115,9 +115,18 @@ struct jpatcher_record {
     char imprint;
     char save_frozen_text;
     double zoomfactor;
+    // The patcher's own style colours and text justification: each is what
+    // its style attribute answers while it does not inherit, and otherwise
+    // keeps the last value set (the patcher's style name lives in its
+    // extension). Cords are drawn in patchlinecolor as set, never in an
+    // inherited value: the default style's is made for a dark canvas.
+    // "bgcolor" is the colour behind boxes, not the canvas (locked_bgcolor);
+    // the "bgfillcolor" fill keeps its dictionary in the inheritance record.
     t_jrgba patchlinecolor;
+    t_jrgba bgcolor, color, elementcolor, selectioncolor, accentcolor, textcolor, textcolor_inverse,
+        clearcolor;
     t_jrgba boguscolor;
-    long textjustification;
+    char textjustification;
     char cansave;
     double inlettargetwidth;  // W: the width of an inlet or outlet tab
     double inletscaleratio;   // R

@@ -2,7 +2,9 @@
 // field and count, registered on the patcher class; setters for those whose
 // value needs shaping (a one-value grid is square, a colour's missing parts
 // are 0 and its alpha 1, rectangles need four values) or whose change the
-// views must hear. Main thread only.
+// views must hear. The style-aware ones (the style colours, the fonts made
+// style-aware, "textjustification", "style") are the style module's, added
+// through the style hook as the class is made. Main thread only.
 
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
@@ -115,11 +117,6 @@ long set_editing_bgcolor(jpatcher_record *p, void *, long argc, atom *argv)
         return -1;
     jpatcher_tellviews(&p->ob, _sym_bgcolor);
     return 0;
-}
-
-long set_patchlinecolor(jpatcher_record *p, void *, long argc, atom *argv)
-{
-    return set_color(&p->patchlinecolor, nullptr, argc, argv);
 }
 
 long get_zoomfactor(jpatcher_record *p, void *, long *argc, atom **argv)
@@ -275,8 +272,6 @@ const PatcherAttr kPatcherAttrs[] = {
      as_method(set_locked_bgcolor)},
     {"editing_bgcolor", "float64", Kind::array, AT(editing_bgcolor), 4,
      as_method(set_editing_bgcolor)},
-    {"patchlinecolor", "float64", Kind::array, AT(patchlinecolor), 4,
-     as_method(set_patchlinecolor)},
     {"gridsize", "float64", Kind::array, AT(gridsize), 2, as_method(set_gridsize)},
     {"bglocked", "char", Kind::scalar, AT(bglocked), 1, as_method(set_bglocked)},
     {"openinpresentation", "char", Kind::scalar, AT(openinpresentation), 1,
@@ -295,7 +290,6 @@ const PatcherAttr kPatcherAttrs[] = {
     {"description", "symbol", Kind::scalar, AT(description), 1, as_method(set_description)},
     {"digest", "symbol", Kind::scalar, AT(digest), 1, as_method(set_digest)},
     {"tags", "symbol", Kind::scalar, AT(tags), 1, as_method(set_tags)},
-    {"style", "symbol", Kind::scalar, AT(style), 1, nullptr},
     {"subpatcher_template", "symbol", Kind::scalar, AT(subpatcher_template), 1, nullptr},
     {"defaultfocusbox", "symbol", Kind::scalar, AT(defaultfocusbox), 1, nullptr},
     {"title", "symbol", Kind::scalar, AT(title), 1, as_method(set_title)},

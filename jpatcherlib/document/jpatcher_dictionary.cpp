@@ -18,6 +18,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
+#include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/classfilename.h"
@@ -143,9 +144,12 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
         put_rect(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
     dictionary_appendlong(P, _sym_bglocked, p->bglocked);
     dictionary_appendlong(P, _sym_openinpresentation, p->openinpresentation);
-    dictionary_appendfloat(P, _sym_default_fontsize, p->fontsize);
-    dictionary_appendlong(P, _sym_default_fontface, p->fontface);
-    dictionary_appendsym(P, _sym_default_fontname, p->fontname);
+    // The fonts as the patcher shows them: while they inherit, what its
+    // style chain gives, which reads back as inheriting again.
+    dictionary_appendfloat(P, _sym_default_fontsize, object_attr_getfloat(patcher, _sym_fontsize));
+    dictionary_appendlong(P, _sym_default_fontface, object_attr_getlong(patcher, _sym_fontface));
+    symbol *font = object_attr_getsym(patcher, _sym_fontname);
+    dictionary_appendsym(P, _sym_default_fontname, font ? font : p->fontname);
     dictionary_appendlong(P, _sym_gridonopen, p->gridonopen ? 2 : 1);
     put_rect(P, "gridsize", p->gridsize, 2);
     dictionary_appendlong(P, _sym_gridsnaponopen, p->gridsnaponopen ? 2 : 1);
@@ -167,8 +171,11 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     dictionary_appendsym(P, _sym_description, p->description);
     dictionary_appendsym(P, _sym_digest, p->digest);
     dictionary_appendsym(P, _sym_tags, p->tags);
-    dictionary_appendsym(P, _sym_style, p->style);
+    symbol *style = object_attr_getsym(patcher, _sym_style);
+    dictionary_appendsym(P, _sym_style, style ? style : _sym_nothing);
     jpatcher_stylestodictionary(&p->ob, P);
+    if (g_jpatcher_hooks.patcher_stylecolorstodictionary)
+        g_jpatcher_hooks.patcher_stylecolorstodictionary(patcher, P);
     dictionary_appendsym(P, key("subpatcher_template"), p->subpatcher_template);
     if (p->showrootpatcherontab == 0)
         dictionary_appendlong(P, key("showrootpatcherontab"), 0);
@@ -283,6 +290,50 @@ void get_sym(t_dictionary *d, const char *name, symbol **out)
         *out = s;
 }
 
+// While a pasted box is made, its "style" entry names the new name its
+// style took in this paste, so that the box's saved values are compared
+// with the style it will use; the entry is put back afterwards. (Moving the
+// box once it exists would leave values that equalled the old style's
+// inheriting from the new one.)
+class RenamedStyle
+{
+public:
+    RenamedStyle(object *patcher, t_dictionary *element, bool renamed)
+    {
+        if (!renamed || !g_jpatcher_hooks.patcher_renamedstyle)
+            return;
+        object *inner = nullptr;
+        box_ = dictionary_getdictionary(element, _sym_box, &inner) == 0 && inner
+                   ? (t_dictionary *)inner
+                   : element;
+        symbol *name = nullptr;
+        if (dictionary_getsym(box_, _sym_style, &name) != 0 || !name || name == _sym_nothing)
+            return;
+        if (symbol *moved = g_jpatcher_hooks.patcher_renamedstyle(patcher, name)) {
+            old_ = name;
+            dictionary_appendsym(box_, _sym_style, moved);
+        }
+    }
+    ~RenamedStyle()
+    {
+        if (old_)
+            dictionary_appendsym(box_, _sym_style, old_);
+    }
+    RenamedStyle(const RenamedStyle &) = delete;
+    RenamedStyle &operator=(const RenamedStyle &) = delete;
+
+private:
+    t_dictionary *box_ = nullptr;
+    symbol *old_ = nullptr;
+};
+
+// Registers the local styles of P's "styles"; true when one had to take a
+// new name (recorded until the paste ends).
+bool read_styles(jpatcher_record *p, t_dictionary *P);
+// Makes the boxes and cords of D; with read_own_styles, reads D's "styles"
+// first, else takes `renamed` from a caller that already read them.
+long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, bool renamed);
+
 }  // namespace
 
 void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
@@ -305,11 +356,13 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
         get_numbers(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
         p->editing_bgcolor_set = 1;
     }
-    get_sym(P, "default_fontname", &p->fontname);
-    p->fontface = get_long(P, "default_fontface", p->fontface);
-    double size = 0;
-    if (dictionary_getfloat(P, _sym_default_fontsize, &size) == 0 && size > 0)
-        p->fontsize = size;
+    // The fonts are set once the patcher's style is known (below).
+    symbol *fontname = nullptr;
+    get_sym(P, "default_fontname", &fontname);
+    const bool has_fontface = dictionary_hasentry(P, _sym_default_fontface);
+    const long fontface = get_long(P, "default_fontface", p->fontface);
+    double fontsize = 0;
+    dictionary_getfloat(P, _sym_default_fontsize, &fontsize);
     get_sym(P, "subpatcher_template", &p->subpatcher_template);
     p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
     p->boxanimatetime = get_long(P, "boxanimatetime", p->boxanimatetime);
@@ -340,7 +393,6 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     get_sym(P, "digest", &p->digest);
     get_sym(P, "tags", &p->tags);
     p->isolateaudio = get_long(P, "isolateaudio", p->isolateaudio) ? 1 : 0;
-    get_sym(P, "style", &p->style);
     long n = 0;
     atom *v = nullptr;
     if (dictionary_getatoms(P, _sym_gridsize, &n, &v) == 0 && n == 2) {
@@ -371,9 +423,26 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
             if (object *hub = g_layer_hooks.parameter_hub_for_patcher(holder, 1))
                 object_method(hub, key("restorefromdictionary"), params);
     }
-    // The local styles are there before the boxes that name them.
-    jpatcher_stylesfromdictionary(&p->ob, P, 0);
-    jpatcher_pastefromdictionary(&p->ob, P);
+    // The local styles, the patcher's style and its own style settings are
+    // there before the boxes, so each box's saved values meet the chain they
+    // will read from; a value equal to what the chain gives inherits.
+    const bool renamed = read_styles(p, P);
+    symbol *style = nullptr;
+    get_sym(P, "style", &style);
+    if (style && renamed && g_jpatcher_hooks.patcher_renamedstyle)
+        if (symbol *moved = g_jpatcher_hooks.patcher_renamedstyle(&p->ob, style))
+            style = moved;
+    if (style)
+        object_attr_setsym(&p->ob, _sym_style, style);
+    if (fontname)
+        object_attr_setsym(&p->ob, _sym_fontname, fontname);
+    if (has_fontface)
+        object_attr_setlong(&p->ob, _sym_fontface, fontface);
+    if (fontsize > 0)
+        object_attr_setfloat(&p->ob, _sym_fontsize, fontsize);
+    if (g_jpatcher_hooks.patcher_stylecolorsfromdictionary)
+        g_jpatcher_hooks.patcher_stylecolorsfromdictionary(&p->ob, P);
+    paste_contents(p, P, false, renamed);
     jpatcher_services_fromdictionary(p, P);
     if (g_jpatcher_hooks.imprintdefaults)
         g_jpatcher_hooks.imprintdefaults(&p->ob);
@@ -385,6 +454,20 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || !D)
         return -1;
+    return paste_contents(p, D, true, false);
+}
+
+namespace {
+
+bool read_styles(jpatcher_record *p, t_dictionary *P)
+{
+    return g_jpatcher_hooks.patcher_stylesfromdictionary &&
+           g_jpatcher_hooks.patcher_stylesfromdictionary(&p->ob, P);
+}
+
+long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, bool renamed)
+{
+    object *patcher = &p->ob;
     const jpatcher_symbols &S = jpatcher_syms();
     object *saved_pd = S.PD->thing;
     // A patcher that lives in a collective (a positive volume) marks its
@@ -415,15 +498,23 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     // Each element is made as it is read: either from the dictionary, or
     // (a document read one element at a time, whose own lists are empty)
     // parsed from the file's text just before and freed just after.
-    using maker = bool (*)(object *, atom *);
-    maker make_box = [](object *into, atom *element) {
-        if (atom_gettype(element) != ATOM_OBJ || !object_dictionaryarg(1, element))
+    // The pasted styles come first, so the boxes that name them find them;
+    // a box whose style had to take a new name is made with that name.
+    if (read_own_styles)
+        renamed = read_styles(p, P);
+    using maker = bool (*)(object *, atom *, bool);
+    maker make_box = [](object *into, atom *element, bool restyle) {
+        t_dictionary *e = atom_gettype(element) == ATOM_OBJ
+                              ? (t_dictionary *)object_dictionaryarg(1, element)
+                              : nullptr;
+        if (!e)
             return false;
+        RenamedStyle moved(into, e, restyle);
         atom rv{};
         jpatcher_newobject(into, _sym_newobject, 1, element, &rv);
         return true;
     };
-    maker make_line = [](object *into, atom *element) {
+    maker make_line = [](object *into, atom *element, bool) {
         t_dictionary *e = atom_gettype(element) == ATOM_OBJ
                               ? (t_dictionary *)object_dictionaryarg(1, element)
                               : nullptr;
@@ -451,6 +542,8 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
     const bool allowed = loadlimit_take(counts[0], counts[1]);
     loadlimit_end();
     auto finish = [&](long result) {
+        if (g_jpatcher_hooks.patcher_clearrenames)
+            g_jpatcher_hooks.patcher_clearrenames(patcher);
         if (own_map) {
             object_free(p->pastemap);
             p->pastemap = nullptr;
@@ -471,17 +564,19 @@ KIV_EXPORT long jpatcher_pastefromdictionary(object *patcher, t_dictionary *D)
                 break;
             atom a;
             atom_setobj(&a, e);
-            make(patcher, &a);
+            make(patcher, &a, renamed);
             object_free(e);
         }
         if (dictionary_getatoms(P, lists[which], &n, &v) == 0)
             for (long i = 0; i < n; i++)
-                if (make(patcher, v + i))
+                if (make(patcher, v + i, renamed))
                     release(v + i);
     }
     jpatcher_bulkend(patcher);
     return finish(0);
 }
+
+}  // namespace
 
 KIV_EXPORT long jpatcher_pastefrombinbuf(object *patcher, t_binbuf *b, long intoself)
 {

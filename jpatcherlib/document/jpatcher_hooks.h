@@ -67,17 +67,32 @@ struct jpatcher_hooks {
     void (*box_initstyle)(object *box);
     // A new patcher has no style and its style attributes inherit.
     void (*patcher_initstyle)(object *patcher);
-    // The patcher class's style messages, added as the class is made.
+    // The patcher class's style attributes ("style", the style colours,
+    // "textjustification", the fonts made style-aware) and style messages,
+    // added once its own attributes are there.
     void (*patcher_addstylemethods)(kivclass *c);
-    // A patcher being freed takes its local styles with it.
+    // A patcher being freed takes its local styles (and any style renames
+    // recorded for it) with it.
     void (*patcher_dropstyles)(object *patcher);
     // Whether a style-aware attribute still inherits (an inheriting value
     // is a default and is not saved).
     bool (*attr_isinherited)(object *x, symbol *name);
     // The patcher's local styles written into and read from its document
-    // dictionary ("styles").
+    // dictionary ("styles"). Reading answers true when a style had to take a
+    // new name; the renames stay recorded until patcher_clearrenames.
     void (*patcher_stylestodictionary)(object *patcher, t_dictionary *d);
-    void (*patcher_stylesfromdictionary)(object *patcher, t_dictionary *d);
+    bool (*patcher_stylesfromdictionary)(object *patcher, t_dictionary *d);
+    // The new name recorded for a style while pasting into the patcher, or
+    // null; and the end of that record.
+    symbol *(*patcher_renamedstyle)(object *patcher, symbol *name);
+    void (*patcher_clearrenames)(object *patcher);
+    // An object's style took a new name: the object follows it and keeps
+    // its own values.
+    void (*object_followstyle)(object *x, symbol *name);
+    // The patcher's own style colours ("default_bgcolor" ...) written into
+    // and read from its document dictionary.
+    void (*patcher_stylecolorstodictionary)(object *patcher, t_dictionary *d);
+    void (*patcher_stylecolorsfromdictionary)(object *patcher, t_dictionary *d);
 
     // ---- Drops ----
     // Whether the Option key is down now, and the action menu of a drop

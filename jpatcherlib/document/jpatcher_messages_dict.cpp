@@ -235,7 +235,9 @@ KIV_EXPORT void jpatcher_toolbarstodictionary(object *patcher, t_dictionary *d)
 }
 
 // The patcher's local styles belong to the style module, which fills these
-// hooks; without it a patcher has none.
+// hooks; without it a patcher has none. Styles read here that had to take a
+// new name stay recorded for jpatcher_applystyle until the paste that reads
+// them ends.
 KIV_EXPORT void jpatcher_stylesfromdictionary(object *patcher, t_dictionary *d, long)
 {
     if (patcher && d && g_jpatcher_hooks.patcher_stylesfromdictionary)
@@ -248,7 +250,26 @@ KIV_EXPORT void jpatcher_stylestodictionary(object *patcher, t_dictionary *d)
         g_jpatcher_hooks.patcher_stylestodictionary(patcher, d);
 }
 
-KIV_EXPORT void jpatcher_applystyle(object *, object *) {}
+// A box whose style took a new name (recorded for the patcher) follows it.
+// The style is the same, so the box keeps its own values: the "style"
+// setter would drop them. The box's own "style" attribute, else its
+// object's.
+KIV_EXPORT void jpatcher_applystyle(object *patcher, object *box)
+{
+    const jpatcher_hooks &h = g_jpatcher_hooks;
+    if (!patcher || !box || !h.patcher_renamedstyle || !h.object_followstyle)
+        return;
+    object *x = box;
+    if (!object_attr_get(x, _sym_style) && jbox_isbox(box))
+        x = jbox_get_object(box);
+    if (!x || !object_attr_get(x, _sym_style))
+        return;
+    symbol *name = object_attr_getsym(x, _sym_style);
+    if (!name || name == _sym_nothing)
+        return;
+    if (symbol *renamed = h.patcher_renamedstyle(patcher, name))
+        h.object_followstyle(x, renamed);
+}
 
 // ---- Dictionary helpers ----
 

@@ -413,6 +413,32 @@ KIV_EXPORT long style_store(object *owner, t_style *s)
     return 0;
 }
 
+t_style *style_findlocal(object *owner, symbol *name)
+{
+    if (!g_local || !name)
+        return nullptr;
+    auto it = g_local->find({owner, name->name});
+    return it == g_local->end() ? nullptr : it->second;
+}
+
+t_style *style_unstore(object *owner, symbol *name)
+{
+    if (!g_local || !name)
+        return nullptr;
+    auto it = g_local->find({owner, name->name});
+    if (it == g_local->end())
+        return nullptr;
+    t_style *s = it->second;
+    g_local->erase(it);
+    style_walkchanged();
+    return s;
+}
+
+bool style_hasvalue(t_style *s, symbol *key)
+{
+    return s && key && !object_attr_getinherited(s, key) && subdict(s->values, key);
+}
+
 KIV_EXPORT void style_dropowner(object *patcher)
 {
     if (!g_local || !patcher)

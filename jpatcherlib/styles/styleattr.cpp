@@ -220,6 +220,8 @@ bool same_values(long ca, const atom *a, long cb, const atom *b)
     return true;
 }
 
+}  // namespace
+
 // The style name a holder names: a style's parent, a box's extension
 // entry, or the "style" attribute of anything else.
 symbol *style_name_of(object *c)
@@ -233,6 +235,8 @@ symbol *style_name_of(object *c)
         return nullptr;
     return object_attr_getsym(c, _sym_style);
 }
+
+namespace {
 
 bool holds(object *c, symbol *key, object *requester)
 {
@@ -331,6 +335,8 @@ long style_attr_get(void *x, t_attr *, long *count, atom **atoms)
     return 0;
 }
 
+}  // namespace
+
 // Choosing a style that exists drops the object's overrides; choosing one
 // that does not, or none, keeps them.
 void object_style_reinherit(object *x, symbol *name)
@@ -345,6 +351,8 @@ void object_style_reinherit(object *x, symbol *name)
     if (names)
         sysmem_freeptr(names);
 }
+
+namespace {
 
 void redraw_boxes(object *patcher)
 {
@@ -607,30 +615,6 @@ bool style_modernui(void)
            dictionary_getlong((t_dictionary *)app, syms().modernui, &modern) == 0 && modern;
 }
 
-namespace {
-
-method g_patcher_style_set = nullptr;
-
-// The patcher's own "style" setter, then the patcher's boxes read again.
-long patcher_style_set(object *x, t_attr *a, long count, atom *atoms)
-{
-    if (g_patcher_style_set)
-        as_fn<attr_setter>(g_patcher_style_set)(x, a, count, atoms);
-    style_walkchanged();
-    return 0;
-}
-
-}  // namespace
-
-void style_addpatchermethods(kivclass *c)
-{
-    add_messages(c, as_method(patcher_style_getparent));
-    if (auto *a = (t_attr *)class_attr_get(c, _sym_style)) {
-        g_patcher_style_set = a->set ? a->set : (method)object_method(a, syms().set_default);
-        object_method(a, syms().setmethod, syms().set, as_method(patcher_style_set));
-    }
-}
-
 // ---- The accessors ----
 
 KIV_EXPORT long object_attr_style_get(void *x, t_attr *attr, long *count, atom **atoms)
@@ -734,7 +718,10 @@ KIV_EXPORT long class_addstyleattr(kivclass *c)
         return KIV_ERR_GENERIC;
     add_style_attribute(c);
     add_parentstyle_attribute(c);
-    return add_messages(c, as_method(box_style_getparent));
+    // A patcher's chain goes on to the default style, a box's to its patcher.
+    const bool patcher = c->name == _sym_jpatcher;
+    return add_messages(c, patcher ? as_method(patcher_style_getparent)
+                                   : as_method(box_style_getparent));
 }
 
 KIV_EXPORT object *class_attr_setstyle(kivclass *c, symbol *name)
@@ -991,8 +978,10 @@ namespace {
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_jpatcher_hooks.box_initstyle = [](object *box) { object_style_initinheritance(box); };
     g_jpatcher_hooks.patcher_initstyle = [](object *patcher) { jpatcher_style_init(patcher); };
-    g_jpatcher_hooks.patcher_addstylemethods = style_addpatchermethods;
-    g_jpatcher_hooks.patcher_dropstyles = [](object *patcher) { style_dropowner(patcher); };
+    g_jpatcher_hooks.patcher_dropstyles = [](object *patcher) {
+        style_pasterenames_clear(patcher);
+        style_dropowner(patcher);
+    };
     g_jpatcher_hooks.attr_isinherited = [](object *x, symbol *name) {
         return object_attr_getinherited(x, name) != 0;
     };

@@ -18,8 +18,12 @@ void class_attr_keepaccessor(kivclass *c, t_attr *a, bool getter);
 // Whether the document being read is marked modern interface; true when
 // none is being read.
 bool style_modernui(void);
-// The "style", "dumpcolors" and "dumpstyle" messages of a patcher class.
-void style_addpatchermethods(kivclass *c);
+// The style name a holder names: a style's parent, the name kept in an
+// object's extension, else its "style" attribute; null or empty for none.
+symbol *style_name_of(object *x);
+// When the named style is found from the object, every style-aware
+// attribute of the object inherits again (with notification).
+void object_style_reinherit(object *x, symbol *name);
 // Something that decides where inheriting attributes read from changed (a
 // style's values or name, a style table, a patcher's style): values kept
 // from earlier reads are read again.
