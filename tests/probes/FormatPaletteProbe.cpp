@@ -2,7 +2,7 @@
 // format palette's layout arithmetic and the style menu it would show (the
 // steps are listed in tests/probes/probes.h).
 
-#include "jpatcherlib/styles/formatpalette_internal.h"
+#include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "tests/probes/probes.h"
 
 #include "kiv/attribute_access.h"

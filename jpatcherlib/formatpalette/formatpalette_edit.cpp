@@ -5,7 +5,7 @@
 // halves, the justification buttons, colour changes, the override bar and
 // the refresh that follows a target's attribute change. Main thread only.
 
-#include "jpatcherlib/styles/formatpalette_internal.h"
+#include "jpatcherlib/formatpalette/formatpalette_internal.h"
 
 #include "kiv/atom.h"
 #include "kiv/attrquery.h"

@@ -4,7 +4,7 @@
 // hides it; a name typed by then that differs from the old one goes back to
 // the palette as "stylerenamed". It frees itself once hidden. Main thread.
 
-#include "jpatcherlib/styles/formatpalette_internal.h"
+#include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "jpatcherlib/view/gestures/SearchEntry.h"
 
 #include "core/objects/callcast.h"
@@ -17,7 +17,6 @@
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jgraphics.h"
-#include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/patcherview_attrs.h"
@@ -94,9 +93,7 @@ void *renamer_new(t_formatpalette *palette, symbol *name, long newstyle)
     t_rect pr{};
     if (palette->view)
         patcherview_get_rect(palette->view, &pr);
-    t_jrgba bg{0.3, 0.3, 0.3, 1};
-    if (jcolor_getcolor(S("formatpalette_renamer_background"), &bg, nullptr) != 0)
-        bg = {0.3, 0.3, 0.3, 1};
+    const t_jrgba bg = formatpalette_colour("formatpalette_renamer_background", {0.3, 0.3, 0.3, 1});
     t_dictionary *d = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
         "@toolbarvisible 0 @noedit 1",

@@ -5,6 +5,7 @@
 // the style renamer (renamer.cpp). Main thread only.
 #pragma once
 
+#include "kiv/jgraphics.h"
 #include "kiv/objectlist.h"
 #include "kiv/object.h"
 #include "kiv/types.h"
@@ -54,6 +55,8 @@ std::string formatpalette_shorten(const char *text);
 // keeps the others, clearing one keeps only the other of the two.
 long formatpalette_toggleface(long face, long bold);
 
+// The interface colour of that name, or the fall-back when none is defined.
+t_jrgba formatpalette_colour(const char *name, t_jrgba fallback);
 // A text as one quoted word of attribute text, and the system font's name
 // so quoted.
 std::string formatpalette_quoted(const char *text);

@@ -7,7 +7,8 @@
 // the controls and dispatches notifications; formatpalette_edit.cpp holds
 // what each control changes. Main thread only.
 
-#include "jpatcherlib/styles/formatpalette_internal.h"
+#include "jpatcherlib/formatpalette/formatpalette_internal.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
@@ -22,7 +23,6 @@
 #include "kiv/formatpalette.h"
 #include "kiv/jfill.h"
 #include "kiv/jgraphics.h"
-#include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/jpatchline.h"
@@ -56,12 +56,19 @@ symbol *S(const char *s) { return gensym(s); }
 // (a palette strip cannot show more wells anyway).
 constexpr size_t kMaxKeys = 100;
 
+}  // namespace
+
+t_jrgba formatpalette_colour(const char *name, t_jrgba fallback)
+{
+    juce::Colour c;
+    return jcolor_getjucecolor(gensym(name), c) ? jg::jrgba_from_colour(c) : fallback;
+}
+
+namespace {
+
 t_jrgba named_colour(const char *name, t_jrgba fallback)
 {
-    t_jrgba c = fallback;
-    if (jcolor_getcolor(S(name), &c, nullptr) != 0)
-        c = fallback;
-    return c;
+    return formatpalette_colour(name, fallback);
 }
 
 t_jrgba background() { return named_colour("formatpalette_background", {0.2, 0.2, 0.2, 1}); }
