@@ -166,6 +166,13 @@ void inspector(t_patcherwindow *x, symbol *, long, atom *)
         object_method_typed(x->view, _sym_inspector, 0, nullptr, nullptr);
 }
 
+// Edit > Format Palette: the palette along the window's view, or away.
+void formatpalette(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (x->view)
+        object_method(x->view, S("formatpalette"));
+}
+
 // What the Undo and Redo items call the edit controller's steps named by
 // key; a step named in words ("Move Box") keeps its name.
 const struct {
@@ -186,6 +193,8 @@ const struct {
     {"movelines", "Move Patch Cords"},
     {"setboxrect", "Resize"},
     {"setattr", "Change Attribute"},
+    {"attrchange", "Change Attribute"},
+    {"stylechange", "Change Style"},
     {"setglobalattr", "Change Attribute"},
     {"patcherattrchange", "Change Patcher Attribute"},
     {"setdefaults", "Set Defaults"},
@@ -228,6 +237,11 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
         return undo_enabled(x, s);
     if (s == _sym_lock) {
         jmenu_command_setstate(s, view_locked(x) ? 1 : 0);
+        return x->view ? 1 : 0;
+    }
+    if (s == S("formatpalette")) {
+        jmenu_command_setstate(
+            s, x->view && object_method(x->view, S("formatpalette_isshown")) ? 1 : 0);
         return x->view ? 1 : 0;
     }
     if (s == S("selectall")) {
@@ -483,6 +497,7 @@ void initclass()
     class_addmethod(c, as_method(selectall), "selectall", ATOM_GIMME, 0);
     class_addmethod(c, as_method(lock), "lock", ATOM_GIMME, 0);
     class_addmethod(c, as_method(inspector), "inspector", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
     class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);

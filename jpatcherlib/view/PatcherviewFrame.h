@@ -42,6 +42,9 @@ public:
     virtual bool showTabOfPatcherview(object *view) = 0;
 
     virtual void openDrawer(juce::Component *content) = 0;
+    // The format palette's strip along the top of the content, over it;
+    // null takes it away (the caller owns the component).
+    virtual void showFormatPalette(juce::Component *) {}
     virtual void updateDrawerButtonState(symbol *) {}
     virtual bool isDrawerOpen() const = 0;
     virtual int getOpenDrawerWidth() const = 0;

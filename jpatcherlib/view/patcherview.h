@@ -55,6 +55,7 @@ struct t_patcherview {
     char skipnextactivation;
     char suppressclosebang;
     std::vector<object *> *tempwindows;  // owns none of the windows
+    object *formatpaletteview;           // the format palette's view shown along this one
 };
 
 // The record of a "patcherview" object, null for anything else.

@@ -32,6 +32,8 @@ struct view_tool_hooks {
     void (*object_show)(long count, object **objects, atom *text);
     // The action menu of a documentation tab at a screen point.
     void (*tabmenu_popup)(object *view, const char *tabname, long x, long y);
+    // A new format palette for the view: its own view, for the frame to show.
+    object *(*formatpalette_show)(object *view);
 };
 extern view_tool_hooks g_view_tool_hooks;
 

@@ -373,6 +373,51 @@ void view_removeclickscreen(t_patcherview *x)
         x->frame->removeClickScreen();
 }
 
+// ---- The format palette ----
+
+// Shows the format palette along the view, or takes it away when shown.
+void view_formatpalette(t_patcherview *x)
+{
+    if (object *palette = x->formatpaletteview) {
+        x->formatpaletteview = nullptr;
+        if (x->frame)
+            x->frame->showFormatPalette(nullptr);
+        object_method(palette, _sym_close);
+        object_attr_touch(&x->ob, S("formatpalette"));
+        return;
+    }
+    if (!g_view_tool_hooks.formatpalette_show)
+        return;
+    object *palette = g_view_tool_hooks.formatpalette_show(&x->ob);
+    if (!palette)
+        return;
+    x->formatpaletteview = palette;
+    juce::Component *c = nullptr;
+    object_method(palette, _sym_getcomponent, &c);
+    if (x->frame && c)
+        x->frame->showFormatPalette(c);
+    object_attr_touch(&x->ob, S("formatpalette"));
+}
+
+// The palette has gone by itself (its patcher was freed).
+void view_formatpalette_closed(t_patcherview *x, object *palette)
+{
+    if (!palette || palette != x->formatpaletteview)
+        return;
+    x->formatpaletteview = nullptr;
+    if (x->frame)
+        x->frame->showFormatPalette(nullptr);
+}
+
+long view_formatpalette_istarget(t_patcherview *x, object *box)
+{
+    object *palette = x->formatpaletteview;
+    object *owner = palette ? (object *)object_attr_getobj(palette, _sym_owner) : nullptr;
+    return owner && box ? (long)(intptr_t)object_method(owner, S("istarget"), box) : 0;
+}
+
+long view_formatpalette_isshown(t_patcherview *x) { return x->formatpaletteview ? 1 : 0; }
+
 // ---- The drawer ----
 
 void view_deactivatedrawerview(t_patcherview *x)
@@ -790,6 +835,10 @@ const class_methodentry kWindowMethods[] = {
     {"addclickscreen", as_method(view_addclickscreen), ATOM_CANT},
     {"removeclickscreen", as_method(view_removeclickscreen), ATOM_CANT},
     {"opendrawerwithpatcherview", as_method(view_opendrawerwithpatcherview), ATOM_CANT},
+    {"formatpalette", as_method(view_formatpalette), ATOM_CANT},
+    {"formatpalette_closed", as_method(view_formatpalette_closed), ATOM_CANT},
+    {"formatpalette_istarget", as_method(view_formatpalette_istarget), ATOM_CANT},
+    {"formatpalette_isshown", as_method(view_formatpalette_isshown), ATOM_CANT},
     {"deactivatedrawerview", as_method(view_deactivatedrawerview), ATOM_CANT},
     {"getdrawerwidth", as_method(view_getdrawerwidth), ATOM_CANT},
     {"kivwindow", as_method(view_kivwindow), ATOM_CANT},
@@ -866,6 +915,12 @@ void patcherview_window_attachframe(object *view, double rect[4])
 
 void patcherview_window_free(t_patcherview *x)
 {
+    if (object *palette = x->formatpaletteview) {
+        x->formatpaletteview = nullptr;
+        if (x->frame)
+            x->frame->showFormatPalette(nullptr);
+        object_method(palette, _sym_close);
+    }
     if (x->window && x->active &&
         (object *)object_attr_getobj(x->window, S("commandtarget")) == &x->ob) {
         atom a;

@@ -274,6 +274,13 @@ KIV_EXPORT long jdesktopui_writeimage(t_jdesktopui *dui, const char *nativepath)
    PNG). */
 KIV_EXPORT long colorwell_probe(object *well, const char *step, char *out, long size);
 KIV_EXPORT long colorpopup_probe(object *popup, const char *step, char *out, long size);
+/* The format palette's layout arithmetic, written into out: "fit N SPLIT
+   AVAIL" (the spacing and the visible count of N wells), "face F BOLD" (the
+   face after a click on B or I), "shorten TEXT" (a menu label); and, for a
+   palette view, "stylemenu MODIFIERS" (the style menu's items, one line
+   each: id, flags, text) and "choose ID" (that item chosen: "renamer" when
+   it opened the style renamer). The text's length, or -1. */
+KIV_EXPORT long formatpalette_probe(object *paletteview, const char *step, char *out, long size);
 /* The colour palettes: "load FOLDER" (every palette forgotten, then the
    palette files of that native folder read; "load" alone reads none),
    "packages" (the packages' "palettes" folders read again), "list" (a line

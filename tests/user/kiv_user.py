@@ -785,10 +785,61 @@ def parameter_window(s, quit_patcher):
     saved_then_rows("Cutoff", "with its old name after Undo")
 
 
+def format_palette_colour(s, quit_patcher):
+    """Edit > Format Palette over two selected panels: a colour chosen
+    through the palette's background well colours both, the change is seen
+    on the screen, and one Undo gives both their white back."""
+    path = os.path.join(s.folder, "format.kivpat")
+    boxes = [{"box": {"kivclass": "panel", "id": i, "bgcolor": [1.0, 1.0, 1.0, 1.0],
+                      "bordercolor": [0.0, 0.0, 0.0, 1.0], "border": 1, "rounded": 0,
+                      "patching_rect": [x, 120.0, 120.0, 40.0]}}
+             for (i, x) in (("obj-1", 60.0), ("obj-2", 240.0))]
+    with open(path, "w") as f:
+        json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
+                               "locked": 0, "boxes": boxes, "lines": []}}, f)
+    s.start(path)
+    window = s.window("format.kivpat")
+    s.activate(window)
+    rects = [b["box"]["patching_rect"] for b in boxes]
+    drawn = s.locate(window, rects)
+    ox, oy = drawn[0][0] - int(rects[0][0]), drawn[0][1] - int(rects[0][1])
+    s.key("ctrl+a", "ctrl+shift+t")
+    # The palette's strip lies over the canvas's top, 3 pixels in; its first
+    # well (the panels' background) at (20, 7) in it, 20 pixels square.
+    well = (ox + 3 + 30, oy + 3 + 17)
+    time.sleep(1.5)
+    s.screenshot("format-palette")
+    s.click(*well)
+    time.sleep(1.0)
+    s.screenshot("colour-popup")
+    # The popup opens centred under the well; its second row of swatches
+    # lies about 80 pixels below the well's middle.
+    s.click(well[0], well[1] + 80)
+    time.sleep(0.5)
+    s.key("Escape")
+    s.activate(window)
+
+    def colours(p):
+        return [tuple(b.get("bgcolor", [1.0, 1.0, 1.0, 1.0])) for b in boxes_of(p)]
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: len(set(colours(p))) == 1 and colours(p)[0] != (1.0, 1.0, 1.0, 1.0),
+               "both panels saved with the one new colour")
+    s.screenshot("format-palette-coloured")
+    # Seen on the screen: the second panel's middle, white before, is now
+    # the chosen colour (darker than a box's fill).
+    inside = middle(drawn[1])
+    wait_for("the second panel painted in the new colour", lambda: s.screen().dark(*inside))
+    s.key("ctrl+z", "ctrl+s")
+    wait_saved(path, lambda p: colours(p) == [(1.0, 1.0, 1.0, 1.0)] * 2,
+               "both panels saved white again after one Undo")
+    wait_for("the second panel painted white again", lambda: not s.screen().dark(*inside))
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
-                                    parameter_window, palette_boxes_typed)}
+                                    parameter_window, palette_boxes_typed,
+                                    format_palette_colour)}
 
 
 def main():

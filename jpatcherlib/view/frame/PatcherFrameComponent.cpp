@@ -266,6 +266,21 @@ bool PatcherFrameComponent::isPeerFullScreen() const
     return peer && peer->isFullScreen();
 }
 
+void PatcherFrameComponent::showFormatPalette(juce::Component *palette)
+{
+    if (formatPalette && formatPalette != palette)
+        if (auto *parent = formatPalette->getParentComponent())
+            parent->removeChildComponent(formatPalette);
+    formatPalette = palette;
+    juce::Component *content = getContent();
+    if (!palette || !content)
+        return;
+    juce::Component *parent = content->getParentComponent() ? content->getParentComponent() : this;
+    parent->addAndMakeVisible(palette);
+    palette->toFront(false);
+    layoutComponents();
+}
+
 void PatcherFrameComponent::layoutComponents()
 {
     // Nothing to place until construction has made every part.
@@ -315,6 +330,8 @@ void PatcherFrameComponent::layoutComponents()
     if (content)
         content->setBounds(tLeft, tTop + bars, w, h);
     const juce::Rectangle<int> cb(tLeft, tTop + bars, w, h);
+    if (formatPalette)
+        formatPalette->setBounds(cb.getX() + 3, cb.getY() + 3, std::max(0, w - 6), 30);
     if (windowAnimating && animationTarget != drawer.get() && content && content->isShowing()) {
         const auto now = content->getScreenPosition();
         const int dx = now.x - expectedContentScreenBounds.getX();

@@ -82,6 +82,7 @@ public:
     int getToolbarSpace(int side) const;
 
     void openDrawer(juce::Component *content) override;
+    void showFormatPalette(juce::Component *palette) override;
     void setFindVisible(bool visible, bool selectAllVisible);
     void updateObtrusiveErrors() override;
     void updateTabs() override;
@@ -129,6 +130,7 @@ private:
     juce::Rectangle<int> expectedContentScreenBounds;
     int drawerShortfall = 0;
     std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen;
+    juce::Component::SafePointer<juce::Component> formatPalette;  // not owned
     juce::BorderSize<int> clickScreenUncovered;
     std::unique_ptr<PatcherFrameBarContainerComponent> toolbarBarContainer, findBarContainer,
         messageBarContainer;
