@@ -114,7 +114,7 @@ symbol *chunk_string(const Chunk &c)
     char *conformed = nullptr;
     long outsize = 0;
     symbol *s = nullptr;
-    if (kivstring_conform((const char *)c.data, length, &conformed, &outsize) == 0 && conformed)
+    if (kivstring_conform((const char *)c.data, length, &conformed, &outsize) != 0 && conformed)
         s = gensym(conformed);
     else
         s = gensym(std::string((const char *)c.data, (size_t)length).c_str());

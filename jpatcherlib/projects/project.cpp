@@ -775,7 +775,7 @@ KIV_EXPORT object *project_new(symbol *name, short folder, long flags)
     char *conformed = nullptr;
     long size = 0;
     p->name =
-        kivstring_conform(name->name, (long)strlen(name->name), &conformed, &size) == 0 && conformed
+        kivstring_conform(name->name, (long)strlen(name->name), &conformed, &size) != 0 && conformed
             ? gensym(conformed)
             : name;
     if (conformed)
@@ -884,7 +884,7 @@ KIV_EXPORT char *project_dictionary_getconformedstring(t_dictionary *d, symbol *
     }
     char *out = nullptr;
     long size = 0;
-    if (kivstring_conform(text, (long)strlen(text), &out, &size) == 0 && out)
+    if (kivstring_conform(text, (long)strlen(text), &out, &size) != 0 && out)
         return out;
     size_t n = strlen(text) + 1;
     out = (char *)sysmem_newptr((t_ptr_size)n);
@@ -1039,7 +1039,7 @@ KIV_EXPORT void project_deserialize_contents(object *project, t_dictionary *d)
             char *conformed = nullptr;
             long size = 0;
             std::string name = kivstring_conform(names[i]->name, (long)strlen(names[i]->name),
-                                                 &conformed, &size) == 0 &&
+                                                 &conformed, &size) != 0 &&
                                        conformed
                                    ? conformed
                                    : names[i]->name;

@@ -49,7 +49,7 @@ symbol *path_symbol(const juce::String &path)
     char *conformed = nullptr;
     long size = 0;
     symbol *s =
-        kivstring_conform(raw.c_str(), (long)raw.size(), &conformed, &size) == 0 && conformed
+        kivstring_conform(raw.c_str(), (long)raw.size(), &conformed, &size) != 0 && conformed
             ? gensym(conformed)
             : gensym(raw.c_str());
     if (conformed)

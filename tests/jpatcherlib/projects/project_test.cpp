@@ -266,6 +266,26 @@ TEST_F(Project, DocumentRulesOnReading)
     EXPECT_FALSE(console.contains("project Song created with a newer version of Kiv"));
 }
 
+// Names and paths read from a document are composed (NFC), so a name
+// written decomposed finds the same file and project as the composed one.
+TEST(ProjectDocumentText, ReadTextIsComposed)
+{
+    t_dictionary *d = dictionary_new();
+    dictionary_appendstring(d, gensym("decomposed"), "Ame\xCC\x81lie");
+    dictionary_appendsym(d, gensym("plain"), gensym("plain"));
+    struct Case {
+        const char *key, *want;
+    } cases[] = {{"decomposed", "Am\xC3\xA9lie"}, {"plain", "plain"}};
+    for (const Case &c : cases) {
+        char *text = project_dictionary_getconformedstring(d, gensym(c.key));
+        ASSERT_NE(text, nullptr) << c.key;
+        EXPECT_STREQ(text, c.want);
+        sysmem_freeptr(text);
+    }
+    EXPECT_EQ(project_dictionary_getconformedstring(d, gensym("missing")), nullptr);
+    object_free(d);
+}
+
 TEST_F(Project, RefusedPlacesAndMissingNames)
 {
     kivtest::ConsoleCapture console;
