@@ -26,7 +26,7 @@
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
 #include "jpatcherlib/styles/colorwell_internal.h"
-#include "jpatcherlib/reference/markup.h"
+#include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 #include "kiv/style.h"
 #include "jpatcherlib/widgets/draglist.h"

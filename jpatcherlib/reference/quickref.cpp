@@ -5,6 +5,8 @@
 
 #include "kiv/quickref.h"
 
+#include "jpatcherlib/reference/atoms_text.h"
+
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
@@ -35,15 +37,7 @@ constexpr long kIdsPerCategory = 200;
 
 symbol *S(const char *s) { return gensym(s); }
 
-std::string atoms_text(long argc, atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(argc, argv, &size, &text, 1);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
+std::string atoms_text(long argc, atom *argv) { return reference_atoms_text(argc, argv, 1); }
 
 symbol *attr_sym(object *o, symbol *name, const char *attrattr)
 {

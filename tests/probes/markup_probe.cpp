@@ -2,7 +2,7 @@
 // sink that writes one run a line (the probe is declared in
 // tests/probes/probes.h).
 
-#include "jpatcherlib/reference/markup.h"
+#include "jpatcherlib/help/markup.h"
 #include "tests/probes/probes.h"
 
 #include <cstdio>

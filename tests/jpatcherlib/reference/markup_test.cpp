@@ -4,6 +4,7 @@
 // clicked link does (listener, whole href, ";receiver" only to receivers the
 // owner allowed and never to "kiv"); the text messages' spacing rules.
 
+#include "../../../jpatcherlib/reference/atoms_text.h"
 #include "jpatcherlib/patcher_support.h"
 #include "probes/probes.h"
 #include "support/console_capture.h"
@@ -40,15 +41,7 @@ struct Hearer {
 };
 std::vector<std::string> g_heard;
 
-std::string atoms_text(long argc, atom *argv)
-{
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(argc, argv, &size, &text, 0);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
+std::string atoms_text(long argc, atom *argv) { return reference_atoms_text(argc, argv); }
 
 void hearer_heard(Hearer *, long argc, atom *argv) { g_heard.push_back(atoms_text(argc, argv)); }
 void hearer_heardhref(Hearer *, const char *s) { g_heard.push_back(std::string("href ") + s); }

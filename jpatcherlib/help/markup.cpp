@@ -6,9 +6,10 @@
 // a receiver its owner allowed: texts from files or the net must not reach
 // "kiv" or any other receiver on their own. Main thread.
 
-#include "jpatcherlib/reference/markup.h"
+#include "jpatcherlib/help/markup.h"
 
-#include "jpatcherlib/reference/MarkupComponent.h"
+#include "jpatcherlib/help/MarkupComponent.h"
+#include "jpatcherlib/reference/atoms_text.h"
 #include "jpatcherlib/widgets/ViewComponents.h"
 
 #include "core/objects/callcast.h"
@@ -79,17 +80,7 @@ void layout(t_markup *x)
     jbox_redraw(&x->box);
 }
 
-std::string text_of(long argc, atom *argv)
-{
-    if (argc <= 0)
-        return {};
-    long size = 0;
-    char *text = nullptr;
-    atom_gettext(argc, argv, &size, &text, 0);
-    std::string s = text ? text : "";
-    sysmem_freeptr(text);
-    return s;
-}
+std::string text_of(long argc, atom *argv) { return reference_atoms_text(argc, argv); }
 
 void set_text(t_markup *x, const std::string &s)
 {

@@ -1,7 +1,7 @@
 // The markup box's component: runs from the layout become fonts and colours
 // of the toolkit here, so the layout itself knows nothing of the toolkit.
 
-#include "jpatcherlib/reference/MarkupComponent.h"
+#include "jpatcherlib/help/MarkupComponent.h"
 
 #include "jpatcherlib/dataview/CharacterHeightFont.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
