@@ -26,6 +26,7 @@
 #include "internals/control/operators.h"
 #include "internals/ui/preset.h"
 #include "jpatcherlib/styles/colorwell_internal.h"
+#include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 #include "kiv/style.h"
 #include "jpatcherlib/widgets/draglist.h"
@@ -94,6 +95,7 @@ KIV_EXPORT void internals_initclass(void)
     stripey_initclass();
     clickscreen_initclass();
     playcircle_initclass();
+    markup_initclass();
     svgcolor_initclass();
     jgraphicstester_initclass();
     draglist_initclass();

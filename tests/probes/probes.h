@@ -522,6 +522,14 @@ KIV_EXPORT long jpluginwrapper_editorprobe(object *wrapper, const char *what, do
 KIV_EXPORT long jpluginwrapper_editorviewprobe(object *view, const char *what, object *into,
                                                double *io);
 
+/* ---- The markup box (markup_probe.cpp) ---- */
+
+/* The runs the box's text lays out into, one a line: "T|text|face size
+   flags|r g b a" for text, "L|text|target|tooltip|face size flags|r g b a"
+   for links (flags of "b", "i", "u", or "-"). The length of the report, or
+   -1 when the text did not parse (the runs before the fault are written). */
+KIV_EXPORT long markup_layoutprobe(object *box, char *report, long size);
+
 KIV_END_C
 
 #endif

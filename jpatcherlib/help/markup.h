@@ -1,0 +1,14 @@
+// The "markup" box (markup.cpp): registration, and the one layout pass that
+// the box's components and the tests' recording sink share.
+#pragma once
+
+#include "jpatcherlib/reference/markup_layout.h"
+
+#include "kiv/types.h"
+
+void markup_initclass(void);
+
+// Lays the box's text out into sink with the box's font, colours and
+// elements; answers false (and reports on the console) when the text is not
+// well-formed, true otherwise, also when there is no text (sink cleared).
+bool markup_layout_into(object *box, MarkupSink &sink);

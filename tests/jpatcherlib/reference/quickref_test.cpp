@@ -1,0 +1,173 @@
+// The quick reference's item texts: writable attributes with their values,
+// enumeration labels, " (set)" for write-only ones, icons for on/off and
+// colour attributes, nothing for read-only and hidden ones; messages with
+// their argument types; hover help from attribute labels; and the object
+// list's item ids, which never reach into the next category.
+
+#include "jpatcherlib/clue/clue_support.h"
+#include "jpatcherlib/patcher_support.h"
+
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/jgraphics.h"
+#include "kiv/jclue.h"
+#include "kiv/quickref.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+struct Held {
+    kivtest::Node node;
+    long size, mode, secret, fixed, hidden;
+    char toggle;
+    double colour[4];
+};
+
+void held_bang(Held *) {}
+void held_pair(Held *, long, double) {}
+void held_three(Held *, symbol *, long, long) {}
+
+void add(kivclass *c, const char *name, symbol *type, long flags, long offset)
+{
+    class_addattr(c, (object *)attr_offset_new(name, type, flags, nullptr, nullptr, offset));
+}
+
+kivclass *held_class()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("quickreftest.held", kivtest::as_method(kivtest::node_new),
+                      kivtest::as_method(kivtest::node_free), sizeof(Held), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_addmethod(k, kivtest::as_method(held_bang), "bang", 0);
+        class_addmethod(k, kivtest::as_method(held_pair), "pair", ATOM_LONG, ATOM_FLOAT, 0);
+        class_addmethod(k, kivtest::as_method(held_three), "three", ATOM_SYM, ATOM_LONG,
+                        ATOM_DEFLONG, 0);
+        add(k, "size", S("long"), 0, offsetof(Held, size));
+        class_attr_addattr_parse(k, S("size"), "label", S("symbol"), 0, "Sizing");
+        add(k, "mode", S("long"), 0, offsetof(Held, mode));
+        class_attr_addattr_parse(k, S("mode"), "style", S("symbol"), 0, "enumindex");
+        class_attr_addattr_parse(k, S("mode"), "enumvals", S("atom"), 0, "low high");
+        add(k, "secret", S("long"), ATTR_FLAG_NOUSERGET, offsetof(Held, secret));
+        add(k, "fixed", S("long"), ATTR_FLAG_NOUSERSET, offsetof(Held, fixed));
+        add(k, "hidden", S("long"), 0, offsetof(Held, hidden));
+        class_attr_addattr_parse(k, S("hidden"), "invisible", S("long"), 0, "1");
+        add(k, "toggle", S("char"), 0, offsetof(Held, toggle));
+        class_attr_addattr_parse(k, S("toggle"), "style", S("symbol"), 0, "onoff");
+        class_addattr(k, (object *)attr_offset_array_new("colour", S("float64"), 4, 0, nullptr,
+                                                         nullptr, 0, offsetof(Held, colour)));
+        class_attr_addattr_parse(k, S("colour"), "style", S("symbol"), 0, "rgba");
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+class Quickref : public kivtest::OnePatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        OnePatcherTest::SetUp();
+        held_class();
+        box = newobject_sprintf(patcher, "%s", "@kivclass quickreftest.held @size 7 @mode 1");
+        ASSERT_NE(box, nullptr);
+    }
+    std::vector<std::string> attributes(std::vector<bool> *withIcon = nullptr)
+    {
+        long n = 0;
+        symbol **items = nullptr;
+        t_jsurface **icons = nullptr;
+        jbox_quickref_enumerate_attributes(box, &n, &items, &icons);
+        std::vector<std::string> texts;
+        for (long i = 0; i < n; i++) {
+            texts.push_back(items[i]->name);
+            if (withIcon)
+                withIcon->push_back(icons[i] != nullptr);
+            jgraphics_surface_destroy(icons[i]);
+        }
+        sysmem_freeptr(items);
+        sysmem_freeptr(icons);
+        return texts;
+    }
+    bool has(const std::vector<std::string> &v, const std::string &s)
+    {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    object *box = nullptr;
+};
+
+TEST_F(Quickref, AttributeTextsShowValuesLabelsAndWriteOnlyOnes)
+{
+    std::vector<bool> icons;
+    const std::vector<std::string> items = attributes(&icons);
+    EXPECT_TRUE(has(items, "size (7)"));
+    EXPECT_TRUE(has(items, "mode (1: high)"));
+    EXPECT_TRUE(has(items, "secret (set)"));
+    EXPECT_TRUE(has(items, "colour"));
+    EXPECT_TRUE(has(items, "toggle"));
+    for (const char *absent : {"fixed", "fixed (0)", "hidden", "hidden (0)"})
+        EXPECT_FALSE(has(items, absent)) << absent;
+    // Sorted by name; the colour's swatch is drawn whatever the images.
+    EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
+    const auto colour = std::find(items.begin(), items.end(), "colour") - items.begin();
+    EXPECT_TRUE(icons[(size_t)colour]);
+}
+
+TEST_F(Quickref, MessageTextsListArgumentTypes)
+{
+    long n = 0;
+    symbol **items = nullptr;
+    jbox_quickref_enumerate_messages(box, &n, &items, 0);
+    std::vector<std::string> texts;
+    for (long i = 0; i < n; i++)
+        texts.push_back(items[i]->name);
+    sysmem_freeptr(items);
+    EXPECT_TRUE(has(texts, "bang ")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(texts, "pair [int, float]"));
+    EXPECT_TRUE(has(texts, "three [symbol, int, int [0]]"));
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
+}
+
+TEST_F(Quickref, HoveringAnAttributeShowsItsLabelOrClears)
+{
+    jclue_writetext(0, "old", "text");
+    jbox_quickref_trackitem(box, S("size (7)"), S("attributes"), nullptr);
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{"size", "Sizing", 0}));
+    jbox_quickref_trackitem(box, S("mode (1: high)"), S("attributes"), nullptr);
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{"", "", 0}));
+    jbox_quickref_trackitem(box, S(""), S("attributes"), nullptr);
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{"", "", 0}));
+}
+
+TEST(ObjectList, ItemIdsStayInsideTheirCategory)
+{
+    struct Case {
+        long category, index, id;
+    } cases[] = {{0, 0, 1}, {1, 2, 203}, {0, 198, 199}, {0, 199, 0}, {3, 500, 0}, {-1, 0, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(jbox_objectlist_itemid(c.category, c.index), c.id)
+            << c.category << " " << c.index;
+        long i = -1, j = -1;
+        if (c.id) {
+            ASSERT_EQ(jbox_objectlist_decodeid(c.id, &i, &j), 0);
+            EXPECT_EQ(i, c.category);
+            EXPECT_EQ(j, c.index);
+        }
+    }
+    EXPECT_EQ(jbox_objectlist_decodeid(0, nullptr, nullptr), -1);
+    EXPECT_EQ(jbox_objectlist_decodeid(200, nullptr, nullptr), -1);
+}
+
+}  // namespace
