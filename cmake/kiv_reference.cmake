@@ -3,7 +3,8 @@
 # page from the class itself and merges the hand-written texts of
 # resources/reference/edits.xml. Generating (rather than committing the
 # pages) keeps them true to the classes: a new message or attribute shows on
-# its page with the next build.
+# its page with the next build. The start-up it runs loads the audio framework,
+# whose signal boxes get pages too: the framework is built first.
 
 add_executable(kiv_refgen ${CMAKE_SOURCE_DIR}/cmake/refgen/kiv_refgen.cpp)
 set_target_properties(kiv_refgen PROPERTIES
@@ -20,7 +21,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
     $<TARGET_FILE:kiv_refgen> ${CMAKE_SOURCE_DIR}/resources/reference/edits.xml ${KIV_REFERENCE_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${KIV_REFERENCE_STAMP}
-  DEPENDS kiv_refgen kiv ${CMAKE_SOURCE_DIR}/resources/reference/edits.xml
+  DEPENDS kiv_refgen kiv KivAudioAPI ${CMAKE_SOURCE_DIR}/resources/reference/edits.xml
   COMMENT "Generating the reference pages"
   VERBATIM)
 add_custom_target(kiv_reference ALL DEPENDS ${KIV_REFERENCE_STAMP})
