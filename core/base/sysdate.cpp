@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,17 @@ namespace {
 
 std::atomic<int64_t (*)(void)> g_now_hook{nullptr};
 std::atomic<uint32_t (*)(void)> g_counter_hook{nullptr};
+
+// The toolkit makes a local instant with mktime, which rereads the time
+// zone and replaces the C library's zone text each time. The library's own
+// lock around that is invisible to the thread checker, and the file
+// database's scan makes dates on its worker while the main thread does:
+// every local conversion here goes through this lock.
+std::mutex &zone_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 int64_t now_ms()
 {
@@ -48,7 +60,10 @@ void local_fields(int64_t ms, t_datetime *out)
     }
     time_t t = (time_t)seconds;
     std::tm fields{};
-    localtime_r(&t, &fields);
+    {
+        std::lock_guard<std::mutex> held(zone_lock());
+        localtime_r(&t, &fields);
+    }
     out->year = (uint32_t)(fields.tm_year + 1900);
     out->month = (uint32_t)fields.tm_mon + 1;
     out->day = (uint32_t)fields.tm_mday;
@@ -69,6 +84,7 @@ int field(uint32_t v, int low, int high)
 // its calendar range (years up to 9999; a 0 month or day still counts back).
 juce::Time local_instant(const t_datetime *d)
 {
+    std::lock_guard<std::mutex> held(zone_lock());
     return juce::Time(field(d->year, 0, 9999), field(d->month, 0, 12) - 1, field(d->day, 0, 31),
                       field(d->hour, 0, 23), field(d->minute, 0, 59), field(d->second, 0, 59),
                       field(d->millisecond, 0, 999), true);
@@ -222,6 +238,7 @@ KIV_EXPORT int64_t systime_datetime_milliseconds(void) { return now_ms(); }
 // Measured on every call: the same fields read as local time and as UTC.
 KIV_EXPORT long systime_seconds_behind_utc(void)
 {
+    std::lock_guard<std::mutex> held(zone_lock());
     int64_t local = juce::Time(2012, 0, 0, 0, 0, 0, 0, true).toMilliseconds();
     int64_t utc = juce::Time(2012, 0, 0, 0, 0, 0, 0, false).toMilliseconds();
     return (long)(int32_t)((local - utc) / 1000);
