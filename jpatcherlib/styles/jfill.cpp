@@ -160,9 +160,11 @@ KIV_EXPORT void fill_colorat(const t_jfill *fill, t_jrgba *out, double position)
 
 KIV_EXPORT long object_attr_getfill(void *x, symbol *attrname)
 {
+    // Asked on every read and write of a style colour.
+    static symbol *const fill = gensym("fill");
     if (!x || !attrname)
         return 0;
-    return (long)object_attr_attr_getlong(x, attrname, gensym("fill"));
+    return (long)object_attr_attr_getlong(x, attrname, fill);
 }
 
 juce::FillType juce_filltype_from_fill(const t_jfill &fill, juce::Rectangle<float> r)

@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -93,13 +94,56 @@ struct Cached {
 };
 
 uint64_t g_generation = 1;
+// The shared values' own count: a box's flags and style name are part of
+// no other object's chain, so they leave it alone.
+uint64_t g_shared_generation = 1;
 
-// The record of "inheritab": the flags table holds plain integers, so
-// freeing it leaves the values alone; the fill table (made on the first
-// own fill) owns its dictionaries.
+// Values read from styles, shared by every object that reads the same
+// attribute (so of one class) with the same style name under the same owner:
+// what such a read finds past the object itself depends on nothing else
+// while the object inherits the attribute under its own name. A patcher of
+// 1,000 boxes of one style so walks the chain once. Kept, like each
+// object's own cache, until any style, flag or style name changes
+// (g_generation).
+struct SharedKey {
+    t_attr *attr;
+    symbol *classname, *style;
+    object *owner;
+    bool operator==(const SharedKey &o) const
+    {
+        return attr == o.attr && classname == o.classname && style == o.style && owner == o.owner;
+    }
+};
+
+struct SharedKeyHash {
+    size_t operator()(const SharedKey &k) const
+    {
+        size_t h = std::hash<void *>()(k.attr);
+        for (void *p : {(void *)k.classname, (void *)k.style, (void *)k.owner})
+            h = h * 31 + std::hash<void *>()(p);
+        return h;
+    }
+};
+
+std::unordered_map<SharedKey, Cached, SharedKeyHash> &shared_cache()
+{
+    static std::unordered_map<SharedKey, Cached, SharedKeyHash> cache;
+    return cache;
+}
+
+// The record of "inheritab": one flag word per style attribute of the
+// object (bit 1: inherits), in a flat array (a box has a few tens at most,
+// and every box made with a style makes one); the fill table (made on the
+// first own fill) owns its dictionaries.
+struct FlagEntry {
+    symbol *name;
+    long value;
+};
+
 struct t_inheritab {
     object ob;
-    t_hashtab *flags;
+    FlagEntry *flags;
+    long nflags, capacity;
     t_hashtab *fills;
     std::unordered_map<symbol *, Cached> *cache;
 };
@@ -108,11 +152,12 @@ kivclass *g_inheritab;
 
 void inheritab_free(t_inheritab *x)
 {
-    if (x->flags)
-        hashtab_chuck(x->flags);
+    sysmem_freeptr(x->flags);
+    x->flags = nullptr;
+    x->nflags = x->capacity = 0;
     if (x->fills)
         object_free(x->fills);
-    x->flags = x->fills = nullptr;
+    x->fills = nullptr;
     delete x->cache;
     x->cache = nullptr;
 }
@@ -126,7 +171,8 @@ t_inheritab *inheritab_new()
     }
     auto *x = (t_inheritab *)object_alloc(g_inheritab);
     if (x) {
-        x->flags = hashtab_new(3);
+        x->flags = nullptr;
+        x->nflags = x->capacity = 0;
         x->fills = nullptr;
         x->cache = nullptr;
     }
@@ -141,16 +187,39 @@ t_inheritab *table_of(void *x)
     return (t_inheritab *)table;
 }
 
-bool flag_of(t_inheritab *t, symbol *name)
+FlagEntry *flag_entry(t_inheritab *t, symbol *name)
 {
-    long v = 0;
-    return hashtab_lookuplong(t->flags, name, &v) == 0 && (v & 1);
+    for (long i = 0; i < t->nflags; i++)
+        if (t->flags[i].name == name)
+            return t->flags + i;
+    return nullptr;
 }
 
-t_hashtab *flags_of(void *x)
+// The entry of name, made (with no bit set) when there is none; null when
+// memory runs out.
+FlagEntry *flag_entry_make(t_inheritab *t, symbol *name)
 {
-    t_inheritab *t = table_of(x);
-    return t ? t->flags : nullptr;
+    if (FlagEntry *e = flag_entry(t, name))
+        return e;
+    if (t->nflags == t->capacity) {
+        const long more = t->capacity ? 2 * t->capacity : 8;
+        auto *grown =
+            (FlagEntry *)sysmem_resizeptr(t->flags, (t_ptr_size)(more * sizeof(FlagEntry)));
+        if (!grown)
+            return nullptr;
+        t->flags = grown;
+        t->capacity = more;
+    }
+    FlagEntry *e = t->flags + t->nflags++;
+    e->name = name;
+    e->value = 0;
+    return e;
+}
+
+bool flag_of(t_inheritab *t, symbol *name)
+{
+    const FlagEntry *e = flag_entry(t, name);
+    return e && (e->value & 1);
 }
 
 // The style keys of attributes, read once per attribute: the getter asks
@@ -180,6 +249,26 @@ symbol *stylemap_of(t_attr *a)
         key = nullptr;
     cache[a] = key;
     return key;
+}
+
+// Whether a style-aware attribute holds a fill, read once per attribute:
+// every read and write of a style colour asks. A class that makes another
+// of its attributes a fill forgets the answers (style_classchanged).
+std::unordered_map<t_attr *, bool> &fill_cache()
+{
+    static std::unordered_map<t_attr *, bool> cache;
+    return cache;
+}
+
+bool attr_isfill(void *x, t_attr *a)
+{
+    auto &cache = fill_cache();
+    auto it = cache.find(a);
+    if (it != cache.end())
+        return it->second;
+    const bool fill = object_attr_getfill(x, a->name) != 0;
+    cache.emplace(a, fill);
+    return fill;
 }
 
 // The own accessors, resolved once per attribute and direction.
@@ -276,11 +365,12 @@ long give_atoms(long n, const atom *v, long *count, atom **atoms)
 // Keeps a value read from a style for the next read. Only whole values of
 // at most four atoms that are no fill: what a style answers for a fill
 // depends on the room the caller gives.
-void remember(t_inheritab *t, object *o, symbol *name, symbol *key, long given, long n,
-              const atom *v)
+void remember(t_inheritab *t, object *o, t_attr *attr, symbol *key, const SharedKey *shared,
+              long given, long n, const atom *v)
 {
-    if (n < 1 || n > 4 || (given && n == given && n < 4) || object_attr_getfill(o, name) ||
-        object_attr_getfill(o, key))
+    symbol *name = attr->name;
+    if (n < 1 || n > 4 || (given && n == given && n < 4) || attr_isfill(o, attr) ||
+        (key != name && object_attr_getfill(o, key)))
         return;
     for (long i = 0; i < n; i++)
         if (atom_gettype(v + i) == ATOM_OBJ)
@@ -291,6 +381,14 @@ void remember(t_inheritab *t, object *o, symbol *name, symbol *key, long given, 
     c.generation = g_generation;
     c.n = n;
     std::copy(v, v + n, c.v);
+    if (shared && key == name) {
+        auto &table = shared_cache();
+        if (table.size() > 4096)
+            table.clear();  // keys of owners long gone pile up otherwise
+        Cached &one = table[*shared];
+        one = c;
+        one.generation = g_shared_generation;
+    }
 }
 
 // The style-aware attributes of each class, found once per class: every new
@@ -366,7 +464,7 @@ long style_attr_set(void *x, t_attr *, long count, atom *atoms)
     if (!name)
         name = _sym_nothing;
     object_obex_storesym(x, _sym_style, name);
-    style_walkchanged();
+    style_objectchanged(x);
     object_style_reinherit((object *)x, name);
     object_attr_setinherited(x, _sym_style, 0, 1);
     if (object_classname(x) == _sym_jpatcher) {
@@ -569,9 +667,27 @@ t_hashtab *object_style_filltable(void *x)
     return t ? t->fills : nullptr;
 }
 
-void style_walkchanged(void) { ++g_generation; }
+void style_walkchanged(void)
+{
+    ++g_generation;
+    ++g_shared_generation;
+}
 
-void style_classchanged(kivclass *c) { class_style_attrs().erase(c); }
+// A change of x's own flags or style name: a patcher's or a style's is part
+// of other objects' chains, a box's only of its own.
+void style_objectchanged(void *x)
+{
+    if (style_isstyle(x) || object_classname(x) == _sym_jpatcher)
+        style_walkchanged();
+    else
+        ++g_generation;
+}
+
+void style_classchanged(kivclass *c)
+{
+    class_style_attrs().erase(c);
+    fill_cache().clear();
+}
 
 method object_attr_ownaccessor(t_attr *a, bool getter)
 {
@@ -624,6 +740,7 @@ KIV_EXPORT long object_attr_style_get(void *x, t_attr *attr, long *count, atom *
     auto *o = (object *)x;
     symbol *name = attr->name;
     symbol *key = name;
+    std::optional<SharedKey> shared;
     t_inheritab *table = table_of(o);
     const bool inherited = table ? flag_of(table, name) : object_attr_getinherited(o, name) != 0;
     if (inherited) {
@@ -634,6 +751,15 @@ KIV_EXPORT long object_attr_style_get(void *x, t_attr *attr, long *count, atom *
         }
         if (symbol *mapped = stylemap_of(attr))
             key = mapped;
+        if (table && key == name) {
+            symbol *style = style_name_of(o);
+            shared = SharedKey{attr, object_classname(o), style ? style : _sym_nothing,
+                               style_getowner(o)};
+            auto &cache = shared_cache();
+            auto it = cache.find(*shared);
+            if (it != cache.end() && it->second.generation == g_shared_generation)
+                return give_atoms(it->second.n, it->second.v, count, atoms);
+        }
     }
     const long given = atoms && *atoms ? *count : 0;
     // Styles already walked in this read; a holder met again holds nothing
@@ -659,7 +785,8 @@ KIV_EXPORT long object_attr_style_get(void *x, t_attr *attr, long *count, atom *
             if (object_attr_get(c, key) && holds(c, key, o)) {
                 const long err = answer_from(c, key, name, o, count, atoms);
                 if (err == 0 && inherited && table && style_isstyle(c))
-                    remember(table, o, name, key, given, *count, *atoms);
+                    remember(table, o, attr, key, shared ? &*shared : nullptr, given, *count,
+                             *atoms);
                 return err;
             }
             symbol *style = style_name_of(c);
@@ -689,7 +816,7 @@ KIV_EXPORT long object_attr_style_set(void *x, t_attr *attr, long count, atom *a
 {
     if (!x || !attr)
         return 0;
-    if (object_attr_getfill(x, attr->name)) {
+    if (attr_isfill(x, attr)) {
         object_attr_fill_set(x, attr->name, count, atoms);
         return 0;
     }
@@ -792,11 +919,10 @@ KIV_EXPORT long object_attr_setinherited(void *x, symbol *name, long inherited, 
 {
     if (!x || !name)
         return KIV_ERR_GENERIC;
-    style_walkchanged();
-    if (t_hashtab *flags = flags_of(x)) {
-        long v = 0;
-        hashtab_lookuplong(flags, name, &v);
-        hashtab_storelong(flags, name, inherited ? (v | 1) : (v & ~1L));
+    style_objectchanged(x);
+    if (t_inheritab *t = table_of(x)) {
+        if (FlagEntry *e = flag_entry_make(t, name))
+            e->value = inherited ? (e->value | 1) : (e->value & ~1L);
     } else if (object_attr_attr_get(x, name, syms().defaultattr)) {
         object_method(x, syms().setdefaultattr, name, (void *)(intptr_t)(inherited ? 1 : 0),
                       (void *)(intptr_t)notify);
@@ -849,7 +975,8 @@ KIV_EXPORT void object_style_initinheritance(void *x)
         return;
     }
     for (symbol *name : style_attrs_of(x))
-        hashtab_storelong(table->flags, name, 1);
+        if (FlagEntry *e = flag_entry_make(table, name))
+            e->value = 1;
 }
 
 KIV_EXPORT void jpatcher_style_init(object *patcher)
@@ -864,13 +991,15 @@ KIV_EXPORT void object_style_getinheritedattrs(void *x, long *count, symbol ***n
 {
     *count = 0;
     *names = nullptr;
-    t_hashtab *flags = flags_of(x);
-    if (!flags)
+    t_inheritab *t = table_of(x);
+    if (!t || t->nflags == 0)
         return;
-    long n = 0;
-    symbol **keys = nullptr;
-    if (hashtab_getkeys(flags, &n, &keys) != 0 || !keys)
+    auto *keys = (symbol **)sysmem_newptr((t_ptr_size)(t->nflags * sizeof(symbol *)));
+    if (!keys)
         return;
+    for (long i = 0; i < t->nflags; i++)
+        keys[i] = t->flags[i].name;
+    const long n = t->nflags;
     std::sort(keys, keys + n,
               [](symbol *a, symbol *b) { return std::strcmp(a->name, b->name) < 0; });
     *count = n;
@@ -901,7 +1030,7 @@ bool own_value(void *x, symbol *name, GotAtoms &out)
 
 KIV_EXPORT long object_style_allinherited(void *x)
 {
-    if (!flags_of(x))
+    if (!table_of(x))
         return 0;
     return every_name(x, [&](symbol *name) {
         return name == _sym_style || name == syms().parentstyle ||

@@ -28,5 +28,7 @@ void object_style_reinherit(object *x, symbol *name);
 // style's values or name, a style table, a patcher's style): values kept
 // from earlier reads are read again.
 void style_walkchanged(void);
+// A change of x's own inheritance flags or style name.
+void style_objectchanged(void *x);
 // The class's style-aware attributes changed: new objects look again.
 void style_classchanged(kivclass *c);

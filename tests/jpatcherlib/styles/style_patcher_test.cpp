@@ -280,4 +280,40 @@ TEST_F(StylePatcherTest, MenuListsLocalLibraryAndFactoryStylesAndCopiesLibraryCh
     EXPECT_EQ(name, S("mine"));
 }
 
+// Boxes of one class and style share what they read from it; every change
+// that decides what a box reads still reaches each box: the style's value,
+// the box's style name, its own value, another patcher's style of that name.
+TEST_F(StylePatcherTest, BoxesSharingAStyleFollowEveryChange)
+{
+    t_style *s1 = add_style(patcher, "s1", "", "color", kRed);
+    add_style(patcher, "s2", "", "color", kGreen);
+    object *a = box("obj-1", ",\"style\":\"s1\"");
+    object *b = box("obj-2", ",\"style\":\"s1\"");
+    EXPECT_EQ(colour_of(a, "color"), kRed);
+    EXPECT_EQ(colour_of(b, "color"), kRed);
+    atom blue[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(blue + i, kBlue[i]);
+    style_setvalue(s1, S("color"), S("default"), 4, blue);
+    EXPECT_EQ(colour_of(a, "color"), kBlue);
+    EXPECT_EQ(colour_of(b, "color"), kBlue);
+    object_attr_setsym(b, S("style"), S("s2"));
+    EXPECT_EQ(colour_of(b, "color"), kGreen);
+    EXPECT_EQ(colour_of(a, "color"), kBlue);
+    set_colour(a, "color", kGreen);
+    EXPECT_EQ(object_attr_getinherited(a, S("color")), 0);
+    object_attr_setsym(b, S("style"), S("s1"));
+    EXPECT_EQ(colour_of(b, "color"), kBlue);
+    EXPECT_EQ(colour_of(a, "color"), kGreen);
+
+    object *other = jpatcher_new_fromdictionary(nullptr);
+    add_style(other, "s1", "", "color", kRed);
+    object *c = make_box(other, "{\"kivclass\":\"kivtest.stylebox\",\"id\":\"obj-1\","
+                                "\"style\":\"s1\",\"patching_rect\":[10.0,10.0,30.0,22.0]}");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(colour_of(c, "color"), kRed);
+    EXPECT_EQ(colour_of(b, "color"), kBlue);
+    object_free(other);
+}
+
 }  // namespace
