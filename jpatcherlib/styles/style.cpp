@@ -441,9 +441,11 @@ bool style_hasvalue(t_style *s, symbol *key)
 
 KIV_EXPORT void style_dropowner(object *patcher)
 {
+    // Values read through a patcher are remembered under its address, which
+    // the next patcher may get: forget them even when it held no style.
+    style_walkchanged();
     if (!g_local || !patcher)
         return;
-    style_walkchanged();
     for (auto it = g_local->begin(); it != g_local->end();) {
         if (it->first.first == patcher) {
             object_free(it->second);
