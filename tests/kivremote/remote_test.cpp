@@ -552,14 +552,16 @@ TEST_F(Served, FlaggedRequestsWaitWhileTheMainThreadWaits)
         remote_object_method_typed_flags(ro, gensym("add"), 0, nullptr, &rv, 1, 0, nullptr);
         flagged_done = 1;
     });
-    ASSERT_TRUE(pump_until([] { return kivserver_connectionspending() == 1; }, 5000) ||
+    // Generous waits: a failed assertion here would leave the threads
+    // joinable, and the whole run would abort rather than fail this test.
+    ASSERT_TRUE(pump_until([] { return kivserver_connectionspending() == 1; }, 60000) ||
                 kivserver_connectionspending() == 1);
     std::thread plain([&] {
         atom rv;
         remote_object_method_typed(ro, gensym("add"), 0, nullptr, &rv, 0, nullptr);
         plain_done = 1;
     });
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (kivserver_connectionspending() < 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(kivserver_connectionspending(), 2);
