@@ -44,6 +44,7 @@
 #include "core/base/layerhooks.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -133,7 +134,21 @@ obex_container *obex_container_new(object *owner)
     return x;
 }
 
-obex_container *first_inlet(object *x) { return (obex_container *)x->inlets; }
+// An object whose class has no extension word keeps its extension in a
+// container made its first inlet. Any thread may make the container and set
+// its extension while others read them (the first look at an attribute's
+// own attributes, say): both are set under this lock and read acquired.
+std::mutex g_container_lock;
+
+obex_container *first_inlet(object *x)
+{
+    return (obex_container *)std::atomic_ref<void *>(x->inlets).load(std::memory_order_acquire);
+}
+
+void *container_extension(obex_container *inlet)
+{
+    return std::atomic_ref<void *>(inlet->extension).load(std::memory_order_acquire);
+}
 
 // Whether the class's instances can hold an extension: a positive offset
 // must leave room for the pointer inside the instance.
@@ -152,9 +167,8 @@ void *class_slot_get(object *x, const kivclass *c)
     if (c->obex_offset > 0)
         return std::atomic_ref<void *>(*(void **)((char *)x + c->obex_offset))
             .load(std::memory_order_acquire);
-    if (!x->inlets)
-        return nullptr;
-    return first_inlet(x)->extension;
+    obex_container *inlet = first_inlet(x);
+    return inlet ? container_extension(inlet) : nullptr;
 }
 
 // The extension of a live object as its class places it.
@@ -176,6 +190,34 @@ obex_record *as_record(void *extension)
 }
 
 bool obex_holdable(object *x) { return obex_holdable_class(object_class_inline(x)); }
+
+// Sets x's container-held extension; with `only_if_empty`, keeps one another
+// thread set first and answers it in *existing.
+long container_set(object *x, void *extension, bool only_if_empty, void **existing)
+{
+    std::lock_guard<std::mutex> hold(g_container_lock);
+    obex_container *inlet = first_inlet(x);
+    if (!inlet) {
+        if (!extension)
+            return 0;
+        inlet = obex_container_new(x);
+        if (!inlet)
+            return KIV_ERR_GENERIC;
+        std::atomic_ref<void *>(x->inlets).store(inlet, std::memory_order_release);
+    }
+    void *now = container_extension(inlet);
+    if (now && extension) {
+        if (only_if_empty) {
+            *existing = now;
+            return 0;
+        }
+        error("object_obex_set_sneaky: already existing outlet object %s for %s",
+              as_record(now) ? "hashtab" : object_classname(now)->name, object_classname(x)->name);
+        return KIV_ERR_GENERIC;
+    }
+    std::atomic_ref<void *>(inlet->extension).store(extension, std::memory_order_release);
+    return 0;
+}
 
 }  // namespace
 
@@ -213,9 +255,11 @@ obex_record *obex_record_enforce(void *x)
         }
         return r;
     }
-    if (object_obex_set(ob, slot_value(r)) != 0) {
+    // The same race for a record kept in the container.
+    void *existing = nullptr;
+    if (container_set(ob, slot_value(r), true, &existing) != 0 || existing) {
         delete r;
-        return nullptr;
+        return existing ? as_record(existing) : nullptr;
     }
     return r;
 }
@@ -321,23 +365,7 @@ KIV_EXPORT long object_obex_set(void *x, void *extension)
             .store(extension, std::memory_order_release);
         return 0;
     }
-    if (!ob->inlets) {
-        if (!extension)
-            return 0;
-        obex_container *container = obex_container_new(ob);
-        if (!container)
-            return KIV_ERR_GENERIC;
-        ob->inlets = container;
-    }
-    obex_container *inlet = first_inlet(ob);
-    if (inlet->extension && extension) {
-        error("object_obex_set_sneaky: already existing outlet object %s for %s",
-              as_record(inlet->extension) ? "hashtab" : object_classname(inlet->extension)->name,
-              object_classname(ob)->name);
-        return KIV_ERR_GENERIC;
-    }
-    inlet->extension = extension;
-    return 0;
+    return container_set(ob, extension, false, nullptr);
 }
 
 KIV_EXPORT void *object_obex_enforce(void *x) { return extension_table(x, true); }
