@@ -4,6 +4,7 @@
 // states, date categories, entries read without a time or with a folder
 // that is gone, and the file reading back to the same history.
 
+#include "jpatcherlib/lessons/history_support.h"
 #include "support/temp_tree.h"
 
 #include "kiv/calendar.h"
@@ -68,15 +69,7 @@ TEST(CalendarMonth, GridCells)
     }
 }
 
-std::string daykey(int days_ago)
-{
-    time_t t = time(nullptr) - 86400L * days_ago;
-    struct tm local;
-    localtime_r(&t, &local);
-    char key[32];
-    strftime(key, sizeof key, "%Y-%m-%d", &local);
-    return key;
-}
+using kivtest::daykey;
 
 t_datetime today()
 {
@@ -93,20 +86,8 @@ protected:
         folder = kivtest::make_temp_folder("calendar");
         for (const char *name : {"a.kivpat", "b.kivpat", "tour.kivlesson"})
             std::ofstream(folder / name) << "{}";
-        short prefs = 0;
-        ASSERT_EQ(preferences_path("", 1, &prefs), 0);
-        char native[KIV_PATH_MAX] = "";
-        ASSERT_EQ(path_tonativefolder(prefs, native, sizeof native), 0);
-        file = std::filesystem::path(native) / "kivcalendar.json";
-        std::filesystem::remove(file);
-        calendar_load();
     }
-    void TearDown() override
-    {
-        std::filesystem::remove(file);
-        calendar_load();
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     std::string path(const char *name) const { return (folder / name).string(); }
     void write(const std::string &json)
     {
@@ -114,7 +95,9 @@ protected:
         calendar_load();
     }
 
-    std::filesystem::path folder, file;
+    kivtest::EmptyHistory no_history;
+    const std::filesystem::path file = kivtest::history_file();
+    std::filesystem::path folder;
 };
 
 TEST_F(CalendarHistory, OneEntryPerFileAndDayAndTheFileReadsBack)
@@ -182,11 +165,11 @@ TEST_F(CalendarHistory, EntriesReadFromAFileAndTheirDateCategories)
 
     t_calendar_entry e = {};
     ASSERT_TRUE(calendar_getnthiteminrange(gensym("7daysago"), 0, &e));
-    struct tm local;
-    time_t t = (time_t)e.time;
-    localtime_r(&t, &local);
-    EXPECT_EQ(local.tm_hour, 12) << "no time: noon of the key's day";
-    EXPECT_EQ(local.tm_min, 0);
+    t_datetime local = {};
+    systime_secondstodate(
+        (uint64_t)e.time + SYSTIME_SECONDS_1904_TO_1970 - systime_seconds_behind_utc(), &local);
+    EXPECT_EQ(local.hour, 12u) << "no time: noon of the key's day";
+    EXPECT_EQ(local.minute, 0u);
     EXPECT_FALSE(calendar_getnthiteminrange(gensym("7daysago"), 1, &e));
     ASSERT_TRUE(calendar_getnthiteminrange(gensym("last30days"), 0, &e));
     EXPECT_EQ(e.time, 1234567890);

@@ -5,6 +5,7 @@
 // must neither index a missing step nor divide by zero.
 
 #include "../../../jpatcherlib/lessons/lesson_record.h"
+#include "jpatcherlib/lessons/history_support.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -67,27 +68,17 @@ protected:
     {
         folder = kivtest::make_temp_folder("lessons");
         ASSERT_EQ(path_fromnativefolder(folder.c_str(), &path), 0);
-        short prefs = 0;
-        preferences_path("", 1, &prefs);
-        char native[KIV_PATH_MAX] = "";
-        path_tonativefolder(prefs, native, sizeof native);
-        history = std::filesystem::path(native) / "kivcalendar.json";
-        std::filesystem::remove(history);
-        calendar_load();
     }
-    void TearDown() override
-    {
-        std::filesystem::remove(history);
-        calendar_load();
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     t_lesson *make(const char *name, const std::string &json)
     {
         std::ofstream(folder / name) << json;
         return lesson_new(name, path, 0);
     }
 
-    std::filesystem::path folder, history;
+    kivtest::EmptyHistory no_history;
+    const std::filesystem::path history = kivtest::history_file();
+    std::filesystem::path folder;
     short path = 0;
 };
 
@@ -172,19 +163,13 @@ TEST_F(Lessons, CompletedEarlierStaysCompletedAndSameNamesShareStatus)
     std::ofstream(folder / "other" / "shared.kivlesson") << "{}";
     t_lesson *x = make("shared.kivlesson", R"({"metadata": {"title": "Shared"}})");
     ASSERT_NE(x, nullptr);
-    auto key = [](int days_ago) {
-        t_datetime d = {};
-        systime_secondstodate(systime_seconds() - 86400ull * days_ago, &d);
-        char k[32];
-        snprintf(k, sizeof k, "%04u-%02u-%02u", d.year, d.month, d.day);
-        return std::string(k);
-    };
+    using kivtest::daykey;
     auto entry = [&](const char *kind) {
         return "{\"pathname\": \"" + (folder / "other" / "shared.kivlesson").string() +
                "\", \"type\": \"lesson\", \"kind\": \"" + kind + "\"}";
     };
-    std::ofstream(history) << "{\"" + key(4) + "\": [" + entry("completed_lesson") + "], \"" +
-                                  key(2) + "\": [" + entry("lesson") + "]}";
+    std::ofstream(history) << "{\"" + daykey(4) + "\": [" + entry("completed_lesson") + "], \"" +
+                                  daykey(2) + "\": [" + entry("lesson") + "]}";
     calendar_load();
     long code = -1;
     t_datetime date = {};
@@ -192,7 +177,7 @@ TEST_F(Lessons, CompletedEarlierStaysCompletedAndSameNamesShareStatus)
     EXPECT_EQ(code, LESSON_COMPLETED) << "a file of the same name in another folder";
     char k[32];
     snprintf(k, sizeof k, "%04u-%02u-%02u", date.year, date.month, date.day);
-    EXPECT_EQ(k, key(4)) << "dated by the completion";
+    EXPECT_EQ(k, daykey(4)) << "dated by the completion";
 }
 
 TEST(LessonCatalog, Order)
