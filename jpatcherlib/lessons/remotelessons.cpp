@@ -192,7 +192,9 @@ bool install(t_lesson *x, const std::string &archive)
 {
     const std::string id = x->id->name, packages = packages_folder();
     std::error_code ec;
-    if (packages.empty() || (fs::create_directories(packages, ec), !fs::is_directory(packages))) {
+    if (!packages.empty())
+        fs::create_directories(packages, ec);
+    if (packages.empty() || !fs::is_directory(packages, ec)) {
         error("lesson download %s: no Packages folder", id.c_str());
         return false;
     }
