@@ -33,6 +33,7 @@ bool load(kiv_cryptolib *c)
               dynlib_resolve(lib, "BN_check_prime", &c->BN_check_prime) &&
               dynlib_resolve(lib, "HMAC", &c->HMAC) &&
               dynlib_resolve(lib, "EVP_sha256", &c->EVP_sha256) &&
+              dynlib_resolve(lib, "EVP_Digest", &c->EVP_Digest) &&
               dynlib_resolve(lib, "CRYPTO_memcmp", &c->CRYPTO_memcmp);
     if (!ok)
         error("keys and signatures need libcrypto: %s", dlerror());

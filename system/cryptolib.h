@@ -1,6 +1,6 @@
-// libcrypto, loaded when a key pair is first made or a remote message first
-// signed rather than at start-up: those two features are all the kernel takes
-// from it, and loading it costs more than a megabyte of memory. Thread-safe:
+// libcrypto, loaded when a key pair is first made, a remote message first
+// signed or a downloaded lesson first checked rather than at start-up: those
+// features are all the kernel takes from it, and loading it costs more than a megabyte of memory. Thread-safe:
 // the first caller loads it once.
 #pragma once
 
@@ -31,6 +31,7 @@ struct kiv_cryptolib {
     decltype(&::BN_check_prime) BN_check_prime;
     decltype(&::HMAC) HMAC;
     decltype(&::EVP_sha256) EVP_sha256;
+    decltype(&::EVP_Digest) EVP_Digest;
     decltype(&::CRYPTO_memcmp) CRYPTO_memcmp;
 };
 

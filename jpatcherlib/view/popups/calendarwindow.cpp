@@ -7,6 +7,7 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
+#include "kiv/calendar.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
@@ -91,4 +92,9 @@ bool calendarwindow_toggle(object *view)
 
 bool calendarwindow_isopen(object *view) { return view && find(view); }
 
-long calendarwindow_gettodaystate() { return 0; }
+long calendarwindow_gettodaystate()
+{
+    t_datetime today = {};
+    systime_datetime(&today);
+    return calendar_daystate(today.year, today.month, today.day);
+}

@@ -1,8 +1,8 @@
 // Layer jpatcherlib/view. The calendar window over a patcher view, as the
 // toolbar's calendar item uses it. Until the lessons and their calendar
 // exist this is a stand-in: "open" is a mark kept per view (a small object
-// attached to the view, gone with it), and the calendar holds no entries,
-// so today's state is always 0. Main thread.
+// attached to the view, gone with it); today's state comes from the calendar
+// history. Main thread.
 
 #pragma once
 

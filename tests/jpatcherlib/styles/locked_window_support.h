@@ -7,6 +7,7 @@
 
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
@@ -24,6 +25,18 @@
 #include <fstream>
 
 namespace kivtest {
+
+// The colour the view shows at a canvas point of the area; -1s when the
+// view gives no picture.
+inline t_jrgba pixel_at(object *view, t_rect area, double x, double y)
+{
+    t_jrgba c{-1, -1, -1, -1};
+    t_jsurface *shown = patcherview_probe_image(view, &area);
+    if (shown)
+        jgraphics_image_surface_get_pixel(shown, (int)x, (int)y, &c);
+    jgraphics_surface_destroy(shown);
+    return c;
+}
 
 class LockedWindow
 {

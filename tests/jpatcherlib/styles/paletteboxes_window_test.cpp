@@ -102,13 +102,7 @@ object *new_heard()
 
 t_jrgba pixel_at(object *view, double x, double y)
 {
-    t_rect area = {0, 0, 340, 180};
-    t_jrgba c{-1, -1, -1, -1};
-    t_jsurface *shown = patcherview_probe_image(view, &area);
-    if (shown)
-        jgraphics_image_surface_get_pixel(shown, (int)x, (int)y, &c);
-    jgraphics_surface_destroy(shown);
-    return c;
+    return kivtest::pixel_at(view, {0, 0, 340, 180}, x, y);
 }
 
 TEST(PaletteBoxesWindow, ClicksReachTheBarTheScreensListenerAndThePlayButton)
