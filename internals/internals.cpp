@@ -35,8 +35,10 @@
 #include "internals/control/smallctl.h"
 #include "internals/messaging/through.h"
 #include "internals/control/utility.h"
+#include "kiv/calendargrid.h"
 #include "kiv/codebox.h"
 #include "kiv/fontpanel.h"
+#include "kiv/lesson.h"
 #include "kiv/jdrag.h"
 #include "kiv/jed.h"
 #include "kiv/wiretap.h"
@@ -96,6 +98,8 @@ KIV_EXPORT void internals_initclass(void)
     clickscreen_initclass();
     playcircle_initclass();
     markup_initclass();
+    calendargrid_initclass();
+    lesson_initclass();
     svgcolor_initclass();
     jgraphicstester_initclass();
     draglist_initclass();
