@@ -45,6 +45,7 @@
 #include "kiv/linklist.h"
 #include "kiv/outlet.h"
 #include "kiv/projects.h"
+#include "kiv/variant.h"
 #include "kiv/searchpath.h"
 
 #include <dlfcn.h>
@@ -59,8 +60,11 @@
 namespace {
 
 bool g_kernel_started = false;
+long (*g_runonly_order)(void) = nullptr;
 
 }  // namespace
+
+void startup_setrunonlyorder(long (*order)(void)) { g_runonly_order = order; }
 
 namespace {
 
@@ -245,6 +249,8 @@ KIV_EXPORT long kiv_startup(void)
     if (g_kernel_started)
         return 0;
     g_kernel_started = true;
+    if (kiv_isrunonly() && g_runonly_order)
+        return g_runonly_order();
     for (const startup_step &step : kStartup)
         step.run();
     return 0;
@@ -279,7 +285,8 @@ KIV_EXPORT void startup_load(const char *name)
         startup_load_folder(path);
 }
 
-KIV_EXPORT void startup_load_folder(short path) { load_folder_files(path, true); }
+// The run-only program loads only what lies in the folder itself.
+KIV_EXPORT void startup_load_folder(short path) { load_folder_files(path, !kiv_isrunonly()); }
 
 KIV_EXPORT void startup_load_from_packages(const char *name)
 {

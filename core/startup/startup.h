@@ -6,3 +6,8 @@
 // modifiers, Unicode), set by their classes; all null while none exists.
 extern void *g_key_outlets[4];
 extern void *g_keyup_outlets[4];
+
+// The run-only program's start-up order, which kiv_startup runs in place of
+// its own once the program chose the run-only build; registered when the
+// library loads.
+void startup_setrunonlyorder(long (*order)(void));
