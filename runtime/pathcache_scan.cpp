@@ -3,7 +3,8 @@
 // folder at a time, each inside one transaction; a folder whose signature in
 // the kernel's fast path cache is unchanged is confirmed without being read.
 // Files get validity 1 when found, 0 while unconfirmed, -1 once gone. JSON
-// patchers are harvested for their text and tags. Locking: runtime/pathcache.h;
+// patchers are harvested for their text and tags, reference pages,
+// tutorials and vignettes for their text and description. Locking: runtime/pathcache.h;
 // the thread handle is guarded by g_thread_lock.
 
 #include "runtime/pathcache.h"
@@ -17,12 +18,15 @@
 #include "kiv/sysmem.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
+#include "kiv/xmltree.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <thread>
 
@@ -168,9 +172,17 @@ void harvest_json(const std::string &native, const std::string &name, const std:
         dictionary_read(name.c_str(), folder, &d) == 0 && d) {
         t_dictionary *patcher = nullptr;
         if (dictionary_getdictionary(d, gensym("patcher"), (object **)&patcher) == 0 && patcher) {
-            symbol *digest = nullptr;
+            symbol *digest = nullptr, *tags = nullptr;
             if (dictionary_getsym(patcher, gensym("digest"), &digest) == 0 && digest)
                 pathcache_metadata_push(objectname, "patcher", 0, "description", digest->name);
+            if (dictionary_getsym(patcher, gensym("tags"), &tags) == 0 && tags) {
+                std::string words = squeeze(tags->name) + " ";
+                for (size_t at = 0, end; (end = words.find(' ', at)) != std::string::npos;
+                     at = end + 1)
+                    if (end > at)
+                        pathcache_metadata_push(objectname, "patcher", 0, "tag",
+                                                words.substr(at, end - at));
+            }
             walk_patcher(h, patcher, true, 0);
         }
         object_free(d);
@@ -193,6 +205,92 @@ void harvest_json(const std::string &native, const std::string &name, const std:
         if (h.audio && !h.pfft && !h.poly)
             tag("velk");
     }
+}
+
+// ---- reference pages, tutorials and vignettes ----
+
+t_xmltree_node *first_element(t_xmltree_node *x, symbol *tag, int depth = 0)
+{
+    for (t_xmltree_node *c = x ? x->firstchild : nullptr; c && depth < 256; c = c->nextsibling) {
+        if (c->type == gensym("element") && c->name == tag)
+            return c;
+        if (t_xmltree_node *found = first_element(c, tag, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// The text nodes below x in document order, a space between nodes.
+void collect_text(t_xmltree_node *x, std::string &out, int depth = 0)
+{
+    for (t_xmltree_node *c = x ? x->firstchild : nullptr; c && depth < 256; c = c->nextsibling) {
+        if (c->type == gensym("text") || c->type == gensym("cdata")) {
+            const char *data = ((t_xmltree_charnode *)c)->data;
+            // A page's unwritten places hold "TEXT_HERE", which is no text.
+            if (data && *data && std::strcmp(data, "TEXT_HERE") != 0)
+                out += std::string(out.empty() ? "" : " ") + data;
+        } else
+            collect_text(c, out, depth + 1);
+    }
+}
+
+std::string attribute(t_xmltree_node *x, const char *name)
+{
+    symbol *s = x ? xmltree_element_getattribute_sym(x, gensym(name)) : nullptr;
+    return s ? s->name : "";
+}
+
+void harvest_xml(const std::string &native, const std::string &name, const std::string &kind,
+                 long objectid, const std::string &objectname)
+{
+    std::ifstream in(native + "/" + name, std::ios::binary);
+    if (!in) {
+        error("pathcache: could not open file %s", name.c_str());
+        return;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    t_xmltree_document *doc = xmltree_document_new();
+    if (!doc) {
+        error("pathcache: could not create xmltree doc");
+        return;
+    }
+    if (xmltree_document_read_frombuffer(doc, text.data(), (long)text.size()) != 0) {
+        error("pathcache: could not parse xml document %s", name.c_str());
+        object_free(doc);
+        return;
+    }
+    const char *roottag = kind == "reffile"    ? "oqzobject"
+                          : kind == "tutorial" ? "chapter"
+                                               : "vignette";
+    t_xmltree_node *root = first_element(&doc->node, gensym(roottag));
+    if (!root || xmltree_element_getattribute_long(root, gensym("private")) != 0) {
+        object_free(doc);
+        return;
+    }
+    std::string title = attribute(root, "name");
+    if (kind == "reffile" && !title.empty())
+        title = (title + " Reference").substr(0, 255);
+    if (title.empty())
+        title = name;
+    const char *descriptiontag = kind == "reffile"    ? "digest"
+                                 : kind == "tutorial" ? "header"
+                                                      : "header1";
+    std::string description;
+    collect_text(first_element(&doc->node, gensym(descriptiontag)), description);
+    description = squeeze(description).substr(0, 511);
+    std::string all;
+    collect_text(&doc->node, all);
+    all = squeeze(all);
+    if (!all.empty())
+        pathcache_addcontent(title.c_str(), kind.c_str(), objectid, all.c_str());
+    // A page's own object is described by the page; the page by what it is of.
+    if (!description.empty())
+        pathcache_metadata_push(objectname, kind, 0, "description",
+                                kind == "reffile" ? attribute(root, "name") + " reference"
+                                                  : description);
+    object_free(doc);
 }
 
 // Files one item of a folder; 0.
@@ -218,7 +316,8 @@ long add_file(const fs::directory_entry &e, long pathid, const std::string &nati
     if (!type || e.is_directory())
         strcpy(fcc, e.is_directory() ? "fold" : "    ");
     long typeid_ = pathcache_gettypekey(fcc, suffix.c_str(), "");
-    const bool harvest = k && (kind == "patcher" || kind == "helpfile");
+    const bool xml = kind == "reffile" || kind == "tutorial" || kind == "vignette";
+    const bool harvest = k && (xml || kind == "patcher" || kind == "helpfile");
     long fileid = 0;
     bool changed = true;
     auto it = pathcache_initialbuild() ? known.end() : known.find(name);
@@ -246,7 +345,9 @@ long add_file(const fs::directory_entry &e, long pathid, const std::string &nati
                 {objectname, fileid, role.id});
         objectid = (long)pc_lastid();
     }
-    if (harvest && changed)
+    if (harvest && changed && xml)
+        harvest_xml(native, name, kind, objectid, objectname);
+    else if (harvest && changed)
         harvest_json(native, name, kind, objectid, objectname);
     return 0;
 }

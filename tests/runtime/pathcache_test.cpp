@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -177,6 +178,34 @@ TEST(RunOnlyDatabase, AJsonPatcherIsHarvestedWithItsTagsAndText)
     EXPECT_NE(docs[0].find("voices|patcher|"), std::string::npos);
     EXPECT_NE(docs[0].find("say 'hi' there"), std::string::npos) << docs[0];
     EXPECT_NE(docs[0].find("noteout"), std::string::npos) << docs[0];
+}
+
+TEST(RunOnlyDatabase, AReferencePageIsHarvestedUnlessItIsPrivate)
+{
+    open_database();
+    TempTree tree;
+    tree.file("tickler.kivref.xml",
+              "<?xml version=\"1.0\"?>\n<oqzobject name=\"tickler\">\n"
+              "  <digest>\n\tOutput a \"bang\" regularly </digest>\n"
+              "  <description>Ticks <b>on</b> time.</description>\n</oqzobject>\n");
+    tree.file("hush.kivref.xml", "<oqzobject name=\"hush\" private=\"1\">"
+                                 "<digest>Hidden</digest></oqzobject>");
+    tree.file("broken.kivref.xml", "<oqzobject name=");
+    ConsoleCapture console;
+    ASSERT_EQ(scan({tree.id()}), 0);
+    EXPECT_EQ(
+        rows("SELECT doc_title, doc_type, doc_content FROM docs WHERE doc_type = 'reffile' AND "
+             "doc_title IN ('tickler Reference', 'hush Reference')"),
+        std::vector<std::string>{
+            "tickler Reference|reffile|Output a 'bang' regularly Ticks on time."});
+    EXPECT_EQ(rows("SELECT name, description FROM objects WHERE name IN ('tickler', 'hush') "
+                   "ORDER BY name"),
+              (std::vector<std::string>{"hush|", "tickler|tickler reference"}));
+    const std::vector<std::string> texts = console.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "pathcache: could not parse xml document broken.kivref.xml"),
+              texts.end())
+        << ::testing::PrintToString(texts);
 }
 
 TEST(RunOnlyDatabase, SearchResultsAreValidJsonWhateverTheNames)
