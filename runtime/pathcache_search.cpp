@@ -6,6 +6,7 @@
 // has no folder go into the temporary folder. Main thread.
 
 #include "runtime/pathcache.h"
+#include "core/files/pathcache.h"
 #include "kiv/console.h"
 #include "kiv/pathcache_db.h"
 
@@ -17,23 +18,6 @@ namespace {
 
 // The longest text a result line carries, in bytes before escaping.
 constexpr size_t kTextMax = 4080;
-
-std::string json_string(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (c < 0x20) {
-            char esc[8];
-            snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else
-            out += (char)c;
-    }
-    return out + "\"";
-}
 
 // Each white-space run becomes one space and leading white space goes; the text is
 // cut (at a UTF-8 character boundary) to kTextMax bytes.
@@ -99,9 +83,9 @@ void write_records(FILE *f, const PcRows &rows, const std::string &kind, const c
     for (size_t i = 0; i < rows.size(); i++) {
         const std::string text = kind == "helpfile" ? "" : prepared(rows[i][2]);
         fprintf(f, "%s{\n", indent);
-        fprintf(f, "%s\t\"name\" : %s,\n", indent, json_string(rows[i][0]).c_str());
-        fprintf(f, "%s\t\"filename\" : %s,\n", indent, json_string(rows[i][1]).c_str());
-        fprintf(f, "%s\t\"text\" : %s\n", indent, json_string(text).c_str());
+        fprintf(f, "%s\t\"name\" : %s,\n", indent, json_quote(rows[i][0]).c_str());
+        fprintf(f, "%s\t\"filename\" : %s,\n", indent, json_quote(rows[i][1]).c_str());
+        fprintf(f, "%s\t\"text\" : %s\n", indent, json_quote(text).c_str());
         fprintf(f, "%s}%s\n", indent, i + 1 < rows.size() ? "," : "");
     }
 }

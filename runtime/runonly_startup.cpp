@@ -95,18 +95,12 @@ void kiv_receiver()
 
 void startup_context() { eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, 0, 0, nullptr); }
 
-void load_init()
-{
-    startup_load("init");
-    startup_load_from_packages("init");
-}
+void load_init() { startup_load_folders("init"); }
 
 void load_extensions()
 {
-    startup_load("extensions");
-    startup_load_from_packages("extensions");
-    if (void *fn = gensym("##setplugpath##")->thing)
-        ((void (*)(void *))fn)(nullptr);
+    startup_load_folders("extensions");
+    startup_setplugpath();
 }
 
 void path_cache()
@@ -120,20 +114,11 @@ void console_up()
 {
     post_init();
     layer_slot<&layer_hooks::api_report>();
-    char version[256];
-    sysabout_getversion(version, sizeof version);
-    post("Kiv %s", version);
+    startup_versionline();
     alert_init();
 }
 
 void default_path() { path_setdefault(path_getapppath(), 0); }
-
-void preferred_language()
-{
-    symbol *code = nullptr, *name = nullptr;
-    translation_getpreferredlanguage(&code, &name);
-    cpost("code: %s, name %s\n", code ? code->name : "en", name ? name->name : "English");
-}
 
 struct step {
     const char *name;  // null: the step writes no line
@@ -207,7 +192,7 @@ const step kAfterStandalone[] = {
 const step kEnd[] = {
     {"pathcache_new", [] { pathcache_new(); }},
     {"kivupdatechecker_init", kivupdatechecker_init},
-    {"translation_getpreferredlanguage", preferred_language},
+    {"translation_getpreferredlanguage", startup_languageline},
     {"eventreporter_init", eventreporter_init},
     {"eventcontext_end", eventcontext_end},
 };

@@ -66,6 +66,33 @@ long (*g_runonly_order)(void) = nullptr;
 
 void startup_setrunonlyorder(long (*order)(void)) { g_runonly_order = order; }
 
+void startup_load_folders(const char *name)
+{
+    startup_load(name);
+    startup_load_from_packages(name);
+}
+
+// A host that wants its own folders on the search path binds a function here.
+void startup_setplugpath(void)
+{
+    if (void *fn = gensym("##setplugpath##")->thing)
+        ((void (*)(void *))fn)(nullptr);
+}
+
+void startup_versionline(void)
+{
+    char version[256];
+    sysabout_getversion(version, sizeof version);
+    post("Kiv %s", version);
+}
+
+void startup_languageline(void)
+{
+    symbol *code = nullptr, *name = nullptr;
+    translation_getpreferredlanguage(&code, &name);
+    cpost("code: %s, name %s\n", code ? code->name : "en", name ? name->name : "English");
+}
+
 namespace {
 
 // The plug-in option words a host reads back; start-up sets them.
@@ -114,33 +141,11 @@ void load_folder_files(short path, bool subfolders)
 
 // Steps with arguments, as entries of the start-up table.
 void plug_defaults() { plug_setoptions(1, 1, nullptr); }
-void load_init()
-{
-    startup_load("init");
-    startup_load_from_packages("init");
-}
-void load_extensions()
-{
-    startup_load("extensions");
-    startup_load_from_packages("extensions");
-}
+void load_init() { startup_load_folders("init"); }
+void load_extensions() { startup_load_folders("extensions"); }
 void begin_startup_context() { eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, 0, 0, nullptr); }
 
-// A host that wants its own folders on the search path binds a function here.
-void set_plug_path()
-{
-    if (void *fn = S("##setplugpath##")->thing)
-        ((void (*)(void *))fn)(nullptr);
-}
-
 void app_path_default() { path_setdefault(path_getapppath(), 0); }
-
-void version_line()
-{
-    char version[256];
-    sysabout_getversion(version, sizeof version);
-    post("Kiv %s", version);
-}
 
 // The clue window comes back at start-up when it was open at the last quit;
 // a program made of one collective opens only its own windows.
@@ -149,13 +154,6 @@ void clue_window()
     object *kiv = S("kiv")->thing;
     if (kiv && !appcollective_get() && preferences_getchar("cluewindow_startup"))
         typedmess(kiv, S("showclue"), 0, nullptr);
-}
-
-void language_line()
-{
-    symbol *code = nullptr, *name = nullptr;
-    translation_getpreferredlanguage(&code, &name);
-    cpost("code: %s, name %s\n", code ? code->name : "en", name ? name->name : "English");
 }
 
 // A layer's start-up slot; nothing when the layer is not linked in.
@@ -222,7 +220,7 @@ const startup_step kStartup[] = {
      }},
     {"extensions folder", load_extensions},
     {"file database", db_init},
-    {"plug-in path", set_plug_path},
+    {"plug-in path", startup_setplugpath},
     {"object defaults", [] { defaults_startup(); }},
     {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},
     {"timer thread", sched_start},
@@ -230,14 +228,14 @@ const startup_step kStartup[] = {
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"API binding report", layer_slot<&layer_hooks::api_report>},
-    {"version", version_line},
+    {"version", startup_versionline},
     {"built-in objects", layer_slot<&layer_hooks::internals_startup>},
     {"global symbols", globalsymbol_initclass},
     {"alerts", alert_init},
     {"program collective", appcollective_open},
     {"default path", app_path_default},
     {"clue window", clue_window},
-    {"interface language", language_line},
+    {"interface language", startup_languageline},
     {"event reporter", eventreporter_init},
     {"end of start-up", eventcontext_end},
 };
