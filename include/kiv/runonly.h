@@ -2,7 +2,11 @@
    main-thread service its application timer drives. The program is the same
    kernel (libkiv.so) started through kivruntime_main; the kernel asks
    kiv_isrunonly (kiv/variant.h) where the run-only program behaves
-   otherwise. */
+   otherwise: its start-up folders ("init", "extensions") are read without
+   their subfolders, prototype folders name a class per subfolder, a project
+   or zipped project given to open is opened as one, and its own file and
+   documentation database (kiv/pathcache_db.h) stands in for the main
+   program's. */
 #ifndef KIV_RUNONLY_H
 #define KIV_RUNONLY_H
 
