@@ -34,20 +34,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct Folder {
+    std::string native;
+    std::string signature;  // "" when the fast path cache has none
+};
+
 std::mutex g_thread_lock;
 // Never destroyed: a thread still running at exit ends with the process.
 std::thread &g_update = *new std::thread;  // under g_thread_lock
 bool g_updating = false;
 // Folders that joined the search path wait here for the folder thread, which
 // takes the whole list under the lock before it scans any of it.
-std::vector<struct Folder> g_pending;      // under g_thread_lock
+std::vector<Folder> g_pending;             // under g_thread_lock
 std::thread &g_folder = *new std::thread;  // under g_thread_lock
 bool g_folder_running = false;
-
-struct Folder {
-    std::string native;
-    std::string signature;  // "" when the fast path cache has none
-};
 
 struct MetadataEntry {
     std::string objectname, rolename;

@@ -4,6 +4,7 @@
 
 #include "support/file_text.h"
 #include "support/program_run.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -87,4 +88,19 @@ TEST(RunOnlyProgram, StartsOnADisplayInTheSameOrder)
     const std::string out = read_text(log);
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(lines_matching(out, kStartupCall, true), golden_calls()) << out;
+}
+
+// A project named on the command line opens as a project: its open actions
+// run, and these end the program.
+TEST(RunOnlyProgram, OpensAProjectNamedOnTheCommandLine)
+{
+    TempTree tree;
+    tree.file("Song/Song.kivproj", "{}\n");
+    tree.file("Song/openactions.txt", "kiv quit;\n");
+    ProgramRun run =
+        runWatched("--headless '" + (tree.root / "Song/Song.kivproj").string() + "'", "",
+                   KIV_RUNTIME_PATH, 120, [](pid_t, const std::string &) { return false; });
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+    EXPECT_EQ(run.out.find("not a patcher document"), std::string::npos) << run.out;
 }
