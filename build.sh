@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Kiv's two commands:
-#   ./build.sh run    install, build (release) and run Kiv's main job headless:
+#   ./build.sh run    install, build (release: bin/kiv and bin/kivruntime, the
+#                     run-only program) and run Kiv's main job headless:
 #                     the example patchers of examples/, which compute with a
 #                     few objects and print their results, then app/quit.kivpat
 #                     ends the run (examples/kernel-tour.txt is the kernel tour);

@@ -6,7 +6,7 @@
 
 set(KIV_KERNEL_FOLDERS
   core internals midisystem itmlib timing kivremote navserv system jpatcherlib
-  parameter patcherdomain kivpcre bitwrap sf-support pluginhosting apibind)
+  parameter patcherdomain kivpcre bitwrap sf-support pluginhosting apibind runtime)
 
 set(KIV_KERNEL_SOURCES)
 foreach(folder ${KIV_KERNEL_FOLDERS})

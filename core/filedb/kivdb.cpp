@@ -16,6 +16,7 @@
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"
+#include "kiv/variant.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -422,8 +423,11 @@ KIV_EXPORT void *kivdb_getdb(void)
     return g_db;
 }
 
+// The run-only program keeps a database of its own ("__kiv5db__") instead.
 KIV_EXPORT void kivdb_init(void)
 {
+    if (kiv_isrunonly())
+        return;
     std::vector<std::pair<std::string, bool>> roots;
     for (t_pathlink *link = g_path_pathlist_search; link; link = link->next) {
         if (link->id != link->root)

@@ -43,6 +43,7 @@
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +68,14 @@ constexpr t_fourcc kDevice = FOUR_CHAR_CODE('a', 'k', 'v', 'd');
 constexpr t_fourcc kCollective = FOUR_CHAR_CODE('k', 'v', '@', 'c');
 constexpr t_fourcc kOldCollective = FOUR_CHAR_CODE('k', 'i', 'v', 'c');
 constexpr t_fourcc kBinary = FOUR_CHAR_CODE('k', 'i', 'v', 'b');
+constexpr t_fourcc kProject = FOUR_CHAR_CODE('m', 'P', 'r', 'j');
+constexpr t_fourcc kZippedProject = FOUR_CHAR_CODE('m', 'Z', 'i', 'p');
+
+bool ends_with(const char *name, const char *suffix)
+{
+    size_t n = strlen(name), k = strlen(suffix);
+    return n > k && strcasecmp(name + n - k, suffix) == 0;
+}
 constexpr long kNameMax = 2048;  // names are at most 2047 bytes
 constexpr long kJsonTestBytes = 256;
 constexpr short kUnresolved = -32768;  // a queued name still to be found
@@ -907,6 +916,12 @@ KIV_EXPORT long dropload(const char *name, short path)
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0)
         type = 0;
+    // The run-only program opens a project document (JSON inside) and a
+    // zipped project as projects, through whoever opens those kinds.
+    if (kiv_isrunonly() && ends_with(name, ".kivproj"))
+        type = kProject;
+    else if (kiv_isrunonly() && ends_with(name, ".kivzip"))
+        type = kZippedProject;
     if (type == kCollective || type == kOldCollective) {
         path_setdefault(path, 0);
         atom args[10];

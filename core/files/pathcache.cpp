@@ -539,24 +539,6 @@ std::vector<std::string> filepaths_parse(const std::string &text)
     return {};
 }
 
-std::string json_quote(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (c < 0x20) {
-            char buf[8];
-            snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out + "\"";
-}
-
 std::vector<std::string> filepaths_read()
 {
     std::ifstream in(filepaths_file(false), std::ios::binary);
@@ -644,6 +626,26 @@ long walk_update(void *list, t_pathobject *record, short root, short parent)
 }
 
 }  // namespace
+
+// The text as a JSON string: quotes and backslashes escaped, control bytes
+// as \u00XX, everything else (UTF-8 included) as it is.
+std::string json_quote(const std::string &s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out + "\"";
+}
 
 // ---- the search list's side ------------------------------------------------
 

@@ -5,7 +5,12 @@
 
 #include "kiv/pathcache.h"
 
+#include <string>
+
 // A folder was appended to the search list: index it when the cache exists.
 void pathcache_searchfolderadded(short pathid);
 // A folder left the search list: drop its files from the cache.
 void pathcache_searchfolderremoved(short pathid);
+// The text as a JSON string between double quotes: quotes and backslashes
+// escaped, bytes below 0x20 as \u00XX, the rest as it is.
+std::string json_quote(const std::string &s);

@@ -134,9 +134,9 @@ KIV_EXPORT void kivdb_beginbatch(void) {}
 KIV_EXPORT void kivdb_endbatch(void) {}
 KIV_EXPORT void kivdb_setenabled(long) {}
 KIV_EXPORT void kivdb_flush(void) {}
-KIV_EXPORT void pathcache_removefolder(short) {}
-KIV_EXPORT long pathcache_addfolder(short, long) { return 0; }
-KIV_EXPORT long pathcache_object_typed(void *, const char *) { return 0; }
+// pathcache_addfolder, pathcache_removefolder and pathcache_object_typed are
+// the run-only program's database (runtime/pathcache_scan.cpp); without a
+// database they do nothing.
 KIV_EXPORT long kivdb_querydictionary(void *, void **) { return -1; }
 
 KIV_EXPORT void jpatcher_api_initextra(void) {}

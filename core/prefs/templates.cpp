@@ -23,8 +23,10 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -365,6 +367,10 @@ std::string strip_document_suffix(const std::string &file)
     return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
+void gather(symbol *classname, const std::string &folder, int depth = 0);
+
+// A subfolder's prototypes belong to the same class; in the run-only program
+// a subfolder names a class of its own.
 void scan_folder(ClassRec &rec, const std::string &folder, int depth)
 {
     std::error_code ec;
@@ -378,7 +384,10 @@ void scan_folder(ClassRec &rec, const std::string &folder, int depth)
     for (auto &e : entries) {
         std::string file = e.path().filename().string();
         if (e.is_directory(ec)) {
-            scan_folder(rec, e.path().string(), depth + 1);
+            if (kiv_isrunonly())
+                gather(S(file.c_str()), e.path().string(), depth + 1);
+            else
+                scan_folder(rec, e.path().string(), depth + 1);
         } else if (is_document(file)) {
             symbol *name = S(strip_document_suffix(file).c_str());
             bool known = false;
@@ -390,15 +399,21 @@ void scan_folder(ClassRec &rec, const std::string &folder, int depth)
     }
 }
 
-void gather(symbol *classname, const std::string &folder)
+void gather(symbol *classname, const std::string &folder, int depth)
 {
     if (!g_protoclasses.count(classname))
         g_protoorder.push_back(classname);
     ClassRec &rec = g_protoclasses[classname];
     if (std::find(rec.folders.begin(), rec.folders.end(), folder) == rec.folders.end())
         rec.folders.push_back(folder);
-    for (const std::string &f : rec.folders)
-        scan_folder(rec, f, 0);
+    for (const std::string &f : std::vector(rec.folders))
+        scan_folder(g_protoclasses[classname], f, depth);
+    // The run-only program keeps no class that has no prototypes.
+    if (kiv_isrunonly() && g_protoclasses[classname].protos.empty()) {
+        g_protoclasses.erase(classname);
+        g_protoorder.erase(std::remove(g_protoorder.begin(), g_protoorder.end(), classname),
+                           g_protoorder.end());
+    }
 }
 
 void *protoxxx_anything(object *, symbol *, long, atom *) { return nullptr; }
@@ -466,19 +481,62 @@ KIV_EXPORT void prototype_init5(void)
     path_remove(&g_path_pathlist_search, roots.front(), 1);
 }
 
+// The run-only program also looks for a moved prototype's file in the
+// packages' "object-prototypes" folders, under a subfolder named after its
+// class; found nowhere, the answer is 0 with no dictionary.
 KIV_EXPORT long prototype_getdictionary(symbol *classname, symbol *protoname, t_dictionary **d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
     *d = nullptr;
     ProtoRec *p = find_proto(classname, protoname);
-    std::error_code ec;
-    if (!p || !strstr(p->file->name, ".kivproto") ||
-        !fs::is_regular_file(p->folder + "/" + p->file->name, ec))
+    if (!p || !strstr(p->file->name, ".kivproto"))
         return KIV_ERR_GENERIC;
-    return prefsfile_readjson(p->folder + "/" + p->file->name, d) == PrefsRead::ok
-               ? 0
-               : KIV_ERR_GENERIC;
+    std::error_code ec;
+    std::string file = p->folder + "/" + p->file->name;
+    if (!fs::is_regular_file(file, ec)) {
+        if (!kiv_isrunonly())
+            return KIV_ERR_GENERIC;
+        file.clear();
+        t_linklist *list = classname ? packages_createsubpathlist("object-prototypes", 1) : nullptr;
+        for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n && file.empty(); i++) {
+            std::string candidate = path_native((short)(intptr_t)linklist_getindex(list, i)) + "/" +
+                                    classname->name + "/" + p->file->name;
+            if (fs::is_regular_file(candidate, ec))
+                file = candidate;
+        }
+        if (list)
+            object_free(list);
+        if (file.empty())
+            return 0;
+    }
+    return prefsfile_readjson(file, d) == PrefsRead::ok ? 0 : KIV_ERR_GENERIC;
+}
+
+KIV_EXPORT void prototype_findfiles(symbol *classname, short path)
+{
+    if (classname)
+        gather(classname, path_native(path));
+}
+
+KIV_EXPORT long prototype_pathlookup(symbol *classname, symbol *protoname, char *filename,
+                                     short *path)
+{
+    auto it = classname ? g_protoclasses.find(classname) : g_protoclasses.end();
+    if (it == g_protoclasses.end() || it->second.folders.empty())
+        return KIV_ERR_GENERIC;
+    std::string folder = it->second.folders.front();
+    if (protoname) {
+        ProtoRec *p = find_proto(classname, protoname);
+        if (!p)
+            return KIV_ERR_GENERIC;
+        folder = p->folder;
+        if (filename)
+            snprintf(filename, KIV_PATH_MAX, "%s", p->file->name);
+    }
+    if (path && path_fromnativefolder(folder.c_str(), path) != 0)
+        return KIV_ERR_GENERIC;
+    return 0;
 }
 
 KIV_EXPORT long prototype_getbinbuf(symbol *classname, symbol *protoname, t_binbuf **b)

@@ -45,6 +45,7 @@
 #include "kiv/linklist.h"
 #include "kiv/outlet.h"
 #include "kiv/projects.h"
+#include "kiv/variant.h"
 #include "kiv/searchpath.h"
 
 #include <dlfcn.h>
@@ -59,8 +60,38 @@
 namespace {
 
 bool g_kernel_started = false;
+long (*g_runonly_order)(void) = nullptr;
 
 }  // namespace
+
+void startup_setrunonlyorder(long (*order)(void)) { g_runonly_order = order; }
+
+void startup_load_folders(const char *name)
+{
+    startup_load(name);
+    startup_load_from_packages(name);
+}
+
+// A host that wants its own folders on the search path binds a function here.
+void startup_setplugpath(void)
+{
+    if (void *fn = gensym("##setplugpath##")->thing)
+        ((void (*)(void *))fn)(nullptr);
+}
+
+void startup_versionline(void)
+{
+    char version[256];
+    sysabout_getversion(version, sizeof version);
+    post("Kiv %s", version);
+}
+
+void startup_languageline(void)
+{
+    symbol *code = nullptr, *name = nullptr;
+    translation_getpreferredlanguage(&code, &name);
+    cpost("code: %s, name %s\n", code ? code->name : "en", name ? name->name : "English");
+}
 
 namespace {
 
@@ -110,33 +141,11 @@ void load_folder_files(short path, bool subfolders)
 
 // Steps with arguments, as entries of the start-up table.
 void plug_defaults() { plug_setoptions(1, 1, nullptr); }
-void load_init()
-{
-    startup_load("init");
-    startup_load_from_packages("init");
-}
-void load_extensions()
-{
-    startup_load("extensions");
-    startup_load_from_packages("extensions");
-}
+void load_init() { startup_load_folders("init"); }
+void load_extensions() { startup_load_folders("extensions"); }
 void begin_startup_context() { eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, 0, 0, nullptr); }
 
-// A host that wants its own folders on the search path binds a function here.
-void set_plug_path()
-{
-    if (void *fn = S("##setplugpath##")->thing)
-        ((void (*)(void *))fn)(nullptr);
-}
-
 void app_path_default() { path_setdefault(path_getapppath(), 0); }
-
-void version_line()
-{
-    char version[256];
-    sysabout_getversion(version, sizeof version);
-    post("Kiv %s", version);
-}
 
 // The clue window comes back at start-up when it was open at the last quit;
 // a program made of one collective opens only its own windows.
@@ -145,13 +154,6 @@ void clue_window()
     object *kiv = S("kiv")->thing;
     if (kiv && !appcollective_get() && preferences_getchar("cluewindow_startup"))
         typedmess(kiv, S("showclue"), 0, nullptr);
-}
-
-void language_line()
-{
-    symbol *code = nullptr, *name = nullptr;
-    translation_getpreferredlanguage(&code, &name);
-    cpost("code: %s, name %s\n", code ? code->name : "en", name ? name->name : "English");
 }
 
 // A layer's start-up slot; nothing when the layer is not linked in.
@@ -218,7 +220,7 @@ const startup_step kStartup[] = {
      }},
     {"extensions folder", load_extensions},
     {"file database", db_init},
-    {"plug-in path", set_plug_path},
+    {"plug-in path", startup_setplugpath},
     {"object defaults", [] { defaults_startup(); }},
     {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},
     {"timer thread", sched_start},
@@ -226,14 +228,14 @@ const startup_step kStartup[] = {
     {"prototypes", prototype_init5},
     {"console", post_init},
     {"API binding report", layer_slot<&layer_hooks::api_report>},
-    {"version", version_line},
+    {"version", startup_versionline},
     {"built-in objects", layer_slot<&layer_hooks::internals_startup>},
     {"global symbols", globalsymbol_initclass},
     {"alerts", alert_init},
     {"program collective", appcollective_open},
     {"default path", app_path_default},
     {"clue window", clue_window},
-    {"interface language", language_line},
+    {"interface language", startup_languageline},
     {"event reporter", eventreporter_init},
     {"end of start-up", eventcontext_end},
 };
@@ -245,6 +247,8 @@ KIV_EXPORT long kiv_startup(void)
     if (g_kernel_started)
         return 0;
     g_kernel_started = true;
+    if (kiv_isrunonly() && g_runonly_order)
+        return g_runonly_order();
     for (const startup_step &step : kStartup)
         step.run();
     return 0;
@@ -279,7 +283,8 @@ KIV_EXPORT void startup_load(const char *name)
         startup_load_folder(path);
 }
 
-KIV_EXPORT void startup_load_folder(short path) { load_folder_files(path, true); }
+// The run-only program loads only what lies in the folder itself.
+KIV_EXPORT void startup_load_folder(short path) { load_folder_files(path, !kiv_isrunonly()); }
 
 KIV_EXPORT void startup_load_from_packages(const char *name)
 {

@@ -33,7 +33,18 @@ KIV_EXPORT short templates_userfolder(void);
 
 /* Prototypes (kernel calls). */
 KIV_EXPORT void prototype_init5(void);
+/* A prototype's dictionary: 0 (with *d) on success; -1 (and *d null) when no
+   such prototype is known or its file is not a ".kivproto" file. The run-only
+   program also finds a moved file in the packages' "object-prototypes/CLASS"
+   folders and answers 0 with no dictionary when it finds none. */
 KIV_EXPORT long prototype_getdictionary(symbol *classname, symbol *protoname, t_dictionary **d);
+/* Files the prototypes of a folder under the class. */
+KIV_EXPORT void prototype_findfiles(symbol *classname, short path);
+/* Where a class's prototypes (protoname null) or one prototype live: 0 with
+   the folder in *path and the file name (KIV_PATH_MAX bytes), -1 when the
+   class or the prototype is not known. */
+KIV_EXPORT long prototype_pathlookup(symbol *classname, symbol *protoname, char *filename,
+                                     short *path);
 KIV_EXPORT long prototype_getbinbuf(symbol *classname, symbol *protoname, t_binbuf **b);
 KIV_EXPORT long prototype_count(symbol *classname);
 KIV_EXPORT long prototype_getlist(symbol *classname, long *count, atom **atoms);

@@ -1,0 +1,122 @@
+// The "db." messages of the "kiv" receiver in the run-only program, which
+// answer them with its file and documentation database where the main
+// program only warns. A search's result file is named without a folder and
+// written into the temporary folder, so a message cannot choose where it
+// writes. Main thread.
+
+#include "runtime/pathcache_kiv.h"
+#include "core/base/layerhooks.h"
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/console.h"
+#include "kiv/pathcache_db.h"
+#include "kiv/symbol.h"
+
+#include <cstring>
+
+namespace {
+
+const char *sym(const atom &a)
+{
+    return a.type == ATOM_SYM && a.value.sym ? a.value.sym->name : nullptr;
+}
+
+void *db_enable(void *, int64_t on)
+{
+    pathcache_enable(on != 0);
+    return nullptr;
+}
+
+void *db_reset(void *)
+{
+    pathcache_reset();
+    return nullptr;
+}
+
+void *db_flushorphans(void *, symbol *, long, atom *)
+{
+    pathcache_flushorphans();
+    return nullptr;
+}
+
+void *db_object_typed(void *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 1 && argv[0].type == ATOM_SYM)
+        pathcache_object_typed(nullptr, argv[0].value.sym->name);
+    return nullptr;
+}
+
+void add_metadata(long argc, atom *argv, const char *role, long roleid)
+{
+    const char *name = sym(argv[0]), *cls = sym(argv[argc - 2]), *data = sym(argv[argc - 1]);
+    if (name && cls && data)
+        pathcache_addmetadata(name, role, roleid, cls, data);
+}
+
+void *db_addmetadata(void *, symbol *, long argc, atom *argv)
+{
+    if (argc != 4) {
+        error("wrong number of args for addmetadata");
+        return nullptr;
+    }
+    if (argv[1].type == ATOM_LONG)
+        add_metadata(argc, argv, nullptr, (long)atom_getlong(argv + 1));
+    else
+        add_metadata(argc, argv, sym(argv[1]), 0);
+    return nullptr;
+}
+
+void *db_addobjectmetadata(void *, symbol *, long argc, atom *argv)
+{
+    if (argc != 3) {
+        error("wrong number of args for addobjectmetadata");
+        return nullptr;
+    }
+    add_metadata(argc, argv, "object", 0);
+    return nullptr;
+}
+
+void *db_updatemetadata(void *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 1 && argv[0].type == ATOM_LONG)
+        pathcache_update_metadata_summary((long)atom_getlong(argv));
+    return nullptr;
+}
+
+bool plain_name(const char *name)
+{
+    if (name && *name && !strchr(name, '/'))
+        return true;
+    error("kiv: %s: a search result file is named without a folder", name ? name : "");
+    return false;
+}
+
+void *db_search(void *, symbol *, long argc, atom *argv)
+{
+    if (argc == 3 && sym(argv[0]) && sym(argv[1]) && sym(argv[2]) && plain_name(sym(argv[0])))
+        pathcache_db_search(sym(argv[0]), sym(argv[1]), sym(argv[2]));
+    return nullptr;
+}
+
+}  // namespace
+
+void pathcache_kiv_init(void)
+{
+    if (!g_layer_hooks.kiv_sethandler)
+        return;
+    const struct {
+        const char *selector;
+        method handler;
+    } kHandlers[] = {
+        {"db.enable", as_method(db_enable)},
+        {"db.reset", as_method(db_reset)},
+        {"db.flushorphans", as_method(db_flushorphans)},
+        {"db.object_typed", as_method(db_object_typed)},
+        {"db.addmetadata", as_method(db_addmetadata)},
+        {"db.addobjectmetadata", as_method(db_addobjectmetadata)},
+        {"db.updatemetadata", as_method(db_updatemetadata)},
+        {"db.search", as_method(db_search)},
+    };
+    for (const auto &h : kHandlers)
+        g_layer_hooks.kiv_sethandler(h.selector, h.handler);
+}
