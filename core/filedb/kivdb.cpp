@@ -492,6 +492,8 @@ KIV_EXPORT long kivdb_scancount(void) { return state().scans.load(); }
 
 KIV_EXPORT void kivdb_shutdown(void)
 {
+    // The typed-text history is kept with the file database's other state.
+    userhistory_save();
     scan_state &s = state();
     std::thread worker;
     {
