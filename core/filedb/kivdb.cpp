@@ -221,6 +221,12 @@ void bind_text(sqlite3_stmt *stmt, int index, const std::string &text, bool empt
 // The database's file, written in WAL mode; empty when it lives in memory.
 std::string g_db_file;
 
+// Every connection to the file: the scan fills it anew each run, so nothing
+// waits for the disk, and its pages are read through a mapping and a cache
+// large enough that a search reads them about as fast as memory.
+const char kConnectionPragmas[] = "PRAGMA synchronous=OFF; PRAGMA mmap_size=268435456; "
+                                  "PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY;";
+
 // A writing thread's own connection to the database file: in WAL mode the
 // main thread's readers never wait on its batches.
 struct writer_connection {
@@ -243,6 +249,7 @@ sqlite3 *thread_writer(void)
         } else {
             // Another writer (a file saved from the main thread) finishes first.
             sqlite3_busy_timeout(writer.handle, 10000);
+            sqlite3_exec(writer.handle, kConnectionPragmas, nullptr, nullptr, nullptr);
         }
     }
     return writer.handle;
@@ -448,7 +455,9 @@ namespace {
 std::string database_file(void)
 {
     const char *cache = getenv("XDG_CACHE_HOME"), *home = getenv("HOME");
-    std::string folder = cache && *cache ? cache : home && *home ? std::string(home) + "/.cache" : "";
+    std::string folder = cache && *cache ? cache
+                         : home && *home ? std::string(home) + "/.cache"
+                                         : "";
     if (folder.empty())
         return "";
     folder += "/kiv";
@@ -484,7 +493,7 @@ KIV_EXPORT void *kivdb_getdb(void)
                 return;
         }
         if (!file.empty())
-            db_query_direct(db, nullptr, "PRAGMA synchronous=NORMAL");
+            db_query_direct(db, nullptr, kConnectionPragmas);
         g_db_file = file;
         db_query_direct(db, nullptr, kSchema);
         char now[32];
