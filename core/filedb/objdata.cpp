@@ -20,6 +20,7 @@
 #include "kiv/hashtab.h"
 #include "kiv/jsonfile.h"
 #include "kiv/linklist.h"
+#include "kiv/path.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/projects.h"
@@ -30,7 +31,9 @@
 #include "kiv/translation.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -260,8 +263,13 @@ KIV_EXPORT long objdata_init(void)
         g_layer_hooks.kiv_sethandler("addobjecttocategory", as_method(kiv_addobjecttocategory));
         g_layer_hooks.kiv_sethandler("setbadgeforcategory", as_method(kiv_setbadgeforcategory));
     }
+    // The interfaces folder is answered whether or not it holds the file;
+    // no file is no data, quietly.
     short path = 0;
-    if (translation_getinterfacepath(kLookup, &path) != 0)
+    char folder[2048] = "";
+    if (translation_getinterfacepath(kLookup, &path) != 0 ||
+        path_tonativefolder(path, folder, sizeof folder) != 0 ||
+        access((std::string(folder) + "/" + kLookup).c_str(), F_OK) != 0)
         return -1;
     return objdata_load(kLookup, path);
 }

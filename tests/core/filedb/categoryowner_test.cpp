@@ -15,7 +15,9 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/path.h"
 #include "probes/probes.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +406,16 @@ TEST_F(CategoryOwners, QueryKindsListTwelveAndRunTheirQueries)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(names, (symbol **)this);
     object_free(kinds);
+}
+
+TEST(FolderMenus, DatabaseModeAddsNoFileItems)
+{
+    kivtest::TempTree tree;
+    short path = 0;
+    ASSERT_EQ(path_fromnativefolder(tree.dir("it's \"here\"").c_str(), &path), 0);
+    EXPECT_EQ(jmenu_enumeratepath_fromdb(nullptr, nullptr, path, 0, nullptr, 0, nullptr), 0);
+    EXPECT_NE(jmenu_enumeratepath_fromdb(nullptr, nullptr, 32000, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(kivdb_addfavorite(nullptr), -1);
 }
 
 }  // namespace
