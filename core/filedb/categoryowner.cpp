@@ -9,6 +9,7 @@
 #include "core/filedb/collections.h"
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/searchterm.h"
+#include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -142,11 +143,24 @@ KIV_EXPORT void categoryowner_hashdescription(const char *text, t_dictionary *d)
     dictionary_appendstring(d, gensym("description"), std::string(start, length).c_str());
 }
 
+namespace {
+
+// None of these owners shows a preview of a row.
+void *owner_nopreview(object *, object *, void **component)
+{
+    if (component)
+        *component = nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
 kivclass *ownerbase_makeclass(const char *name, long size, method make, method release,
                               const std::vector<owner_message> &messages, const char *key,
                               const std::vector<owner_attr> &attrs)
 {
     kivclass *c = class_new(name, make, release, size, nullptr, ATOM_CANT, 0);
+    class_addmethod(c, as_method(owner_nopreview), "createpreviewcomponent", ATOM_CANT, 0);
     for (const owner_message &m : messages)
         class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
     add_attr(c, "rowheight", _sym_long, offsetof(owner_attrs, rowheight));

@@ -373,6 +373,23 @@ t_collectionlist *factory_list(void)
     return (t_collectionlist *)list;
 }
 
+// Calls folder for the user's folder (flag 1) and each package's (4), and
+// factory with the factory list (2), in the order of the listings.
+template <typename Folder, typename Factory>
+void each_source(long flags, Folder folder, Factory factory)
+{
+    if (flags & 1)
+        folder(collections_userfolder(false));
+    if (flags & 2)
+        if (t_collectionlist *list = factory_list()) {
+            factory(list);
+            object_free(list);
+        }
+    if (flags & 4)
+        for (short package : package_folders())
+            folder(package);
+}
+
 // Members of a collection, as the index keeps them.
 std::set<std::string> members_of(t_collection *c)
 {
@@ -492,11 +509,13 @@ KIV_EXPORT long collection_getallnames(object **names, long flags)
         atoms.emplace_back();
         atom_setsym(&atoms.back(), s);
     };
-    if (flags & 1)
-        for (const std::string &n : folder_names(collections_userfolder(false)))
-            add(gensym(n.c_str()));
-    if (flags & 2)
-        if (t_collectionlist *factory = factory_list()) {
+    each_source(
+        flags,
+        [&](short folder) {
+            for (const std::string &n : folder_names(folder))
+                add(gensym(n.c_str()));
+        },
+        [&](t_collectionlist *factory) {
             long count = 0;
             symbol **list = nullptr;
             list_getnames(factory, &count, &list);
@@ -504,12 +523,7 @@ KIV_EXPORT long collection_getallnames(object **names, long flags)
                 add(list[i]);
             if (list)
                 sysmem_freeptr(list);
-            object_free(factory);
-        }
-    if (flags & 4)
-        for (short folder : package_folders())
-            for (const std::string &n : folder_names(folder))
-                add(gensym(n.c_str()));
+        });
     if (atoms.empty())
         return -1;
     *names = (object *)atomarray_new((long)atoms.size(), atoms.data());
@@ -628,24 +642,19 @@ KIV_EXPORT long collection_getalldictionaries(object **dictionaries, long flags)
         atoms.emplace_back();
         atom_setobj(&atoms.back(), d);
     };
-    auto add_folder = [&](short folder) {
-        for (const std::string &n : folder_names(folder)) {
-            t_dictionary *d = nullptr;
-            if (dictionary_read((n + kExtension).c_str(), folder, &d) == 0 && d)
-                add(d);
-        }
-    };
-    if (flags & 1)
-        add_folder(collections_userfolder(false));
-    if (flags & 2)
-        if (t_collectionlist *factory = factory_list()) {
+    each_source(
+        flags,
+        [&](short folder) {
+            for (const std::string &n : folder_names(folder)) {
+                t_dictionary *d = nullptr;
+                if (dictionary_read((n + kExtension).c_str(), folder, &d) == 0 && d)
+                    add(d);
+            }
+        },
+        [&](t_collectionlist *factory) {
             for (object *o : *factory->items)
                 add(collection_todictionary((t_collection *)o));
-            object_free(factory);
-        }
-    if (flags & 4)
-        for (short folder : package_folders())
-            add_folder(folder);
+        });
     t_atomarray *array = atomarray_new((long)atoms.size(), atoms.data());
     atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     *dictionaries = (object *)array;

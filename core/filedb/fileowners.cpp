@@ -216,27 +216,19 @@ void owner_makedetails(t_file_owner *x, t_dictionary *item, char **text, char *m
         *mustfree = 0;
 }
 
-void *owner_createpreviewcomponent(t_file_owner *, object *, void **component)
-{
-    if (component)
-        *component = nullptr;
-    return nullptr;
-}
-
 template <owner_kind K> void define_owner(void)
 {
-    g_classes[K] = ownerbase_makeclass(
-        kOwners[K].classname, sizeof(t_file_owner), as_method(owner_new<K>), as_method(owner_free),
-        {{"createpreviewcomponent", as_method(owner_createpreviewcomponent)},
-         {"makedetails", as_method(owner_makedetails)},
-         {"filtertab", as_method(owner_filtertab)},
-         {"ouc_dictionary", as_method(owner_oucdictionary)},
-         {"basequery", as_method(owner_basequery)},
-         {"baseresult", as_method(owner_baseresult)},
-         {"finalize", as_method(owner_finalize)},
-         {"query", as_method(owner_query)},
-         {"filter", as_method(owner_filter)}},
-        kOwners[K].key);
+    g_classes[K] = ownerbase_makeclass(kOwners[K].classname, sizeof(t_file_owner),
+                                       as_method(owner_new<K>), as_method(owner_free),
+                                       {{"makedetails", as_method(owner_makedetails)},
+                                        {"filtertab", as_method(owner_filtertab)},
+                                        {"ouc_dictionary", as_method(owner_oucdictionary)},
+                                        {"basequery", as_method(owner_basequery)},
+                                        {"baseresult", as_method(owner_baseresult)},
+                                        {"finalize", as_method(owner_finalize)},
+                                        {"query", as_method(owner_query)},
+                                        {"filter", as_method(owner_filter)}},
+                                       kOwners[K].key);
 }
 
 }  // namespace

@@ -263,13 +263,6 @@ void owner_makedetails(t_objects_owner *x, t_dictionary *item, char **text, char
         *mustfree = 0;
 }
 
-void *owner_createpreviewcomponent(t_objects_owner *, object *, void **component)
-{
-    if (component)
-        *component = nullptr;
-    return nullptr;
-}
-
 void owner_setoperators(t_objects_owner *x)
 {
     atom value;
@@ -373,8 +366,7 @@ void objects_categoryowner_init(long (*sethandler)(const char *, method))
 {
     ownerbase_makeclass("objects_categoryowner", sizeof(t_objects_owner), as_method(owner_new),
                         as_method(owner_free),
-                        {{"createpreviewcomponent", as_method(owner_createpreviewcomponent)},
-                         {"makedetails", as_method(owner_makedetails)},
+                        {{"makedetails", as_method(owner_makedetails)},
                          {"filtertab", as_method(owner_filtertab)},
                          {"ouc_dictionary", as_method(owner_oucdictionary)},
                          {"submenucount", as_method(owner_submenucount)},

@@ -42,7 +42,7 @@ struct owner_attr {
 };
 
 // Makes and registers in "nobox" an owner class with the shared attributes,
-// its own and the messages, and registers its constructor under the key.
+// its own, "createpreviewcomponent" (no preview) and the messages, and registers its constructor under the key.
 kivclass *ownerbase_makeclass(const char *name, long size, method make, method release,
                               const std::vector<owner_message> &messages, const char *key,
                               const std::vector<owner_attr> &attrs = {});
