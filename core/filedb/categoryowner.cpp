@@ -85,11 +85,16 @@ KIV_EXPORT void categoryowners_init(void)
     if (done)
         return;
     done = true;
-    // In the order the browser's categories are listed.
+    // In the order the browser's categories are listed; the audio, video,
+    // image and snippet owners need players and image readers of layers
+    // above this one.
     objects_categoryowner_init(g_layer_hooks.kiv_sethandler);
     plenko_categoryowner_init();
+    tovel_categoryowner_init();
     plugin_categoryowner_init();
     morldsp_categoryowner_init();
+    morlrvl_categoryowner_init();
+    listowners_init();
 }
 
 KIV_EXPORT void categoryowner_likefilter(char *out, size_t size, const char *column, symbol *text,

@@ -1,7 +1,8 @@
-// Three categories of files in the file browser that share one shape: the
-// plug-in owner (tabs by type description), the Morl DSP owner (one "All"
-// tab) and the Plenko owner (tabs by clipping folder). Each lists files of
-// its kinds by name, with the differences kept in one table. Main thread.
+// Five categories of files in the file browser that share one shape: the
+// plug-in owner (tabs by type description), the Morl DSP and Morl Ravlen
+// owners (one "All" tab) and the Plenko and Tovel owners (tabs by clipping
+// folder). Each lists files of its kinds by name, with the differences kept
+// in one table. Main thread.
 
 #include "kiv/categoryowner.h"
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum owner_kind { OWNER_PLUGIN, OWNER_MORLDSP, OWNER_PLENKO };
+enum owner_kind { OWNER_PLUGIN, OWNER_MORLDSP, OWNER_PLENKO, OWNER_TOVEL, OWNER_MORLRVL };
 
 struct file_owner_def {
     const char *classname;
@@ -43,7 +44,22 @@ const file_owner_def kOwners[] = {
      "patcher", 1,
      "SELECT _path FROM _things WHERE _status = '' AND  _kind IS 'clipping' AND _package = "
      "'plenko' COLLATE NOCASE"},
+    {"tovel_categoryowner", "browsetovel", 20, 60, "Tovel", "Tovel files", "package:tovel",
+     "patcher", 1,
+     "SELECT _path FROM _things WHERE _status = '' AND _kind IS 'clipping' AND _package = "
+     "'Tovel' COLLATE NOCASE AND _filename LIKE 'tvl.%'"},
+    {"morlrvl_categoryowner", "browsemorlrvl", 20, 40, "Morl Ravlen", "Morl Ravlen files",
+     "kind:morlrvl", "", 0, nullptr},
 };
+
+// A clipping folder's condition: the path starts with or holds its name.
+std::string folder_condition(const std::string &folder)
+{
+    if (folder.empty())
+        return "";
+    std::string e = searchterm_likeescape(folder);
+    return "AND (_path LIKE '" + e + "%' ESCAPE '\\' OR _path LIKE '%" + e + "%' ESCAPE '\\')";
+}
 
 struct t_file_owner {
     owner_attrs a;
@@ -55,7 +71,7 @@ struct t_file_owner {
     char details[1024];
 };
 
-kivclass *g_classes[3];
+kivclass *g_classes[5];
 
 template <owner_kind K> void *owner_new(symbol *, symbol *)
 {
@@ -66,6 +82,8 @@ template <owner_kind K> void *owner_new(symbol *, symbol *)
     ownerbase_setattrs(&x->a, d.rowheight, d.detailsheight, d.label, d.description, d.omnistring,
                        d.kind, d.multiselect);
     x->which = K;
+    if (K == OWNER_TOVEL)
+        x->a.prefix = gensym(".tvl");  // the package's patches start "tvl."
     x->found = new std::map<std::string, std::string>;
     x->tabs = new std::vector<std::string>;
     return x;
@@ -93,7 +111,7 @@ void owner_baseresult(t_file_owner *x, long, long, long count, char **fields)
         // The first row of each type description fixes its tab.
         if (fields[3] && *fields[3] && !x->found->count(fields[3]))
             (*x->found)[fields[3]] = fields[2] ? fields[2] : "";
-    } else if (x->which == OWNER_PLENKO && count >= 1 && fields[0]) {
+    } else if ((x->which == OWNER_PLENKO || x->which == OWNER_TOVEL) && count >= 1 && fields[0]) {
         const char *slash = strrchr(fields[0], '/');
         if (slash && slash[1])
             (*x->found)[slash + 1] = slash + 1;
@@ -141,18 +159,21 @@ void *owner_query(t_file_owner *x, symbol *text, t_dictionary *selection, char *
         statement = "SELECT _filename FROM _things WHERE _kind IS 'morldsp' " + std::string(name) +
                     " AND _status = '' ORDER BY _filename COLLATE NOCASE";
         break;
-    case OWNER_PLENKO: {
-        std::string folder;
-        if (!c.empty()) {
-            std::string e = searchterm_likeescape(c);
-            folder =
-                "AND (_path LIKE '" + e + "%' ESCAPE '\\' OR _path LIKE '%" + e + "%' ESCAPE '\\')";
-        }
+    case OWNER_PLENKO:
         statement = "SELECT _filename, _text FROM _things WHERE _status = '' AND _kind IS "
                     "'clipping' AND _package = 'plenko' " +
-                    std::string(name) + " " + folder + " ORDER BY _filename COLLATE NOCASE";
+                    std::string(name) + " " + folder_condition(c) +
+                    " ORDER BY _filename COLLATE NOCASE";
         break;
-    }
+    case OWNER_TOVEL:
+        statement = "SELECT _filename, _text FROM _things WHERE _status = '' AND _kind IS "
+                    "'clipping' AND _package = 'Tovel' COLLATE NOCASE " +
+                    std::string(name) + " " + folder_condition(c) + " ORDER BY _filename ASC";
+        break;
+    case OWNER_MORLRVL:
+        statement = "SELECT _filename FROM _things WHERE _kind IS 'morlrvl' " + std::string(name) +
+                    " AND _status = '' ORDER BY _filename COLLATE NOCASE";
+        break;
     }
     char *answer = ownerbase_copy(x->sql, sizeof x->sql, statement);
     if (sql)
@@ -165,11 +186,22 @@ void owner_filter(t_file_owner *x, long, long count, char **fields, t_dictionary
 {
     const char *file = count > 0 && fields[0] ? fields[0] : "";
     std::string shown = ownerbase_withoutsuffix(file);
-    symbol *k = gensym("morldsp");
+    symbol *k = gensym(x->which == OWNER_MORLRVL ? "morlrvl" : "morldsp");
+    bool clipping = x->which == OWNER_PLENKO || x->which == OWNER_TOVEL;
     if (x->which == OWNER_PLUGIN) {
         k = gensym(count > 1 && fields[1] ? fields[1] : "");
-    } else if (x->which == OWNER_PLENKO) {
+    } else if (clipping) {
         shown = file;
+        if (x->which == OWNER_TOVEL) {
+            // Only the package's own "tvl." patches, shown without the mark.
+            size_t mark = shown.find("tvl.");
+            if (mark == std::string::npos) {
+                if (skip)
+                    *skip = 1;
+                return;
+            }
+            shown.erase(0, mark == 0 ? 4 : 0);
+        }
         size_t at = shown.find(".kivpat");
         if (at != std::string::npos)
             shown.erase(at);
@@ -183,7 +215,7 @@ void owner_filter(t_file_owner *x, long, long count, char **fields, t_dictionary
         *kind = k;
     if (metadata) {
         *metadata = dictionary_new();
-        if (x->which == OWNER_PLENKO && count > 1)
+        if (clipping && count > 1)
             categoryowner_hashdescription(fields[1], *metadata);
     }
 }
@@ -209,6 +241,15 @@ void owner_makedetails(t_file_owner *x, t_dictionary *item, char **text, char *m
             details += " - " + ownerbase_markupescape(description);
     } else {
         details = "<b>" + ownerbase_markupescape(file->name) + "</b><br />";
+        object *metadata = nullptr;
+        const char *description = nullptr;
+        // A Tovel patch's marked description stands in place of its name.
+        if (x->which == OWNER_TOVEL && item &&
+            dictionary_getdictionary(item, gensym("metadata"), &metadata) == 0 && metadata &&
+            dictionary_getstring((t_dictionary *)metadata, gensym("description"), &description) ==
+                0 &&
+            description)
+            details = ownerbase_markupescape(description);
     }
     if (text)
         *text = ownerbase_copy(x->details, sizeof x->details, details);
@@ -238,3 +279,7 @@ void plenko_categoryowner_init(void) { define_owner<OWNER_PLENKO>(); }
 void plugin_categoryowner_init(void) { define_owner<OWNER_PLUGIN>(); }
 
 void morldsp_categoryowner_init(void) { define_owner<OWNER_MORLDSP>(); }
+
+void tovel_categoryowner_init(void) { define_owner<OWNER_TOVEL>(); }
+
+void morlrvl_categoryowner_init(void) { define_owner<OWNER_MORLRVL>(); }

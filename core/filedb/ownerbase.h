@@ -69,3 +69,6 @@ void objects_categoryowner_init(long (*sethandler)(const char *, method));
 void plenko_categoryowner_init(void);
 void plugin_categoryowner_init(void);
 void morldsp_categoryowner_init(void);
+void tovel_categoryowner_init(void);
+void morlrvl_categoryowner_init(void);
+void listowners_init(void);

@@ -6,6 +6,7 @@
 #include "kiv/categoryowner.h"
 
 #include "kiv/atom.h"
+#include "kiv/class.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedb.h"
@@ -153,6 +154,10 @@ protected:
             {"pad.kivpat", "clipping", "plenko", "", "Pkg:/clippings/Pads", "", "",
              "## A warm pad ##"},
             {"hit.kivpat", "clipping", "plenko", "", "Pkg:/clippings/Drums", "", "", "no marks"},
+            {"tvl.osc.kivpat", "clipping", "Tovel", "", "Pkg:/patches/Sources", "", "",
+             "## An oscillator ##"},
+            {"other.kivpat", "clipping", "Tovel", "", "nofolder", "", "", ""},
+            {"grid.morlrvl", "morlrvl", "", "", "", "", "", ""},
         };
         for (const Row &r : rows)
             add(r);
@@ -359,6 +364,65 @@ TEST_F(CategoryOwners, PluginMorlAndPlenkoOwners)
     ASSERT_EQ(pads.files, std::vector<std::string>{"pad.kivpat"});
     object_method(k, gensym("makedetails"), pads.rows[0], &text, &mustfree);
     EXPECT_STREQ(text, "<b>pad</b> - A warm pad");
+}
+
+TEST_F(CategoryOwners, TovelMorlRavlenAndOperatorOwners)
+{
+    // Only "tvl." patches, shown without the mark; a path without a folder
+    // adds no tab; the marked description stands for the details.
+    Found tovel = search("browsetovel", "");
+    EXPECT_EQ(tovel.shown, std::vector<std::string>{"osc"});
+    object *t = owner("browsetovel");
+    EXPECT_EQ(tab_labels(t), (std::vector<std::string>{"All", "Sources"}));
+    char *text = nullptr, mustfree = 1;
+    object_method(t, gensym("makedetails"), tovel.rows[0], &text, &mustfree);
+    EXPECT_STREQ(text, "An oscillator");
+    EXPECT_EQ(search("browsemorlrvl", "").shown, std::vector<std::string>{"grid"});
+
+    // Operators: the domain's classes (never "newobj"), in the tabs of the
+    // operator dictionary bound to the domain's name.
+    symbol *domain = gensym("dsp.morl");
+    for (const char *name : {"newobj", "abs", "absdiff", "cabs", "phasor", "sah"})
+        class_register(domain, class_new(name, nullptr, nullptr, sizeof(object), nullptr, 0));
+    t_dictionary *ops = dictionary_fromjson(R"({"Math": {"abs": 1, "absdiff": 1}, "Waves": 5})");
+    object *thing = domain->thing;
+    domain->thing = (object *)ops;
+    object *o = owner("browsemorlop_dsp");
+    EXPECT_EQ(search("browsemorlop_dsp", "ab").files, (std::vector<std::string>{"abs", "absdiff"}));
+    EXPECT_EQ(search("browsemorlop_dsp", "abs").files,
+              (std::vector<std::string>{"abs", "absdiff", "cabs"}));
+    EXPECT_EQ(tab_labels(o), (std::vector<std::string>{"All", "Math", "Waves"}));
+    EXPECT_EQ(search("browsemorlop_dsp", "", selection(o, 1, 0)).files,
+              (std::vector<std::string>{"abs", "absdiff"}));
+    // A category whose entry is not a dictionary lists nothing.
+    EXPECT_TRUE(search("browsemorlop_dsp", "", selection(o, 2, 0)).files.empty());
+    std::vector<std::string> all = search("browsemorlop_dsp", "").files;
+    EXPECT_EQ(std::count(all.begin(), all.end(), "newobj"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "sah"), 1);
+    domain->thing = thing;
+    object_free(ops);
+}
+
+TEST_F(CategoryOwners, CollectionsOwnerListsMembersAndNarrowsByName)
+{
+    t_dictionary *d = dictionary_fromjson(
+        R"({"collections": [
+              {"name": "A", "type": "filelist", "contents": ["Kick.wav", "snare.wav", "hat.aif"]},
+              {"name": "B", "type": "query", "contents": ["kind:plugin"]}]})");
+    ASSERT_EQ(collection_updatefromdictionary(d), 0);
+    object_free(d);
+    object *c = owner("browsecollections");
+    search("browsecollections", "");
+    EXPECT_EQ(tab_labels(c), (std::vector<std::string>{"A", "B"}));
+    Found a = search("browsecollections", "", selection(c, 0, 0));
+    EXPECT_EQ(a.files, (std::vector<std::string>{"Kick.wav", "snare.wav", "hat.aif"}));
+    // Names are compared lowered: "KI" finds Kick.wav; "are" (3 bytes) inside.
+    EXPECT_EQ(search("browsecollections", "KI", selection(c, 0, 0)).files,
+              std::vector<std::string>{"Kick.wav"});
+    EXPECT_EQ(search("browsecollections", "are", selection(c, 0, 0)).files,
+              std::vector<std::string>{"snare.wav"});
+    collection_deletenamed("A");
+    collection_deletenamed("B");
 }
 
 TEST_F(CategoryOwners, ModelSkipsNothingAndReportsEmptyResults)
