@@ -402,27 +402,9 @@ std::set<std::string> members_of(t_collection *c)
                      object_classname(atom_getobj(&a)) == gensym("string"))
                 out.insert(string_getptr((t_string *)atom_getobj(&a)));
         }
-    } else if (c->type == COLLECTION_QUERY && !c->contents->empty()) {
-        long size = 0;
-        char *text = nullptr;
-        atom_gettext((long)c->contents->size(), c->contents->data(), &size, &text, 0);
-        t_dictionary *results = dictionary_new();
-        object *rows = nullptr;
-        if (text && unibrowser_search_dosearch(text, results) == 0 &&
-            dictionary_getatomarray(results, gensym("sqlresult"), &rows) == 0 && rows) {
-            long n = 0;
-            atom *atoms = nullptr;
-            atomarray_getatoms((t_atomarray *)rows, &n, &atoms);
-            for (long i = 0; i < n; ++i) {
-                const char *file = nullptr;
-                auto *row = (t_dictionary *)atom_getobj(atoms + i);
-                if (row && dictionary_getstring(row, gensym("_filename"), &file) == 0 && file)
-                    out.insert(file);
-            }
-        }
-        object_free(results);
-        if (text)
-            sysmem_freeptr(text);
+    } else if (c->type == COLLECTION_QUERY) {
+        collection_searchrows((long)c->contents->size(), c->contents->data(),
+                              [&](const char *file, const char *) { out.insert(file); });
     }
     return out;
 }
@@ -457,6 +439,35 @@ void seed_user_folder(void)
 }
 
 }  // namespace
+
+void collection_searchrows(long count, const atom *atoms,
+                           const std::function<void(const char *, const char *)> &row)
+{
+    if (count <= 0 || !atoms)
+        return;
+    long size = 0;
+    char *text = nullptr;
+    atom_gettext(count, atoms, &size, &text, 0);
+    t_dictionary *results = dictionary_new();
+    object *rows = nullptr;
+    if (text && unibrowser_search_dosearch(text, results) == 0 &&
+        dictionary_getatomarray(results, gensym("sqlresult"), &rows) == 0 && rows) {
+        long n = 0;
+        atom *found = nullptr;
+        atomarray_getatoms((t_atomarray *)rows, &n, &found);
+        for (long i = 0; i < n; ++i) {
+            auto *result = (t_dictionary *)atom_getobj(found + i);
+            const char *file = nullptr, *path = nullptr;
+            dictionary_getstring(result, gensym("_filename"), &file);
+            dictionary_getstring(result, gensym("_path"), &path);
+            if (file)
+                row(file, path ? path : "");
+        }
+    }
+    object_free(results);
+    if (text)
+        sysmem_freeptr(text);
+}
 
 short collections_userfolder(bool make)
 {

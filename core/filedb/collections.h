@@ -4,7 +4,10 @@
 
 #pragma once
 
+#include "kiv/atom.h"
 #include "kiv/types.h"
+
+#include <functional>
 
 struct _linklist;
 
@@ -26,6 +29,10 @@ object *collection_getnamed(symbol *name, long flags);
 // A collection from a list file (a copy of its entry of that name) or, with
 // no list file, from "<name>.kivcoll" in the folder (0: the user folder).
 object *collection_readnamed(const char *listfile, short path, const char *name);
+// Runs a saved search's atoms as a typed search: row(file name, path) for
+// every file it finds now.
+void collection_searchrows(long count, const atom *atoms,
+                           const std::function<void(const char *, const char *)> &row);
 // The user's "Collections" folder, made when make is set; 0 when there is none.
 short collections_userfolder(bool make);
 

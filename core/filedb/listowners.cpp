@@ -13,7 +13,6 @@
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
-#include "kiv/atomtext.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -228,29 +227,8 @@ void collection_rows(t_list_owner *x)
                      object_classname(atom_getobj(atoms + i)) == gensym("string"))
                 add(string_getptr((t_string *)atom_getobj(atoms + i)), "");
         }
-    } else if (type == gensym("query") && n > 0) {
-        long size = 0;
-        char *search = nullptr;
-        atom_gettext(n, atoms, &size, &search, 0);
-        t_dictionary *results = dictionary_new();
-        object *rows = nullptr;
-        if (search && unibrowser_search_dosearch(search, results) == 0 &&
-            dictionary_getatomarray(results, gensym("sqlresult"), &rows) == 0 && rows) {
-            long m = 0;
-            atom *found = nullptr;
-            atomarray_getatoms((t_atomarray *)rows, &m, &found);
-            for (long i = 0; i < m; ++i) {
-                auto *row = (t_dictionary *)atom_getobj(found + i);
-                const char *file = nullptr, *path = nullptr;
-                dictionary_getstring(row, gensym("_filename"), &file);
-                dictionary_getstring(row, gensym("_path"), &path);
-                if (file)
-                    add(file, path);
-            }
-        }
-        object_free(results);
-        if (search)
-            sysmem_freeptr(search);
+    } else if (type == gensym("query")) {
+        collection_searchrows(n, atoms, add);
     }
     if (contents)
         object_free(contents);
