@@ -7,14 +7,20 @@
 
 #include "kiv/filedb.h"
 
+#include "core/filedb/browsermodel.h"
+#include "core/filedb/collections.h"
+#include "kiv/categoryowner.h"
+
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/categoryowner.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/mess.h"
+#include "kiv/objdata.h"
 #include "kiv/object.h"
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
@@ -131,6 +137,13 @@ KIV_EXPORT void db_init(void)
     g_methods = m;
     g_methods_ready = true;
     snippets_init();
+    // The browser's layers over the database: collections before the
+    // category owners, whose first lookup builds the collection index.
+    collections_init();
+    browsermodel_initclass();
+    categoryowners_init();
+    querykind_initclass();
+    objdata_init();
 }
 
 KIV_EXPORT long db_open(symbol *name, const char *path, object **db)

@@ -19,7 +19,9 @@
 #include "kiv/variant.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -74,8 +77,8 @@ struct folder_rows {
     std::vector<file_row> files;
 };
 
-// Rows written under one hold of the database's lock: small enough that a
-// browser query never waits long for the scan.
+// Rows written in one transaction: small enough that a file saved from the
+// main thread never waits long for the scan.
 constexpr size_t kBatchRows = 96;
 
 struct scan_state {
@@ -216,17 +219,59 @@ void bind_text(sqlite3_stmt *stmt, int index, const std::string &text, bool empt
         sqlite3_bind_text(stmt, index, text.c_str(), (int)text.size(), SQLITE_STATIC);
 }
 
-// Writes the folders' rows in one transaction under the database's lock,
-// each folder's old rows out first, so a file has one row; every value is a
-// bound parameter.
+// The database's file, written in WAL mode; empty when it lives in memory.
+std::string g_db_file;
+
+// Every connection to the file: the scan fills it anew each run, so nothing
+// waits for the disk, and its pages are read through a mapping and a cache
+// large enough that a search reads them about as fast as memory.
+const char kConnectionPragmas[] = "PRAGMA synchronous=OFF; PRAGMA mmap_size=268435456; "
+                                  "PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY;";
+
+// A writing thread's own connection to the database file: in WAL mode the
+// main thread's readers never wait on its batches.
+struct writer_connection {
+    sqlite3 *handle = nullptr;
+    ~writer_connection()
+    {
+        if (handle)
+            sqlite3_close_v2(handle);
+    }
+};
+
+sqlite3 *thread_writer(void)
+{
+    thread_local writer_connection writer;
+    if (!writer.handle && !g_db_file.empty()) {
+        if (sqlite3_open_v2(g_db_file.c_str(), &writer.handle,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(writer.handle);
+            writer.handle = nullptr;
+        } else {
+            // Another writer (a file saved from the main thread) finishes first.
+            sqlite3_busy_timeout(writer.handle, 10000);
+            sqlite3_exec(writer.handle, kConnectionPragmas, nullptr, nullptr, nullptr);
+        }
+    }
+    return writer.handle;
+}
+
+// Writes the folders' rows in one transaction, each folder's old rows out
+// first, so a file has one row; every value is a bound parameter. Through
+// the thread's own connection when the database is a file, else under the
+// shared connection's lock.
 void write_folders(const std::vector<folder_rows> &folders)
 {
     auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
     if (!conn)
         return;
     std::string now = date_text(time(nullptr));
-    std::lock_guard<std::mutex> guard(conn->lock);
-    sqlite3 *h = conn->handle;
+    sqlite3 *h = thread_writer();
+    std::unique_lock<std::mutex> guard(conn->lock, std::defer_lock);
+    if (!h) {
+        guard.lock();
+        h = conn->handle;
+    }
     sqlite3_stmt *remove = nullptr, *insert = nullptr;
     sqlite3_prepare_v2(h, "DELETE FROM _things WHERE _native = ?1", -1, &remove, nullptr);
     sqlite3_prepare_v2(h,
@@ -404,13 +449,53 @@ void queue_job(const std::string &folder, bool subfolders)
 
 }  // namespace
 
+namespace {
+
+// A file of this run's own in the user's cache folder (the scan fills it
+// anew each run); the files of runs that ended are removed first.
+std::string database_file(void)
+{
+    const char *cache = getenv("XDG_CACHE_HOME"), *home = getenv("HOME");
+    std::string folder = cache && *cache ? cache
+                         : home && *home ? std::string(home) + "/.cache"
+                                         : "";
+    if (folder.empty())
+        return "";
+    folder += "/kiv";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ignored)) {
+        std::string name = entry.path().filename().string();
+        long pid = 0;
+        if (sscanf(name.c_str(), "kivdb-%ld.sqlite", &pid) == 1 && pid > 0 &&
+            kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove(entry.path(), ignored);
+    }
+    std::string file = folder + "/kivdb-" + std::to_string((long)getpid()) + ".sqlite";
+    for (const char *suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(file + suffix, ignored);
+    return file;
+}
+
+}  // namespace
+
 KIV_EXPORT void *kivdb_getdb(void)
 {
     std::call_once(g_db_once, [] {
         db_init();
         object *db = nullptr;
-        if (db_open(gensym("__kivdb__"), nullptr, &db) != 0)
-            return;
+        std::string file = database_file();
+        if (file.empty() || db_open(gensym("__kivdb__"), file.c_str(), &db) != 0 ||
+            db_query_direct(db, nullptr, "PRAGMA journal_mode=WAL") != 0) {
+            if (db)
+                db_close(&db);
+            file.clear();
+            if (db_open(gensym("__kivdb__"), nullptr, &db) != 0)
+                return;
+        }
+        if (!file.empty())
+            db_query_direct(db, nullptr, kConnectionPragmas);
+        g_db_file = file;
         db_query_direct(db, nullptr, kSchema);
         char now[32];
         db_util_datetostring(systime_seconds(), now);
@@ -496,6 +581,8 @@ KIV_EXPORT long kivdb_scancount(void) { return state().scans.load(); }
 
 KIV_EXPORT void kivdb_shutdown(void)
 {
+    // The typed-text history is kept with the file database's other state.
+    userhistory_save();
     scan_state &s = state();
     std::thread worker;
     {

@@ -14,8 +14,10 @@
 #include "kiv/atom.h"
 #include "kiv/compat.h"
 #include "kiv/dictionary.h"
+#include "kiv/docloader.h"
 #include "kiv/filedb.h"
 #include "kiv/fileops.h"
+#include "kiv/filetypes.h"
 #include "kiv/jsonfile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -232,6 +234,56 @@ long edit_action(t_dictionary *snippet)
     return 0;
 }
 
+// Opens the snippet as a patcher; one from outside the snippet folder is
+// copied in first under a name of its own, so the user's edits land there.
+long open_action(t_dictionary *snippet)
+{
+    std::string filename;
+    short folder = 0;
+    if (locate(snippet, &filename, &folder) != 0)
+        return -1;
+    if (snippets_isoutsidefolder(folder)) {
+        t_dictionary *d = nullptr;
+        short target = snippets_folder();
+        if (!target || dictionary_read(filename.c_str(), folder, &d) != 0 || !d)
+            return -1;
+        std::string name = snippet_uniquename(strip_extension(filename).c_str(), target);
+        long err = write_snippet(d, name, target);
+        object_free(d);
+        if (err != 0)
+            return -1;
+        filename = name + kExtension;
+        folder = target;
+        kivdb_addfile(filename.c_str(), folder);
+    }
+    object *patcher = fileload_type(filename.c_str(), folder, FOUR_CHAR_CODE('m', 'S', 'n', 'p'));
+    if (!patcher)
+        return -1;
+    object_method(patcher, gensym("vis"));
+    return 0;
+}
+
+// Puts the snippet's patcher on the clipboard, through the clipboard class.
+long copy_action(t_dictionary *snippet)
+{
+    std::string filename;
+    short folder = 0;
+    t_dictionary *d = nullptr;
+    if (locate(snippet, &filename, &folder) != 0 ||
+        dictionary_read(filename.c_str(), folder, &d) != 0 || !d)
+        return -1;
+    long err = -1;
+    object *clipboard = nullptr;
+    if (dictionary_hasentry(d, gensym("patcher")) &&
+        (clipboard = (object *)object_new(gensym("nobox"), gensym("clipboard")))) {
+        object_method(clipboard, gensym("fromdictionary"), d);
+        object_free(clipboard);
+        err = 0;
+    }
+    object_free(d);
+    return err;
+}
+
 // The "kiv" messages: one dictionary whose "snippet" names the snippet; the
 // answer goes back as "error" to the file browser window when there is one.
 void snippet_message(object *, symbol *s, long argc, atom *argv)
@@ -250,6 +302,10 @@ void snippet_message(object *, symbol *s, long argc, atom *argv)
             err = duplicate_action(request, snippet);
         else if (s == gensym("snippet_edit"))
             err = edit_action(snippet);
+        else if (s == gensym("snippet_open"))
+            err = open_action(snippet);
+        else if (s == gensym("snippet_copy"))
+            err = copy_action(snippet);
     }
     dictionary_deleteentry(request, gensym("error"));
     dictionary_appendlong(request, gensym("error"), err);
@@ -348,6 +404,7 @@ void snippets_init(void)
     snippets_folder();
     if (!g_layer_hooks.kiv_sethandler)
         return;
-    for (const char *selector : {"snippet_delete", "snippet_duplicate", "snippet_edit"})
+    for (const char *selector :
+         {"snippet_delete", "snippet_duplicate", "snippet_edit", "snippet_open", "snippet_copy"})
         g_layer_hooks.kiv_sethandler(selector, as_method(snippet_message));
 }

@@ -142,6 +142,44 @@ KIV_EXPORT long objectcollection_addtext(symbol *name_space, symbol *class_name,
 KIV_EXPORT void objectcollection_getitems(symbol *name_space, symbol *class_name, symbol *list,
                                           long *count, symbol ***items);
 
+/* Collections of files, kept one a file "<name>.kivcoll" in the user's
+   "Collections" folder. collectionlist_read reads a list file's
+   "collections" into a new "collectionlist" (*list); 0, or -1 with *list
+   null. collection_getallnames gathers the names of the user's (flag 1),
+   the factory (2) and the packages' (4) collections into a new atom array;
+   0, or -1 with it null when there is none. The others take names that must
+   stay inside the folder (no separator, "..", leading dot or control
+   character) and answer 0, or -1 when nothing was written or deleted. */
+KIV_EXPORT long collectionlist_read(const char *file, short path, object **list);
+KIV_EXPORT long collection_getallnames(object **names, long flags);
+/* Writes each file list and query of a dictionary in the list form. */
+KIV_EXPORT long collection_updatefromdictionary(struct _dictionary *d);
+KIV_EXPORT long collection_deletenamed(const char *name);
+/* Writes the new name's file, then deletes the old one. */
+KIV_EXPORT long collection_renamenamed(const char *old_name, const char *new_name);
+/* The dictionaries of the collections, as collection_getallnames; 0. */
+KIV_EXPORT long collection_getalldictionaries(object **dictionaries, long flags);
+
+/* One remembered text of the user history. */
+typedef struct _userhistory_entry {
+  symbol *text;
+  symbol *kind;
+  symbol *othertext; /* the empty symbol when none */
+  long date;         /* larger for more recent entries of one key */
+} t_userhistory_entry;
+
+/* Remembers the text under the key, most recent first: an earlier entry of
+   the same text leaves the list. Kept across runs in "userhistory.kivpref". */
+KIV_EXPORT void userhistory_add(symbol *key, symbol *text, symbol *kind, symbol *othertext);
+/* The entries of the key whose text contains the given text (case counts),
+   in list order: *count, and when it is above 0 a new array in *entries that
+   the caller frees with sysmem_freeptr. A key never used leaves both as they
+   were. */
+KIV_EXPORT void userhistory_search(symbol *key, const char *text, long *count,
+                                   t_userhistory_entry **entries);
+/* Writes the history into the preferences folder; nothing when it is empty. */
+KIV_EXPORT void userhistory_save(void);
+
 KIV_END_C
 
 #endif

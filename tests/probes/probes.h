@@ -530,6 +530,26 @@ KIV_EXPORT long jpluginwrapper_editorviewprobe(object *view, const char *what, o
    -1 when the text did not parse (the runs before the fault are written). */
 KIV_EXPORT long markup_layoutprobe(object *box, char *report, long size);
 
+/* ---- The file browser (filedb_probe.cpp) ---- */
+
+/* The browser model's one object, its latest results (the model's), and a
+   run of its pending query now, as its clock would run it. */
+KIV_EXPORT object *browsermodel_probe(void);
+KIV_EXPORT struct _dictionary *browsermodel_resultsprobe(void);
+KIV_EXPORT void browsermodel_runprobe(void);
+/* The collection index built anew, whether a collection holds a file, and
+   the collections that hold it appended to a list. */
+KIV_EXPORT void collectionindex_rebuildprobe(void);
+KIV_EXPORT long collectionindex_containsprobe(symbol *file, symbol *collection);
+KIV_EXPORT void collectionindex_collectionsofprobe(const char *file, struct _linklist *list);
+/* The user's "Collections" folder, made when missing. */
+KIV_EXPORT short collections_userfolderprobe(void);
+/* Drops the user history read so far, so the next use reads its file. */
+KIV_EXPORT void userhistory_forgetprobe(void);
+/* Loads the object category data from that lookup file in place of the
+   interfaces folder's; 0, or -1 when it cannot be read. */
+KIV_EXPORT long objdata_loadprobe(const char *file, short path);
+
 KIV_END_C
 
 #endif

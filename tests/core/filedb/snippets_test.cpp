@@ -120,6 +120,40 @@ TEST(Snippets, EditNeverOverwritesAnotherSnippet)
     EXPECT_TRUE(fs::exists(package / "Arp.kivsnip"));
 }
 
+TEST(Snippets, OpenCopiesAForeignSnippetInUnderItsOwnName)
+{
+    fs::path mine = user_snippets();
+    kivtest::TempTree tree;
+    fs::path package = tree.root / "packages" / "tools" / "snippets";
+    write_snippet(mine, "Pad");
+    write_snippet(package, "Pad");
+    std::string before;
+    std::getline(std::ifstream(mine / "Pad.kivsnip"), before);
+    short path = 0;
+    path_fromnativefolder(package.c_str(), &path);
+    long id = kivdb_addfile("Pad.kivsnip", path);
+    action("snippet_open", "Pad", id);
+    // Whether a window can show it here or not, the user's own "Pad" stays.
+    EXPECT_TRUE(fs::exists(mine / "Pad 1.kivsnip"));
+    std::string after;
+    std::getline(std::ifstream(mine / "Pad.kivsnip"), after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(action("snippet_open", "No Such Snippet"), -1);
+}
+
+TEST(Snippets, CopyNeedsAPatcher)
+{
+    fs::path mine = user_snippets();
+    write_snippet(mine, "Riff");
+    EXPECT_EQ(action("snippet_copy", "Riff"), 0);
+    std::ofstream(mine / "Broken.kivsnip") << "{\"boxes\": []}";
+    short path = 0;
+    path_fromnativefolder(mine.c_str(), &path);
+    kivdb_addfile("Broken.kivsnip", path);
+    EXPECT_EQ(action("snippet_copy", "Broken"), -1);
+    EXPECT_EQ(action("snippet_copy", "No Such Snippet"), -1);
+}
+
 TEST(Snippets, NamesFromMessagesStayInTheFolder)
 {
     for (const char *name : {"../escape", "a/b", "..", ".hidden", "C:x", "a\\b", ""})

@@ -1,0 +1,274 @@
+// The registry of the file browser's category owners (one constructor per
+// category key, one owner per key and class name space, kept for the run),
+// the SQL text helpers the owners share, and the making of owner classes
+// with their common attributes. Main thread only.
+
+#include "kiv/categoryowner.h"
+
+#include "core/base/layerhooks.h"
+#include "core/filedb/collections.h"
+#include "core/filedb/ownerbase.h"
+#include "core/filedb/searchterm.h"
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
+#include "kiv/class.h"
+#include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
+#include "kiv/object.h"
+#include "kiv/strings.h"
+#include "kiv/symbol.h"
+#include "kiv/translation.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+std::map<symbol *, categoryowner_constructor> &constructors()
+{
+    static auto *table = new std::map<symbol *, categoryowner_constructor>;
+    return *table;
+}
+
+std::map<symbol *, object *> &instances()
+{
+    static auto *table = new std::map<symbol *, object *>;
+    return *table;
+}
+
+void add_attr(kivclass *c, const char *name, symbol *type, long offset)
+{
+    if (t_attr *a = attr_offset_new(name, type, 0, nullptr, nullptr, offset))
+        if (class_addattr(c, (object *)a) != 0)
+            object_free(a);
+}
+
+}  // namespace
+
+KIV_EXPORT void categoryowner_register(symbol *key, categoryowner_constructor make)
+{
+    if (key && make)
+        constructors()[key] = make;
+}
+
+KIV_EXPORT void categoryowner_get(symbol *key, symbol *name, object **owner)
+{
+    if (!owner)
+        return;
+    *owner = nullptr;
+    if (!key)
+        return;
+    collectionindex_build();
+    if (!name)
+        name = gensym("");
+    symbol *joined = gensym((std::string(key->name) + "_" + name->name).c_str());
+    auto found = instances().find(joined);
+    if (found != instances().end()) {
+        *owner = found->second;
+        return;
+    }
+    auto make = constructors().find(key);
+    if (make == constructors().end())
+        return;
+    if (object *made = make->second(key, name)) {
+        instances()[joined] = made;
+        *owner = made;
+    }
+}
+
+KIV_EXPORT void categoryowners_init(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // In the order the browser's categories are listed; the audio, video,
+    // image and snippet owners need players and image readers of layers
+    // above this one.
+    objects_categoryowner_init(g_layer_hooks.kiv_sethandler);
+    plenko_categoryowner_init();
+    tovel_categoryowner_init();
+    plugin_categoryowner_init();
+    morldsp_categoryowner_init();
+    morlrvl_categoryowner_init();
+    listowners_init();
+}
+
+KIV_EXPORT void categoryowner_likefilter(char *out, size_t size, const char *column, symbol *text,
+                                         long flags)
+{
+    if (!out || size == 0)
+        return;
+    *out = 0;
+    if (!text || !*text->name || !column)
+        return;
+    std::string t = searchterm_likeescape(text->name), c = column, sql;
+    const std::string esc = " ESCAPE '\\'";
+    if (t.size() >= 3)
+        sql = "AND ( " + c + " LIKE '" + t + "%'" + esc + " OR " + c + " LIKE '%" + t + "%'" + esc +
+              " )";
+    else if (flags & 1)
+        sql = "AND ( " + c + " LIKE '" + t + "%'" + esc + " OR " + c + " LIKE '%." + t + "%'" +
+              esc + " )";
+    else
+        sql = "AND " + c + " LIKE '" + t + "%'" + esc;
+    ownerbase_copy(out, size, sql);
+}
+
+KIV_EXPORT void categoryowner_pathfilter(char *out, size_t size, long showfactory)
+{
+    if (!out || size == 0)
+        return;
+    *out = 0;
+    if (showfactory == 0)
+        ownerbase_copy(out, size,
+                       "AND (_path NOT LIKE 'OQZ:/%%' AND _path NOT LIKE './%%' AND _path NOT "
+                       "LIKE '%%examples%%')");
+}
+
+KIV_EXPORT void categoryowner_hashdescription(const char *text, t_dictionary *d)
+{
+    if (!text || !d)
+        return;
+    const char *start = strstr(text, "##");
+    if (!start)
+        return;
+    start += 2;
+    if (*start == ' ')
+        ++start;
+    const char *end = strstr(start, " ##");
+    if (!end)
+        end = strstr(start, "##");
+    if (!end)
+        return;
+    size_t length = std::min<size_t>((size_t)(end - start), 510);
+    dictionary_appendstring(d, gensym("description"), std::string(start, length).c_str());
+}
+
+namespace {
+
+// None of these owners shows a preview of a row.
+void *owner_nopreview(object *, object *, void **component)
+{
+    if (component)
+        *component = nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
+kivclass *ownerbase_makeclass(const char *name, long size, method make, method release,
+                              const std::vector<owner_message> &messages, const char *key,
+                              const std::vector<owner_attr> &attrs)
+{
+    kivclass *c = class_new(name, make, release, size, nullptr, ATOM_CANT, 0);
+    class_addmethod(c, as_method(owner_nopreview), "createpreviewcomponent", ATOM_CANT, 0);
+    for (const owner_message &m : messages)
+        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    add_attr(c, "rowheight", _sym_long, offsetof(owner_attrs, rowheight));
+    add_attr(c, "detailsheight", _sym_long, offsetof(owner_attrs, detailsheight));
+    add_attr(c, "label", _sym_symbol, offsetof(owner_attrs, label));
+    add_attr(c, "description", _sym_symbol, offsetof(owner_attrs, description));
+    add_attr(c, "omnistring", _sym_symbol, offsetof(owner_attrs, omnistring));
+    add_attr(c, "prefix", _sym_symbol, offsetof(owner_attrs, prefix));
+    add_attr(c, "kind", _sym_symbol, offsetof(owner_attrs, kind));
+    add_attr(c, "multiselect", _sym_char, offsetof(owner_attrs, multiselect));
+    for (const owner_attr &a : attrs)
+        add_attr(c, a.name, gensym(a.type), a.offset);
+    class_register(_sym_nobox, c);
+    categoryowner_register(gensym(key), (categoryowner_constructor)(void *)make);
+    return c;
+}
+
+void ownerbase_setattrs(owner_attrs *x, long rowheight, long detailsheight, const char *label,
+                        const char *description, const char *omnistring, const char *kind,
+                        char multiselect)
+{
+    x->rowheight = rowheight;
+    x->detailsheight = detailsheight;
+    x->label = gensym_tr(label);
+    x->description = gensym_tr(description);
+    x->omnistring = gensym(omnistring);
+    x->prefix = gensym("");
+    x->kind = gensym(kind);
+    x->multiselect = multiselect;
+    x->finalized = 0;
+}
+
+char *ownerbase_copy(char *buffer, size_t size, const std::string &text)
+{
+    size_t n = std::min(text.size(), size - 1);
+    memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return buffer;
+}
+
+t_dictionary *ownerbase_tabs(const std::vector<std::string> &labels,
+                             const std::vector<std::vector<std::string>> *subcategories)
+{
+    symbol *all = gensym_tr("All");
+    t_dictionary *tabs = dictionary_new();
+    std::vector<atom> atoms(labels.size() + 1);
+    t_dictionary *first = dictionary_new();
+    dictionary_appendsym(first, gensym("label"), all);
+    atom_setobj(&atoms[0], first);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        t_dictionary *tab = dictionary_new();
+        dictionary_appendsym(tab, gensym("label"), gensym(labels[i].c_str()));
+        if (subcategories) {
+            std::vector<atom> subs(1);
+            atom_setsym(&subs[0], all);
+            for (const std::string &s : (*subcategories)[i]) {
+                subs.emplace_back();
+                atom_setsym(&subs.back(), gensym(s.c_str()));
+            }
+            dictionary_appendatoms(tab, gensym("subcategories"), (long)subs.size(), subs.data());
+        }
+        atom_setobj(&atoms[i + 1], tab);
+    }
+    dictionary_appendatoms(tabs, gensym("tabs"), (long)atoms.size(), atoms.data());
+    dictionary_appendlong(tabs, gensym("defaultvalue"), 0);
+    return tabs;
+}
+
+symbol *ownerbase_selection(t_dictionary *selection, const char *key, symbol *fallback)
+{
+    symbol *value = nullptr;
+    if (selection && dictionary_getsym(selection, gensym(key), &value) == 0 && value)
+        return value;
+    return fallback;
+}
+
+std::string ownerbase_markupescape(const char *text)
+{
+    std::string out;
+    for (const char *p = text ? text : ""; *p; ++p) {
+        switch (*p) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string ownerbase_withoutsuffix(const char *name)
+{
+    std::string s = name ? name : "";
+    size_t dot = s.rfind('.');
+    return dot == std::string::npos ? s : s.substr(0, dot);
+}

@@ -1,0 +1,8 @@
+// Loading the object category data from one lookup file (the start-up's
+// "obj-qlookup.json" of the interfaces folder), with the packages' lookup
+// files merged in; a second load replaces the first. Main thread only.
+
+#pragma once
+
+// 0, or -1 (with the report on the debug output) for an unreadable file.
+long objdata_load(const char *file, short path);

@@ -1,0 +1,155 @@
+// The user history: texts the user typed (the object box's class names under
+// "newobj"), most recent first under each history key, each numbered above
+// the key's earlier ones. Loaded from "userhistory.kivpref" on first use and
+// written back at shut-down; the loaded entries are numbered anew from the
+// file's order, whatever dates it holds. Main thread only.
+
+#include "kiv/filedb.h"
+
+#include "core/filedb/userhistory.h"
+
+#include "kiv/atom.h"
+#include "kiv/dictionary.h"
+#include "kiv/jsonfile.h"
+#include "kiv/object.h"
+#include "kiv/preferences.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+const char kFile[] = "userhistory.kivpref";
+
+struct history {
+    std::map<symbol *, std::vector<t_userhistory_entry>> lists;  // front: most recent
+    std::map<symbol *, long> counters;
+};
+
+symbol *text_of(t_dictionary *d, const char *key)
+{
+    symbol *s = nullptr;
+    dictionary_getsym(d, gensym(key), &s);
+    return s ? s : gensym("");
+}
+
+void restore(history &h)
+{
+    short folder = 0;
+    t_dictionary *file = nullptr;
+    if (preferences_path("", 1, &folder) != 0 || dictionary_read(kFile, folder, &file) != 0 ||
+        !file)
+        return;
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(file, &count, &keys);
+    for (long k = 0; k < count; ++k) {
+        long n = 0;
+        atom *items = nullptr;
+        if (dictionary_getatoms(file, keys[k], &n, &items) != 0 || n == 0)
+            continue;
+        auto &list = h.lists[keys[k]];
+        long date = n;
+        for (long i = 0; i < n; ++i, --date) {
+            auto *item = (t_dictionary *)atom_getobj(items + i);
+            if (!item || object_classname(item) != gensym("dictionary"))
+                continue;
+            list.push_back(
+                {text_of(item, "text"), text_of(item, "kind"), text_of(item, "othertext"), date});
+        }
+        h.counters[keys[k]] = n;
+    }
+    if (keys)
+        dictionary_freekeys(file, count, keys);
+    object_free(file);
+}
+
+history *g_history = nullptr;  // null until the history is first used
+
+history &ready(void)
+{
+    if (!g_history) {
+        g_history = new history;
+        restore(*g_history);
+    }
+    return *g_history;
+}
+
+}  // namespace
+
+KIV_EXPORT void userhistory_add(symbol *key, symbol *text, symbol *kind, symbol *othertext)
+{
+    if (!key || !text)
+        return;
+    history &h = ready();
+    auto &list = h.lists[key];
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const t_userhistory_entry &e) { return e.text == text; }),
+               list.end());
+    long date = ++h.counters[key];
+    list.insert(list.begin(),
+                {text, kind ? kind : gensym(""), othertext ? othertext : gensym(""), date});
+}
+
+KIV_EXPORT void userhistory_search(symbol *key, const char *text, long *count,
+                                   t_userhistory_entry **entries)
+{
+    history &h = ready();
+    auto found = h.lists.find(key);
+    if (found == h.lists.end() || !count || !entries)
+        return;
+    std::vector<t_userhistory_entry> matches;
+    for (const t_userhistory_entry &e : found->second)
+        if (strstr(e.text->name, text ? text : ""))
+            matches.push_back(e);
+    *count = (long)matches.size();
+    if (matches.empty())
+        return;
+    *entries = (t_userhistory_entry *)sysmem_newptr((long)(matches.size() * sizeof matches[0]));
+    if (*entries)
+        std::copy(matches.begin(), matches.end(), *entries);
+    else
+        *count = 0;
+}
+
+KIV_EXPORT void userhistory_save(void)
+{
+    // A run that never used the history leaves its file as it was.
+    if (!g_history)
+        return;
+    history &h = *g_history;
+    bool any = std::any_of(h.lists.begin(), h.lists.end(),
+                           [](const auto &l) { return !l.second.empty(); });
+    short folder = 0;
+    if (!any || preferences_path("", 1, &folder) != 0)
+        return;
+    t_dictionary *file = dictionary_new();
+    for (const auto &l : h.lists) {
+        if (l.second.empty())
+            continue;
+        std::vector<atom> items(l.second.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const t_userhistory_entry &e = l.second[i];
+            t_dictionary *item = dictionary_new();
+            dictionary_appendsym(item, gensym("kind"), e.kind);
+            if (e.othertext && *e.othertext->name)
+                dictionary_appendsym(item, gensym("othertext"), e.othertext);
+            dictionary_appendlong(item, gensym("date"), e.date);
+            dictionary_appendsym(item, gensym("text"), e.text);
+            atom_setobj(&items[i], item);
+        }
+        dictionary_appendatoms(file, l.first, (long)items.size(), items.data());
+    }
+    dictionary_write(file, kFile, folder);
+    object_free(file);
+}
+
+void userhistory_forget(void)
+{
+    delete g_history;
+    g_history = nullptr;
+}
