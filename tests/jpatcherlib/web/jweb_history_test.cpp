@@ -169,6 +169,7 @@ TEST(WebHistory, NamesThatLeaveTheFolderAndOtherFilesAreRefused)
         EXPECT_TRUE(console.contains(c.line)) << c.name;
     }
     {
+        std::filesystem::create_directories(folder_file(""));
         std::ofstream f(folder_file("notes.xml"));
         f << "<?xml version=\"1.0\"?><notes/>";
     }
