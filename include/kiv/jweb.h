@@ -45,6 +45,11 @@ KIV_EXPORT long jweb_urlmessage(void *outlet, const char *scheme, const char *te
    a "file://" address. Returns 0 when "read" was sent, else -1. */
 KIV_EXPORT long jweb_dorefwindowsearch(object *box, const char *page, const char *request);
 
+/* ---- The web page box ---- */
+
+/* Registers the box class "jweb" (a page of the web engine in a patcher). */
+KIV_EXPORT void jweb_cef_initclass(void);
+
 /* ---- History ---- */
 
 /* One box's history: entries (nobox "jweb_history" objects), most recent

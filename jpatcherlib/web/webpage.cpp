@@ -98,8 +98,16 @@ struct WebPageCallbacks {
         WebPage *p = (WebPage *)ctx;
         p->bridge.page = address;
         p->route.page = address;
+        if (p->onAddress)
+            p->onAddress(address);
     }
-    static void title(void *ctx, const char *title) { ((WebPage *)ctx)->pageTitle = title; }
+    static void title(void *ctx, const char *title)
+    {
+        WebPage *p = (WebPage *)ctx;
+        p->pageTitle = title;
+        if (p->onTitle)
+            p->onTitle(title);
+    }
     static void damage(void *ctx, int, int, int, int) { ((WebPage *)ctx)->dirty += 1; }
 };
 
@@ -142,6 +150,8 @@ WebPage::~WebPage()
 }
 
 void WebPage::load(const std::string &address) { engine()->page_load(page, address.c_str()); }
+
+void WebPage::evaluate(const std::string &script) { engine()->page_eval(page, script.c_str()); }
 
 void WebPage::back() { engine()->page_back(page); }
 

@@ -9,6 +9,7 @@
 #include "jpatcherlib/web/webbridge.h"
 #include "jpatcherlib/web/webscheme.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     void load(const std::string &address);
     void back();
     void forward();
+    // Runs script text in the page.
+    void evaluate(const std::string &script);
+    // Told of each new address and title of the page.
+    std::function<void(const std::string &)> onAddress, onTitle;
     // Calls the page's global function `name` with the atoms' values.
     void callFunction(long id, const std::string &name, long argc, const atom *argv);
     // Passes a message the box bound with "bindinlet" to the page.

@@ -59,12 +59,18 @@ inline void recorder_bindinlet(Recorder *x, long id, symbol *name)
     x->messages->push_back("bindinlet " + std::to_string(id) + " '" + name->name + "'");
 }
 
+inline void recorder_int(Recorder *x, int64_t n)
+{
+    x->messages->push_back("int " + std::to_string(n));
+}
+
 inline kivclass *recorder_class()
 {
     static kivclass *c = [] {
         kivclass *k = class_new("webtest_recorder", nullptr, nullptr, sizeof(Recorder), nullptr, 0);
         class_addmethod(k, kivtest::as_method(recorder_anything), "anything", ATOM_GIMME, 0);
         class_addmethod(k, kivtest::as_method(recorder_anything), "list", ATOM_GIMME, 0);
+        class_addmethod(k, kivtest::as_method(recorder_int), "int", ATOM_LONG, 0);
         class_addmethod(k, kivtest::as_method(recorder_v8outlet), "v8_outlet", ATOM_CANT, 0);
         class_addmethod(k, kivtest::as_method(recorder_bindinlet), "bindinlet", ATOM_CANT, 0);
         return k;
