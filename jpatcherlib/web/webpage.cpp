@@ -175,28 +175,30 @@ void WebPage::send(const std::string &name, const WebValue &args)
     engine()->page_eval(page, script.c_str());
 }
 
-void WebPage::callFunction(long id, const std::string &name, long argc, const atom *argv)
+void WebPage::sendCall(const char *name, long id, WebValue second, long argc, const atom *argv)
 {
     WebValue args = WebValue::make_list();
     args.items.resize(2);
     args.items[0].type = WebValue::integer;
     args.items[0].i = (int32_t)id;
-    args.items[1].type = WebValue::string;
-    args.items[1].s = name;
+    args.items[1] = std::move(second);
     cefvalue_fromatoms(argc, argv, args, 2);
-    send("kiv_v8_message", args);
+    send(name, args);
+}
+
+void WebPage::callFunction(long id, const std::string &name, long argc, const atom *argv)
+{
+    WebValue function;
+    function.type = WebValue::string;
+    function.s = name;
+    sendCall("kiv_v8_message", id, std::move(function), argc, argv);
 }
 
 void WebPage::callBound(long id, long argc, const atom *argv)
 {
-    WebValue args = WebValue::make_list();
-    args.items.resize(2);
-    args.items[0].type = WebValue::integer;
-    args.items[0].i = (int32_t)id;
-    args.items[1].type = WebValue::boolean;
-    args.items[1].b = false;
-    cefvalue_fromatoms(argc, argv, args, 2);
-    send("kiv_v8_callback", args);
+    WebValue keep;  // false: a bound name's function stays for later messages
+    keep.type = WebValue::boolean;
+    sendCall("kiv_v8_callback", id, std::move(keep), argc, argv);
 }
 
 const unsigned char *WebPage::pixels(int &width, int &height, int &stride)

@@ -57,6 +57,8 @@ public:
 private:
     WebPage() = default;
     void send(const std::string &name, const WebValue &args);
+    // Sends the page a message of the id, one value and the atoms' values.
+    void sendCall(const char *name, long id, WebValue second, long argc, const atom *argv);
 
     kivwebkit_page *page = nullptr;
     WebBridgeClient bridge;

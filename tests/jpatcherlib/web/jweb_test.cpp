@@ -5,6 +5,7 @@
 // forward follow the history.
 
 #include "jpatcherlib/display_support.h"
+#include "jpatcherlib/web/page_support.h"
 #include "jpatcherlib/web/web_support.h"
 #include "jpatcherlib/web/webpage.h"
 
@@ -25,22 +26,6 @@
 #include <string>
 
 namespace {
-
-bool pump_until(const std::function<bool()> &done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        WebPage::pump(20);
-    }
-    return true;
-}
-
-bool has(const std::vector<std::string> &lines, const std::string &line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 TEST(JwebBox, ShowsAPageAndPassesItsMessagesOn)
 {
@@ -74,27 +59,29 @@ TEST(JwebBox, ShowsAPageAndPassesItsMessagesOn)
     EXPECT_TRUE(wired.messages.empty());  // no view shows it yet
 
     object_method(box, gensym("patcherview_vis"), nullptr);
-    EXPECT_TRUE(pump_until([&] {
-        return has(wired.messages, "kivmessage 'play' 1") && has(wired.messages, "int 120") &&
-               has(wired.messages, "url '" + first + "'") && has(wired.messages, "title 'One'");
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return webtest::has(wired.messages, "kivmessage 'play' 1") &&
+               webtest::has(wired.messages, "int 120") &&
+               webtest::has(wired.messages, "url '" + first + "'") &&
+               webtest::has(wired.messages, "title 'One'");
     })) << ::testing::PrintToString(wired.messages);
 
     atom args[2];
     atom_setlong(args, 2);
     atom_setlong(args + 1, 3);
     object_method_typed(box, gensym("go"), 2, args, nullptr);
-    EXPECT_TRUE(pump_until([&] { return has(wired.messages, "list 'went' 5"); }))
+    EXPECT_TRUE(webtest::pump_until([&] { return webtest::has(wired.messages, "list 'went' 5"); }))
         << ::testing::PrintToString(wired.messages);
 
     atom a;
     atom_setsym(&a, gensym(second.c_str()));
     object_method_typed(box, gensym("read"), 1, &a, nullptr);
-    EXPECT_TRUE(pump_until([&] { return has(wired.messages, "title 'Two'"); }));
+    EXPECT_TRUE(webtest::pump_until([&] { return webtest::has(wired.messages, "title 'Two'"); }));
     wired.messages.clear();
     object_method_typed(box, gensym("back"), 0, nullptr, nullptr);
-    EXPECT_TRUE(pump_until([&] { return has(wired.messages, "title 'One'"); }));
+    EXPECT_TRUE(webtest::pump_until([&] { return webtest::has(wired.messages, "title 'One'"); }));
     object_method_typed(box, gensym("forward"), 0, nullptr, nullptr);
-    EXPECT_TRUE(pump_until([&] { return has(wired.messages, "title 'Two'"); }));
+    EXPECT_TRUE(webtest::pump_until([&] { return webtest::has(wired.messages, "title 'Two'"); }));
 
     object_free(patcher);
     dictobj_unregister(song);

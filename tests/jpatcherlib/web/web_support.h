@@ -4,6 +4,8 @@
 #pragma once
 
 #include "kiv/atom.h"
+#include "kiv/dictionary.h"
+#include "kiv/dictobj.h"
 #include "kiv/class.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
@@ -124,5 +126,27 @@ public:
 private:
     object *saved;
 };
+
+// A dictionary registered under a name while it lives, holding tempo 120.
+struct NamedDictionary {
+    t_dictionary *d;
+    explicit NamedDictionary(const char *name)
+    {
+        symbol *s = gensym(name);
+        d = dictobj_register(dictionary_new(), &s);
+        dictionary_appendlong(d, gensym("tempo"), 120);
+    }
+    ~NamedDictionary() { dictobj_unregister(d); }
+    NamedDictionary(const NamedDictionary &) = delete;
+    NamedDictionary &operator=(const NamedDictionary &) = delete;
+};
+
+inline bool has(const std::vector<std::string> &lines, const std::string &line)
+{
+    for (const std::string &l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
 
 }  // namespace webtest

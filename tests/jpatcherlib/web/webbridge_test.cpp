@@ -150,21 +150,10 @@ struct Page {
     }
 };
 
-struct NamedDictionary {
-    t_dictionary *d;
-    explicit NamedDictionary(const char *name)
-    {
-        symbol *s = gensym(name);
-        d = dictobj_register(dictionary_new(), &s);
-        dictionary_appendlong(d, gensym("tempo"), 120);
-    }
-    ~NamedDictionary() { dictobj_unregister(d); }
-};
-
 TEST(WebBridge, DictionariesOnlyForTrustedPagesAndAllowedNames)
 {
-    NamedDictionary song("webbridge_song");
-    NamedDictionary secret("webbridge_secret");
+    webtest::NamedDictionary song("webbridge_song");
+    webtest::NamedDictionary secret("webbridge_secret");
     const std::string own = "file://" + folder_of(path_getapppath()) + "/help/a.html";
 
     Page trusted(own);
@@ -208,7 +197,7 @@ TEST(WebBridge, DictionariesOnlyForTrustedPagesAndAllowedNames)
 
 TEST(WebBridge, CallsWithWrongArgumentsAreIgnored)
 {
-    NamedDictionary song("webbridge_types");
+    webtest::NamedDictionary song("webbridge_types");
     Page page("file://" + folder_of(path_getapppath()) + "/help/a.html");
     struct Case {
         const char *name;

@@ -6,6 +6,7 @@
 // read other files, and back and forward follow its history.
 
 #include "jpatcherlib/display_support.h"
+#include "jpatcherlib/web/page_support.h"
 #include "jpatcherlib/web/web_support.h"
 #include "jpatcherlib/web/webpage.h"
 #include "support/console_capture.h"
@@ -96,35 +97,6 @@ private:
     std::thread worker;
 };
 
-// Runs the engine until the condition holds; a loaded machine only makes it
-// take longer.
-bool pump_until(const std::function<bool()> &done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        WebPage::pump(20);
-    }
-    return true;
-}
-
-bool has(const std::vector<std::string> &lines, const std::string &line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-struct NamedDictionary {
-    t_dictionary *d;
-    explicit NamedDictionary(const char *name)
-    {
-        symbol *s = gensym(name);
-        d = dictobj_register(dictionary_new(), &s);
-        dictionary_appendlong(d, gensym("tempo"), 120);
-    }
-    ~NamedDictionary() { dictobj_unregister(d); }
-};
-
 TEST(WebPage, WithoutADisplayThereAreNoPagesAndTheConsoleSaysSo)
 {
     kivtest::in_fresh_process([] {
@@ -145,7 +117,7 @@ TEST(WebPage, HostilePagesAreRefusedWithAConsoleLine)
     if (!kivtest::with_display())
         return;
     ASSERT_TRUE(WebPage::engineAvailable());
-    NamedDictionary secret("webpage_secret");
+    webtest::NamedDictionary secret("webpage_secret");
     PageServer server(
         "<html><body><script>"
         "kiv.getDict('webpage_secret', function (d) { kiv.outlet('got', JSON.stringify(d)); });"
@@ -166,15 +138,15 @@ TEST(WebPage, HostilePagesAreRefusedWithAConsoleLine)
         "refused to open a file dialog " + from,
         "refused a \"kiv:\" message from " + server.origin() + ": not a trusted page",
     };
-    EXPECT_TRUE(pump_until([&] {
+    EXPECT_TRUE(webtest::pump_until([&] {
         const auto lines = console.texts();
         return std::all_of(refusals.begin(), refusals.end(),
-                           [&](const std::string &r) { return has(lines, r); }) &&
-               has(box.messages, "v8_outlet 'dialog' '[  ]'") &&
-               has(box.messages, "v8_outlet 'done'");
+                           [&](const std::string &r) { return webtest::has(lines, r); }) &&
+               webtest::has(box.messages, "v8_outlet 'dialog' '[  ]'") &&
+               webtest::has(box.messages, "v8_outlet 'done'");
     })) << ::testing::PrintToString(console.texts())
         << ::testing::PrintToString(box.messages);
-    EXPECT_TRUE(has(box.messages, "v8_outlet 'got' '{}'"));
+    EXPECT_TRUE(webtest::has(box.messages, "v8_outlet 'got' '{}'"));
     int64_t tempo = 0;
     dictionary_getlong(secret.d, gensym("tempo"), &tempo);
     EXPECT_EQ(tempo, 120);
@@ -185,7 +157,7 @@ TEST(WebPage, ATrustedPageReadsItsDictionaryAndFollowsItsHistory)
     if (!kivtest::with_display())
         return;
     ASSERT_TRUE(WebPage::engineAvailable());
-    NamedDictionary song("webpage_song");
+    webtest::NamedDictionary song("webpage_song");
     char folder[KIV_PATH_MAX] = "";
     path_tonativename(path_tempfolder(), "", folder, 0);
     const std::string dir = folder;
@@ -208,20 +180,21 @@ TEST(WebPage, ATrustedPageReadsItsDictionaryAndFollowsItsHistory)
     ASSERT_NE(page, nullptr);
     page->setAllowed({}, {"webpage_song"});
     page->load("file://" + first);
-    EXPECT_TRUE(pump_until([&] {
-        return has(box.messages, "v8_outlet 'tempo' 120 7") &&
-               has(box.messages, "kivmessage 'play' 1") && has(box.messages, "v8_outlet 'blocked'");
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return webtest::has(box.messages, "v8_outlet 'tempo' 120 7") &&
+               webtest::has(box.messages, "kivmessage 'play' 1") &&
+               webtest::has(box.messages, "v8_outlet 'blocked'");
     })) << ::testing::PrintToString(box.messages)
         << ::testing::PrintToString(console.texts());
-    EXPECT_FALSE(has(box.messages, "v8_outlet 'read'"));
+    EXPECT_FALSE(webtest::has(box.messages, "v8_outlet 'read'"));
     EXPECT_TRUE(console.texts().empty()) << ::testing::PrintToString(console.texts());
 
     page->load("file://" + second);
-    EXPECT_TRUE(pump_until([&] { return page->title() == "Second"; }));
+    EXPECT_TRUE(webtest::pump_until([&] { return page->title() == "Second"; }));
     page->back();
-    EXPECT_TRUE(pump_until([&] { return page->title() == "First"; }));
+    EXPECT_TRUE(webtest::pump_until([&] { return page->title() == "First"; }));
     page->forward();
-    EXPECT_TRUE(pump_until([&] { return page->title() == "Second"; }));
+    EXPECT_TRUE(webtest::pump_until([&] { return page->title() == "Second"; }));
     EXPECT_GT(page->dirtyRectangles(), 0);
 }
 
