@@ -14,6 +14,8 @@ foreach(folder ${KIV_KERNEL_FOLDERS})
     ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(APPEND KIV_KERNEL_SOURCES ${found})
 endforeach()
+# The web engine module is a library of its own (below), never kernel code.
+list(FILTER KIV_KERNEL_SOURCES EXCLUDE REGEX "/jpatcherlib/web/engine/")
 # The probes reach the components' C++ classes, which the library keeps to
 # itself, so they are compiled into it, in a build with tests, benchmarks or
 # fuzz targets only; a few that lean on one file's private state stay in that file, under
@@ -143,3 +145,14 @@ INSERT BEFORE .text;
   target_link_options(kiv PRIVATE -Wl,-T,${script})
   set_property(TARGET kiv APPEND PROPERTY LINK_DEPENDS ${script})
 endif()
+
+# lib/kivwebkit.so: web pages on WebKit2GTK in off-screen GTK windows. The
+# kernel loads it with dlopen on the first web page (jpatcherlib/web/
+# webpage.cpp), so neither GTK nor the engine is loaded by a program that
+# shows none, and JUCE's own browser component stays off (JUCE_WEB_BROWSER=0):
+# it offers no custom schemes, script messages or off-screen pixels.
+pkg_check_modules(KIV_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+add_library(kivwebkit MODULE ${CMAKE_SOURCE_DIR}/jpatcherlib/web/engine/kivwebkit.cpp)
+target_link_libraries(kivwebkit PRIVATE PkgConfig::KIV_WEBKIT)
+set_target_properties(kivwebkit PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+add_dependencies(kiv kivwebkit)

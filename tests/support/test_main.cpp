@@ -45,7 +45,13 @@ std::filesystem::path makeScratchHome()
 // own allocations are excused.
 extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
 {
-    return "leak:libOSMesa.so\n";
+    return "leak:libOSMesa.so\n"
+           // GTK and the web engine keep their type tables, fonts and
+           // caches for the process's life.
+           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libwebkit2gtk-4.0.so\n"
+           "leak:libjavascriptcoregtk-4.0.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\nleak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\n"
+           "leak:libdbus-1.so\n";
 }
 
 // The leak checker's record of dynamic thread-local blocks goes wrong after

@@ -1,0 +1,101 @@
+/* Web views: base64 text over libcrypto, the decoding of "kivmessage:" and
+   "kiv:" addresses into messages, the reference-window search address, and
+   the per-box browsing history with its back and forward stack. Main thread,
+   except the base64 pair, which any thread may call. */
+#ifndef KIV_JWEB_H
+#define KIV_JWEB_H
+
+#include "kiv/atom.h"
+#include "kiv/linklist.h"
+#include "kiv/types.h"
+
+KIV_BEGIN_C
+
+/* ---- Base64 ---- */
+
+/* Seeds the C library's generator with the time; libcrypto prepares its
+   error strings and algorithm tables by itself on first use. Returns 0. */
+KIV_EXPORT long crypto_init(void);
+/* The bytes as base64 on one line in a new zero-filled block
+   (sysmem_freeptr) of the encoded length plus 1, which is what *size gets.
+   0, or -4 when the block or libcrypto cannot be had (*text null). */
+KIV_EXPORT long crypto_base64encode(const void *data, long count, char **text, long *size);
+/* One line of base64 into a new zero-filled block as large as the text.
+   0 with the decoded count; -1 when non-empty text decodes to nothing (not
+   base64: *bytes null, *count 0); -4 when the block or libcrypto cannot be
+   had (*bytes null, *count left alone). */
+KIV_EXPORT long crypto_base64decode(const char *text, long length, char **bytes, long *count);
+
+/* ---- Address messages ---- */
+
+/* One decoded part of an address as an atom: an integer or float when the
+   text is a plain decimal number, else a symbol. 0 for empty text (the empty
+   symbol), else 1. */
+KIV_EXPORT long make_atom(atom *a, const char *text);
+/* Splits the text after the scheme at unescaped '/' into parts, decodes
+   each ('+' as space, %XX) and sends them: "kivmessage" out of the outlet
+   with every part as its atoms, any other scheme to the "kiv" receiver with
+   the first part as the selector. A part beyond 1023 bytes or more than 1024
+   parts drop the request with a warning. Returns the number of parts, or -1
+   when the request was dropped. */
+KIV_EXPORT long jweb_urlmessage(void *outlet, const char *scheme, const char *text);
+/* Sends the box "read" with the page address pointed at a fresh results
+   file in the temporary folder and the query (the request after its last
+   '/'), both escaped as URL components. Does nothing for a page that is not
+   a "file://" address. Returns 0 when "read" was sent, else -1. */
+KIV_EXPORT long jweb_dorefwindowsearch(object *box, const char *page, const char *request);
+
+/* ---- The web page box ---- */
+
+/* Registers the box class "jweb" (a page of the web engine in a patcher). */
+KIV_EXPORT void jweb_cef_initclass(void);
+
+/* ---- History ---- */
+
+/* One box's history: entries (nobox "jweb_history" objects), most recent
+   first, and the stack of addresses, newest first. Zero-filled at first;
+   the lists are made on first use. */
+typedef struct _jweb_historystate {
+  t_linklist *history;
+  t_linklist *stack;
+  long stackindex;
+  long record;
+} t_jweb_historystate;
+
+typedef struct _jweb_history {
+  object ob;
+  symbol *url;
+  symbol *title;
+  long views;
+  long last_access;
+} t_jweb_history;
+
+KIV_EXPORT void jweb_history_init(void);
+/* Records a visit of the address (a final '/' added to a scheme and host
+   alone); the entry, or null for an empty address. */
+KIV_EXPORT t_jweb_history *jweb_history_add(t_jweb_historystate *h, const char *url, symbol *title);
+/* The address one step back or forward, moving there, or null at the end. */
+KIV_EXPORT symbol *jweb_history_back(t_jweb_historystate *h);
+KIV_EXPORT symbol *jweb_history_forward(t_jweb_historystate *h);
+KIV_EXPORT void jweb_history_canback(t_jweb_historystate *h, char *out);
+KIV_EXPORT void jweb_history_canforward(t_jweb_historystate *h, char *out);
+/* "history url title views last_access" per entry out of the outlet, then
+   "history done"; nothing without a history. */
+KIV_EXPORT void jweb_history_get(t_jweb_historystate *h, void *outlet);
+/* "writehistory [name]": no name asks where; "_default" and
+   "_documentation" are the two fixed files, any other name a file of that
+   name in the history folder (a name with a '/' is refused). The box gets
+   the error lines. Returns 0 when written. */
+KIV_EXPORT long jweb_history_write(t_jweb_historystate *h, object *box, long argc, atom *argv);
+/* Reads a history file chosen as for writing into the history, most recent
+   first, without touching the back and forward stack. 0 when read. */
+KIV_EXPORT long jweb_history_read(t_jweb_historystate *h, object *box, long argc, atom *argv);
+/* Frees the entries and lists. */
+KIV_EXPORT void jweb_history_free(t_jweb_historystate *h);
+/* The history folder ("Orvane" in the user's data folder, made when
+   missing), or 0 with an error line. */
+KIV_EXPORT short jweb_history_getpath(void);
+
+KIV_END_C
+
+#endif

@@ -1,0 +1,207 @@
+// Web pages on the engine module: see webpage.h. The module sits beside the
+// kernel library (lib/kivwebkit.so) and is found through the kernel's own
+// place on disk; its calls are resolved once.
+
+#include "jpatcherlib/web/webpage.h"
+
+#include "core/base/dynlib.h"
+#include "jpatcherlib/web/engine/kivwebkit.h"
+#include "kiv/console.h"
+#include "kiv/jweb.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace {
+
+// The page side of the script bridge: the global `kiv` object of every page.
+const char *const page_script =
+#include "jpatcherlib/web/webpage_script.js.inc"
+    ;
+
+struct Engine {
+    decltype(&::kivwebkit_init) init;
+    decltype(&::kivwebkit_page_new) page_new;
+    decltype(&::kivwebkit_page_free) page_free;
+    decltype(&::kivwebkit_page_load) page_load;
+    decltype(&::kivwebkit_page_eval) page_eval;
+    decltype(&::kivwebkit_page_back) page_back;
+    decltype(&::kivwebkit_page_forward) page_forward;
+    decltype(&::kivwebkit_page_pixels) page_pixels;
+    decltype(&::kivwebkit_pump) pump;
+};
+
+// Beside the kernel library, found through one of its exported functions.
+std::string module_path()
+{
+    Dl_info info{};
+    if (!dladdr((void *)&make_atom, &info) || !info.dli_fname)
+        return "kivwebkit.so";
+    std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+           "kivwebkit.so";
+}
+
+bool load(Engine *e)
+{
+    void *lib = dlopen(module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    const bool found = lib && dynlib_resolve(lib, "kivwebkit_init", &e->init) &&
+                       dynlib_resolve(lib, "kivwebkit_page_new", &e->page_new) &&
+                       dynlib_resolve(lib, "kivwebkit_page_free", &e->page_free) &&
+                       dynlib_resolve(lib, "kivwebkit_page_load", &e->page_load) &&
+                       dynlib_resolve(lib, "kivwebkit_page_eval", &e->page_eval) &&
+                       dynlib_resolve(lib, "kivwebkit_page_back", &e->page_back) &&
+                       dynlib_resolve(lib, "kivwebkit_page_forward", &e->page_forward) &&
+                       dynlib_resolve(lib, "kivwebkit_page_pixels", &e->page_pixels) &&
+                       dynlib_resolve(lib, "kivwebkit_pump", &e->pump);
+    if (!found) {
+        error("jweb: the web engine could not be loaded: %s", dlerror());
+        return false;
+    }
+    if (e->init() != 0) {
+        error("jweb: no display: web pages cannot be shown");
+        return false;
+    }
+    return true;
+}
+
+const Engine *engine()
+{
+    static Engine e;
+    static const bool loaded = load(&e);
+    return loaded ? &e : nullptr;
+}
+
+}  // namespace
+
+struct WebPageCallbacks {
+    static void scheme(void *ctx, const char *address)
+    {
+        WebPage *p = (WebPage *)ctx;
+        web_scheme_request(p->route, address);
+    }
+    static void message(void *ctx, const char *json)
+    {
+        WebPage *p = (WebPage *)ctx;
+        WebValue call;
+        if (!cefvalue_fromjson(json, call) || call.type != WebValue::dictionary)
+            return;
+        const WebValue *name = call.find("name");
+        const WebValue *args = call.find("args");
+        if (name && name->type == WebValue::string && args && args->type == WebValue::list)
+            web_bridge_dispatch(p->bridge, name->s, *args);
+    }
+    static void address(void *ctx, const char *address)
+    {
+        WebPage *p = (WebPage *)ctx;
+        p->bridge.page = address;
+        p->route.page = address;
+        if (p->onAddress)
+            p->onAddress(address);
+    }
+    static void title(void *ctx, const char *title)
+    {
+        WebPage *p = (WebPage *)ctx;
+        p->pageTitle = title;
+        if (p->onTitle)
+            p->onTitle(title);
+    }
+    static void damage(void *ctx, int, int, int, int) { ((WebPage *)ctx)->dirty += 1; }
+};
+
+bool WebPage::engineAvailable() { return engine() != nullptr; }
+
+void WebPage::pump(int ms)
+{
+    if (const Engine *e = engine())
+        e->pump(ms);
+}
+
+std::unique_ptr<WebPage> WebPage::create(object *box, void *outlet, int width, int height)
+{
+    const Engine *e = engine();
+    if (!e)
+        return nullptr;
+    std::unique_ptr<WebPage> p(new WebPage);
+    p->bridge.owner = box;
+    p->bridge.send = [raw = p.get()](const std::string &name, const WebValue &args) {
+        raw->send(name, args);
+    };
+    p->route.box = box;
+    p->route.outlet = outlet;
+    kivwebkit_callbacks callbacks{p.get(),
+                                  WebPageCallbacks::scheme,
+                                  WebPageCallbacks::message,
+                                  WebPageCallbacks::address,
+                                  WebPageCallbacks::title,
+                                  WebPageCallbacks::damage};
+    p->page = e->page_new(width, height, page_script, &callbacks);
+    if (!p->page)
+        return nullptr;
+    return p;
+}
+
+WebPage::~WebPage()
+{
+    if (const Engine *e = engine())
+        e->page_free(page);
+}
+
+void WebPage::load(const std::string &address) { engine()->page_load(page, address.c_str()); }
+
+void WebPage::evaluate(const std::string &script) { engine()->page_eval(page, script.c_str()); }
+
+void WebPage::back() { engine()->page_back(page); }
+
+void WebPage::forward() { engine()->page_forward(page); }
+
+void WebPage::setAllowed(const std::vector<std::string> &origins,
+                         const std::vector<std::string> &dictionaries)
+{
+    bridge.allowed = origins;
+    bridge.dictionaries = dictionaries;
+    route.allowed = origins;
+}
+
+void WebPage::send(const std::string &name, const WebValue &args)
+{
+    WebValue n;
+    n.type = WebValue::string;
+    n.s = name;
+    const std::string script =
+        "window.__kivReceive(" + cefvalue_tojson(n) + ", " + cefvalue_tojson(args) + ");";
+    engine()->page_eval(page, script.c_str());
+}
+
+void WebPage::sendCall(const char *name, long id, WebValue second, long argc, const atom *argv)
+{
+    WebValue args = WebValue::make_list();
+    args.items.resize(2);
+    args.items[0].type = WebValue::integer;
+    args.items[0].i = (int32_t)id;
+    args.items[1] = std::move(second);
+    cefvalue_fromatoms(argc, argv, args, 2);
+    send(name, args);
+}
+
+void WebPage::callFunction(long id, const std::string &name, long argc, const atom *argv)
+{
+    WebValue function;
+    function.type = WebValue::string;
+    function.s = name;
+    sendCall("kiv_v8_message", id, std::move(function), argc, argv);
+}
+
+void WebPage::callBound(long id, long argc, const atom *argv)
+{
+    WebValue keep;  // false: a bound name's function stays for later messages
+    keep.type = WebValue::boolean;
+    sendCall("kiv_v8_callback", id, std::move(keep), argc, argv);
+}
+
+const unsigned char *WebPage::pixels(int &width, int &height, int &stride)
+{
+    return engine()->page_pixels(page, &width, &height, &stride);
+}

@@ -1,0 +1,70 @@
+// One web page on the engine, off screen, joined to the box that shows it:
+// the page's bridge calls go through the box side of the script bridge, its
+// custom-scheme loads through the scheme routing, and what it paints is
+// counted in dirty rectangles. The engine module is loaded on the first
+// page; without a display there is no engine, which is said once on the
+// console, and pages are then never made. Main thread.
+#pragma once
+
+#include "jpatcherlib/web/webbridge.h"
+#include "jpatcherlib/web/webscheme.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct kivwebkit_page;
+
+class WebPage
+{
+public:
+    // A page for the box (which gets the bridge's calls and the refusal
+    // lines) sending custom-scheme messages out of the outlet; null when
+    // there is no engine.
+    static std::unique_ptr<WebPage> create(object *box, void *outlet, int width, int height);
+    ~WebPage();
+    WebPage(const WebPage &) = delete;
+    WebPage &operator=(const WebPage &) = delete;
+
+    // Whether the engine runs here (loads the module and starts it once).
+    static bool engineAvailable();
+    // Runs the engine's loop for about `ms` milliseconds.
+    static void pump(int ms);
+
+    void load(const std::string &address);
+    void back();
+    void forward();
+    // Runs script text in the page.
+    void evaluate(const std::string &script);
+    // Told of each new address and title of the page.
+    std::function<void(const std::string &)> onAddress, onTitle;
+    // Calls the page's global function `name` with the atoms' values.
+    void callFunction(long id, const std::string &name, long argc, const atom *argv);
+    // Passes a message the box bound with "bindinlet" to the page.
+    void callBound(long id, long argc, const atom *argv);
+
+    const std::string &address() const { return bridge.page; }
+    const std::string &title() const { return pageTitle; }
+    // Origins (besides the program's own pages) trusted with the bridge's
+    // privileged calls, and the dictionary names pages may use.
+    void setAllowed(const std::vector<std::string> &origins,
+                    const std::vector<std::string> &dictionaries);
+    // Rectangles the page reported as changed since it was made.
+    long dirtyRectangles() const { return dirty; }
+    // The page's pixels (premultiplied ARGB rows), or null before a paint.
+    const unsigned char *pixels(int &width, int &height, int &stride);
+
+private:
+    WebPage() = default;
+    void send(const std::string &name, const WebValue &args);
+    // Sends the page a message of the id, one value and the atoms' values.
+    void sendCall(const char *name, long id, WebValue second, long argc, const atom *argv);
+
+    kivwebkit_page *page = nullptr;
+    WebBridgeClient bridge;
+    WebSchemeRoute route;
+    std::string pageTitle;
+    long dirty = 0;
+
+    friend struct WebPageCallbacks;
+};

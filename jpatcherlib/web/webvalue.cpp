@@ -1,0 +1,533 @@
+// Conversions between the bridge's typed values, the system's atoms and
+// dictionaries, and the JSON text a page reads and writes. Conversions
+// recurse through nested lists and dictionaries; JSON read from a page is
+// bounded in depth so a hostile page cannot exhaust the stack.
+
+#include "jpatcherlib/web/webvalue.h"
+
+#include "kiv/atomarray.h"
+#include "kiv/object.h"
+#include "kiv/stringobj.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const WebValue *WebValue::find(const std::string &key) const
+{
+    for (const auto &entry : keys)
+        if (entry.first == key)
+            return &entry.second;
+    return nullptr;
+}
+
+void WebValue::set(const std::string &key, WebValue value)
+{
+    for (auto &entry : keys)
+        if (entry.first == key) {
+            entry.second = std::move(value);
+            return;
+        }
+    keys.emplace_back(key, std::move(value));
+}
+
+namespace {
+
+// The value form of one atom; false when it has none.
+bool from_atom(const atom *a, WebValue &v)
+{
+    switch (atom_gettype(a)) {
+    case ATOM_LONG:
+        v = WebValue();
+        v.type = WebValue::integer;
+        v.i = (int32_t)(uint32_t)(uint64_t)atom_getlong(a);
+        return true;
+    case ATOM_FLOAT:
+        v = WebValue();
+        v.type = WebValue::real;
+        v.d = atom_getfloat(a);
+        return true;
+    case ATOM_SYM:
+        v = WebValue();
+        v.type = WebValue::string;
+        v.s = atom_getsym(a)->name;
+        return true;
+    case ATOM_OBJ: {
+        object *o = (object *)atom_getobj(a);
+        if (!o)
+            return false;
+        if (object_classname_compare(o, gensym("string"))) {
+            const char *text = string_getptr((t_string *)o);
+            if (!text)
+                return false;
+            v = WebValue();
+            v.type = WebValue::string;
+            v.s = text;
+            return true;
+        }
+        if (object_classname_compare(o, gensym("atomarray"))) {
+            long count = 0;
+            atom *atoms = nullptr;
+            atomarray_getatoms((t_atomarray *)o, &count, &atoms);
+            v = WebValue::make_list();
+            cefvalue_fromatoms(count, atoms, v, 0);
+            return true;
+        }
+        if (object_classname_compare(o, gensym("dictionary"))) {
+            v = WebValue::make_dictionary();
+            cefvalue_dictionary_todict((t_dictionary *)o, v);
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void to_atom(const WebValue &v, atom *a)
+{
+    switch (v.type) {
+    case WebValue::boolean:
+        atom_setlong(a, v.b ? 1 : 0);
+        break;
+    case WebValue::integer:
+        atom_setlong(a, v.i);
+        break;
+    case WebValue::real:
+        atom_setfloat(a, v.d);
+        break;
+    case WebValue::string:
+        atom_setsym(a, gensym(v.s.c_str()));
+        break;
+    case WebValue::dictionary: {
+        t_dictionary *d = dictionary_new();
+        cefvalue_dict_todictionary(v, d);
+        atom_setobj(a, d);
+        break;
+    }
+    case WebValue::list: {
+        long count = 0;
+        atom *atoms = nullptr;
+        cefvalue_list_toatoms(v, &count, &atoms);
+        // The array takes the elements' objects over; only the block is ours.
+        t_atomarray *array = atomarray_new(count, atoms);
+        if (array)
+            atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+        else
+            cefvalue_freeatoms(count, atoms);
+        atom_setobj(a, array);
+        sysmem_freeptr(atoms);
+        break;
+    }
+    default:
+        a->type = ATOM_NONE;
+        a->value.integer = 0;
+        break;
+    }
+}
+
+}  // namespace
+
+void cefvalue_fromatoms(long count, const atom *atoms, WebValue &list, long start)
+{
+    if (count <= 0 || start < 0)
+        return;
+    list.type = WebValue::list;
+    if ((long)list.items.size() < start + count)
+        list.items.resize((size_t)(start + count));
+    for (long i = 0; i < count; ++i) {
+        WebValue v;
+        if (from_atom(atoms + i, v))
+            list.items[(size_t)(start + i)] = std::move(v);
+    }
+}
+
+void cefvalue_dictionary_todict(t_dictionary *d, WebValue &dict)
+{
+    dict.type = WebValue::dictionary;
+    long count = 0;
+    symbol **keys = nullptr;
+    if (!d || dictionary_getkeys(d, &count, &keys) != 0)
+        return;
+    for (long i = 0; i < count; ++i) {
+        atom a;
+        WebValue v;
+        if (dictionary_getatom(d, keys[i], &a) == 0 && from_atom(&a, v))
+            dict.set(keys[i]->name, std::move(v));
+    }
+    dictionary_freekeys(d, count, keys);
+}
+
+void cefvalue_dict_todictionary(const WebValue &dict, t_dictionary *d)
+{
+    if (!d)
+        return;
+    dictionary_clear(d);
+    for (const auto &entry : dict.keys) {
+        atom a;
+        to_atom(entry.second, &a);
+        dictionary_appendatom(d, gensym(entry.first.c_str()), &a);
+    }
+}
+
+void cefvalue_listentry_toatom(const WebValue &list, long index, atom *a)
+{
+    static const WebValue none;
+    to_atom(index >= 0 && index < (long)list.items.size() ? list.items[(size_t)index] : none, a);
+}
+
+void cefvalue_dictentry_toatom(const WebValue &dict, const std::string &key, atom *a)
+{
+    static const WebValue none;
+    const WebValue *v = dict.find(key);
+    to_atom(v ? *v : none, a);
+}
+
+void cefvalue_list_toatoms_from(const WebValue &list, long start, long *count, atom **atoms)
+{
+    const long size = (long)list.items.size();
+    *count = start < size ? size - (start < 0 ? 0 : start) : 0;
+    *atoms = (atom *)sysmem_newptrclear((t_ptr_size)((*count > 0 ? *count : 1) * sizeof(atom)));
+    for (long i = 0; i < *count && *atoms; ++i)
+        cefvalue_listentry_toatom(list, size - *count + i, *atoms + i);
+}
+
+void cefvalue_list_toatoms(const WebValue &list, long *count, atom **atoms)
+{
+    cefvalue_list_toatoms_from(list, 0, count, atoms);
+}
+
+void cefvalue_freeatoms(long count, atom *atoms)
+{
+    for (long i = 0; i < count; ++i)
+        if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i))
+            object_free(atom_getobj(atoms + i));
+}
+
+// ---- JSON ----
+
+namespace {
+
+struct Reader {
+    const char *p;
+    const char *end;
+
+    void space()
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    }
+    bool literal(const char *word)
+    {
+        const size_t n = std::strlen(word);
+        if ((size_t)(end - p) < n || std::memcmp(p, word, n) != 0)
+            return false;
+        p += n;
+        return true;
+    }
+    static void put_utf8(std::string &out, unsigned long c)
+    {
+        if (c < 0x80)
+            out += (char)c;
+        else if (c < 0x800) {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xF0 | (c >> 18));
+            out += (char)(0x80 | ((c >> 12) & 0x3F));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    bool hex4(unsigned long &c)
+    {
+        if (end - p < 4)
+            return false;
+        c = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char h = *p++;
+            const int v = (h >= '0' && h <= '9')   ? h - '0'
+                          : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                          : (h >= 'A' && h <= 'F') ? h - 'A' + 10
+                                                   : -1;
+            if (v < 0)
+                return false;
+            c = c * 16 + (unsigned long)v;
+        }
+        return true;
+    }
+    bool string(std::string &out)
+    {
+        if (p >= end || *p != '"')
+            return false;
+        ++p;
+        while (p < end && *p != '"') {
+            if ((unsigned char)*p < 0x20)
+                return false;
+            if (*p != '\\') {
+                out += *p++;
+                continue;
+            }
+            if (++p >= end)
+                return false;
+            const char e = *p++;
+            unsigned long c = 0;
+            switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                out += e;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                if (!hex4(c))
+                    return false;
+                if (c >= 0xD800 && c < 0xDC00) {
+                    unsigned long low = 0;
+                    if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                } else if (c >= 0xDC00 && c < 0xE000)
+                    return false;
+                put_utf8(out, c);
+                break;
+            default:
+                return false;
+            }
+        }
+        if (p >= end)
+            return false;
+        ++p;
+        return true;
+    }
+    bool number(WebValue &v)
+    {
+        const char *start = p;
+        if (p < end && *p == '-')
+            ++p;
+        const char *digits = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == digits)
+            return false;
+        if (p < end && *p == '.') {
+            const char *frac = ++p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            if (p == frac)
+                return false;
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            const char *exp = p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            if (p == exp)
+                return false;
+        }
+        const std::string text(start, p);
+        const double d = std::strtod(text.c_str(), nullptr);
+        // A page's numbers are all doubles; the whole ones in 32 bits are
+        // integers there as well.
+        if (std::isfinite(d) && d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0 &&
+            !(d == 0 && std::signbit(d))) {
+            v.type = WebValue::integer;
+            v.i = (int32_t)d;
+        } else {
+            v.type = WebValue::real;
+            v.d = d;
+        }
+        return true;
+    }
+    bool value(WebValue &v, int depth)
+    {
+        space();
+        if (p >= end || depth > cefvalue_max_depth)
+            return false;
+        v = WebValue();
+        if (*p == '{') {
+            ++p;
+            v.type = WebValue::dictionary;
+            space();
+            if (p < end && *p == '}') {
+                ++p;
+                return true;
+            }
+            for (;;) {
+                space();
+                std::string key;
+                if (!string(key))
+                    return false;
+                space();
+                if (p >= end || *p++ != ':')
+                    return false;
+                WebValue item;
+                if (!value(item, depth + 1))
+                    return false;
+                v.set(key, std::move(item));
+                space();
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == '}') {
+                    ++p;
+                    return true;
+                }
+                return false;
+            }
+        }
+        if (*p == '[') {
+            ++p;
+            v.type = WebValue::list;
+            space();
+            if (p < end && *p == ']') {
+                ++p;
+                return true;
+            }
+            for (;;) {
+                WebValue item;
+                if (!value(item, depth + 1))
+                    return false;
+                v.items.push_back(std::move(item));
+                space();
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == ']') {
+                    ++p;
+                    return true;
+                }
+                return false;
+            }
+        }
+        if (*p == '"') {
+            v.type = WebValue::string;
+            return string(v.s);
+        }
+        if (literal("true") || literal("false")) {
+            v.type = WebValue::boolean;
+            v.b = p[-1] == 'e' && p[-2] == 'u';
+            return true;
+        }
+        if (literal("null"))
+            return true;
+        return number(v);
+    }
+};
+
+void write_string(std::string &out, const std::string &s)
+{
+    out += '"';
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else
+            out += (char)c;
+    }
+    out += '"';
+}
+
+void write(std::string &out, const WebValue &v)
+{
+    switch (v.type) {
+    case WebValue::boolean:
+        out += v.b ? "true" : "false";
+        break;
+    case WebValue::integer:
+        out += std::to_string(v.i);
+        break;
+    case WebValue::real: {
+        if (!std::isfinite(v.d)) {
+            out += "null";
+            break;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", v.d);
+        out += text;
+        break;
+    }
+    case WebValue::string:
+        write_string(out, v.s);
+        break;
+    case WebValue::dictionary: {
+        out += '{';
+        bool first = true;
+        for (const auto &entry : v.keys) {
+            if (!first)
+                out += ',';
+            first = false;
+            write_string(out, entry.first);
+            out += ':';
+            write(out, entry.second);
+        }
+        out += '}';
+        break;
+    }
+    case WebValue::list: {
+        out += '[';
+        for (size_t i = 0; i < v.items.size(); ++i) {
+            if (i)
+                out += ',';
+            write(out, v.items[i]);
+        }
+        out += ']';
+        break;
+    }
+    default:
+        out += "null";
+        break;
+    }
+}
+
+}  // namespace
+
+bool cefvalue_fromjson(const std::string &text, WebValue &out)
+{
+    Reader r{text.data(), text.data() + text.size()};
+    WebValue v;
+    if (!r.value(v, 0))
+        return false;
+    r.space();
+    if (r.p != r.end)
+        return false;
+    out = std::move(v);
+    return true;
+}
+
+std::string cefvalue_tojson(const WebValue &value)
+{
+    std::string out;
+    write(out, value);
+    return out;
+}

@@ -1,0 +1,201 @@
+// Real pages on the web engine (under Xvfb): hostile pages served from
+// 127.0.0.1 try to read and write a named dictionary, open a dialog and
+// message "kiv", and each attempt is refused with a console line while the
+// page can still send out of its box; a trusted page reads the dictionary it
+// is allowed to read, its "kivmessage:" link leaves the outlet, it cannot
+// read other files, and back and forward follow its history.
+
+#include "jpatcherlib/display_support.h"
+#include "jpatcherlib/web/page_support.h"
+#include "jpatcherlib/web/web_support.h"
+#include "jpatcherlib/web/webpage.h"
+#include "support/console_capture.h"
+#include "support/fresh_process.h"
+
+#include "kiv/dictionary.h"
+#include "kiv/dictobj.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Serves one page to every request on 127.0.0.1 until it goes away.
+class PageServer
+{
+public:
+    explicit PageServer(std::string body) : html(std::move(body))
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, (sockaddr *)&a, sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(listener, (sockaddr *)&a, &n);
+        port = ntohs(a.sin_port);
+        listen(listener, 8);
+        worker = std::thread([this] { serve(); });
+    }
+    ~PageServer()
+    {
+        stopping = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        worker.join();
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+private:
+    void serve()
+    {
+        while (!stopping) {
+            const int c = accept(listener, nullptr, nullptr);
+            if (c < 0)
+                return;
+            // Read the request head, however it arrives.
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = read(c, buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                request.append(buffer, (size_t)got);
+            }
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n" + html;
+            for (size_t done = 0; done < reply.size();) {
+                const ssize_t put = write(c, reply.data() + done, reply.size() - done);
+                if (put <= 0)
+                    break;
+                done += (size_t)put;
+            }
+            close(c);
+        }
+    }
+
+    std::string html;
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::thread worker;
+};
+
+TEST(WebPage, WithoutADisplayThereAreNoPagesAndTheConsoleSaysSo)
+{
+    kivtest::in_fresh_process([] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        kivtest::ConsoleCapture console;
+        webtest::Wired box;
+        EXPECT_EQ(WebPage::create(box.recorder(), box.out(), 320, 240), nullptr);
+        EXPECT_EQ(WebPage::create(box.recorder(), box.out(), 320, 240), nullptr);
+        WebPage::pump(10);
+        EXPECT_EQ(console.texts(),
+                  std::vector<std::string>{"jweb: no display: web pages cannot be shown"});
+    });
+}
+
+TEST(WebPage, HostilePagesAreRefusedWithAConsoleLine)
+{
+    if (!kivtest::with_display())
+        return;
+    ASSERT_TRUE(WebPage::engineAvailable());
+    webtest::NamedDictionary secret("webpage_secret");
+    PageServer server(
+        "<html><body><script>"
+        "kiv.getDict('webpage_secret', function (d) { kiv.outlet('got', JSON.stringify(d)); });"
+        "kiv.setDict('webpage_secret', { tempo: 1 });"
+        "kiv.openFileDialog(function (t) { kiv.outlet('dialog', t); });"
+        "kiv.outlet('done');"
+        "location.href = 'kiv:showdoc/x';"
+        "</script></body></html>");
+    webtest::Wired box;
+    kivtest::ConsoleCapture console;
+    auto page = WebPage::create(box.recorder(), box.out(), 320, 240);
+    ASSERT_NE(page, nullptr);
+    page->load(server.origin() + "/hostile.html");
+    const std::string from = "for " + server.origin() + ": not a trusted page";
+    const std::vector<std::string> refusals = {
+        "refused to read the dictionary 'webpage_secret' " + from,
+        "refused to write the dictionary 'webpage_secret' " + from,
+        "refused to open a file dialog " + from,
+        "refused a \"kiv:\" message from " + server.origin() + ": not a trusted page",
+    };
+    EXPECT_TRUE(webtest::pump_until([&] {
+        const auto lines = console.texts();
+        return std::all_of(refusals.begin(), refusals.end(),
+                           [&](const std::string &r) { return webtest::has(lines, r); }) &&
+               webtest::has(box.messages, "v8_outlet 'dialog' '[  ]'") &&
+               webtest::has(box.messages, "v8_outlet 'done'");
+    })) << ::testing::PrintToString(console.texts())
+        << ::testing::PrintToString(box.messages);
+    EXPECT_TRUE(webtest::has(box.messages, "v8_outlet 'got' '{}'"));
+    int64_t tempo = 0;
+    dictionary_getlong(secret.d, gensym("tempo"), &tempo);
+    EXPECT_EQ(tempo, 120);
+}
+
+TEST(WebPage, ATrustedPageReadsItsDictionaryAndFollowsItsHistory)
+{
+    if (!kivtest::with_display())
+        return;
+    ASSERT_TRUE(WebPage::engineAvailable());
+    webtest::NamedDictionary song("webpage_song");
+    char folder[KIV_PATH_MAX] = "";
+    path_tonativename(path_tempfolder(), "", folder, 0);
+    const std::string dir = folder;
+    const std::string first = dir + "/first.html";
+    const std::string second = dir + "/second.html";
+    std::ofstream(first)
+        << "<html><head><title>First</title></head><body>"
+           "<a id='play' href='kivmessage:play/1'>play</a><script>"
+           "kiv.getDict('webpage_song', function (d, extra) { kiv.outlet('tempo', d.tempo, extra); "
+           "}, 7);"
+           "fetch('file:///etc/hostname').then(function () { kiv.outlet('read'); },"
+           " function () { kiv.outlet('blocked'); });"
+           "document.getElementById('play').click();"
+           "</script></body></html>";
+    std::ofstream(second) << "<html><head><title>Second</title></head><body>two</body></html>";
+
+    webtest::Wired box;
+    kivtest::ConsoleCapture console;
+    auto page = WebPage::create(box.recorder(), box.out(), 320, 240);
+    ASSERT_NE(page, nullptr);
+    page->setAllowed({}, {"webpage_song"});
+    page->load("file://" + first);
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return webtest::has(box.messages, "v8_outlet 'tempo' 120 7") &&
+               webtest::has(box.messages, "kivmessage 'play' 1") &&
+               webtest::has(box.messages, "v8_outlet 'blocked'");
+    })) << ::testing::PrintToString(box.messages)
+        << ::testing::PrintToString(console.texts());
+    EXPECT_FALSE(webtest::has(box.messages, "v8_outlet 'read'"));
+    EXPECT_TRUE(console.texts().empty()) << ::testing::PrintToString(console.texts());
+
+    page->load("file://" + second);
+    EXPECT_TRUE(webtest::pump_until([&] { return page->title() == "Second"; }));
+    page->back();
+    EXPECT_TRUE(webtest::pump_until([&] { return page->title() == "First"; }));
+    page->forward();
+    EXPECT_TRUE(webtest::pump_until([&] { return page->title() == "Second"; }));
+    EXPECT_GT(page->dirtyRectangles(), 0);
+}
+
+}  // namespace
