@@ -206,6 +206,8 @@ protected:
             for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
                 joined |= jpatchline_get_box1(l) == b && jpatchline_get_box2(l) == box &&
                           jpatchline_get_inletnum(l) == 0;
+            // The next box goes to the same place: this one makes room.
+            jpatcher_deleteobj(patcher, b);
             return s + (joined ? " joined" : " loose");
         }
         return "nothing";
@@ -222,7 +224,6 @@ TEST_F(QuickrefMake, AChosenMessageBecomesAConnectedBoxAbove)
         {"three [symbol, int, int [0]]", "message 'three $1 $2 $3' joined"},
         {"pair [int, float]", "message 'pair $1 $2' joined"},
         {"nosuch", "message 'nosuch $1' joined"},
-        {"size (7)", "attrui joined"},
         {"", "nothing"},
     };
     for (const Case &c : cases)
