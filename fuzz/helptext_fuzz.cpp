@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char text[8192];
     helpover_textprobe(name.c_str(), description.c_str(), text, sizeof text);
     std::string markup = text;
-    for (const char *own : {"<a href=\"doc\" title=\"Open Operator Documentation\">", "</a>",
-                            "<br />"})
+    for (const char *own :
+         {"<a href=\"doc\" title=\"Open Operator Documentation\">", "</a>", "<br />"})
         for (size_t at; (at = markup.find(own)) != std::string::npos;)
             markup.erase(at, std::string(own).size());
     if (markup.find('<') != std::string::npos || markup.find('>') != std::string::npos)

@@ -12,7 +12,6 @@
 #include "kiv/jdrag.h"
 #include "kiv/symbol.h"
 
-
 namespace {
 
 RefbarCategory *category_of(void *section) { return static_cast<RefbarCategory *>(section); }

@@ -8,6 +8,7 @@
 
 #include "jpatcherlib/help/refbarwindow.h"
 
+#include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/help/objectinfo.h"
 
 #include "core/objects/callcast.h"
@@ -59,7 +60,7 @@ struct t_refbarwindow {
     object *holder;
     char showdetails;
     symbol *objectname, *refname, *classnamespace;
-    symbol *shownname;  // the name as the user gave it, for the title
+    symbol *shownname;        // the name as the user gave it, for the title
     t_dictionary *classinfo;  // the page cache's: never freed here
     double rect[4];
     History *back, *forward;  // owned
@@ -84,15 +85,6 @@ t_jrgba named(const char *name, t_jrgba fallback)
     return c;
 }
 
-std::string escaped(const char *text)
-{
-    char *out = nullptr;
-    markup_escapedtext_util(text ? text : "", &out);
-    std::string s = out ? out : "";
-    sysmem_freeptr(out);
-    return s;
-}
-
 symbol *namespace_of_view(object *view)
 {
     object *patcher = view ? (object *)object_attr_getobj(view, _sym_patcher) : nullptr;
@@ -102,8 +94,7 @@ symbol *namespace_of_view(object *view)
 
 bool is_box_space(t_refbarwindow *x)
 {
-    return !x->classnamespace || x->classnamespace == _sym_box ||
-           !*x->classnamespace->name;
+    return !x->classnamespace || x->classnamespace == _sym_box || !*x->classnamespace->name;
 }
 
 void place(object *box, object *view, double x, double y, double w, double h)
@@ -238,13 +229,12 @@ void make_details(t_refbarwindow *x)
         return;
     const t_jrgba bg = named("refbar_details_background", {0.15, 0.15, 0.15, 1});
     const t_jrgba link = named("refbar_details_linkcolor", {0.43, 0.82, 1, 1});
-    x->details = newobject_sprintf(
-        x->patcher,
-        "@kivclass markup @fontsize 12 @border 11 @fontname %s "
-        "@patching_rect %.2f %.2f %.2f %.2f @bgcolor %.2f %.2f %.2f 1. "
-        "@textcolor 0.9 0.9 0.9 1.0 @linkcolor %.2f %.2f %.2f 1.0",
-        system_font(), 0.0, h - 120, w, 120.0, bg.red, bg.green, bg.blue, link.red, link.green,
-        link.blue);
+    x->details = newobject_sprintf(x->patcher,
+                                   "@kivclass markup @fontsize 12 @border 11 @fontname %s "
+                                   "@patching_rect %.2f %.2f %.2f %.2f @bgcolor %.2f %.2f %.2f 1. "
+                                   "@textcolor 0.9 0.9 0.9 1.0 @linkcolor %.2f %.2f %.2f 1.0",
+                                   system_font(), 0.0, h - 120, w, 120.0, bg.red, bg.green, bg.blue,
+                                   link.red, link.green, link.blue);
     object *m = x->details ? jbox_get_object(x->details) : nullptr;
     if (!m)
         return;
@@ -283,10 +273,10 @@ const char *dict_text(t_dictionary *d, const char *key)
 // digest, then the description; every text escaped.
 std::string details_text(const char *name, t_dictionary *entry)
 {
-    std::string t = "<b>" + escaped(name) + "</b><br />" + escaped(dict_text(entry, "digest"));
+    std::string t = "<b>" + markup_escaped(name) + "</b><br />" + markup_escaped(dict_text(entry, "digest"));
     const char *description = dict_text(entry, "description");
     if (*description)
-        t += "<br /><br />" + escaped(description);
+        t += "<br /><br />" + markup_escaped(description);
     return t;
 }
 
@@ -485,7 +475,7 @@ void show_selected(t_refbarwindow *x)
             dictionary_getdictionary((t_dictionary *)entries, name, &entry) == 0)
             set_details(x, details_text(name->name, (t_dictionary *)entry));
         else if (category == S("See Also"))
-            set_details(x, "<o>" + escaped(name->name) + "</o>");
+            set_details(x, "<o>" + markup_escaped(name->name) + "</o>");
     }
 }
 
@@ -692,7 +682,7 @@ void refbarwindow_showdoc(object *window, long argc, atom *argv)
     }
     if (type == S("refpage")) {
         auto *x = window && g_class && object_class(window) == g_class ? (t_refbarwindow *)window
-                                                                        : nullptr;
+                                                                       : nullptr;
         if (x && name)
             show_object(x, display ? display : name, display ? name : nullptr);
         return;
@@ -725,9 +715,9 @@ void refbarwindow_initclass()
 {
     if (g_class)
         return;
-    kivclass *c = class_new("refbarwindow", as_method(refbarwindow_new),
-                            as_method(refbarwindow_free), sizeof(t_refbarwindow), nullptr,
-                            ATOM_GIMME, 0);
+    kivclass *c =
+        class_new("refbarwindow", as_method(refbarwindow_new), as_method(refbarwindow_free),
+                  sizeof(t_refbarwindow), nullptr, ATOM_GIMME, 0);
     if (!c)
         return;
     const class_methodentry messages[] = {
@@ -760,8 +750,7 @@ void refbarwindow_initclass()
                                                (long)offsetof(t_refbarwindow, view)));
     class_addattr(c, (object *)attr_offset_new("showdetails", _sym_char, 0, nullptr, nullptr,
                                                (long)offsetof(t_refbarwindow, showdetails)));
-    class_addattr(c, (object *)attr_offset_new("ownerpatcherview", _sym_object, 0, nullptr,
-                                               nullptr,
+    class_addattr(c, (object *)attr_offset_new("ownerpatcherview", _sym_object, 0, nullptr, nullptr,
                                                (long)offsetof(t_refbarwindow, ownerpatcherview)));
     class_register(_sym_nobox, c);
     g_class = c;

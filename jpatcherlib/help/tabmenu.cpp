@@ -4,6 +4,8 @@
 
 #include "jpatcherlib/help/tabmenu.h"
 
+#include "jpatcherlib/help/markup.h"
+
 #include "jpatcherlib/shell/jmenu_records.h"  // a menu's rows and enumerated commands
 #include "jpatcherlib/view/patcherview_hooks.h"
 
@@ -53,15 +55,6 @@ const char *system_font()
     return s && *s->name ? s->name : "Arial";
 }
 
-std::string escaped(const char *text)
-{
-    char *out = nullptr;
-    markup_escapedtext_util(text ? text : "", &out);
-    std::string s = out ? out : "";
-    sysmem_freeptr(out);
-    return s;
-}
-
 // ---- the operator help popup ----
 
 struct t_helpover {
@@ -72,7 +65,7 @@ struct t_helpover {
     object *ownerview;
     symbol *operatorname, *helpname, *classnamespace, *module;
     object *markup;
-    object *button;  // attached
+    object *button;           // attached
     const char *description;  // the caller's
     char freeing;
 };
@@ -161,11 +154,11 @@ void helpover_makepatcher(t_helpover *x)
         object_attr_setlong(m, S("linkunderline"), 0);
         object_attr_setlong(m, S("linkbold"), 1);
     }
-    x->button = newobject_sprintf(x->patcher,
-                                  "@kivclass tarsk.button @patching_rect %.2f %.2f %.2f %.2f "
-                                  "@hint \"%s\" @activebgcolor .62 .66 .74 1.",
-                                  182.0, 20.0, 13.0, 13.0,
-                                  gensym_tr("Open Morl Documentation")->name);
+    x->button =
+        newobject_sprintf(x->patcher,
+                          "@kivclass tarsk.button @patching_rect %.2f %.2f %.2f %.2f "
+                          "@hint \"%s\" @activebgcolor .62 .66 .74 1.",
+                          182.0, 20.0, 13.0, 13.0, gensym_tr("Open Morl Documentation")->name);
     object *label = newobject_sprintf(
         x->patcher,
         "@kivclass comment @patching_rect %.2f %.2f %.2f %.2f "
@@ -211,8 +204,8 @@ void helpover_vis(t_helpover *x)
     t_rect br{};
     if (x->box && x->ownerview && jbox_get_rect_for_view(x->box, x->ownerview, &br) == 0) {
         long sx = 0, sy = 0;
-        patcherview_canvas_to_screen(x->ownerview, br.x + br.width / 2 - 100,
-                                     br.y + br.height + 4, &sx, &sy);
+        patcherview_canvas_to_screen(x->ownerview, br.x + br.width / 2 - 100, br.y + br.height + 4,
+                                     &sx, &sy);
         t_rect pr{};
         jpatcher_get_rect(x->patcher, &pr);
         pr.x = (double)sx;
@@ -349,8 +342,7 @@ void add_item(t_jpopupmenu *menu, std::vector<TabmenuEntry> &entries, TabmenuEnt
     size_t cut = std::min<size_t>(text.size(), 511);
     while (cut > 0 && cut < text.size() && ((unsigned char)text[cut] & 0xC0) == 0x80)
         cut--;
-    jpopupmenu_additem(menu, (int)entries.size(), text.substr(0, cut).c_str(), nullptr, 0, 0,
-                       icon);
+    jpopupmenu_additem(menu, (int)entries.size(), text.substr(0, cut).c_str(), nullptr, 0, 0, icon);
 }
 
 // ---- the items the menu fills in itself ----
@@ -529,9 +521,8 @@ void tabmenu_popup(object *view, long x, long y)
 const char *map_objectname_to_filename(const char *name)
 {
     static const char *const table[][2] = {
-        {"+", "plus"}, {"-", "minus"}, {"*", "times"}, {"/", "div"},  {"%", "mod"},
-        {">", "gt"},   {"<", "lt"},    {"==", "eq"},   {"!=", "noteq"}, {"<=", "lte"},
-        {">=", "gte"},
+        {"+", "plus"}, {"-", "minus"}, {"*", "times"},  {"/", "div"},  {"%", "mod"},  {">", "gt"},
+        {"<", "lt"},   {"==", "eq"},   {"!=", "noteq"}, {"<=", "lte"}, {">=", "gte"},
     };
     for (const auto &row : table)
         if (!strcmp(name, row[0]))
@@ -547,10 +538,10 @@ double helpover_height(long lines, double lineheight)
 std::string helpover_markuptext(const char *name, const char *description)
 {
     const std::string head = "<a href=\"doc\" title=\"" +
-                             escaped(gensym_tr("Open Operator Documentation")->name) + "\">" +
-                             escaped(name) + "</a><br /><br />";
+                             markup_escaped(gensym_tr("Open Operator Documentation")->name) + "\">" +
+                             markup_escaped(name) + "</a><br /><br />";
     const std::string tail = "<br />";
-    std::string body = escaped(plain_text(description).c_str());
+    std::string body = markup_escaped(plain_text(description).c_str());
     // The whole holds 4095 characters (more only for a longer name): the
     // description gives way, cut before an entity or character it would
     // split, so the tags stay whole.

@@ -460,8 +460,8 @@ KIV_EXPORT void jbox_quickref_makeobject(object *box, object *view, long inlet, 
         return;
     jpatchercontroller_begintransaction(controller, "insertobject");
     jpatchercontroller_setpatcherview(controller, view);
-    object *made = jpatchercontroller_createobject(controller, d,
-                                                   edit.empty() ? kMoveAside | kSelect : kMoveAside);
+    object *made = jpatchercontroller_createobject(
+        controller, d, edit.empty() ? kMoveAside | kSelect : kMoveAside);
     jpatchercontroller_setpatcherview(controller, nullptr);
     if (made)
         jpatchercontroller_connectobjects(controller, made, 0, box, inlet, "connect");
@@ -561,4 +561,3 @@ KIV_EXPORT void jbox_objectlist_show(object *box, object *view)
     jfont_destroy(font);
     sysmem_freeptr(categories);
 }
-

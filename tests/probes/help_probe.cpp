@@ -122,8 +122,7 @@ KIV_EXPORT double helpover_heightprobe(long lines, double lineheight)
     return helpover_height(lines, lineheight);
 }
 
-KIV_EXPORT long helpover_textprobe(const char *name, const char *description, char *text,
-                                   long size)
+KIV_EXPORT long helpover_textprobe(const char *name, const char *description, char *text, long size)
 {
     return answer(helpover_markuptext(name, description), text, size);
 }

@@ -44,7 +44,8 @@ long watcher_notify(Watcher *, symbol *, symbol *msg, void *, void *data)
 object *new_watcher()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("refbartest.watcher", nullptr, nullptr, sizeof(Watcher), nullptr, 0);
+        kivclass *k =
+            class_new("refbartest.watcher", nullptr, nullptr, sizeof(Watcher), nullptr, 0);
         class_addmethod(k, kivtest::as_method(watcher_notify), "notify", ATOM_CANT, 0);
         class_register(S("nobox"), k);
         return k;
@@ -54,8 +55,8 @@ object *new_watcher()
 
 // A categories dictionary: each category a dictionary of items, each item
 // a dictionary with its digest (or, given as a symbol, an alias).
-t_dictionary *make(std::initializer_list<std::pair<const char *,
-                                                   std::vector<std::pair<const char *, const char *>>>>
+t_dictionary *make(std::initializer_list<
+                   std::pair<const char *, std::vector<std::pair<const char *, const char *>>>>
                        spec)
 {
     t_dictionary *d = dictionary_new();
@@ -78,8 +79,9 @@ t_dictionary *make(std::initializer_list<std::pair<const char *,
 
 t_dictionary *categories()
 {
-    return make({{"Math", {{"plus", "add two numbers"}, {"minus", "TEXT HERE"}, {"OBJARG_NAME", "x"}}},
-                 {"Logic", {{"and", "both true"}, {"or", "TEXT_HERE"}}}});
+    return make(
+        {{"Math", {{"plus", "add two numbers"}, {"minus", "TEXT HERE"}, {"OBJARG_NAME", "x"}}},
+         {"Logic", {{"and", "both true"}, {"or", "TEXT_HERE"}}}});
 }
 
 class Refbar : public kivtest::OnePatcherTest
@@ -139,7 +141,8 @@ TEST_F(Refbar, FiltersMarkRowsAndHideEmptySections)
         {"perform_filter_contains", "n",
          "# Math (2)\n  plus|add two numbers|object\n  minus||object\n"
          "# Logic (1)\n  and|both true|object\n- Empty\n"},
-        {"perform_filter_startswith", "a", "- Math\n# Logic (1)\n  and|both true|object\n- Empty\n"},
+        {"perform_filter_startswith", "a",
+         "- Math\n# Logic (1)\n  and|both true|object\n- Empty\n"},
         {"perform_filter_startswith", "",
          "# Math (2)\n  plus|add two numbers|object\n  minus||object\n"
          "# Logic (2)\n  and|both true|object\n  or||object\n- Empty\n"},

@@ -46,8 +46,8 @@ protected:
     void SetUp() override
     {
         static kivclass *c = [] {
-            kivclass *k = class_new("refbarwindowtest.kiv", nullptr, nullptr, sizeof(Kiv), nullptr,
-                                    0);
+            kivclass *k =
+                class_new("refbarwindowtest.kiv", nullptr, nullptr, sizeof(Kiv), nullptr, 0);
             class_addmethod(k, kivtest::as_method(kiv_anything), "anything", ATOM_GIMME, 0);
             class_register(S("nobox"), k);
             return k;

@@ -127,9 +127,9 @@ TEST_F(Tabmenu, AChoiceSendsItsCommandWithItsRecord)
 
 TEST(HelpOver, OperatorFileNames)
 {
-    const char *cases[][2] = {{"+", "plus"},  {"-", "minus"}, {"*", "times"},  {"/", "div"},
-                              {"%", "mod"},   {">", "gt"},    {"<", "lt"},     {"==", "eq"},
-                              {"!=", "noteq"}, {"<=", "lte"}, {">=", "gte"},   {"cycle", "cycle"}};
+    const char *cases[][2] = {{"+", "plus"},   {"-", "minus"}, {"*", "times"}, {"/", "div"},
+                              {"%", "mod"},    {">", "gt"},    {"<", "lt"},    {"==", "eq"},
+                              {"!=", "noteq"}, {"<=", "lte"},  {">=", "gte"},  {"cycle", "cycle"}};
     for (const auto &c : cases)
         EXPECT_STREQ(helpover_filenameprobe(c[0]), c[1]) << c[0];
 }
