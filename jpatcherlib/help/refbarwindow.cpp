@@ -273,7 +273,8 @@ const char *dict_text(t_dictionary *d, const char *key)
 // digest, then the description; every text escaped.
 std::string details_text(const char *name, t_dictionary *entry)
 {
-    std::string t = "<b>" + markup_escaped(name) + "</b><br />" + markup_escaped(dict_text(entry, "digest"));
+    std::string t =
+        "<b>" + markup_escaped(name) + "</b><br />" + markup_escaped(dict_text(entry, "digest"));
     const char *description = dict_text(entry, "description");
     if (*description)
         t += "<br /><br />" + markup_escaped(description);

@@ -538,8 +538,8 @@ double helpover_height(long lines, double lineheight)
 std::string helpover_markuptext(const char *name, const char *description)
 {
     const std::string head = "<a href=\"doc\" title=\"" +
-                             markup_escaped(gensym_tr("Open Operator Documentation")->name) + "\">" +
-                             markup_escaped(name) + "</a><br /><br />";
+                             markup_escaped(gensym_tr("Open Operator Documentation")->name) +
+                             "\">" + markup_escaped(name) + "</a><br /><br />";
     const std::string tail = "<br />";
     std::string body = markup_escaped(plain_text(description).c_str());
     // The whole holds 4095 characters (more only for a longer name): the
