@@ -10,6 +10,7 @@
 
 #include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/help/objectinfo.h"
+#include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/mess.h"
@@ -29,7 +30,6 @@
 #include "kiv/jpatcher.h"
 #include "kiv/locatefile.h"
 #include "kiv/fileops.h"
-#include "kiv/jmenu.h"
 #include "kiv/markup.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -80,9 +80,10 @@ const char *system_font()
 
 t_jrgba named(const char *name, t_jrgba fallback)
 {
-    t_jrgba c = fallback;
-    jcolor_getcolor(S(name), &c, nullptr);
-    return c;
+    const juce::Colour c = kivwidgets::namedColour(
+        name, juce::Colour::fromFloatRGBA((float)fallback.red, (float)fallback.green,
+                                          (float)fallback.blue, (float)fallback.alpha));
+    return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
 }
 
 symbol *namespace_of_view(object *view)

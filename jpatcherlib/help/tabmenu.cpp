@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/help/markup.h"
 
-#include "jpatcherlib/shell/jmenu_records.h"  // a menu's rows and enumerated commands
+#include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/callcast.h"
@@ -26,7 +26,6 @@
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
-#include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/locatefile.h"
 #include "kiv/markup.h"
@@ -48,6 +47,9 @@
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
+
+// The kinds of a menu definition's items (the shell's JMENUITEM_ values).
+constexpr long kCommandItem = 1, kSeparatorItem = 3;
 
 const char *system_font()
 {
@@ -423,11 +425,14 @@ namespace {
 void add_enumerated(object *view, t_jcommand *cmd, t_jpopupmenu *menu,
                     std::vector<TabmenuEntry> &entries, std::vector<t_linklist *> &lists)
 {
+    symbol *enummsg = viewif::command_getenummsg(cmd);
+    if (!enummsg || !*enummsg->name)
+        return;
     t_linklist *records = nullptr;
     symbol *header = nullptr;
-    if (zgetfn(view, cmd->enummsg))
-        object_method(view, cmd->enummsg, &records, &header);
-    else if (cmd->enummsg == S("tabmenu_listoperators"))
+    if (zgetfn(view, enummsg))
+        object_method(view, enummsg, &records, &header);
+    else if (enummsg == S("tabmenu_listoperators"))
         list_operators(view, &records, &header);
     if (header && entries.size() < kTabmenuMaxEntries) {
         entries.push_back({header, nullptr, nullptr});
@@ -452,25 +457,32 @@ void add_enumerated(object *view, t_jcommand *cmd, t_jpopupmenu *menu,
 void tabmenu_build(object *view, t_jpopupmenu *menu, std::vector<TabmenuEntry> &entries,
                    std::vector<t_linklist *> &lists)
 {
-    t_jmenu *source = jmenu_lookup(S("tab_actionmenu"));
+    // Enumerated commands hold no row of their own: their items come before
+    // the row of their slot (after the last row for the row count). Rows
+    // count from 1.
+    t_jmenu *source = viewif::menu_lookup(S("tab_actionmenu"));
     if (!source)
         return;
-    // Enumerated commands hold no row of their own: their items come before
-    // the row of their slot (after the last row for the row count).
-    const size_t count = source->items.size();
-    for (size_t i = 0; i <= count && entries.size() < kTabmenuMaxEntries; i++) {
-        for (const auto &slot : source->enums)
-            if (slot.slot == i && slot.command && slot.command->enummsg)
-                add_enumerated(view, slot.command, menu, entries, lists);
-        t_jmenuitem *item = i < count ? source->items[i] : nullptr;
+    const long count = viewif::menu_getitemcount(source);
+    const long slots = viewif::menu_getenumcount(source);
+    for (long i = 0; i <= count && entries.size() < kTabmenuMaxEntries; i++) {
+        for (long k = 0; k < slots; k++) {
+            long slot = -1;
+            t_jcommand *c = viewif::menu_getenumcommand(source, k, &slot);
+            if (c && slot == i)
+                add_enumerated(view, c, menu, entries, lists);
+        }
+        t_jmenuitem *item = i < count ? viewif::menu_getitem(source, i + 1) : nullptr;
         if (!item)
             continue;
-        if (item->kind == JMENUITEM_SEPARATOR) {
+        const long kind = viewif::menuitem_getkind(item);
+        if (kind == kSeparatorItem) {
             entries.push_back({S("-"), nullptr, nullptr});
             jpopupmenu_addseperator(menu);
-        } else if (t_jcommand *cmd = item->command; cmd && item->kind == JMENUITEM_COMMAND) {
-            add_item(menu, entries, {nullptr, nullptr, cmd}, cmd->label ? cmd->label->name : "",
-                     nullptr);
+        } else if (t_jcommand *cmd = viewif::menuitem_getcommand(item);
+                   cmd && kind == kCommandItem) {
+            symbol *label = viewif::command_getlabel(cmd);
+            add_item(menu, entries, {nullptr, nullptr, cmd}, label ? label->name : "", nullptr);
         }
     }
 }
@@ -491,15 +503,16 @@ void tabmenu_choose(object *view, const std::vector<TabmenuEntry> &entries, long
     if (id < 1 || id > (long)entries.size())
         return;
     const TabmenuEntry &e = entries[(size_t)id - 1];
-    if (!e.command || !e.command->message)
+    symbol *message = e.command ? viewif::command_getmessage(e.command) : nullptr;
+    if (!message)
         return;
     atom a;
     if (e.record)
         atom_setobj(&a, &e.record->ob);
-    if (!zgetfn(view, e.command->message) && e.command->message == S("tabmenu_operator"))
+    if (!zgetfn(view, message) && message == S("tabmenu_operator"))
         insert_operator(view, e.record ? 1 : 0, &a);
     else
-        object_method_typed(view, e.command->message, e.record ? 1 : 0, e.record ? &a : nullptr,
+        object_method_typed(view, message, e.record ? 1 : 0, e.record ? &a : nullptr,
                             nullptr);
 }
 

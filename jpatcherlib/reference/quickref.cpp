@@ -551,7 +551,14 @@ KIV_EXPORT void jbox_objectlist_show(object *box, object *view)
         sysmem_freeptr(names);
     }
     jpopupmenu_setitemcallback(objectlist_itemtrack, nullptr);
-    const int chosen = jpopupmenu_popup_abovebox(menu, box, view, -60, 0);
+    // Above the box, 60 pixels left of its left edge, in screen terms.
+    t_rect r{};
+    jbox_get_rect_for_view(box, view, &r);
+    double cx = r.x - 60, cy = r.y;
+    long sx = 0, sy = 0;
+    if (view)
+        object_method(view, S("canvastoscreen"), &cx, &cy, &sx, &sy);
+    const int chosen = jpopupmenu_popup_aboverect(menu, t_rect{(double)sx, (double)sy, 1, 1}, 0);
     jpopupmenu_setitemcallback(nullptr, nullptr);
     long i = 0, j = 0;
     if (chosen > 0 && jbox_objectlist_decodeid(chosen, &i, &j) == 0 && i < ncat &&
