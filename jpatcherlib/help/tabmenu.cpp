@@ -512,8 +512,7 @@ void tabmenu_choose(object *view, const std::vector<TabmenuEntry> &entries, long
     if (!zgetfn(view, message) && message == S("tabmenu_operator"))
         insert_operator(view, e.record ? 1 : 0, &a);
     else
-        object_method_typed(view, message, e.record ? 1 : 0, e.record ? &a : nullptr,
-                            nullptr);
+        object_method_typed(view, message, e.record ? 1 : 0, e.record ? &a : nullptr, nullptr);
 }
 
 void tabmenu_popup(object *view, long x, long y)
