@@ -27,6 +27,9 @@
 #include "internals/ui/preset.h"
 #include "jpatcherlib/styles/colorwell_internal.h"
 #include "jpatcherlib/help/markup.h"
+#include "jpatcherlib/help/refbar.h"
+#include "jpatcherlib/help/refbarwindow.h"
+#include "jpatcherlib/help/tabmenu.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 #include "kiv/style.h"
 #include "jpatcherlib/widgets/draglist.h"
@@ -100,6 +103,9 @@ KIV_EXPORT void internals_initclass(void)
     markup_initclass();
     calendargrid_initclass();
     lesson_initclass();
+    refbar_initclass();
+    refbarwindow_initclass();
+    tabmenu_initclasses();
     svgcolor_initclass();
     jgraphicstester_initclass();
     draglist_initclass();

@@ -31,6 +31,20 @@ KIV_EXPORT void jbox_quickref_enumerate_messages(object *box, long *count, symbo
 KIV_EXPORT void jbox_quickref_trackitem(object *box, symbol *item, symbol *section,
                                         void *itemcomponent);
 
+/* A new box above the box that sends the message or edits the attribute
+   (the first word of the item text), connected to inlet 0, in one undoable
+   step of the patcher's controller. */
+KIV_EXPORT void jbox_quickref_action(object *box, object *view, symbol *item);
+/* The same for any inlet: "bang", "int" and "float" make a button, number
+   or float box; an attribute of the object (or else of the box) an
+   attribute editor; a message its message box with "$1".. placeholders for
+   its declared arguments (at most five; "$1" for a message the object does
+   not list), opened for editing with the placeholders selected. */
+KIV_EXPORT void jbox_quickref_makeobject(object *box, object *view, long inlet, symbol *name);
+/* Pops up every object category's classes above the box; a chosen class
+   name goes to the view as "insertboxtext" for the box. */
+KIV_EXPORT void jbox_objectlist_show(object *box, object *view);
+
 /* The object list's item id of class j (from 0) of category i (from 0): 1 +
    200 i + j; 0 for a class past the 199 a category can number. */
 KIV_EXPORT long jbox_objectlist_itemid(long category, long index);

@@ -15,6 +15,10 @@
 
 KIV_BEGIN_C
 
+/* The event context kind under which a reference is opened for an object;
+   object_refpage_contextdictionary finds the newest one. */
+enum { EVENTCONTEXT_CLASS_REFERENCE = 12 };
+
 /* Flags of object_refpage_messlist. */
 enum {
   REFPAGE_MESSLIST_LEVEL1 = 0x1,     /* also filter the editor's own messages */

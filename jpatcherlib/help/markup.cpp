@@ -372,6 +372,15 @@ KIV_EXPORT void markup_escapedtext_util(const char *text, char **out)
         memcpy(*out, s.c_str(), s.size() + 1);
 }
 
+std::string markup_escaped(const char *text)
+{
+    char *out = nullptr;
+    markup_escapedtext_util(text, &out);
+    std::string s = out ? out : "";
+    sysmem_freeptr(out);
+    return s;
+}
+
 void markup_initclass(void)
 {
     if (g_class)

@@ -6,7 +6,12 @@
 
 #include "kiv/types.h"
 
+#include <string>
+
 void markup_initclass(void);
+
+// Plain text made safe to place in a markup text (markup_escapedtext_util).
+std::string markup_escaped(const char *text);
 
 // Lays the box's text out into sink with the box's font, colours and
 // elements; answers false (and reports on the console) when the text is not

@@ -15,8 +15,15 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jclue.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher.h"
+#include "kiv/nametab.h"
+#include "kiv/patcher.h"
+#include "kiv/preferences.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/linklist.h"
+#include "kiv/mess.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/refpage.h"
 #include "kiv/searchpath.h"
@@ -25,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -342,3 +350,221 @@ KIV_EXPORT long jbox_objectlist_decodeid(long id, long *category, long *index)
 }
 
 KIV_END_C
+
+// ---- making a box for a chosen item ----
+
+namespace {
+
+constexpr long kMoveAside = 32, kSelect = 16;
+
+// The message's declared argument count, at most 5; -1 when the object's
+// message list does not hold it.
+long declared_args(object *o, symbol *name)
+{
+    kivclass *c = object_class(o);
+    t_linklist *entries = nullptr;
+    if (!c || object_refpage_messlist(c, o, c->message_list, (long)c->message_count, &entries, 0) ||
+        !entries)
+        return -1;
+    long found = -1;
+    for (long i = 0, n = linklist_getsize(entries); i < n && found < 0; i++) {
+        auto *entry = (messlist *)linklist_getindex(entries, i);
+        if (entry->selector != name)
+            continue;
+        found = 0;
+        for (int k = 0; k < 8 && entry->types[k] && found < 5; k++)
+            if (entry->types[k] != 8)
+                found++;
+    }
+    linklist_chuck(entries);
+    return found;
+}
+
+std::string placeholders(long n)
+{
+    std::string s;
+    for (long i = 1; i <= n; i++)
+        s += (i > 1 ? " $" : "$") + std::to_string(i);
+    return s;
+}
+
+// The attribute's current value as text, "$1" when it gives none.
+std::string attr_value_text(object *holder, symbol *name)
+{
+    long argc = 0;
+    atom *argv = nullptr;
+    std::string text;
+    if (object_attr_getvalueof(holder, name, &argc, &argv) == 0 && argc > 0)
+        text = atoms_text(std::min(argc, 20L), argv);
+    sysmem_freeptr(argv);
+    return text.empty() ? "$1" : text;
+}
+
+void send_atoms(object *view, const char *message, std::initializer_list<atom> atoms)
+{
+    std::vector<atom> a(atoms);
+    object_method_typed(view, S(message), (long)a.size(), a.data(), nullptr);
+}
+
+atom long_atom(long n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    return a;
+}
+
+}  // namespace
+
+KIV_EXPORT void jbox_quickref_makeobject(object *box, object *view, long inlet, symbol *name)
+{
+    if (!box || !name || !*name->name)
+        return;
+    object *o = object_of(box);
+    object *patcher = jbox_get_patcher(box);
+    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    if (!controller)
+        return;
+    t_rect r{};
+    jbox_get_rect_for_view(box, view, &r);
+    double left = r.x;
+    t_rect io{};
+    if (inlet > 0 && jbox_ioplacement(box, view, inlet, &io, nullptr, 0) == 0)
+        left = std::max(r.x, r.x + io.x);
+    const double top = r.y - 30;
+    char buf[1024];
+    std::string edit;  // the quoted editing text of step 5, empty for none
+    const char *msg = name == S("anything") ? "" : name->name;
+    object *attrholder = object_attr_get(o, name) ? o : object_attr_get(box, name) ? box : nullptr;
+    if (name == S("bang") || name == S("int") || name == S("float")) {
+        const char *cls = name == S("bang") ? "button" : name == S("int") ? "number" : "flonum";
+        snprintf(buf, sizeof buf, "@kivclass %s @patching_position %.6f %.6f", cls, left, top);
+    } else if (attrholder) {
+        symbol *msgname = attr_sym(attrholder, name, "msgattrname");
+        snprintf(buf, sizeof buf, "@kivclass attrui @patching_position %.6f %.6f @attr %s", left,
+                 top, (msgname ? msgname : name)->name);
+        edit = "\"" + std::string(attrholder == box ? "sendbox " : "") + msg + " " +
+               attr_value_text(attrholder, name) + "\"";
+    } else {
+        const long n = declared_args(o, name);
+        if (n == 0) {
+            snprintf(buf, sizeof buf, "@kivclass message @patching_position %.6f %.6f @text %s",
+                     left, top, msg);
+        } else {
+            edit = "\"" + std::string(msg) + " " + placeholders(n < 0 ? 1 : n) + "\"";
+            snprintf(buf, sizeof buf, "@kivclass message @patching_position %.6f %.6f @text %s",
+                     left, top, edit.c_str());
+        }
+    }
+    t_dictionary *d = dictionary_sprintf("%s", buf);
+    if (!d)
+        return;
+    jpatchercontroller_begintransaction(controller, "insertobject");
+    jpatchercontroller_setpatcherview(controller, view);
+    object *made = jpatchercontroller_createobject(
+        controller, d, edit.empty() ? kMoveAside | kSelect : kMoveAside);
+    jpatchercontroller_setpatcherview(controller, nullptr);
+    if (made)
+        jpatchercontroller_connectobjects(controller, made, 0, box, inlet, "connect");
+    if (made && view && !edit.empty()) {
+        atom a;
+        atom_setobj(&a, made);
+        object_method_typed(view, S("begineditbox"), 1, &a, nullptr);
+        const std::string own = edit.substr(1, edit.size() - 2);
+        const size_t dollar = edit.find(" $");
+        if (dollar != std::string::npos) {
+            // The region starts at the first "$" of the box's own text.
+            const long start = (long)dollar;
+            const long length = (long)own.size() - start;
+            send_atoms(view, "seteditboxcaretposition", {long_atom(start + length)});
+            send_atoms(view, "seteditboxhighlightedregion", {long_atom(start), long_atom(length)});
+        } else {
+            send_atoms(view, "seteditboxcaretposition", {long_atom((long)own.size())});
+            send_atoms(view, "seteditboxhighlightedregion",
+                       {long_atom((long)own.size()), long_atom(0)});
+        }
+    }
+    jpatchercontroller_endtransaction(controller);
+    object_free(d);
+}
+
+KIV_EXPORT void jbox_quickref_action(object *box, object *view, symbol *item)
+{
+    const std::string word = first_word(item ? item->name : nullptr);
+    if (!word.empty())
+        jbox_quickref_makeobject(box, view, 0, gensym(word.c_str()));
+}
+
+namespace {
+
+void objectlist_itemtrack(void *, const char *text, long, long, long, long submenu, void *)
+{
+    if (!text || !*text || submenu)
+        return;
+    char help[512] = "";
+    symbol *name = gensym(text);
+    if (nametab_helpname(help, name) == 0 && *help)
+        name = gensym(help);
+    const char *digest = object_refpage_digest(name);
+    if (digest && *digest)
+        jclue_writetext(0, text, digest);
+    else
+        jclue_clear();
+}
+
+}  // namespace
+
+KIV_EXPORT void jbox_objectlist_show(object *box, object *view)
+{
+    long ncat = 0;
+    symbol **categories = nullptr;
+    finder_getcategories(&ncat, &categories);
+    if (ncat <= 0 || !categories) {
+        sysmem_freeptr(categories);
+        return;
+    }
+    symbol *sys = preferences_defaultsystemfontname();
+    t_jfont *font = jfont_create(sys && *sys->name ? sys->name : "Arial", 0, 1, 11.5);
+    const t_jrgba text{0.239216, 0.207843, 0.207843, 1}, bg{0.956863, 0.984314, 0.843137, 1},
+        hbg{0.847059, 0.866667, 0.752941, 1};
+    auto styled = [&](t_jpopupmenu *m) {
+        jpopupmenu_setfont(m, font);
+        jpopupmenu_setcolors(m, text, bg, text, hbg);
+    };
+    t_jpopupmenu *menu = jpopupmenu_create();
+    styled(menu);
+    std::vector<std::vector<symbol *>> classes((size_t)ncat);
+    for (long i = 0; i < ncat; i++) {
+        long n = 0;
+        symbol **names = nullptr;
+        finder_getclasses(categories[i], &n, &names);
+        t_jpopupmenu *sub = jpopupmenu_create();
+        styled(sub);
+        for (long j = 0; j < n; j++) {
+            const long id = jbox_objectlist_itemid(i, j);
+            if (!id)
+                break;
+            classes[(size_t)i].push_back(names[j]);
+            jpopupmenu_additem(sub, (int)id, names[j]->name, nullptr, 0, 0, nullptr);
+        }
+        jpopupmenu_addsubmenu(menu, categories[i]->name, sub, 0);
+        jpopupmenu_destroy(sub);
+        sysmem_freeptr(names);
+    }
+    jpopupmenu_setitemcallback(objectlist_itemtrack, nullptr);
+    // Above the box, 60 pixels left of its left edge, in screen terms.
+    t_rect r{};
+    jbox_get_rect_for_view(box, view, &r);
+    double cx = r.x - 60, cy = r.y;
+    long sx = 0, sy = 0;
+    if (view)
+        object_method(view, S("canvastoscreen"), &cx, &cy, &sx, &sy);
+    const int chosen = jpopupmenu_popup_aboverect(menu, t_rect{(double)sx, (double)sy, 1, 1}, 0);
+    jpopupmenu_setitemcallback(nullptr, nullptr);
+    long i = 0, j = 0;
+    if (chosen > 0 && jbox_objectlist_decodeid(chosen, &i, &j) == 0 && i < ncat &&
+        j < (long)classes[(size_t)i].size())
+        object_method(view, S("insertboxtext"), box, classes[(size_t)i][(size_t)j]->name);
+    jpopupmenu_destroy(menu);
+    jfont_destroy(font);
+    sysmem_freeptr(categories);
+}

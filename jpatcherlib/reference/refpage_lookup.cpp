@@ -29,9 +29,6 @@ using refpage::syms;
 
 namespace {
 
-// The kind of event context that opening an object's reference marks.
-constexpr int64_t kReferenceContext = 12;
-
 // Page name -> page dictionary (owned). Only successful reads are kept, so
 // a page added later is found on the next request.
 t_hashtab *g_class_info = nullptr;
@@ -207,7 +204,7 @@ KIV_EXPORT long object_queryrefpagename(object *x, char *buffer)
 KIV_EXPORT t_dictionary *object_refpage_contextdictionary(void)
 {
     t_eventcontext *c = eventcontext_get();
-    while (c && c->kind != kReferenceContext)
+    while (c && c->kind != EVENTCONTEXT_CLASS_REFERENCE)
         c = c->previous;
     if (!c || !c->object)
         return nullptr;

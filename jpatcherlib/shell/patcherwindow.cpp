@@ -159,6 +159,13 @@ void lock(t_patcherwindow *x, symbol *, long, atom *)
         patcherview_setlocked(x->view, !v->locked);
 }
 
+// The documentation of the selection, in the window's sidebar drawer.
+void sidebarreference(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (x->view)
+        object_method_typed(x->view, gensym("sidebarreference"), 0, nullptr, nullptr);
+}
+
 // The inspector for the selection, in the window's sidebar drawer.
 void inspector(t_patcherwindow *x, symbol *, long, atom *)
 {
@@ -497,6 +504,7 @@ void initclass()
     class_addmethod(c, as_method(selectall), "selectall", ATOM_GIMME, 0);
     class_addmethod(c, as_method(lock), "lock", ATOM_GIMME, 0);
     class_addmethod(c, as_method(inspector), "inspector", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(sidebarreference), "sidebarreference", ATOM_GIMME, 0);
     class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
     class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);

@@ -189,6 +189,18 @@ void tabmenu(t_patcherview *x, const char *tabname, long sx, long sy)
         g_view_tool_hooks.tabmenu_popup(&x->ob, tabname, sx, sy);
 }
 
+// Shows the drawer tab of that name in the view's window.
+void drawer_tab(t_patcherview *x, const char *tab)
+{
+    object *root = &x->ob;
+    object_method(&x->ob, gensym("rootpatcherview"), &root);
+    // (A window made by its patcher has that patcher's window object as
+    // its root: the view is its own root then.)
+    t_patcherview *r = patcherview_cast(root) ? patcherview_cast(root) : x;
+    if (r->drawercontroller)
+        g_patcherview_frame_hooks.drawer_clicked(r->drawercontroller, gensym_tr(tab));
+}
+
 // With boxes: the inspector window for them; without: the inspector in the
 // sidebar drawer of the view's window, for its selection.
 void inspector(t_patcherview *x, symbol *, long argc, atom *argv)
@@ -199,17 +211,15 @@ void inspector(t_patcherview *x, symbol *, long argc, atom *argv)
             h.inspector_vis(h.inspector_setup(&x->ob, argc, argv, 0), 0);
         return;
     }
-    object *root = &x->ob;
-    object_method(&x->ob, gensym("rootpatcherview"), &root);
-    // (A window made by its patcher has that patcher's window object as
-    // its root: the view is its own root then.)
-    t_patcherview *r = patcherview_cast(root) ? patcherview_cast(root) : x;
-    if (r->drawercontroller)
-        g_patcherview_frame_hooks.drawer_clicked(r->drawercontroller, gensym_tr("Inspector"));
+    drawer_tab(x, "Inspector");
 }
+
+// The documentation of the selection in the sidebar drawer of the window.
+void sidebarreference(t_patcherview *x, symbol *, long, atom *) { drawer_tab(x, "Reference"); }
 
 const class_methodentry kMessages[] = {
     {"inspector", as_method(inspector), ATOM_GIMME},
+    {"sidebarreference", as_method(sidebarreference), ATOM_GIMME},
     {"scrollto", as_method(scrollto), ATOM_CANT},
     {"scrollviewtoshow", as_method(scrollviewtoshow), ATOM_CANT},
     {"scrollselectedobjectsintoview", as_method(scrollselectedobjectsintoview), ATOM_CANT},

@@ -550,6 +550,30 @@ KIV_EXPORT void userhistory_forgetprobe(void);
    interfaces folder's; 0, or -1 when it cannot be read. */
 KIV_EXPORT long objdata_loadprobe(const char *file, short path);
 
+/* ---- The reference list, the tab menu and operator help (help_probe.cpp) ---- */
+
+/* The reference list's sections as the list box shows them, one a line:
+   "# label (rows)" for a section whose header shows, then "  title|detail|kind"
+   for each row; a hidden section is "- label". The length of the report. */
+KIV_EXPORT long refbar_rowsprobe(object *refbar, char *report, long size);
+/* Clicks row r of section s as the user would; -1 without such a row. */
+KIV_EXPORT long refbar_clickprobe(object *refbar, long section, long row);
+/* The drag description of the rows (row -1: none selected); its length. */
+KIV_EXPORT long refbar_dragprobe(object *refbar, long section, long row, char *text, long size);
+/* The tab menu the view would pop up, one item a line ("-" a separator,
+   "#" before a header), written into shown; then the item whose text is
+   choose (none when no item has it) is run as the user's choice. The
+   length of the listing. */
+KIV_EXPORT long tabmenu_popupprobe(object *view, const char *choose, char *shown, long size);
+/* The file-name form of an operator, the popup height for lines of that
+   height, and the popup's markup text of a name and description. */
+KIV_EXPORT const char *helpover_filenameprobe(const char *name);
+KIV_EXPORT double helpover_heightprobe(long lines, double lineheight);
+KIV_EXPORT long helpover_textprobe(const char *name, const char *description, char *text,
+                                   long size);
+/* The text the documentation window's title and details pane show. */
+KIV_EXPORT long refbarwindow_textprobe(object *window, const char *which, char *text, long size);
+
 KIV_END_C
 
 #endif

@@ -835,11 +835,65 @@ def format_palette_colour(s, quit_patcher):
     wait_for("the second panel painted white again", lambda: not s.screen().dark(*inside))
 
 
+def dark_count(screen, x, y, w, h):
+    """How many dark pixels the rectangle holds."""
+    x, y = max(x, 0), max(y, 0)
+    w, h = min(w, screen.width - x), min(h, screen.height - y)
+    return sum(screen.rows[r][x + w] - screen.rows[r][x] for r in range(y, y + h))
+
+
+def reference_sidebar(s, quit_patcher):
+    """With a box selected, Shift-Cmd-R opens the window's sidebar on the
+    documentation of that box: its name as the title over the list of its
+    messages and attributes. With the clue window open, resting the mouse
+    on a box shows that box's clue (its annotation) in it."""
+    script = os.path.join(s.folder, "clue.txt")
+    with open(script, "w") as f:
+        f.write("kiv showclue;\n")
+    path = os.path.join(s.folder, "ref.kivpat")
+    doc = document([("obj-1", "newobj", "pack 0 0", 40, 40, 2, 1),
+                    ("obj-2", "newobj", "print", 40, 160, 1, 0)], [("obj-1", 0, "obj-2", 0)], 0)
+    # A box's clue is its annotation.
+    doc["patcher"]["boxes"][1]["box"]["annotation"] = "Prints what the pack makes"
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(script, path)
+    clue = s.window("Clue")
+    window = s.window("ref.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    metro, printer = s.locate(window, [box_with(patcher, t)["patching_rect"]
+                                       for t in ("pack 0 0", "print")])
+    wx, wy = s.geometry(window)
+    s.click(*middle(metro))
+    # The drawer opens at the window's right: what it shows darkens that
+    # side of the window.
+    right = (wx + 420, wy, 400, 460)
+    before = dark_count(s.screen(), *right)
+    s.key("ctrl+shift+r")
+    wait_for("the documentation drawn in the sidebar",
+             lambda: dark_count(s.screen(), *right) > before + 400)
+    time.sleep(0.5)
+    s.screenshot("reference-sidebar")
+    # The clue window's frame: where xwininfo places its top left.
+    info = s.x("xwininfo", "-id", clue)
+    corner = [int(line.split(":")[1]) for line in info.splitlines()
+              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    area = (corner[0], corner[1], 140, 300) if len(corner) == 2 else (0, 0, 1280, 1024)
+    before = dark_count(s.screen(), *area)
+    s.x("xdotool", "mousemove", "--sync", str(middle(printer)[0]), str(middle(printer)[1]),
+        check=True)
+    wait_for("the clue of the box under the mouse",
+             lambda: dark_count(s.screen(), *area) > before + 100)
+    time.sleep(0.5)
+    s.screenshot("clue-on-hover")
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
                                     parameter_window, palette_boxes_typed,
-                                    format_palette_colour)}
+                                    format_palette_colour, reference_sidebar)}
 
 
 def main():

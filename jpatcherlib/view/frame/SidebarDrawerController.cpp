@@ -317,6 +317,17 @@ void drawercontroller_reference(object *controller, long)
     if (!x)
         return;
     x->activeviewname = g_tabs[2];
+    if (!x->referenceview) {
+        // The documentation window follows the view's current tab and its
+        // selection from here on; a build without it shows nothing.
+        atom a[4];
+        atom_setsym(a, _sym_nothing);
+        atom_setsym(a + 1, _sym_nothing);
+        atom_setlong(a + 2, 0);
+        atom_setobj(a + 3, x->owningview);
+        if (object *w = (object *)object_new_typed(_sym_nobox, S("refbarwindow"), 4, a))
+            keep(x, &x->referenceview, (object *)object_method(w, S("makepatcherview"), (void *)0));
+    }
     if (x->referenceview)
         open_in_drawer(x, x->referenceview);
     else

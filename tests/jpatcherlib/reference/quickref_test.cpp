@@ -10,7 +10,12 @@
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/jedit.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatchline.h"
+#include "kiv/patcher.h"
+#include "kiv/textfield.h"
 #include "kiv/jclue.h"
 #include "kiv/quickref.h"
 #include "kiv/symbol.h"
@@ -171,3 +176,57 @@ TEST(ObjectList, ItemIdsStayInsideTheirCategory)
 }
 
 }  // namespace
+
+// The box a chosen item makes: 30 above the box, connected to its inlet 0,
+// one undoable step.
+class QuickrefMake : public Quickref
+{
+protected:
+    // The class and text of the box the item made, and whether it feeds
+    // the held box's left inlet from 30 pixels above it.
+    std::string made(const char *item)
+    {
+        std::vector<object *> before;
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            before.push_back(b);
+        jbox_quickref_action(box, nullptr, S(item));
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+            if (std::find(before.begin(), before.end(), b) != before.end())
+                continue;
+            t_rect r{}, held{};
+            jbox_get_patching_rect(b, &r);
+            jbox_get_patching_rect(box, &held);
+            std::string s = object_classname(jbox_get_object(b))->name;
+            auto *field = (t_textfield *)jbox_get_textfield(b);
+            if (field && textfield_getptr(field))
+                s += std::string(" '") + textfield_getptr(field) + "'";
+            if (r.y != held.y - 30 || r.x != held.x)
+                s += " misplaced";
+            bool joined = false;
+            for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+                joined |= jpatchline_get_box1(l) == b && jpatchline_get_box2(l) == box &&
+                          jpatchline_get_inletnum(l) == 0;
+            // The next box goes to the same place: this one makes room.
+            jpatcher_deleteobj(patcher, b);
+            return s + (joined ? " joined" : " loose");
+        }
+        return "nothing";
+    }
+};
+
+TEST_F(QuickrefMake, AChosenMessageBecomesAConnectedBoxAbove)
+{
+    t_rect r{100, 200, 60, 22};
+    jbox_set_patching_rect(box, &r);
+    struct Case {
+        const char *item, *made;
+    } cases[] = {
+        {"three [symbol, int, int [0]]", "message 'three $1 $2 $3' joined"},
+        {"pair [int, float]", "message 'pair $1 $2' joined"},
+        {"nosuch", "message 'nosuch $1' joined"},
+        {"", "nothing"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(made(c.item), c.made) << c.item;
+    EXPECT_TRUE(jpatchercontroller_canundo(jpatcher_get_controller(patcher)));
+}

@@ -1,0 +1,156 @@
+// For the tests: the reference list's rows, clicks and drags, the tab menu,
+// the operator help popup's texts and the documentation window's texts
+// (the probes are declared in tests/probes/probes.h).
+
+#include "jpatcherlib/help/RefbarListModel.h"
+#include "jpatcherlib/help/refbar.h"
+#include "jpatcherlib/help/tabmenu.h"
+#include "tests/probes/probes.h"
+
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/symbol.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/textfield.h"
+#include "kiv/object.h"
+#include "kiv/stringobj.h"
+#include "kiv/sysmem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+long answer(const std::string &s, char *out, long size)
+{
+    if (out && size > 0)
+        snprintf(out, (size_t)size, "%s", s.c_str());
+    return (long)s.size();
+}
+
+t_refbar *refbar_of(object *o) { return o ? (t_refbar *)jbox_get_object(o) : nullptr; }
+
+}  // namespace
+
+KIV_EXPORT long refbar_rowsprobe(object *box, char *report, long size)
+{
+    t_refbar *x = refbar_of(box);
+    if (!x)
+        return -1;
+    RefbarListModel model(x);
+    std::string s;
+    for (int i = 0; i < model.getNumSections(); i++) {
+        void *section = model.getSectionAtIndex(i);
+        const std::string label = model.getSectionHeaderName(section).toStdString();
+        if (!model.isSectionHeaderVisible(section)) {
+            s += "- " + label + "\n";
+            continue;
+        }
+        const int rows = model.getNumRowsForSection(section);
+        s += "# " + label + " (" + std::to_string(rows) + ")\n";
+        for (int r = 0; r < rows; r++) {
+            juce::Image icon;
+            juce::String title, detail;
+            model.getSectionItem(section, r, icon, title, detail);
+            t_objectinfo *record = refbar_getnthmarked((RefbarCategory *)section, r);
+            s += "  " + title.toStdString() + "|" + detail.toStdString() + "|" +
+                 (record && record->dragrole ? record->dragrole->name : "") + "\n";
+        }
+    }
+    return answer(s, report, size);
+}
+
+KIV_EXPORT long refbar_clickprobe(object *box, long section, long row)
+{
+    t_refbar *x = refbar_of(box);
+    if (!x)
+        return -1;
+    RefbarListModel model(x);
+    void *s = model.getSectionAtIndex((int)section);
+    if (!s || !refbar_getnthmarked((RefbarCategory *)s, (int)row))
+        return -1;
+    // A click selects the row as moving the selection onto it does.
+    model.selectedRowsChangedInSection(s, (int)row);
+    return 0;
+}
+
+KIV_EXPORT long refbar_dragprobe(object *box, long section, long row, char *text, long size)
+{
+    t_refbar *x = refbar_of(box);
+    if (!x)
+        return -1;
+    RefbarListModel model(x);
+    juce::SparseSet<int> rows;
+    if (row >= 0)
+        rows.addRange({(int)row, (int)row + 1});
+    return answer(model.getSectionDragSourceDescription(model.getSectionAtIndex((int)section), rows)
+                      .toStdString(),
+                  text, size);
+}
+
+KIV_EXPORT long tabmenu_popupprobe(object *view, const char *choose, char *shown, long size)
+{
+    t_jpopupmenu *menu = jpopupmenu_create();
+    std::vector<TabmenuEntry> entries;
+    std::vector<t_linklist *> lists;
+    tabmenu_build(view, menu, entries, lists);
+    std::string s;
+    long chosen = 0;
+    t_jpopupmenu_iteminfo info;
+    for (long i = 0; jpopupmenu_getitem(menu, i, &info) == 0; i++) {
+        s += info.separator ? std::string("-") : (info.header ? "#" : "") + std::string(info.text);
+        s += "\n";
+        if (!info.separator && !info.header && choose && !strcmp(info.text, choose) && !chosen)
+            chosen = info.itemid;
+    }
+    tabmenu_choose(view, entries, chosen);
+    jpopupmenu_destroy(menu);
+    tabmenu_freelists(lists);
+    return answer(s, shown, size);
+}
+
+KIV_EXPORT const char *helpover_filenameprobe(const char *name)
+{
+    return map_objectname_to_filename(name);
+}
+
+KIV_EXPORT double helpover_heightprobe(long lines, double lineheight)
+{
+    return helpover_height(lines, lineheight);
+}
+
+KIV_EXPORT long helpover_textprobe(const char *name, const char *description, char *text, long size)
+{
+    return answer(helpover_markuptext(name, description), text, size);
+}
+
+KIV_EXPORT long refbarwindow_textprobe(object *window, const char *which, char *text, long size)
+{
+    object *view = window ? (object *)object_attr_getobj(window, gensym("view")) : nullptr;
+    object *patcher = view ? (object *)object_attr_getobj(view, gensym("patcher")) : nullptr;
+    if (!patcher)
+        return -1;
+    const bool title = !strcmp(which, "title");
+    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+        symbol *cls = object_classname(jbox_get_object(b));
+        if (title && cls == gensym("comment")) {
+            auto *field = (t_textfield *)jbox_get_textfield(b);
+            const char *t = field ? textfield_getptr(field) : nullptr;
+            return answer(t ? t : "", text, size);
+        }
+        if (!title && cls == gensym("markup")) {
+            long count = 0;
+            atom *atoms = nullptr;
+            object_attr_getvalueof(jbox_get_object(b), gensym("text"), &count, &atoms);
+            std::string t;
+            if (count > 0 && atoms[0].type == ATOM_OBJ)
+                t = string_getptr((t_string *)atom_getobj(atoms));
+            sysmem_freeptr(atoms);
+            return answer(t, text, size);
+        }
+    }
+    return -1;
+}
