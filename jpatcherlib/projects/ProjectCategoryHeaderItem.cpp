@@ -49,7 +49,8 @@ void ProjectCategoryHeaderItem::paintItem(juce::Graphics &g, int width, int heig
     object_method(owner.getModel(), S("getcategoryheadername"), category, name);
     g.setColour(juce::Colour(233, 233, 233));
     g.setFont(juce::Font(15.0f, juce::Font::bold));
-    g.drawText(juce::String::fromUTF8(name), 4, 0, width - 4, height - 1,
+    // The name stands right of the open/close triangle.
+    g.drawText(juce::String::fromUTF8(name), 24, 0, width - 24, height - 1,
                juce::Justification::centredLeft, true);
 }
 

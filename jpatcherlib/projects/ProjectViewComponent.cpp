@@ -47,7 +47,9 @@ ProjectViewComponent::~ProjectViewComponent() { tree.setRootItem(nullptr); }
 
 juce::Colour ProjectViewComponent::lookColour(const char *name, juce::Colour fallback)
 {
-    t_jrgba c;
+    // An undefined name leaves the colour as it was: the fallback.
+    t_jrgba c = {fallback.getFloatRed(), fallback.getFloatGreen(), fallback.getFloatBlue(),
+                 fallback.getFloatAlpha()};
     if (jcolor_getjrgba(S(name), &c) != 0)
         return fallback;
     return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);

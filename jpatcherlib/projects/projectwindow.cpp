@@ -75,6 +75,9 @@ void window_show(t_project *p)
     if (!p->state->window && !make_window(p))
         return;
     object_method(p->state->window, _sym_vis);
+    // The window's menu commands reach the project.
+    if (object *view = jpatcher_get_firstview(p->state->window))
+        object_attr_setobj(view, _sym_owner, &p->ob);
 }
 
 void window_forget(t_project *p, object *sender)
