@@ -169,6 +169,19 @@ KIV_EXPORT long project_snapshot_tofile(object *project, const char *filename, s
 /* The default snapshot name, "NAME_YYYYMMDD_HHMMSS.kivzip" in local time. */
 KIV_EXPORT void project_snapshot_name(object *project, char *name, long size);
 
+/* Device projects: the project a device patcher carries inside itself,
+   with no folder of its own and the patcher as its embedded top-level item.
+   From the device's name, or from the project document the patcher stored
+   (null, warned, when the patcher has no "##devicename##"). */
+KIV_EXPORT object *project_newfromdevicepatcher(symbol *name, object *patcher);
+KIV_EXPORT object *project_newfrompatcherdictionary(object *patcher, t_dictionary *d);
+/* Hands the project to the patcher ("embedproject"), freeing a project the
+   patcher held before, and adds the patcher's item. */
+KIV_EXPORT void project_embed_in_existing_patcher(object *project, object *patcher);
+/* 1 when the project is a device's: its patcher is in a host's device or
+   carries "##akvd##". */
+KIV_EXPORT long project_is_device(object *project);
+
 KIV_END_C
 
 #endif

@@ -10,6 +10,7 @@
 #include "kiv/dependencyviewer.h"
 
 #include "core/objects/callcast.h"
+#include "jpatcherlib/projects/commandtable.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -41,6 +42,10 @@
 #include <vector>
 
 namespace {
+
+using kivproject::Command;
+using kivproject::commands_add;
+using kivproject::commands_update;
 
 symbol *S(const char *s) { return gensym(s); }
 
@@ -355,10 +360,6 @@ long do_revealinfinder(t_dependencies *x, symbol *, long, atom *, atom *)
 long always(t_dependencies *, symbol *) { return 1; }
 long with_selection(t_dependencies *x, symbol *) { return selected_count(x) > 0 ? 1 : 0; }
 
-struct Command {
-    const char *name;
-    method handler, enabler;
-};
 const Command kCommands[] = {
     {"updatedependencies", as_method(do_update), as_method(always)},
     {"showobjects", as_method(do_showobjects), as_method(always)},
@@ -368,21 +369,7 @@ const Command kCommands[] = {
 
 long controller_updatecommand(t_dependencies *x, symbol *command, long *handled)
 {
-    for (const Command &c : kCommands)
-        if (command && !std::strcmp(command->name, c.name)) {
-            if (handled)
-                *handled = 1;
-            return object_commandenabled(x, command);
-        }
-    return 0;
-}
-
-void *command_message(t_dependencies *x, symbol *s, long argc, atom *argv)
-{
-    atom result;
-    atom_setlong(&result, 0);
-    object_handlecommand(x, s, argc, argv, &result);
-    return nullptr;
+    return commands_update(&x->ob, kCommands, command, handled);
 }
 
 object *controller_getviewer(t_dependencies *x)
@@ -430,8 +417,7 @@ void initclasses()
         {"getviewer", as_method(controller_getviewer), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    for (const Command &cmd : kCommands)
-        class_addcommand(c, cmd.handler, cmd.enabler, as_method(command_message), cmd.name);
+    commands_add(c, kCommands);
     class_register(_sym_nobox, c);
     g_controller = c;
 }

@@ -278,6 +278,19 @@ void drop_parent(t_project *p, Item *parent)
                               it->parents.end());
 }
 
+void embed_item(t_project *p, object *patcher)
+{
+    auto *item = new Item;
+    item->name = p->name->name;
+    item->lname = lowered(item->name);
+    item->kind = "patcher";
+    item->explicit_ = item->local = item->toplevel = true;
+    item->folder = PROJECT_EMBEDDED_FOLDER;
+    item->embedded = patcher;
+    if (add_item(p, item, -1) != 0)
+        delete item;
+}
+
 // Takes the item out of its list and frees it, telling the clients first.
 void free_item(t_project *p, Item *item)
 {

@@ -41,6 +41,7 @@ struct Item {
     std::vector<Item *> parents;
     std::string lname;
     t_filewatcher *watcher = nullptr;  // on the item's own file, while started
+    object *embedded = nullptr;        // the device patcher a device's own item stands for
 
     Item() = default;
     Item(const Item &) = delete;
@@ -76,11 +77,12 @@ struct State {
     bool loading = false;  // applying the document: no write-back
     bool dirty = false;
     t_filewatcher *watchers[kFolderWatcherCount] = {};
-    object *window = nullptr;     // the project window's patcher, heard
-    object *view = nullptr;       // its "projectview" box
-    std::string selected;         // the item the view's rebuild keeps selected
-    std::string pathname_answer;  // "getitempathname"'s text, valid until the next call
-    t_qelem *refresh = nullptr;   // sends the view "refresh" on the main thread's queue
+    object *window = nullptr;         // the project window's patcher, heard
+    object *devicepatcher = nullptr;  // a device's patcher, which owns the project
+    object *view = nullptr;           // its "projectview" box
+    std::string selected;             // the item the view's rebuild keeps selected
+    std::string pathname_answer;      // "getitempathname"'s text, valid until the next call
+    t_qelem *refresh = nullptr;       // sends the view "refresh" on the main thread's queue
 };
 
 struct t_project {
@@ -123,6 +125,9 @@ void item_unwatch(Item *item);
 void window_show(t_project *p);
 void window_forget(t_project *p, object *sender);
 void window_close(t_project *p);
+
+// Adds the device patcher's own item (embedded, top-level, explicit).
+void embed_item(t_project *p, object *patcher);
 
 // Adds the watchers' message, the commands and the window's protocol.
 void project_addmessages(kivclass *c);

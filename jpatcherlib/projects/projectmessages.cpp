@@ -8,6 +8,7 @@
 #include "jpatcherlib/projects/project_record.h"
 
 #include "core/objects/callcast.h"
+#include "jpatcherlib/projects/commandtable.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/commands.h"
@@ -193,12 +194,6 @@ long do_showitemdetails(t_project *p, symbol *, long, atom *, atom *)
     return 0;
 }
 
-struct Command {
-    const char *name;
-    method handler;
-    method enabler;
-};
-
 const Command kCommands[] = {
     {"showprojectfolder", as_method(do_showprojectfolder), as_method(has_folder)},
     {"showopenactions", as_method(do_showopenactions), as_method(has_folder)},
@@ -212,21 +207,7 @@ const Command kCommands[] = {
 
 long msg_updatecommand(t_project *p, symbol *command, long *handled)
 {
-    for (const Command &c : kCommands)
-        if (command && !std::strcmp(command->name, c.name)) {
-            if (handled)
-                *handled = 1;
-            return object_commandenabled(p, command);
-        }
-    return 0;
-}
-
-void *command_message(t_project *p, symbol *s, long argc, atom *argv)
-{
-    atom result;
-    atom_setlong(&result, 0);
-    object_handlecommand(p, s, argc, argv, &result);
-    return nullptr;
+    return commands_update(&p->ob, kCommands, command, handled);
 }
 
 // ---- The view's protocol ----
@@ -528,8 +509,7 @@ void request_refresh(t_project *p)
 void project_addmessages(kivclass *c)
 {
     class_addmethods(c, kMessages);
-    for (const Command &cmd : kCommands)
-        class_addcommand(c, cmd.handler, cmd.enabler, as_method(command_message), cmd.name);
+    commands_add(c, kCommands);
 }
 
 }  // namespace kivproject
