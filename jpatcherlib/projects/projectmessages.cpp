@@ -20,7 +20,6 @@
 #include "kiv/filetypes.h"
 #include "kiv/fileops.h"
 #include "kiv/globalsymbol.h"
-#include "kiv/jed.h"
 #include "kiv/sysfile.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -136,7 +135,11 @@ long do_showopenactions(t_project *p, symbol *, long, atom *, atom *)
         if (path_createsysfile(name, p->folder, FOUR_CHAR_CODE('T', 'E', 'X', 'T'), &fh) == 0)
             sysfile_close(fh);
     }
-    jed_openfile("openactions.txt", p->folder);
+    // Shown in the file manager, to be edited there.
+    if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
+        object_method(ws, S("revealinfinder"), (void *)(intptr_t)p->folder, S("openactions.txt"));
+        object_free(ws);
+    }
     return 0;
 }
 

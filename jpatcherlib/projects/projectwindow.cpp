@@ -18,10 +18,10 @@
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcherview.h"
 #include "kiv/project.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <cstdio>
 #include <string>
@@ -84,10 +84,18 @@ void window_forget(t_project *p, object *sender)
 {
     if (!p->state->window || sender != p->state->window)
         return;
-    t_rect rect;
+    double rect[4] = {0, 0, 0, 0};
     object *first = jpatcher_get_firstview(p->state->window);
-    if (first && patcherview_get_rect(first, &rect) == 0 && rect.width > 0)
-        p->state->viewrect = {rect.x, rect.y, rect.width, rect.height};
+    long count = 0;
+    atom *av = nullptr;
+    if (first && object_attr_getvalueof(first, gensym("rect"), &count, &av) == 0 && count == 4) {
+        for (int i = 0; i < 4; i++)
+            rect[i] = atom_getfloat(av + i);
+        if (rect[2] > 0)
+            p->state->viewrect = {rect[0], rect[1], rect[2], rect[3]};
+    }
+    if (av)
+        sysmem_freeptr(av);
     object_detach_byptr(p, p->state->window);
     p->state->window = nullptr;
     p->state->view = nullptr;

@@ -14,7 +14,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 
-#include "kiv/dependencyviewer.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -206,8 +206,8 @@ long enable_parameterwindow(t_patcherview *x, symbol *) { return tree_hub(x) ? 1
 
 long do_dependencies(t_patcherview *x, symbol *, long, atom *, atom *)
 {
-    if (x->patcher)
-        dependencies_show(x->patcher);
+    if (x->patcher && g_patcherview_popup_hooks.dependencies_show)
+        g_patcherview_popup_hooks.dependencies_show(x->patcher);
     return 0;
 }
 

@@ -9,6 +9,8 @@
 
 #include "kiv/dependencyviewer.h"
 
+#include "jpatcherlib/view/patcherview_hooks.h"
+
 #include "core/objects/callcast.h"
 #include "jpatcherlib/projects/commandtable.h"
 #include "core/objects/methodtable.h"
@@ -264,7 +266,7 @@ symbol *owner_name(object *owner)
 void controller_free(t_dependencies *x)
 {
     if (x->owner) {
-        object_obex_store(x->owner, S("dependencies_editor"), nullptr);
+        object_obex_storeflags(x->owner, S("dependencies_editor"), nullptr, 1);
         object_detach_byptr(x, x->owner);
     }
     if (object *w = x->window) {
@@ -294,8 +296,7 @@ void keep_prefs(t_dependencies *x)
     prefs->rect[3] = r.height;
     prefs->showobjects = x->showobjects;
     prefs->showfoldercontents = x->showfoldercontents;
-    if (t_dependencyprefs *old = stored_prefs(x->owner))
-        object_free(old);
+    // Storing over the last rectangle releases it.
     object_obex_store(x->owner, S("dependencies_editor_prefs"), &prefs->ob);
 }
 
@@ -485,7 +486,8 @@ KIV_EXPORT void dependencies_show(object *patcher)
         x = controller_new(patcher);
         if (!x)
             return;
-        object_obex_store(patcher, S("dependencies_editor"), &x->ob);
+        // Kept, not owned: the controller goes by itself when the patcher does.
+        object_obex_storeflags(patcher, S("dependencies_editor"), &x->ob, 1);
         object_method(x->window, _sym_vis);
         if (object *view = jpatcher_get_firstview(x->window))
             object_attr_setobj(view, _sym_owner, x);
@@ -494,3 +496,12 @@ KIV_EXPORT void dependencies_show(object *patcher)
     }
     update(x);
 }
+
+namespace {
+
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_patcherview_popup_hooks.dependencies_show = dependencies_show;
+    return true;
+}();
+
+}  // namespace
