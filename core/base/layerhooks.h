@@ -149,6 +149,9 @@ struct layer_hooks {
     object *(*project_current)(void);
     long (*project_locatefile)(object *project, char *name, short *path, uint32_t *type,
                                const uint32_t *types, long count, long flags);
+    // Opens the project of a ".kivproj" document and shows its window: 1,
+    // or 0 when it cannot be opened.
+    long (*project_open)(const char *name, short path);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -904,6 +904,13 @@ long startupfile(const char *name, short path, t_fourcc type)
 
 // ---- Dropped and named files ----
 
+// A project's document opens its project, not a patcher.
+static bool is_project_document(const char *name)
+{
+    const char *dot = strrchr(name, '.');
+    return dot && !strcasecmp(dot, ".kivproj");
+}
+
 KIV_EXPORT long dropload(const char *name, short path)
 {
     if (!name || !*name)
@@ -913,6 +920,8 @@ KIV_EXPORT long dropload(const char *name, short path)
         S.dropqueue.emplace_back(std::string(name).substr(0, kNameMax - 1), path);
         return 1;
     }
+    if (is_project_document(name) && g_layer_hooks.project_open)
+        return g_layer_hooks.project_open(name, path);
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0)
         type = 0;

@@ -2,12 +2,20 @@
 // and the user's "./packages/". Each package has an information dictionary
 // (its "package-info.json", else just its name) and subfolders of fixed kinds
 // that join the search path. The roots are found once, at the first need
-// outside safe mode. Main thread only.
+// outside safe mode; a watcher on each root rebuilds everything when a root
+// changes, so a package added while the program runs is found. Main thread
+// only.
 
 #include "core/base/layerhooks.h"
 #include "core/files/projects.h"
 
+#include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/filemenus.h"
+#include "kiv/filewatcher.h"
+#include "kiv/legacy.h"
+#include "kiv/method.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
 #include "kiv/jsonfile.h"
@@ -54,6 +62,56 @@ short folder_of(const char *pathname)
     return id;
 }
 
+// The "packagewatcher": one folder watcher per root, freed at quit.
+struct t_packagewatcher {
+    object ob;
+    std::vector<t_filewatcher *> *watchers;
+};
+t_packagewatcher *g_watcher = nullptr;
+
+void watcher_filechanged(t_packagewatcher *, const char *, long)
+{
+    packages_path_build();
+    extras_update();
+}
+
+void watcher_free(t_packagewatcher *x)
+{
+    for (t_filewatcher *w : *x->watchers)
+        object_free(w);
+    delete x->watchers;
+}
+
+void watcher_quit(void *)
+{
+    if (g_watcher)
+        object_free(g_watcher);
+    g_watcher = nullptr;
+}
+
+void watch_roots()
+{
+    static kivclass *c = nullptr;
+    if (g_watcher || g_roots.empty())
+        return;
+    if (!c) {
+        c = class_new("packagewatcher", nullptr, as_method(watcher_free),
+                      (long)sizeof(t_packagewatcher), nullptr, 0);
+        class_addmethod(c, as_method(watcher_filechanged), "filechanged", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    g_watcher = (t_packagewatcher *)object_alloc(c);
+    if (!g_watcher)
+        return;
+    g_watcher->watchers = new std::vector<t_filewatcher *>;
+    for (short root : g_roots)
+        if (t_filewatcher *w = filewatcher_new(&g_watcher->ob, root, "")) {
+            filewatcher_start(w);
+            g_watcher->watchers->push_back(w);
+        }
+    quittask_install(as_method(watcher_quit), nullptr);
+}
+
 void init_roots()
 {
     if (g_roots_known || safe_mode())
@@ -63,6 +121,7 @@ void init_roots()
             if (std::find(g_roots.begin(), g_roots.end(), id) == g_roots.end())
                 g_roots.push_back(id);
     g_roots_known = !g_roots.empty();
+    watch_roots();
 }
 
 // Calls fn(folder id, folder name) for each package folder of every root, in

@@ -9,6 +9,7 @@
 
 #include "kiv/dictionary.h"
 #include "kiv/filetypes.h"
+#include "kiv/path.h"
 #include "kiv/projects.h"
 
 KIV_BEGIN_C
@@ -26,8 +27,16 @@ enum {
   PROJECT_ITEM_EXPLICIT = 2,
   PROJECT_ITEM_LOCAL = 4,
   PROJECT_ITEM_MISSING = 8,
-  PROJECT_ITEM_CHANGED = 16
+  PROJECT_ITEM_CHANGED = 16,
+  PROJECT_ITEM_MARKED = 32
 };
+
+/* What the project's notifications "add", "delete" and "modified" carry:
+   the located file's name and folder, or the item's name and folder 0. */
+typedef struct _project_itemlocation {
+  char name[KIV_PATH_MAX];
+  short folder;
+} t_project_itemlocation;
 
 /* A new project of that name in the folder (read from its document when one
    is there), or null with the reasons on the console: no name, or a folder
@@ -129,6 +138,49 @@ KIV_EXPORT void project_searchpath_rebuild(object *project);
 KIV_EXPORT long project_locatefile_flags(object *project, char *name, short *path, t_fourcc *type,
                                          const t_fourcc *types, long count, long *local,
                                          long flags);
+
+/* The category's folder in the project folder ("patchers", "media", ...),
+   made when missing; 0 when the project has no folder or no such category. */
+KIV_EXPORT short project_getpathforcategory(object *project, const char *category);
+/* Copies (and rebuilds the project's file cache) or moves a file into its
+   category folder: 0 with the folder in *out, -1 when the source is missing
+   or the category folder holds a file of that name already. */
+KIV_EXPORT long project_copylocalfile(object *project, const char *category, const char *name,
+                                      short source, short *out);
+KIV_EXPORT long project_movelocalfile(object *project, const char *category, const char *name,
+                                      short source, short *out);
+/* Sorts the project folder's item files (every file with force) into their
+   category folders: 1 when something moved. A clash with a different file
+   in the root moves the root copy into a dated folder in "duplicates"; one
+   in another subfolder stays, reported. */
+KIV_EXPORT long project_organize(object *project, long force);
+/* Organizes when the project organizes itself, else frees its watchers. */
+KIV_EXPORT void project_organize_setup(object *project, long force);
+/* Consolidating gathers every item's file into its category folder;
+   deconsolidating keeps only what the global search path does not
+   provide. Files of the folder that belong to no item go to
+   "_DeletedItems". With snapshot, asks for a file and writes a zipped
+   consolidated copy there. */
+KIV_EXPORT void project_consolidate(object *project, long consolidate, long snapshot);
+KIV_EXPORT void project_consolidate_files(object *project, long consolidate);
+/* Writes a zipped consolidated copy of the project ("NAME.kivzip", the
+   extension added when missing) into the folder: 0, or -1 (reported). */
+KIV_EXPORT long project_snapshot_tofile(object *project, const char *filename, short folder);
+/* The default snapshot name, "NAME_YYYYMMDD_HHMMSS.kivzip" in local time. */
+KIV_EXPORT void project_snapshot_name(object *project, char *name, long size);
+
+/* Device projects: the project a device patcher carries inside itself,
+   with no folder of its own and the patcher as its embedded top-level item.
+   From the device's name, or from the project document the patcher stored
+   (null, warned, when the patcher has no "##devicename##"). */
+KIV_EXPORT object *project_newfromdevicepatcher(symbol *name, object *patcher);
+KIV_EXPORT object *project_newfrompatcherdictionary(object *patcher, t_dictionary *d);
+/* Hands the project to the patcher ("embedproject"), freeing a project the
+   patcher held before, and adds the patcher's item. */
+KIV_EXPORT void project_embed_in_existing_patcher(object *project, object *patcher);
+/* 1 when the project is a device's: its patcher is in a host's device or
+   carries "##akvd##". */
+KIV_EXPORT long project_is_device(object *project);
 
 KIV_END_C
 

@@ -11,6 +11,7 @@
 
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/projects/openactions.h"
+#include "jpatcherlib/projects/project_record.h"
 #include "jpatcherlib/projects/suffixednames.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -47,18 +48,12 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
+namespace kivproject {
 
 // ---- Categories ----
 
 // Which kinds each category takes: the accepted kinds (none: any) less the
 // excluded ones. A kind's category is the first that takes it.
-struct Category {
-    const char *name;
-    std::vector<const char *> accepted;
-    std::vector<const char *> excluded;
-};
-
 const Category kCategories[] = {
     {"patchers", {"patcher", "helpfile", "clipping", "snippetfile", "kivfortarsk"}, {}},
     {"media", {"audiofile", "moviefile", "imagefile", "vectorimagefile"}, {}},
@@ -71,7 +66,9 @@ const Category kCategories[] = {
                    "lua",        "textfile",  "xmlfile",    "json",
                    "material",   "model",     "collective", "object"}},
 };
-constexpr long kCategoryCount = (long)(sizeof kCategories / sizeof kCategories[0]);
+static_assert(sizeof kCategories / sizeof kCategories[0] == kCategoryCount);
+
+const char *category_name(long index) { return kCategories[index].name; }
 
 bool listed(const std::vector<const char *> &kinds, const std::string &kind)
 {
@@ -117,59 +114,14 @@ bool skipped_folder(const char *name)
            !strncmp(name, "discarded", 9) || !strncmp(name, "duplicates", 10);
 }
 
-// ---- Records ----
+long Item::flags() const
+{
+    return (toplevel ? PROJECT_ITEM_TOPLEVEL : 0) | (explicit_ ? PROJECT_ITEM_EXPLICIT : 0) |
+           (local ? PROJECT_ITEM_LOCAL : 0) | (missing ? PROJECT_ITEM_MISSING : 0) |
+           (changed ? PROJECT_ITEM_CHANGED : 0) | (marked ? PROJECT_ITEM_MARKED : 0);
+}
 
-struct Item {
-    std::string name;
-    std::string kind = "file";
-    bool toplevel = false;
-    bool explicit_ = false;
-    bool local = false;
-    bool missing = false;
-    bool changed = false;
-    short folder = 0;  // 0: found by search; PROJECT_EMBEDDED_FOLDER: in memory
-    std::vector<Item *> parents;
-    std::string lname;
-
-    long flags() const
-    {
-        return (toplevel ? PROJECT_ITEM_TOPLEVEL : 0) | (explicit_ ? PROJECT_ITEM_EXPLICIT : 0) |
-               (local ? PROJECT_ITEM_LOCAL : 0) | (missing ? PROJECT_ITEM_MISSING : 0) |
-               (changed ? PROJECT_ITEM_CHANGED : 0);
-    }
-};
-
-struct Slot {
-    symbol *path = nullptr;  // as given, or "<none>"
-    short folder = 0;
-    bool recursive = false;
-    bool enabled = true;
-    bool own = false;  // the project folder: first, recursive, enabled, fixed
-    symbol *label = nullptr;
-};
-
-struct State {
-    std::vector<std::unique_ptr<Item>> items[kCategoryCount];
-    std::unordered_map<std::string, Item *> byname;  // lower-case name -> item
-    std::vector<Slot> slots;
-    t_pathcache_fast *cache = nullptr;
-    std::vector<double> viewrect = {100, 100, 400, 500};
-    symbol *browsertext = nullptr;
-    int64_t creationdate = 0, modificationdate = 0;
-    long akvdtype = 0;
-    bool autoorganize = false, hideprojectwindow = false, showdependencies = true,
-         autolocalize = false, detailsvisible = false, readonly = false, preferlocal = false;
-    bool loading = false;  // applying the document: no write-back
-    bool dirty = false;
-};
-
-struct t_project {
-    object ob;
-    symbol *name;
-    short folder;
-    long flags;
-    State *state;
-};
+Item::~Item() { item_unwatch(this); }
 
 kivclass *g_project_class = nullptr;
 t_linklist *g_open_projects = nullptr;
@@ -313,6 +265,8 @@ long add_item(t_project *p, Item *item, long index)
     else
         list.emplace(list.begin() + index + 1, item);
     p->state->byname[item->lname] = item;
+    item_watch(p, item);
+    notify_item(p, S("add"), item);
     return 0;
 }
 
@@ -322,6 +276,32 @@ void drop_parent(t_project *p, Item *parent)
         for (auto &it : list)
             it->parents.erase(std::remove(it->parents.begin(), it->parents.end(), parent),
                               it->parents.end());
+}
+
+void embed_item(t_project *p, object *patcher)
+{
+    auto *item = new Item;
+    item->name = p->name->name;
+    item->lname = lowered(item->name);
+    item->kind = "patcher";
+    item->explicit_ = item->local = item->toplevel = true;
+    item->folder = PROJECT_EMBEDDED_FOLDER;
+    item->embedded = patcher;
+    if (add_item(p, item, -1) != 0)
+        delete item;
+}
+
+// Takes the item out of its list and frees it, telling the clients first.
+void free_item(t_project *p, Item *item)
+{
+    notify_item(p, S("delete"), item);
+    drop_parent(p, item);
+    p->state->byname.erase(item->lname);
+    for (auto &list : p->state->items)
+        list.erase(
+            std::remove_if(list.begin(), list.end(),
+                           [&](const std::unique_ptr<Item> &it) { return it.get() == item; }),
+            list.end());
 }
 
 // Implicit items no item needs any more are removed, until none is left.
@@ -334,9 +314,7 @@ void prune_orphans(t_project *p)
                 Item *it = list[i].get();
                 if (it->explicit_ || !it->parents.empty())
                     continue;
-                drop_parent(p, it);
-                p->state->byname.erase(it->lname);
-                list.erase(list.begin() + (long)i);
+                free_item(p, it);
                 again = true;
                 break;
             }
@@ -388,9 +366,9 @@ void add_dependencies(t_project *p, Item *item, int depth)
     object_free(d);
 }
 
-// ---- Search folders ----
+void gather_dependencies(t_project *p, Item *item) { add_dependencies(p, item); }
 
-void rebuild_cache(t_project *p);
+// ---- Search folders ----
 
 long slot_add(t_project *p, symbol *path, long recursive, long index, long enabled, symbol *label)
 {
@@ -563,6 +541,13 @@ void project_free_method(t_project *p)
     if (g_open_projects)
         linklist_chuckobject(g_open_projects, p);
     if (p->state) {
+        window_close(p);
+        filewatchers_free(p);
+        for (auto &list : p->state->items)
+            while (!list.empty())
+                free_item(p, list.back().get());
+        if (p->state->refresh)
+            qelem_free(p->state->refresh);
         if (p->state->cache)
             pathcache_fast_free(p->state->cache);
         delete p->state;
@@ -691,6 +676,7 @@ kivclass *project_class()
     class_addmethod(c, as_method(msg_filewantsglobal), "filewantsglobal", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_setfilewantsglobal), "setfilewantsglobal", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_savecoll), "savecoll", ATOM_CANT, 0);
+    project_addmessages(c);
     class_register(_sym_nobox, c);
     g_project_class = c;
     return c;
@@ -738,7 +724,9 @@ object *current_project()
     return true;
 }();
 
-}  // namespace
+}  // namespace kivproject
+
+using namespace kivproject;
 
 // ---- Creation, the registry and the project folder ----
 
@@ -797,6 +785,7 @@ KIV_EXPORT object *project_new(symbol *name, short folder, long flags)
             project_deserialize(&p->ob, d);
             object_free(d);
             p->state->dirty = false;
+            project_organize_setup(&p->ob, 0);
             if (project_openactions_allowed())
                 project_openactions_read(&p->ob);
         }
@@ -1218,19 +1207,13 @@ KIV_EXPORT long project_remove_item(object *project, const char *name)
     if (!item)
         return -1;
     bool needed = !item->parents.empty();
-    if (needed && item->explicit_) {
+    if (needed && item->explicit_)
         item->explicit_ = false;  // another item still needs it
-    } else {
-        drop_parent(p, item);
-        p->state->byname.erase(item->lname);
-        for (auto &list : p->state->items)
-            list.erase(
-                std::remove_if(list.begin(), list.end(),
-                               [&](const std::unique_ptr<Item> &it) { return it.get() == item; }),
-                list.end());
-    }
+    else
+        free_item(p, item);
     prune_orphans(p);
     touched(p);
+    request_refresh(p);
     return 0;
 }
 

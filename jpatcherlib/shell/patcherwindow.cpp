@@ -8,6 +8,7 @@
 // document. Main thread.
 
 #include "core/objects/callcast.h"
+#include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -112,6 +113,24 @@ void view_command(t_patcherwindow *x, symbol *s, long, atom *)
         return;
     atom rv;
     object_method_typed(x->view, view_command_name(s), 0, nullptr, &rv);
+}
+
+// A project window's view is owned by its project: the File menu's
+// project commands go there, and are disabled in every other window.
+const char *const kProjectCommands[] = {"showprojectfolder", "consolidate", "snapshot"};
+
+object *project_owner(t_patcherwindow *x)
+{
+    object *owner = x->view ? (object *)object_attr_getobj(x->view, _sym_owner) : nullptr;
+    return owner && object_classname_compare(owner, S("project")) ? owner : nullptr;
+}
+
+void project_command(t_patcherwindow *x, symbol *s, long argc, atom *argv)
+{
+    if (object *project = project_owner(x)) {
+        atom rv;
+        object_handlecommand(project, s, argc, argv, &rv);
+    }
 }
 
 // Undo and redo take back or redo the controller's last step; a box open
@@ -255,7 +274,11 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
         PatcherComponent *pc = component_of(x);
         return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
     }
-    for (const char *name : {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow"})
+    for (const char *name : kProjectCommands)
+        if (s == S(name))
+            return project_owner(x) && object_commandenabled(project_owner(x), s) ? 1 : 0;
+    for (const char *name :
+         {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow", "dependencies"})
         if (s == S(name))
             return x->view && object_method(x->view, _sym_updatecommand, view_command_name(s)) ? 1
                                                                                                : 0;
@@ -497,8 +520,11 @@ void initclass()
     class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
     class_addmethod(c, as_method(save), "save", ATOM_GIMME, 0);
     class_addmethod(c, as_method(saveas), "saveas", ATOM_GIMME, 0);
-    for (const char *edit : {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow"})
+    for (const char *edit :
+         {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow", "dependencies"})
         class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
+    for (const char *command : kProjectCommands)
+        class_addmethod(c, as_method(project_command), command, ATOM_GIMME, 0);
     for (const char *step : {"undo", "redo"})
         class_addmethod(c, as_method(undo_command), step, ATOM_GIMME, 0);
     class_addmethod(c, as_method(selectall), "selectall", ATOM_GIMME, 0);

@@ -14,6 +14,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -203,6 +204,15 @@ long do_parameterwindow(t_patcherview *x, symbol *, long, atom *, atom *)
 
 long enable_parameterwindow(t_patcherview *x, symbol *) { return tree_hub(x) ? 1 : 0; }
 
+long do_dependencies(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (x->patcher && g_patcherview_popup_hooks.dependencies_show)
+        g_patcherview_popup_hooks.dependencies_show(x->patcher);
+    return 0;
+}
+
+long enable_dependencies(t_patcherview *x, symbol *) { return x->patcher ? 1 : 0; }
+
 // ---- Dispatch ----
 
 void *view_command(t_patcherview *x, symbol *s, long argc, atom *argv, atom *rv)
@@ -336,6 +346,7 @@ const Command kCommands[] = {
     {"dup", as_method(do_dup), as_method(enable_dup)},
     {"find", as_method(do_find), as_method(enable_find)},
     {"parameterwindow", as_method(do_parameterwindow), as_method(enable_parameterwindow)},
+    {"dependencies", as_method(do_dependencies), as_method(enable_dependencies)},
 };
 
 }  // namespace

@@ -67,5 +67,7 @@ struct patcherview_popup_hooks {
     void (*toolkit_stopping)();
     // The circle menu of an inlet of the box, for the view.
     void (*inlet_menu)(BoxComponent &box, object *view, long inlet);
+    // The dependency viewer of the patcher (jpatcherlib/projectwindows/).
+    void (*dependencies_show)(object *patcher);
 };
 extern patcherview_popup_hooks g_patcherview_popup_hooks;

@@ -889,11 +889,70 @@ def reference_sidebar(s, quit_patcher):
     s.screenshot("clue-on-hover")
 
 
+def project_window(s, quit_patcher):
+    """A project document opened as a user opens one shows the project
+    window: a header per category that has items and a row per item (the
+    missing one in the error colour, the implicit one faded). In a patcher,
+    File > Show Dependencies (ctrl+shift+d) lists what the patcher needs:
+    the abstraction its box names."""
+    song = os.path.join(s.folder, "Song")
+    for sub in ("patchers", "media", "data"):
+        os.makedirs(os.path.join(song, sub))
+    with open(os.path.join(song, "patchers", "main.kivpat"), "w") as f:
+        json.dump({"patcher": {"rect": [40.0, 40.0, 320.0, 220.0], "boxes": [], "lines": [],
+                               "dependency_cache": [{"name": "helper.kivpat"}]}}, f)
+    with open(os.path.join(song, "patchers", "helper.kivpat"), "w") as f:
+        json.dump({"patcher": {"rect": [40.0, 40.0, 320.0, 220.0], "boxes": [], "lines": []}}, f)
+    with open(os.path.join(song, "media", "kick.wav"), "wb") as f:
+        f.write(b"RIFF")
+    with open(os.path.join(song, "data", "notes.txt"), "w") as f:
+        f.write("a note\n")
+    item = {"kind": "file", "local": 1}
+    with open(os.path.join(song, "Song.kivproj"), "w") as f:
+        json.dump({"name": "Song", "viewrect": [60.0, 60.0, 400.0, 360.0], "contents": {
+            "patchers": {"main.kivpat": {"kind": "patcher", "local": 1, "toplevel": 1}},
+            "media": {"kick.wav": dict(item, kind="audiofile"),
+                      "gone.wav": dict(item, kind="audiofile")},
+            "data": {"notes.txt": dict(item, kind="textfile")}}}, f)
+
+    deps = os.path.join(s.folder, "deps.kivpat")
+    with open(os.path.join(s.folder, "wrap.kivpat"), "w") as f:
+        json.dump({"patcher": {"rect": [40.0, 40.0, 200.0, 120.0], "boxes": [], "lines": []}}, f)
+    with open(deps, "w") as f:
+        json.dump({"patcher": {"rect": [500.0, 80.0, 360.0, 200.0], "lines": [], "boxes": [
+            {"box": {"kivclass": "newobj", "id": "obj-1", "text": "wrap",
+                     "patching_rect": [20.0, 20.0, 60.0, 22.0]}}]}}, f)
+    s.start(os.path.join(song, "Song.kivproj"), deps)
+    project = s.window("Song.kivproj")
+    x, y = s.geometry(project)
+
+    # Drawn: three headers and five rows of light text on the dark tree.
+    def rows_drawn():
+        screen = s.screen()
+        return dark_count(screen, x + 10, y + 40, 370, 190) < 370 * 190 - 400
+    wait_for("the project window's rows to be drawn", rows_drawn)
+    s.screenshot("project-window")
+
+    patcher = s.window("deps.kivpat")
+    s.activate(patcher)
+    before = s.windows()
+    s.key("ctrl+shift+d")
+    viewer = s.new_window(before, "deps.kivpat Dependencies")
+    vx, vy = s.geometry(viewer)
+
+    def listed():
+        screen = s.screen()
+        return dark_count(screen, vx + 10, vy + 30, 290, 60) > 150
+    wait_for("the dependency viewer to list the patcher's dependencies", listed)
+    s.screenshot("dependency-viewer")
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
                                     parameter_window, palette_boxes_typed,
-                                    format_palette_colour, reference_sidebar)}
+                                    format_palette_colour, reference_sidebar,
+                                    project_window)}
 
 
 def main():

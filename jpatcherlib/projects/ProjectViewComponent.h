@@ -1,0 +1,56 @@
+// The project window's tree: one header row per category that has items,
+// the category's files below it. It knows nothing of projects: every row's
+// text, flags and menus come from the model object by message, and clicks,
+// selections, menus, keys and dropped files go back to it. One component per
+// patcher view showing a "projectview" box; the view owns it.
+#pragma once
+
+#include "kiv/object.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class ProjectViewComponent : public juce::Component
+{
+public:
+    // The row height of items in every project view (headers stay 24).
+    static int itemHeight;
+    static constexpr int headerHeight = 24;
+
+    ProjectViewComponent(object *box, object *model);
+    ~ProjectViewComponent() override;
+
+    // Rebuilds every row from the model, keeping the selected item through
+    // the model's cache and restore messages.
+    void regenerateTree();
+    // The first selected item's category and index; false when none is.
+    bool getSelection(symbol **category, long *index) const;
+    // Selects that item alone; nothing for a null category or index < 0.
+    void restoreSelection(symbol *category, long index);
+    void deselectAll();
+
+    object *getModel() const { return model; }
+    object *getBox() const { return box; }
+    juce::TreeView &getTreeView() { return tree; }
+
+    // A colour of the look by name, or the fallback when it has none.
+    static juce::Colour lookColour(const char *name, juce::Colour fallback);
+    // Asks the model whether it takes the files at the row, or drops them
+    // there (then rebuilds); header rows pass index 0, the root -1.
+    bool modelTakesFiles(symbol *category, long index, const juce::StringArray &files, bool drop);
+
+    // Shows the model's menu for the row and sends back what is chosen.
+    void showMenu(symbol *category, long index, bool header);
+
+    void paint(juce::Graphics &g) override;
+    void paintOverChildren(juce::Graphics &g) override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    void resized() override;
+
+private:
+    object *box;
+    object *model;
+    juce::TreeView tree;
+    std::unique_ptr<juce::TreeViewItem> root;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ProjectViewComponent)
+};

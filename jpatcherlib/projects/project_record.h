@@ -1,0 +1,137 @@
+// The project object's record, shared by the files of the project module
+// (the object, its folder operations, its window's protocol). Nothing
+// outside jpatcherlib/projects/ includes this; others use kiv/project.h.
+// Main thread only.
+#ifndef KIV_JPATCHERLIB_PROJECTS_PROJECT_RECORD_H
+#define KIV_JPATCHERLIB_PROJECTS_PROJECT_RECORD_H
+
+#include "kiv/defer.h"
+#include "kiv/filewatcher.h"
+#include "kiv/object.h"
+#include "kiv/pathcache.h"
+#include "kiv/symbol.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kivproject {
+
+// "patchers", "media", "code", "data", "externals", "other", in this order.
+constexpr long kCategoryCount = 6;
+
+struct Category {
+    const char *name;
+    std::vector<const char *> accepted;
+    std::vector<const char *> excluded;
+};
+
+struct Item {
+    std::string name;
+    std::string kind = "file";
+    bool toplevel = false;
+    bool explicit_ = false;
+    bool local = false;
+    bool missing = false;
+    bool changed = false;
+    bool marked = false;  // a parent of the item the view asked about
+    short folder = 0;     // 0: found by search; PROJECT_EMBEDDED_FOLDER: in memory
+    std::vector<Item *> parents;
+    std::string lname;
+    t_filewatcher *watcher = nullptr;  // on the item's own file, while started
+    object *embedded = nullptr;        // the device patcher a device's own item stands for
+
+    Item() = default;
+    Item(const Item &) = delete;
+    Item &operator=(const Item &) = delete;
+    ~Item();
+    long flags() const;
+};
+
+struct Slot {
+    symbol *path = nullptr;  // as given, or "<none>"
+    short folder = 0;
+    bool recursive = false;
+    bool enabled = true;
+    bool own = false;  // the project folder: first, recursive, enabled, fixed
+    symbol *label = nullptr;
+};
+
+// The project folder and its subfolders "patchers", "media", "data", "code"
+// and "other" are watched, in this order, while the project organizes itself.
+constexpr int kFolderWatcherCount = 6;
+
+struct State {
+    std::vector<std::unique_ptr<Item>> items[kCategoryCount];
+    std::unordered_map<std::string, Item *> byname;  // lower-case name -> item
+    std::vector<Slot> slots;
+    t_pathcache_fast *cache = nullptr;
+    std::vector<double> viewrect = {100, 100, 400, 500};
+    symbol *browsertext = nullptr;
+    int64_t creationdate = 0, modificationdate = 0;
+    long akvdtype = 0;
+    bool autoorganize = false, hideprojectwindow = false, showdependencies = true,
+         autolocalize = false, detailsvisible = false, readonly = false, preferlocal = false;
+    bool loading = false;  // applying the document: no write-back
+    bool dirty = false;
+    t_filewatcher *watchers[kFolderWatcherCount] = {};
+    object *window = nullptr;         // the project window's patcher, heard
+    object *devicepatcher = nullptr;  // a device's patcher, which owns the project
+    object *view = nullptr;           // its "projectview" box
+    std::string selected;             // the item the view's rebuild keeps selected
+    std::string pathname_answer;      // "getitempathname"'s text, valid until the next call
+    t_qelem *refresh = nullptr;       // sends the view "refresh" on the main thread's queue
+};
+
+struct t_project {
+    object ob;
+    symbol *name;
+    short folder;
+    long flags;
+    State *state;
+};
+
+symbol *S(const char *s);
+t_project *as_project(object *x);
+const char *category_name(long index);
+long category_of(const std::string &kind);
+long category_named(const std::string &name);
+std::string lowered(const std::string &s);
+bool skipped_folder(const char *name);
+Item *find_item(t_project *p, const std::string &name);
+long locate_item(t_project *p, Item *item, char *name, short *folder, bool *local);
+void rebuild_cache(t_project *p);
+void update_locations(t_project *p);
+void touched(t_project *p);
+// The item's dependencies become implicit items (a patcher item's only).
+void gather_dependencies(t_project *p, Item *item);
+
+// Notifies the project's clients with the item's location ("add", "delete",
+// "modified") and asks the view for a refresh.
+void notify_item(t_project *p, symbol *what, Item *item);
+void request_refresh(t_project *p);
+
+// The folder watchers (started only while the project organizes itself).
+void filewatchers_start(t_project *p);
+void filewatchers_stop(t_project *p);
+void filewatchers_free(t_project *p);
+void item_watch(t_project *p, Item *item);
+void item_unwatch(Item *item);
+
+// The project window: shown (made on first need), forgotten when its
+// patcher goes, closed with the project.
+void window_show(t_project *p);
+void window_forget(t_project *p, object *sender);
+void window_close(t_project *p);
+
+// Adds the device patcher's own item (embedded, top-level, explicit).
+void embed_item(t_project *p, object *patcher);
+
+// Adds the watchers' message, the commands and the window's protocol.
+void project_addmessages(kivclass *c);
+
+}  // namespace kivproject
+
+#endif

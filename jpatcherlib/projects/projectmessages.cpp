@@ -1,0 +1,518 @@
+// What the project answers beyond its document and lookup: the folder
+// watchers' "filechanged", the commands its window's menus and toolbar send,
+// the notifications it gives its clients ("add", "delete", "modified", with
+// the item's location), and the protocol through which the project window's
+// tree ("projectview" box) reads and edits it: categories by their name
+// symbol, items by their index within the category. Main thread only.
+
+#include "jpatcherlib/projects/project_record.h"
+
+#include "core/objects/callcast.h"
+#include "jpatcherlib/projects/commandtable.h"
+#include "core/objects/methodtable.h"
+#include "kiv/atom.h"
+#include "kiv/commands.h"
+#include "kiv/commonsyms.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/filedialog.h"
+#include "kiv/filetypes.h"
+#include "kiv/fileops.h"
+#include "kiv/globalsymbol.h"
+#include "kiv/sysfile.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/project.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace kivproject {
+
+void notify_item(t_project *p, symbol *what, Item *item)
+{
+    t_project_itemlocation where = {};
+    short folder = 0;
+    bool local = item->local;
+    if (locate_item(p, item, where.name, &folder, &local) == 0)
+        where.folder = folder;
+    else
+        std::snprintf(where.name, sizeof where.name, "%s", item->name.c_str());
+    object_notify(&p->ob, what, &where);
+    request_refresh(p);
+}
+
+namespace {
+
+void refresh_task(t_project *p)
+{
+    if (p->state && p->state->view)
+        object_method(p->state->view, S("refresh"));
+}
+
+// The item at the view's (category, index), or null.
+Item *item_at(t_project *p, symbol *category, long index)
+{
+    long c = category ? category_named(category->name) : -1;
+    if (c < 0 || index < 0 || index >= (long)p->state->items[c].size())
+        return nullptr;
+    return p->state->items[c][(size_t)index].get();
+}
+
+// ---- Watchers ----
+
+void msg_filechanged(t_project *p, const char *name, long)
+{
+    if (name && *name) {
+        Item *item = find_item(p, name);
+        if (!item)
+            return;
+        gather_dependencies(p, item);
+        notify_item(p, S("modified"), item);
+        return;
+    }
+    if (p->state->autoorganize && project_organize(&p->ob, 0))
+        return;
+    filewatchers_stop(p);
+    rebuild_cache(p);
+    update_locations(p);
+    request_refresh(p);
+    filewatchers_start(p);
+}
+
+// ---- Commands ----
+
+long has_folder(t_project *p, symbol *) { return p->folder ? 1 : 0; }
+long always(t_project *, symbol *) { return 1; }
+
+long do_consolidate(t_project *p, symbol *, long, atom *, atom *)
+{
+    project_consolidate(&p->ob, 1, 0);
+    return 0;
+}
+
+long do_deconsolidate(t_project *p, symbol *, long, atom *, atom *)
+{
+    project_consolidate(&p->ob, 0, 0);
+    return 0;
+}
+
+long do_snapshot(t_project *p, symbol *, long, atom *, atom *)
+{
+    project_consolidate(&p->ob, 1, 1);
+    return 0;
+}
+
+long do_showprojectfolder(t_project *p, symbol *, long, atom *, atom *)
+{
+    char name[KIV_PATH_MAX] = "";
+    short parent = 0;
+    if (!p->folder || path_getname(p->folder, name, &parent) != 0 || !parent)
+        return 0;
+    if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
+        object_method(ws, S("revealinfinder"), (void *)(intptr_t)parent, S(name));
+        object_free(ws);
+    }
+    return 0;
+}
+
+long do_showopenactions(t_project *p, symbol *, long, atom *, atom *)
+{
+    if (!p->folder)
+        return 0;
+    if (!path_exists(p->folder, "openactions.txt")) {
+        char name[] = "openactions.txt";
+        t_filehandle fh = nullptr;
+        if (path_createsysfile(name, p->folder, FOUR_CHAR_CODE('T', 'E', 'X', 'T'), &fh) == 0)
+            sysfile_close(fh);
+    }
+    // Shown in the file manager, to be edited there.
+    if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
+        object_method(ws, S("revealinfinder"), (void *)(intptr_t)p->folder, S("openactions.txt"));
+        object_free(ws);
+    }
+    return 0;
+}
+
+// Asks for an existing file and adds it, into the category given (or by
+// its kind).
+long add_existing(t_project *p)
+{
+    char name[KIV_PATH_MAX] = "";
+    short folder = 0;
+    t_fourcc type = 0;
+    if (open_dialog(name, &folder, &type, nullptr, 0) != 0)
+        return 0;
+    project_add_file(&p->ob, name, folder, -1, nullptr);
+    request_refresh(p);
+    return 0;
+}
+
+long add_new(t_project *p, symbol *category)
+{
+    char name[KIV_PATH_MAX] = "New File.kivpat";
+    short folder = category ? project_getpathforcategory(&p->ob, category->name) : p->folder;
+    t_fourcc types[] = {FOUR_CHAR_CODE('J', 'S', 'O', 'N'), FOUR_CHAR_CODE('T', 'E', 'X', 'T')};
+    t_fourcc type = types[0];
+    dialog_setkey(FOUR_CHAR_CODE('p', 's', 'p', 'j'));
+    if (folder)
+        saveasdialog_pathset(folder, 1);
+    if (saveasdialog_extended(name, &folder, &type, types, 2) != 0)
+        return 0;
+    t_filehandle fh = nullptr;
+    if (path_createsysfile(name, folder, type, &fh) != 0) {
+        object_error(&p->ob, "could not create file %s", name);
+        return 0;
+    }
+    if (type == types[0]) {
+        const char *empty =
+            "{\n\t\"patcher\" : {\n\t\t\"boxes\" : [],\n\t\t\"lines\" : []\n\t}\n}\n";
+        uint64_t n = std::strlen(empty);
+        sysfile_write(fh, &n, empty);
+    }
+    sysfile_close(fh);
+    rebuild_cache(p);
+    project_add_file(&p->ob, name, folder, -1, nullptr);
+    project_organize_setup(&p->ob, 0);
+    request_refresh(p);
+    return 0;
+}
+
+long do_addexistingfile(t_project *p, symbol *, long, atom *, atom *) { return add_existing(p); }
+long do_addnewfile(t_project *p, symbol *, long, atom *, atom *) { return add_new(p, nullptr); }
+
+long do_showitemdetails(t_project *p, symbol *, long, atom *, atom *)
+{
+    p->state->detailsvisible = !p->state->detailsvisible;
+    touched(p);
+    return 0;
+}
+
+const Command kCommands[] = {
+    {"showprojectfolder", as_method(do_showprojectfolder), as_method(has_folder)},
+    {"showopenactions", as_method(do_showopenactions), as_method(has_folder)},
+    {"consolidate", as_method(do_consolidate), as_method(has_folder)},
+    {"snapshot", as_method(do_snapshot), as_method(has_folder)},
+    {"deconsolidate", as_method(do_deconsolidate), as_method(has_folder)},
+    {"addnewfile", as_method(do_addnewfile), as_method(always)},
+    {"addexistingfile", as_method(do_addexistingfile), as_method(always)},
+    {"showitemdetails", as_method(do_showitemdetails), as_method(always)},
+};
+
+long msg_updatecommand(t_project *p, symbol *command, long *handled)
+{
+    return commands_update(&p->ob, kCommands, command, handled);
+}
+
+// ---- The view's protocol ----
+
+long msg_getnumcategories(t_project *) { return kCategoryCount; }
+
+symbol *msg_getcategoryreference(t_project *, long index)
+{
+    return index >= 0 && index < kCategoryCount ? S(category_name(index)) : nullptr;
+}
+
+long msg_getnumitemsforcategory(t_project *p, symbol *category)
+{
+    long c = category ? category_named(category->name) : -1;
+    return c < 0 ? 0 : (long)p->state->items[c].size();
+}
+
+// Name and kind go into buffers of KIV_PATH_MAX and 256 bytes.
+long msg_getitemincategory(t_project *p, symbol *category, long index, char *name, char *kind,
+                           long *flags)
+{
+    Item *item = item_at(p, category, index);
+    if (!item)
+        return 0;
+    if (name)
+        std::snprintf(name, KIV_PATH_MAX, "%s", item->name.c_str());
+    if (kind)
+        std::snprintf(kind, 256, "%s", item->kind.c_str());
+    if (flags)
+        *flags = item->flags();
+    return 1;
+}
+
+// The header text: the category's name with its first letter upper-case,
+// into a buffer of 256 bytes.
+void msg_getcategoryheadername(t_project *, symbol *category, char *out)
+{
+    if (!out)
+        return;
+    std::snprintf(out, 256, "%s", category ? category->name : "");
+    out[0] = (char)toupper((unsigned char)out[0]);
+}
+
+void msg_categoryitemdoubleclicked(t_project *p, symbol *category, long index)
+{
+    Item *item = item_at(p, category, index);
+    char name[KIV_PATH_MAX];
+    short folder = 0;
+    bool local = false;
+    if (item && locate_item(p, item, name, &folder, &local) == 0)
+        if (object *doc = onecopy_fileload(name, folder))
+            object_method(doc, _sym_vis);
+}
+
+void msg_categoryitemselected(t_project *p, symbol *, long)
+{
+    if (p->state->selected.empty())
+        for (auto &list : p->state->items)
+            for (auto &it : list)
+                it->marked = false;
+}
+
+const char *msg_getitempathname(t_project *p, symbol *category, long index)
+{
+    Item *item = item_at(p, category, index);
+    std::string &out = p->state->pathname_answer;
+    out.clear();
+    if (!item)
+        return out.c_str();
+    char name[KIV_PATH_MAX];
+    short folder = 0;
+    bool local = item->local;
+    if (item->missing || item->folder == PROJECT_EMBEDDED_FOLDER) {
+        out = item->name;
+    } else if (locate_item(p, item, name, &folder, &local) == 0) {
+        char full[KIV_PATH_MAX] = "";
+        path_topathname(folder, name, full);
+        out = full;
+    } else {
+        char text[KIV_PATH_MAX + 64];
+        std::snprintf(text, sizeof text, gensym_tr("unable to locate %s")->name,
+                      item->name.c_str());
+        out = text;
+    }
+    return out.c_str();
+}
+
+void msg_regenerate_cacheselection(t_project *p, symbol *category, long index)
+{
+    Item *item = item_at(p, category, index);
+    p->state->selected = item ? item->lname : std::string();
+}
+
+void msg_regenerate_restoreselection(t_project *p)
+{
+    std::string wanted = p->state->selected;
+    p->state->selected.clear();
+    if (wanted.empty() || !p->state->view)
+        return;
+    for (long c = 0; c < kCategoryCount; c++)
+        for (size_t i = 0; i < p->state->items[c].size(); i++)
+            if (p->state->items[c][i]->lname == wanted) {
+                object_method(p->state->view, S("restoreselection"), S(category_name(c)),
+                              (void *)(intptr_t)i);
+                return;
+            }
+}
+
+// 1 when the category takes every dropped file's kind.
+long msg_candropfiles(t_project *p, symbol *category, long, long count, atom *paths)
+{
+    long c = category ? category_named(category->name) : -2;
+    for (long i = 0; i < count; i++) {
+        symbol *kind = nullptr;
+        const char *path = atom_getsym(paths + i)->name;
+        filekind_getname_fromfilename(path, 0, &kind);
+        long wanted = category_of(kind && kind->name[0] ? kind->name : "file");
+        if (wanted < 0 || (c != -2 && wanted != c))
+            return 0;
+    }
+    (void)p;
+    return count > 0 ? 1 : 0;
+}
+
+long msg_dropfiles(t_project *p, symbol *category, long index, long count, atom *paths)
+{
+    long added = 0;
+    for (long i = 0; i < count; i++) {
+        char filename[KIV_PATH_MAX] = "";
+        short folder = 0;
+        if (path_frompathname(atom_getsym(paths + i)->name, &folder, filename) != 0)
+            continue;
+        if (!filename[0]) {
+            if (object_method(p, S("addfolder"), (void *)(intptr_t)folder))
+                added = 1;
+            continue;
+        }
+        if (project_add_file(&p->ob, filename, folder, category ? index : -1, nullptr))
+            added = 1;
+    }
+    if (added)
+        request_refresh(p);
+    return added;
+}
+
+void msg_deleteitem(t_project *p, symbol *category, long index)
+{
+    if (Item *item = item_at(p, category, index))
+        if (item->explicit_ && item->folder != PROJECT_EMBEDDED_FOLDER)
+            project_remove_item(&p->ob, item->name.c_str());
+}
+
+long msg_getdragdescription(t_project *p, symbol *category, long index, symbol **name,
+                            symbol **kind)
+{
+    Item *item = item_at(p, category, index);
+    if (!item)
+        return 0;
+    if (name)
+        *name = S(item->name.c_str());
+    if (kind)
+        *kind = S(item->kind.c_str());
+    return 1;
+}
+
+// The item menu: entries starting with "(" are shown disabled, "-" is a
+// separator. The list is owned by the caller (sysmem_freeptr).
+long msg_getcontextualmenu(t_project *p, symbol *category, long index, long *count, symbol ***items)
+{
+    Item *item = item_at(p, category, index);
+    if (!item || !count || !items)
+        return 0;
+    std::vector<const char *> entries;
+    if (!p->folder || item->missing || item->folder == PROJECT_EMBEDDED_FOLDER) {
+        entries = {"(Open", "(Reveal in Finder", "-", "Remove From Project"};
+    } else {
+        bool patcher = item->kind == "patcher";
+        entries = {"Open", "Reveal in Finder", "-",
+                   item->explicit_ ? "Remove From Project" : "Include in Project",
+                   patcher && item->explicit_
+                       ? (item->toplevel ? "Don't Open on Project Load" : "Open on Project Load")
+                       : "(Open on Project Load"};
+    }
+    *count = (long)entries.size();
+    *items = (symbol **)sysmem_newptr((long)(sizeof(symbol *) * entries.size()));
+    for (size_t i = 0; i < entries.size(); i++)
+        (*items)[i] = gensym_tr(entries[i]);
+    return 0;
+}
+
+void msg_contextualmenuresult(t_project *p, symbol *category, long index, long choice)
+{
+    Item *item = item_at(p, category, index);
+    if (!item)
+        return;
+    if (choice == 0) {
+        msg_categoryitemdoubleclicked(p, category, index);
+    } else if (choice == 1) {
+        char name[KIV_PATH_MAX];
+        short folder = 0;
+        bool local = false;
+        if (locate_item(p, item, name, &folder, &local) == 0)
+            if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
+                object_method(ws, S("revealinfinder"), (void *)(intptr_t)folder, S(name));
+                object_free(ws);
+            }
+    } else if (choice == 3) {
+        if (p->state->view)
+            object_method(p->state->view, S("deselect"));
+        if (!item->explicit_) {
+            item->explicit_ = true;
+            gather_dependencies(p, item);
+            touched(p);
+        } else {
+            project_remove_item(&p->ob, item->name.c_str());
+        }
+        request_refresh(p);
+    } else if (choice == 4 && item->kind == "patcher" && item->explicit_) {
+        item->toplevel = !item->toplevel;
+        touched(p);
+        request_refresh(p);
+    }
+}
+
+long msg_getheadercontextualmenu(t_project *, symbol *, long *count, symbol ***items)
+{
+    if (!count || !items)
+        return 0;
+    *count = 2;
+    *items = (symbol **)sysmem_newptr((long)(2 * sizeof(symbol *)));
+    (*items)[0] = gensym_tr("Add Existing File...");
+    (*items)[1] = gensym_tr("Add New File...");
+    return 0;
+}
+
+void msg_headercontextualmenuresult(t_project *p, symbol *category, long choice)
+{
+    if (choice == 0)
+        add_existing(p);
+    else if (choice == 1)
+        add_new(p, category);
+}
+
+void msg_update(t_project *p) { request_refresh(p); }
+
+void msg_unvis(t_project *p) { window_close(p); }
+
+long msg_notify(t_project *p, symbol *, symbol *msg, void *sender, void *)
+{
+    if (msg == _sym_free)
+        window_forget(p, (object *)sender);
+    return 0;
+}
+
+void msg_noop(t_project *) {}
+
+const class_methodentry kMessages[] = {
+    {"filechanged", as_method(msg_filechanged), ATOM_CANT},
+    {"update", as_method(msg_update), ATOM_CANT},
+    {"vis", as_method(msg_noop), ATOM_CANT},
+    {"unvis", as_method(msg_unvis), ATOM_CANT},
+    {"notify", as_method(msg_notify), ATOM_CANT},
+    {"updatecommand", as_method(msg_updatecommand), ATOM_CANT},
+    {"getnumcategories", as_method(msg_getnumcategories), ATOM_CANT},
+    {"getcategoryreference", as_method(msg_getcategoryreference), ATOM_CANT},
+    {"getnumitemsforcategory", as_method(msg_getnumitemsforcategory), ATOM_CANT},
+    {"getitemincategory", as_method(msg_getitemincategory), ATOM_CANT},
+    {"getcategoryheadername", as_method(msg_getcategoryheadername), ATOM_CANT},
+    {"categoryitemclicked", as_method(msg_noop), ATOM_CANT},
+    {"headeritemclicked", as_method(msg_noop), ATOM_CANT},
+    {"headeritemselected", as_method(msg_noop), ATOM_CANT},
+    {"categoryitemdoubleclicked", as_method(msg_categoryitemdoubleclicked), ATOM_CANT},
+    {"categoryitemselected", as_method(msg_categoryitemselected), ATOM_CANT},
+    {"getitempathname", as_method(msg_getitempathname), ATOM_CANT},
+    {"regenerate_cacheselection", as_method(msg_regenerate_cacheselection), ATOM_CANT},
+    {"regenerate_restoreselection", as_method(msg_regenerate_restoreselection), ATOM_CANT},
+    {"candropfiles", as_method(msg_candropfiles), ATOM_CANT},
+    {"dropfiles", as_method(msg_dropfiles), ATOM_CANT},
+    {"deleteitem", as_method(msg_deleteitem), ATOM_CANT},
+    {"getdragdescription", as_method(msg_getdragdescription), ATOM_CANT},
+    {"getcontextualmenu", as_method(msg_getcontextualmenu), ATOM_CANT},
+    {"contextualmenuresult", as_method(msg_contextualmenuresult), ATOM_CANT},
+    {"getheadercontextualmenu", as_method(msg_getheadercontextualmenu), ATOM_CANT},
+    {"headercontextualmenuresult", as_method(msg_headercontextualmenuresult), ATOM_CANT},
+    {"releaseresources", as_method(filewatchers_free), ATOM_CANT},
+};
+
+}  // namespace
+
+void request_refresh(t_project *p)
+{
+    if (!p->state->view)
+        return;
+    if (!p->state->refresh)
+        p->state->refresh = qelem_new(p, as_method(refresh_task));
+    qelem_set(p->state->refresh);
+}
+
+void project_addmessages(kivclass *c)
+{
+    class_addmethods(c, kMessages);
+    commands_add(c, kCommands);
+}
+
+}  // namespace kivproject

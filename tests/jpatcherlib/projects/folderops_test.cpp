@@ -1,0 +1,298 @@
+// A project's folder kept in order: item files sorted into their category
+// folders without a different file ever being overwritten, consolidation
+// gathering outside files in and keeping stray ones in "_DeletedItems",
+// zipped snapshots, the folder watcher sorting a file dropped in later, and
+// the notifications and view protocol the project window reads.
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/defer.h"
+#include "kiv/filetypes.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/project.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+#include "support/test_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text with every digit shown as '#': dated names by their shape.
+std::string shape(std::string s)
+{
+    for (char &c : s)
+        if (c >= '0' && c <= '9')
+            c = '#';
+    return s;
+}
+
+class ProjectFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fileformat_add(gensym(".wav"), gensym("WAVE"), 0, gensym("WAVE audio"),
+                       gensym("audiofile"));
+        fileformat_add(gensym(".js"), gensym("TEXT"), 0, gensym("Script"), gensym("javascript"));
+        tree.dir("Song");
+    }
+    void TearDown() override
+    {
+        if (project)
+            object_free(project);
+    }
+    object *open(const char *document = nullptr)
+    {
+        if (document)
+            tree.file("Song/Song.kivproj", document);
+        project = project_new(gensym("Song"), tree.id("Song"), 0);
+        return project;
+    }
+    bool exists(const char *rel) const { return fs::exists(tree.root / rel); }
+    std::string text(const char *rel) const
+    {
+        std::ifstream in(tree.root / rel);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Serves the main thread's queues until the condition holds (or a
+    // generous bound passes, for a machine under load).
+    template <typename F> bool eventually(F condition)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            sched_dequeue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    kivtest::TempTree tree;
+    object *project = nullptr;
+};
+
+TEST_F(ProjectFolder, OrganizingSortsItemFilesAndNeverOverwritesADifferentOne)
+{
+    tree.file("Song/a.wav", "RIFF");         // into "media"
+    tree.file("Song/x.js", "root version");  // clashes with a different code/x.js
+    tree.file("Song/code/x.js", "code version");
+    tree.file("Song/y.js", "same");  // identical to code/y.js: merged
+    tree.file("Song/code/y.js", "same");
+    fs::last_write_time(tree.root / "Song/y.js", fs::last_write_time(tree.root / "Song/code/y.js"));
+    tree.file("Song/media/z.js", "media copy");  // clashes outside the root: stays
+    tree.file("Song/code/z.js", "code copy");
+    tree.file("Song/stray.wav", "RIFF");  // no item: left alone without force
+    ASSERT_NE(open(), nullptr);
+    for (const char *name : {"a.wav", "x.js", "y.js", "z.js"})
+        project_add_file(project, name, tree.id("Song"), -1, nullptr);
+    project_add_file(project, "z.js", tree.id("Song/media"), -1, nullptr);
+
+    kivtest::ConsoleCapture console;
+    EXPECT_EQ(project_organize(project, 0), 1);
+    EXPECT_TRUE(exists("Song/media/a.wav"));
+    EXPECT_FALSE(exists("Song/a.wav"));
+    EXPECT_EQ(text("Song/code/x.js"), "code version");
+    EXPECT_FALSE(exists("Song/x.js"));
+    std::vector<fs::path> dated;
+    for (const auto &e : fs::directory_iterator(tree.root / "Song/duplicates"))
+        dated.push_back(e.path());
+    ASSERT_EQ(dated.size(), 1u);
+    EXPECT_EQ(shape(dated[0].filename().string()), "duplicates_####-##-##_##-##-##");
+    EXPECT_EQ(text(("Song/duplicates/" + dated[0].filename().string() + "/x.js").c_str()),
+              "root version");
+    EXPECT_TRUE(console.contains("Multiple files named x.js were found in the project folder. "
+                                 "The copy in the root was disabled to " +
+                                 dated[0].filename().string() + "."));
+    EXPECT_FALSE(exists("Song/y.js"));
+    EXPECT_EQ(text("Song/code/y.js"), "same");
+    EXPECT_TRUE(console.contains("Multiple identical files named y.js were found in the project "
+                                 "folder. Merged to code."));
+    EXPECT_EQ(text("Song/media/z.js"), "media copy");
+    EXPECT_EQ(text("Song/code/z.js"), "code copy");
+    EXPECT_TRUE(console.contains("Multiple files named z.js were found in the project folder "
+                                 "(this one in media). Please remove or rename any unused "
+                                 "copies."));
+    EXPECT_TRUE(exists("Song/stray.wav"));
+
+    // With force every file is sorted, items or not.
+    EXPECT_EQ(project_organize(project, 1), 1);
+    EXPECT_TRUE(exists("Song/media/stray.wav"));
+}
+
+TEST_F(ProjectFolder, CategoryFolderCopiesKeepWhatIsThere)
+{
+    tree.file("Outside/take.wav", "new");
+    tree.file("Song/media/take.wav", "old");
+    ASSERT_NE(open(), nullptr);
+    short got = -1;
+    EXPECT_EQ(project_copylocalfile(project, "media", "take.wav", tree.id("Outside"), &got), -1);
+    EXPECT_EQ(text("Song/media/take.wav"), "old");
+    tree.file("Outside/other.wav", "o");
+    EXPECT_EQ(project_copylocalfile(project, "media", "other.wav", tree.id("Outside"), &got), 0);
+    EXPECT_EQ(got, tree.id("Song/media"));
+    EXPECT_TRUE(exists("Outside/other.wav"));
+    EXPECT_EQ(project_movelocalfile(project, "data", "other.wav", tree.id("Song/media"), &got), 0);
+    EXPECT_TRUE(exists("Song/data/other.wav"));
+    EXPECT_FALSE(exists("Song/media/other.wav"));
+    EXPECT_EQ(project_getpathforcategory(project, "nosuch"), 0);
+}
+
+TEST_F(ProjectFolder, ConsolidatingGathersOutsideFilesAndKeepsStrayOnes)
+{
+    tree.file("Outside/loop.wav", "RIFF outside");
+    tree.file("Song/media/kick.wav", "RIFF kick");
+    tree.file("Song/junk.bin", "junk");
+    tree.file("Song/_DeletedItems/junk.bin", "older junk");
+    tree.file("Song/openactions.txt", "");
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ(project_add_file(project, "loop.wav", tree.id("Outside"), -1, nullptr), 1);
+    ASSERT_EQ(project_add_file(project, "kick.wav", tree.id("Song/media"), -1, nullptr), 1);
+    project_consolidate(project, 1, 0);
+    EXPECT_EQ(text("Song/media/loop.wav"), "RIFF outside");
+    EXPECT_TRUE(exists("Outside/loop.wav"));  // copied, never taken away
+    EXPECT_EQ(text("Song/media/kick.wav"), "RIFF kick");
+    EXPECT_FALSE(exists("Song/junk.bin"));
+    EXPECT_EQ(text("Song/_DeletedItems/junk.bin"), "older junk");
+    EXPECT_EQ(text("Song/_DeletedItems/junk-1.bin"), "junk");
+    EXPECT_FALSE(exists("Song/_ConsolidateTemp"));
+    EXPECT_TRUE(exists("Song/openactions.txt"));
+    EXPECT_TRUE(exists("Song/Song.kivproj"));
+    long flags = 0;
+    project_itemname_is_unique(project, "loop.wav", &flags);
+    EXPECT_TRUE(flags & PROJECT_ITEM_LOCAL);
+}
+
+TEST_F(ProjectFolder, SnapshotsAreZippedCopiesNamedWithTheTime)
+{
+    tree.file("Song/media/kick.wav", "RIFF kick");
+    tree.dir("Shots");
+    ASSERT_NE(open(), nullptr);
+    project_add_file(project, "kick.wav", tree.id("Song/media"), -1, nullptr);
+    char name[KIV_PATH_MAX];
+    project_snapshot_name(project, name, sizeof name);
+    EXPECT_EQ(shape(name), "Song_########_######.kivzip");
+    ASSERT_EQ(project_snapshot_tofile(project, "take", tree.id("Shots")), 0);
+    EXPECT_GT(fs::file_size(tree.root / "Shots/take.kivzip"), 0u);
+    // The consolidated copy it was made from is gone; the project is as it was.
+    EXPECT_FALSE(fs::exists(fs::path(std::getenv("TMPDIR")) / "take"));
+    EXPECT_TRUE(exists("Song/media/kick.wav"));
+}
+
+TEST_F(ProjectFolder, AFileDroppedIntoAnOrganizingProjectIsSortedWithoutARestart)
+{
+    ASSERT_NE(open("{\"name\": \"Song\", \"autoorganize\": 1}"), nullptr);
+    tree.file("Song/a.wav", "RIFF");
+    project_add_file(project, "a.wav", tree.id("Song"), -1, nullptr);
+    EXPECT_TRUE(eventually([&] { return exists("Song/media/a.wav"); }));
+    EXPECT_FALSE(exists("Song/a.wav"));
+}
+
+// ---- Notifications and the window's protocol ----
+
+struct Client {
+    object ob;
+};
+std::vector<std::pair<std::string, std::string>> g_heard;
+
+long client_notify(Client *, symbol *, symbol *msg, void *, void *data)
+{
+    auto *where = (t_project_itemlocation *)data;
+    if (msg == gensym("add") || msg == gensym("delete") || msg == gensym("modified"))
+        g_heard.emplace_back(msg->name, fs::path(where->name).filename().string());
+    return 0;
+}
+
+object *make_client()
+{
+    static kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("project_test_client", nullptr, nullptr, (long)sizeof(Client), nullptr, 0);
+        class_addmethod(c, kivtest::as_method(client_notify), "notify", ATOM_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    return (object *)object_alloc(c);
+}
+
+TEST_F(ProjectFolder, ClientsHearItemsComeAndGo)
+{
+    tree.file("Song/media/kick.wav", "RIFF");
+    ASSERT_NE(open(), nullptr);
+    object *client = make_client();
+    object_attach_byptr_register(client, project, gensym("nobox"));
+    g_heard.clear();
+    project_add_file(project, "kick.wav", tree.id("Song/media"), -1, nullptr);
+    project_remove_item(project, "kick.wav");
+    using Heard = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(g_heard, (Heard{{"add", "kick.wav"}, {"delete", "kick.wav"}}));
+    object_detach_byptr(client, project);
+    object_free(client);
+}
+
+std::vector<std::string> menu_of(object *p, const char *category, long index)
+{
+    long count = 0;
+    symbol **texts = nullptr;
+    object_method(p, gensym("getcontextualmenu"), gensym(category), (void *)index, &count, &texts);
+    std::vector<std::string> out;
+    for (long i = 0; i < count; i++)
+        out.push_back(texts[i]->name);
+    if (texts)
+        sysmem_freeptr(texts);
+    return out;
+}
+
+TEST_F(ProjectFolder, TheWindowReadsCategoriesItemsAndMenus)
+{
+    tree.file("Song/patchers/main.kivpat", "{\"patcher\":{\"boxes\":[]}}");
+    tree.file("Song/media/kick.wav", "RIFF");
+    ASSERT_NE(open(), nullptr);
+    project_add_file(project, "main.kivpat", tree.id("Song/patchers"), -1, nullptr);
+    project_add_file(project, "kick.wav", tree.id("Song/media"), -1, nullptr);
+    EXPECT_EQ((long)object_method(project, gensym("getnumcategories")), 6);
+    symbol *first = (symbol *)object_method(project, gensym("getcategoryreference"), (void *)0);
+    ASSERT_NE(first, nullptr);
+    char header[256];
+    object_method(project, gensym("getcategoryheadername"), first, header);
+    EXPECT_STREQ(header, "Patchers");
+    EXPECT_EQ((long)object_method(project, gensym("getnumitemsforcategory"), gensym("media")), 1);
+    char name[KIV_PATH_MAX], kind[256];
+    long flags = 0;
+    ASSERT_TRUE(object_method(project, gensym("getitemincategory"), gensym("patchers"), (void *)0,
+                              name, kind, &flags));
+    EXPECT_STREQ(name, "main.kivpat");
+    EXPECT_STREQ(kind, "patcher");
+    EXPECT_EQ(flags & (PROJECT_ITEM_TOPLEVEL | PROJECT_ITEM_EXPLICIT),
+              PROJECT_ITEM_TOPLEVEL | PROJECT_ITEM_EXPLICIT);
+    EXPECT_FALSE(object_method(project, gensym("getitemincategory"), gensym("media"), (void *)5,
+                               name, kind, &flags));
+    EXPECT_EQ(menu_of(project, "patchers", 0),
+              (std::vector<std::string>{"Open", "Reveal in Finder", "-", "Remove From Project",
+                                        "Don't Open on Project Load"}));
+    EXPECT_EQ(menu_of(project, "media", 0)[4], "(Open on Project Load");
+
+    // A file that goes away leaves a missing item with the disabled menu.
+    fs::remove(tree.root / "Song/media/kick.wav");
+    object_method(project, gensym("filechanged"), "", (void *)0);
+    EXPECT_EQ(menu_of(project, "media", 0),
+              (std::vector<std::string>{"(Open", "(Reveal in Finder", "-", "Remove From Project"}));
+    object_method(project, gensym("deleteitem"), gensym("media"), (void *)0);
+    EXPECT_EQ((long)object_method(project, gensym("getnumitemsforcategory"), gensym("media")), 0);
+}
+
+}  // namespace
