@@ -2,7 +2,7 @@
 // whatever their bytes, the help popup's markup holds its own link, line
 // breaks and nothing else as a tag, the outside text all escaped.
 
-#include "tests/probes/probes.h"
+#include "probes/probes.h"
 
 #include "kiv/console.h"
 #include "kiv/startup.h"

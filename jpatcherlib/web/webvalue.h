@@ -24,6 +24,15 @@ struct WebValue {
     std::vector<WebValue> items;                         // list
     std::vector<std::pair<std::string, WebValue>> keys;  // dictionary
 
+    // Defined below, once the type is complete: a pair holding the type
+    // cannot be made or destroyed before (some compilers check this early).
+    WebValue();
+    WebValue(const WebValue &);
+    WebValue(WebValue &&) noexcept;
+    WebValue &operator=(const WebValue &);
+    WebValue &operator=(WebValue &&) noexcept;
+    ~WebValue();
+
     static WebValue make_list()
     {
         WebValue v;
@@ -41,6 +50,13 @@ struct WebValue {
     // Sets the entry under a key, replacing one that is there.
     void set(const std::string &key, WebValue value);
 };
+
+inline WebValue::WebValue() = default;
+inline WebValue::WebValue(const WebValue &) = default;
+inline WebValue::WebValue(WebValue &&) noexcept = default;
+inline WebValue &WebValue::operator=(const WebValue &) = default;
+inline WebValue &WebValue::operator=(WebValue &&) noexcept = default;
+inline WebValue::~WebValue() = default;
 
 // ---- Atoms and dictionaries (browser side) ----
 
