@@ -30,6 +30,7 @@
 #include "core/values/atomtext.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -410,6 +411,11 @@ void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
             long n = 0;
             atom *v = nullptr;  // the dictionary's own atoms
             if (dictionary_getatoms((t_dictionary *)inst, keys[i], &n, &v) || n <= 0)
+                continue;
+            // An attribute of atoms keeps only the pointer of an object
+            // (a dictionary a document put here): the document frees it
+            // once read, so such an entry makes no attribute.
+            if (std::any_of(v, v + n, [](const atom &a) { return atom_gettype(&a) == ATOM_OBJ; }))
                 continue;
             if (!object_attr_get(b, keys[i]))
                 object_addattr_atoms(b, keys[i]->name, _sym_atom,

@@ -148,6 +148,21 @@ TEST_F(FrozenTest, InstanceAttributesRoundTrip)
         << box_json(doc.first());
 }
 
+TEST_F(FrozenTest, AnInstanceAttributeHoldingADictionaryIsNotKept)
+{
+    // The document's dictionaries are freed once it is read: an attribute
+    // keeping one would be written from freed memory at the next save.
+    const std::string box = R"({"kivclass":"kivtest.node","id":"obj-1",)"
+                            R"("instance_attributes":{"nested":{"label":"e"},"extra":[1]}})";
+    Patcher doc(patcher_with("[]", box));
+    ASSERT_NE(doc.first(), nullptr);
+    EXPECT_EQ(object_attr_get(doc.first(), gensym("nested")), nullptr);
+    EXPECT_NE(object_attr_get(doc.first(), gensym("extra")), nullptr);
+    EXPECT_NE(box_json(doc.first()).find(R"("instance_attributes":{"extra":[1]})"),
+              std::string::npos)
+        << box_json(doc.first());
+}
+
 TEST_F(FrozenTest, SavedAttributeAttributesApplyAtReady)
 {
     Patcher doc(patcher_with(
