@@ -24,6 +24,7 @@
 #include "kiv/sysmem.h"
 
 #include <cctype>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -97,14 +98,19 @@ t_hashtab *object_table(void *x)
 }
 
 // A class hook, looked up once and cached in the class record (none: all
-// bits set).
+// bits set). Threads reading a class's attributes for the first time may
+// look it up together: they find the same answer, and the cache is read and
+// written whole.
 method class_hook(kivclass *c, method *cache, symbol *selector)
 {
-    if (!*cache) {
+    std::atomic_ref<method> slot(*cache);
+    method hook = slot.load(std::memory_order_relaxed);
+    if (!hook) {
         messlist *entry = class_messlist_find(c, selector);
-        *cache = entry && entry->function ? entry->function : kNoHook;
+        hook = entry && entry->function ? entry->function : kNoHook;
+        slot.store(hook, std::memory_order_relaxed);
     }
-    return *cache == kNoHook ? nullptr : *cache;
+    return hook == kNoHook ? nullptr : hook;
 }
 
 // Splits a selector into the attribute name and whether a getter is asked

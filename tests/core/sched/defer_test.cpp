@@ -203,6 +203,9 @@ TEST(Qelem, UnsetAndFreeTakeElementsOutOfTheQueue)
 TEST(Qelem, ServiceRunsAtMostTenInOrderAndFrontGoesFirst)
 {
     kivtest::in_fresh_process([&] {
+        // What start-up left queued (a folder watcher's first call, a
+        // deferred notice) would take some of the first service's ten turns.
+        drain();
         g_order.clear();
         Elements e(15);
         for (t_qelem *q : e.q)
