@@ -19,7 +19,9 @@
 #include "kiv/object.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/xmltree.h"
 
 #include <cstring>
 #include <map>
@@ -244,25 +246,13 @@ symbol *ownerbase_selection(t_dictionary *selection, const char *key, symbol *fa
 
 std::string ownerbase_markupescape(const char *text)
 {
-    std::string out;
-    for (const char *p = text ? text : ""; *p; ++p) {
-        switch (*p) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += *p;
-        }
-    }
+    const char *t = text ? text : "";
+    long length = (long)strlen(t);
+    char *escaped = xmltree_convert_entities(t, &length);
+    if (!escaped)
+        return t;  // nothing to escape
+    std::string out(escaped, (size_t)length);
+    sysmem_freeptr(escaped);
     return out;
 }
 
