@@ -15,7 +15,8 @@
 #include "parameter/paramhub.h"
 #include "parameter/paramobject.h"
 
-#include "core/sched/clock.h"  // whether the update-limit clock is set
+#include "core/objects/obex.h"  // the parameter of an owner, read on every change
+#include "core/sched/clock.h"   // whether the update-limit clock is set
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -244,8 +245,7 @@ long object_valueof_get(object *owner, object *, long *argc, atom **argv)
 
 long object_valueof_set(object *owner, object *, long argc, atom *argv)
 {
-    t_param_object *p = nullptr;
-    object_obex_lookup(owner, sym_parameter(), (object **)&p);
+    auto *p = (t_param_object *)obex_parameter_get(owner);
     if (argc < 1 || !argv || !p)
         return 0;
     long state = param_get_setting_state(p);

@@ -6,6 +6,7 @@
 #include "parameter/paramhub.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/obex.h"  // the hub, read on every value change
 
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
@@ -149,12 +150,11 @@ t_hashtab *param_hub_registry(object *holder)
 
 t_param_hub *parameter_get_hub_for_patcher(object *holder, long create)
 {
-    // Asked on every value change: the key is looked up once.
+    // Asked on every value change.
     static symbol *const sym_hub = gensym("_parameter_hub");
     if (!holder)
         return nullptr;
-    object *found = nullptr;
-    if (object_obex_lookup(holder, sym_hub, &found) == 0 && found)
+    if (object *found = obex_parameter_hub_get(holder))
         return (t_param_hub *)found;
     if (!create)
         return nullptr;

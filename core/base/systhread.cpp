@@ -68,12 +68,14 @@ pthread_mutex_t g_creation_mutex = PTHREAD_MUTEX_INITIALIZER;
 _systhread_mutex g_global_critical = {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP};
 
 std::atomic<bool> g_initialised{false};
-pthread_t g_main_thread;
 void *g_main_stackbase = nullptr;
-// Timer key: the thread's stack base, non-null exactly on timer threads.
-// Audio key: the thread's audio nesting count, non-zero on audio threads.
-pthread_key_t g_timer_key;
-pthread_key_t g_audio_key;
+// The thread's roles, asked on every read of the scheduler's time: the
+// timer thread's stack base, non-null exactly on timer threads, and the
+// thread's audio nesting count, non-zero on audio threads.
+constinit thread_local void *t_timer_stackbase KIV_TLS_IE = nullptr;
+constinit thread_local intptr_t t_audio_depth KIV_TLS_IE = 0;
+// Set on the thread that ran systhread_init, the main thread.
+constinit thread_local bool t_main KIV_TLS_IE = false;
 
 struct StartRecord {
     void *(*entry)(void *);
@@ -250,35 +252,24 @@ KIV_EXPORT void systhread_eliminatedenormals(void)
 
 // ---- Thread marks ----
 
-KIV_EXPORT short systhread_ismainthread(void)
-{
-    return g_initialised && pthread_equal(pthread_self(), g_main_thread);
-}
+KIV_EXPORT short systhread_ismainthread(void) { return t_main; }
 
-KIV_EXPORT short systhread_istimerthread(void)
-{
-    return g_initialised && pthread_getspecific(g_timer_key) != nullptr;
-}
+KIV_EXPORT short systhread_istimerthread(void) { return t_timer_stackbase != nullptr; }
 
-KIV_EXPORT short systhread_isaudiothread(void)
-{
-    return g_initialised && pthread_getspecific(g_audio_key) != nullptr;
-}
+KIV_EXPORT short systhread_isaudiothread(void) { return t_audio_depth != 0; }
 
 KIV_EXPORT void systhread_markasaudiothread_begin(void)
 {
     if (!g_initialised)
         return;
-    intptr_t count = (intptr_t)pthread_getspecific(g_audio_key);
-    pthread_setspecific(g_audio_key, (void *)(count + 1));
+    t_audio_depth++;
 }
 
 KIV_EXPORT void systhread_markasaudiothread_end(void)
 {
     if (!g_initialised)
         return;
-    intptr_t count = (intptr_t)pthread_getspecific(g_audio_key);
-    pthread_setspecific(g_audio_key, (void *)(count - 1));
+    t_audio_depth--;
 }
 
 // ---- Keys ----
@@ -782,7 +773,7 @@ KIV_EXPORT void *systhread_getstackbase(void)
     if (main && g_main_stackbase)
         return g_main_stackbase;
     if (g_initialised) {
-        if (void *recorded = pthread_getspecific(g_timer_key))
+        if (void *recorded = t_timer_stackbase)
             return recorded;
     }
     return compute_stackbase(main);
@@ -790,18 +781,16 @@ KIV_EXPORT void *systhread_getstackbase(void)
 
 KIV_EXPORT void systhread_timerstacksetup(void)
 {
-    if (!g_initialised || systhread_ismainthread() || pthread_getspecific(g_timer_key))
+    if (!g_initialised || systhread_ismainthread() || t_timer_stackbase)
         return;
-    pthread_setspecific(g_timer_key, compute_stackbase(false));
+    t_timer_stackbase = compute_stackbase(false);
 }
 
 KIV_EXPORT void systhread_init(void)
 {
     if (g_initialised)
         return;
-    pthread_key_create(&g_timer_key, nullptr);
-    pthread_key_create(&g_audio_key, nullptr);
-    g_main_thread = pthread_self();
+    t_main = true;
     g_initialised = true;
     g_main_stackbase = compute_stackbase(true);
 }

@@ -5,6 +5,9 @@
 
 #include "kiv/systhread.h"
 
+// Thread-local storage reached with one %fs-relative access, no call.
+#define KIV_TLS_IE __attribute__((tls_model("initial-exec")))
+
 // Waits on the condition for at most the given number of seconds (relative,
 // measured on the monotonic clock). Answers 0 when signalled, ETIMEDOUT when the
 // time ran out, or another platform error. A time too large to convert waits

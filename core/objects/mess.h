@@ -6,7 +6,7 @@
 
 #pragma once
 
-#include "core/objects/outlet.h"  // KIV_TLS_IE
+#include "core/base/systhread.h"  // KIV_TLS_IE
 #include "kiv/mess.h"
 
 // The object most recently made through the legacy creation receiver (the

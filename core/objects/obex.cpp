@@ -489,6 +489,33 @@ KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value)
     return hashtab_lookup(table, key, value) == 0 ? 0 : KIV_ERR_GENERIC;
 }
 
+namespace {
+object *mirrored_entry(void *x, object *obex_rare::*field, symbol *key)
+{
+    kivclass *c = x ? object_class_inline(x) : nullptr;
+    if (obex_holdable_class(c)) {
+        obex_rare *q = obex_rare_of(as_record(class_slot_get((object *)x, c)));
+        if (object *found =
+                q ? std::atomic_ref<object *>(q->*field).load(std::memory_order_acquire) : nullptr)
+            return found;
+    }
+    // No mirror set: the general lookup tells a table handed in, or none.
+    object *found = nullptr;
+    object_obex_lookup(x, key, &found);
+    return found;
+}
+}  // namespace
+
+object *obex_parameter_get(void *x)
+{
+    return mirrored_entry(x, &obex_rare::parameter, g_key_parameter);
+}
+
+object *obex_parameter_hub_get(void *x)
+{
+    return mirrored_entry(x, &obex_rare::parameter_hub, g_key_parameter_hub);
+}
+
 KIV_EXPORT long object_obex_lookuplong(void *x, symbol *key, long *value)
 {
     object *found = nullptr;

@@ -9,6 +9,7 @@
 #include "kiv/object.h"
 #include "core/objects/callcast.h"
 #include "kiv/outlet.h"
+#include "core/base/systhread.h"  // KIV_TLS_IE
 
 // A connection record: an object of class "dll" with a full header, so that
 // it can carry an extension (monitors are kept there). The fields after
@@ -39,8 +40,6 @@ static_assert(sizeof(dll) == 88, "a connection fits a 96-byte heap block");
 
 #define KIV_LIKELY(x) __builtin_expect(!!(x), 1)
 #define KIV_UNLIKELY(x) __builtin_expect(!!(x), 0)
-// Thread-local storage reached with one %fs-relative access, no call.
-#define KIV_TLS_IE __attribute__((tls_model("initial-exec")))
 
 // The shapes receivers' methods are called with on the send path.
 namespace connection_calls {
