@@ -21,6 +21,9 @@ inline void in_fresh_process(const std::function<void()> &body)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // The test's failures are written to standard output, and only
+            // the child's standard error is shown when it fails.
+            dup2(2, 1);
             body();
             fflush(stdout);
             fflush(stderr);

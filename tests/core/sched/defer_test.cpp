@@ -389,6 +389,8 @@ TEST(Sysqelem, SetsMergeAndTheThrottleBoundsAService)
 TEST(Qelem, DisabledQueueRunsNothingAndThrottleAnswersItsOldValue)
 {
     kivtest::in_fresh_process([&] {
+        // A service of one element must find one of these two first.
+        drain();
         g_order.clear();
         Elements e(2);
         qelem_set(e.q[0]);
