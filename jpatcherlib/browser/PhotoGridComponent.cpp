@@ -27,9 +27,17 @@ void PhotoGridContentComponent::clear()
 
 void PhotoGridContentComponent::addItem(const PhotoEntry &entry)
 {
-    items.push_back(std::make_unique<PhotoItemComponent>(*this, (int)items.size(), entry));
+    const int i = (int)items.size();
+    items.push_back(std::make_unique<PhotoItemComponent>(*this, i, entry));
     addAndMakeVisible(*items.back());
-    layout(getWidth());
+    // Only the new cell is placed: a long list fills without laying every
+    // earlier item out again.
+    if (side <= 0) {
+        layout(getWidth());
+        return;
+    }
+    items.back()->setBounds((i % columns) * side, (i / columns) * side, side, side);
+    setSize(getWidth(), photogeometry::contentHeight(getWidth(), columns, i + 1));
 }
 
 PhotoItemComponent *PhotoGridContentComponent::getItem(int index) const
@@ -53,7 +61,8 @@ void PhotoGridContentComponent::layout(int width)
 void PhotoGridContentComponent::setSelection(const juce::SparseSet<int> &indices)
 {
     selection.clear();
-    for (int i = 0; i < indices.size(); i++)
+    // A single-selection grid keeps the first index given.
+    for (int i = 0; i < indices.size() && (multiselect || selection.isEmpty()); i++)
         if (indices[i] >= 0 && indices[i] < (int)items.size())
             selection.addRange({indices[i], indices[i] + 1});
     if (!selection.contains(lastSelected))

@@ -4,8 +4,6 @@
 // square cell.
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
-
 namespace photogeometry {
 
 // Columns of a grid W pixels wide: 2 below 101, else W over the item size
@@ -18,8 +16,12 @@ int contentHeight(int width, int columns, int items);
 
 // What of a source of sw by sh goes into a cell picture of side by side:
 // the source area taken and the area of the cell it is drawn into.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Area &) const = default;
+};
 struct Fit {
-    juce::Rectangle<int> source, target;
+    Area source, target;
 };
 // Fill (scaling 0) takes the largest square, from the middle with centring
 // on, else from the top or left; fit (scaling on) never enlarges and draws

@@ -47,9 +47,8 @@ juce::Image fitted(t_jsurface *surface, int side, const t_photogrid *box)
         juce::Graphics g(picture);
         g.fillAll(colour_of(box->imagebgcolor));
         g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-        g.drawImage(source, f.target.getX(), f.target.getY(), f.target.getWidth(),
-                    f.target.getHeight(), f.source.getX(), f.source.getY(), f.source.getWidth(),
-                    f.source.getHeight());
+        g.drawImage(source, f.target.x, f.target.y, f.target.width, f.target.height,
+                    f.source.x, f.source.y, f.source.width, f.source.height);
     }
     jgraphics_surface_destroy(surface);
     return picture;

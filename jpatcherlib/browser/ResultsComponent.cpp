@@ -2,11 +2,12 @@
 
 #include "jpatcherlib/browser/ResultsComponent.h"
 
-ResultsComponent::ResultsComponent(t_results *box) : model(box), list({}, &model)
+ResultsComponent::ResultsComponent(t_results *owner)
+    : model(owner), list({}, &model), multiselect(owner->multiselect != 0)
 {
     model.setListBox(&list);
     list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    list.setMultipleSelectionEnabled(box->multiselect != 0);
+    list.setMultipleSelectionEnabled(multiselect);
     addAndMakeVisible(list);
 }
 
@@ -27,7 +28,8 @@ void ResultsComponent::setSelected(const juce::SparseSet<int> &rows)
 {
     juce::SparseSet<int> kept;
     const int count = model.getNumRows();
-    for (int i = 0; i < rows.size(); i++)
+    // A single-selection list keeps the first row given.
+    for (int i = 0; i < rows.size() && (multiselect || kept.isEmpty()); i++)
         if (rows[i] >= 0 && rows[i] < count)
             kept.addRange({rows[i], rows[i] + 1});
     list.setSelectedRows(kept, juce::sendNotification);

@@ -26,6 +26,7 @@ public:
 private:
     ResultsModel model;
     juce::ListBox list;
+    const bool multiselect;  // read once, when the view's list is made
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ResultsComponent)
 };

@@ -64,9 +64,8 @@ juce::Image make(const Request &r)
     juce::Graphics g(picture);
     g.fillAll(r.background);
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-    g.drawImage(source, f.target.getX(), f.target.getY(), f.target.getWidth(),
-                f.target.getHeight(), f.source.getX(), f.source.getY(), f.source.getWidth(),
-                f.source.getHeight());
+    g.drawImage(source, f.target.x, f.target.y, f.target.width, f.target.height, f.source.x,
+                f.source.y, f.source.width, f.source.height);
     return picture;
 }
 

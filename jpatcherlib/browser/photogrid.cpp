@@ -27,7 +27,16 @@ kivclass *g_class = nullptr;
 
 symbol *S(const char *s) { return gensym(s); }
 
-PhotoGridComponent *newest(t_photogrid *x) { return x->newest ? x->newest->getComponent() : nullptr; }
+// The list of the newest view still open: the one recorded last, else the
+// last of the others.
+PhotoGridComponent *newest(t_photogrid *x)
+{
+    if (PhotoGridComponent *c = x->newest ? x->newest->getComponent() : nullptr)
+        return c;
+    PhotoGridComponent *last = nullptr;
+    x->components->forEach([&](PhotoGridComponent &c) { last = &c; });
+    return last;
+}
 
 template <class Function> void each_grid(t_photogrid *x, Function f)
 {

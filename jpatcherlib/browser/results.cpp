@@ -20,7 +20,16 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-ResultsComponent *newest(t_results *x) { return x->newest ? x->newest->getComponent() : nullptr; }
+// The list of the newest view still open: the one recorded last, else the
+// last of the others.
+ResultsComponent *newest(t_results *x)
+{
+    if (ResultsComponent *c = x->newest ? x->newest->getComponent() : nullptr)
+        return c;
+    ResultsComponent *last = nullptr;
+    x->components->forEach([&](ResultsComponent &c) { last = &c; });
+    return last;
+}
 
 void results_newpatcherview(t_results *x, object *view)
 {
@@ -38,8 +47,7 @@ void results_viewnothing(t_results *, object *) {}
 
 void results_refresh(t_results *x)
 {
-    if (ResultsComponent *c = newest(x))
-        c->refresh();
+    x->components->forEach([](ResultsComponent &c) { c.refresh(); });
     object_notify(x, gensym("results_refreshed"), nullptr);
 }
 
