@@ -128,6 +128,7 @@ KIV_EXPORT void internals_initclass(void)
     // The file browser's boxes, made by class name in its panels.
     results_initclass();
     photogrid_initclass();
+    rolodex_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

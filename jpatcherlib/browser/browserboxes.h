@@ -1,8 +1,10 @@
 // The file browser's boxes, made by class name in the browser's panels and
-// windows: "results" (a list fed by a controller) and "photogrid" (a grid
-// of thumbnails fed by the same controllers). Each set-up registers its
+// windows: "results" (a list fed by a controller), "photogrid" (a grid
+// of thumbnails fed by the same controllers) and "rolodex" (a strip of
+// index tabs for an alphabetical list). Each set-up registers its
 // class in "box" once; start-up calls them.
 #pragma once
 
 void results_initclass(void);
 void photogrid_initclass(void);
+void rolodex_initclass(void);
