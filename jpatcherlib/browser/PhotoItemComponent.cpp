@@ -148,10 +148,12 @@ bool PhotoItemComponent::overButton(juce::Point<int> p) const
 void PhotoItemComponent::paintTexts(juce::Graphics &g)
 {
     char *text = nullptr, *info = nullptr;
-    photogrid_gettext(grid.getBox(), index, &text, &info);
+    char mustfree = 0;
+    photogrid_gettext(grid.getBox(), index, &text, &info, &mustfree);
+    // Copied, then released when the controller made them for this call.
+    const juce::String name = resultsprotocol::takeText(text, mustfree);
+    const juce::String more = resultsprotocol::takeText(info, mustfree);
     const int w = getWidth(), h = getHeight(), half = (int)std::floor((h - 2) * 0.5);
-    const juce::String name = juce::String::fromUTF8(text ? text : "");
-    const juce::String more = juce::String::fromUTF8(info ? info : "");
     g.setColour(juce::Colours::white);
     g.setFont(juce::Font("Arial", 12.0f, juce::Font::bold));
     if (more.isNotEmpty()) {

@@ -287,14 +287,11 @@ void photogrid_mousetrack(t_photogrid *x, long index)
         object_method(x->controller, S("results_displayinfo"), (void *)(intptr_t)index);
 }
 
-// The grid never releases the texts: a grid's controller answers with
-// strings it keeps.
-void photogrid_gettext(t_photogrid *x, long index, char **text, char **info)
+void photogrid_gettext(t_photogrid *x, long index, char **text, char **info, char *mustfree)
 {
-    char mustfree = 0;
     if (x->controller)
         object_method(x->controller, S("results_getitem"), (void *)(intptr_t)index, nullptr, text,
-                      nullptr, info, &mustfree);
+                      nullptr, info, mustfree);
 }
 
 void photogrid_initclass(void)

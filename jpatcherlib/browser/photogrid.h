@@ -44,4 +44,6 @@ struct t_photogrid {
 // Asks the box's own message (its controller's answer) for the item.
 void photogrid_mouse(t_photogrid *x, long index, long clicks, long down);
 void photogrid_mousetrack(t_photogrid *x, long index);
-void photogrid_gettext(t_photogrid *x, long index, char **text, char **info);
+// The item's text and information; *mustfree set when the caller is to
+// release both strings with sysmem_freeptr once it has copied them.
+void photogrid_gettext(t_photogrid *x, long index, char **text, char **info, char *mustfree);

@@ -153,6 +153,9 @@ TEST(PhotoGridWindow, AScrolledPagePaintsOnlyTheCellsShown)
         std::ofstream{file};
         kivtest::add_file_result(controller, file);
     }
+    // Cells without pictures show their texts, made for each question here:
+    // the grid must free them (the leak check would fail the run otherwise).
+    controller->freeable = true;
     kivtest::LockedWindow window(document(name->name, "none", 240).c_str());
     name->thing = nullptr;
     ASSERT_NE(window.view, nullptr);

@@ -13,6 +13,9 @@
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <cstring>
 
 #include <filesystem>
 #include <set>
@@ -27,6 +30,7 @@ struct ResultsController {
     std::vector<std::string> *texts;     // one a row
     std::vector<t_dictionary *> *items;  // the photo grid's "getnthresult" answers
     std::set<long> *submenus;            // rows with submenu entries
+    bool freeable;  // texts made anew for each question, for the asker to free
 };
 
 namespace results_controller {
@@ -38,15 +42,23 @@ inline void count(ResultsController *x, long *n)
     note(x, "count");
     *n = (long)x->texts->size();
 }
+inline char *copy_text(const std::string &s)
+{
+    auto *p = (char *)sysmem_newptr((long)s.size() + 1);
+    memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
 inline void getitem(ResultsController *x, long row, long, char **text, void *, char **info,
                     char *mustfree)
 {
-    if (row >= 0 && row < (long)x->texts->size())
-        *text = (char *)(*x->texts)[(size_t)row].c_str();
+    if (row < 0 || row >= (long)x->texts->size())
+        return;
+    const std::string &shown = (*x->texts)[(size_t)row];
+    *text = x->freeable ? copy_text(shown) : (char *)shown.c_str();
     if (info)
-        *info = (char *)"";
+        *info = x->freeable ? copy_text("picture") : (char *)"";
     if (mustfree)
-        *mustfree = 0;
+        *mustfree = x->freeable;
 }
 inline void itemcolors(ResultsController *, long row, long selected, t_jrgba *bg, t_jrgba *frame,
                        t_jrgba *text)
