@@ -129,6 +129,7 @@ KIV_EXPORT void internals_initclass(void)
     results_initclass();
     photogrid_initclass();
     rolodex_initclass();
+    details_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
