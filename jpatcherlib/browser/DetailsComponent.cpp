@@ -38,9 +38,9 @@ juce::Colour colour_of(object *box, const char *attribute)
     atom *atoms = nullptr;
     juce::Colour c = juce::Colours::transparentBlack;
     if (object_attr_getvalueof(box, gensym(attribute), &count, &atoms) == 0 && count >= 4)
-        c = juce::Colour::fromFloatRGBA((float)atom_getfloat(atoms), (float)atom_getfloat(atoms + 1),
-                                        (float)atom_getfloat(atoms + 2),
-                                        (float)atom_getfloat(atoms + 3));
+        c = juce::Colour::fromFloatRGBA(
+            (float)atom_getfloat(atoms), (float)atom_getfloat(atoms + 1),
+            (float)atom_getfloat(atoms + 2), (float)atom_getfloat(atoms + 3));
     sysmem_freeptr(atoms);
     return c;
 }

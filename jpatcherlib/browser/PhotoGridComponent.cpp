@@ -10,8 +10,7 @@
 
 PhotoGridContentComponent::PhotoGridContentComponent(t_photogrid *b)
     : box(b), multiselect(b->multiselect != 0)
-{
-}
+{}
 
 PhotoGridContentComponent::~PhotoGridContentComponent() { clear(); }
 
@@ -79,8 +78,7 @@ void PhotoGridContentComponent::selectForPress(int index, const juce::ModifierKe
             selection.addRange({index, index + 1});
     } else if (multiselect && mods.isShiftDown() && lastSelected >= 0) {
         selection.clear();
-        selection.addRange(
-            {juce::jmin(index, lastSelected), juce::jmax(index, lastSelected) + 1});
+        selection.addRange({juce::jmin(index, lastSelected), juce::jmax(index, lastSelected) + 1});
     } else if (!(multiselect && selection.contains(index))) {
         selection.clear();
         selection.addRange({index, index + 1});
@@ -100,8 +98,8 @@ void PhotoGridContentComponent::setPreviewItem(int index)
 void PhotoGridContentComponent::paint(juce::Graphics &g)
 {
     const t_jrgba &c = box->bgcolor;
-    g.fillAll(juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                          (float)c.alpha));
+    g.fillAll(
+        juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha));
 }
 
 PhotoGridComponent::PhotoGridComponent(t_photogrid *box) : content(box)

@@ -21,8 +21,7 @@ std::atomic<int> g_paints{0};
 
 juce::Colour colour_of(const t_jrgba &c)
 {
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                       (float)c.alpha);
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
 }
 
 juce::Colour named(const char *name, juce::Colour fallback)
@@ -41,14 +40,14 @@ juce::Image fitted(t_jsurface *surface, int side, const t_photogrid *box)
     juce::Image picture;
     if (source.isValid() && side > 0) {
         const photogeometry::Fit f =
-            photogeometry::fit(source.getWidth(), source.getHeight(), side,
-                               box->scalingmode != 0, box->centeringmode != 0);
+            photogeometry::fit(source.getWidth(), source.getHeight(), side, box->scalingmode != 0,
+                               box->centeringmode != 0);
         picture = juce::Image(juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
         juce::Graphics g(picture);
         g.fillAll(colour_of(box->imagebgcolor));
         g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-        g.drawImage(source, f.target.x, f.target.y, f.target.width, f.target.height,
-                    f.source.x, f.source.y, f.source.width, f.source.height);
+        g.drawImage(source, f.target.x, f.target.y, f.target.width, f.target.height, f.source.x,
+                    f.source.y, f.source.width, f.source.height);
     }
     jgraphics_surface_destroy(surface);
     return picture;
@@ -58,8 +57,7 @@ juce::Image fitted(t_jsurface *surface, int side, const t_photogrid *box)
 
 PhotoItemComponent::PhotoItemComponent(PhotoGridContentComponent &g, int i, const PhotoEntry &e)
     : grid(g), index(i), entry(e), playEnabled(g.getBox()->playpreview != 0)
-{
-}
+{}
 
 PhotoItemComponent::~PhotoItemComponent() { stopTimer(); }
 
@@ -127,8 +125,7 @@ void PhotoItemComponent::askPicture()
             const char *image = nullptr;
             if (dictionary_getdictionary(d, gensym("patcher"), (object **)&patcher) == 0 &&
                 patcher &&
-                dictionary_getdictionary(patcher, gensym("snippetinfo"), (object **)&info) ==
-                    0 &&
+                dictionary_getdictionary(patcher, gensym("snippetinfo"), (object **)&info) == 0 &&
                 info && dictionary_getstring(info, gensym("image"), &image) == 0 && image)
                 surface = jgraphics_image_surface_create_from_base64(image, (long)strlen(image));
             object_free(d);
@@ -220,8 +217,7 @@ void PhotoItemComponent::paint(juce::Graphics &g)
     }
     if (grid.isSelected(index)) {
         g.setColour(named("patcher_box_selection", juce::Colour(0xff4080ff)));
-        g.drawRect(juce::Rectangle<float>(0, 0, std::floor(w - 1.5f), std::floor(h - 1.5f)),
-                   3.0f);
+        g.drawRect(juce::Rectangle<float>(0, 0, std::floor(w - 1.5f), std::floor(h - 1.5f)), 3.0f);
     }
 }
 

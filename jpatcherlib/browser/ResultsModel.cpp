@@ -18,8 +18,7 @@ namespace {
 
 juce::Colour colour_of(const t_jrgba &c)
 {
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
-                                       (float)c.alpha);
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
 }
 
 // Presses this close to a row's left edge open its submenu.
@@ -112,8 +111,7 @@ juce::Component *ResultsModel::refreshComponentForRow(int row, bool selected,
     juce::Component *preview = nullptr;
     if (object *c = controller())
         object_method(c, message("previewcomponent"), (void *)(intptr_t)row, &preview);
-    auto *made =
-        new ResultsRowComponent(*this, *list, std::unique_ptr<juce::Component>(preview));
+    auto *made = new ResultsRowComponent(*this, *list, std::unique_ptr<juce::Component>(preview));
     made->takeRow(row, selected);
     return made;
 }

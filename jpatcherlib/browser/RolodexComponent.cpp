@@ -23,8 +23,7 @@ juce::String system_font()
 
 RolodexComponent::RolodexComponent(object *owner)
     : box(owner), font(system_font(), 12.0f, juce::Font::plain)
-{
-}
+{}
 
 void RolodexComponent::setSelectedTab(long index)
 {
@@ -35,20 +34,17 @@ void RolodexComponent::setSelectedTab(long index)
     repaint();
 }
 
-void RolodexComponent::resized()
-{
-    tabHeight = getHeight() > 0 ? (float)getHeight() / kTabs : 0;
-}
+void RolodexComponent::resized() { tabHeight = getHeight() > 0 ? (float)getHeight() / kTabs : 0; }
 
 void RolodexComponent::drawTab(juce::Graphics &g, juce::Rectangle<float> tab)
 {
     const float f = font.getHeight() + 4;
-    const float top = tab.getHeight() > f ? std::round(tab.getY() + tab.getHeight() / 2 - f / 2)
-                                          : tab.getY();
+    const float top =
+        tab.getHeight() > f ? std::round(tab.getY() + tab.getHeight() / 2 - f / 2) : tab.getY();
     const float height = tab.getHeight() > f ? f : tab.getHeight();
     const float right = tab.getWidth() + 8;
-    juce::ColourGradient fill(juce::Colour(239, 239, 239), 0, 0, juce::Colour(163, 163, 163),
-                              right, 0, false);
+    juce::ColourGradient fill(juce::Colour(239, 239, 239), 0, 0, juce::Colour(163, 163, 163), right,
+                              0, false);
     fill.addColour(0.5, juce::Colour(163, 163, 163));
     g.setGradientFill(fill);
     g.fillRoundedRectangle(tab.getX() - 10, top, right, height, 3);
@@ -68,8 +64,8 @@ void RolodexComponent::paint(juce::Graphics &g)
         } else {
             g.setColour(inside ? juce::Colours::white : juce::Colour(180, 180, 180));
         }
-        g.drawText(juce::String::charToString((juce::juce_wchar)tabs[i]),
-                   tab.toNearestInt(), juce::Justification::centredLeft, false);
+        g.drawText(juce::String::charToString((juce::juce_wchar)tabs[i]), tab.toNearestInt(),
+                   juce::Justification::centredLeft, false);
     }
 }
 

@@ -133,8 +133,8 @@ void details_initclass(void)
                    {"button2", offsetof(t_details, button2)},
                    {"button3", offsetof(t_details, button3)}};
     for (const auto &b : buttons)
-        add_attr(c, attr_offset_array_new(b.name, _sym_atom, 2, 0, nullptr, nullptr, 0,
-                                          (long)b.offset));
+        add_attr(
+            c, attr_offset_array_new(b.name, _sym_atom, 2, 0, nullptr, nullptr, 0, (long)b.offset));
     const struct {
         const char *name;
         size_t offset;

@@ -65,8 +65,8 @@ void photogrid_load(t_photogrid *x)
 {
     if (!x->controller || x->next >= x->count)
         return;
-    t_dictionary *result = (t_dictionary *)object_method(x->controller, S("getnthresult"),
-                                                         (void *)(intptr_t)x->next);
+    t_dictionary *result =
+        (t_dictionary *)object_method(x->controller, S("getnthresult"), (void *)(intptr_t)x->next);
     x->next++;
     symbol *filename = nullptr, *folder = nullptr;
     t_dictionary *metadata = nullptr;

@@ -26,7 +26,7 @@ struct PhotoEntry {
 
 struct t_photogrid {
     t_jbox box;
-    ViewComponents<PhotoGridComponent> *components;           // owned; one for each view
+    ViewComponents<PhotoGridComponent> *components;            // owned; one for each view
     juce::Component::SafePointer<PhotoGridComponent> *newest;  // owned
     std::vector<PhotoEntry> *entries;                          // owned: what was loaded
     object *view;        // the view attached to while one shows the box

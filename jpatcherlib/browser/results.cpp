@@ -64,8 +64,7 @@ void results_popup(t_results *x, symbol *message, long row)
     if (!c || !x->controller || !message)
         return;
     juce::ListBox &list = c->getListBox();
-    const juce::Rectangle<int> area =
-        list.localAreaToGlobal(list.getRowPosition((int)row, true));
+    const juce::Rectangle<int> area = list.localAreaToGlobal(list.getRowPosition((int)row, true));
     t_rect screen = {(double)area.getX(), (double)area.getY(), (double)area.getWidth(),
                      (double)area.getHeight()};
     object_method(x->controller, message, (void *)(intptr_t)row, &screen);
@@ -80,8 +79,7 @@ long results_notify(t_results *x, symbol *s, symbol *msg, void *sender, void *da
 
 long results_selected_get(t_results *x, void *, long *count, atom **atoms)
 {
-    const juce::SparseSet<int> rows =
-        newest(x) ? newest(x)->getSelected() : juce::SparseSet<int>();
+    const juce::SparseSet<int> rows = newest(x) ? newest(x)->getSelected() : juce::SparseSet<int>();
     char alloc = 0;
     if (atom_alloc_array(rows.size() ? rows.size() : 1, count, atoms, &alloc) != 0)
         return KIV_ERR_OUT_OF_MEM;

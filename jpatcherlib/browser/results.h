@@ -15,7 +15,7 @@ class ResultsComponent;
 
 struct t_results {
     t_jbox box;
-    ViewComponents<ResultsComponent> *components;           // owned; one for each view
+    ViewComponents<ResultsComponent> *components;            // owned; one for each view
     juce::Component::SafePointer<ResultsComponent> *newest;  // owned; the latest view's list
     object *controller;  // attached; null once freed or when none was bound
     symbol *controllername;

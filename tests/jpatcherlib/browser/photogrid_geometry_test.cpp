@@ -53,8 +53,7 @@ TEST(PhotoGridGeometry, FillTakesASquareAndFitNeverEnlarges)
         {0, 50, 118, true, true, {}, {}},
     };
     for (const auto &c : cases) {
-        const photogeometry::Fit f =
-            photogeometry::fit(c.sw, c.sh, c.side, c.scaling, c.centering);
+        const photogeometry::Fit f = photogeometry::fit(c.sw, c.sh, c.side, c.scaling, c.centering);
         EXPECT_TRUE(f.source == c.source && f.target == c.target)
             << c.sw << "x" << c.sh << " into " << c.side << (c.scaling ? " fit" : " fill")
             << ": source " << f.source.x << "," << f.source.y << " " << f.source.width << "x"

@@ -39,7 +39,8 @@ std::string document(const char *controller, const char *kind, double height)
     {"box": {"kivclass": "photogrid", "patching_rect": [0.0, 0.0, 240.0, )") +
            std::to_string(height) + R"(], "id": "obj-1", "itemsize": 80, "kind": ")" + kind +
            R"(", "bgcolor": [0.15, 0.15, 0.15, 1.0], "imagebgcolor": [0.0, 0.0, 0.0, 1.0],
-             "controllername": ")" + controller + R"("}}
+             "controllername": ")" +
+           controller + R"("}}
   ], "lines": []}})";
 }
 
@@ -85,8 +86,8 @@ TEST(PhotoGridWindow, SameNamedPicturesInTwoFoldersShowTheirOwn)
         const char *folder, *name;
         t_jrgba colour;
     } pictures[] = {
-        {"red", "same.png", {0.9, 0.1, 0.1, 1}},     {"blue", "same.png", {0.1, 0.2, 0.9, 1}},
-        {"green", "other.png", {0.1, 0.8, 0.2, 1}},  {"more", "a.png", {0.9, 0.8, 0.1, 1}},
+        {"red", "same.png", {0.9, 0.1, 0.1, 1}},    {"blue", "same.png", {0.1, 0.2, 0.9, 1}},
+        {"green", "other.png", {0.1, 0.8, 0.2, 1}}, {"more", "a.png", {0.9, 0.8, 0.1, 1}},
         {"more", "b.png", {0.6, 0.2, 0.7, 1}},      {"more", "c.png", {0.1, 0.7, 0.7, 1}},
     };
     symbol *name = gensym("kivtest_photogrid_pictures");
@@ -131,8 +132,7 @@ TEST(PhotoGridWindow, SameNamedPicturesInTwoFoldersShowTheirOwn)
     patcherview_mouseevent(window.view, "down", 120, 40, 0, 2);
     patcherview_mouseevent(window.view, "up", 120, 40, 0, 2);
     kivtest::run_for(150);
-    EXPECT_EQ(*controller->heard,
-              (std::vector<std::string>{"itemselected 1", "itemdblclick 1"}));
+    EXPECT_EQ(*controller->heard, (std::vector<std::string>{"itemselected 1", "itemdblclick 1"}));
     kivtest::save_view_png(window.view, area, "photogrid.png");
     EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
     window.close();

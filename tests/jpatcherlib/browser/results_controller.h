@@ -30,7 +30,7 @@ struct ResultsController {
     std::vector<std::string> *texts;     // one a row
     std::vector<t_dictionary *> *items;  // the photo grid's "getnthresult" answers
     std::set<long> *submenus;            // rows with submenu entries
-    bool freeable;  // texts made anew for each question, for the asker to free
+    bool freeable;                       // texts made anew for each question, for the asker to free
 };
 
 namespace results_controller {
@@ -78,8 +78,15 @@ inline void row_message(ResultsController *x, const char *what, long row)
 inline void itemselected(ResultsController *x, long row) { row_message(x, "itemselected", row); }
 inline void itemdblclick(ResultsController *x, long row) { row_message(x, "itemdblclick", row); }
 inline void displayinfo(ResultsController *, long) {}
-inline void submenupopup(ResultsController *x, long row, t_rect *) { row_message(x, "submenu", row); }
-inline void getdrag(ResultsController *x, long row, object **item) { row_message(x, "getdrag", row); *item = nullptr; }
+inline void submenupopup(ResultsController *x, long row, t_rect *)
+{
+    row_message(x, "submenu", row);
+}
+inline void getdrag(ResultsController *x, long row, object **item)
+{
+    row_message(x, "getdrag", row);
+    *item = nullptr;
+}
 inline t_dictionary *getnthresult(ResultsController *x, long n)
 {
     return n >= 0 && n < (long)x->items->size() ? (*x->items)[(size_t)n] : nullptr;

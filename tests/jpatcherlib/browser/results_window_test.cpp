@@ -197,8 +197,8 @@ TEST(ResultsLifetime, ClosedViewsAndAFreedControllerAreForgotten)
         }
         object *patcher = jpatcher_new_fromdictionary(nullptr);
         object *box = newobject_sprintf(
-            patcher, "@kivclass %s @controllername %s @multiselect 0 @patching_rect 0 0 120 90", kind,
-            name->name);
+            patcher, "@kivclass %s @controllername %s @multiselect 0 @patching_rect 0 0 120 90",
+            kind, name->name);
         name->thing = nullptr;
         ASSERT_NE(box, nullptr);
         object *inner = jbox_get_object(box);

@@ -43,8 +43,8 @@ long listener_notify(Listener *x, symbol *, symbol *msg, void *sender, void *)
 Listener *listen_to(object *box)
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("kivtest.rolodexlistener", nullptr, nullptr, sizeof(Listener),
-                                nullptr, 0);
+        kivclass *k =
+            class_new("kivtest.rolodexlistener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
         class_addmethod(k, kivtest::as_method(listener_notify), "notify", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
@@ -71,9 +71,9 @@ TEST(RolodexWindow, PressesAndDragsSelectTheTabUnderThePointerOncePerChange)
         std::vector<double> ys;  // down, drags ..., up
         std::vector<long> heard;
     } gestures[] = {
-        {{15, 15}, {1}},              // "A"
-        {{5, 5}, {0}},                // "*"
-        {{275, 275}, {27}},           // "-"
+        {{15, 15}, {1}},                    // "A"
+        {{5, 5}, {0}},                      // "*"
+        {{275, 275}, {27}},                 // "-"
         {{15, 25, 28, 35, 35}, {1, 2, 3}},  // through "B" to "C", each once
     };
     for (const auto &g : gestures) {
