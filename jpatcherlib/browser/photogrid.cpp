@@ -7,6 +7,7 @@
 #include "jpatcherlib/browser/PhotoGridComponent.h"
 #include "jpatcherlib/browser/PhotoItemComponent.h"
 #include "jpatcherlib/browser/browserboxes.h"
+#include "jpatcherlib/browser/resultsprotocol.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 
 #include "core/objects/callcast.h"
@@ -27,15 +28,9 @@ kivclass *g_class = nullptr;
 
 symbol *S(const char *s) { return gensym(s); }
 
-// The list of the newest view still open: the one recorded last, else the
-// last of the others.
 PhotoGridComponent *newest(t_photogrid *x)
 {
-    if (PhotoGridComponent *c = x->newest ? x->newest->getComponent() : nullptr)
-        return c;
-    PhotoGridComponent *last = nullptr;
-    x->components->forEach([&](PhotoGridComponent &c) { last = &c; });
-    return last;
+    return resultsprotocol::newestOf(x->newest, x->components);
 }
 
 template <class Function> void each_grid(t_photogrid *x, Function f)
@@ -198,29 +193,16 @@ void photogrid_contextmenu(t_photogrid *x, long index, long choice)
 
 long photogrid_selected_get(t_photogrid *x, void *, long *count, atom **atoms)
 {
-    const juce::SparseSet<int> rows =
-        newest(x) ? newest(x)->getContent().getSelection() : juce::SparseSet<int>();
-    char alloc = 0;
-    if (atom_alloc_array(rows.size() ? rows.size() : 1, count, atoms, &alloc) != 0)
-        return KIV_ERR_OUT_OF_MEM;
-    for (int i = 0; i < rows.size(); i++)
-        atom_setlong(*atoms + i, rows[i]);
-    *count = rows.size();
-    return 0;
+    return resultsprotocol::rowsToAtoms(
+        newest(x) ? newest(x)->getContent().getSelection() : juce::SparseSet<int>(), count, atoms);
 }
 
 long photogrid_selected_set(t_photogrid *x, void *, long count, atom *atoms)
 {
-    PhotoGridComponent *c = newest(x);
-    if (!c)
-        return 0;
-    juce::SparseSet<int> rows;
-    for (long i = 0; i < count; i++) {
-        const long r = atom_getlong(atoms + i);
-        if (r >= 0 && r < INT32_MAX)
-            rows.addRange({(int)r, (int)r + 1});
+    if (PhotoGridComponent *c = newest(x)) {
+        const juce::SparseSet<int> rows = resultsprotocol::rowsFromAtoms(count, atoms);
+        c->getContent().setSelection(rows);
     }
-    c->getContent().setSelection(rows);
     return 0;
 }
 

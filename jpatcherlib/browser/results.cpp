@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/browser/ResultsComponent.h"
 #include "jpatcherlib/browser/browserboxes.h"
+#include "jpatcherlib/browser/resultsprotocol.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 
 #include "core/objects/callcast.h"
@@ -20,15 +21,9 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-// The list of the newest view still open: the one recorded last, else the
-// last of the others.
 ResultsComponent *newest(t_results *x)
 {
-    if (ResultsComponent *c = x->newest ? x->newest->getComponent() : nullptr)
-        return c;
-    ResultsComponent *last = nullptr;
-    x->components->forEach([&](ResultsComponent &c) { last = &c; });
-    return last;
+    return resultsprotocol::newestOf(x->newest, x->components);
 }
 
 void results_newpatcherview(t_results *x, object *view)
@@ -79,28 +74,16 @@ long results_notify(t_results *x, symbol *s, symbol *msg, void *sender, void *da
 
 long results_selected_get(t_results *x, void *, long *count, atom **atoms)
 {
-    const juce::SparseSet<int> rows = newest(x) ? newest(x)->getSelected() : juce::SparseSet<int>();
-    char alloc = 0;
-    if (atom_alloc_array(rows.size() ? rows.size() : 1, count, atoms, &alloc) != 0)
-        return KIV_ERR_OUT_OF_MEM;
-    for (int i = 0; i < rows.size(); i++)
-        atom_setlong(*atoms + i, rows[i]);
-    *count = rows.size();
-    return 0;
+    return resultsprotocol::rowsToAtoms(
+        newest(x) ? newest(x)->getSelected() : juce::SparseSet<int>(), count, atoms);
 }
 
 long results_selected_set(t_results *x, void *, long count, atom *atoms)
 {
-    ResultsComponent *c = newest(x);
-    if (!c)
-        return 0;
-    juce::SparseSet<int> rows;
-    for (long i = 0; i < count; i++) {
-        const long r = atom_getlong(atoms + i);
-        if (r >= 0 && r < INT32_MAX)
-            rows.addRange({(int)r, (int)r + 1});
+    if (ResultsComponent *c = newest(x)) {
+        const juce::SparseSet<int> rows = resultsprotocol::rowsFromAtoms(count, atoms);
+        c->setSelected(rows);
     }
-    c->setSelected(rows);
     return 0;
 }
 

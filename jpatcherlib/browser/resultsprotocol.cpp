@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/graphics/jpopupmenu_internal.h"
 
+#include "kiv/atom.h"
 #include "kiv/jdrag.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
@@ -49,6 +50,28 @@ void showContextMenu(long count, symbol **items, juce::Component *asking,
                            if (guard && n > 0)
                                chosen(n);
                        });
+}
+
+long rowsToAtoms(const juce::SparseSet<int> &rows, long *count, atom **atoms)
+{
+    char alloc = 0;
+    if (atom_alloc_array(rows.size() ? rows.size() : 1, count, atoms, &alloc) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    for (int i = 0; i < rows.size(); i++)
+        atom_setlong(*atoms + i, rows[i]);
+    *count = rows.size();
+    return 0;
+}
+
+juce::SparseSet<int> rowsFromAtoms(long count, atom *atoms)
+{
+    juce::SparseSet<int> rows;
+    for (long i = 0; i < count; i++) {
+        const long r = atom_getlong(atoms + i);
+        if (r >= 0 && r < INT32_MAX)
+            rows.addRange({(int)r, (int)r + 1});
+    }
+    return rows;
 }
 
 juce::String takeText(char *text, char mustfree)

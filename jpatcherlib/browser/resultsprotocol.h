@@ -5,6 +5,8 @@
 // text of the selected rows and the context menu of a row. Main thread.
 #pragma once
 
+#include "jpatcherlib/widgets/ViewComponents.h"
+
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +26,26 @@ juce::String dragDescription(object *target, symbol *getdrag, const juce::Sparse
 // component is gone by then. A dismissed menu calls nothing.
 void showContextMenu(long count, symbol **items, juce::Component *asking,
                      std::function<void(int)> chosen);
+
+// The "selected" attribute of a list or grid: the rows as longs into a new
+// array (0, or the allocation's error), and the rows of the atoms given
+// (negative and oversized numbers left out).
+long rowsToAtoms(const juce::SparseSet<int> &rows, long *count, atom **atoms);
+juce::SparseSet<int> rowsFromAtoms(long count, atom *atoms);
+
+// The component of the newest view still open: the one recorded last, else
+// the last of the others.
+template <class ComponentType>
+ComponentType *newestOf(juce::Component::SafePointer<ComponentType> *recorded,
+                        ViewComponents<ComponentType> *all)
+{
+    if (ComponentType *c = recorded ? recorded->getComponent() : nullptr)
+        return c;
+    ComponentType *last = nullptr;
+    if (all)
+        all->forEach([&](ComponentType &c) { last = &c; });
+    return last;
+}
 
 // The text of a controller's answer, released with sysmem_freeptr when the
 // controller said so.

@@ -44,11 +44,14 @@ std::string document(const char *controller, const char *kind, double height)
   ], "lines": []}})";
 }
 
-object *grid_of(object *patcher)
+// The window's grid, told to load its controller's results.
+object *loading_grid(object *patcher)
 {
     for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-        if (object_classname(jbox_get_object(b)) == gensym("photogrid"))
+        if (object_classname(jbox_get_object(b)) == gensym("photogrid")) {
+            object_method(jbox_get_object(b), gensym("refresh"));
             return jbox_get_object(b);
+        }
     return nullptr;
 }
 
@@ -101,9 +104,8 @@ TEST(PhotoGridWindow, SameNamedPicturesInTwoFoldersShowTheirOwn)
     kivtest::LockedWindow window(document(name->name, "imagefile", 170).c_str());
     name->thing = nullptr;
     ASSERT_NE(window.view, nullptr);
-    object *grid = grid_of(window.patcher);
+    object *grid = loading_grid(window.patcher);
     ASSERT_NE(grid, nullptr);
-    object_method(grid, gensym("refresh"));
 
     // Three columns of 80: item i at column i % 3, row i / 3; a point low
     // in each cell, under the white band.
@@ -159,9 +161,8 @@ TEST(PhotoGridWindow, AScrolledPagePaintsOnlyTheCellsShown)
     kivtest::LockedWindow window(document(name->name, "none", 240).c_str());
     name->thing = nullptr;
     ASSERT_NE(window.view, nullptr);
-    object *grid = grid_of(window.patcher);
+    object *grid = loading_grid(window.patcher);
     ASSERT_NE(grid, nullptr);
-    object_method(grid, gensym("refresh"));
     ASSERT_TRUE(run_until([&] { return photogrid_probe(grid, "items", 0) == kItems; }))
         << photogrid_probe(grid, "items", 0) << " items loaded";
     kivtest::run_for(200);
