@@ -27,6 +27,7 @@
 #include "internals/ui/preset.h"
 #include "jpatcherlib/styles/colorwell_internal.h"
 #include "jpatcherlib/help/markup.h"
+#include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
@@ -124,6 +125,11 @@ KIV_EXPORT void internals_initclass(void)
     fontpanel_initclass();
     codebox_initclass();
     jaudiowrapper_initclass();
+    // The file browser's boxes, made by class name in its panels.
+    results_initclass();
+    photogrid_initclass();
+    rolodex_initclass();
+    details_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

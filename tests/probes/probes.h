@@ -574,6 +574,12 @@ KIV_EXPORT long helpover_textprobe(const char *name, const char *description, ch
 /* The text the documentation window's title and details pane show. */
 KIV_EXPORT long refbarwindow_textprobe(object *window, const char *which, char *text, long size);
 
+/* The file browser's photo grid: "paints" answers the item paints since
+   the start; "items" the items of the newest view's grid; "scroll" moves
+   that grid's view down by value pixels and answers the items; "thumbnails"
+   the thumbnails made since the start. -1 without a grid. */
+KIV_EXPORT long photogrid_probe(object *box, const char *what, long value);
+
 KIV_END_C
 
 #endif

@@ -1,0 +1,12 @@
+// The file browser's boxes, made by class name in the browser's panels and
+// windows: "results" (a list fed by a controller), "photogrid" (a grid
+// of thumbnails fed by the same controllers), "rolodex" (a strip of index
+// tabs for an alphabetical list) and "details" (a description panel with
+// action links). Each set-up registers its class in "box" once; start-up
+// calls them.
+#pragma once
+
+void results_initclass(void);
+void photogrid_initclass(void);
+void rolodex_initclass(void);
+void details_initclass(void);
