@@ -529,6 +529,10 @@ KIV_EXPORT long jpluginwrapper_editorviewprobe(object *view, const char *what, o
    for links (flags of "b", "i", "u", or "-"). The length of the report, or
    -1 when the text did not parse (the runs before the fault are written). */
 KIV_EXPORT long markup_layoutprobe(object *box, char *report, long size);
+/* What a markup component 400 wide shows of the text: its words and line
+   feeds into text, and the height of the laid-out text. -1 when the text
+   did not parse, else 0. */
+KIV_EXPORT long markup_shownprobe(const char *markup, char *text, long size, double *height);
 
 /* ---- The file browser (filedb_probe.cpp) ---- */
 

@@ -9,6 +9,7 @@
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/gestures/PendingCord_shared.h"
+#include "jpatcherlib/view/gestures/QuickReferenceMenu.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CordHandles.h"
@@ -374,10 +375,10 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
         segmented = (preferences_getlong("segpatchcords") != 0) != e.mods.isShiftDown();
         startConnecting(box, index, hit == hitOutlet);
     } else if (hit == hitInlet) {
-        // A popup click on an inlet of a box in a box patcher offers what
-        // the inlet can take.
-        if (jpatcher_is_box_namespace(pc.getPatcher()))
-            show_inlet_menu(*safe.getComponent(), pc.getView(), index);
+        // A popup click on an inlet offers what the inlet can take: the
+        // messages and attributes of the box's object, each made into a box
+        // that feeds this inlet.
+        QuickReferenceMenu(box, pc.getView(), index, false).showAt(e.getScreenX(), e.getScreenY());
         if (!safe)
             return false;
         select = true;
@@ -402,8 +403,8 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
     }
     if (select && safe && e.mods.isPopupMenu() && hit != hitInlet) {
         resetPress();
-        patcherview_popupcontextmenu(pc.getView(), "boxcontextmenu", e.getScreenX(),
-                                     e.getScreenY());
+        // The box's commands, then its object's quick reference.
+        QuickReferenceMenu(box, pc.getView(), 0, true).showAt(e.getScreenX(), e.getScreenY());
         return false;
     }
     lastPoint = w;
