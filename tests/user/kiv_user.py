@@ -953,11 +953,13 @@ def quick_reference_menu(s, quit_patcher):
     that sends it, 30 above the box and wired to its left inlet."""
     path = os.path.join(s.folder, "quickref.kivpat")
     with open(path, "w") as f:
-        json.dump(document([("obj-1", "newobj", "pack 0 0", 80, 160, 2, 1)], [], 0), f)
+        json.dump(document([("obj-1", "newobj", "pack 0 0", 80, 160, 2, 1),
+                            ("obj-2", "newobj", "print", 80, 300, 1, 0)], [], 0), f)
     s.start(path)
     window = s.window("quickref.kivpat")
     s.activate(window)
-    pack = s.locate(window, [box_with(patcher_json(path), "pack 0 0")["patching_rect"]])[0]
+    pack = s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
+                             for t in ("pack 0 0", "print")])[0]
     x, y = middle(pack)
     s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
     time.sleep(1.0)

@@ -29,8 +29,7 @@ symbol *S(const char *s) { return gensym(s); }
 
 QuickReferenceMenu *g_open = nullptr;
 
-void item_callback(void *arg, const char *text, long id, long, long, long submenu,
-                   void *component)
+void item_callback(void *arg, const char *text, long id, long, long, long submenu, void *component)
 {
     auto *menu = static_cast<QuickReferenceMenu *>(arg);
     if (menu && menu == g_open)
@@ -161,7 +160,8 @@ void QuickReferenceMenu::showAt(int screenX, int screenY)
 bool QuickReferenceMenu::choose(int id)
 {
     if (id >= attributeBase && id - attributeBase < (int)attributes.size()) {
-        jbox_quickref_makeobject(box, view, inlet, name_of(attributes[(size_t)(id - attributeBase)]));
+        jbox_quickref_makeobject(box, view, inlet,
+                                 name_of(attributes[(size_t)(id - attributeBase)]));
         return true;
     }
     if (id >= messageBase && id - messageBase < (int)messages.size()) {

@@ -98,7 +98,8 @@ TEST_F(RefpageBatch, AFolderNoOneChoosesEndsTheBatch)
 TEST_F(RefpageBatch, HandMadePagesPassRewrittenOrCopied)
 {
     std::ofstream(root / "edits" / "hand_ref.xml")
-        << "<?xml version=\"1.0\"?>\n<oqzobject   name=\"hand\"><digest>By hand</digest></oqzobject>";
+        << "<?xml version=\"1.0\"?>\n<oqzobject   name=\"hand\"><digest>By "
+           "hand</digest></oqzobject>";
     const short edits = path("edits"), out = path("out");
     ASSERT_EQ(object_refpage_manual_merge(edits, out, "hand_ref.xml", "copied.kivref.xml", 0), 0);
     EXPECT_EQ(slurp(root / "out" / "copied.kivref.xml"), slurp(root / "edits" / "hand_ref.xml"));
