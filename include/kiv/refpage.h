@@ -150,12 +150,13 @@ KIV_EXPORT long object_refpage_fromlist(long count, symbol **classnames, t_xmltr
                                         const char *folder);
 /* One page per class into the destination folder: kind 1 every registered
    box class and "jbox", kind 0 the externals of a folder the user chooses,
-   kinds 2-5 those of the named folders of externals (a folder that does not
-   resolve is asked for). With merge each class's "NAME_ref.xml" of the
-   source folder is merged in and "NAME.kivref.xml" written; without it
-   "NAME_ref.xml". A source or destination path name that is not given or
-   does not resolve is asked for; cancelling ends the batch. The number of
-   pages written. The first argument is not used. */
+   kinds 2-4 those of the named folders of externals (a folder that does not
+   resolve is asked for), kind 5 the host edition's classes. With merge each
+   class's "NAME_ref.xml" of the source folder is merged in and
+   "NAME.kivref.xml" written, and kinds 4 and 5 pass their hand-made pages
+   along; without it "NAME_ref.xml". A source or destination path name that
+   is not given or does not resolve is asked for; cancelling ends the batch.
+   The number of pages written. The first argument is not used. */
 KIV_EXPORT long object_refpage_fromfolder(object *unused, long kind, long merge, symbol *source,
                                           symbol *destination);
 /* Passes a hand-made page from the source to the destination folder under

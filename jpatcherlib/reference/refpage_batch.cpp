@@ -29,6 +29,33 @@ namespace {
 const char *const kExternalFolders[] = {"OQZ:/externals/kiv", "OQZ:/externals/velk",
                                         "OQZ:/externals/ravlen", "OQZ:/externals/k4t"};
 
+// Kind 5 documents the host edition's classes by name rather than by file.
+const char *const kHostEditionClasses[] = {
+    "tarsk.arrows", "tarsk.button", "tarsk.dial",   "tarsk.drop",   "tarsk.gain~",
+    "tarsk.line",   "tarsk.menu",   "tarsk.meter~", "tarsk.numbox", "tarsk.slider",
+    "tarsk.tab",    "tarsk.text",   "tarsk.toggle"};
+
+// Hand-made pages that no class generates, passed from the source folder to
+// the destination with merging: kind 4's are read and written again, kind
+// 5's copied unchanged.
+struct HandMade {
+    long kind;
+    const char *from, *to;
+};
+const HandMade kHandMadePages[] = {
+    {4, "rvl.group-mop_ref.xml", "rvl.group-mop.kivref.xml"},
+    {4, "rvl.group-gl_ref.xml", "rvl.group-gl.kivref.xml"},
+    {4, "rvl.qt.movie_ref.xml", "rvl.qt.movie.kivref.xml"},
+    {4, "rvl.qt.grab_ref.xml", "rvl.qt.grab.kivref.xml"},
+    {4, "rvl.qt.record_ref.xml", "rvl.qt.record.kivref.xml"},
+    {5, "paraminspector_ref.xml", "paraminspector.kivref.xml"},
+    {5, "parameters_ref.xml", "parameters.kivref.xml"},
+    {5, "tarsk.object_ref.xml", "tarsk.object.kivref.xml"},
+    {5, "tarsk.observer_ref.xml", "tarsk.observer.kivref.xml"},
+    {5, "tarsk.path_ref.xml", "tarsk.path.kivref.xml"},
+    {5, "tarsk.remote~_ref.xml", "tarsk.remote~.kivref.xml"},
+};
+
 // The file types of externals whose classes the name table records.
 const char *const kExternalTypes[] = {"????", "iLaF", "iLaX", "kv64"};
 
@@ -149,6 +176,9 @@ KIV_EXPORT long object_refpage_fromfolder(object *, long kind, long merge, symbo
         names.assign(all, all + n);
         sysmem_freeptr(all);
         names.push_back(syms().jbox);
+    } else if (kind == 5) {
+        for (const char *name : kHostEditionClasses)
+            names.push_back(gensym(name));
     } else {
         names = classes_in(folder_of(kind == 0 ? nullptr : gensym(kExternalFolders[kind - 2])));
     }
@@ -171,5 +201,10 @@ KIV_EXPORT long object_refpage_fromfolder(object *, long kind, long merge, symbo
             object_free(edits);
     }
     object_free(patcher);
+    // A hand-made page missing from the source folder is skipped.
+    for (const HandMade &page : kHandMadePages)
+        if (merge && page.kind == kind &&
+            object_refpage_manual_merge(source, destination, page.from, page.to, kind == 4) == 0)
+            written++;
     return written;
 }

@@ -578,6 +578,18 @@ KIV_EXPORT long helpover_textprobe(const char *name, const char *description, ch
 /* The text the documentation window's title and details pane show. */
 KIV_EXPORT long refbarwindow_textprobe(object *window, const char *which, char *text, long size);
 
+/* ---- The box and inlet context menus (quickrefmenu_probe.cpp) ---- */
+
+/* The menu of the box for the view (withcommands: the box's menu, else the
+   inlet's), one item a line into shown ("#" a header, ">" a submenu, "(" a
+   disabled item, "-" a separator); then item hoverindex of hover
+   ("messages", "attributes") is hovered and item chooseindex of choose
+   (the same, or "commands") chosen, when given. 1 when the choice named an
+   item, 0 otherwise; -1 without a box. */
+KIV_EXPORT long quickrefmenu_probe(object *box, object *view, long inlet, long withcommands,
+                                   const char *hover, long hoverindex, const char *choose,
+                                   long chooseindex, char *shown, long size);
+
 KIV_END_C
 
 #endif

@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/gestures/PendingCord_shared.h"
 #include "jpatcherlib/view/gestures/QuickReferenceMenu.h"
+#include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CordHandles.h"
@@ -58,6 +59,13 @@ void show_inlet_menu(BoxComponent &box, object *view, long inlet)
 {
     if (g_patcherview_popup_hooks.inlet_menu)
         g_patcherview_popup_hooks.inlet_menu(box, view, inlet);
+}
+
+// Whether a menu of the interface definition shows anything: items, or
+// commands whose items are made as it opens.
+bool has_rows(t_jmenu *menu)
+{
+    return viewif::menu_getitemcount(menu) > 0 || viewif::menu_getenumcount(menu) > 0;
 }
 
 // The patcher's own items of the canvas's context menu ("contextmenu" with
@@ -376,9 +384,16 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
         startConnecting(box, index, hit == hitOutlet);
     } else if (hit == hitInlet) {
         // A popup click on an inlet offers what the inlet can take: the
-        // messages and attributes of the box's object, each made into a box
-        // that feeds this inlet.
-        QuickReferenceMenu(box, pc.getView(), index, false).showAt(e.getScreenX(), e.getScreenY());
+        // interface definition's inlet menu of a box patcher when it defines
+        // one, else the messages and attributes of the box's object, each
+        // made into a box that feeds this inlet.
+        static symbol *const s_inletmenu = gensym("boxinletmenu");
+        if (jpatcher_is_box_namespace(pc.getPatcher()) &&
+            has_rows(viewif::menu_lookup(s_inletmenu)))
+            show_inlet_menu(*safe.getComponent(), pc.getView(), index);
+        else
+            QuickReferenceMenu(box, pc.getView(), index, false)
+                .showAt(e.getScreenX(), e.getScreenY());
         if (!safe)
             return false;
         select = true;

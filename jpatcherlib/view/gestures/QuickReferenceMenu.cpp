@@ -80,8 +80,6 @@ QuickReferenceMenu::~QuickReferenceMenu()
         jpopupmenu_setitemcallback(nullptr, nullptr);
         g_open = nullptr;
     }
-    if (tracking)
-        jclue_clear();
     jpopupmenu_destroy(popup);
     for (t_jsurface *icon : icons)
         jgraphics_surface_destroy(icon);
@@ -144,6 +142,9 @@ void QuickReferenceMenu::addQuickReference()
 
 void QuickReferenceMenu::showAt(int screenX, int screenY)
 {
+    // Nothing to choose, no menu.
+    if (commands.empty() && messages.empty() && attributes.empty())
+        return;
     g_open = this;
     jpopupmenu_setitemcallback(item_callback, this);
     const int chosen = jpopupmenu_popup(popup, t_pt{(double)screenX, (double)screenY}, 0);
@@ -190,8 +191,7 @@ void QuickReferenceMenu::track(const char *text, long id, void *component)
     else if (text && id >= messageBase && id - messageBase < (long)messages.size())
         section = S("methods");
     if (!section) {
-        if (tracking)
-            jclue_clear();
+        jclue_clear();
         tracking = false;
         return;
     }

@@ -111,4 +111,24 @@ TEST_F(RefpageBatch, HandMadePagesPassRewrittenOrCopied)
     EXPECT_FALSE(fs::exists(root / "out" / "m.kivref.xml"));
 }
 
+TEST_F(RefpageBatch, BatchesOfExtensionsBringTheirHandMadePages)
+{
+    // Beside the pages of whatever classes they find, the batches write
+    // their hand-made pages.
+    struct Case {
+        long kind;
+        const char *from, *to;
+    } cases[] = {
+        {4, "rvl.qt.movie_ref.xml", "rvl.qt.movie.kivref.xml"},
+        {5, "parameters_ref.xml", "parameters.kivref.xml"},
+    };
+    for (const Case &c : cases) {
+        std::ofstream(root / "edits" / c.from)
+            << "<?xml version=\"1.0\"?>\n<oqzobject name=\"x\"><digest>Made</digest></oqzobject>";
+        EXPECT_GE(object_refpage_fromfolder(nullptr, c.kind, 1, folder("edits"), folder("out")), 1)
+            << c.kind;
+        EXPECT_NE(slurp(root / "out" / c.to).find("Made"), std::string::npos) << c.to;
+    }
+}
+
 }  // namespace
