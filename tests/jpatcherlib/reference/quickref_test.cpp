@@ -107,6 +107,17 @@ protected:
         sysmem_freeptr(icons);
         return texts;
     }
+    std::vector<std::string> messages(object *of)
+    {
+        long n = 0;
+        symbol **items = nullptr;
+        jbox_quickref_enumerate_messages(of, &n, &items, 0);
+        std::vector<std::string> texts;
+        for (long i = 0; i < n; i++)
+            texts.push_back(items[i]->name);
+        sysmem_freeptr(items);
+        return texts;
+    }
     bool has(const std::vector<std::string> &v, const std::string &s)
     {
         return std::find(v.begin(), v.end(), s) != v.end();
@@ -133,13 +144,7 @@ TEST_F(Quickref, AttributeTextsShowValuesLabelsAndWriteOnlyOnes)
 
 TEST_F(Quickref, MessageTextsListArgumentTypes)
 {
-    long n = 0;
-    symbol **items = nullptr;
-    jbox_quickref_enumerate_messages(box, &n, &items, 0);
-    std::vector<std::string> texts;
-    for (long i = 0; i < n; i++)
-        texts.push_back(items[i]->name);
-    sysmem_freeptr(items);
+    const std::vector<std::string> texts = messages(box);
     EXPECT_TRUE(has(texts, "bang ")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(texts, "pair [int, float]"));
     EXPECT_TRUE(has(texts, "three [symbol, int, int [0]]"));
@@ -277,13 +282,8 @@ TEST_F(QuickrefMenu, AChosenItemFeedsTheInletOfTheMenu)
 {
     object *pack = newobject_sprintf(patcher, "@kivclass newobj @text \"pack 0 0\"");
     ASSERT_NE(pack, nullptr);
-    long count = 0;
-    symbol **items = nullptr;
-    jbox_quickref_enumerate_messages(pack, &count, &items, 1);
-    std::vector<std::string> texts;
-    for (long i = 0; i < count; i++)
-        texts.push_back(items[i]->name);
-    sysmem_freeptr(items);
+    const std::vector<std::string> texts = messages(pack);
+    const long count = (long)texts.size();
     const long number = index_of(texts, "float");
     ASSERT_GE(number, 0);
     struct Case {
