@@ -148,6 +148,22 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
    hold none); pages go into the folder. The number of pages written. */
 KIV_EXPORT long object_refpage_fromlist(long count, symbol **classnames, t_xmltree_document *edits,
                                         const char *folder);
+/* One page per class into the destination folder: kind 1 every registered
+   box class and "jbox", kind 0 the externals of a folder the user chooses,
+   kinds 2-4 those of the named folders of externals (a folder that does not
+   resolve is asked for), kind 5 the host edition's classes. With merge each
+   class's "NAME_ref.xml" of the source folder is merged in and
+   "NAME.kivref.xml" written, and kinds 4 and 5 pass their hand-made pages
+   along; without it "NAME_ref.xml". A source or destination path name that
+   is not given or does not resolve is asked for; cancelling ends the batch.
+   The number of pages written. The first argument is not used. */
+KIV_EXPORT long object_refpage_fromfolder(object *unused, long kind, long merge, symbol *source,
+                                          symbol *destination);
+/* Passes a hand-made page from the source to the destination folder under
+   the new name: read and written again as a reference page with rewrite,
+   else copied. 0, or -1 when the source file is missing or does not read. */
+KIV_EXPORT long object_refpage_manual_merge(short source, short destination, const char *name,
+                                            const char *newname, long rewrite);
 /* The names of every registered "box" class in byte order, a new array
    (sysmem_freeptr); the count. */
 KIV_EXPORT long object_refpage_boxclassnames(symbol ***names);

@@ -39,8 +39,11 @@ public:
     void appendText(const std::string &text, const MarkupFont &font,
                     const MarkupColour &colour) override
     {
-        hypertext.appendText(juce::String::fromUTF8(text.c_str()), to_font(font),
-                             to_colour(colour));
+        // The layout's line break is a carriage return; the hypertext ends a
+        // line at a line feed.
+        const juce::String run =
+            text == "\r" ? juce::String("\n") : juce::String::fromUTF8(text.c_str());
+        hypertext.appendText(run, to_font(font), to_colour(colour));
     }
     void appendLink(const std::string &text, const std::string &target, const std::string &tooltip,
                     const MarkupFont &font, const MarkupColour &colour) override

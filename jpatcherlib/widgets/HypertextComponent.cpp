@@ -48,7 +48,10 @@ juce::String HypertextComponent::verifyText(const juce::String &text, const juce
 {
     const juce::String t = text.trimStart();
     juce::String run;
-    if (lastChar == 0 || juce::CharacterFunctions::isWhitespace(lastChar)) {
+    // A line break is never leading white space to drop, nor one to space.
+    if (text.startsWithChar('\n')) {
+        run = text;
+    } else if (lastChar == 0 || juce::CharacterFunctions::isWhitespace(lastChar)) {
         run = t;
     } else if (t.isNotEmpty() && isPunctuation(t[0])) {
         run = t;

@@ -2,6 +2,7 @@
 // sink that writes one run a line (the probe is declared in
 // tests/probes/probes.h).
 
+#include "jpatcherlib/help/MarkupComponent.h"
 #include "jpatcherlib/help/markup.h"
 #include "tests/probes/probes.h"
 
@@ -50,4 +51,18 @@ KIV_EXPORT long markup_layoutprobe(object *box, char *report, long size)
     if (report && size > 0)
         snprintf(report, (size_t)size, "%s", sink.runs.c_str());
     return ok ? (long)sink.runs.size() : -1;
+}
+
+KIV_EXPORT long markup_shownprobe(const char *markup, char *text, long size, double *height)
+{
+    MarkupComponent c(nullptr, false);
+    c.setSize(400, 100);
+    long line = 0;
+    std::string message;
+    const bool ok = markup_layout_text(markup, MarkupStyle{}, {}, c.getSink(), &line, &message);
+    if (text && size > 0)
+        snprintf(text, (size_t)size, "%s", c.getLayout().getPlainText().toRawUTF8());
+    if (height)
+        *height = c.getLayout().getTextHeight();
+    return ok ? 0 : -1;
 }

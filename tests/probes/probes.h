@@ -529,6 +529,10 @@ KIV_EXPORT long jpluginwrapper_editorviewprobe(object *view, const char *what, o
    for links (flags of "b", "i", "u", or "-"). The length of the report, or
    -1 when the text did not parse (the runs before the fault are written). */
 KIV_EXPORT long markup_layoutprobe(object *box, char *report, long size);
+/* What a markup component 400 wide shows of the text: its words and line
+   feeds into text, and the height of the laid-out text. -1 when the text
+   did not parse, else 0. */
+KIV_EXPORT long markup_shownprobe(const char *markup, char *text, long size, double *height);
 
 /* ---- The file browser (filedb_probe.cpp) ---- */
 
@@ -579,6 +583,18 @@ KIV_EXPORT long refbarwindow_textprobe(object *window, const char *which, char *
    that grid's view down by value pixels and answers the items; "thumbnails"
    the thumbnails made since the start. -1 without a grid. */
 KIV_EXPORT long photogrid_probe(object *box, const char *what, long value);
+
+/* ---- The box and inlet context menus (quickrefmenu_probe.cpp) ---- */
+
+/* The menu of the box for the view (withcommands: the box's menu, else the
+   inlet's), one item a line into shown ("#" a header, ">" a submenu, "(" a
+   disabled item, "-" a separator); then item hoverindex of hover
+   ("messages", "attributes") is hovered and item chooseindex of choose
+   (the same, or "commands") chosen, when given. 1 when the choice named an
+   item, 0 otherwise; -1 without a box. */
+KIV_EXPORT long quickrefmenu_probe(object *box, object *view, long inlet, long withcommands,
+                                   const char *hover, long hoverindex, const char *choose,
+                                   long chooseindex, char *shown, long size);
 
 KIV_END_C
 

@@ -947,12 +947,59 @@ def project_window(s, quit_patcher):
     s.screenshot("dependency-viewer")
 
 
+def quick_reference_menu(s, quit_patcher):
+    """A right click on a box shows its menu with the box's commands and the
+    quick reference of its object: choosing a message there makes a box
+    that sends it, 30 above the box and wired to its left inlet."""
+    path = os.path.join(s.folder, "quickref.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "newobj", "pack 0 0", 80, 160, 2, 1),
+                            ("obj-2", "newobj", "print", 80, 300, 1, 0)], [], 0), f)
+    s.start(path)
+    window = s.window("quickref.kivpat")
+    s.activate(window)
+    pack = s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
+                             for t in ("pack 0 0", "print")])[0]
+    x, y = middle(pack)
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    time.sleep(1.0)
+    # The last item is the messages' submenu; its first two are "anything"
+    # and "bang".
+    for key in ("Up", "Right", "Down"):
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.4)
+    s.screenshot("quick-reference-menu")
+    s.x("xdotool", "key", "Return", check=True)
+    s.activate(window)
+    s.key("ctrl+s")
+
+    def made():
+        saved = patcher_json(path)
+        if not saved:
+            return None
+        for b in boxes_of(saved):
+            if b.get("kivclass") == "button":
+                return saved, b
+        return None
+    saved, button = wait_for("a button box in the saved document", made)
+    bx, by = button["patching_rect"][:2]
+    if (bx, by) != (80.0, 130.0):
+        raise Failure("the button is at %s, not 30 above the box" % button["patching_rect"][:2])
+    wired = [l for l in saved.get("lines", [])
+             if l["patchline"]["source"][0] == button["id"]
+             and l["patchline"]["destination"] == ["obj-1", 0]]
+    if not wired:
+        raise Failure("the button does not feed the box's left inlet: %s" % saved.get("lines"))
+    time.sleep(0.5)
+    s.screenshot("quick-reference-made")
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
                                     parameter_window, palette_boxes_typed,
                                     format_palette_colour, reference_sidebar,
-                                    project_window)}
+                                    project_window, quick_reference_menu)}
 
 
 def main():

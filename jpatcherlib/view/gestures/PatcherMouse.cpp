@@ -9,6 +9,8 @@
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/gestures/PendingCord_shared.h"
+#include "jpatcherlib/view/gestures/QuickReferenceMenu.h"
+#include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CordHandles.h"
@@ -57,6 +59,13 @@ void show_inlet_menu(BoxComponent &box, object *view, long inlet)
 {
     if (g_patcherview_popup_hooks.inlet_menu)
         g_patcherview_popup_hooks.inlet_menu(box, view, inlet);
+}
+
+// Whether a menu of the interface definition shows anything: items, or
+// commands whose items are made as it opens.
+bool has_rows(t_jmenu *menu)
+{
+    return viewif::menu_getitemcount(menu) > 0 || viewif::menu_getenumcount(menu) > 0;
 }
 
 // The patcher's own items of the canvas's context menu ("contextmenu" with
@@ -374,10 +383,17 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
         segmented = (preferences_getlong("segpatchcords") != 0) != e.mods.isShiftDown();
         startConnecting(box, index, hit == hitOutlet);
     } else if (hit == hitInlet) {
-        // A popup click on an inlet of a box in a box patcher offers what
-        // the inlet can take.
-        if (jpatcher_is_box_namespace(pc.getPatcher()))
+        // A popup click on an inlet offers what the inlet can take: the
+        // interface definition's inlet menu of a box patcher when it defines
+        // one, else the messages and attributes of the box's object, each
+        // made into a box that feeds this inlet.
+        static symbol *const s_inletmenu = gensym("boxinletmenu");
+        if (jpatcher_is_box_namespace(pc.getPatcher()) &&
+            has_rows(viewif::menu_lookup(s_inletmenu)))
             show_inlet_menu(*safe.getComponent(), pc.getView(), index);
+        else
+            QuickReferenceMenu(box, pc.getView(), index, false)
+                .showAt(e.getScreenX(), e.getScreenY());
         if (!safe)
             return false;
         select = true;
@@ -402,8 +418,8 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
     }
     if (select && safe && e.mods.isPopupMenu() && hit != hitInlet) {
         resetPress();
-        patcherview_popupcontextmenu(pc.getView(), "boxcontextmenu", e.getScreenX(),
-                                     e.getScreenY());
+        // The box's commands, then its object's quick reference.
+        QuickReferenceMenu(box, pc.getView(), 0, true).showAt(e.getScreenX(), e.getScreenY());
         return false;
     }
     lastPoint = w;

@@ -130,9 +130,12 @@ TEST_F(Refbar, RowsComeFromTheCategoriesWithUsableDigestsOnly)
 TEST_F(Refbar, FiltersMarkRowsAndHideEmptySections)
 {
     feed(categories());
+    // Longer than any fixed filter buffer would hold: it is matched whole.
+    const std::string longer = "and" + std::string(200, 'x');
     struct Case {
         const char *how, *text, *rows;
     } cases[] = {
+        {"perform_filter_startswith", longer.c_str(), "- Math\n- Logic\n- Empty\n"},
         {"perform_filter_contains", "true",
          "- Math\n# Logic (1)\n  and|both true|object\n- Empty\n"},
         // A placeholder digest is no digest: only the name can match.

@@ -1,8 +1,8 @@
 // The tab action menu: plain commands, a command whose enumeration the view
 // fills (a header and its records, shown by digest, alias or name), the
-// choice sent back to the view with its record, and nothing sent when
-// nothing is chosen. The operator help popup's file names, height and
-// escaped text.
+// choice sent back to the view with its record, nothing sent when nothing
+// is chosen, and at most 200 entries however many records the view gives.
+// The operator help popup's file names, height and escaped text.
 
 #include "probes/probes.h"
 #include "support/temp_tree.h"
@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,15 @@ object *record(const char *name, const char *digest, const char *alias, const ch
     return r;
 }
 
+// How many records past the three the view lists.
+long g_more = 0;
+
 void view_list(View *, t_linklist **out, symbol **header)
 {
     *out = linklist_new();
+    for (long i = 0; i < g_more; i++)
+        linklist_append(*out,
+                        record(("op" + std::to_string(i)).c_str(), nullptr, nullptr, "object"));
     linklist_append(*out, record("add", "sum of two", nullptr, "object"));
     linklist_append(*out, record("sub", nullptr, "minus", "object"));
     linklist_append(*out, record("intro", "A first look", nullptr, "tutorial"));
@@ -89,6 +96,7 @@ protected:
         ASSERT_EQ(jmenu_interface_fromfile("tab.json", tree.id("ui")), 0);
         view = new_view();
         g_sent.clear();
+        g_more = 0;
     }
     void TearDown() override { object_free(view); }
     // Pops the menu choosing the item of that text; what it showed.
@@ -107,6 +115,16 @@ TEST_F(Tabmenu, ListsCommandsAndTheRecordsTheViewFillsIn)
     EXPECT_EQ(popup("none of these"), "Plain Thing\n-\n#Operators\n add - sum of two\nminus\n"
                                       "A first look\n");
     EXPECT_TRUE(g_sent.empty());
+}
+
+TEST_F(Tabmenu, AMenuStopsAt200Entries)
+{
+    g_more = 300;
+    std::vector<char> shown(100000);
+    tabmenu_popupprobe(view, "none of these", shown.data(), (long)shown.size());
+    const std::string listing = shown.data();
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 200) << listing.substr(0, 200);
+    EXPECT_EQ(listing.rfind("Plain Thing\n-\n#Operators\nop0\n", 0), 0u);
 }
 
 TEST_F(Tabmenu, AChoiceSendsItsCommandWithItsRecord)

@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/clue/clue_support.h"
 #include "jpatcherlib/patcher_support.h"
+#include "probes/probes.h"
 
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -106,6 +107,17 @@ protected:
         sysmem_freeptr(icons);
         return texts;
     }
+    std::vector<std::string> messages(object *of)
+    {
+        long n = 0;
+        symbol **items = nullptr;
+        jbox_quickref_enumerate_messages(of, &n, &items, 0);
+        std::vector<std::string> texts;
+        for (long i = 0; i < n; i++)
+            texts.push_back(items[i]->name);
+        sysmem_freeptr(items);
+        return texts;
+    }
     bool has(const std::vector<std::string> &v, const std::string &s)
     {
         return std::find(v.begin(), v.end(), s) != v.end();
@@ -132,13 +144,7 @@ TEST_F(Quickref, AttributeTextsShowValuesLabelsAndWriteOnlyOnes)
 
 TEST_F(Quickref, MessageTextsListArgumentTypes)
 {
-    long n = 0;
-    symbol **items = nullptr;
-    jbox_quickref_enumerate_messages(box, &n, &items, 0);
-    std::vector<std::string> texts;
-    for (long i = 0; i < n; i++)
-        texts.push_back(items[i]->name);
-    sysmem_freeptr(items);
+    const std::vector<std::string> texts = messages(box);
     EXPECT_TRUE(has(texts, "bang ")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(texts, "pair [int, float]"));
     EXPECT_TRUE(has(texts, "three [symbol, int, int [0]]"));
@@ -229,4 +235,70 @@ TEST_F(QuickrefMake, AChosenMessageBecomesAConnectedBoxAbove)
     for (const Case &c : cases)
         EXPECT_EQ(made(c.item), c.made) << c.item;
     EXPECT_TRUE(jpatchercontroller_canundo(jpatcher_get_controller(patcher)));
+}
+
+// The menus a right click shows: the box's own commands over its object's
+// quick reference, an inlet's quick reference alone; hovering shows an
+// item's help, and a chosen item's box feeds the inlet the menu is for.
+class QuickrefMenu : public Quickref
+{
+protected:
+    std::string shown(long withCommands, const char *hover = nullptr, long index = 0)
+    {
+        char text[2048] = "";
+        quickrefmenu_probe(box, nullptr, 0, withCommands, hover, index, nullptr, 0, text,
+                           sizeof text);
+        return text;
+    }
+    long index_of(const std::vector<std::string> &items, const std::string &prefix)
+    {
+        for (size_t i = 0; i < items.size(); i++)
+            if (items[i].rfind(prefix, 0) == 0)
+                return (long)i;
+        return -1;
+    }
+};
+
+TEST_F(QuickrefMenu, TheBoxMenuKeepsItsCommandsOverTheQuickReference)
+{
+    // Without a window to run them for, the commands are shown disabled.
+    EXPECT_EQ(shown(1), "#quickreftest.held\n(Cut\n(Copy\n(Duplicate\n(Clear\n-\n(Inspector\n-\n"
+                        ">Attributes\n>Messages\n");
+    EXPECT_EQ(shown(0), "#quickreftest.held\n>Attributes\n>Messages\n");
+}
+
+TEST_F(QuickrefMenu, HoveringAnItemShowsItsHelpAndLeavingItClears)
+{
+    const long size = index_of(attributes(), "size");
+    ASSERT_GE(size, 0);
+    shown(0, "attributes", size);
+    EXPECT_EQ(kivtest::last_clue(), (kivtest::LastClue{"size", "Sizing", 0}));
+    jclue_writetext(0, "before", "text");
+    shown(0, "messages", 9999);
+    EXPECT_EQ(kivtest::last_clue().headline, "");
+}
+
+TEST_F(QuickrefMenu, AChosenItemFeedsTheInletOfTheMenu)
+{
+    object *pack = newobject_sprintf(patcher, "@kivclass newobj @text \"pack 0 0\"");
+    ASSERT_NE(pack, nullptr);
+    const std::vector<std::string> texts = messages(pack);
+    const long count = (long)texts.size();
+    const long number = index_of(texts, "float");
+    ASSERT_GE(number, 0);
+    struct Case {
+        const char *choose;
+        long index, chosen;
+    } cases[] = {{"messages", number, 1}, {"messages", count, 0}, {"attributes", 0, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            quickrefmenu_probe(pack, nullptr, 1, 0, nullptr, 0, c.choose, c.index, nullptr, 0),
+            c.chosen)
+            << c.choose << " " << c.index;
+    long wired = 0;
+    for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+        if (jpatchline_get_box2(l) == pack && jpatchline_get_inletnum(l) == 1 &&
+            object_classname(jbox_get_object(jpatchline_get_box1(l))) == S("flonum"))
+            wired++;
+    EXPECT_EQ(wired, 1);
 }

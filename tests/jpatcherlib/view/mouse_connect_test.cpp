@@ -387,8 +387,9 @@ long inletmenu_show(void *, t_jpopupmenu *menu, t_rect, long)
 }
 
 // A popup click on an inlet of a box in a box patcher opens the inlet menu:
-// the shipped menu lists nothing; a menu with an enumerated command shows
-// the view's items under the command's label and tells the view the choice.
+// the shipped menu lists nothing, so the box's quick reference shows in its
+// place; a menu with an enumerated command shows the view's items under the
+// command's label and tells the view the choice.
 TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
 {
     InletMenu m;
@@ -398,8 +399,12 @@ TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
     t_jmenu *shipped = jmenu_lookup(gensym("boxinletmenu"));
     ASSERT_NE(shipped, nullptr);
     EXPECT_EQ(jmenu_getitemcount(shipped), 0);
+    // With nothing in the definition the click offers the quick reference
+    // of the box's object instead.
     click(129.5, 61, kRight);
-    EXPECT_EQ(m.shows, 0) << "an empty menu does not open";
+    EXPECT_EQ(m.shows, 1);
+    EXPECT_EQ(m.shown, (std::vector<std::string>{"[kivtest.node]", "Attributes 0", "Messages 0"}));
+    m.shown.clear();
 
     kivclass *views = class_findbyname(gensym("nobox"), gensym("patcherview"));
     ASSERT_NE(views, nullptr);
@@ -427,7 +432,7 @@ TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
     // end: no menu then.
     click(129.5, 61);
     EXPECT_EQ(one("pending"), 1);
-    EXPECT_EQ(m.shows, 1);
+    EXPECT_EQ(m.shows, 2);
     jpopupmenu_setshowhook(nullptr, nullptr);
     g_inletmenu = nullptr;
 }

@@ -33,6 +33,10 @@ TEST(Hypertext, RunsAreSpacedLikeWords)
         {{"a", "(b)"}, "a (b)"},
         {{"a", "= b"}, "a= b"},
         {{"end.", " Next"}, "end. Next"},
+        // A line break stays, after a word or a space, and starts a text.
+        {{"one", "\n", "two"}, "one\ntwo"},
+        {{"one ", "\n", "two"}, "one \ntwo"},
+        {{"\n", "two"}, "\ntwo"},
     };
     const juce::Font font(juce::Font("Liberation Sans", 13.0f, 0));
     for (const Case &c : cases) {
