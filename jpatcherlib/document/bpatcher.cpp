@@ -36,6 +36,8 @@
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/runedit.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -280,6 +282,8 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
 void bpatcher_free(t_jbpatcher *x)
 {
     uninstall(x);
+    if (kiv_isrunonly())
+        jbpatcher_module_forget(&x->box.b_ob);
     delete x->args;
     x->args = nullptr;
     jbox_free(&x->box);
@@ -501,4 +505,7 @@ void bpatcher_initclass(void)
     add_attributes(c);
     class_register(_sym_box, c);
     g_bpatcher_class = c;
+    // Only the run-only program's sub-patcher boxes have a module mode.
+    if (kiv_isrunonly())
+        jbpatcher_module_initclass();
 }
