@@ -88,6 +88,16 @@ KIV_EXPORT long jpatchline_deleter_release(object *line);
    that a replaced patcher never leaves a stale panel; null for none. */
 KIV_EXPORT object *jbpatcher_module_panelbox(object *module);
 
+/* ---- Encapsulate ---- */
+
+/* Moves the boxes into a new "p" box at their span as one undoable step
+   ("encapsulate"): cords from outside into one inlet of a moved box go
+   through one new inlet object inside (60 above the span), cords out of
+   one outlet through one outlet object (60 below it); inside, the span's
+   top-left is at (50, 100). The patcher's own inlet and outlet objects
+   that carry cords stay. The new box, or null when nothing moved. */
+KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **boxes);
+
 /* ---- The preset box's bubbles ---- */
 
 typedef struct _preset_grid {
