@@ -164,6 +164,17 @@ KIV_EXPORT void caption_placement(const t_rect *anchor, double textwidth, double
 KIV_EXPORT void popupholder_placement(const t_rect *anchor, long first, const t_rect *monitor,
                                       t_rect *popup);
 
+/* ---- Box captions and the signal probe ---- */
+
+/* A box's caption: its object answers "getcaptioninfo" (text, size, &x,
+   &y, &width, &height), writing at most size bytes; the text is cut and
+   terminated, a width or height of 0 means the box's own. 0, or -1 when
+   the object answers no "getcaptioninfo". */
+KIV_EXPORT long jbox_getcaptioninfo(object *box, char *text, long size, t_rect *r);
+/* The probed value of a cord as text cut to size (always terminated); 1
+   when there is a value, else 0 with an empty text. */
+KIV_EXPORT long jpatchline_probetext(object *line, char *text, long size);
+
 /* ---- Completion ---- */
 
 /* Moves the class-name matches that equal an entry of the user's "newobj"
