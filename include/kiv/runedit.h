@@ -175,6 +175,17 @@ KIV_EXPORT long jbox_getcaptioninfo(object *box, char *text, long size, t_rect *
    when there is a value, else 0 with an empty text. */
 KIV_EXPORT long jpatchline_probetext(object *line, char *text, long size);
 
+/* ---- Drag hover help ---- */
+
+/* "Drag <item> to <target>": the item is the drag's role ("item" without
+   one), the target the recipient's class, "patcher" for a patcher and the
+   boxed object's class for an object box. Cut to size. */
+KIV_EXPORT void drag_hovertitle(symbol *role, object *recipient, char *title, long size);
+/* What a drop would do: the first action's description, with the option
+   key the second of exactly two, else a note that a menu will ask. */
+KIV_EXPORT const char *drag_hoverdescription(long option, long count,
+                                             const char *const *descriptions);
+
 /* ---- Completion ---- */
 
 /* Moves the class-name matches that equal an entry of the user's "newobj"

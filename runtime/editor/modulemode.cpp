@@ -124,6 +124,20 @@ void port_tags(object *module, const char *kind, long k, const char *tagclass, l
     *count = (long)tags.size();
 }
 
+// Runs an edit of the patcher holding the box as one undoable step of its
+// controller; -1 when the box is in no patcher.
+template <typename Edit> long one_step(object *box, const char *name, Edit edit)
+{
+    object *patcher = box ? jbox_get_patcher(box) : nullptr;
+    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    if (!controller)
+        return -1;
+    jpatchercontroller_begintransaction(controller, name);
+    long r = edit(controller);
+    jpatchercontroller_endtransaction(controller);
+    return r;
+}
+
 }  // namespace
 
 KIV_EXPORT void jbpatcher_module_initclass(void)
@@ -263,42 +277,27 @@ KIV_EXPORT void jbpatcher_module_find_nearest(object *src, long k, double x, dou
 KIV_EXPORT long jbpatcher_module_connect(object *src, long outlet, object *dst, long inlet)
 {
     object *patcher = src ? jbox_get_patcher(src) : nullptr;
-    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
-    if (!controller || !dst)
+    if (!patcher || !dst)
         return -1;
     for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
         if (jpatchline_get_box1(l) == src && jpatchline_get_outletnum(l) == outlet &&
             jpatchline_get_box2(l) == dst && jpatchline_get_inletnum(l) == inlet)
             return -1;
-    jpatchercontroller_begintransaction(controller, "Connect");
-    long r = jpatchercontroller_connectobjects(controller, src, outlet, dst, inlet, nullptr);
-    jpatchercontroller_endtransaction(controller);
-    return r;
+    return one_step(src, "Connect", [&](object *c) {
+        return jpatchercontroller_connectobjects(c, src, outlet, dst, inlet, nullptr);
+    });
 }
 
 KIV_EXPORT long jbpatcher_module_delete(object *module)
 {
-    object *patcher = module ? jbox_get_patcher(module) : nullptr;
-    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
-    if (!controller)
-        return -1;
-    jpatchercontroller_begintransaction(controller, "Delete");
-    long r = jpatchercontroller_removeobjects(controller, 1, &module);
-    jpatchercontroller_endtransaction(controller);
-    return r;
+    return one_step(module, "Delete",
+                    [&](object *c) { return jpatchercontroller_removeobjects(c, 1, &module); });
 }
 
 KIV_EXPORT long jpatchline_deleter_release(object *line)
 {
-    object *box = line ? jpatchline_get_box1(line) : nullptr;
-    object *patcher = box ? jbox_get_patcher(box) : nullptr;
-    object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
-    if (!controller)
-        return -1;
-    jpatchercontroller_begintransaction(controller, "Delete");
-    long r = jpatchercontroller_removelines(controller, 1, &line);
-    jpatchercontroller_endtransaction(controller);
-    return r;
+    return one_step(line ? jpatchline_get_box1(line) : nullptr, "Delete",
+                    [&](object *c) { return jpatchercontroller_removelines(c, 1, &line); });
 }
 
 KIV_EXPORT object *jbpatcher_module_panelbox(object *module)

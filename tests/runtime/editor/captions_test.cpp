@@ -1,5 +1,6 @@
 // A box's caption and a cord's probed value are written into the caller's
-// buffer within its size, always terminated.
+// buffer within its size, always terminated; the drag hover help names the
+// patcher and the object in a box.
 
 #include "kiv/atomtext.h"
 #include "kiv/runedit.h"
@@ -105,4 +106,15 @@ TEST_F(OnePatcherTest, RunOnlyCaptionsAndProbeTextsStayInTheirBuffers)
     object *plain = make_box(patcher, R"({"box":{"kivclass":"kivtest.node","id":"n"}})");
     jbox_getcaptioninfo(plain, caption, sizeof caption, &r);
     EXPECT_STREQ(caption, "");
+}
+
+TEST_F(OnePatcherTest, RunOnlyDragHelpNamesThePatcherAndTheBoxedObject)
+{
+    object *box = make_box(patcher, R"({"box":{"kivclass":"newobj","text":"print x"}})");
+    ASSERT_NE(box, nullptr);
+    char title[64];
+    drag_hovertitle(nullptr, patcher, title, sizeof title);
+    EXPECT_STREQ(title, "Drag item to patcher");
+    drag_hovertitle(gensym("file"), box, title, sizeof title);
+    EXPECT_STREQ(title, "Drag file to print");
 }

@@ -253,3 +253,26 @@ TEST(RunOnlyCompletion, NamesTypedBeforeComeFirstMostRecentFirst)
         EXPECT_EQ(got, want) << c.typed;
     }
 }
+
+TEST(RunOnlyDragHelp, SaysWhatIsDraggedWhereAndWhatADropDoes)
+{
+    char title[64];
+    drag_hovertitle(nullptr, nullptr, title, sizeof title);
+    EXPECT_STREQ(title, "Drag item to ");
+    drag_hovertitle(gensym("color"), nullptr, title, 12);
+    EXPECT_STREQ(title, "Drag color ");  // cut to the buffer
+    const char *one[] = {"Replace"}, *two[] = {"Replace", "Insert"},
+               *three[] = {"Replace", "Insert", "Append"};
+    const char *multiple = "Multiple actions possible, menu will appear when item dropped";
+    struct Case {
+        long option, count;
+        const char *const *descriptions;
+        const char *expected;
+    } cases[] = {
+        {0, 0, nullptr, ""},     {0, 3, three, "Replace"}, {1, 2, two, "Insert"},
+        {1, 3, three, multiple}, {1, 1, one, multiple},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(drag_hoverdescription(c.option, c.count, c.descriptions), c.expected)
+            << c.option << " " << c.count;
+}

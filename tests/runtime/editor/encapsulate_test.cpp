@@ -43,14 +43,6 @@ std::multiset<Cord> cords_of(object *patcher)
                     name_of(jpatchline_get_box2(l)), jpatchline_get_inletnum(l)});
     return out;
 }
-long box_count(object *patcher)
-{
-    long n = 0;
-    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-        n++;
-    return n;
-}
-
 }  // namespace
 
 TEST(RunOnlyEncapsulate, CrossingCordsRunThroughNewPortsInOneUndoStep)

@@ -117,13 +117,6 @@ protected:
         object_attr_setlong(b, gensym("modulemode"), on);
         return b;
     }
-    long cords()
-    {
-        long n = 0;
-        for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
-            n++;
-        return n;
-    }
 };
 
 }  // namespace
@@ -253,26 +246,26 @@ TEST_F(RunOnlyModuleModeTest, ConnectDeleteAndTheCordDeleterAreOneUndoStepEach)
     long steps = jpatchercontroller_getundosize(controller);
 
     ASSERT_EQ(jbpatcher_module_connect(src, 0, dst, 0), 0);
-    EXPECT_EQ(cords(), 1);
+    EXPECT_EQ(cord_count(patcher), 1);
     EXPECT_NE(jbpatcher_module_connect(src, 0, dst, 0), 0);  // the same cord twice: refused
-    EXPECT_EQ(cords(), 1);
+    EXPECT_EQ(cord_count(patcher), 1);
     EXPECT_EQ(jpatchercontroller_getundosize(controller), steps + 1);
     jpatchercontroller_undo(controller);
-    EXPECT_EQ(cords(), 0);
+    EXPECT_EQ(cord_count(patcher), 0);
     jpatchercontroller_redo(controller);
-    ASSERT_EQ(cords(), 1);
+    ASSERT_EQ(cord_count(patcher), 1);
 
     ASSERT_EQ(jpatchline_deleter_release(jpatcher_get_firstline(patcher)), 0);
-    EXPECT_EQ(cords(), 0);
+    EXPECT_EQ(cord_count(patcher), 0);
     jpatchercontroller_undo(controller);
-    EXPECT_EQ(cords(), 1);
+    EXPECT_EQ(cord_count(patcher), 1);
 
     ASSERT_EQ(jbpatcher_module_delete(dst), 0);
     EXPECT_EQ(jbox_get_nextobject(jpatcher_get_firstobject(patcher)), nullptr);
-    EXPECT_EQ(cords(), 0);
+    EXPECT_EQ(cord_count(patcher), 0);
     jpatchercontroller_undo(controller);
     EXPECT_NE(jbox_get_nextobject(jpatcher_get_firstobject(patcher)), nullptr);
-    EXPECT_EQ(cords(), 1);
+    EXPECT_EQ(cord_count(patcher), 1);
 }
 
 TEST_F(RunOnlyModuleModeTest, ThePanelBoxIsFoundInTheModulesCurrentPatcher)
