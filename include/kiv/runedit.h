@@ -29,12 +29,6 @@ enum {
 #define MODULE_BAND 18.0
 #define MODULE_SIDEBAND 6.0
 
-/* Gives the sub-patcher box class its "modulemode" attribute (saved,
-   invisible in the inspector); the run-only program's classes call it, a
-   second call does nothing. A freed box's mode is forgotten. */
-KIV_EXPORT void jbpatcher_module_initclass(void);
-KIV_EXPORT void jbpatcher_module_forget(object *box);
-
 /* Pad i (0-based) of n on one side of a module w by h: inlets along the top
    at y 4, outlets along the foot at y h - 14; every pad 10 by 10. */
 KIV_EXPORT void module_calcpos(long n, long i, double w, double h, long isoutlet, t_rect *pad);
@@ -150,6 +144,40 @@ KIV_EXPORT void circlemenu_decodeid(long result, long *itemid, long *index);
 KIV_EXPORT void circlemenu_popupposition(long segment, const t_rect *ring, double popupw,
                                          double popuph, const t_rect *display, double *x, double *y,
                                          long *warp, double *warpx, double *warpy);
+
+/* ---- Window bars and their animation ---- */
+
+/* One step: the component goes to dest at the alpha in ms milliseconds. */
+typedef struct _animstep {
+  void *component;
+  t_rect dest;
+  double alpha;
+  long ms;
+  long proxy;
+  double startspeed, endspeed;
+} t_animstep;
+typedef struct _animseq t_animseq;
+
+/* A sequence that hands its steps to animate one at a time, each when the
+   one before is done (animseq_stepdone), and calls changed when it ends or
+   is stopped. */
+KIV_EXPORT t_animseq *animseq_new(void (*animate)(void *ctx, const t_animstep *step),
+                                  void (*changed)(void *ctx), void *ctx);
+KIV_EXPORT void animseq_free(t_animseq *s);
+KIV_EXPORT void animseq_addstep(t_animseq *s, const t_animstep *step);
+/* Starts from the first step; nothing without steps. */
+KIV_EXPORT void animseq_start(t_animseq *s);
+KIV_EXPORT void animseq_stepdone(t_animseq *s);
+KIV_EXPORT void animseq_stop(t_animseq *s);
+/* Stops and forgets every step. */
+KIV_EXPORT void animseq_clear(t_animseq *s);
+KIV_EXPORT long animseq_isanimating(const t_animseq *s);
+/* Where the last step takes its component; empty without steps. */
+KIV_EXPORT void animseq_destination(const t_animseq *s, t_rect *r);
+/* The window's bounds after showing or hiding a bar of the height: a top
+   bar moves the window's top, a bottom bar its foot. */
+KIV_EXPORT void windowbar_bounds(const t_rect *start, long top, long show, double height,
+                                 t_rect *r);
 
 /* ---- Caption bubbles and popup holders ---- */
 

@@ -36,7 +36,7 @@
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
-#include "kiv/runedit.h"
+#include "kiv/jbpatcher_module.h"
 #include "kiv/variant.h"
 
 #include <algorithm>
@@ -62,7 +62,8 @@ struct t_jbpatcher {
     char embed;
     char extract;
     char filebased;
-    char ready;  // 0 while the constructor runs: attribute changes only store
+    char ready;       // 0 while the constructor runs: attribute changes only store
+    char modulemode;  // the run-only program's module frame and pads
 };
 
 kivclass *g_bpatcher_class = nullptr;
@@ -282,8 +283,6 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
 void bpatcher_free(t_jbpatcher *x)
 {
     uninstall(x);
-    if (kiv_isrunonly())
-        jbpatcher_module_forget(&x->box.b_ob);
     delete x->args;
     x->args = nullptr;
     jbox_free(&x->box);
@@ -508,4 +507,24 @@ void bpatcher_initclass(void)
     // Only the run-only program's sub-patcher boxes have a module mode.
     if (kiv_isrunonly())
         jbpatcher_module_initclass();
+}
+
+KIV_EXPORT void jbpatcher_module_initclass(void)
+{
+    kivclass *c = g_bpatcher_class;
+    symbol *name = gensym("modulemode");
+    if (!c || class_attr_get(c, name))
+        return;
+    t_attr *attr = attr_offset_new("modulemode", _sym_char, 0, nullptr, nullptr,
+                                   offsetof(t_jbpatcher, modulemode));
+    if (!attr)
+        return;
+    class_addattr(c, (object *)attr);
+    class_attr_addattr_parse(c, name, "label", _sym_symbol, 0, "\"Module Mode\"");
+    class_attr_addattr_parse(c, name, "category", _sym_symbol, 0, "Behavior");
+    class_attr_addattr_parse(c, name, "style", _sym_symbol, 0, "onoff");
+    class_attr_addattr_parse(c, name, "default", _sym_char, 0, "0");
+    class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, name, "paint", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, name, "invisible", _sym_long, 0, "1");
 }

@@ -9,6 +9,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_geometry.h"
 #include "kiv/jpatchline.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -33,23 +34,6 @@ struct Crossing {
     std::vector<std::pair<object *, long>> outside;  // boxes and their port numbers
     symbol *name = nullptr;                          // the port object's scripting name meanwhile
 };
-
-// The span grows to take in the box.
-void widen(t_rect &span, object *box, bool first)
-{
-    t_rect r{};
-    jbox_get_patching_rect(box, &r);
-    if (first) {
-        span = r;
-        return;
-    }
-    double right = std::max(span.x + span.width, r.x + r.width);
-    double bottom = std::max(span.y + span.height, r.y + r.height);
-    span.x = std::min(span.x, r.x);
-    span.y = std::min(span.y, r.y);
-    span.width = right - span.x;
-    span.height = bottom - span.y;
-}
 
 bool holds(const std::vector<object *> &set, object *b)
 {
@@ -190,9 +174,11 @@ KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **b
     }
     if (chosen.empty())
         return nullptr;
-    t_rect span{};
+    std::vector<atom> chosenatoms(chosen.size());
     for (size_t i = 0; i < chosen.size(); i++)
-        widen(span, chosen[i], i == 0);
+        atom_setobj(&chosenatoms[i], chosen[i]);
+    t_rect span{};
+    jpatcher_boxspan(patcher, nullptr, (long)chosenatoms.size(), chosenatoms.data(), &span);
 
     std::vector<Crossing> in, out;
     for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {

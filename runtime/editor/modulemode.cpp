@@ -5,7 +5,6 @@
 // a cord's deleter button) each go through the patcher's edit controller as
 // one undoable step. Main thread only.
 
-#include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -25,37 +24,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
-// The module-mode flag of each sub-patcher box that has one; a freed box
-// leaves through jbpatcher_module_forget.
-std::unordered_map<object *, char> g_modulemode;
-
-long modulemode_get(object *x, void *, long *argc, atom **argv)
+bool is_module(object *box)
 {
-    char alloc = 0;
-    if (atom_alloc(argc, argv, &alloc))
-        return -1;
-    auto found = g_modulemode.find(x);
-    atom_setlong(*argv, found == g_modulemode.end() ? 0 : found->second);
-    return 0;
+    return box && isbpatcher(box) && object_attr_getlong(box, gensym("modulemode")) != 0;
 }
-
-long modulemode_set(object *x, void *, long argc, atom *argv)
-{
-    char on = argc > 0 && atom_getlong(argv) != 0;
-    if (on)
-        g_modulemode[x] = 1;
-    else
-        g_modulemode.erase(x);
-    jbox_redraw((t_jbox *)x);
-    return 0;
-}
-
-bool is_module(object *box) { return box && isbpatcher(box) && g_modulemode.count(box); }
 
 object *module_patcher(object *module)
 {
@@ -139,28 +115,6 @@ template <typename Edit> long one_step(object *box, const char *name, Edit edit)
 }
 
 }  // namespace
-
-KIV_EXPORT void jbpatcher_module_initclass(void)
-{
-    kivclass *c = class_findbyname(gensym("box"), gensym("bpatcher"));
-    symbol *name = gensym("modulemode");
-    if (!c || class_attr_get(c, name))
-        return;
-    t_attr *attr = attribute_new("modulemode", gensym("char"), 0, as_method(modulemode_get),
-                                 as_method(modulemode_set));
-    if (!attr)
-        return;
-    class_addattr(c, (object *)attr);
-    class_attr_addattr_parse(c, name, "label", gensym("symbol"), 0, "\"Module Mode\"");
-    class_attr_addattr_parse(c, name, "category", gensym("symbol"), 0, "Behavior");
-    class_attr_addattr_parse(c, name, "style", gensym("symbol"), 0, "onoff");
-    class_attr_addattr_parse(c, name, "default", gensym("char"), 0, "0");
-    class_attr_addattr_parse(c, name, "save", gensym("long"), 0, "1");
-    class_attr_addattr_parse(c, name, "paint", gensym("long"), 0, "1");
-    class_attr_addattr_parse(c, name, "invisible", gensym("long"), 0, "1");
-}
-
-KIV_EXPORT void jbpatcher_module_forget(object *box) { g_modulemode.erase(box); }
 
 KIV_EXPORT void module_calcpos(long n, long i, double w, double h, long isoutlet, t_rect *pad)
 {

@@ -1,8 +1,8 @@
 // The run-only editor's geometry and ordering rules: the preset box's grid,
 // slot under the pointer, slot states and caption place; the circular
 // menu's segments, button strip, bar names, item ids and popup placement;
-// caption bubbles and popup holders on a monitor; completion matches by
-// typing history.
+// caption bubbles and popup holders on a monitor; window bar animation;
+// the drag hover help; completion matches by typing history.
 
 #include "kiv/filedb.h"
 #include "kiv/runedit.h"
@@ -275,4 +275,75 @@ TEST(RunOnlyDragHelp, SaysWhatIsDraggedWhereAndWhatADropDoes)
     for (const Case &c : cases)
         EXPECT_STREQ(drag_hoverdescription(c.option, c.count, c.descriptions), c.expected)
             << c.option << " " << c.count;
+}
+
+namespace {
+
+struct Recorder {
+    std::vector<std::string> log;
+    t_animseq *seq = nullptr;
+};
+
+void record_step(void *ctx, const t_animstep *step)
+{
+    ((Recorder *)ctx)->log.push_back("animate " + std::string((const char *)step->component));
+}
+
+void record_change(void *ctx) { ((Recorder *)ctx)->log.push_back("changed"); }
+
+}  // namespace
+
+TEST(RunOnlyWindowBars, AnimationStepsRunInOrderOneAtATime)
+{
+    Recorder r;
+    t_animseq *s = animseq_new(record_step, record_change, &r);
+    t_rect dest;
+    animseq_destination(s, &dest);
+    EXPECT_EQ(dest.width, 0);
+    animseq_start(s);  // no steps: nothing
+    EXPECT_EQ(animseq_isanimating(s), 0);
+    t_animstep a{(void *)"window", {0, 0, 100, 100}, 1, 200, 0, 1, 1};
+    t_animstep b{(void *)"bar", {0, 80, 100, 20}, 0.5, 200, 0, 1, 1};
+    animseq_addstep(s, &a);
+    animseq_addstep(s, &b);
+    animseq_destination(s, &dest);
+    EXPECT_EQ(dest.y, 80);  // the last step's
+    animseq_start(s);
+    EXPECT_EQ(animseq_isanimating(s), 1);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"animate window"}));
+    animseq_stepdone(s);
+    animseq_stepdone(s);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"animate window", "animate bar", "changed"}));
+    EXPECT_EQ(animseq_isanimating(s), 0);
+    animseq_stepdone(s);  // a late notice after the end starts nothing
+    EXPECT_EQ(r.log.size(), 3u);
+
+    r.log.clear();
+    animseq_start(s);
+    animseq_stop(s);
+    animseq_stepdone(s);  // stopped: the next step does not run
+    EXPECT_EQ(r.log, (std::vector<std::string>{"animate window", "changed"}));
+    animseq_clear(s);
+    animseq_destination(s, &dest);
+    EXPECT_EQ(dest.height, 0);
+    animseq_free(s);
+}
+
+TEST(RunOnlyWindowBars, TopBarsGrowTheWindowUpwardsBottomBarsDownwards)
+{
+    const t_rect w{100, 100, 400, 300};
+    struct Case {
+        long top, show;
+        t_rect expected;
+    } cases[] = {
+        {1, 1, {100, 74, 400, 326}},
+        {1, 0, {100, 126, 400, 274}},
+        {0, 1, {100, 100, 400, 326}},
+        {0, 0, {100, 100, 400, 274}},
+    };
+    for (const Case &c : cases) {
+        t_rect r;
+        windowbar_bounds(&w, c.top, c.show, 26, &r);
+        expect_rect(r, c.expected, std::to_string(c.top) + std::to_string(c.show));
+    }
 }

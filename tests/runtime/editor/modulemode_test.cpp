@@ -2,6 +2,7 @@
 // port reads from the tag objects inside a module, which inlet a dragged
 // connection lands on, and the module edits as undoable steps.
 
+#include "kiv/jbpatcher_module.h"
 #include "kiv/jedit.h"
 #include "kiv/runedit.h"
 #include "kiv/sysmem.h"
