@@ -36,6 +36,8 @@
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/jbpatcher_module.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -60,7 +62,8 @@ struct t_jbpatcher {
     char embed;
     char extract;
     char filebased;
-    char ready;  // 0 while the constructor runs: attribute changes only store
+    char ready;       // 0 while the constructor runs: attribute changes only store
+    char modulemode;  // the run-only program's module frame and pads
 };
 
 kivclass *g_bpatcher_class = nullptr;
@@ -434,6 +437,31 @@ struct BpatcherAttr {
     bool basic, paint;
 };
 
+void add_attribute(kivclass *c, const BpatcherAttr &a)
+{
+    symbol *s_long = _sym_long, *s_symbol = _sym_symbol;
+    symbol *type = gensym(a.type);
+    t_attr *attr = a.offset < 0 ? attribute_new(a.name, type, 0, a.get, a.set)
+                   : a.size > 1
+                       ? attr_offset_array_new(a.name, type, a.size, 0, a.get, a.set, 0, a.offset)
+                       : attr_offset_new(a.name, type, 0, a.get, a.set, a.offset);
+    if (!attr)
+        return;
+    class_addattr(c, (object *)attr);
+    symbol *name = gensym(a.name);
+    class_attr_addattr_parse(c, name, "label", s_symbol, 0, a.label);
+    class_attr_addattr_parse(c, name, "category", s_symbol, 0, a.category);
+    class_attr_addattr_parse(c, name, "style", s_symbol, 0, a.style);
+    if (a.order)
+        class_attr_addattr_parse(c, name, "order", s_long, 0, a.order);
+    if (a.deflt)
+        class_attr_addattr_parse(c, name, "default", type, 0, a.deflt);
+    if (a.basic)
+        class_attr_addattr_parse(c, name, "basic", s_long, 0, "1");
+    if (a.paint)
+        class_attr_addattr_parse(c, name, "paint", s_long, 0, "1");
+}
+
 void add_attributes(kivclass *c)
 {
     const BpatcherAttr attrs[] = {
@@ -446,32 +474,11 @@ void add_attributes(kivclass *c)
         {"bgcolor", "float64", 4, nullptr, as_method(bgcolor_set), offsetof(t_jbpatcher, bgcolor),
          "Background Color", "Color", "rgba", nullptr, "1. 1. 1. 1.", false, true},
     };
-    symbol *s_long = _sym_long, *s_symbol = _sym_symbol;
-    for (const BpatcherAttr &a : attrs) {
-        symbol *type = gensym(a.type);
-        t_attr *attr =
-            a.offset < 0 ? attribute_new(a.name, type, 0, a.get, a.set)
-            : a.size > 1 ? attr_offset_array_new(a.name, type, a.size, 0, a.get, a.set, 0, a.offset)
-                         : attr_offset_new(a.name, type, 0, a.get, a.set, a.offset);
-        if (!attr)
-            continue;
-        class_addattr(c, (object *)attr);
-        symbol *name = gensym(a.name);
-        class_attr_addattr_parse(c, name, "label", s_symbol, 0, a.label);
-        class_attr_addattr_parse(c, name, "category", s_symbol, 0, a.category);
-        class_attr_addattr_parse(c, name, "style", s_symbol, 0, a.style);
-        if (a.order)
-            class_attr_addattr_parse(c, name, "order", s_long, 0, a.order);
-        if (a.deflt)
-            class_attr_addattr_parse(c, name, "default", type, 0, a.deflt);
-        if (a.basic)
-            class_attr_addattr_parse(c, name, "basic", s_long, 0, "1");
-        if (a.paint)
-            class_attr_addattr_parse(c, name, "paint", s_long, 0, "1");
-    }
+    for (const BpatcherAttr &a : attrs)
+        add_attribute(c, a);
     // The background colour is written only where it differs from white;
     // name, arguments and embedding have their own places in the writer.
-    class_attr_addattr_parse(c, _sym_bgcolor, "save", s_long, 0, "1");
+    class_attr_addattr_parse(c, _sym_bgcolor, "save", _sym_long, 0, "1");
 }
 
 }  // namespace
@@ -501,4 +508,19 @@ void bpatcher_initclass(void)
     add_attributes(c);
     class_register(_sym_box, c);
     g_bpatcher_class = c;
+    // Only the run-only program's sub-patcher boxes have a module mode.
+    if (kiv_isrunonly())
+        jbpatcher_module_initclass();
+}
+
+KIV_EXPORT void jbpatcher_module_initclass(void)
+{
+    kivclass *c = g_bpatcher_class;
+    symbol *name = gensym("modulemode");
+    if (!c || class_attr_get(c, name))
+        return;
+    add_attribute(c, {"modulemode", "char", 1, nullptr, nullptr, offsetof(t_jbpatcher, modulemode),
+                      "Module Mode", "Behavior", "onoff", nullptr, "0", false, true});
+    class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, name, "invisible", _sym_long, 0, "1");
 }

@@ -340,4 +340,20 @@ inline object *cord_from(object *patcher, const char *id)
     return nullptr;
 }
 
+// How many boxes and cords the patcher holds.
+inline long box_count(object *patcher)
+{
+    long n = 0;
+    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        n++;
+    return n;
+}
+inline long cord_count(object *patcher)
+{
+    long n = 0;
+    for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+        n++;
+    return n;
+}
+
 }  // namespace kivtest
