@@ -47,6 +47,10 @@ void quiet_library_once()
 
 t_moviedecoder_err open_codec(t_moviedecoder *m)
 {
+    // A file cut off before its index names no streams at all: that is a
+    // damaged movie, not one without a picture.
+    if (m->format->nb_streams == 0)
+        return MOVIEDECODER_ERR_FORMAT;
     const AVCodec *decoder = nullptr;
     const int found = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (found == AVERROR_STREAM_NOT_FOUND)

@@ -2,8 +2,8 @@
 // time, from any time in any order; and every failure a result (a missing
 // file, a file that is no movie, a cut-off movie, a sound without a picture).
 // The test movies show red, green, blue and white for a quarter second each,
-// 32 x 24 pixels, one an MPEG-4 file with a key frame every other frame, one
-// an AVI of JPEG frames.
+// 32 x 24 pixels: an MPEG-4 file with one key frame and frames stored out of
+// their showing order, and an AVI of JPEG frames, every frame a key frame.
 
 #include "system/moviedecoder.h"
 
