@@ -574,6 +574,15 @@ KIV_EXPORT long helpover_textprobe(const char *name, const char *description, ch
 /* The text the documentation window's title and details pane show. */
 KIV_EXPORT long refbarwindow_textprobe(object *window, const char *which, char *text, long size);
 
+/* ---- The calendar window (calendarwindow_probe.cpp) ---- */
+
+/* Opens the calendar window over the view, or closes the open one: 1 when it
+   opened one. Whether one is open; its patcher and popup view, or null. */
+KIV_EXPORT long calendarwindow_toggleprobe(object *view);
+KIV_EXPORT long calendarwindow_isopenprobe(object *view);
+KIV_EXPORT object *calendarwindow_patcherprobe(object *view);
+KIV_EXPORT object *calendarwindow_popupprobe(object *view);
+
 KIV_END_C
 
 #endif
