@@ -138,8 +138,9 @@ TEST(ZipService, ArchivesThatUnpackTooLargeAreRefused)
         const auto errors = console.texts(CONSOLE_ERROR);
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors[0].find(c.console), std::string::npos) << errors[0];
-        if (c.nothing_written)
+        if (c.nothing_written) {
             EXPECT_TRUE(fs::is_empty(tree.root / "out"));
+        }
         // An entry cut off on the way is not left behind in part.
         EXPECT_FALSE(fs::exists(tree.root / "out/big/a.txt"));
     }
