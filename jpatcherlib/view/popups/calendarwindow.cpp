@@ -7,6 +7,8 @@
 
 #include "jpatcherlib/view/popups/calendarwindow.h"
 
+#include "jpatcherlib/view/popups/PopupHolder.h"
+
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -285,21 +287,9 @@ bool make_popup(t_calendarwindow *x)
         "@followownerview 1 @bordercolor 0.85 0.85 0.85 1.0 @borderthickness 0 "
         "@bordercornersize 0 @candragbackground 0 @toolbaroffset 0 @animationtime 500 "
         "@animationgrowpos 2 @positioninsidetoolbar 1 @followedges 6");
-    if (!d)
-        return false;
-    // Flag 1: the dictionary only lends the owner view; freeing it must not
-    // free the view.
-    dictionary_appendobject_flags(d, S("ownerview"), x->view, 1);
-    atom a[3];
-    atom_setobj(a, x->patcher);
-    atom_setsym(a + 1, S("jpopupholder"));
-    atom_setobj(a + 2, (object *)d);
-    x->popup = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 3, a);
-    object_free(d);
+    x->popup = jpopupholder_newview(x->patcher, d, x->view, &x->ob);
     if (!x->popup)
         return false;
-    object_attr_setobj(x->popup, _sym_owner, &x->ob);
-    object_attr_setlong(x->popup, _sym_visible, 1);
     object_attach_byptr_register(x, x->popup, _sym_nobox);
     return true;
 }
