@@ -22,7 +22,6 @@
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
-#include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/method.h"
@@ -64,15 +63,8 @@ constexpr double kWidth = 240, kHeight = 270;
 
 symbol *S(const char *name) { return gensym(name); }
 
-// An interface colour, or the fallback when the interface does not define it.
-t_jrgba interface_colour(const char *name, t_jrgba fallback)
-{
-    t_jrgba c = fallback;
-    if (jcolor_getcolor(S(name), &c, nullptr) != 0)
-        c = fallback;
-    return c;
-}
-
+// The window's colours. The interface definition's named colours live in the
+// shell, a layer above the view, which this window cannot ask.
 const t_jrgba kBackground = {0.2, 0.2, 0.22, 1}, kActivity = {0.3, 0.5, 0.8, 1},
               kSuccess = {0.3, 0.7, 0.35, 1}, kParchment = {0.93, 0.9, 0.8, 1},
               kMenuHeader = {0.6, 0.6, 0.6, 1}, kWhite = {1, 1, 1, 1};
@@ -167,9 +159,7 @@ void calendarwindow_calendarmenu(t_calendarwindow *x, const t_calendar_date *dat
     calendar_dayentries(date->year, date->month, date->day, entries.data(), count);
     t_jpopupmenu *menu = jpopupmenu_create();
     jpopupmenu_setstandardstyle(menu, 1, 0, 0);
-    const t_jrgba header = interface_colour("calendar_menu_header", kMenuHeader);
-    jpopupmenu_setheadercolor(menu, &header);
-    const t_jrgba success = interface_colour("calendar_success", kSuccess);
+    jpopupmenu_setheadercolor(menu, &kMenuHeader);
     static const struct {
         const char *kind, *header;
     } kSections[] = {{"completed_lesson", "Completed Lessons"},
@@ -188,7 +178,7 @@ void calendarwindow_calendarmenu(t_calendarwindow *x, const t_calendar_date *dat
             x->items->push_back({e.pathname ? e.pathname : "", e.type});
             const bool completed = e.kind == S("completed_lesson");
             jpopupmenu_additem(menu, (int)x->items->size(), e.name ? e.name : "",
-                               completed ? (t_jrgba *)&success : (t_jrgba *)&kWhite, 0, 0, nullptr);
+                               completed ? &kSuccess : &kWhite, 0, 0, nullptr);
         }
     }
     if (x->items->empty()) {
@@ -245,7 +235,7 @@ bool make_patcher(t_calendarwindow *x)
 {
     double vr[4] = {0, 0, 0, 0};
     object_attr_getdouble_array(x->view, _sym_rect, 4, vr);
-    const t_jrgba bg = interface_colour("browser_background", kBackground);
+    const t_jrgba &bg = kBackground;
     t_dictionary *d = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title \"%s\" @bgcolor %.6f %.6f %.6f %.6f "
         "@presentation 0 @toolbarvisible 0 @noedit 1",
@@ -261,14 +251,13 @@ bool make_patcher(t_calendarwindow *x)
     object_attr_setlong(x->patcher, S("enablevscroll"), 0);
     object_attach_byptr_register(x, x->patcher, _sym_nobox);
 
-    const t_jrgba parchment = interface_colour("parchment", kParchment);
+    const t_jrgba &parchment = kParchment;
     newobject_sprintf(x->patcher,
                       "@kivclass comment @patching_rect 22 6 98 24 @fontsize 11 @fontname \"%s\" "
                       "@text \"%s\" @textcolor %.2f %.2f %.2f %.2f",
                       system_font(), str_tr("Grid View"), parchment.red, parchment.green,
                       parchment.blue, parchment.alpha);
-    const t_jrgba activity = interface_colour("calendar_activity", kActivity);
-    const t_jrgba success = interface_colour("calendar_success", kSuccess);
+    const t_jrgba &activity = kActivity, &success = kSuccess;
     x->grid = newobject_sprintf(
         x->patcher,
         "@kivclass calendargrid @patching_rect 0 30 240 240 @bgcolor %.2f %.2f %.2f %.2f "
