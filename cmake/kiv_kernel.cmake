@@ -80,15 +80,18 @@ endif()
 # ICU's libicui18n, for dates as text and calendars, are only compiled
 # against: system/curl.cpp, system/osmesa.cpp, system/cryptolib.cpp,
 # system/kivzlib.cpp and core/base/sysdate.cpp load them on first use, so
-# start-up does not load their libraries (OSMesa brings LLVM).
+# start-up does not load their libraries (OSMesa brings LLVM). ffmpeg's
+# libraries, for the movie decoder (system/moviedecoder.cpp), are compiled
+# against too, and system/lazylibs loads them on the decoder's first call.
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
   libpcre2-8 icu-uc expat zlib sqlite3)
 pkg_check_modules(KIV_CURL REQUIRED libcurl)
 pkg_check_modules(KIV_OSMESA REQUIRED osmesa)
 pkg_check_modules(KIV_CRYPTO REQUIRED libcrypto)
 pkg_check_modules(KIV_ZIP REQUIRED libzip)
+pkg_check_modules(KIV_FFMPEG REQUIRED libavformat libavcodec libswscale libavutil)
 target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS}
-  ${KIV_CRYPTO_INCLUDE_DIRS} ${KIV_ZIP_INCLUDE_DIRS})
+  ${KIV_CRYPTO_INCLUDE_DIRS} ${KIV_ZIP_INCLUDE_DIRS} ${KIV_FFMPEG_INCLUDE_DIRS})
 target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl)
 # --as-needed is said here, not left to the compiler's default, which a
 # sanitizer build turns off.

@@ -2,10 +2,11 @@
 // to zip an external's bundle folder and to unzip one again, on libzip.
 // "zip" (source, destination) and "unzip" (zip file, destination folder)
 // take full names in any style and answer 0 on success, else -1 with a
-// console line. An archive is outside input: every entry name is checked
-// before anything is written, so no entry lands outside the destination
-// folder, and entries are copied in bounded pieces whatever sizes the
-// archive claims. Main thread.
+// console line. An archive is outside input: every entry name and size is
+// checked before anything is written, so no entry lands outside the
+// destination folder and the whole unpacks to at most kMaxUnpackedBytes;
+// entries are copied in bounded pieces, and one that unpacks to more than it
+// states is cut off and removed. Main thread.
 
 #include "system/kivzlib.h"
 
@@ -50,6 +51,7 @@ struct zip_calls {
     decltype(&::zip_fclose) fclose;
     decltype(&::zip_get_num_entries) get_num_entries;
     decltype(&::zip_get_name) get_name;
+    decltype(&::zip_stat_index) stat_index;
 };
 
 const zip_calls *zip_load()
@@ -69,13 +71,19 @@ const zip_calls *zip_load()
                   dynlib_resolve(lib, "zip_fread", &c.fread) &&
                   dynlib_resolve(lib, "zip_fclose", &c.fclose) &&
                   dynlib_resolve(lib, "zip_get_num_entries", &c.get_num_entries) &&
-                  dynlib_resolve(lib, "zip_get_name", &c.get_name);
+                  dynlib_resolve(lib, "zip_get_name", &c.get_name) &&
+                  dynlib_resolve(lib, "zip_stat_index", &c.stat_index);
         if (!ok)
             error("kivzlib: zip archives need libzip: %s", dlerror());
         return ok;
     }();
     return loaded ? &c : nullptr;
 }
+
+// The most an archive may unpack to, all entries together: a bundle or a
+// lesson with its movies is far smaller, and a hostile archive of a few
+// kilobytes can claim (or hold) terabytes.
+constexpr zip_uint64_t kMaxUnpackedBytes = zip_uint64_t(1) << 30;
 
 struct t_kivzlib {
     object ob;
@@ -143,14 +151,18 @@ long kivzlib_zip(t_kivzlib *, symbol *source, symbol *destination)
     return 0;
 }
 
-bool copy_entry(zip_t *z, zip_uint64_t index, const fs::path &target)
+// Copies the entry to target, at most `stated` bytes: an entry that holds
+// more than its directory says is refused and its file removed.
+bool copy_entry(zip_t *z, zip_uint64_t index, zip_uint64_t stated, const fs::path &target,
+                const char *archive)
 {
     const zip_calls *zl = zip_load();
     zip_file_t *f = zl->fopen_index(z, index, 0);
     if (!f)
         return false;
     FILE *out = fopen(target.c_str(), "wb");
-    bool ok = out != nullptr;
+    bool ok = out != nullptr, overlong = false;
+    zip_uint64_t written = 0;
     char buf[65536];
     while (ok) {
         zip_int64_t n = zl->fread(f, buf, sizeof buf);
@@ -158,11 +170,24 @@ bool copy_entry(zip_t *z, zip_uint64_t index, const fs::path &target)
             ok = false;
         if (n <= 0)
             break;
+        if ((zip_uint64_t)n > stated - written) {
+            overlong = true;
+            ok = false;
+            break;
+        }
+        written += (zip_uint64_t)n;
         ok = fwrite(buf, 1, (size_t)n, out) == (size_t)n;
     }
     if (out && fclose(out) != 0)
         ok = false;
     zl->fclose(f);
+    if (overlong)
+        error("kivzlib: %s: entry %s unpacks to more than the %llu bytes it states", archive,
+              target.filename().c_str(), (unsigned long long)stated);
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(target, ec);
+    }
     return ok;
 }
 
@@ -180,6 +205,8 @@ long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
     }
     const zip_int64_t count = zl->get_num_entries(z, 0);
     std::vector<std::string> names;
+    std::vector<zip_uint64_t> sizes;
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; i++) {
         const char *name = zl->get_name(z, (zip_uint64_t)i, ZIP_FL_ENC_GUESS);
         if (!name || !xpcoll_entrynameissafe(name)) {
@@ -188,7 +215,17 @@ long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
             zl->discard(z);
             return -1;
         }
+        zip_stat_t st;
+        if (zl->stat_index(z, (zip_uint64_t)i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > kMaxUnpackedBytes - total) {
+            error("kivzlib: %s: entries unpack to more than %llu bytes", from.c_str(),
+                  (unsigned long long)kMaxUnpackedBytes);
+            zl->discard(z);
+            return -1;
+        }
+        total += st.size;
         names.emplace_back(name);
+        sizes.push_back(st.size);
     }
     std::error_code ec;
     long result = 0;
@@ -199,7 +236,7 @@ long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
             fs::create_directories(target, ec);
         } else {
             fs::create_directories(target.parent_path(), ec);
-            if (!copy_entry(z, i, target))
+            if (!copy_entry(z, i, sizes[i], target, from.c_str()))
                 result = -1;
         }
         if (ec || result) {

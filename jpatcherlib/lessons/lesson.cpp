@@ -25,6 +25,8 @@
 #include "kiv/translation.h"
 
 #include "core/objects/callcast.h"
+#include "core/startup/kivobj.h"
+#include "kiv/locatefile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +120,35 @@ void file_under_topics(t_lesson *x, t_dictionary *meta)
             g_topics[atom_getsym(&topics[i])].push_back(x);
 }
 
+// The lessons "openlesson" read, by file: asking again for a file already
+// read opens (or brings to the front) the same lesson rather than a second
+// copy of its patcher.
+std::map<std::pair<symbol *, short>, t_lesson *> g_openedbyname;
+
+// "openlesson" names a lesson file, looked for wherever files are found. A
+// message without a name, or a name that finds no file, does nothing and says
+// nothing: menus keep items of lessons that may since have been removed. A
+// name too long to hold is refused rather than cut to another file's name.
+void kiv_openlesson(object *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    char name[2048];
+    if (snprintf(name, sizeof name, "%s", atom_getsym(argv)->name) >= (int)sizeof name || !*name)
+        return;
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(name, &path, &type, nullptr, 0) != 0)
+        return;
+    t_lesson *&x = g_openedbyname[{gensym(name), path}];
+    if (!x)
+        x = lesson_new(name, path, 0);
+    if (x)
+        lesson_open(x);
+    else
+        g_openedbyname.erase({gensym(name), path});
+}
+
 // The lesson's patcher is going: the lesson is closed again.
 void *lesson_notify(t_lesson *x, symbol *, symbol *msg, void *sender, void *)
 {
@@ -156,6 +187,7 @@ KIV_EXPORT void lesson_initclass(void)
     t_rect work = {};
     jmonitor_getdisplayrect(1, 0, &work);
     g_drawerwidth = std::min(500L, (long)(work.width * 0.38));
+    kivobj_sethandler("openlesson", as_method(kiv_openlesson));
 }
 
 KIV_EXPORT object *headmaster_get(void)

@@ -596,6 +596,15 @@ KIV_EXPORT long quickrefmenu_probe(object *box, object *view, long inlet, long w
                                    const char *hover, long hoverindex, const char *choose,
                                    long chooseindex, char *shown, long size);
 
+/* ---- The calendar window (calendarwindow_probe.cpp) ---- */
+
+/* Opens the calendar window over the view, or closes the open one: 1 when it
+   opened one. Whether one is open; its patcher and popup view, or null. */
+KIV_EXPORT long calendarwindow_toggleprobe(object *view);
+KIV_EXPORT long calendarwindow_isopenprobe(object *view);
+KIV_EXPORT object *calendarwindow_patcherprobe(object *view);
+KIV_EXPORT object *calendarwindow_popupprobe(object *view);
+
 KIV_END_C
 
 #endif

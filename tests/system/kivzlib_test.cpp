@@ -77,3 +77,71 @@ TEST(ZipService, EntriesThatWouldLeaveTheFolderAreRefused)
         EXPECT_FALSE(fs::exists("/tmp/kiv-evil.txt"));
     }
 }
+
+namespace {
+
+// Rewrites the uncompressed size the archive states for the entry named
+// `name`, in its local header and in the central directory alike, as a
+// hostile archive would.
+void state_size(std::string &zip, const std::string &name, uint32_t size)
+{
+    auto put32 = [&](size_t at) {
+        for (int i = 0; i < 4; i++)
+            zip[at + i] = (char)((size >> (8 * i)) & 0xff);
+    };
+    for (size_t at = 0; (at = zip.find("PK", at)) != std::string::npos; at += 2) {
+        const bool local = zip.compare(at, 4, "PK\3\4") == 0;
+        const bool central = zip.compare(at, 4, "PK\1\2") == 0;
+        const size_t name_at = at + (local ? 30 : 46);
+        if ((local || central) && zip.compare(name_at, name.size(), name) == 0)
+            put32(at + (local ? 22 : 24));
+    }
+}
+
+}  // namespace
+
+TEST(ZipService, ArchivesThatUnpackTooLargeAreRefused)
+{
+    const struct {
+        const char *label;
+        std::vector<std::pair<std::string, uint32_t>> stated;
+        const char *console;
+        bool nothing_written;
+    } cases[] = {
+        {"one entry claims 4 GB",
+         {{"big/a.txt", 0xFFFFFFF0u}},
+         "entries unpack to more than",
+         true},
+        {"two entries claim 1.5 GB together",
+         {{"big/a.txt", 0x30000000u}, {"big/b.txt", 0x30000000u}},
+         "entries unpack to more than",
+         true},
+        {"an entry holds more than it claims",
+         {{"big/a.txt", 10}},
+         "entry a.txt unpacks to more than the 10 bytes it states",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        tree.file("big/a.txt", std::string(100000, 'a'));
+        tree.file("big/b.txt", std::string(100000, 'b'));
+        ASSERT_EQ(call("zip", tree.root / "big", tree.root / "big.zip"), 0);
+        std::string zip = contents(tree.root / "big.zip");
+        for (const auto &[name, size] : c.stated)
+            state_size(zip, name, size);
+        std::ofstream(tree.root / "hostile.zip", std::ios::binary) << zip;
+        fs::create_directories(tree.root / "out");
+
+        ConsoleCapture console;
+        EXPECT_EQ(call("unzip", tree.root / "hostile.zip", tree.root / "out"), -1);
+        const auto errors = console.texts(CONSOLE_ERROR);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors[0].find(c.console), std::string::npos) << errors[0];
+        if (c.nothing_written) {
+            EXPECT_TRUE(fs::is_empty(tree.root / "out"));
+        }
+        // An entry cut off on the way is not left behind in part.
+        EXPECT_FALSE(fs::exists(tree.root / "out/big/a.txt"));
+    }
+}

@@ -630,3 +630,23 @@ JPopupHolderComponent *jpopupholder_getcomponent(object *holder)
                ? ((t_jpopupholder *)holder)->component
                : nullptr;
 }
+
+object *jpopupholder_newview(object *patcher, t_dictionary *attrs, object *ownerview, object *owner)
+{
+    if (!attrs)
+        return nullptr;
+    // Flag 1: the dictionary only lends the owner view; freeing it must not
+    // free the view.
+    dictionary_appendobject_flags(attrs, gensym("ownerview"), ownerview, 1);
+    atom a[3];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym("jpopupholder"));
+    atom_setobj(a + 2, (object *)attrs);
+    auto *view = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 3, a);
+    object_free(attrs);
+    if (!view)
+        return nullptr;
+    object_attr_setobj(view, _sym_owner, owner);
+    object_attr_setlong(view, _sym_visible, 1);
+    return view;
+}

@@ -8,6 +8,7 @@
 // outside. Main thread only.
 #pragma once
 
+#include "kiv/dictionary.h"
 #include "kiv/object.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -115,3 +116,9 @@ private:
 void jpopupholder_initclass();
 // The component of a "jpopupholder" object, or null.
 JPopupHolderComponent *jpopupholder_getcomponent(object *holder);
+// A patcher view of the patcher in a "jpopupholder" window that follows
+// ownerview, with the holder attributes of attrs (freed here; the owner view
+// is only lent to it), its "owner" set and shown at once; null when it
+// cannot be made.
+object *jpopupholder_newview(object *patcher, t_dictionary *attrs, object *ownerview,
+                             object *owner);

@@ -1,8 +1,8 @@
 // Layer jpatcherlib/view. The calendar window over a patcher view, as the
-// toolbar's calendar item uses it. Until the lessons and their calendar
-// exist this is a stand-in: "open" is a mark kept per view (a small object
-// attached to the view, gone with it); today's state comes from the calendar
-// history. Main thread.
+// toolbar's calendar item uses it: a popup under the view's toolbar showing
+// the month grid of the calendar history, at most one per view, closed by a
+// click outside it, the view locking or unlocking, or the view going. Main
+// thread.
 
 #pragma once
 
@@ -16,3 +16,6 @@ bool calendarwindow_isopen(object *view);
 // Today's state in the calendar: 0 no entry, 1 an entry, 2 a completed
 // lesson among today's entries.
 long calendarwindow_gettodaystate();
+// The open window's patcher and its popup view over the view, or null.
+object *calendarwindow_patcher(object *view);
+object *calendarwindow_popupview(object *view);

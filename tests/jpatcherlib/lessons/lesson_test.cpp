@@ -2,7 +2,8 @@
 // lesson file read with its defaults, status from the history (newest
 // completion first, else the oldest start), topics, the catalogue order, and
 // the playing rules on lessons without steps or movies of no length, which
-// must neither index a missing step nor divide by zero.
+// must neither index a missing step nor divide by zero; "openlesson" opening
+// a lesson by its file name.
 
 #include "../../../jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/history_support.h"
@@ -12,6 +13,8 @@
 #include "kiv/atom.h"
 #include "kiv/calendar.h"
 #include "kiv/lesson.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
@@ -208,3 +211,46 @@ TEST(LessonCatalog, Order)
 }
 
 }  // namespace
+
+TEST_F(Lessons, OpenLessonOpensTheNamedFileAndIsSilentOtherwise)
+{
+    std::ofstream(folder / "tiny.kivpat") << R"({"patcher": {"boxes": [], "lines": []}})";
+    std::ofstream(folder / "tiny.kivlesson")
+        << R"({"metadata": {"title": "Tiny"}, "files": {"start_patcher": "tiny.kivpat"},
+              "steps": [{"start": 0, "description": "one"}]})";
+    path_addsearchpath(path, 0);
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+
+    const std::string too_long(3000, 'x');
+    atom none[1];
+    atom_setlong(none, 7);
+    const struct {
+        const char *label;
+        long argc;
+        const char *name;
+    } silent[] = {{"no name", 0, nullptr},
+                  {"a number", 1, nullptr},
+                  {"no such file", 1, "missing.kivlesson"},
+                  {"a name too long to hold", 1, too_long.c_str()}};
+    for (const auto &c : silent) {
+        SCOPED_TRACE(c.label);
+        kivtest::ConsoleCapture console;
+        atom a[1];
+        if (c.name)
+            atom_setsym(a, gensym(c.name));
+        object_method_typed(kiv, gensym("openlesson"), c.argc, c.name ? a : none, nullptr);
+        EXPECT_TRUE(console.texts().empty()) << ::testing::PrintToString(console.texts());
+    }
+
+    kivtest::ConsoleCapture console;
+    atom a[1];
+    atom_setsym(a, gensym("tiny.kivlesson"));
+    object_method_typed(kiv, gensym("openlesson"), 1, a, nullptr);
+    object_method_typed(kiv, gensym("openlesson"), 1, a, nullptr);  // the same lesson again
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty()) << ::testing::PrintToString(console.texts());
+    // Opening it recorded it in the history: a fresh read of the file sees it started.
+    long code = -1;
+    EXPECT_TRUE(lesson_getstatus(lesson_new("tiny.kivlesson", path, 0), nullptr, &code));
+    EXPECT_EQ(code, LESSON_STARTED);
+}
