@@ -57,6 +57,7 @@
 #include "kiv/thispatcher.h"
 #include "kiv/jdataview.h"
 #include "kiv/hosting.h"
+#include "kiv/jweb.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -124,6 +125,8 @@ KIV_EXPORT void internals_initclass(void)
     fontpanel_initclass();
     codebox_initclass();
     jaudiowrapper_initclass();
+    // The web page box; its engine loads with the first page it shows.
+    jweb_cef_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
