@@ -11,6 +11,7 @@
 #include "kiv/jweb.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/classattr_shown.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/web/webpage.h"
 #include "kiv/attr.h"
@@ -396,19 +397,7 @@ void jweb_free(t_jweb *x)
 
 void add_attr(kivclass *c, t_attr *a, const char *label, bool saved)
 {
-    if (!a)
-        return;
-    symbol *name = (symbol *)object_method(a, gensym("getname"));
-    if (class_addattr(c, (object *)a) != 0) {
-        object_free(a);
-        return;
-    }
-    if (saved)
-        class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
-    if (label)
-        class_attr_addattr_parse(c, name, "label", _sym_symbol, 0, label);
-    else
-        class_attr_addattr_parse(c, name, "invisible", _sym_long, 0, "1");
+    class_addattr_shown(c, a, label, nullptr, saved);
 }
 
 }  // namespace
