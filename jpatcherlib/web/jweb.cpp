@@ -261,28 +261,13 @@ PagePoint page_point(t_jweb *x, object *view, t_pt pt)
     return p;
 }
 
-void jweb_mousemove(t_jweb *x, object *view, t_pt pt, long modifiers)
+// "mousemove", "mousedown" and the other pointer messages, each to its
+// page call.
+template <void (WebPage::*call)(int, int, long)>
+void jweb_mouse(t_jweb *x, object *view, t_pt pt, long modifiers)
 {
     if (PagePoint p = page_point(x, view, pt); p.page)
-        p.page->mouseMove(p.x, p.y, modifiers);
-}
-
-void jweb_mouseleave(t_jweb *x, object *view, t_pt pt, long modifiers)
-{
-    if (PagePoint p = page_point(x, view, pt); p.page)
-        p.page->mouseLeave(p.x, p.y, modifiers);
-}
-
-void jweb_mousedown(t_jweb *x, object *view, t_pt pt, long modifiers)
-{
-    if (PagePoint p = page_point(x, view, pt); p.page)
-        p.page->mouseDown(p.x, p.y, modifiers);
-}
-
-void jweb_mouseup(t_jweb *x, object *view, t_pt pt, long modifiers)
-{
-    if (PagePoint p = page_point(x, view, pt); p.page)
-        p.page->mouseUp(p.x, p.y, modifiers);
+        (p.page->*call)(p.x, p.y, modifiers);
 }
 
 void jweb_mousewheel(t_jweb *x, object *view, t_pt pt, long modifiers, double dx, double dy)
@@ -427,12 +412,12 @@ KIV_EXPORT void jweb_cef_initclass(void)
         {"paint", as_method(jweb_paint), ATOM_CANT},
         {"patcherview_vis", as_method(jweb_vis), ATOM_CANT},
         {"patcherview_invis", as_method(jweb_invis), ATOM_CANT},
-        {"mousemove", as_method(jweb_mousemove), ATOM_CANT},
-        {"mouseenter", as_method(jweb_mousemove), ATOM_CANT},
-        {"mousedrag", as_method(jweb_mousemove), ATOM_CANT},
-        {"mouseleave", as_method(jweb_mouseleave), ATOM_CANT},
-        {"mousedown", as_method(jweb_mousedown), ATOM_CANT},
-        {"mouseup", as_method(jweb_mouseup), ATOM_CANT},
+        {"mousemove", as_method(jweb_mouse<&WebPage::mouseMove>), ATOM_CANT},
+        {"mouseenter", as_method(jweb_mouse<&WebPage::mouseMove>), ATOM_CANT},
+        {"mousedrag", as_method(jweb_mouse<&WebPage::mouseMove>), ATOM_CANT},
+        {"mouseleave", as_method(jweb_mouse<&WebPage::mouseLeave>), ATOM_CANT},
+        {"mousedown", as_method(jweb_mouse<&WebPage::mouseDown>), ATOM_CANT},
+        {"mouseup", as_method(jweb_mouse<&WebPage::mouseUp>), ATOM_CANT},
         {"mousewheel", as_method(jweb_mousewheel), ATOM_CANT},
         {"key", as_method(jweb_key), ATOM_CANT},
         {"keyup", as_method(jweb_keyup), ATOM_CANT},

@@ -246,13 +246,13 @@ const struct {
 
 }  // namespace
 
-void WebPage::mouseDown(int x, int y, long modifiers, int clicks)
+void WebPage::mouseDown(int x, int y, long modifiers)
 {
     const uint32_t flags = web_eventflags(modifiers);
     for (const auto &b : mouse_buttons)
         if ((flags & b.flag) && !(heldButtons & b.flag)) {
             heldButtons |= b.flag;
-            engine()->page_mouse(page, KIVWEBKIT_DOWN, x, y, b.button, clicks, flags);
+            engine()->page_mouse(page, KIVWEBKIT_DOWN, x, y, b.button, 1, flags);
         }
 }
 

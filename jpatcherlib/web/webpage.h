@@ -63,7 +63,7 @@ public:
     // a release of one never pressed, sends nothing.
     void mouseMove(int x, int y, long modifiers);
     void mouseLeave(int x, int y, long modifiers);
-    void mouseDown(int x, int y, long modifiers, int clicks = 1);
+    void mouseDown(int x, int y, long modifiers);
     void mouseUp(int x, int y, long modifiers);
     void mouseWheel(int x, int y, long modifiers, double dx, double dy);
     void key(bool press, long keycode, long modifiers, long character);

@@ -436,6 +436,21 @@ guint keyval_of(long keycode, long character)
 
 }  // namespace
 
+namespace {
+
+// The fields every pointer event has, at a point of the page's view.
+template <typename Event> void place(Event &e, kivwebkit_page *page, int x, int y, unsigned flags)
+{
+    e.window = view_window(page);
+    e.send_event = TRUE;
+    e.time = GDK_CURRENT_TIME;
+    e.x = e.x_root = x;
+    e.y = e.y_root = y;
+    e.state = state_of(flags);
+}
+
+}  // namespace
+
 extern "C" void kivwebkit_page_mouse(kivwebkit_page *page, int kind, int x, int y, int button,
                                      int clicks, unsigned flags)
 {
@@ -448,34 +463,18 @@ extern "C" void kivwebkit_page_mouse(kivwebkit_page *page, int kind, int x, int 
         event = gdk_event_new(kind == KIVWEBKIT_UP ? GDK_BUTTON_RELEASE
                               : clicks == 2        ? GDK_2BUTTON_PRESS
                                                    : GDK_BUTTON_PRESS);
-        event->button.window = view_window(page);
-        event->button.send_event = TRUE;
-        event->button.time = GDK_CURRENT_TIME;
-        event->button.x = event->button.x_root = x;
-        event->button.y = event->button.y_root = y;
+        place(event->button, page, x, y, flags);
         event->button.button = (guint)button;
-        event->button.state = state_of(flags);
         if (kind == KIVWEBKIT_DOWN)
             gtk_widget_grab_focus(GTK_WIDGET(page->view));
+    } else if (kind == KIVWEBKIT_LEAVE) {
+        event = gdk_event_new(GDK_LEAVE_NOTIFY);
+        place(event->crossing, page, x, y, flags);
+        event->crossing.mode = GDK_CROSSING_NORMAL;
+        event->crossing.detail = GDK_NOTIFY_ANCESTOR;
     } else {
-        event = gdk_event_new(kind == KIVWEBKIT_LEAVE ? GDK_LEAVE_NOTIFY : GDK_MOTION_NOTIFY);
-        if (kind == KIVWEBKIT_LEAVE) {
-            event->crossing.window = view_window(page);
-            event->crossing.send_event = TRUE;
-            event->crossing.time = GDK_CURRENT_TIME;
-            event->crossing.x = event->crossing.x_root = x;
-            event->crossing.y = event->crossing.y_root = y;
-            event->crossing.mode = GDK_CROSSING_NORMAL;
-            event->crossing.detail = GDK_NOTIFY_ANCESTOR;
-            event->crossing.state = state_of(flags);
-        } else {
-            event->motion.window = view_window(page);
-            event->motion.send_event = TRUE;
-            event->motion.time = GDK_CURRENT_TIME;
-            event->motion.x = event->motion.x_root = x;
-            event->motion.y = event->motion.y_root = y;
-            event->motion.state = state_of(flags);
-        }
+        event = gdk_event_new(GDK_MOTION_NOTIFY);
+        place(event->motion, page, x, y, flags);
     }
     deliver(page, event, false);
 }
@@ -486,12 +485,7 @@ extern "C" void kivwebkit_page_wheel(kivwebkit_page *page, int x, int y, int dx,
     if (!page || (dx == 0 && dy == 0))
         return;
     GdkEvent *event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = view_window(page);
-    event->scroll.send_event = TRUE;
-    event->scroll.time = GDK_CURRENT_TIME;
-    event->scroll.x = event->scroll.x_root = x;
-    event->scroll.y = event->scroll.y_root = y;
-    event->scroll.state = state_of(flags);
+    place(event->scroll, page, x, y, flags);
     event->scroll.direction = GDK_SCROLL_SMOOTH;
     // A wheel step (ten) scrolls one of GTK's steps; GTK's deltas grow
     // toward the end of the page.
