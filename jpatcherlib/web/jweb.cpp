@@ -278,21 +278,14 @@ void jweb_mousewheel(t_jweb *x, object *view, t_pt pt, long modifiers, double dx
 
 // Keys with the command modifier stay with the program's menus and
 // shortcuts; every other key is the page's, with or without a page.
+// "key" (press) and "keyup".
+template <bool press>
 long jweb_key(t_jweb *x, object *, long keycode, long modifiers, long character)
 {
     if (modifiers & 1)
         return 0;
     if (x->page)
-        x->page->key(true, keycode, modifiers, character);
-    return 1;
-}
-
-long jweb_keyup(t_jweb *x, object *, long keycode, long modifiers, long character)
-{
-    if (modifiers & 1)
-        return 0;
-    if (x->page)
-        x->page->key(false, keycode, modifiers, character);
+        x->page->key(press, keycode, modifiers, character);
     return 1;
 }
 
@@ -419,8 +412,8 @@ KIV_EXPORT void jweb_cef_initclass(void)
         {"mousedown", as_method(jweb_mouse<&WebPage::mouseDown>), ATOM_CANT},
         {"mouseup", as_method(jweb_mouse<&WebPage::mouseUp>), ATOM_CANT},
         {"mousewheel", as_method(jweb_mousewheel), ATOM_CANT},
-        {"key", as_method(jweb_key), ATOM_CANT},
-        {"keyup", as_method(jweb_keyup), ATOM_CANT},
+        {"key", as_method(jweb_key<true>), ATOM_CANT},
+        {"keyup", as_method(jweb_key<false>), ATOM_CANT},
         {"focusgained", as_method(jweb_focusgained), ATOM_CANT},
         {"focuslost", as_method(jweb_focuslost), ATOM_CANT},
     };

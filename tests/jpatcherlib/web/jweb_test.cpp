@@ -17,6 +17,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/jweb.h"
 #include "kiv/jwind.h"
+#include "kiv/mess.h"
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/outlet.h"
@@ -148,6 +149,16 @@ TEST(JwebBox, PaintsThePageInAPatcherWindow)
     // there too; the placeholder would be grey.
     EXPECT_GE(red, 40000);
     EXPECT_GE(count_colour(file, 0x0000ff), 3000);
+
+    // Keys are the page's, except those with the command modifier, which
+    // stay with the program's menus and shortcuts.
+    using KeyFn = long (*)(object *, object *, long, long, long);
+    const method m = zgetfn(box, gensym("key"));
+    ASSERT_NE(m, nullptr);
+    KeyFn key;
+    std::memcpy(&key, &m, sizeof key);
+    EXPECT_EQ(key(box, nullptr, 'c', 1, 'c'), 0);
+    EXPECT_EQ(key(box, nullptr, 'c', 0, 'c'), 1);
     object_free(patcher);
     kivapplication_free();
 }
