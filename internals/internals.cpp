@@ -58,6 +58,7 @@
 #include "kiv/thispatcher.h"
 #include "kiv/jdataview.h"
 #include "kiv/hosting.h"
+#include "kiv/jweb.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -130,6 +131,8 @@ KIV_EXPORT void internals_initclass(void)
     photogrid_initclass();
     rolodex_initclass();
     details_initclass();
+    // The web page box; its engine loads with the first page it shows.
+    jweb_cef_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -9,6 +9,7 @@
 
 #include "core/files/pathcache.h"
 #include "core/files/replacefile.h"
+#include "core/values/jsonstring.h"
 
 #include "core/files/filetypes.h"
 #include "core/files/path.h"
@@ -393,106 +394,13 @@ std::string filepaths_file(bool create)
     return path_preferences_native(create) + "/" + kFilePathsName;
 }
 
-// A JSON string at text[at] (the opening quote), decoded; false when malformed.
+// A JSON string at text[at] (the opening quote), decoded; false when
+// malformed. A lone surrogate escape reads as U+FFFD, so one odd character
+// does not lose the whole list of names.
 bool json_string(const std::string &text, size_t &at, std::string &out)
 {
-    if (at >= text.size() || text[at] != '"')
-        return false;
     out.clear();
-    for (at++; at < text.size(); at++) {
-        char c = text[at];
-        if (c == '"') {
-            at++;
-            return true;
-        }
-        if ((unsigned char)c < 0x20)
-            return false;
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++at >= text.size())
-            return false;
-        switch (text[at]) {
-        case '"':
-            out += '"';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        case '/':
-            out += '/';
-            break;
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
-            auto hex4 = [&](size_t from, unsigned &value) {
-                if (from + 4 > text.size())
-                    return false;
-                value = 0;
-                for (size_t i = from; i < from + 4; i++) {
-                    char h = text[i];
-                    value <<= 4;
-                    if (h >= '0' && h <= '9')
-                        value |= (unsigned)(h - '0');
-                    else if (h >= 'a' && h <= 'f')
-                        value |= (unsigned)(h - 'a' + 10);
-                    else if (h >= 'A' && h <= 'F')
-                        value |= (unsigned)(h - 'A' + 10);
-                    else
-                        return false;
-                }
-                return true;
-            };
-            unsigned cp;
-            if (!hex4(at + 1, cp))
-                return false;
-            at += 4;
-            if (cp >= 0xD800 && cp < 0xDC00 && at + 6 < text.size() && text[at + 1] == '\\' &&
-                text[at + 2] == 'u') {
-                unsigned low;
-                if (hex4(at + 3, low) && low >= 0xDC00 && low < 0xE000) {
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    at += 6;
-                }
-            }
-            if (cp >= 0xD800 && cp < 0xE000)
-                cp = 0xFFFD;
-            if (cp < 0x80) {
-                out += (char)cp;
-            } else if (cp < 0x800) {
-                out += (char)(0xC0 | (cp >> 6));
-                out += (char)(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                out += (char)(0xE0 | (cp >> 12));
-                out += (char)(0x80 | ((cp >> 6) & 0x3F));
-                out += (char)(0x80 | (cp & 0x3F));
-            } else {
-                out += (char)(0xF0 | (cp >> 18));
-                out += (char)(0x80 | ((cp >> 12) & 0x3F));
-                out += (char)(0x80 | ((cp >> 6) & 0x3F));
-                out += (char)(0x80 | (cp & 0x3F));
-            }
-            break;
-        }
-        default:
-            return false;
-        }
-    }
-    return false;
+    return json_read_string(text.data(), text.size(), at, out, JsonLoneSurrogate::replace);
 }
 
 void skip_space(const std::string &text, size_t &at)

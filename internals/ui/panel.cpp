@@ -7,6 +7,7 @@
 #include "internals/ui/panel.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/classattr_shown.h"
 #include "core/objects/methodtable.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -107,21 +108,6 @@ void *panel_new(symbol *, long argc, atom *argv)
 
 void panel_free(t_panel *x) { jbox_free(&x->box); }
 
-void add_saved(kivclass *c, t_attr *a, const char *label, const char *style)
-{
-    if (!a)
-        return;
-    symbol *name = (symbol *)object_method(a, gensym("getname"));
-    if (class_addattr(c, (object *)a) != 0) {
-        object_free(a);
-        return;
-    }
-    class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
-    class_attr_addattr_parse(c, name, "label", _sym_symbol, 0, label);
-    if (style)
-        class_attr_addattr_parse(c, name, "style", _sym_symbol, 0, style);
-}
-
 }  // namespace
 
 void panel_initclass(void)
@@ -140,20 +126,20 @@ void panel_initclass(void)
     };
     class_addmethods(c, messages);
     const method set = as_method(panel_look_set);
-    add_saved(c,
-              attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr, set, 0,
-                                    (long)offsetof(t_panel, bgcolor)),
-              "Background Color", "rgba");
-    add_saved(c,
-              attr_offset_array_new("bordercolor", _sym_float64, 4, 0, nullptr, set, 0,
-                                    (long)offsetof(t_panel, bordercolor)),
-              "Border Color", "rgba");
-    add_saved(
+    class_addattr_shown(c,
+                        attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr, set, 0,
+                                              (long)offsetof(t_panel, bgcolor)),
+                        "Background Color", "rgba", true);
+    class_addattr_shown(c,
+                        attr_offset_array_new("bordercolor", _sym_float64, 4, 0, nullptr, set, 0,
+                                              (long)offsetof(t_panel, bordercolor)),
+                        "Border Color", "rgba", true);
+    class_addattr_shown(
         c, attr_offset_new("border", _sym_long, 0, nullptr, set, (long)offsetof(t_panel, border)),
-        "Border Size", nullptr);
-    add_saved(
+        "Border Size", nullptr, true);
+    class_addattr_shown(
         c, attr_offset_new("rounded", _sym_long, 0, nullptr, set, (long)offsetof(t_panel, rounded)),
-        "Rounded Corners", nullptr);
+        "Rounded Corners", nullptr, true);
     class_register(_sym_box, c);
     g_panel_class = c;
 }

@@ -11,6 +11,7 @@
 #include "kiv/jweb.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/classattr_shown.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/web/webpage.h"
 #include "kiv/attr.h"
@@ -121,6 +122,7 @@ WebPage *page_of(t_jweb *x)
         if (x->owner)
             object_method(x->owner, gensym("addresschange"));
     };
+    page->onPaint = [x] { jbox_redraw(&x->box); };
     page->onTitle = [x](const std::string &title) {
         x->title = gensym(title.c_str());
         atom a;
@@ -238,6 +240,67 @@ void jweb_invis(t_jweb *x, object *)
         x->shown -= 1;
 }
 
+// Input in a view (a locked patcher, or a box played in an unlocked one)
+// goes to the page at the point's place on the page, which is drawn scaled
+// to the box until it follows the box's new size.
+struct PagePoint {
+    WebPage *page;
+    int x, y;
+};
+
+PagePoint page_point(t_jweb *x, object *view, t_pt pt)
+{
+    PagePoint p{x->page, (int)pt.x, (int)pt.y};
+    int w = 0, h = 0, stride = 0;
+    t_rect r{};
+    if (p.page && p.page->pixels(w, h, stride) &&
+        jbox_get_rect_for_view(&x->box.b_ob, view, &r) == 0 && r.width > 0 && r.height > 0) {
+        p.x = (int)(pt.x * w / r.width);
+        p.y = (int)(pt.y * h / r.height);
+    }
+    return p;
+}
+
+// "mousemove", "mousedown" and the other pointer messages, each to its
+// page call.
+template <void (WebPage::*call)(int, int, long)>
+void jweb_mouse(t_jweb *x, object *view, t_pt pt, long modifiers)
+{
+    if (PagePoint p = page_point(x, view, pt); p.page)
+        (p.page->*call)(p.x, p.y, modifiers);
+}
+
+void jweb_mousewheel(t_jweb *x, object *view, t_pt pt, long modifiers, double dx, double dy)
+{
+    if (PagePoint p = page_point(x, view, pt); p.page)
+        p.page->mouseWheel(p.x, p.y, modifiers, dx, dy);
+}
+
+// Keys with the command modifier stay with the program's menus and
+// shortcuts; every other key is the page's, with or without a page.
+// "key" (press) and "keyup".
+template <bool press>
+long jweb_key(t_jweb *x, object *, long keycode, long modifiers, long character)
+{
+    if (modifiers & 1)
+        return 0;
+    if (x->page)
+        x->page->key(press, keycode, modifiers, character);
+    return 1;
+}
+
+void jweb_focusgained(t_jweb *x, object *)
+{
+    if (x->page)
+        x->page->focus(true);
+}
+
+void jweb_focuslost(t_jweb *x, object *)
+{
+    if (x->page)
+        x->page->focus(false);
+}
+
 void placeholder(t_jweb *x, t_jgraphics *g, const t_rect &r)
 {
     const double grey = 0.8666666746139526;
@@ -275,6 +338,9 @@ void jweb_paint(t_jweb *x, object *view)
     jgraphics_image_surface_draw(g, s, t_rect{0, 0, (double)w, (double)h},
                                  t_rect{0, 0, r.width, r.height});
     jgraphics_surface_destroy(s);
+    // The page follows the box's size; it is drawn scaled until it has.
+    if ((int)r.width != w || (int)r.height != h)
+        x->page->resize((int)r.width, (int)r.height);
 }
 
 void *jweb_new(symbol *, long argc, atom *argv)
@@ -309,19 +375,7 @@ void jweb_free(t_jweb *x)
 
 void add_attr(kivclass *c, t_attr *a, const char *label, bool saved)
 {
-    if (!a)
-        return;
-    symbol *name = (symbol *)object_method(a, gensym("getname"));
-    if (class_addattr(c, (object *)a) != 0) {
-        object_free(a);
-        return;
-    }
-    if (saved)
-        class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
-    if (label)
-        class_attr_addattr_parse(c, name, "label", _sym_symbol, 0, label);
-    else
-        class_attr_addattr_parse(c, name, "invisible", _sym_long, 0, "1");
+    class_addattr_shown(c, a, label, nullptr, saved);
 }
 
 }  // namespace
@@ -351,6 +405,17 @@ KIV_EXPORT void jweb_cef_initclass(void)
         {"paint", as_method(jweb_paint), ATOM_CANT},
         {"patcherview_vis", as_method(jweb_vis), ATOM_CANT},
         {"patcherview_invis", as_method(jweb_invis), ATOM_CANT},
+        {"mousemove", as_method(jweb_mouse<&WebPage::mouseMove>), ATOM_CANT},
+        {"mouseenter", as_method(jweb_mouse<&WebPage::mouseMove>), ATOM_CANT},
+        {"mousedrag", as_method(jweb_mouse<&WebPage::mouseMove>), ATOM_CANT},
+        {"mouseleave", as_method(jweb_mouse<&WebPage::mouseLeave>), ATOM_CANT},
+        {"mousedown", as_method(jweb_mouse<&WebPage::mouseDown>), ATOM_CANT},
+        {"mouseup", as_method(jweb_mouse<&WebPage::mouseUp>), ATOM_CANT},
+        {"mousewheel", as_method(jweb_mousewheel), ATOM_CANT},
+        {"key", as_method(jweb_key<true>), ATOM_CANT},
+        {"keyup", as_method(jweb_key<false>), ATOM_CANT},
+        {"focusgained", as_method(jweb_focusgained), ATOM_CANT},
+        {"focuslost", as_method(jweb_focuslost), ATOM_CANT},
     };
     class_addmethods(c, messages);
     add_attr(c,

@@ -6,6 +6,7 @@
 
 #include "core/base/dynlib.h"
 #include "jpatcherlib/web/engine/kivwebkit.h"
+#include "jpatcherlib/web/webinput.h"
 #include "kiv/console.h"
 #include "kiv/jweb.h"
 
@@ -30,6 +31,11 @@ struct Engine {
     decltype(&::kivwebkit_page_forward) page_forward;
     decltype(&::kivwebkit_page_pixels) page_pixels;
     decltype(&::kivwebkit_pump) pump;
+    decltype(&::kivwebkit_page_resize) page_resize;
+    decltype(&::kivwebkit_page_mouse) page_mouse;
+    decltype(&::kivwebkit_page_wheel) page_wheel;
+    decltype(&::kivwebkit_page_key) page_key;
+    decltype(&::kivwebkit_page_focus) page_focus;
 };
 
 // Beside the kernel library, found through one of its exported functions.
@@ -55,7 +61,12 @@ bool load(Engine *e)
                        dynlib_resolve(lib, "kivwebkit_page_back", &e->page_back) &&
                        dynlib_resolve(lib, "kivwebkit_page_forward", &e->page_forward) &&
                        dynlib_resolve(lib, "kivwebkit_page_pixels", &e->page_pixels) &&
-                       dynlib_resolve(lib, "kivwebkit_pump", &e->pump);
+                       dynlib_resolve(lib, "kivwebkit_pump", &e->pump) &&
+                       dynlib_resolve(lib, "kivwebkit_page_resize", &e->page_resize) &&
+                       dynlib_resolve(lib, "kivwebkit_page_mouse", &e->page_mouse) &&
+                       dynlib_resolve(lib, "kivwebkit_page_wheel", &e->page_wheel) &&
+                       dynlib_resolve(lib, "kivwebkit_page_key", &e->page_key) &&
+                       dynlib_resolve(lib, "kivwebkit_page_focus", &e->page_focus);
     if (!found) {
         error("jweb: the web engine could not be loaded: %s", dlerror());
         return false;
@@ -109,6 +120,12 @@ struct WebPageCallbacks {
             p->onTitle(title);
     }
     static void damage(void *ctx, int, int, int, int) { ((WebPage *)ctx)->dirty += 1; }
+    static void painted(void *ctx)
+    {
+        WebPage *p = (WebPage *)ctx;
+        if (p->onPaint)
+            p->onPaint();
+    }
 };
 
 bool WebPage::engineAvailable() { return engine() != nullptr; }
@@ -136,7 +153,8 @@ std::unique_ptr<WebPage> WebPage::create(object *box, void *outlet, int width, i
                                   WebPageCallbacks::message,
                                   WebPageCallbacks::address,
                                   WebPageCallbacks::title,
-                                  WebPageCallbacks::damage};
+                                  WebPageCallbacks::damage,
+                                  WebPageCallbacks::painted};
     p->page = e->page_new(width, height, page_script, &callbacks);
     if (!p->page)
         return nullptr;
@@ -205,3 +223,58 @@ const unsigned char *WebPage::pixels(int &width, int &height, int &stride)
 {
     return engine()->page_pixels(page, &width, &height, &stride);
 }
+
+void WebPage::resize(int width, int height) { engine()->page_resize(page, width, height); }
+
+void WebPage::mouseMove(int x, int y, long modifiers)
+{
+    engine()->page_mouse(page, KIVWEBKIT_MOVE, x, y, 0, 0, web_eventflags(modifiers));
+}
+
+void WebPage::mouseLeave(int x, int y, long modifiers)
+{
+    engine()->page_mouse(page, KIVWEBKIT_LEAVE, x, y, 0, 0, web_eventflags(modifiers));
+}
+
+namespace {
+
+// The buttons in the order they go down and up, with the engine's numbers.
+const struct {
+    uint32_t flag;
+    int button;
+} mouse_buttons[] = {{web_left_button, 1}, {web_middle_button, 2}, {web_right_button, 3}};
+
+}  // namespace
+
+void WebPage::mouseDown(int x, int y, long modifiers)
+{
+    const uint32_t flags = web_eventflags(modifiers);
+    for (const auto &b : mouse_buttons)
+        if ((flags & b.flag) && !(heldButtons & b.flag)) {
+            heldButtons |= b.flag;
+            engine()->page_mouse(page, KIVWEBKIT_DOWN, x, y, b.button, 1, flags);
+        }
+}
+
+void WebPage::mouseUp(int x, int y, long modifiers)
+{
+    const uint32_t flags = web_eventflags(modifiers);
+    for (const auto &b : mouse_buttons)
+        if (heldButtons & b.flag) {
+            heldButtons &= ~b.flag;
+            engine()->page_mouse(page, KIVWEBKIT_UP, x, y, b.button, 1, flags | b.flag);
+        }
+}
+
+void WebPage::mouseWheel(int x, int y, long modifiers, double dx, double dy)
+{
+    engine()->page_wheel(page, x, y, web_wheeldelta(dx), web_wheeldelta(dy),
+                         web_eventflags(modifiers));
+}
+
+void WebPage::key(bool press, long keycode, long modifiers, long character)
+{
+    engine()->page_key(page, press ? 1 : 0, keycode, character, web_eventflags(modifiers));
+}
+
+void WebPage::focus(bool on) { engine()->page_focus(page, on ? 1 : 0); }

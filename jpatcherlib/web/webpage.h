@@ -49,10 +49,25 @@ public:
     // privileged calls, and the dictionary names pages may use.
     void setAllowed(const std::vector<std::string> &origins,
                     const std::vector<std::string> &dictionaries);
-    // Rectangles the page reported as changed since it was made.
+    // Rectangles of pixels copied since the page was made: only what
+    // changed is copied, the whole page only when its size changes.
     long dirtyRectangles() const { return dirty; }
+    // Told after each copy of new pixels.
+    std::function<void()> onPaint;
     // The page's pixels (premultiplied ARGB rows), or null before a paint.
     const unsigned char *pixels(int &width, int &height, int &stride);
+    void resize(int width, int height);
+
+    // Input in page pixels, with the system's modifier bits. A button goes
+    // down only once until it goes up: a second press of a held button, or
+    // a release of one never pressed, sends nothing.
+    void mouseMove(int x, int y, long modifiers);
+    void mouseLeave(int x, int y, long modifiers);
+    void mouseDown(int x, int y, long modifiers);
+    void mouseUp(int x, int y, long modifiers);
+    void mouseWheel(int x, int y, long modifiers, double dx, double dy);
+    void key(bool press, long keycode, long modifiers, long character);
+    void focus(bool on);
 
 private:
     WebPage() = default;
@@ -65,6 +80,7 @@ private:
     WebSchemeRoute route;
     std::string pageTitle;
     long dirty = 0;
+    unsigned heldButtons = 0;  // browser flags of the buttons down
 
     friend struct WebPageCallbacks;
 };

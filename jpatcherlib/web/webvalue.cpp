@@ -5,6 +5,8 @@
 
 #include "jpatcherlib/web/webvalue.h"
 
+#include "core/values/jsonstring.h"
+
 #include "kiv/atomarray.h"
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
@@ -229,97 +231,14 @@ struct Reader {
         p += n;
         return true;
     }
-    static void put_utf8(std::string &out, unsigned long c)
-    {
-        if (c < 0x80)
-            out += (char)c;
-        else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xF0 | (c >> 18));
-            out += (char)(0x80 | ((c >> 12) & 0x3F));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
-    bool hex4(unsigned long &c)
-    {
-        if (end - p < 4)
-            return false;
-        c = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char h = *p++;
-            const int v = (h >= '0' && h <= '9')   ? h - '0'
-                          : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                          : (h >= 'A' && h <= 'F') ? h - 'A' + 10
-                                                   : -1;
-            if (v < 0)
-                return false;
-            c = c * 16 + (unsigned long)v;
-        }
-        return true;
-    }
+    // A page's message with a lone surrogate escape is not one the page
+    // script's own JSON writer makes: the message is refused.
     bool string(std::string &out)
     {
-        if (p >= end || *p != '"')
+        size_t at = 0;
+        if (!json_read_string(p, (size_t)(end - p), at, out, JsonLoneSurrogate::reject))
             return false;
-        ++p;
-        while (p < end && *p != '"') {
-            if ((unsigned char)*p < 0x20)
-                return false;
-            if (*p != '\\') {
-                out += *p++;
-                continue;
-            }
-            if (++p >= end)
-                return false;
-            const char e = *p++;
-            unsigned long c = 0;
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                out += e;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u':
-                if (!hex4(c))
-                    return false;
-                if (c >= 0xD800 && c < 0xDC00) {
-                    unsigned long low = 0;
-                    if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
-                        return false;
-                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                } else if (c >= 0xDC00 && c < 0xE000)
-                    return false;
-                put_utf8(out, c);
-                break;
-            default:
-                return false;
-            }
-        }
-        if (p >= end)
-            return false;
-        ++p;
+        p += at;
         return true;
     }
     bool number(WebValue &v)

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <initializer_list>
 
 struct kivwebkit_page {
@@ -16,6 +17,10 @@ struct kivwebkit_page {
     WebKitUserContentManager *content = nullptr;
     kivwebkit_callbacks callbacks{};
     cairo_surface_t *pixels = nullptr;  // the last copy handed out
+    // Snapshots: one at a time; a request while one runs asks for another.
+    GCancellable *snapshot = nullptr;
+    bool again = false;
+    guint poll = 0;
 };
 
 namespace {
@@ -66,13 +71,134 @@ void on_title(WebKitWebView *view, GParamSpec *, gpointer data)
         page->callbacks.title(page->callbacks.ctx, title ? title : "");
 }
 
-gboolean on_damage(GtkWidget *, GdkEventExpose *event, gpointer data)
+// Pixels are compared and copied in tiles of this size; a run of changed
+// tiles in one row of tiles is one dirty rectangle.
+const int tile = 32;
+
+bool tile_differs(const unsigned char *a, const unsigned char *b, int stride, int x, int y, int w,
+                  int h)
 {
-    kivwebkit_page *page = (kivwebkit_page *)data;
+    for (int row = y; row < y + h; ++row)
+        if (std::memcmp(a + (size_t)row * stride + (size_t)x * 4,
+                        b + (size_t)row * stride + (size_t)x * 4, (size_t)w * 4) != 0)
+            return true;
+    return false;
+}
+
+void copy_rect(unsigned char *to, const unsigned char *from, int stride, int x, int y, int w, int h)
+{
+    for (int row = y; row < y + h; ++row)
+        std::memcpy(to + (size_t)row * stride + (size_t)x * 4,
+                    from + (size_t)row * stride + (size_t)x * 4, (size_t)w * 4);
+}
+
+void report(kivwebkit_page *page, int x, int y, int w, int h)
+{
     if (page->callbacks.damage)
-        page->callbacks.damage(page->callbacks.ctx, event->area.x, event->area.y, event->area.width,
-                               event->area.height);
+        page->callbacks.damage(page->callbacks.ctx, x, y, w, h);
+}
+
+// Takes a new snapshot into the page's copy: the whole frame when the size
+// changed, else only the tiles that differ, each run reported as damage.
+void take(kivwebkit_page *page, cairo_surface_t *shot)
+{
+    const int w = cairo_image_surface_get_width(shot), h = cairo_image_surface_get_height(shot);
+    if (w <= 0 || h <= 0)
+        return;
+    cairo_surface_t *fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t *cr = cairo_create(fresh);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, shot, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(fresh);
+    if (!page->pixels || cairo_image_surface_get_width(page->pixels) != w ||
+        cairo_image_surface_get_height(page->pixels) != h) {
+        if (page->pixels)
+            cairo_surface_destroy(page->pixels);
+        page->pixels = fresh;
+        report(page, 0, 0, w, h);
+    } else {
+        const int stride = cairo_image_surface_get_stride(fresh);
+        unsigned char *to = cairo_image_surface_get_data(page->pixels);
+        const unsigned char *from = cairo_image_surface_get_data(fresh);
+        for (int y = 0; y < h; y += tile) {
+            const int th = MIN(tile, h - y);
+            int start = -1;
+            for (int x = 0; x <= w; x += tile) {
+                const bool changed =
+                    x < w && tile_differs(to, from, stride, x, y, MIN(tile, w - x), th);
+                if (changed && start < 0)
+                    start = x;
+                if (!changed && start >= 0) {
+                    const int run = MIN(x, w) - start;
+                    copy_rect(to, from, stride, start, y, run, th);
+                    report(page, start, y, run, th);
+                    start = -1;
+                }
+            }
+        }
+        cairo_surface_mark_dirty(page->pixels);
+        cairo_surface_destroy(fresh);
+    }
+    if (page->callbacks.painted)
+        page->callbacks.painted(page->callbacks.ctx);
+}
+
+void request_snapshot(kivwebkit_page *page);
+
+void on_snapshot(GObject *source, GAsyncResult *result, gpointer data)
+{
+    GError *error = nullptr;
+    cairo_surface_t *shot =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        g_error_free(error);  // the page went away: `data` is gone too
+        if (shot)
+            cairo_surface_destroy(shot);
+        return;
+    }
+    kivwebkit_page *page = (kivwebkit_page *)data;
+    g_clear_object(&page->snapshot);
+    if (error)
+        g_error_free(error);
+    if (shot) {
+        if (cairo_surface_get_type(shot) == CAIRO_SURFACE_TYPE_IMAGE)
+            take(page, shot);
+        cairo_surface_destroy(shot);
+    }
+    if (page->again) {
+        page->again = false;
+        request_snapshot(page);
+    }
+}
+
+void request_snapshot(kivwebkit_page *page)
+{
+    if (page->snapshot) {
+        page->again = true;
+        return;
+    }
+    page->snapshot = g_cancellable_new();
+    webkit_web_view_get_snapshot(page->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, page->snapshot, on_snapshot, page);
+}
+
+gboolean on_damage(GtkWidget *, GdkEventExpose *, gpointer data)
+{
+    request_snapshot((kivwebkit_page *)data);
     return FALSE;
+}
+
+void on_load(WebKitWebView *, WebKitLoadEvent, gpointer data)
+{
+    request_snapshot((kivwebkit_page *)data);
+}
+
+gboolean on_poll(gpointer data)
+{
+    request_snapshot((kivwebkit_page *)data);
+    return G_SOURCE_CONTINUE;
 }
 
 bool is_custom(const char *uri)
@@ -170,12 +296,14 @@ extern "C" kivwebkit_page *kivwebkit_page_new(int width, int height, const char 
     g_signal_connect(page->view, "decide-policy", G_CALLBACK(on_policy), page);
     g_signal_connect(page->view, "script-dialog", G_CALLBACK(on_script_dialog), page);
     g_signal_connect(page->view, "run-file-chooser", G_CALLBACK(on_file_chooser), page);
+    g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load), page);
     page->window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(page->window), width > 0 ? width : 360,
                                 height > 0 ? height : 240);
     gtk_container_add(GTK_CONTAINER(page->window), GTK_WIDGET(page->view));
     g_signal_connect(page->window, "damage-event", G_CALLBACK(on_damage), page);
     gtk_widget_show_all(page->window);
+    page->poll = g_timeout_add(500, on_poll, page);
     return page;
 }
 
@@ -186,6 +314,12 @@ extern "C" void kivwebkit_page_free(kivwebkit_page *page)
     g_signal_handlers_disconnect_by_data(page->content, page);
     g_signal_handlers_disconnect_by_data(page->view, page);
     g_signal_handlers_disconnect_by_data(page->window, page);
+    if (page->poll)
+        g_source_remove(page->poll);
+    if (page->snapshot) {
+        g_cancellable_cancel(page->snapshot);
+        g_object_unref(page->snapshot);
+    }
     g_object_set_data(G_OBJECT(page->view), "kivwebkit-page", nullptr);
     gtk_widget_destroy(page->window);
     g_object_unref(page->content);
@@ -222,30 +356,184 @@ extern "C" void kivwebkit_page_forward(kivwebkit_page *page)
 extern "C" const unsigned char *kivwebkit_page_pixels(kivwebkit_page *page, int *width, int *height,
                                                       int *stride)
 {
-    cairo_surface_t *s =
-        page ? gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(page->window)) : nullptr;
-    if (!s)
+    if (!page || !page->pixels)
         return nullptr;
-    // The off-screen window draws into a surface of the display's kind; the
-    // page's copy in memory is what callers read.
-    const int w = gtk_widget_get_allocated_width(page->window);
-    const int h = gtk_widget_get_allocated_height(page->window);
-    if (!page->pixels || cairo_image_surface_get_width(page->pixels) != w ||
-        cairo_image_surface_get_height(page->pixels) != h) {
-        if (page->pixels)
-            cairo_surface_destroy(page->pixels);
-        page->pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    }
-    cairo_t *cr = cairo_create(page->pixels);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(page->pixels);
-    *width = w;
-    *height = h;
+    *width = cairo_image_surface_get_width(page->pixels);
+    *height = cairo_image_surface_get_height(page->pixels);
     *stride = cairo_image_surface_get_stride(page->pixels);
     return cairo_image_surface_get_data(page->pixels);
+}
+
+extern "C" void kivwebkit_page_resize(kivwebkit_page *page, int width, int height)
+{
+    if (!page || width <= 0 || height <= 0)
+        return;
+    // An off-screen window is as large as its default size.
+    gtk_window_set_default_size(GTK_WINDOW(page->window), width, height);
+    gtk_widget_queue_resize(page->window);
+    request_snapshot(page);
+}
+
+namespace {
+
+GdkModifierType state_of(unsigned flags)
+{
+    const struct {
+        unsigned flag;
+        unsigned mask;
+    } table[] = {
+        {1, GDK_LOCK_MASK},     {2, GDK_SHIFT_MASK},     {4, GDK_CONTROL_MASK},
+        {8, GDK_MOD1_MASK},     {16, GDK_BUTTON1_MASK},  {32, GDK_BUTTON2_MASK},
+        {64, GDK_BUTTON3_MASK}, {128, GDK_CONTROL_MASK},
+    };
+    unsigned state = 0;
+    for (const auto &row : table)
+        if (flags & row.flag)
+            state |= row.mask;
+    return (GdkModifierType)state;
+}
+
+GdkDevice *device(bool keyboard)
+{
+    GdkSeat *seat = gdk_display_get_default_seat(gdk_display_get_default());
+    return seat ? (keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat)) : nullptr;
+}
+
+// Hands a made event to GTK as if it came from the display, then asks for
+// new pixels, since input usually changes the page.
+void deliver(kivwebkit_page *page, GdkEvent *event, bool keyboard)
+{
+    gdk_event_set_device(event, device(keyboard));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    request_snapshot(page);
+}
+
+GdkWindow *view_window(kivwebkit_page *page)
+{
+    return GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(page->view))));
+}
+
+// The system's key codes of keys without a character.
+const struct {
+    long code;
+    guint keyval;
+} special_keys[] = {
+    {13, GDK_KEY_Return},    {9, GDK_KEY_Tab},   {27, GDK_KEY_Escape}, {8, GDK_KEY_BackSpace},
+    {127, GDK_KEY_Delete},   {28, GDK_KEY_Left}, {29, GDK_KEY_Right},  {30, GDK_KEY_Up},
+    {31, GDK_KEY_Down},      {1, GDK_KEY_Home},  {4, GDK_KEY_End},     {11, GDK_KEY_Page_Up},
+    {12, GDK_KEY_Page_Down},
+};
+
+guint keyval_of(long keycode, long character)
+{
+    for (const auto &row : special_keys)
+        if (row.code == keycode)
+            return row.keyval;
+    const long c = character > 0 ? character : keycode;
+    return c > 0 ? gdk_unicode_to_keyval((guint32)c) : GDK_KEY_VoidSymbol;
+}
+
+}  // namespace
+
+namespace {
+
+// The fields every pointer event has, at a point of the page's view.
+template <typename Event> void place(Event &e, kivwebkit_page *page, int x, int y, unsigned flags)
+{
+    e.window = view_window(page);
+    e.send_event = TRUE;
+    e.time = GDK_CURRENT_TIME;
+    e.x = e.x_root = x;
+    e.y = e.y_root = y;
+    e.state = state_of(flags);
+}
+
+}  // namespace
+
+extern "C" void kivwebkit_page_mouse(kivwebkit_page *page, int kind, int x, int y, int button,
+                                     int clicks, unsigned flags)
+{
+    if (!page)
+        return;
+    GdkEvent *event;
+    if (kind == KIVWEBKIT_DOWN || kind == KIVWEBKIT_UP) {
+        if (button < 1 || button > 3)
+            return;
+        event = gdk_event_new(kind == KIVWEBKIT_UP ? GDK_BUTTON_RELEASE
+                              : clicks == 2        ? GDK_2BUTTON_PRESS
+                                                   : GDK_BUTTON_PRESS);
+        place(event->button, page, x, y, flags);
+        event->button.button = (guint)button;
+        if (kind == KIVWEBKIT_DOWN)
+            gtk_widget_grab_focus(GTK_WIDGET(page->view));
+    } else if (kind == KIVWEBKIT_LEAVE) {
+        event = gdk_event_new(GDK_LEAVE_NOTIFY);
+        place(event->crossing, page, x, y, flags);
+        event->crossing.mode = GDK_CROSSING_NORMAL;
+        event->crossing.detail = GDK_NOTIFY_ANCESTOR;
+    } else {
+        event = gdk_event_new(GDK_MOTION_NOTIFY);
+        place(event->motion, page, x, y, flags);
+    }
+    deliver(page, event, false);
+}
+
+extern "C" void kivwebkit_page_wheel(kivwebkit_page *page, int x, int y, int dx, int dy,
+                                     unsigned flags)
+{
+    if (!page || (dx == 0 && dy == 0))
+        return;
+    GdkEvent *event = gdk_event_new(GDK_SCROLL);
+    place(event->scroll, page, x, y, flags);
+    event->scroll.direction = GDK_SCROLL_SMOOTH;
+    // A wheel step (ten) scrolls one of GTK's steps; GTK's deltas grow
+    // toward the end of the page.
+    event->scroll.delta_x = -dx / 10.0;
+    event->scroll.delta_y = -dy / 10.0;
+    deliver(page, event, false);
+}
+
+extern "C" void kivwebkit_page_key(kivwebkit_page *page, int press, long keycode, long character,
+                                   unsigned flags)
+{
+    if (!page)
+        return;
+    GdkEvent *event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(page->window)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = state_of(flags);
+    event->key.keyval = keyval_of(keycode, character);
+    GdkKeymapKey *keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          event->key.keyval, &keys, &count) &&
+        count > 0)
+        event->key.hardware_keycode = (guint16)keys[0].keycode;
+    g_free(keys);
+    char text[8] = {0};
+    const gunichar c = gdk_keyval_to_unicode(event->key.keyval);
+    if (c >= 0x20 && c != 0x7f)
+        g_unichar_to_utf8(c, text);
+    event->key.string = g_strdup(text);
+    event->key.length = (gint)std::strlen(text);
+    if (!gtk_widget_has_focus(GTK_WIDGET(page->view)))
+        gtk_widget_grab_focus(GTK_WIDGET(page->view));
+    deliver(page, event, true);
+}
+
+extern "C" void kivwebkit_page_focus(kivwebkit_page *page, int on)
+{
+    if (!page)
+        return;
+    GdkEvent *event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(page->window)));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = on ? TRUE : FALSE;
+    if (on)
+        gtk_widget_grab_focus(GTK_WIDGET(page->view));
+    deliver(page, event, true);
 }
 
 extern "C" void kivwebkit_pump(int ms)

@@ -24,8 +24,10 @@ typedef struct kivwebkit_callbacks {
     void (*address)(void *ctx, const char *address);
     /* The title changed. */
     void (*title)(void *ctx, const char *title);
-    /* Rectangles of the off-screen window that changed. */
+    /* A rectangle of the page's pixels that changed since the last copy. */
     void (*damage)(void *ctx, int x, int y, int width, int height);
+    /* A copy of the pixels is complete (after its damage calls). */
+    void (*painted)(void *ctx);
 } kivwebkit_callbacks;
 
 /* Starts GTK and the engine's context once: 0, or -1 when there is no
@@ -39,11 +41,33 @@ KIVWEBKIT_API void kivwebkit_page_load(kivwebkit_page *page, const char *address
 KIVWEBKIT_API void kivwebkit_page_eval(kivwebkit_page *page, const char *script);
 KIVWEBKIT_API void kivwebkit_page_back(kivwebkit_page *page);
 KIVWEBKIT_API void kivwebkit_page_forward(kivwebkit_page *page);
-/* The page's current pixels as 32-bit ARGB rows (premultiplied, stride in
-   bytes), valid until the next call for this page; null before the first
-   paint. */
+/* The page's pixels as 32-bit ARGB rows (premultiplied, stride in bytes),
+   valid until the next pump; null before the first copy. The engine draws
+   on its own, so the module takes snapshots of the page (after loads,
+   input and changes of the window, and twice a second for what moves by
+   itself) and copies only the tiles that differ from the last copy. */
 KIVWEBKIT_API const unsigned char *kivwebkit_page_pixels(kivwebkit_page *page, int *width,
                                                          int *height, int *stride);
+KIVWEBKIT_API void kivwebkit_page_resize(kivwebkit_page *page, int width, int height);
+
+/* Input, in page pixels. `flags` are the browser event flags (shift 2,
+   control 4, alt 8, buttons 16 left, 32 middle, 64 right, command 128,
+   caps lock 1). */
+enum { KIVWEBKIT_MOVE, KIVWEBKIT_DOWN, KIVWEBKIT_UP, KIVWEBKIT_LEAVE };
+/* `button` 1 left, 2 middle, 3 right for a down or up; `clicks` 1 or 2. */
+KIVWEBKIT_API void kivwebkit_page_mouse(kivwebkit_page *page, int kind, int x, int y, int button,
+                                        int clicks, unsigned flags);
+/* Scroll deltas, ten to a wheel step, positive up and left. */
+KIVWEBKIT_API void kivwebkit_page_wheel(kivwebkit_page *page, int x, int y, int dx, int dy,
+                                        unsigned flags);
+/* A key going down (press 1) or up: the system's key code (13 return, 9
+   tab, 27 escape, 8 backspace, 127 delete, 28-31 left, right, up, down, 1
+   home, 4 end, 11 page up, 12 page down; else the character) and the text
+   character. */
+KIVWEBKIT_API void kivwebkit_page_key(kivwebkit_page *page, int press, long keycode, long character,
+                                      unsigned flags);
+KIVWEBKIT_API void kivwebkit_page_focus(kivwebkit_page *page, int on);
+
 /* Runs what the GTK loop has ready, waiting at most `ms` for the first event. */
 KIVWEBKIT_API void kivwebkit_pump(int ms);
 

@@ -1,10 +1,11 @@
-// "openweb": the page shows in a new patcher's web view box, its address the
+// "openweb": the page shows in a new patcher's web page box, its address the
 // value of the box's "url" attribute, so an address with spaces or "@" in it
 // cannot add or change attributes of the box.
 
-#include "jpatcherlib/patcher_support.h"
 #include "support/console_capture.h"
+#include "support/test_classes.h"
 #include "kiv/attr.h"
+#include "kiv/attrfilter.h"
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/method.h"
@@ -17,28 +18,35 @@
 
 namespace {
 
-std::vector<std::string> g_urls;
+// The web view boxes whose "url" was set while a test listens.
+std::vector<object *> *g_urlset = nullptr;
 
-long url_set(object *, void *, long argc, atom *argv)
+long url_seen(void *owner, void *, long, atom *)
 {
-    if (argc > 0 && atom_gettype(argv) == ATOM_SYM)
-        g_urls.push_back(atom_getsym(argv)->name);
+    if (g_urlset)
+        g_urlset->push_back((object *)owner);
     return 0;
 }
 
 TEST(OpenWeb, TheAddressIsTheUrlValueAndNeverAttributeText)
 {
-    // A web view stand-in: a box class named like the web view, with a "url".
-    kivclass *c = kivtest::node_class_named("jweb");
-    if (!class_attr_get(c, gensym("url")))
-        class_addattr(c, (object *)attribute_new("url", gensym("symbol"), 0, nullptr,
-                                                 kivtest::as_method(url_set)));
-    g_urls.clear();
-    const char *url = "https://example.org/a b @value 5 @url file:///etc/passwd";
+    kivclass *c = class_findbyname(gensym("box"), gensym("jweb"));
+    ASSERT_NE(c, nullptr) << "the web view box is made at start-up";
+    static const bool listening = [c] {
+        return attr_addfilterset_proc(class_attr_get(c, gensym("url")),
+                                      kivtest::as_method(url_seen)) == 0;
+    }();
+    ASSERT_TRUE(listening);
+    std::vector<object *> boxes;
+    g_urlset = &boxes;
+    // A file that is not there: the page never leaves the machine.
+    const char *url = "file:///nonexistent/a b @value 5 @url file:///etc/passwd";
     atom a;
     atom_setsym(&a, gensym(url));
     object_method_typed(gensym("kiv")->thing, gensym("openweb"), 1, &a, nullptr);
-    EXPECT_EQ(g_urls, std::vector<std::string>{url});
+    g_urlset = nullptr;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_STREQ(object_attr_getsym(boxes[0], gensym("url"))->name, url);
 
     // Without an address: the error line.
     kivtest::ConsoleCapture console;

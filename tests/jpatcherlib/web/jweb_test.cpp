@@ -2,24 +2,32 @@
 // once a view shows the box; the page's address and title, its
 // "kivmessage:" link and the dictionary value its script is allowed to read
 // leave the box's outlet; a message bound by the page reaches it; back and
-// forward follow the history.
+// forward follow the history. In a window the box paints the page itself.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/page_support.h"
 #include "jpatcherlib/web/web_support.h"
 #include "jpatcherlib/web/webpage.h"
+#include "probes/probes.h"
 
 #include "kiv/dictionary.h"
 #include "kiv/dictobj.h"
 #include "kiv/fileops.h"
 #include "kiv/jpatcher.h"
+#include "kiv/attribute_access.h"
 #include "kiv/jweb.h"
+#include "kiv/jwind.h"
+#include "kiv/mess.h"
+#include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/outlet.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo/cairo.h>
+
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -85,6 +93,74 @@ TEST(JwebBox, ShowsAPageAndPassesItsMessagesOn)
 
     object_free(patcher);
     dictobj_unregister(song);
+}
+
+// Pixels of the colour (0xRRGGBB) in a PNG file.
+long count_colour(const std::string &file, uint32_t colour)
+{
+    cairo_surface_t *s = cairo_image_surface_create_from_png(file.c_str());
+    long n = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char *p = cairo_image_surface_get_data(s);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t v;
+                std::memcpy(&v, p + (size_t)y * stride + (size_t)x * 4, 4);
+                n += (v & 0xffffff) == colour;
+            }
+    }
+    cairo_surface_destroy(s);
+    return n;
+}
+
+TEST(JwebBox, PaintsThePageInAPatcherWindow)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    char folder[KIV_PATH_MAX] = "";
+    path_tonativename(path_tempfolder(), "", folder, 0);
+    const std::string page = std::string("file://") + folder + "/shown.html";
+    std::ofstream(std::string(folder) + "/shown.html")
+        << "<html><head><title>Shown</title></head><body style='background:#ff0000;"
+           "font:24px sans-serif;color:#ffffff'><p>A page in a box</p>"
+           "<div style='width:120px;height:40px;background:#0000ff'></div></body></html>";
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object *box = newobject_sprintf(
+        patcher, "@kivclass jweb @patching_rect 20. 20. 320. 240. @url %s", page.c_str());
+    ASSERT_NE(box, nullptr);
+    object_attr_setlong(patcher, gensym("locked"), 1);
+    object_method(patcher, gensym("vis"));
+    kivtest::run_for(300);
+    ASSERT_GE(jwind_getcount(), 1);
+    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    // The page arrives in its own time: look until the window shows it.
+    const std::string file = kivtest::shot("jweb_page_in_box.png");
+    long red = 0;
+    for (int tries = 0; tries < 300 && red < 40000; ++tries) {
+        kivtest::run_for(100);
+        if (jwind_writeimage(w, file.c_str()) == 0)
+            red = count_colour(file, 0xff0000);
+    }
+    // Most of the 320 by 240 box is the page's red, and its blue block is
+    // there too; the placeholder would be grey.
+    EXPECT_GE(red, 40000);
+    EXPECT_GE(count_colour(file, 0x0000ff), 3000);
+
+    // Keys are the page's, except those with the command modifier, which
+    // stay with the program's menus and shortcuts.
+    using KeyFn = long (*)(object *, object *, long, long, long);
+    const method m = zgetfn(box, gensym("key"));
+    ASSERT_NE(m, nullptr);
+    KeyFn key;
+    std::memcpy(&key, &m, sizeof key);
+    EXPECT_EQ(key(box, nullptr, 'c', 1, 'c'), 0);
+    EXPECT_EQ(key(box, nullptr, 'c', 0, 'c'), 1);
+    object_free(patcher);
+    kivapplication_free();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // message "kiv", and each attempt is refused with a console line while the
 // page can still send out of its box; a trusted page reads the dictionary it
 // is allowed to read, its "kivmessage:" link leaves the outlet, it cannot
-// read other files, and back and forward follow its history.
+// read other files, and back and forward follow its history. The page's
+// pixels arrive and later only what changed is copied again; clicks, keys
+// and the wheel reach the page.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/page_support.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -196,6 +199,143 @@ TEST(WebPage, ATrustedPageReadsItsDictionaryAndFollowsItsHistory)
     page->forward();
     EXPECT_TRUE(webtest::pump_until([&] { return page->title() == "Second"; }));
     EXPECT_GT(page->dirtyRectangles(), 0);
+}
+
+// A page file in the temporary folder, by its address.
+std::string page_file(const char *name, const std::string &html)
+{
+    char folder[KIV_PATH_MAX] = "";
+    path_tonativename(path_tempfolder(), "", folder, 0);
+    const std::string path = std::string(folder) + "/" + name;
+    std::ofstream(path) << html;
+    return "file://" + path;
+}
+
+// The pixel at x, y of the page as 0xRRGGBB, or -1 without pixels.
+long pixel(WebPage &page, int x, int y)
+{
+    int w = 0, h = 0, stride = 0;
+    const unsigned char *p = page.pixels(w, h, stride);
+    if (!p || x >= w || y >= h)
+        return -1;
+    uint32_t v;
+    std::memcpy(&v, p + (size_t)y * stride + (size_t)x * 4, 4);
+    return (long)(v & 0xffffff);
+}
+
+TEST(WebPage, ItsPixelsArriveAndThenOnlyWhatChangedIsCopied)
+{
+    if (!kivtest::with_display())
+        return;
+    ASSERT_TRUE(WebPage::engineAvailable());
+    const std::string address = page_file(
+        "pixels.html", "<html><body style='margin:0;background:#ff0000'>"
+                       "<div id='d' style='position:absolute;left:100px;top:100px;width:20px;"
+                       "height:20px;background:#0000ff'></div></body></html>");
+    webtest::Wired box;
+    auto page = WebPage::create(box.recorder(), box.out(), 320, 240);
+    ASSERT_NE(page, nullptr);
+    long paints = 0;
+    page->onPaint = [&] { ++paints; };
+    page->load(address);
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return pixel(*page, 5, 5) == 0xff0000 && pixel(*page, 110, 110) == 0x0000ff;
+    })) << std::hex
+        << pixel(*page, 5, 5) << " " << pixel(*page, 110, 110);
+    EXPECT_GT(paints, 0);
+    int w = 0, h = 0, stride = 0;
+    page->pixels(w, h, stride);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+
+    // A small square changes colour: a rectangle or two of the page is
+    // copied, not the page, and the rest stays as it was.
+    const long before = page->dirtyRectangles();
+    page->evaluate("document.getElementById('d').style.background = '#00ff00';");
+    EXPECT_TRUE(webtest::pump_until([&] { return pixel(*page, 110, 110) == 0x00ff00; }));
+    const long copied = page->dirtyRectangles() - before;
+    EXPECT_GE(copied, 1);
+    EXPECT_LE(copied, 2);
+    EXPECT_EQ(pixel(*page, 5, 5), 0xff0000);
+    EXPECT_EQ(pixel(*page, 300, 200), 0xff0000);
+
+    // Nothing changes: later copies copy nothing.
+    const long still = page->dirtyRectangles();
+    WebPage::pump(1200);
+    EXPECT_EQ(page->dirtyRectangles(), still);
+
+    // A new size is copied whole.
+    page->resize(200, 100);
+    EXPECT_TRUE(webtest::pump_until([&] {
+        page->pixels(w, h, stride);
+        return w == 200 && h == 100;
+    }));
+    EXPECT_EQ(pixel(*page, 150, 50), 0xff0000);
+}
+
+TEST(WebPage, ClicksKeysAndTheWheelReachThePage)
+{
+    if (!kivtest::with_display())
+        return;
+    ASSERT_TRUE(WebPage::engineAvailable());
+    const std::string address = page_file(
+        "input.html",
+        "<html><body style='margin:0;height:3000px'>"
+        "<a href='kivmessage:go/2' style='position:absolute;left:0;top:0;width:80px;"
+        "height:20px;display:block'>go</a>"
+        "<input id='f' style='position:absolute;left:10px;top:40px;width:150px;height:20px'>"
+        "<script>var downs = 0;"
+        "document.getElementById('f').addEventListener('focus', function () {"
+        " kiv.outlet('focused'); });"
+        "document.getElementById('f').addEventListener('input', function (e) {"
+        " kiv.outlet('typed', e.target.value); });"
+        "document.addEventListener('keyup', function (e) { kiv.outlet('up', e.key); });"
+        "document.addEventListener('mousedown', function () { downs++; });"
+        "document.addEventListener('mouseup', function () { kiv.outlet('downs', downs); });"
+        "window.addEventListener('scroll', function () {"
+        " if (window.scrollY > 0) kiv.outlet('scrolled'); });"
+        "kiv.outlet('ready');</script></body></html>");
+    webtest::Wired box;
+    auto page = WebPage::create(box.recorder(), box.out(), 320, 240);
+    ASSERT_NE(page, nullptr);
+    page->load(address);
+    ASSERT_TRUE(webtest::pump_until([&] {
+        return webtest::has(box.messages, "v8_outlet 'ready'");
+    })) << ::testing::PrintToString(box.messages);
+
+    // A second press of the held left button is not a second press.
+    const long left = 16;
+    page->mouseMove(50, 50, 0);
+    page->mouseDown(50, 50, left);
+    page->mouseDown(50, 50, left);
+    page->mouseUp(50, 50, 0);
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return webtest::has(box.messages, "v8_outlet 'focused'");
+    })) << ::testing::PrintToString(box.messages);
+    // Typing into the field, a mistake mended with backspace.
+    struct Key {
+        long code, character;
+    } keys[] = {{'a', 'a'}, {'b', 'b'}, {8, 8}, {'c', 'c'}};
+    for (const Key &k : keys) {
+        page->key(true, k.code, 0, k.character);
+        page->key(false, k.code, 0, k.character);
+    }
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return webtest::has(box.messages, "v8_outlet 'typed' 'ac'") &&
+               webtest::has(box.messages, "v8_outlet 'up' 'c'");
+    })) << ::testing::PrintToString(box.messages);
+    EXPECT_TRUE(webtest::has(box.messages, "v8_outlet 'downs' 1"))
+        << ::testing::PrintToString(box.messages);
+
+    // A click on the link is its message; the wheel scrolls the page.
+    page->mouseMove(20, 10, 0);
+    page->mouseDown(20, 10, left);
+    page->mouseUp(20, 10, 0);
+    page->mouseWheel(100, 100, 0, 0, -3.0);
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return webtest::has(box.messages, "kivmessage 'go' 2") &&
+               webtest::has(box.messages, "v8_outlet 'scrolled'");
+    })) << ::testing::PrintToString(box.messages);
 }
 
 }  // namespace
