@@ -53,6 +53,7 @@
 #include "runtime/runonly_tick.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -310,6 +311,10 @@ KIV_EXPORT void jpatcher_api_init(void)
         if (name == kPatcherClasses[0]) {
             localize_init();
             layer_slot<&layer_hooks::patcherlib_startup>();
+        } else if (!strcmp(name, "jpatchercontroller_initclass")) {
+            runonly_controller_init();
+        } else if (!strcmp(name, "jundo_initclass")) {
+            runonly_undo_initclass();
         }
     }
 }

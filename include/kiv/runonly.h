@@ -10,7 +10,11 @@
 #ifndef KIV_RUNONLY_H
 #define KIV_RUNONLY_H
 
+#include "kiv/atom.h"
+#include "kiv/dictionary.h"
 #include "kiv/types.h"
+
+typedef struct _undomanager t_undomanager;
 
 KIV_BEGIN_C
 
@@ -31,6 +35,51 @@ KIV_EXPORT void kivruntime_setstartupflags(long standalone, long cluewindow);
 KIV_EXPORT void kiv_tick(void);
 /* The interval of the application's event timer in ms (0 while none runs). */
 KIV_EXPORT long kivruntime_timerinterval(void);
+
+/* The run-only undo history as it is copied out: "jundo" (a history of two
+   groups, "undostack" and "redostack"), "jundo_commandgroup" (a name and its
+   members, newest first; a group owns and frees its members) and
+   "jundo_command" (a name, a message and its arguments). Names are copied;
+   a null name leaves none. Registered once; a second call does nothing. */
+KIV_EXPORT void runonly_undo_initclass(void);
+KIV_EXPORT object *runonly_undo_new(object *patcher);
+/* The undo (redo 0) or redo (redo 1) stack of a history. */
+KIV_EXPORT object *runonly_undo_getstack(object *history, long redo);
+KIV_EXPORT object *runonly_undogroup_new(const char *name);
+/* Puts a command or group in front of the group, which then owns it; -1
+   (and the entry freed) when it is neither. */
+KIV_EXPORT long runonly_undogroup_push(object *group, object *entry);
+KIV_EXPORT long runonly_undogroup_getsize(object *group);
+KIV_EXPORT object *runonly_undogroup_getindex(object *group, long index);
+KIV_EXPORT object *runonly_undocommand_new(const char *name, symbol *message, long argc,
+                                           const atom *argv);
+KIV_EXPORT void runonly_undocommand_setname(object *command, const char *name);
+KIV_EXPORT const char *runonly_undocommand_getname(object *command);
+/* Sends the command's message with its arguments to the target. */
+KIV_EXPORT long runonly_undocommand_execute(object *command, object *target);
+/* The dictionary forms: "undo" {"undostack", "redostack"} for a history;
+   "commandgroup" {"name"} and "commands" (one dictionary per member, newest
+   first) for a group; "command" {"name", "message", "argv"} for a command.
+   -1 and nothing written for a null entry or dictionary. */
+KIV_EXPORT long runonly_undo_appendtodictionary(object *history, t_dictionary *d);
+KIV_EXPORT long runonly_undogroup_appendtodictionary(object *group, t_dictionary *d);
+KIV_EXPORT long runonly_undocommand_appendtodictionary(object *command, t_dictionary *d);
+/* A history holding the edit controller's steps: each undo step a group of
+   its name with the commands that take it back, each redo step one with the
+   commands that do it again. The caller frees it. */
+KIV_EXPORT object *runonly_undo_fromundomanager(t_undomanager *manager, object *patcher);
+
+/* Gives the edit controller class the run-only program's messages: the
+   dependency edits ("adddependency", "removedependency", "setdependency",
+   "restoredependencies"), each one undo step, and "copyjundo". */
+KIV_EXPORT void runonly_controller_init(void);
+/* Send the dependency edits to a controller (by index: the entry's name and
+   type are read first); -1 outside the run-only program or when the edit
+   fails. */
+KIV_EXPORT long jpatchercontroller_adddependency(object *controller, symbol *name, long type);
+KIV_EXPORT long jpatchercontroller_setdependencyat(object *controller, long index, symbol *name,
+                                                   long type);
+KIV_EXPORT long jpatchercontroller_removedependencyat(object *controller, long index);
 
 KIV_END_C
 
