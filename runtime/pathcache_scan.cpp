@@ -295,11 +295,13 @@ void harvest_xml(const std::string &native, const std::string &name, const std::
 
 // Files one item of a folder; 0.
 long add_file(const fs::directory_entry &e, long pathid, const std::string &native,
-              std::map<std::string, std::pair<long, std::string>> &known)
+              std::map<std::string, std::pair<long, std::string>> &known, const PcFilter &filter)
 {
     const std::string name = e.path().filename().string();
     const Kind *k = e.is_directory() ? nullptr : kind_of(name);
     const std::string kind = e.is_directory() ? "folder" : k ? k->kind : "file";
+    if (pathcache_filter_skips(filter, kind))
+        return 0;
     PcRole role = pathcache_role(kind);
     std::string base = k ? name.substr(0, name.size() - strlen(k->suffix)) : name;
     std::string suffix = k ? k->suffix : "";
@@ -388,12 +390,13 @@ long scan_folder(const Folder &f, long force, bool fromupdate)
             &rows);
     for (const PcRow &r : rows)
         known[r[1]] = {std::atol(r[0].c_str()), r[2]};
+    const PcFilter filter = pathcache_folderfilter(f.native);
     long result = 0;
     for (const fs::directory_entry &e : it) {
         const std::string name = e.path().filename().string();
         if (name.empty() || name[0] == '.')
             continue;
-        if ((result = add_file(e, pathid, f.native, known)) != 0)
+        if ((result = add_file(e, pathid, f.native, known, filter)) != 0)
             break;
     }
     pc_exec("UPDATE files SET validity = -1 WHERE path_id_ext = ? AND validity = 0", {pathid});

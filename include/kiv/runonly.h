@@ -81,6 +81,41 @@ KIV_EXPORT long jpatchercontroller_setdependencyat(object *controller, long inde
                                                    long type);
 KIV_EXPORT long jpatchercontroller_removedependencyat(object *controller, long index);
 
+/* Kiv Runtime's database beside its scan and searches (kiv/pathcache_db.h):
+   folder filters, the log flag, table dumps and the export and import of
+   metadata. Tables are written as JSON files, {"fields": [column names],
+   "records": [[values in column order], ...]}, integer columns as numbers
+   and the rest as text. Main thread. */
+
+/* Marks a kind of file "include" or "ignore" in a folder's filter; a folder
+   ending in a separator and a star names every folder below it. 0, or -1 for a mode other
+   than those two, an empty folder or kind. */
+KIV_EXPORT long pathcache_setfilter(const char *mode, const char *folder, const char *kind);
+/* 1 when a scan of the folder passes over files of the kind. */
+KIV_EXPORT long pathcache_filterskips(const char *folder, const char *kind);
+/* Forgets every filter. */
+KIV_EXPORT void pathcache_clearfilters(void);
+/* Sets the database's log flag. */
+KIV_EXPORT void pathcache_db_log(long on);
+/* Writes the tables environment, files, metadata, objects, paths, roles and
+   types, each into the file's full path followed by ".TABLE.kivdbtable".
+   0, or -1 without a database or when a file cannot be written. */
+KIV_EXPORT long pathcache_dump(const char *file);
+/* The metadata table into the file (null: "exported-metadata.json" in the
+   preferences folder). 0, or -1. */
+KIV_EXPORT long pathcache_exportmetadata(const char *file);
+/* The records of such a file added as metadata entries in one transaction:
+   the number added, or -1 when the file cannot be read or lacks one of the
+   columns "class", "data", "object_name" and "object_role_id_ext". */
+KIV_EXPORT long pathcache_importmetadata(const char *file);
+/* The reader behind the import: calls fn once per record of the exported
+   text. The number of records, or -1 as above. */
+KIV_EXPORT long pathcache_metadata_fromjson(const char *text, long length,
+                                            void (*fn)(void *arg, const char *objectname,
+                                                       long roleid, const char *cls,
+                                                       const char *data),
+                                            void *arg);
+
 KIV_END_C
 
 #endif
