@@ -81,6 +81,15 @@ KIV_EXPORT long jpatchercontroller_setdependencyat(object *controller, long inde
                                                    long type);
 KIV_EXPORT long jpatchercontroller_removedependencyat(object *controller, long index);
 
+/* A prototype's record (class "protorec"): its file name, its name (the
+   file name without its prototype suffix: ".kivproto", ".kivpat",
+   ".kivhelp", ".txt" or ".json") and the folder holding it. Null for an
+   empty file name; the caller frees it. */
+KIV_EXPORT object *protorec_new(symbol *file, short path);
+KIV_EXPORT symbol *protorec_getfile(object *rec);
+KIV_EXPORT symbol *protorec_getname(object *rec);
+KIV_EXPORT short protorec_getpath(object *rec);
+
 /* Kiv Runtime's database beside its scan and searches (kiv/pathcache_db.h):
    folder filters, the log flag, table dumps and the export and import of
    metadata. Tables are written as JSON files, {"fields": [column names],
