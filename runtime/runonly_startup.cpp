@@ -164,7 +164,11 @@ const step kBeforeStandalone[] = {
     {"fileutils_init", fileutils_init},
     {"boxcolor_init", boxcolor_init},
     {"jpatcher_api_init", jpatcher_api_init},
-    {"preferences_startup", [] { preferences_preload(); }},
+    {"preferences_startup",
+     [] {
+         runonly_prefs_define();
+         preferences_preload();
+     }},
     {"onecopy_init", onecopy_init},
     {"key_initclass", nothing},    // with the built-in objects
     {"keyup_initclass", nothing},  // with the built-in objects

@@ -81,6 +81,14 @@ KIV_EXPORT long jpatchercontroller_setdependencyat(object *controller, long inde
                                                    long type);
 KIV_EXPORT long jpatchercontroller_removedependencyat(object *controller, long index);
 
+/* Defines the preferences whose accessors act otherwise in the run-only
+   program: "default_fontsize" and "system_fontname" (kept as given),
+   "gridsizedefault" (two numbers: the grid new patchers take; one number
+   changes nothing), "fixwidthratio" (the process's) and "refreshrate" (the
+   rate windows are redrawn at, in ms). Run before the preferences file is
+   read. */
+KIV_EXPORT void runonly_prefs_define(void);
+
 /* A prototype's record (class "protorec"): its file name, its name (the
    file name without its prototype suffix: ".kivproto", ".kivpat",
    ".kivhelp", ".txt" or ".json") and the folder holding it. Null for an
