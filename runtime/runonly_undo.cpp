@@ -112,6 +112,16 @@ t_undocommand *as_command(object *x) { return as<t_undocommand>(x, g_command); }
 t_undogroup *as_group(object *x) { return as<t_undogroup>(x, g_group); }
 t_undohistory *as_history(object *x) { return as<t_undohistory>(x, g_history); }
 
+// A dictionary under key in d holding "name" (empty for none), for the
+// entry's other keys.
+t_dictionary *named_entry(t_dictionary *d, const char *key, const char *name)
+{
+    t_dictionary *entry = dictionary_new();
+    dictionary_appendstring(entry, _sym_name, name ? name : "");
+    dictionary_appenddictionary(d, gensym(key), &entry->ob);
+    return entry;
+}
+
 // One stack of the controller's history as it writes it (groups, newest
 // first, each with its invocations) into a run-only group: each step a group
 // of its name holding the commands that take it back (undo stack) or do it
@@ -269,11 +279,9 @@ KIV_EXPORT long runonly_undocommand_appendtodictionary(object *command, t_dictio
     t_undocommand *x = as_command(command);
     if (!x || !d)
         return -1;
-    t_dictionary *c = dictionary_new();
-    dictionary_appendstring(c, _sym_name, x->name ? x->name : "");
+    t_dictionary *c = named_entry(d, "command", x->name);
     dictionary_appendsym(c, _sym_message, x->message ? x->message : _sym_nothing);
     dictionary_appendatoms(c, gensym("argv"), x->argc, x->argv);
-    dictionary_appenddictionary(d, gensym("command"), &c->ob);
     return 0;
 }
 
@@ -282,9 +290,7 @@ KIV_EXPORT long runonly_undogroup_appendtodictionary(object *group, t_dictionary
     t_undogroup *x = as_group(group);
     if (!x || !d)
         return -1;
-    t_dictionary *g = dictionary_new();
-    dictionary_appendstring(g, _sym_name, x->name ? x->name : "");
-    dictionary_appenddictionary(d, gensym("commandgroup"), &g->ob);
+    named_entry(d, "commandgroup", x->name);
     std::vector<atom> members;
     for (object *o : *x->entries) {
         t_dictionary *m = dictionary_new();

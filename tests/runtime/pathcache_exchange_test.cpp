@@ -4,6 +4,7 @@
 #include "kiv/pathcache_db.h"
 #include "kiv/runonly.h"
 #include "support/file_text.h"
+#include "runtime/pathcache_support.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -20,49 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> rows(const std::string &sql)
-{
-    std::vector<std::string> out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(pathcache_filepath(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-        std::string row;
-        for (int c = 0; c < sqlite3_column_count(stmt); c++) {
-            const unsigned char *t = sqlite3_column_text(stmt, c);
-            row += (c ? "|" : "") + std::string(t ? (const char *)t : "");
-        }
-        out.push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
-
-void open_database()
-{
-    pathcache_enable(1);
-    pathcache_new();
-    pathcache_update_wait();
-}
-
 std::vector<std::string> filenames_in(const fs::path &folder)
 {
     return rows("SELECT filename FROM files JOIN paths ON files.path_id_ext = paths.path_id "
                 "WHERE paths.fullpath = '" +
                 folder.string() + "' AND validity = 1 ORDER BY filename");
-}
-
-// Files the tree's top folder as an update does.
-void scan_tree(TempTree &tree)
-{
-    pathcache_create_schema();
-    long done = 0;
-    ASSERT_EQ(pathcache_addfolder_do(tree.id(), 1, 1, &done, "<null>"), 0);
 }
 
 }  // namespace
@@ -110,10 +73,7 @@ TEST(RunOnlyDatabaseExchange, AScanFilesOnlyWhatTheFolderFilterKeeps)
     pathcache_clearfilters();
     pathcache_setfilter("ignore", (tree.root / "a").c_str(), "reffile");
     pathcache_setfilter("include", (tree.root / "b/*").c_str(), "patcher");
-    pathcache_create_schema();
-    long done = 0;
-    for (const char *folder : {"a", "b", "b/sub"})
-        ASSERT_EQ(pathcache_addfolder_do(tree.id(folder), 1, 1, &done, "<null>"), 0) << folder;
+    ASSERT_EQ(scan({tree.id("a"), tree.id("b"), tree.id("b/sub")}), 0);
     EXPECT_EQ(filenames_in(tree.root / "a"), (std::vector<std::string>{"notes.txt", "one.kivpat"}));
     EXPECT_EQ(filenames_in(tree.root / "b"),
               (std::vector<std::string>{"sub", "two.kivpat", "two.kivref.xml"}));
@@ -121,8 +81,7 @@ TEST(RunOnlyDatabaseExchange, AScanFilesOnlyWhatTheFolderFilterKeeps)
 
     // A filter set later drops, at the next update, what it no longer keeps.
     pathcache_setfilter("ignore", (tree.root / "a").c_str(), "file");
-    pathcache_create_schema();
-    ASSERT_EQ(pathcache_addfolder_do(tree.id("a"), 1, 1, &done, "<null>"), 0);
+    ASSERT_EQ(scan({tree.id("a")}), 0);
     EXPECT_EQ(filenames_in(tree.root / "a"), std::vector<std::string>{"one.kivpat"});
     pathcache_clearfilters();
 }
@@ -133,7 +92,7 @@ TEST(RunOnlyDatabaseExchange, ExportedMetadataImportsBackAfterAReset)
     TempTree tree;
     tree.file("voices.kivpat", "{}");
     tree.file("drums.kivpat", "{}");
-    scan_tree(tree);
+    ASSERT_EQ(scan({tree.id()}), 0);
     const std::string patcherrole = rows("SELECT role_id FROM roles WHERE rolename = 'patcher'")[0];
     pathcache_addmetadata("voices", "patcher", 0, "tag", "velk");
     pathcache_addmetadata("drums", nullptr, std::atol(patcherrole.c_str()), "description",
@@ -150,7 +109,7 @@ TEST(RunOnlyDatabaseExchange, ExportedMetadataImportsBackAfterAReset)
     ASSERT_EQ(pathcache_exportmetadata(file.c_str()), 0);
     pathcache_reset();
     pathcache_update_wait();
-    scan_tree(tree);
+    ASSERT_EQ(scan({tree.id()}), 0);
     ASSERT_TRUE(rows(metadata).empty());
     EXPECT_GE(pathcache_importmetadata(file.c_str()), 3);
     EXPECT_EQ(rows(metadata), before);
@@ -208,7 +167,7 @@ TEST(RunOnlyDatabaseExchange, ADumpWritesSevenTables)
     EXPECT_EQ(pathcache_dump(base.c_str()), -1);  // no database yet
     open_database();
     tree.file("metro.kivpat", "{}");
-    scan_tree(tree);
+    ASSERT_EQ(scan({tree.id()}), 0);
     pathcache_addmetadata("metro", "patcher", 0, "tag", "timing");
     ASSERT_EQ(pathcache_dump(base.c_str()), 0);
     for (const char *table :
