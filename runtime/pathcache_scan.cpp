@@ -487,9 +487,15 @@ KIV_EXPORT long pathcache_update(void *)
 {
     if (!pathcache_hasdb())
         return 0;
-    std::lock_guard<std::mutex> guard(g_thread_lock);
-    if (g_updating)
-        return 0;
+    {
+        // The update is claimed first; the schema pass takes the database's
+        // lock, which is never taken inside this one (the database's is
+        // held around this call when the database is made).
+        std::lock_guard<std::mutex> guard(g_thread_lock);
+        if (g_updating)
+            return 0;
+        g_updating = true;
+    }
     cpost("Kiv: starting db update (schema version %s)\n", "6.1.0");
     pathcache_create_schema();
     std::vector<Folder> folders;
@@ -497,9 +503,10 @@ KIV_EXPORT long pathcache_update(void *)
         folders.push_back(folder_of(link->id, nullptr));
         folders.back().signature = fast_signature(link->id);
     }
+    std::lock_guard<std::mutex> guard(g_thread_lock);
+    // A thread still held here has cleared the flag: it is ending.
     if (g_update.joinable())
         g_update.join();
-    g_updating = true;
     g_update = std::thread(update_thread, std::move(folders));
     return 0;
 }

@@ -30,7 +30,7 @@ std::vector<std::string> filenames_in(const fs::path &folder)
 
 }  // namespace
 
-TEST(RunOnlyDatabaseExchange, FolderFiltersTakeOrSkipKinds)
+TEST(RunOnlyDatabase, FolderFiltersTakeOrSkipKinds)
 {
     pathcache_clearfilters();
     EXPECT_EQ(pathcache_setfilter("ignore", "/lib/docs/", "reffile"), 0);
@@ -63,7 +63,7 @@ TEST(RunOnlyDatabaseExchange, FolderFiltersTakeOrSkipKinds)
     pathcache_clearfilters();
 }
 
-TEST(RunOnlyDatabaseExchange, AScanFilesOnlyWhatTheFolderFilterKeeps)
+TEST(RunOnlyDatabase, AScanFilesOnlyWhatTheFolderFilterKeeps)
 {
     open_database();
     TempTree tree;
@@ -86,7 +86,7 @@ TEST(RunOnlyDatabaseExchange, AScanFilesOnlyWhatTheFolderFilterKeeps)
     pathcache_clearfilters();
 }
 
-TEST(RunOnlyDatabaseExchange, ExportedMetadataImportsBackAfterAReset)
+TEST(RunOnlyDatabase, ExportedMetadataImportsBackAfterAReset)
 {
     open_database();
     TempTree tree;
@@ -120,7 +120,7 @@ TEST(RunOnlyDatabaseExchange, ExportedMetadataImportsBackAfterAReset)
         fs::exists(fs::path(pathcache_filepath()).parent_path() / "exported-metadata.json"));
 }
 
-TEST(RunOnlyDatabaseExchange, AnImportNeedsTheFourColumns)
+TEST(RunOnlyDatabase, AnImportNeedsTheFourColumns)
 {
     struct Case {
         const char *text;
@@ -160,7 +160,7 @@ TEST(RunOnlyDatabaseExchange, AnImportNeedsTheFourColumns)
     EXPECT_EQ(pathcache_importmetadata((tree.root / "missing.json").c_str()), -1);
 }
 
-TEST(RunOnlyDatabaseExchange, ADumpWritesSevenTables)
+TEST(RunOnlyDatabase, ADumpWritesSevenTables)
 {
     TempTree tree;
     const std::string base = (tree.root / "dump.json").string();
