@@ -12,6 +12,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/pathcache_db.h"
+#include "kiv/attribute_access.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 
@@ -37,6 +38,7 @@ struct Store {
     bool initialised = false;
     bool initialbuild = false;
     bool ready = false;
+    long log = 0;    // passed to the database object's "log"
     long depth = 0;  // transactions open on the connection
     object *db = nullptr;
     std::shared_ptr<sqlitedb_connection> conn;
@@ -82,7 +84,7 @@ void make_database_object()
     sqlitedb_initclasses();
     atom argv[10];
     atom_setsym(argv + 0, gensym("@log"));
-    atom_setlong(argv + 1, 0);
+    atom_setlong(argv + 1, S.log);
     atom_setsym(argv + 2, gensym("@rambased"));
     atom_setlong(argv + 3, 0);
     atom_setsym(argv + 4, gensym("@filename"));
@@ -138,6 +140,20 @@ const std::pair<const char *, long> kSeedRoles[] = {{"file", 1}, {"folder", 1}, 
 }  // namespace
 
 std::recursive_mutex &pathcache_lock() { return store().lock; }
+
+void pathcache_setlog(long on)
+{
+    std::lock_guard<std::recursive_mutex> guard(store().lock);
+    store().log = on;
+    if (store().db)
+        object_attr_setlong(store().db, gensym("log"), on);
+}
+
+long pathcache_getlog()
+{
+    std::lock_guard<std::recursive_mutex> guard(store().lock);
+    return store().log;
+}
 
 bool pathcache_hasdb()
 {

@@ -33,6 +33,9 @@ using PcRow = std::vector<std::string>;
 using PcRows = std::vector<PcRow>;
 
 std::recursive_mutex &pathcache_lock();
+// The log flag, kept for a database made later and passed to one that exists.
+void pathcache_setlog(long on);
+long pathcache_getlog();
 bool pathcache_hasdb();
 // Runs one statement with its parameters bound; the rows it returns go into
 // rows (when given). 0, or SQLite's error code (written to the debug output).
@@ -73,3 +76,15 @@ void pathcache_apply_queue();
 void pathcache_metadata_push(const std::string &objectname, const std::string &rolename,
                              long roleid, const std::string &cls, const std::string &data);
 void pathcache_finalize();
+
+// The folder filter of one folder ("db.filter"): a folder whose filter
+// marks any kind "include" takes only those kinds; otherwise it skips the
+// kinds marked "ignore". An empty filter skips nothing.
+struct PcFilter {
+    bool include = false;
+    std::vector<std::pair<std::string, std::string>> kinds;  // kind, "include" or "ignore"
+};
+// The filter of a folder: its own entry, else the nearest pattern entry
+// ("FOLDER/*") of a folder above it.
+PcFilter pathcache_folderfilter(const std::string &folder);
+bool pathcache_filter_skips(const PcFilter &filter, const std::string &kind);

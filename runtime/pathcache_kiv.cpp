@@ -5,14 +5,20 @@
 // writes. Main thread.
 
 #include "runtime/pathcache_kiv.h"
+#include "runtime/pathcache.h"
+#include "kiv/runonly.h"
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
+#include "kiv/filedialog.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
 #include "kiv/pathcache_db.h"
 #include "kiv/symbol.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -98,6 +104,52 @@ void *db_search(void *, symbol *, long argc, atom *argv)
     return nullptr;
 }
 
+void *db_filter(void *, symbol *, long argc, atom *argv)
+{
+    if (argc == 3 && sym(argv[0]) && sym(argv[1]) && sym(argv[2]))
+        pathcache_setfilter(sym(argv[0]), sym(argv[1]), sym(argv[2]));
+    return nullptr;
+}
+
+void *db_log(void *, symbol *, long argc, atom *argv)
+{
+    pathcache_db_log(argc > 0 ? (long)atom_getlong(argv) : 1);
+    return nullptr;
+}
+
+void *db_dump(void *, symbol *, long argc, atom *argv)
+{
+    if (!pathcache_hasdb())
+        return nullptr;
+    std::string file = argc > 0 && sym(argv[0]) ? sym(argv[0]) : "";
+    if (file.empty()) {
+        char name[KIV_PATH_MAX] = "kivdb";
+        short folder = 0;
+        t_fourcc type = 0, json = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+        char native[KIV_PATH_MAX];
+        if (saveasdialog_extended(name, &folder, &type, &json, 1) == 0 &&
+            path_tonativename(folder, name, native, 0) == 0)
+            file = native;
+    }
+    if (file.empty())
+        error("kiv cannot create file for database dump");
+    else
+        pathcache_dump(file.c_str());
+    return nullptr;
+}
+
+void *db_exportmetadata(void *, symbol *, long argc, atom *argv)
+{
+    pathcache_exportmetadata(argc > 0 ? sym(argv[0]) : nullptr);
+    return nullptr;
+}
+
+void *db_importmetadata(void *, symbol *, long argc, atom *argv)
+{
+    pathcache_importmetadata(argc > 0 ? sym(argv[0]) : nullptr);
+    return nullptr;
+}
+
 }  // namespace
 
 void pathcache_kiv_init(void)
@@ -116,6 +168,11 @@ void pathcache_kiv_init(void)
         {"db.addobjectmetadata", as_method(db_addobjectmetadata)},
         {"db.updatemetadata", as_method(db_updatemetadata)},
         {"db.search", as_method(db_search)},
+        {"db.filter", as_method(db_filter)},
+        {"db.log", as_method(db_log)},
+        {"db.dump", as_method(db_dump)},
+        {"db.exportmetadata", as_method(db_exportmetadata)},
+        {"db.importmetadata", as_method(db_importmetadata)},
     };
     for (const auto &h : kHandlers)
         g_layer_hooks.kiv_sethandler(h.selector, h.handler);

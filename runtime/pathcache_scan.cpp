@@ -295,11 +295,13 @@ void harvest_xml(const std::string &native, const std::string &name, const std::
 
 // Files one item of a folder; 0.
 long add_file(const fs::directory_entry &e, long pathid, const std::string &native,
-              std::map<std::string, std::pair<long, std::string>> &known)
+              std::map<std::string, std::pair<long, std::string>> &known, const PcFilter &filter)
 {
     const std::string name = e.path().filename().string();
     const Kind *k = e.is_directory() ? nullptr : kind_of(name);
     const std::string kind = e.is_directory() ? "folder" : k ? k->kind : "file";
+    if (pathcache_filter_skips(filter, kind))
+        return 0;
     PcRole role = pathcache_role(kind);
     std::string base = k ? name.substr(0, name.size() - strlen(k->suffix)) : name;
     std::string suffix = k ? k->suffix : "";
@@ -388,12 +390,13 @@ long scan_folder(const Folder &f, long force, bool fromupdate)
             &rows);
     for (const PcRow &r : rows)
         known[r[1]] = {std::atol(r[0].c_str()), r[2]};
+    const PcFilter filter = pathcache_folderfilter(f.native);
     long result = 0;
     for (const fs::directory_entry &e : it) {
         const std::string name = e.path().filename().string();
         if (name.empty() || name[0] == '.')
             continue;
-        if ((result = add_file(e, pathid, f.native, known)) != 0)
+        if ((result = add_file(e, pathid, f.native, known, filter)) != 0)
             break;
     }
     pc_exec("UPDATE files SET validity = -1 WHERE path_id_ext = ? AND validity = 0", {pathid});
@@ -484,9 +487,15 @@ KIV_EXPORT long pathcache_update(void *)
 {
     if (!pathcache_hasdb())
         return 0;
-    std::lock_guard<std::mutex> guard(g_thread_lock);
-    if (g_updating)
-        return 0;
+    {
+        // The update is claimed first; the schema pass takes the database's
+        // lock, which is never taken inside this one (the database's is
+        // held around this call when the database is made).
+        std::lock_guard<std::mutex> guard(g_thread_lock);
+        if (g_updating)
+            return 0;
+        g_updating = true;
+    }
     cpost("Kiv: starting db update (schema version %s)\n", "6.1.0");
     pathcache_create_schema();
     std::vector<Folder> folders;
@@ -494,9 +503,10 @@ KIV_EXPORT long pathcache_update(void *)
         folders.push_back(folder_of(link->id, nullptr));
         folders.back().signature = fast_signature(link->id);
     }
+    std::lock_guard<std::mutex> guard(g_thread_lock);
+    // A thread still held here has cleared the flag: it is ending.
     if (g_update.joinable())
         g_update.join();
-    g_updating = true;
     g_update = std::thread(update_thread, std::move(folders));
     return 0;
 }

@@ -53,6 +53,7 @@
 #include "runtime/runonly_tick.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -163,7 +164,11 @@ const step kBeforeStandalone[] = {
     {"fileutils_init", fileutils_init},
     {"boxcolor_init", boxcolor_init},
     {"jpatcher_api_init", jpatcher_api_init},
-    {"preferences_startup", [] { preferences_preload(); }},
+    {"preferences_startup",
+     [] {
+         runonly_prefs_define();
+         preferences_preload();
+     }},
     {"onecopy_init", onecopy_init},
     {"key_initclass", nothing},    // with the built-in objects
     {"keyup_initclass", nothing},  // with the built-in objects
@@ -310,6 +315,10 @@ KIV_EXPORT void jpatcher_api_init(void)
         if (name == kPatcherClasses[0]) {
             localize_init();
             layer_slot<&layer_hooks::patcherlib_startup>();
+        } else if (!strcmp(name, "jpatchercontroller_initclass")) {
+            runonly_controller_init();
+        } else if (!strcmp(name, "jundo_initclass")) {
+            runonly_undo_initclass();
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "kiv/pathcache_db.h"
 #include "support/console_capture.h"
 #include "support/file_text.h"
+#include "runtime/pathcache_support.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -20,47 +21,6 @@ using namespace kivtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Rows of a query on the database file, each row's columns joined by '|'.
-std::vector<std::string> rows(const std::string &sql)
-{
-    std::vector<std::string> out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(pathcache_filepath(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-        std::string row;
-        for (int c = 0; c < sqlite3_column_count(stmt); c++) {
-            const unsigned char *t = sqlite3_column_text(stmt, c);
-            row += (c ? "|" : "") + std::string(t ? (const char *)t : "");
-        }
-        out.push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
-
-void open_database()
-{
-    pathcache_enable(1);
-    pathcache_new();
-    pathcache_update_wait();
-}
-
-// Scans the folders as one update does: every file unconfirmed first.
-long scan(std::initializer_list<short> folders)
-{
-    pathcache_create_schema();
-    long done = 0, result = 0;
-    for (short folder : folders)
-        result = result ? result : pathcache_addfolder_do(folder, 0, 1, &done, "<null>");
-    return result;
-}
 
 const char *kPatcher = R"({"patcher": {"digest": "sums things", "boxes": [
   {"box": {"kivclass": "newobj", "text": "in~ 1"}},

@@ -2,7 +2,9 @@
 // prototype folder is a class of its own, a class without prototypes is not
 // kept, and only ".kivproto" files give dictionaries.
 
+#include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/runonly.h"
 #include "kiv/symbol.h"
 #include "kiv/templates.h"
 #include "kiv/variant.h"
@@ -53,4 +55,27 @@ TEST(RunOnlyPrototypes, NestedFoldersAreClassesOfTheirOwn)
     ASSERT_NE(d, nullptr);
     object_free(d);
     kiv_setrunonly(0);
+}
+
+TEST(RunOnlyPrototypes, ARecordNamesThePrototypeWithoutItsSuffix)
+{
+    struct Case {
+        const char *file, *name;
+    } cases[] =
+        {
+            {"sine.kivproto", "sine"},      {"old.kivpat", "old"},
+            {"notes.txt", "notes"},         {"two.dots.kivproto", "two.dots"},
+            {"picture.png", "picture.png"},  // no prototype suffix: the name is the file's
+            {".kivproto", ".kivproto"},
+        };
+    for (const Case &c : cases) {
+        object *rec = protorec_new(gensym(c.file), 7);
+        ASSERT_NE(rec, nullptr) << c.file;
+        EXPECT_STREQ(protorec_getname(rec)->name, c.name) << c.file;
+        EXPECT_EQ(protorec_getfile(rec), gensym(c.file));
+        EXPECT_EQ(protorec_getpath(rec), 7);
+        object_free(rec);
+    }
+    EXPECT_EQ(protorec_new(gensym(""), 7), nullptr);
+    EXPECT_EQ(protorec_getname(nullptr), nullptr);
 }

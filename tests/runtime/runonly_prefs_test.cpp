@@ -1,0 +1,75 @@
+// The preferences whose accessors act otherwise in Kiv Runtime: each value
+// set is the value read back and the value the program uses, and a value of
+// the wrong shape changes nothing.
+
+#include "kiv/atom.h"
+#include "kiv/jgraphics.h"
+#include "kiv/jpatcher_sort.h"
+#include "kiv/preferences.h"
+#include "kiv/runonly.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<atom> A(std::initializer_list<double> values)
+{
+    std::vector<atom> out;
+    for (double v : values) {
+        atom a;
+        atom_setfloat(&a, v);
+        out.push_back(a);
+    }
+    return out;
+}
+
+std::string text(const char *name)
+{
+    long n = 0;
+    atom *av = nullptr;
+    std::string out;
+    if (preferences_getatoms(name, &n, &av) == 0)
+        for (long i = 0; i < n; i++)
+            out +=
+                (i ? " " : "") + (av[i].type == ATOM_SYM ? std::string(atom_getsym(av + i)->name)
+                                                         : std::to_string(atom_getfloat(av + i)));
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+
+}  // namespace
+
+TEST(RunOnlyPreferences, ValuesSetAreReadBackAndUsed)
+{
+    runonly_prefs_define();
+    struct Case {
+        const char *name;
+        std::vector<atom> value;
+        const char *expected;
+    } cases[] = {
+        {"gridsizedefault", A({15, 20}), "15.000000 20.000000"},
+        {"gridsizedefault", A({7}), "15.000000 20.000000"},  // one number changes nothing
+        {"default_fontsize", A({10.5}), "10.500000"},
+        {"fixwidthratio", A({1.5}), "1.500000"},
+        {"refreshrate", A({20}), "20.000000"},
+        {"refreshrate", A({0}), "20.000000"},
+    };
+    for (Case &c : cases) {
+        preferences_setatoms(c.name, (long)c.value.size(), c.value.data());
+        EXPECT_EQ(text(c.name), c.expected) << c.name;
+    }
+    double x = 0, y = 0;
+    jpatcher_getdefaultgridsize(&x, &y);
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(y, 20);
+    EXPECT_EQ(jgraphics_getrefreshrate(), 20);
+
+    preferences_setsym("system_fontname", gensym("Lato Bold"));
+    EXPECT_EQ(text("system_fontname"), "Lato Bold");
+}
