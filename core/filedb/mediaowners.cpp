@@ -38,138 +38,22 @@
 
 namespace {
 
-// Lengths in milliseconds under the 128 steps of the duration slider: the
-// first 36 in sample counts at 44.1 kHz, the rest in milliseconds.
-const double kDurations[128] = {
-    0 * 10000 / 44100.,
-    1 * 10000 / 44100.,
-    2 * 10000 / 44100.,
-    3 * 10000 / 44100.,
-    4 * 10000 / 44100.,
-    6 * 10000 / 44100.,
-    6 * 10000 / 44100.,
-    7 * 10000 / 44100.,
-    8 * 10000 / 44100.,
-    9 * 10000 / 44100.,
-    10 * 10000 / 44100.,
-    20 * 10000 / 44100.,
-    30 * 10000 / 44100.,
-    40 * 10000 / 44100.,
-    50 * 10000 / 44100.,
-    60 * 10000 / 44100.,
-    70 * 10000 / 44100.,
-    80 * 10000 / 44100.,
-    90 * 10000 / 44100.,
-    100 * 10000 / 44100.,
-    120 * 10000 / 44100.,
-    140 * 10000 / 44100.,
-    160 * 10000 / 44100.,
-    180 * 10000 / 44100.,
-    200 * 10000 / 44100.,
-    250 * 10000 / 44100.,
-    300 * 10000 / 44100.,
-    350 * 10000 / 44100.,
-    400 * 10000 / 44100.,
-    450 * 10000 / 44100.,
-    500 * 10000 / 44100.,
-    550 * 10000 / 44100.,
-    600 * 10000 / 44100.,
-    650 * 10000 / 44100.,
-    700 * 10000 / 44100.,
-    800 * 10000 / 44100.,
-    200,
-    225,
-    250,
-    275,
-    300,
-    325,
-    350,
-    375,
-    400,
-    425,
-    450,
-    475,
-    500,
-    525,
-    550,
-    575,
-    600,
-    650,
-    700,
-    750,
-    800,
-    850,
-    900,
-    950,
-    1000,
-    1050,
-    1100,
-    1150,
-    1200,
-    1250,
-    1300,
-    1350,
-    1400,
-    1450,
-    1500,
-    1600,
-    1700,
-    1800,
-    1900,
-    2000,
-    2100,
-    2200,
-    2300,
-    2400,
-    2500,
-    2600,
-    2700,
-    2800,
-    2900,
-    3000,
-    3250,
-    3500,
-    3750,
-    4000,
-    4250,
-    4500,
-    4750,
-    5000,
-    5250,
-    5500,
-    5750,
-    6000,
-    6500,
-    7000,
-    7500,
-    8000,
-    8500,
-    9000,
-    9500,
-    10000,
-    11000,
-    12000,
-    13000,
-    14000,
-    15000,
-    16000,
-    17000,
-    18000,
-    19000,
-    20000,
-    25000,
-    30000,
-    35000,
-    40000,
-    50000,
-    60000,
-    70000,
-    80000,
-    90000,
-    300000,
-    600000,
-    1200000,
-};
+// The 128 steps of the duration slider: the first 36 in tens of samples at
+// 44.1 kHz (steps 5 and 6 alike), the rest in milliseconds.
+const long kSteps[128] = {
+    0,     1,     2,     3,     4,     6,     6,     7,     8,      9,      10,     20,    30,
+    40,    50,    60,    70,    80,    90,    100,   120,   140,    160,    180,    200,   250,
+    300,   350,   400,   450,   500,   550,   600,   650,   700,    800,    200,    225,   250,
+    275,   300,   325,   350,   375,   400,   425,   450,   475,    500,    525,    550,   575,
+    600,   650,   700,   750,   800,   850,   900,   950,   1000,   1050,   1100,   1150,  1200,
+    1250,  1300,  1350,  1400,  1450,  1500,  1600,  1700,  1800,   1900,   2000,   2100,  2200,
+    2300,  2400,  2500,  2600,  2700,  2800,  2900,  3000,  3250,   3500,   3750,   4000,  4250,
+    4500,  4750,  5000,  5250,  5500,  5750,  6000,  6500,  7000,   7500,   8000,   8500,  9000,
+    9500,  10000, 11000, 12000, 13000, 14000, 15000, 16000, 17000,  18000,  19000,  20000, 25000,
+    30000, 35000, 40000, 50000, 60000, 70000, 80000, 90000, 300000, 600000, 1200000};
+
+// The length in milliseconds of a step, 0 to 127.
+double step_ms(long step) { return step < 36 ? kSteps[step] * 10000 / 44100. : kSteps[step]; }
 
 // The slider's values last set, the start of the next audio owner's.
 long g_slider[2] = {25, 75};
@@ -343,8 +227,8 @@ void audio_oucdictionary(t_audio_owner *x, long, long, t_dictionary **out)
     if (!out)
         return;
     *out = dictionary_new();
-    dictionary_appendfloat(*out, gensym("minduration"), kDurations[127 - clamp_step(x->slider[1])]);
-    dictionary_appendfloat(*out, gensym("maxduration"), kDurations[127 - clamp_step(x->slider[0])]);
+    dictionary_appendfloat(*out, gensym("minduration"), step_ms(127 - clamp_step(x->slider[1])));
+    dictionary_appendfloat(*out, gensym("maxduration"), step_ms(127 - clamp_step(x->slider[0])));
 }
 
 void *audio_query(t_audio_owner *x, symbol *text, t_dictionary *, char **sql)
@@ -892,7 +776,7 @@ template <gallery_kind K> kivclass *define_gallery(const char *classname, const 
 
 std::string audio_durationlabel(long index)
 {
-    double ms = kDurations[clamp_step(index)];
+    double ms = step_ms(clamp_step(index));
     char text[64];
     if (index < 36)
         snprintf(text, sizeof text, "%d samples", (int)(ms * 44.1 + 0.5));

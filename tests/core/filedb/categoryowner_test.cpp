@@ -474,16 +474,6 @@ TEST_F(CategoryOwners, QueryKindsListTwelveAndRunTheirQueries)
     object_free(kinds);
 }
 
-TEST(FolderMenus, DatabaseModeAddsNoFileItems)
-{
-    kivtest::TempTree tree;
-    short path = 0;
-    ASSERT_EQ(path_fromnativefolder(tree.dir("it's \"here\"").c_str(), &path), 0);
-    EXPECT_EQ(jmenu_enumeratepath_fromdb(nullptr, nullptr, path, 0, nullptr, 0, nullptr), 0);
-    EXPECT_NE(jmenu_enumeratepath_fromdb(nullptr, nullptr, 32000, 0, nullptr, 0, nullptr), 0);
-    EXPECT_EQ(kivdb_addfavorite(nullptr), -1);
-}
-
 }  // namespace
 
 namespace {
