@@ -69,13 +69,22 @@ long action(const char *message, const std::string &name, long id = 0)
     return (long)err;
 }
 
-TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
-{
+// A snippet of the user's own and one a package ships, both in the database.
+struct TwoSnippets {
+    explicit TwoSnippets(const std::string &own)
+    {
+        write_snippet(mine, own);
+        write_snippet(package, "Shipped");
+    }
     fs::path mine = user_snippets();
     kivtest::TempTree tree;
     fs::path package = tree.root / "packages" / "tools" / "snippets";
-    write_snippet(mine, "Keep Me");
-    write_snippet(package, "Shipped");
+};
+
+TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
+{
+    TwoSnippets two("Keep Me");
+    const fs::path &mine = two.mine, &package = two.package;
 
     EXPECT_EQ(action("snippet_delete", "Shipped"), -1);
     EXPECT_TRUE(fs::exists(package / "Shipped.kivsnip"));
@@ -138,11 +147,8 @@ t_dictionary *snippet_row(const std::string &file)
 // only after the user agrees, and never outside the user's snippets.
 TEST(Snippets, BrowserRowMenuRemovesAfterAskingAndOnlyTheUsersOwn)
 {
-    fs::path mine = user_snippets();
-    kivtest::TempTree tree;
-    fs::path package = tree.root / "packages" / "tools" / "snippets";
-    write_snippet(mine, "Riff");
-    write_snippet(package, "Shipped");
+    TwoSnippets two("Riff");
+    const fs::path &mine = two.mine, &package = two.package;
     object *owner = nullptr;
     categoryowner_get(gensym("browser_snippet"), gensym("box"), &owner);
     ASSERT_NE(owner, nullptr);
