@@ -16,7 +16,10 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/method.h"
+#include "kiv/registry.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -87,9 +90,8 @@ KIV_EXPORT void categoryowners_init(void)
     if (done)
         return;
     done = true;
-    // In the order the browser's categories are listed; the audio, video,
-    // image and snippet owners need players and image readers of layers
-    // above this one.
+    // In the order the browser's categories are listed; the video owner
+    // needs the movie players of a layer above this one.
     objects_categoryowner_init(g_layer_hooks.kiv_sethandler);
     plenko_categoryowner_init();
     tovel_categoryowner_init();
@@ -97,6 +99,7 @@ KIV_EXPORT void categoryowners_init(void)
     morldsp_categoryowner_init();
     morlrvl_categoryowner_init();
     listowners_init();
+    mediaowners_init();
 }
 
 KIV_EXPORT void categoryowner_likefilter(char *out, size_t size, const char *column, symbol *text,
@@ -261,4 +264,47 @@ std::string ownerbase_withoutsuffix(const char *name)
     std::string s = name ? name : "";
     size_t dot = s.rfind('.');
     return dot == std::string::npos ? s : s.substr(0, dot);
+}
+
+void ownerbase_optioncontrol(object *patcher, const double *rect, const char *label, long value,
+                             object **check, object **comment, object *owner)
+{
+    auto set = [&]() {
+        atom a;
+        atom_setlong(&a, value);
+        object_setvalueof(*check, 1, &a);
+    };
+    if (*check) {
+        set();
+        return;
+    }
+    if (!patcher || !rect)
+        return;
+    *check = newobject_sprintf(patcher,
+                               "@kivclass radiogroup @itemtype 1 @size 1 @patching_rect %.2f %.2f "
+                               "%.2f %.2f @bgcolor 0 0 0 0 @activecolor 0.8 0.8 0.8 1",
+                               rect[0] + 3, rect[1] + 4, 24., 20.);
+    *comment = newobject_sprintf(
+        patcher,
+        "@kivclass comment @patching_rect %.2f %.2f %.2f %.2f @fontsize 11 @fontname %s @text "
+        "\"%s\" @textcolor 0.8 0.8 0.8 1",
+        rect[0] + 22, rect[1] + 4, 115., 20., preferences_defaultsystemfontname()->name,
+        str_tr(label));
+    if (*check) {
+        set();
+        object_attach_byptr(owner, *check);
+    }
+}
+
+long ownerbase_getcheck(object *check)
+{
+    long argc = 0, value = 0;
+    atom *argv = nullptr;
+    if (check)
+        object_getvalueof(check, &argc, &argv);
+    if (argc > 0)
+        value = atom_getlong(argv) ? 1 : 0;
+    if (argv)
+        sysmem_freeptr(argv);
+    return value;
 }

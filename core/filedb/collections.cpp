@@ -215,6 +215,17 @@ t_collection *collection_read(const char *file, short path)
     return x;
 }
 
+void index_stale(void);
+
+// A change of a collection: the member index is read again on its next use,
+// so an owner made after the change sees it too, and the manager's clients
+// are told.
+void announce(symbol *message, symbol *name)
+{
+    index_stale();
+    object_notify(g_manager, message, name);
+}
+
 // Writes a file list or query as "<name>.kivcoll" into the folder; the
 // others are not kept in files.
 long collection_write(t_collection *x, short folder)
@@ -226,7 +237,7 @@ long collection_write(t_collection *x, short folder)
     long err = dictionary_write(d, (std::string(x->name->name) + kExtension).c_str(), folder);
     object_free(d);
     if (err == 0)
-        object_notify(g_manager, gensym("modified"), x->name);
+        announce(gensym("modified"), x->name);
     return err;
 }
 
@@ -390,6 +401,23 @@ void each_source(long flags, Folder folder, Factory factory)
             folder(package);
 }
 
+// The atoms of every collection of the sources in flags: named(folder,
+// name, out) for each collection file of a folder, listed(factory, out)
+// for the factory list, in the order of the listings.
+template <typename Named, typename Listed>
+std::vector<atom> gather_atoms(long flags, Named named, Listed listed)
+{
+    std::vector<atom> atoms;
+    each_source(
+        flags,
+        [&](short folder) {
+            for (const std::string &n : folder_names(folder))
+                named(folder, n, atoms);
+        },
+        [&](t_collectionlist *factory) { listed(factory, atoms); });
+    return atoms;
+}
+
 // Members of a collection, as the index keeps them.
 std::set<std::string> members_of(t_collection *c)
 {
@@ -418,6 +446,12 @@ collection_index &the_index(void)
 {
     static auto *index = new collection_index;
     return *index;
+}
+
+void index_stale(void)
+{
+    the_index().members.clear();
+    the_index().built = false;
 }
 
 void seed_user_folder(void)
@@ -515,23 +549,20 @@ KIV_EXPORT long collection_getallnames(object **names, long flags)
     if (!names)
         return -1;
     *names = nullptr;
-    std::vector<atom> atoms;
-    auto add = [&](symbol *s) {
-        atoms.emplace_back();
-        atom_setsym(&atoms.back(), s);
-    };
-    each_source(
+    std::vector<atom> atoms = gather_atoms(
         flags,
-        [&](short folder) {
-            for (const std::string &n : folder_names(folder))
-                add(gensym(n.c_str()));
+        [](short, const std::string &name, std::vector<atom> &out) {
+            out.emplace_back();
+            atom_setsym(&out.back(), gensym(name.c_str()));
         },
-        [&](t_collectionlist *factory) {
+        [](t_collectionlist *factory, std::vector<atom> &out) {
             long count = 0;
             symbol **list = nullptr;
             list_getnames(factory, &count, &list);
-            for (long i = 0; i < count; ++i)
-                add(list[i]);
+            for (long i = 0; i < count; ++i) {
+                out.emplace_back();
+                atom_setsym(&out.back(), list[i]);
+            }
             if (list)
                 sysmem_freeptr(list);
         });
@@ -621,7 +652,7 @@ KIV_EXPORT long collection_deletenamed(const char *name)
     if (std::find(names.begin(), names.end(), name) == names.end() ||
         path_deletefile((std::string(name) + kExtension).c_str(), folder) != 0)
         return -1;
-    object_notify(g_manager, gensym("delete"), gensym(name));
+    announce(gensym("delete"), gensym(name));
     return 0;
 }
 
@@ -648,23 +679,20 @@ KIV_EXPORT long collection_getalldictionaries(object **dictionaries, long flags)
 {
     if (!dictionaries)
         return -1;
-    std::vector<atom> atoms;
-    auto add = [&](t_dictionary *d) {
-        atoms.emplace_back();
-        atom_setobj(&atoms.back(), d);
-    };
-    each_source(
+    std::vector<atom> atoms = gather_atoms(
         flags,
-        [&](short folder) {
-            for (const std::string &n : folder_names(folder)) {
-                t_dictionary *d = nullptr;
-                if (dictionary_read((n + kExtension).c_str(), folder, &d) == 0 && d)
-                    add(d);
+        [](short folder, const std::string &name, std::vector<atom> &out) {
+            t_dictionary *d = nullptr;
+            if (dictionary_read((name + kExtension).c_str(), folder, &d) == 0 && d) {
+                out.emplace_back();
+                atom_setobj(&out.back(), d);
             }
         },
-        [&](t_collectionlist *factory) {
-            for (object *o : *factory->items)
-                add(collection_todictionary((t_collection *)o));
+        [](t_collectionlist *factory, std::vector<atom> &out) {
+            for (object *o : *factory->items) {
+                out.emplace_back();
+                atom_setobj(&out.back(), collection_todictionary((t_collection *)o));
+            }
         });
     t_atomarray *array = atomarray_new((long)atoms.size(), atoms.data());
     atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
@@ -725,9 +753,7 @@ void collectionindex_build(void)
 
 void collectionindex_rebuild(void)
 {
-    collection_index &index = the_index();
-    index.members.clear();
-    index.built = false;
+    index_stale();
     collectionindex_build();
 }
 

@@ -63,6 +63,16 @@ std::string ownerbase_markupescape(const char *text);
 // The file name cut at its last dot.
 std::string ownerbase_withoutsuffix(const char *name);
 
+// The check box of an owner's option and its comment, made in the patcher at
+// the rectangle's corner on first layout and attached to the owner; later
+// layouts only set the box to the value.
+void ownerbase_optioncontrol(object *patcher, const double *rect, const char *label, long value,
+                             object **check, object **comment, object *owner);
+// The value a check box holds (0 without one).
+long ownerbase_getcheck(object *check);
+// The label beside step index of the audio owner's duration slider.
+std::string audio_durationlabel(long index);
+
 // The owner classes' definitions, each registered under its category key;
 // the objects owner also gives the "kiv" object its "exportobjects".
 void objects_categoryowner_init(long (*sethandler)(const char *, method));
@@ -72,3 +82,4 @@ void morldsp_categoryowner_init(void);
 void tovel_categoryowner_init(void);
 void morlrvl_categoryowner_init(void);
 void listowners_init(void);
+void mediaowners_init(void);

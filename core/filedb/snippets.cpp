@@ -133,21 +133,32 @@ long write_snippet(t_dictionary *d, const std::string &name, short folder)
     return 0;
 }
 
-long delete_action(t_dictionary *snippet)
+}  // namespace
+
+long snippet_remove(const char *filename, short folder)
 {
-    std::string filename;
-    short folder = 0;
-    if (locate(snippet, &filename, &folder) != 0 || snippets_isoutsidefolder(folder))
+    if (!filename || !*filename || snippets_isoutsidefolder(folder))
         return -1;
     std::string question = "Delete the snippet \"" + strip_extension(filename) + "\"?";
     // The harmless answer comes first for no one to answer: "Cancel".
     if (sysalert_advise(nullptr, question.c_str(), "The snippet file is removed from the disk.",
                         "Cancel", "Delete", nullptr, 1, 1, 0) != 2)
         return -1;
-    if (path_deletefile(filename.c_str(), folder) != 0)
+    if (path_deletefile(filename, folder) != 0)
         return -1;
-    kivdb_removefile(filename.c_str(), folder);
+    kivdb_removefile(filename, folder);
     return 0;
+}
+
+namespace {
+
+long delete_action(t_dictionary *snippet)
+{
+    std::string filename;
+    short folder = 0;
+    if (locate(snippet, &filename, &folder) != 0)
+        return -1;
+    return snippet_remove(filename.c_str(), folder);
 }
 
 long duplicate_action(t_dictionary *request, t_dictionary *snippet)

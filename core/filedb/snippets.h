@@ -19,5 +19,9 @@ std::string snippet_uniquename(const char *name, short folder);
 // (stored back into it); 0 when it was written, -1 when not. *id is the file
 // database's id of the new file, 0 when it has none yet.
 long snippet_save(struct _dictionary *d, struct _dictionary *info, long *id);
+// Deletes a snippet file of the user's snippets after the user agrees (no
+// answer keeps it); 0 when it was deleted, -1 when not or when the file is
+// outside the user's "Snippets" folder.
+long snippet_remove(const char *filename, short folder);
 // Makes the folder and installs the "kiv" messages' handlers (start-up).
 void snippets_init(void);

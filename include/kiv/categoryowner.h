@@ -55,9 +55,11 @@ KIV_EXPORT long querykind_init(struct _linklist **list);
 KIV_EXPORT long querykind_generic(object *kind, object **result);
 KIV_EXPORT long querykind_dogeneric(object **result, const char *kind);
 
-/* The database mode of folder menus: the files of the folder come from the
-   file database, which this system's menus do not yet read, so nothing is
-   added; 0, or the path layer's error for an unknown folder. */
+/* The database mode of folder menus: the file items of the folder (menu,
+   command, folder, JMENU_PATH_* flags, condition function answering SQL for
+   the folder or null, type flags or 0, item table or null) from the file
+   database's rows for it; 0, or the path layer's error for an unknown
+   folder. */
 KIV_EXPORT long jmenu_enumeratepath_fromdb(void *menu, void *arg, short path, long flags,
                                            method condition, long typeflags, void *table);
 /* A placeholder of the favourite-saving popup: -1. */

@@ -6,8 +6,11 @@
 
 #include "jpatcherlib/shell/jmenu_records.h"
 
+#include "core/filedb/foldermenu.h"
+
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/categoryowner.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
@@ -19,11 +22,13 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace jmenu_detail;
 
@@ -70,6 +75,32 @@ void enumerate_command(t_jmenu *menu, t_jcommand *command)
         fn(target, menu, command);
 }
 
+// One file's item: its name, cut to the 512 bytes a menu row holds, without
+// its suffix (of one of the types when any are listed) with
+// JMENU_PATH_STRIPSUFFIX, and "..." after it with JMENU_PATH_ELLIPSIS; with a
+// table, the file's record stored under the item's id.
+void add_file_item(t_jmenu *menu, t_jcommand *command, const char *name, short path, t_fourcc type,
+                   long flags, const t_fourcc *types, short typecount, t_hashtab *table)
+{
+    char label[512];
+    std::strncpy(label, name, sizeof label - 1);
+    label[sizeof label - 1] = '\0';
+    if (flags & JMENU_PATH_STRIPSUFFIX)
+        fileformat_stripsuffix(label, types, typecount);
+    if (flags & JMENU_PATH_ELLIPSIS)
+        std::strncat(label, "...", sizeof label - std::strlen(label) - 1);
+    t_jmenuitem *item = jmenu_addenum2(menu, command, gensym(label), 0, nullptr);
+    if (item && table) {
+        if (auto *e = (t_jenum *)object_alloc(jenum_class())) {
+            e->name = gensym(name);
+            e->path = path;
+            e->type = type;
+            e->data = nullptr;
+            hashtab_store(table, idkey(item->id), (object *)e);
+        }
+    }
+}
+
 void enumerate_folder(t_jmenu *menu, t_jcommand *command, short path, long flags,
                       t_jmenu_filefilter filter, const t_fourcc *types, short typecount,
                       t_hashtab *table, int depth)
@@ -85,26 +116,8 @@ void enumerate_folder(t_jmenu *menu, t_jcommand *command, short path, long flags
         const bool isfolder = type == FOUR_CHAR_CODE('f', 'o', 'l', 'd');
         const bool refused = filter && filter(name, path, type);
         const bool typed = !typecount || typelist_included(type, types, typecount);
-        if (typed && !refused) {
-            // A label is cut to the 512 bytes a menu row holds.
-            char label[512];
-            std::strncpy(label, name, sizeof label - 1);
-            label[sizeof label - 1] = '\0';
-            if (flags & JMENU_PATH_STRIPSUFFIX)
-                fileformat_stripsuffix(label, nullptr, 0);
-            if (flags & JMENU_PATH_ELLIPSIS)
-                std::strncat(label, "...", sizeof label - std::strlen(label) - 1);
-            t_jmenuitem *item = jmenu_addenum2(menu, command, gensym(label), 0, nullptr);
-            if (item && table) {
-                if (auto *e = (t_jenum *)object_alloc(jenum_class())) {
-                    e->name = gensym(name);
-                    e->path = path;
-                    e->type = type;
-                    e->data = nullptr;
-                    hashtab_store(table, idkey(item->id), (object *)e);
-                }
-            }
-        }
+        if (typed && !refused)
+            add_file_item(menu, command, name, path, type, flags, nullptr, 0, table);
         // A folder holding itself through a link would recurse without end.
         if (isfolder && (flags & JMENU_PATH_SUBFOLDERS) && !refused && depth < 32) {
             short sub = 0;
@@ -274,6 +287,38 @@ KIV_EXPORT void jmenu_enumerate_path(t_jmenu *menu, t_jcommand *command, short p
     if (typeflags)
         typelist_make(types, typeflags, &typecount);
     enumerate_folder(menu, command, path, flags, filter, types, typecount, table, 0);
+}
+
+// The database mode of a folder menu: the folder's file items come from the
+// file database's rows for it, in name order; the caller's condition (a
+// function answering a string object of SQL for the folder, or null) narrows
+// them when no types are listed. The command's earlier items stay, as the
+// folder walk that calls this has just added its submenus.
+KIV_EXPORT long jmenu_enumeratepath_fromdb(void *menu, void *arg, short path, long flags,
+                                           method condition, long typeflags, void *table)
+{
+    t_fourcc types[TYPELIST_SIZE];
+    short typecount = 0;
+    if (typeflags)
+        typelist_make(types, typeflags, &typecount);
+    std::string where;
+    if (!typecount && condition)
+        if (auto *text = (t_string *)as_fn<object *(*)(short)>(condition)(path)) {
+            where = string_getptr(text);
+            object_free(text);
+        }
+    std::vector<folder_file> files;
+    if (long err = foldermenu_files(path, types, typecount, where.c_str(), &files))
+        return err;
+    if (!menu || !arg)
+        return 0;
+    for (const folder_file &f : files) {
+        t_fourcc type = 0;
+        fileformat_symtofiletype(gensym(f.type.c_str()), &type);
+        add_file_item((t_jmenu *)menu, (t_jcommand *)arg, f.name.c_str(), path, type, flags, types,
+                      typecount, (t_hashtab *)table);
+    }
+    return 0;
 }
 
 KIV_EXPORT long jmenu_enumerate_getfile(t_hashtab *table, long id, t_fourcc *type, symbol **name,

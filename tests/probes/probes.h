@@ -604,6 +604,19 @@ KIV_EXPORT long calendarwindow_toggleprobe(object *view);
 KIV_EXPORT long calendarwindow_isopenprobe(object *view);
 KIV_EXPORT object *calendarwindow_patcherprobe(object *view);
 KIV_EXPORT object *calendarwindow_popupprobe(object *view);
+/* ---- The object search popup ("objectsearch", ObjectSearchProbe.cpp) ---- */
+/* Its size, the rows its list shows and the selected row; 0 while it is
+   showing, -1 without a popup. */
+KIV_EXPORT long objectsearch_probe(object *search, long *width, long *height, long *rows,
+                                   long *selected);
+/* Types the text into its field, as the keyboard replaces its text. */
+KIV_EXPORT long objectsearch_probe_type(object *search, const char *text);
+/* Presses and releases the mouse on the middle of a row. */
+KIV_EXPORT long objectsearch_probe_clickrow(object *search, long row);
+/* Writes its picture as PNG (none for an empty name) and gives the colour
+   at the left of a row's top. */
+KIV_EXPORT long objectsearch_probe_writeimage(object *search, const char *filename, long row,
+                                              struct _jrgba *rowcolor);
 
 KIV_END_C
 

@@ -1,5 +1,5 @@
 // The popups' entries in the view's record (patcherview_hooks.h): the popup
-// holders' and holder windows' classes, the magnifier's life with the
+// holders', holder windows' and object search popup's classes, the magnifier's life with the
 // toolkit and the circle menu of an inlet. Filled when libkiv.so loads.
 
 #include "jpatcherlib/view/patcherview.h"
@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/popups/Magnifier.h"
 #include "jpatcherlib/view/popups/PopupHolder.h"
+#include "jpatcherlib/view/popups/objectsearch.h"
 #include "kiv/magnifier.h"
 
 namespace {
@@ -15,6 +16,7 @@ void popups_initclasses()
 {
     jpopupholder_initclass();
     jpatcherholder_initclass();
+    objectsearch_initclass();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {

@@ -10,6 +10,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedb.h"
+#include "kiv/fileops.h"
 #include "kiv/linklist.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -472,14 +474,187 @@ TEST_F(CategoryOwners, QueryKindsListTwelveAndRunTheirQueries)
     object_free(kinds);
 }
 
-TEST(FolderMenus, DatabaseModeAddsNoFileItems)
+}  // namespace
+
+namespace {
+
+// A 16-bit PCM wave file of the given frames, channels and rate.
+std::string wave(uint32_t frames, uint16_t channels, uint32_t rate)
 {
-    kivtest::TempTree tree;
+    auto le = [](std::string &s, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s += (char)((v >> (8 * i)) & 0xff);
+    };
+    uint32_t data = frames * channels * 2;
+    std::string s = "RIFF";
+    le(s, 36 + data, 4);
+    s += "WAVEfmt ";
+    le(s, 16, 4);
+    le(s, 1, 2);
+    le(s, channels, 2);
+    le(s, rate, 4);
+    le(s, rate * channels * 2, 4);
+    le(s, channels * 2, 2);
+    le(s, 16, 2);
+    s += "data";
+    le(s, data, 4);
+    return s + std::string(data, '\0');
+}
+
+// The folder's name in the form the file database's _path holds.
+std::string kiv_folder(const std::filesystem::path &native)
+{
     short path = 0;
-    ASSERT_EQ(path_fromnativefolder(tree.dir("it's \"here\"").c_str(), &path), 0);
-    EXPECT_EQ(jmenu_enumeratepath_fromdb(nullptr, nullptr, path, 0, nullptr, 0, nullptr), 0);
-    EXPECT_NE(jmenu_enumeratepath_fromdb(nullptr, nullptr, 32000, 0, nullptr, 0, nullptr), 0);
-    EXPECT_EQ(kivdb_addfavorite(nullptr), -1);
+    char name[KIV_PATH_MAX] = "";
+    EXPECT_EQ(path_fromnativefolder(native.c_str(), &path), 0);
+    path_topathname(path, "", name);
+    std::string s = name;
+    if (!s.empty() && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+std::string details_of(object *o, const Found &f, size_t i)
+{
+    char *text = nullptr;
+    char mustfree = 1;
+    object_method(o, gensym("makedetails"), f.rows[i], &text, &mustfree);
+    EXPECT_EQ(mustfree, 0);
+    return text ? text : "";
 }
 
 }  // namespace
+
+// Audio files are listed by the length their headers give; a file that does
+// not open is reported and never listed.
+TEST_F(CategoryOwners, AudioOwnerFiltersByLengthFromTheFiles)
+{
+    kivtest::TempTree tree;
+    tree.file("sounds/click.wav", wave(4410, 1, 44100));   // 100 ms
+    tree.file("sounds/hit's.wav", wave(72000, 2, 48000));  // 1500 ms
+    tree.file("sounds/loop.wav", wave(176400, 6, 44100));  // 4000 ms
+    tree.file("sounds/broken.wav", "not a sound file at all");
+    std::string folder = kiv_folder(tree.dir("sounds"));
+    for (const char *name : {"click", "hit's", "loop", "broken"})
+        add({name, "audiofile", "", "", folder.c_str(), "WAVE", "", ""});
+    // The rows' file names carry the suffix the folder holds.
+    run("UPDATE _things SET _filename = _name || '.wav' WHERE _kind = 'audiofile'");
+
+    object *audio = owner("browser_audio");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(tab_labels(audio).size(), 6u);
+    t_dictionary *slider = selection(audio, 3, 0);
+    double min = -1, max = -1;
+    dictionary_getfloat(slider, gensym("minduration"), &min);
+    dictionary_getfloat(slider, gensym("maxduration"), &max);
+    EXPECT_DOUBLE_EQ(min, 600);  // the slider's start values
+    EXPECT_DOUBLE_EQ(max, 8500);
+    object_free(slider);
+
+    struct Case {
+        double min, max;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {0, 0, {"click.wav", "hit's.wav", "loop.wav"}},
+        {0, 1000, {"click.wav"}},
+        {1000, 2000, {"hit's.wav"}},
+        {1500, 0, {"hit's.wav", "loop.wav"}},  // the minimum is inside, the maximum outside
+        {100, 1500, {"click.wav"}},
+        {5000, 0, {}},
+    };
+    for (const Case &c : cases) {
+        t_dictionary *extra = dictionary_new();
+        dictionary_appendfloat(extra, gensym("minduration"), c.min);
+        dictionary_appendfloat(extra, gensym("maxduration"), c.max);
+        // The query takes the extra with it.
+        EXPECT_EQ(search("browser_audio", "", extra).files, c.files) << c.min << " " << c.max;
+    }
+    Found hit = search("browser_audio", "it'");
+    ASSERT_EQ(hit.files, std::vector<std::string>{"hit's.wav"});
+    EXPECT_EQ(hit.shown[0], "hit's");
+    EXPECT_EQ(details_of(audio, hit, 0),
+              "Name: hit's.wav<br/><br/>Format: WAVE<br/>Length: 1.5 seconds<br/>Stereo");
+    Found loop = search("browser_audio", "loop");
+    ASSERT_EQ(loop.files.size(), 1u);
+    EXPECT_NE(details_of(audio, loop, 0).find("Length: 4.0 seconds<br/>6 Channels"),
+              std::string::npos);
+    run("DELETE FROM _things WHERE _kind = 'audiofile'");
+}
+
+// Images and snippets get one tab per collection that holds one of them,
+// and a tab lists only what its collection holds.
+TEST_F(CategoryOwners, ImageAndSnippetTabsFollowCollections)
+{
+    kivtest::TempTree tree;
+    tree.file("pics/a.png", "x");
+    tree.file("pics/b.jpg", "x");
+    tree.file("snips/riff.kivsnip", "{}");
+    std::string pics = kiv_folder(tree.dir("pics")), snips = kiv_folder(tree.dir("snips"));
+    add({"a.png", "imagefile", "", "", pics.c_str(), "PNG ", "", ""});
+    add({"b.jpg", "imagefile", "", "", pics.c_str(), "JPEG", "", ""});
+    add({"riff.kivsnip", "snippetfile", "", "", snips.c_str(), "JSON", "", ""});
+    add({"gone.kivsnip", "snippetfile", "", "", "nowhere:/at all", "JSON", "", ""});
+    t_dictionary *d = dictionary_fromjson(
+        R"({"collections": [
+              {"name": "Photos", "type": "filelist", "contents": ["a.png", "gone.kivsnip"]},
+              {"name": "Bits", "type": "filelist", "contents": ["riff.kivsnip", "b.jpg"]}]})");
+    ASSERT_EQ(collection_updatefromdictionary(d), 0);
+    object_free(d);
+
+    object *images = owner("browser_images"), *snippets = owner("browser_snippet");
+    ASSERT_NE(images, nullptr);
+    ASSERT_NE(snippets, nullptr);
+    Found all = search("browser_images", "");
+    EXPECT_EQ(all.files, (std::vector<std::string>{"a.png", "b.jpg"}));
+    EXPECT_EQ(all.shown, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(details_of(images, all, 0), "<b>a.png</b> <br />" + pics);
+    EXPECT_EQ(tab_labels(images),
+              (std::vector<std::string>{gensym_tr("All")->name, "Bits", "Photos"}));
+    EXPECT_EQ(search("browser_images", "", selection(images, 2, 0)).files,
+              std::vector<std::string>{"a.png"});
+
+    search("browser_snippet", "");
+    // The snippet whose file is not found adds no tab.
+    EXPECT_EQ(tab_labels(snippets), (std::vector<std::string>{gensym_tr("All")->name, "Bits"}));
+    EXPECT_EQ(search("browser_snippet", "", selection(snippets, 1, 0)).files,
+              std::vector<std::string>{"riff.kivsnip"});
+    collection_deletenamed("Photos");
+    collection_deletenamed("Bits");
+    run("DELETE FROM _things WHERE _kind IN ('imagefile', 'snippetfile')");
+}
+
+// The snippet browser of a patcher lists the snippets of its domain only.
+TEST_F(CategoryOwners, SnippetOwnerListsItsDomain)
+{
+    add({"plain.kivsnip", "snippetfile", "", "", "u:/s", "JSON", "", ""});
+    add({"dsp.kivsnip", "snippetfile", "", "", "u:/s", "JSON", "", ""});
+    add({"factory.kivsnip", "snippetfile", "", "", "OQZ:/snippets/x", "JSON", "", ""});
+    run("UPDATE _things SET _meta = '{\"domain\": \"morlaudio\"}' WHERE _filename = "
+        "'dsp.kivsnip'");
+    EXPECT_EQ(search("browser_snippet", "").files, std::vector<std::string>{"plain.kivsnip"});
+    object *dsp = nullptr;
+    categoryowner_get(gensym("browser_snippet"), gensym("dsp.morl"), &dsp);
+    ASSERT_NE(dsp, nullptr);
+    char *sql = nullptr;
+    object_method(dsp, gensym("query"), gensym(""), nullptr, &sql);
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(run(sql), std::vector<std::string>{"dsp.kivsnip"});
+    run("DELETE FROM _things WHERE _kind = 'snippetfile'");
+}
+
+// A view chosen in one image browser is where the next one opens.
+TEST_F(CategoryOwners, ImageOwnerRemembersItsView)
+{
+    object *first = owner("browser_images");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(object_attr_getsym(first, gensym("results_classname")), gensym("photogrid"));
+    object_attr_setsym(first, gensym("results_classname"), gensym("results"));
+    object_method(first, gensym("close"));
+    object *next = nullptr;
+    categoryowner_get(gensym("browser_images"), gensym("rvl.morl"), &next);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(object_attr_getsym(next, gensym("results_classname")), gensym("results"));
+    object_attr_setsym(first, gensym("results_classname"), gensym("photogrid"));
+    object_method(first, gensym("close"));
+}

@@ -5,6 +5,8 @@
 // snippet.
 
 #include "kiv/atom.h"
+#include "kiv/categoryowner.h"
+#include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedb.h"
 #include "kiv/fileops.h"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -66,13 +69,22 @@ long action(const char *message, const std::string &name, long id = 0)
     return (long)err;
 }
 
-TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
-{
+// A snippet of the user's own and one a package ships, both in the database.
+struct TwoSnippets {
+    explicit TwoSnippets(const std::string &own)
+    {
+        write_snippet(mine, own);
+        write_snippet(package, "Shipped");
+    }
     fs::path mine = user_snippets();
     kivtest::TempTree tree;
     fs::path package = tree.root / "packages" / "tools" / "snippets";
-    write_snippet(mine, "Keep Me");
-    write_snippet(package, "Shipped");
+};
+
+TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
+{
+    TwoSnippets two("Keep Me");
+    const fs::path &mine = two.mine, &package = two.package;
 
     EXPECT_EQ(action("snippet_delete", "Shipped"), -1);
     EXPECT_TRUE(fs::exists(package / "Shipped.kivsnip"));
@@ -84,6 +96,92 @@ TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
     EXPECT_EQ(action("snippet_delete", "Keep Me"), 0);
     EXPECT_FALSE(fs::exists(mine / "Keep Me.kivsnip"));
     sysalert_queueanswer(0);
+}
+
+// The browser a snippet row's menu asks for the row: the rows it was given.
+struct FakeBrowser {
+    object ob;
+    std::vector<t_dictionary *> *rows;
+};
+
+void fakebrowser_getnthresult(FakeBrowser *x, long row, t_dictionary **out)
+{
+    *out = row >= 0 && row < (long)x->rows->size() ? (*x->rows)[(size_t)row] : nullptr;
+}
+
+FakeBrowser *fake_browser()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("snippets_test.browser", nullptr, nullptr, sizeof(FakeBrowser), nullptr, 0);
+        class_addmethod(
+            k, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(fakebrowser_getnthresult)),
+            "getnthresult", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *x = (FakeBrowser *)object_alloc(c);
+    x->rows = new std::vector<t_dictionary *>;
+    return x;
+}
+
+// The snippet browser's row as the browser keeps it: its file, name and folder.
+t_dictionary *snippet_row(const std::string &file)
+{
+    object *result = nullptr;
+    std::string sql = "SELECT _path FROM _things WHERE _filename = '" + file + "'";
+    EXPECT_EQ(db_query_direct((object *)kivdb_getdb(), &result, sql.c_str()), 0);
+    std::string path = result && db_result_numrecords(result) ? db_result_string(result, 0, 0) : "";
+    if (result)
+        object_free(result);
+    t_dictionary *row = dictionary_new(), *metadata = dictionary_new();
+    dictionary_appendsym(row, gensym("filename"), gensym(file.c_str()));
+    dictionary_appendsym(row, gensym("displayname"),
+                         gensym(file.substr(0, file.rfind('.')).c_str()));
+    dictionary_appendstring(metadata, gensym("path"), path.c_str());
+    dictionary_appenddictionary(row, gensym("metadata"), (object *)metadata);
+    return row;
+}
+
+// The one item of a snippet row's menu names the row and removes its file,
+// only after the user agrees, and never outside the user's snippets.
+TEST(Snippets, BrowserRowMenuRemovesAfterAskingAndOnlyTheUsersOwn)
+{
+    TwoSnippets two("Riff");
+    const fs::path &mine = two.mine, &package = two.package;
+    object *owner = nullptr;
+    categoryowner_get(gensym("browser_snippet"), gensym("box"), &owner);
+    ASSERT_NE(owner, nullptr);
+    FakeBrowser *browser = fake_browser();
+    browser->rows->push_back(snippet_row("Riff.kivsnip"));
+    browser->rows->push_back(snippet_row("Shipped.kivsnip"));
+    object_method(owner, gensym("option_layout"), browser, nullptr, nullptr, nullptr);
+
+    long count = 0;
+    symbol **items = nullptr;
+    object_method(owner, gensym("getcontextmenu"), (void *)0, &count, &items);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(items[0]->name, "Remove Riff");
+    sysmem_freeptr(items);
+    symbol *name = nullptr;
+    object_method(owner, gensym("getname"), (void *)0, gensym("Riff.kivsnip"), &name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(fs::path(name->name).filename(), "Riff.kivsnip");
+
+    sysalert_queueanswer(1);  // "Cancel"
+    object_method(owner, gensym("contextmenu"), (void *)0, (void *)0);
+    EXPECT_TRUE(fs::exists(mine / "Riff.kivsnip"));
+    sysalert_queueanswer(2);  // "Delete"
+    object_method(owner, gensym("contextmenu"), (void *)1, (void *)0);
+    EXPECT_TRUE(fs::exists(package / "Shipped.kivsnip"));
+    object_method(owner, gensym("contextmenu"), (void *)0, (void *)0);
+    EXPECT_FALSE(fs::exists(mine / "Riff.kivsnip"));
+    sysalert_queueanswer(0);
+
+    for (t_dictionary *row : *browser->rows)
+        object_free(row);
+    delete browser->rows;
+    object_free(browser);
 }
 
 TEST(Snippets, DuplicateReportsTheWrittenCopy)

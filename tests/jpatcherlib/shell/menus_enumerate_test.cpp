@@ -8,12 +8,17 @@
 #include "support/test_classes.h"
 
 #include "kiv/atom.h"
+#include "kiv/categoryowner.h"
 #include "kiv/class.h"
+#include "kiv/filedb.h"
+#include "kiv/filetypes.h"
 #include "kiv/hashtab.h"
 #include "kiv/jcommand.h"
 #include "kiv/jmenu.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +292,81 @@ TEST(MenuEnumerate, AFolderGivesItsFilesAndSubfoldersAsItems)
     EXPECT_EQ(enumtexts(m).size(), 5u);
     jmenu_enumerate_path(m, c, -1234, 0, nullptr, 0, nullptr);
     EXPECT_TRUE(enumtexts(m).empty());
+    hashtab_free(table);
+}
+
+// The condition a caller gives a database folder menu: names starting "b".
+object *names_from_b(short) { return (object *)string_new("_filename LIKE 'b%'"); }
+
+// A folder menu in the database mode lists the files the file database holds
+// for the folder, whatever quotes its name holds, by type or by the caller's
+// condition.
+TEST(MenuEnumerate, DatabaseModeListsTheFolderFilesTheDatabaseHolds)
+{
+    kivtest::TempTree tree;
+    auto folder = tree.dir("it's \"here\"");
+    tree.file("it's \"here\"/b.kivpat", "{}");
+    tree.file("it's \"here\"/A.txt");
+    tree.file("it's \"here\"/c.kivsnip", "{}");
+    tree.file("it's \"here\"/inner/deep.txt");
+    tree.file("elsewhere/b.kivpat", "{}");
+    db_init();
+    short path = 0, other = 0;
+    ASSERT_EQ(path_fromnativefolder(folder.c_str(), &path), 0);
+    ASSERT_EQ(path_fromnativefolder(tree.dir("elsewhere").c_str(), &other), 0);
+    ASSERT_GT(kivdb_addfile("A.txt", path), 0);
+    ASSERT_GT(kivdb_addfile("b.kivpat", other), 0);
+
+    std::string cname = kivtest::unique_name("dbfolder");
+    t_jcommand *c = enumcommand(cname.c_str(), "nobody", "fill");
+    t_jmenu *m = newmenu("dbfolder");
+    jmenu_add(m, c);
+    t_hashtab *table = hashtab_new(0);
+    struct Case {
+        long flags;
+        method condition;
+        long typeflags;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {0, nullptr, 0, {"A.txt", "b.kivpat", "c.kivsnip"}},
+        // Only suffixes of the file types the system knows are taken off.
+        {JMENU_PATH_STRIPSUFFIX | JMENU_PATH_ELLIPSIS,
+         nullptr,
+         0,
+         {"A...", "b...", "c.kivsnip..."}},
+        {0, as_method(names_from_b), 0, {"b.kivpat"}},
+        // Listed types win over the condition.
+        {0, as_method(names_from_b), TYPELIST_DOCUMENTS, {"A.txt", "b.kivpat", "c.kivsnip"}},
+        {0, nullptr, TYPELIST_SNIPPETS, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.labels.size());
+        jmenu_clearenums(m, c);
+        EXPECT_EQ(jmenu_enumeratepath_fromdb(m, c, path, k.flags, k.condition, k.typeflags, table),
+                  0);
+        EXPECT_EQ(enumtexts(m), k.labels);
+    }
+    // Each item finds its file and type.
+    long slot = 0;
+    t_jmenuitem **items = nullptr;
+    jmenu_clearenums(m, c);
+    jmenu_enumeratepath_fromdb(m, c, path, 0, nullptr, 0, table);
+    ASSERT_EQ(jmenu_getenumslot(m, 0, &slot, &items), 3);
+    symbol *name = nullptr;
+    short found = 0;
+    t_fourcc type = 0;
+    ASSERT_EQ(
+        jmenu_enumerate_getfile(table, jmenuitem_getid(items[0]), &type, &name, &found, nullptr),
+        0);
+    EXPECT_STREQ(name->name, "A.txt");
+    EXPECT_EQ(found, path);
+    EXPECT_EQ(type, FOUR_CHAR_CODE('T', 'E', 'X', 'T'));
+    // An unknown folder is the path layer's error, and adds nothing.
+    jmenu_clearenums(m, c);
+    EXPECT_NE(jmenu_enumeratepath_fromdb(m, c, 32000, 0, nullptr, 0, nullptr), 0);
+    EXPECT_TRUE(enumtexts(m).empty());
+    EXPECT_EQ(kivdb_addfavorite(nullptr), -1);
     hashtab_free(table);
 }
 

@@ -1,0 +1,813 @@
+// The media categories of the file browser: audio files filtered by their
+// length (read once per file through the sound-file reader), images and
+// snippets filtered by the collections that hold them. Each lists files of
+// its kind by name; the image and snippet owners remember their view in the
+// simple preferences. Main thread only.
+
+#include "kiv/categoryowner.h"
+
+#include "core/filedb/collections.h"
+#include "core/filedb/ownerbase.h"
+#include "core/filedb/snippets.h"
+#include "core/objects/callcast.h"
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/console.h"
+#include "kiv/dictionary.h"
+#include "kiv/filedb.h"
+#include "kiv/fileops.h"
+#include "kiv/linklist.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/preferences.h"
+#include "kiv/registry.h"
+#include "kiv/strings.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The 128 steps of the duration slider: the first 36 in tens of samples at
+// 44.1 kHz (steps 5 and 6 alike), the rest in milliseconds.
+const long kSteps[128] = {
+    0,     1,     2,     3,     4,     6,     6,     7,     8,      9,      10,     20,    30,
+    40,    50,    60,    70,    80,    90,    100,   120,   140,    160,    180,    200,   250,
+    300,   350,   400,   450,   500,   550,   600,   650,   700,    800,    200,    225,   250,
+    275,   300,   325,   350,   375,   400,   425,   450,   475,    500,    525,    550,   575,
+    600,   650,   700,   750,   800,   850,   900,   950,   1000,   1050,   1100,   1150,  1200,
+    1250,  1300,  1350,  1400,  1450,  1500,  1600,  1700,  1800,   1900,   2000,   2100,  2200,
+    2300,  2400,  2500,  2600,  2700,  2800,  2900,  3000,  3250,   3500,   3750,   4000,  4250,
+    4500,  4750,  5000,  5250,  5500,  5750,  6000,  6500,  7000,   7500,   8000,   8500,  9000,
+    9500,  10000, 11000, 12000, 13000, 14000, 15000, 16000, 17000,  18000,  19000,  20000, 25000,
+    30000, 35000, 40000, 50000, 60000, 70000, 80000, 90000, 300000, 600000, 1200000};
+
+// The length in milliseconds of a step, 0 to 127.
+double step_ms(long step) { return step < 36 ? kSteps[step] * 10000 / 44100. : kSteps[step]; }
+
+// The slider's values last set, the start of the next audio owner's.
+long g_slider[2] = {25, 75};
+
+const char *const kAudioOption = "audiobrowser_factorycontent";
+const char *const kImageOption = "imagesbrowser_factorycontent";
+
+// The built-in-content preference of an owner, defined on first use.
+char read_option(const char *name, const char *label)
+{
+    static std::map<std::string, char> *values = new std::map<std::string, char>;
+    auto found = values->find(name);
+    if (found == values->end()) {
+        found = values->emplace(name, 1).first;
+        preferences_defineoption(name, label, "interface", &found->second, nullptr, 0);
+    }
+    return found->second;
+}
+
+void write_option(const char *name, const char *label, char value)
+{
+    read_option(name, label);
+    preferences_setchar(name, value);
+}
+
+// The file a record names by its folder and file name: 0 and its folder
+// and name, or the path layer's error.
+long locate_record(const char *folder, const char *file, short *path, char *name)
+{
+    if (!folder || !file || !*file)
+        return -1;
+    std::string full = std::string(folder) + "/" + file;
+    return path_frompathname(full.c_str(), path, name);
+}
+
+// ---- Audio ----
+
+struct t_audio_owner {
+    owner_attrs a;
+    char include;  // built-in content listed
+    long slider[2];
+    std::map<symbol *, t_dictionary *> *info;  // file name -> its facts
+    object *browser;
+    object *slider_box;
+    std::vector<object *> *labels;
+    object *toggle;
+    object *comment;
+    char sql[4096];
+    char details[1024];
+};
+
+kivclass *g_audio;
+
+void *audio_new(symbol *, symbol *)
+{
+    auto *x = (t_audio_owner *)object_alloc(g_audio);
+    if (!x)
+        return nullptr;
+    ownerbase_setattrs(&x->a, 22, 0, "Audio", "audio files", "kind:audio factory:true", "audiofile",
+                       1);
+    x->include = read_option(kAudioOption, "Audio Browser Built-in Content");
+    x->slider[0] = g_slider[0];
+    x->slider[1] = g_slider[1];
+    x->info = new std::map<symbol *, t_dictionary *>;
+    x->labels = new std::vector<object *>;
+    return x;
+}
+
+void free_boxes(std::vector<object *> &boxes)
+{
+    for (object *box : boxes)
+        if (box)
+            object_free(box);
+    boxes.clear();
+}
+
+void audio_freecontrols(t_audio_owner *x)
+{
+    std::vector<object *> boxes = {x->slider_box, x->toggle, x->comment};
+    boxes.insert(boxes.end(), x->labels->begin(), x->labels->end());
+    free_boxes(boxes);
+    x->labels->clear();
+    x->slider_box = x->toggle = x->comment = nullptr;
+}
+
+void audio_free(t_audio_owner *x)
+{
+    audio_freecontrols(x);
+    for (auto &entry : *x->info)
+        object_free(entry.second);
+    delete x->info;
+    delete x->labels;
+}
+
+void *audio_basequery(t_audio_owner *x, long n, char **sql)
+{
+    char *answer = nullptr;
+    if (!x->a.finalized && n == 0)
+        answer = ownerbase_copy(x->sql, sizeof x->sql,
+                                "SELECT _filename, _path FROM _things WHERE _status = '' AND "
+                                "_kind IS 'audiofile'");
+    if (sql)
+        *sql = answer;
+    return answer;
+}
+
+// The file's length, channels, format and rate through the sound-file
+// reader, kept under its name; a file that does not open is reported once.
+void audio_baseresult(t_audio_owner *x, long, long, long count, char **fields)
+{
+    if (count < 2 || !fields[0] || x->info->count(gensym(fields[0])))
+        return;
+    std::string full = std::string(fields[1] ? fields[1] : "") + "/" + fields[0];
+    short path = 0;
+    char name[KIV_PATH_MAX];
+    object *reader = (object *)object_new(gensym("nobox"), gensym("jsoundfile"));
+    bool opened = reader && locate_record(fields[1], fields[0], &path, name) == 0 &&
+                  object_method(reader, gensym("open"), (void *)(intptr_t)path, (void *)name,
+                                nullptr, nullptr) == nullptr;
+    if (!opened) {
+        object_error((object *)x, "audio browser: unable to open sound file [%s]", full.c_str());
+        if (reader)
+            object_free(reader);
+        return;
+    }
+    auto ask = [&](const char *m) { return (long)(intptr_t)object_method(reader, gensym(m)); };
+    long rate = ask("getsr"), channels = ask("getchannelcount");
+    uint32_t format = (uint32_t)ask("getformat");
+    double frames = (double)ask("getlength");
+    object_free(reader);
+    t_dictionary *d = dictionary_new();
+    dictionary_appendfloat(d, gensym("duration"), rate > 0 ? frames * 1000. / rate : 0.);
+    dictionary_appendlong(d, gensym("channels"), channels);
+    dictionary_appendsym(d, gensym("format"), gensym(OSTypeString(format)));
+    dictionary_appendlong(d, gensym("sr"), rate);
+    (*x->info)[gensym(fields[0])] = d;
+}
+
+void audio_finalize(t_audio_owner *x) { x->a.finalized = 1; }
+
+void audio_filtertab(t_audio_owner *, t_dictionary **out)
+{
+    if (!out)
+        return;
+    struct tab {
+        const char *label;
+        double min, max;
+    };
+    static const tab kTabs[] = {{"All", 0, 0},         {"Impulses", 0, 1000},
+                                {"Hits", 1000, 2000},  {"Samples", 2000, 3000},
+                                {"Loops", 3000, 5000}, {"Recordings", 5000, 0}};
+    std::vector<atom> atoms(6);
+    for (size_t i = 0; i < 6; ++i) {
+        t_dictionary *t = dictionary_new();
+        dictionary_appendsym(t, gensym("label"), gensym_tr(kTabs[i].label));
+        dictionary_appendfloat(t, gensym("minduration"), kTabs[i].min);
+        dictionary_appendfloat(t, gensym("maxduration"), kTabs[i].max);
+        atom_setobj(&atoms[i], t);
+    }
+    *out = dictionary_new();
+    dictionary_appendatoms(*out, gensym("tabs"), 6, atoms.data());
+    dictionary_appendlong(*out, gensym("defaultvalue"), 0);
+}
+
+long clamp_step(long v) { return v < 0 ? 0 : v > 127 ? 127 : v; }
+
+// Whatever the tab, the lengths under the slider: its top value is the
+// shortest length, its bottom the longest.
+void audio_oucdictionary(t_audio_owner *x, long, long, t_dictionary **out)
+{
+    if (!out)
+        return;
+    *out = dictionary_new();
+    dictionary_appendfloat(*out, gensym("minduration"), step_ms(127 - clamp_step(x->slider[1])));
+    dictionary_appendfloat(*out, gensym("maxduration"), step_ms(127 - clamp_step(x->slider[0])));
+}
+
+void *audio_query(t_audio_owner *x, symbol *text, t_dictionary *, char **sql)
+{
+    char name[1024], factory[256];
+    categoryowner_likefilter(name, sizeof name, "_filename", text, 0);
+    categoryowner_pathfilter(factory, sizeof factory, x->include);
+    std::string statement =
+        "SELECT _filename, _name FROM _things WHERE _status = '' AND _kind IS 'audiofile' " +
+        std::string(name) + " " + factory + " ORDER BY _name COLLATE NOCASE";
+    char *answer = ownerbase_copy(x->sql, sizeof x->sql, statement);
+    if (sql)
+        *sql = answer;
+    return answer;
+}
+
+double extra_float(t_dictionary *extra, const char *key)
+{
+    double v = 0;
+    if (extra)
+        dictionary_getfloat(extra, gensym(key), &v);
+    return v;
+}
+
+void audio_filter(t_audio_owner *x, long, long count, char **fields, t_dictionary *extra,
+                  char **display, char *skip, t_dictionary **metadata, symbol **kind)
+{
+    auto found = count > 0 && fields[0] ? x->info->find(gensym(fields[0])) : x->info->end();
+    double min = extra_float(extra, "minduration"), max = extra_float(extra, "maxduration");
+    double d = 0;
+    if (found != x->info->end())
+        dictionary_getfloat(found->second, gensym("duration"), &d);
+    bool listed =
+        found != x->info->end() && ((min == 0 && max == 0) || (d >= min && (max == 0 || d < max)));
+    if (skip)
+        *skip = listed ? 0 : 1;
+    if (!listed)
+        return;
+    if (display)
+        *display = count > 1 && fields[1] ? fields[1] : fields[0];
+    if (kind)
+        *kind = gensym("audiofile");
+    if (metadata)
+        *metadata = dictionary_clone(found->second);
+}
+
+t_dictionary *row_metadata(t_dictionary *item)
+{
+    object *m = nullptr;
+    if (item && dictionary_getdictionary(item, gensym("metadata"), &m) == 0)
+        return (t_dictionary *)m;
+    return nullptr;
+}
+
+void audio_makedetails(t_audio_owner *x, t_dictionary *item, char **text, char *mustfree)
+{
+    symbol *file = ownerbase_selection(item, "filename", gensym(""));
+    t_dictionary *m = row_metadata(item);
+    symbol *format = ownerbase_selection(m, "format", gensym("Unknown"));
+    double duration = 0;
+    int64_t channels = 0;
+    if (m) {
+        dictionary_getfloat(m, gensym("duration"), &duration);
+        dictionary_getlong(m, gensym("channels"), &channels);
+    }
+    char line[256];
+    std::string details = "Name: " + ownerbase_markupescape(file->name) + "<br/><br/>";
+    snprintf(line, sizeof line, "Format: %s<br/>Length: %.1f seconds<br/>",
+             ownerbase_markupescape(format->name).c_str(), duration / 1000.);
+    details += line;
+    if (channels == 1)
+        details += "Mono";
+    else if (channels == 2)
+        details += "Stereo";
+    else {
+        snprintf(line, sizeof line, "%d Channels", (int)channels);
+        details += line;
+    }
+    if (text)
+        *text = ownerbase_copy(x->details, sizeof x->details, details);
+    if (mustfree)
+        *mustfree = 0;
+}
+
+void audio_optionlayout(t_audio_owner *x, object *browser, object *patcher, object *, double *rect)
+{
+    x->browser = browser;
+    ownerbase_optioncontrol(patcher, rect, "Include Built-in Content", x->include, &x->toggle,
+                            &x->comment, (object *)x);
+}
+
+void audio_filtertablayout(t_audio_owner *x, object *browser, object *patcher, object *,
+                           double *rect)
+{
+    x->browser = browser;
+    if (!rect)
+        return;
+    double left = rect[0], top = rect[1], width = rect[2], height = rect[3];
+    if (x->slider_box) {
+        double r[4] = {left, top, 30, height};
+        object_attr_setdouble_array(x->slider_box, gensym("patching_rect"), 4, r);
+        return;
+    }
+    if (!patcher)
+        return;
+    x->slider_box = newobject_sprintf(patcher,
+                                      "@kivclass rslider @patching_rect %.2f %.2f %.2f %.2f "
+                                      "@bgcolor 0 0 0 0 @fgcolor 0.596 0.62 0.33 1. "
+                                      "@bordercolor 1. 1. 1. 1.",
+                                      left, top, 30., height);
+    if (x->slider_box) {
+        atom values[2];
+        atom_setlong(values, x->slider[0]);
+        atom_setlong(values + 1, x->slider[1]);
+        object_method_typed(x->slider_box, gensym("set"), 2, values, nullptr);
+        object_attach_byptr(x, x->slider_box);
+    }
+    for (long index : {15L, 39L, 63L, 87L, 111L}) {
+        std::string label = audio_durationlabel(index);
+        object *c = newobject_sprintf(
+            patcher,
+            "@kivclass comment @patching_rect %.2f %.2f %.2f %.2f @fontsize 11 @fontname %s "
+            "@textcolor patcherbrowser_results_textcolor @text \"%s\"",
+            left + 32, top + index / 127. * height - 10, width - 32, 20.,
+            preferences_defaultsystemfontname()->name, label.c_str());
+        if (c)
+            x->labels->push_back(c);
+    }
+}
+
+void audio_notify(t_audio_owner *x, symbol *, symbol *message, object *sender, void *)
+{
+    if (message != gensym("modified") || !sender)
+        return;
+    if (sender == x->slider_box) {
+        long argc = 0;
+        atom *argv = nullptr;
+        object_getvalueof(sender, &argc, &argv);
+        if (argc >= 2) {
+            g_slider[0] = x->slider[0] = atom_getlong(argv);
+            g_slider[1] = x->slider[1] = atom_getlong(argv + 1);
+        }
+        if (argv)
+            sysmem_freeptr(argv);
+        if (x->browser)
+            object_method(x->browser, gensym("initquery"));
+    } else if (sender == x->toggle) {
+        x->include = (char)ownerbase_getcheck(sender);
+        write_option(kAudioOption, "Audio Browser Built-in Content", x->include);
+        if (x->browser)
+            object_method(x->browser, gensym("sendquery"));
+    }
+}
+
+void audio_close(t_audio_owner *x) { audio_freecontrols(x); }
+
+// ---- Images and snippets ----
+
+enum gallery_kind { GALLERY_IMAGE, GALLERY_SNIPPET };
+
+struct t_gallery_owner {
+    owner_attrs a;
+    symbol *results_classname;
+    gallery_kind which;
+    char include;  // built-in content listed (images)
+    char closed;
+    char reset_pending;
+    std::vector<std::string> *names[2];  // collections; images: without, with built-in content
+    std::string *domain;                 // snippets: the class name space's clause
+    object *browser;
+    object *toggle;
+    object *comment;
+    char sql[4096];
+    char name[512];
+    char details[2048];
+};
+
+kivclass *g_gallery[2];
+
+const char *const kViewPrefs[2] = {"image_categoryowner_resultsclass",
+                                   "snippet_categoryowner_resultsclass"};
+
+symbol *remembered_view(gallery_kind which)
+{
+    symbol *s = nullptr;
+    t_dictionary *prefs = simpleprefs_dictionary();
+    if (prefs && dictionary_getsym(prefs, gensym(kViewPrefs[which]), &s) == 0 && s && *s->name)
+        return s;
+    return gensym("photogrid");
+}
+
+std::string domain_clause(symbol *name)
+{
+    if (name == gensym("dsp.morl"))
+        return "AND (_meta LIKE '%: \"morlaudio\"%') ";
+    if (name == gensym("rvl.morl"))
+        return "AND (_meta LIKE '%: \"morlravlen\"%') ";
+    return "AND (_meta IS NULL) ";
+}
+
+template <gallery_kind K> void *gallery_new(symbol *, symbol *name)
+{
+    auto *x = (t_gallery_owner *)object_alloc(g_gallery[K]);
+    if (!x)
+        return nullptr;
+    if (K == GALLERY_IMAGE)
+        ownerbase_setattrs(&x->a, 20, 60, "Images", "image files", "kind:image factory:true",
+                           "imagefile", 0);
+    else
+        ownerbase_setattrs(&x->a, 20, 60, "Snippets", "snippets", "kind:snippet factory:true",
+                           "snippetfile", 0);
+    x->which = K;
+    x->results_classname = remembered_view(K);
+    x->include =
+        K == GALLERY_IMAGE ? read_option(kImageOption, "Images Browser Built-in Content") : 1;
+    x->names[0] = new std::vector<std::string>;
+    x->names[1] = new std::vector<std::string>;
+    x->domain = new std::string(K == GALLERY_SNIPPET ? domain_clause(name) : "");
+    if (object *manager = (object *)gensym("##collectionmanager##")->thing)
+        object_attach_byptr(x, manager);
+    return x;
+}
+
+void gallery_free(t_gallery_owner *x)
+{
+    if (object *manager = (object *)gensym("##collectionmanager##")->thing)
+        object_detach_byptr(x, manager);
+    std::vector<object *> boxes = {x->toggle, x->comment};
+    free_boxes(boxes);
+    delete x->names[0];
+    delete x->names[1];
+    delete x->domain;
+}
+
+void gallery_reset(t_gallery_owner *x)
+{
+    x->reset_pending = 0;
+    if (!x->a.finalized)
+        return;
+    x->names[0]->clear();
+    x->names[1]->clear();
+    x->a.finalized = 0;
+}
+
+void *gallery_basequery(t_gallery_owner *x, long n, char **sql)
+{
+    std::string statement;
+    if (x->a.finalized) {
+    } else if (x->which == GALLERY_IMAGE && (n == 0 || n == 1)) {
+        char factory[256];
+        categoryowner_pathfilter(factory, sizeof factory, n);
+        statement = "SELECT DISTINCT _filename FROM _things WHERE (_filename IS NOT NULL AND "
+                    "(_status IS '') AND _kind IN ('imagefile', 'vectorimagefile') AND _kind NOT "
+                    "IN ('folder', 'application') " +
+                    std::string(factory) + ")";
+    } else if (x->which == GALLERY_SNIPPET && n == 0) {
+        statement = "SELECT _filename, _path, _text FROM _things WHERE (_status = '' AND _kind IS "
+                    "'snippetfile' AND _path NOT LIKE 'OQZ:/snippets/%'  " +
+                    *x->domain + ") ";
+    }
+    char *answer = statement.empty() ? nullptr : ownerbase_copy(x->sql, sizeof x->sql, statement);
+    if (sql)
+        *sql = answer;
+    return answer;
+}
+
+void add_collections(std::vector<std::string> &names, const char *file)
+{
+    t_linklist *list = linklist_new();
+    linklist_flags(list, CONTAINER_FLAG_DATA);
+    collectionindex_collectionsof(nullptr, file, list);
+    for (long i = 0, n = linklist_getsize(list); i < n; ++i) {
+        std::string s = ((symbol *)linklist_getindex(list, i))->name;
+        if (std::find(names.begin(), names.end(), s) == names.end())
+            names.push_back(s);
+    }
+    object_free(list);
+}
+
+void gallery_baseresult(t_gallery_owner *x, long n, long, long count, char **fields)
+{
+    if (count < 1 || !fields[0])
+        return;
+    if (x->which == GALLERY_IMAGE) {
+        add_collections(*x->names[n == 1 ? 1 : 0], fields[0]);
+        return;
+    }
+    // A snippet counts only where its file is found.
+    short path = 0;
+    char name[KIV_PATH_MAX];
+    if (count >= 2 && locate_record(fields[1], fields[0], &path, name) == 0)
+        add_collections(*x->names[0], fields[0]);
+}
+
+void gallery_finalize(t_gallery_owner *x)
+{
+    x->a.finalized = 1;
+    x->closed = 0;
+    for (std::vector<std::string> *list : x->names)
+        std::sort(list->begin(), list->end());
+}
+
+const std::vector<std::string> &gallery_tabnames(t_gallery_owner *x)
+{
+    return *x->names[x->which == GALLERY_IMAGE && x->include ? 1 : 0];
+}
+
+void gallery_filtertab(t_gallery_owner *x, t_dictionary **out)
+{
+    if (out)
+        *out = ownerbase_tabs(gallery_tabnames(x), nullptr);
+}
+
+void gallery_oucdictionary(t_gallery_owner *x, long tab, long, t_dictionary **out)
+{
+    if (!out)
+        return;
+    *out = dictionary_new();
+    const std::vector<std::string> &names = gallery_tabnames(x);
+    if (tab >= 1 && tab <= (long)names.size())
+        dictionary_appendsym(*out, gensym("category"), gensym(names[(size_t)tab - 1].c_str()));
+}
+
+void *gallery_query(t_gallery_owner *x, symbol *text, t_dictionary *, char **sql)
+{
+    char name[1024], factory[256];
+    categoryowner_likefilter(name, sizeof name, "_filename", text, 0);
+    std::string statement;
+    if (x->which == GALLERY_IMAGE) {
+        categoryowner_pathfilter(factory, sizeof factory, x->include);
+        statement = "SELECT DISTINCT _filename, _path FROM _things WHERE (_filename IS NOT NULL "
+                    "AND (_status IS '') AND _kind NOT IN ('folder', 'application')) AND (_kind "
+                    "IN ('imagefile', 'vectorimagefile')) " +
+                    std::string(name) + " " + factory + " ORDER BY _filename COLLATE NOCASE";
+    } else {
+        statement = "SELECT _filename, _path, _desc, _text FROM _things WHERE (_status = '' AND "
+                    "_kind IS 'snippetfile' " +
+                    std::string(name) + " AND _status = '' AND _path NOT LIKE 'OQZ:/snippets/%'  " +
+                    *x->domain + ") ORDER BY _filename COLLATE NOCASE";
+    }
+    char *answer = ownerbase_copy(x->sql, sizeof x->sql, statement);
+    if (sql)
+        *sql = answer;
+    return answer;
+}
+
+void gallery_filter(t_gallery_owner *x, long, long count, char **fields, t_dictionary *extra,
+                    char **display, char *skip, t_dictionary **metadata, symbol **kind)
+{
+    const char *file = count > 0 && fields[0] ? fields[0] : "";
+    symbol *category = ownerbase_selection(extra, "category", nullptr);
+    bool held = !category || collectionindex_contains(gensym(file), category);
+    if (skip)
+        *skip = held ? 0 : 1;
+    if (!held)
+        return;
+    if (display)
+        *display = ownerbase_copy(x->name, sizeof x->name, ownerbase_withoutsuffix(file));
+    if (kind)
+        *kind = gensym(x->which == GALLERY_IMAGE ? "imagefile" : "snippetfile");
+    if (metadata) {
+        *metadata = dictionary_new();
+        dictionary_appendstring(*metadata, gensym("path"), count > 1 && fields[1] ? fields[1] : "");
+        if (x->which == GALLERY_SNIPPET)
+            dictionary_appendstring(*metadata, gensym("description"),
+                                    count > 2 && fields[2] ? fields[2] : "");
+    }
+}
+
+void gallery_makedetails(t_gallery_owner *x, t_dictionary *item, char **text, char *mustfree)
+{
+    symbol *file = ownerbase_selection(item, "filename", gensym(""));
+    std::string details = "<b>" + ownerbase_markupescape(file->name) + "</b> ";
+    t_dictionary *m = row_metadata(item);
+    long n = 0;
+    atom *dims = nullptr;
+    if (m && dictionary_getatoms(m, gensym("dimensions"), &n, &dims) == 0 && n >= 2) {
+        char line[64];
+        snprintf(line, sizeof line, "(%lld x %lld)", (long long)atom_getlong(dims),
+                 (long long)atom_getlong(dims + 1));
+        details += line;
+    }
+    const char *path = nullptr;
+    if (m && dictionary_getstring(m, gensym("path"), &path) == 0 && path)
+        details += "<br />" + ownerbase_markupescape(path);
+    if (text)
+        *text = ownerbase_copy(x->details, sizeof x->details, details);
+    if (mustfree)
+        *mustfree = 0;
+}
+
+void gallery_viewcontrol(t_gallery_owner *x, symbol **first, symbol **second)
+{
+    if (first)
+        *first = gensym_tr(x->which == GALLERY_IMAGE ? "View by Image" : "View by Preview");
+    if (second)
+        *second = gensym_tr("View by Name");
+}
+
+void gallery_optionlayout(t_gallery_owner *x, object *browser, object *patcher, object *,
+                          double *rect)
+{
+    x->browser = browser;
+    if (x->which == GALLERY_IMAGE)
+        ownerbase_optioncontrol(patcher, rect, "Include Built-in Content", x->include, &x->toggle,
+                                &x->comment, (object *)x);
+}
+
+void gallery_notify(t_gallery_owner *x, symbol *, symbol *message, object *sender, void *data)
+{
+    if (collectionindex_notify((object *)x, sender, message, data)) {
+        if (x->closed)
+            gallery_reset(x);
+        else
+            x->reset_pending = 1;
+        return;
+    }
+    if (message == gensym("modified") && sender && sender == x->toggle) {
+        x->include = (char)ownerbase_getcheck(sender);
+        write_option(kImageOption, "Images Browser Built-in Content", x->include);
+        if (x->browser) {
+            object_method(x->browser, gensym("updatefiltertabs"));
+            object_method(x->browser, gensym("sendquery"));
+        }
+    }
+}
+
+void gallery_close(t_gallery_owner *x)
+{
+    x->closed = 1;
+    if (x->reset_pending)
+        gallery_reset(x);
+    if (t_dictionary *prefs = simpleprefs_dictionary()) {
+        dictionary_deleteentry(prefs, gensym(kViewPrefs[x->which]));
+        dictionary_appendsym(prefs, gensym(kViewPrefs[x->which]), x->results_classname);
+        simpleprefs_write();
+    }
+    std::vector<object *> boxes = {x->toggle, x->comment};
+    free_boxes(boxes);
+    x->toggle = x->comment = nullptr;
+}
+
+// The snippet file a row stands for: "folder/file" from its metadata.
+symbol *snippet_rowfile(t_dictionary *row)
+{
+    symbol *file = ownerbase_selection(row, "filename", gensym(""));
+    const char *path = nullptr;
+    t_dictionary *m = row_metadata(row);
+    if (m && dictionary_getstring(m, gensym("path"), &path) == 0 && path)
+        return gensym((std::string(path) + "/" + file->name).c_str());
+    return file;
+}
+
+t_dictionary *nth_result(t_gallery_owner *x, long row)
+{
+    t_dictionary *d = nullptr;
+    if (x->browser)
+        object_method(x->browser, gensym("getnthresult"), (void *)(intptr_t)row, &d);
+    return d;
+}
+
+void snippet_getname(t_gallery_owner *x, long row, symbol *file, symbol **out)
+{
+    t_dictionary *d = nth_result(x, row);
+    if (out)
+        *out = d ? snippet_rowfile(d) : file;
+}
+
+void snippet_resultscustomize(t_gallery_owner *, object *results)
+{
+    if (!results)
+        return;
+    object_attr_setlong(results, gensym("itemsize"), 120);
+    object_attr_setlong(results, gensym("centeringmode"), 0);
+    object_attr_setlong(results, gensym("scalingmode"), 1);
+    double white[4] = {1, 1, 1, 1};
+    object_attr_setdouble_array(results, gensym("imagebgcolor"), 4, white);
+}
+
+void snippet_getcontextmenu(t_gallery_owner *x, long row, long *count, symbol ***items)
+{
+    if (count)
+        *count = 0;
+    t_dictionary *d = nth_result(x, row);
+    if (!d || !count || !items)
+        return;
+    symbol *shown = ownerbase_selection(d, "displayname", gensym(""));
+    std::string text = str_tr("Remove %s");
+    size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, shown->name);
+    *items = (symbol **)sysmem_newptr(sizeof(symbol *));
+    (*items)[0] = gensym(text.c_str());
+    *count = 1;
+}
+
+// The one item removes the row's snippet through the snippets' own removal,
+// which asks first and never touches a file outside the user's snippets.
+void snippet_contextmenu(t_gallery_owner *x, long row, long item)
+{
+    t_dictionary *d = item == 0 ? nth_result(x, row) : nullptr;
+    if (!d)
+        return;
+    symbol *full = snippet_rowfile(d);
+    short path = 0;
+    char name[KIV_PATH_MAX];
+    if (path_frompathname(full->name, &path, name) == 0)
+        snippet_remove(name, path);
+}
+
+void snippet_getresultinfo(t_gallery_owner *, long, t_dictionary **info)
+{
+    if (info)
+        *info = nullptr;
+}
+
+template <gallery_kind K> kivclass *define_gallery(const char *classname, const char *key)
+{
+    std::vector<owner_message> messages = {{"makedetails", as_method(gallery_makedetails)},
+                                           {"filtertab", as_method(gallery_filtertab)},
+                                           {"ouc_dictionary", as_method(gallery_oucdictionary)},
+                                           {"basequery", as_method(gallery_basequery)},
+                                           {"baseresult", as_method(gallery_baseresult)},
+                                           {"finalize", as_method(gallery_finalize)},
+                                           {"query", as_method(gallery_query)},
+                                           {"filter", as_method(gallery_filter)},
+                                           {"viewcontrol", as_method(gallery_viewcontrol)},
+                                           {"option_layout", as_method(gallery_optionlayout)},
+                                           {"notify", as_method(gallery_notify)},
+                                           {"close", as_method(gallery_close)}};
+    if (K == GALLERY_SNIPPET) {
+        messages.push_back({"results_customize", as_method(snippet_resultscustomize)});
+        messages.push_back({"getname", as_method(snippet_getname)});
+        messages.push_back({"getresultinfo", as_method(snippet_getresultinfo)});
+        messages.push_back({"getcontextmenu", as_method(snippet_getcontextmenu)});
+        messages.push_back({"contextmenu", as_method(snippet_contextmenu)});
+    }
+    return ownerbase_makeclass(
+        classname, sizeof(t_gallery_owner), as_method(gallery_new<K>), as_method(gallery_free),
+        messages, key,
+        {{"results_classname", "symbol", (long)offsetof(t_gallery_owner, results_classname)}});
+}
+
+}  // namespace
+
+std::string audio_durationlabel(long index)
+{
+    double ms = step_ms(clamp_step(index));
+    char text[64];
+    if (index < 36)
+        snprintf(text, sizeof text, "%d samples", (int)(ms * 44.1 + 0.5));
+    else if (index < 60)
+        snprintf(text, sizeof text, "%d ms", (int)ms);
+    else if (ms / 1000 > 5)
+        snprintf(text, sizeof text, "%d seconds", (int)(ms / 1000));
+    else
+        snprintf(text, sizeof text, "%.1f seconds", ms / 1000);
+    return text;
+}
+
+void mediaowners_init(void)
+{
+    g_audio = ownerbase_makeclass("audio_categoryowner", sizeof(t_audio_owner),
+                                  as_method(audio_new), as_method(audio_free),
+                                  {{"makedetails", as_method(audio_makedetails)},
+                                   {"filtertab", as_method(audio_filtertab)},
+                                   {"ouc_dictionary", as_method(audio_oucdictionary)},
+                                   {"basequery", as_method(audio_basequery)},
+                                   {"baseresult", as_method(audio_baseresult)},
+                                   {"finalize", as_method(audio_finalize)},
+                                   {"query", as_method(audio_query)},
+                                   {"filter", as_method(audio_filter)},
+                                   {"option_layout", as_method(audio_optionlayout)},
+                                   {"filtertab_layout", as_method(audio_filtertablayout)},
+                                   {"notify", as_method(audio_notify)},
+                                   {"close", as_method(audio_close)}},
+                                  "browser_audio");
+    g_gallery[GALLERY_IMAGE] =
+        define_gallery<GALLERY_IMAGE>("image_categoryowner", "browser_images");
+    g_gallery[GALLERY_SNIPPET] =
+        define_gallery<GALLERY_SNIPPET>("snippet_categoryowner", "browser_snippet");
+}

@@ -1,0 +1,220 @@
+// The object search popup's object: one per patcher view (a second request
+// for a view closes the first), its rows the object classes of the file
+// database that match the search text, answered to the popup's list through
+// the results messages. "open" shows the popup, 150 by 300, at a screen
+// point beside the view; "close" takes it down. Main thread only.
+
+#include "jpatcherlib/view/popups/objectsearch.h"
+
+#include "core/filedb/objectnames.h"
+#include "core/objects/callcast.h"
+#include "core/objects/methodtable.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/view/popups/ObjectSearchComponent.h"
+#include "kiv/class.h"
+#include "kiv/jgraphics.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/registry.h"
+#include "kiv/symbol.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// At most this many rows: a popup list, not a browser.
+constexpr long kMaxRows = 200;
+
+struct t_objectsearch {
+    object ob;
+    object *view;
+    symbol *text;
+    long selected;
+    std::vector<symbol *> *rows;
+    std::unique_ptr<ObjectSearchComponent> *popup;
+};
+
+kivclass *g_class;
+
+std::map<object *, object *> &by_view()
+{
+    static auto *table = new std::map<object *, object *>;
+    return *table;
+}
+
+void fill_rows(t_objectsearch *x)
+{
+    std::vector<std::string> names;
+    filedb_objectnames(x->text->name, kMaxRows, &names);
+    x->rows->clear();
+    for (const std::string &n : names)
+        x->rows->push_back(gensym(n.c_str()));
+    x->selected = -1;
+}
+
+void *objectsearch_new(object *view)
+{
+    auto *x = (t_objectsearch *)object_alloc(g_class);
+    if (!x)
+        return nullptr;
+    x->view = view;
+    x->text = gensym("");
+    x->rows = new std::vector<symbol *>;
+    x->popup = new std::unique_ptr<ObjectSearchComponent>;
+    fill_rows(x);
+    if (view) {
+        auto &table = by_view();
+        auto found = table.find(view);
+        if (found != table.end())
+            object_free(found->second);  // its free takes it out of the table
+        table[view] = (object *)x;
+    }
+    return x;
+}
+
+void objectsearch_free(t_objectsearch *x)
+{
+    auto &table = by_view();
+    auto found = table.find(x->view);
+    if (found != table.end() && found->second == (object *)x)
+        table.erase(found);
+    delete x->popup;
+    delete x->rows;
+}
+
+// A colour of the interface definition, or the fallback where it has none.
+t_jrgba named(const char *name, const t_jrgba &fallback)
+{
+    juce::Colour c;
+    if (!jcolor_getjucecolor(gensym(name), c))
+        return fallback;
+    return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+}
+
+bool valid_row(t_objectsearch *x, long row) { return row >= 0 && row < (long)x->rows->size(); }
+
+void results_getrowheight(t_objectsearch *, long *height)
+{
+    if (height)
+        *height = 22;
+}
+
+void results_count(t_objectsearch *x, long *count)
+{
+    if (count)
+        *count = (long)x->rows->size();
+}
+
+void results_getitem(t_objectsearch *x, long row, symbol **name)
+{
+    if (name)
+        *name = valid_row(x, row) ? (*x->rows)[(size_t)row] : nullptr;
+}
+
+// Rows alternate two backgrounds; the selected one takes the selection colour.
+void results_itemcolors(t_objectsearch *x, long row, t_jrgba *background, t_jrgba *text)
+{
+    const char *name = row == x->selected ? "patcher_box_selection"
+                       : row % 2          ? "objectsearch_results_lightrowbg"
+                                          : "objectsearch_results_darkrowbg";
+    const t_jrgba fallback = row == x->selected ? t_jrgba{0.3, 0.45, 0.7, 1.}
+                             : row % 2          ? t_jrgba{0.24, 0.24, 0.24, 1.}
+                                                : t_jrgba{0.19, 0.19, 0.19, 1.};
+    if (background)
+        *background = named(name, fallback);
+    if (text)
+        *text = named("objectsearch_results_textcolor", {0.9, 0.9, 0.9, 1.});
+}
+
+void results_itemselected(t_objectsearch *x, long row)
+{
+    x->selected = valid_row(x, row) ? row : -1;
+}
+
+// A double click chooses the row, as a click does; what a choice makes is
+// the caller's, told through "objectsearch_chosen".
+void results_itemdblclick(t_objectsearch *x, long row)
+{
+    results_itemselected(x, row);
+    if (valid_row(x, row))
+        object_notify(x, gensym("objectsearch_chosen"), (*x->rows)[(size_t)row]);
+}
+
+void results_none(t_objectsearch *, long, void **out)
+{
+    if (out)
+        *out = nullptr;
+}
+
+void results_rowfilename(t_objectsearch *x, long row, symbol **name)
+{
+    results_getitem(x, row, name);
+}
+
+void objectsearch_searchtext(t_objectsearch *x, symbol *text)
+{
+    x->text = text ? text : gensym("");
+    fill_rows(x);
+    if (*x->popup)
+        (*x->popup)->refresh();
+}
+
+// The search entry's "searchtext" notice carries the new text.
+void objectsearch_notify(t_objectsearch *x, symbol *, symbol *message, object *, void *data)
+{
+    if (message == gensym("searchtext"))
+        objectsearch_searchtext(x, (symbol *)data);
+}
+
+void objectsearch_open(t_objectsearch *x, long left, long top)
+{
+    if (!*x->popup) {
+        x->popup->reset(new ObjectSearchComponent((object *)x));
+        (*x->popup)->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    }
+    (*x->popup)->setTopLeftPosition((int)left, (int)top);
+    (*x->popup)->setVisible(true);
+    (*x->popup)->getSearchField().grabKeyboardFocus();
+}
+
+void objectsearch_close(t_objectsearch *x) { x->popup->reset(); }
+
+void objectsearch_getcomponent(t_objectsearch *x, void **out)
+{
+    if (out)
+        *out = x->popup->get();
+}
+
+}  // namespace
+
+void objectsearch_initclass(void)
+{
+    if (g_class)
+        return;
+    kivclass *c =
+        class_new("objectsearch", as_method(objectsearch_new), as_method(objectsearch_free),
+                  sizeof(t_objectsearch), nullptr, ATOM_CANT, 0);
+    const class_methodentry messages[] = {
+        {"results_getrowheight", as_method(results_getrowheight), ATOM_CANT},
+        {"results_count", as_method(results_count), ATOM_CANT},
+        {"results_getitem", as_method(results_getitem), ATOM_CANT},
+        {"results_itemcolors", as_method(results_itemcolors), ATOM_CANT},
+        {"results_itemselected", as_method(results_itemselected), ATOM_CANT},
+        {"results_itemdblclick", as_method(results_itemdblclick), ATOM_CANT},
+        {"results_getdrag", as_method(results_none), ATOM_CANT},
+        {"results_previewcomponent", as_method(results_none), ATOM_CANT},
+        {"results_rowfilename", as_method(results_rowfilename), ATOM_CANT},
+        {"searchtext", as_method(objectsearch_searchtext), ATOM_CANT},
+        {"notify", as_method(objectsearch_notify), ATOM_CANT},
+        {"open", as_method(objectsearch_open), ATOM_CANT},
+        {"close", as_method(objectsearch_close), ATOM_CANT},
+        {"getcomponent", as_method(objectsearch_getcomponent), ATOM_CANT},
+    };
+    class_addmethods(c, messages);
+    class_register(gensym("nobox"), c);
+    g_class = c;
+}
