@@ -8,6 +8,7 @@
 #include "jpatcherlib/projects/project_record.h"
 
 #include "core/base/layerhooks.h"
+#include "jpatcherlib/shell/listwindow.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -36,21 +37,12 @@ object *make_window(t_project *p)
 {
     projectview_initclass();
     const std::vector<double> &r = p->state->viewrect;
-    t_dictionary *d = dictionary_sprintf(
-        "@defrect %.6f %.6f %.6f %.6f @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
-        "@toolbarid \"projectwindow\"",
-        r[0], r[1], r[2], r[3], 0.17, 0.17, 0.17, 1.);
-    object *patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
-    if (!patcher)
-        return nullptr;
+    const double background[4] = {0.17, 0.17, 0.17, 1.};
     char title[KIV_PATH_MAX + 16];
     std::snprintf(title, sizeof title, "%s.kivproj", p->name->name);
-    object_attr_setsym(patcher, _sym_title, gensym(title));
-    object_attr_setlong(patcher, _sym_locked, 1);
-    object_attr_setlong(patcher, _sym_enablehscroll, 0);
-    object_attr_setlong(patcher, _sym_enablevscroll, 0);
+    object *patcher = toolwindow_newpatcher(r.data(), background, "projectwindow", title, nullptr);
+    if (!patcher)
+        return nullptr;
     object *box = newobject_sprintf(
         patcher, "@kivclass projectview @patching_rect %.6f %.6f %.6f %.6f", 0., 0., r[2], r[3]);
     object *view = box ? jbox_get_object(box) : nullptr;
