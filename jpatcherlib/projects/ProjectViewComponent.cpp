@@ -3,6 +3,9 @@
 #include "jpatcherlib/projects/ProjectCategoryHeaderItem.h"
 #include "jpatcherlib/projects/ProjectItem.h"
 
+#include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
+#include "kiv/jdrag.h"
 #include "kiv/atom.h"
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
@@ -117,6 +120,36 @@ bool ProjectViewComponent::modelTakesFiles(symbol *category, long index,
     const long answer = (long)(intptr_t)object_method(model, S(drop ? "dropfiles" : "candropfiles"),
                                                       category, (void *)(intptr_t)index,
                                                       (void *)(intptr_t)files.size(), paths.data());
+    if (drop && answer)
+        regenerateTree();
+    return answer != 0;
+}
+
+juce::var ProjectViewComponent::dragDescription(symbol *category, long index)
+{
+    if (!model)
+        return {};
+    t_jdrag *drag = jdrag_new();
+    symbol *name = nullptr, *role = nullptr;
+    if (!drag || !object_method(model, S("getdragdescription"), category, (void *)(intptr_t)index,
+                                &name, &role))
+        return {};
+    object_attr_setsym(box, S("dragrole"), role ? role : _sym_nothing);
+    object_method(box, S("setname"), name ? name : _sym_nothing);
+    jdrag_addsource(drag, box);
+    return juce::String::fromUTF8(jdrag_tostring(drag));
+}
+
+bool ProjectViewComponent::modelTakesDrag(symbol *category, long index,
+                                          const juce::var &description, bool drop)
+{
+    // Only this process's own drag turns back into one.
+    t_jdrag *drag = model ? jdrag_fromstring(description.toString().toRawUTF8()) : nullptr;
+    if (!drag)
+        return false;
+    const long answer =
+        (long)(intptr_t)object_method(model, S(drop ? "item_dragdrop" : "item_acceptsdrag"),
+                                      category, (void *)(intptr_t)index, drag);
     if (drop && answer)
         regenerateTree();
     return answer != 0;

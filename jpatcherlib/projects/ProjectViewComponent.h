@@ -9,7 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class ProjectViewComponent : public juce::Component
+class ProjectViewComponent : public juce::Component, public juce::DragAndDropContainer
 {
 public:
     // The row height of items in every project view (headers stay 24).
@@ -37,6 +37,13 @@ public:
     // Asks the model whether it takes the files at the row, or drops them
     // there (then rebuilds); header rows pass index 0, the root -1.
     bool modelTakesFiles(symbol *category, long index, const juce::StringArray &files, bool drop);
+
+    // A row dragged out: the drag's text when the model lets the row go (the
+    // box then carries the row's name and drag role), else empty.
+    juce::var dragDescription(symbol *category, long index);
+    // Asks the model whether it takes the dragged row at the row, or drops
+    // it there (then rebuilds); the root passes index -1.
+    bool modelTakesDrag(symbol *category, long index, const juce::var &description, bool drop);
 
     // Shows the model's menu for the row and sends back what is chosen.
     void showMenu(symbol *category, long index, bool header);

@@ -27,6 +27,7 @@
 #include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
+#include "kiv/jdrag.h"
 #include "kiv/jsonfile.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
@@ -88,6 +89,21 @@ long category_of(const std::string &kind)
             return i;
     }
     return -1;
+}
+
+bool category_takes_drag(long index, t_jdrag *drag)
+{
+    if (index < 0 || index >= kCategoryCount || !drag)
+        return false;
+    const Category &c = kCategories[index];
+    auto matches = [drag](const char *kind) { return jdrag_matchdragrole(drag, S(kind), 0) != 0; };
+    bool accepted = c.accepted.empty();
+    for (const char *k : c.accepted)
+        accepted = accepted || matches(k);
+    for (const char *k : c.excluded)
+        if (matches(k))
+            return false;
+    return accepted;
 }
 
 long category_named(const std::string &name)

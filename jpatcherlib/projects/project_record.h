@@ -7,6 +7,7 @@
 
 #include "kiv/defer.h"
 #include "kiv/filewatcher.h"
+#include "kiv/jdrag.h"
 #include "kiv/object.h"
 #include "kiv/pathcache.h"
 #include "kiv/symbol.h"
@@ -104,6 +105,17 @@ t_project *as_project(object *x);
 const char *category_name(long index);
 long category_of(const std::string &kind);
 long category_named(const std::string &name);
+// True when the category takes what is dragged: its role is one of the
+// category's kinds (any for a category without a list) and none it excludes.
+bool category_takes_drag(long index, t_jdrag *drag);
+// A new item, located at once (missing when not found); added to its
+// category's list after the index (-1: at the end), 0, or -1 for a kind no
+// category takes.
+Item *make_item(t_project *p, const std::string &name, const char *kind, bool explicit_, bool local,
+                bool toplevel, short folder);
+long add_item(t_project *p, Item *item, long index);
+// Takes the item out of its list and frees it, telling the clients first.
+void free_item(t_project *p, Item *item);
 std::string lowered(const std::string &s);
 bool skipped_folder(const char *name);
 Item *find_item(t_project *p, const std::string &name);

@@ -11,6 +11,7 @@
 #include "jpatcherlib/projects/commandtable.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
@@ -398,6 +399,74 @@ long msg_dropfiles(t_project *p, symbol *category, long index, long count, atom 
     return added;
 }
 
+// The category the drag goes to: the one named, or the first that takes it.
+long drag_category(symbol *category, t_jdrag *drag)
+{
+    if (category)
+        return category_named(category->name);
+    for (long c = 0; c < kCategoryCount; c++)
+        if (category_takes_drag(c, drag))
+            return c;
+    return -1;
+}
+
+long msg_item_acceptsdrag(t_project *, symbol *category, long, t_jdrag *drag)
+{
+    return category_takes_drag(drag_category(category, drag), drag) ? 1 : 0;
+}
+
+// A row dropped: one of this project's own rows moves to the drop place;
+// a row from elsewhere becomes an explicit item of the dragged name and
+// role, after the row it was dropped on.
+long msg_item_dragdrop(t_project *p, symbol *category, long index, t_jdrag *drag)
+{
+    long c = drag_category(category, drag);
+    object *source = jdrag_getobject(drag, 0);
+    if (!category_takes_drag(c, drag) || !source)
+        return 0;
+    symbol *name = jdrag_getitemsymbol(drag, 0);
+    if (!name || !name->name[0])
+        return 0;
+    bool own = p->state->view && source == p->state->view;
+    if (!category)
+        index = -1;
+    auto &list = p->state->items[c];
+    std::string lname = lowered(name->name);
+    long found = -1;
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i]->lname == lname)
+            found = (long)i;
+    if (own && found >= 0) {
+        std::unique_ptr<Item> moved = std::move(list[(size_t)found]);
+        list.erase(list.begin() + found);
+        // The places after it moved up by one.
+        if (index > found)
+            index--;
+        long at = index < 0 || index >= (long)list.size() ? (long)list.size() : index + 1;
+        list.insert(list.begin() + at, std::move(moved));
+    } else {
+        // An item of that name dragged in from elsewhere takes the place of
+        // this project's one.
+        if (found >= 0) {
+            free_item(p, list[(size_t)found].get());
+            if (index > found)
+                index--;
+        }
+        symbol *role = object_attr_getsym(source, S("dragrole"));
+        std::string kind = role && role->name[0] ? role->name : "file";
+        bool toplevel = c == 0 && list.empty();
+        Item *item = make_item(p, name->name, kind.c_str(), true, true, toplevel, 0);
+        if (add_item(p, item, index) != 0) {
+            delete item;
+            return 0;
+        }
+        gather_dependencies(p, item);
+    }
+    touched(p);
+    request_refresh(p);
+    return 1;
+}
+
 void msg_deleteitem(t_project *p, symbol *category, long index)
 {
     if (Item *item = item_at(p, category, index))
@@ -720,6 +789,8 @@ const class_methodentry kMessages[] = {
     {"candropfiles", as_method(msg_candropfiles), ATOM_CANT},
     {"dropfiles", as_method(msg_dropfiles), ATOM_CANT},
     {"deleteitem", as_method(msg_deleteitem), ATOM_CANT},
+    {"item_acceptsdrag", as_method(msg_item_acceptsdrag), ATOM_CANT},
+    {"item_dragdrop", as_method(msg_item_dragdrop), ATOM_CANT},
     {"getdragdescription", as_method(msg_getdragdescription), ATOM_CANT},
     {"getcontextualmenu", as_method(msg_getcontextualmenu), ATOM_CANT},
     {"contextualmenuresult", as_method(msg_contextualmenuresult), ATOM_CANT},

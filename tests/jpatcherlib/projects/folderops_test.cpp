@@ -9,6 +9,7 @@
 #include "kiv/defer.h"
 #include "kiv/filetypes.h"
 #include "kiv/jdialog.h"
+#include "kiv/jdrag.h"
 #include "kiv/linklist.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -468,6 +469,64 @@ TEST_F(ProjectFolder, ANewProjectFromTheMenuIsMadeWhereTheDialogSays)
     // A cancelled dialog makes nothing.
     jdialog_headless_answer(1, nullptr, 0, 0);
     EXPECT_EQ(project_newfrommenu(), nullptr);
+}
+
+// A row dragged in from another window: the drag's file item carries its
+// name and role.
+t_jdrag *file_drag(const char *name, const char *role)
+{
+    t_jdrag *drag = jdrag_new();
+    jdrag_addowneditem(drag, (object *)object_new(gensym("nobox"), gensym("filedrag"), gensym(name),
+                                                  gensym(role)));
+    return drag;
+}
+
+TEST_F(ProjectFolder, ADraggedRowGoesToTheCategoryOfItsRole)
+{
+    tree.file("Song/media/kick.wav", "RIFF");
+    tree.file("Song/media/snare.wav", "RIFF");
+    tree.file("Song/media/hat.wav", "RIFF");
+    ASSERT_NE(open(), nullptr);
+    project_add_file(project, "kick.wav", tree.id("Song/media"), -1, nullptr);
+    project_add_file(project, "snare.wav", tree.id("Song/media"), -1, nullptr);
+    struct Case {
+        const char *category;  // null: the first that takes the role
+        long accepted;
+    } cases[] = {{"media", 1}, {nullptr, 1}, {"patchers", 0}, {"other", 0}};
+    for (const Case &c : cases) {
+        t_jdrag *drag = file_drag("hat.wav", "audiofile");
+        EXPECT_EQ((long)object_method(project, gensym("item_acceptsdrag"),
+                                      c.category ? gensym(c.category) : nullptr, (void *)0, drag),
+                  c.accepted)
+            << (c.category ? c.category : "(none)");
+    }
+    // Dropped on the first row: it follows that row, explicit.
+    t_jdrag *drag = file_drag("hat.wav", "audiofile");
+    EXPECT_EQ(
+        (long)object_method(project, gensym("item_dragdrop"), gensym("media"), (void *)0, drag), 1);
+    auto names = [&] {
+        std::vector<std::string> out;
+        long n = (long)object_method(project, gensym("getnumitemsforcategory"), gensym("media"));
+        for (long i = 0; i < n; i++) {
+            char name[KIV_PATH_MAX], kind[256];
+            long flags = 0;
+            object_method(project, gensym("getitemincategory"), gensym("media"), (void *)i, name,
+                          kind, &flags);
+            out.push_back(name);
+        }
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"kick.wav", "hat.wav", "snare.wav"}));
+    EXPECT_NE(flags_of(project, "media", 1) & PROJECT_ITEM_EXPLICIT, 0);
+    // Dragged in again without a row: it takes the place of the one there,
+    // at the end.
+    drag = file_drag("hat.wav", "audiofile");
+    object_method(project, gensym("item_dragdrop"), nullptr, (void *)-1, drag);
+    EXPECT_EQ(names(), (std::vector<std::string>{"kick.wav", "snare.wav", "hat.wav"}));
+    // A role no category takes is refused.
+    drag = file_drag("notes.txt", "textfile");
+    EXPECT_EQ(
+        (long)object_method(project, gensym("item_dragdrop"), gensym("media"), (void *)0, drag), 0);
 }
 
 }  // namespace
