@@ -801,7 +801,8 @@ KIV_EXPORT object *project_new(symbol *name, short folder, long flags)
         char docname[KIV_PATH_MAX];
         snprintf(docname, sizeof docname, "%s.kivproj", p->name->name);
         t_dictionary *d = nullptr;
-        if (own && dictionary_read(docname, own, &d) == 0 && d) {
+        // A new project has no document yet: that is no error to report.
+        if (own && path_exists(own, docname) && dictionary_read(docname, own, &d) == 0 && d) {
             project_deserialize(&p->ob, d);
             object_free(d);
             p->state->dirty = false;

@@ -460,8 +460,11 @@ TEST_F(ProjectFolder, ANewProjectFromTheMenuIsMadeWhereTheDialogSays)
 {
     tree.dir("Projects");
     jdialog_headless_answer(0, "Tune", tree.id("Projects"), FOUR_CHAR_CODE('f', 'o', 'l', 'd'));
+    kivtest::ConsoleCapture console;
     project = project_newfrommenu();
     ASSERT_NE(project, nullptr);
+    // The document is not there yet: nothing to complain of.
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty());
     EXPECT_TRUE(fs::is_directory(tree.root / "Projects/Tune"));
     EXPECT_EQ(project_getprojectfolder(project), tree.id("Projects/Tune"));
     linklist_chuckobject(project_getopenprojects(), project);
