@@ -429,17 +429,14 @@ long slot_add(t_project *p, symbol *path, long recursive, long index, long enabl
     return 0;
 }
 
-void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int depth)
+std::vector<short> subfolders(short folder)
 {
-    pathcache_fast_addfolder(cache, folder);
-    if (!recursive || depth > 32)
-        return;
+    std::vector<short> subs;
     t_folderstate *state = path_openfolder(folder);
     if (!state)
-        return;
+        return subs;
     char name[KIV_PATH_MAX];
     uint32_t type = 0;
-    std::vector<short> subs;
     while (path_foldernextfile(state, &type, name, 1))
         if (type == FOUR_CHAR_CODE('f', 'o', 'l', 'd') && name[0] != '.' && !skipped_folder(name)) {
             short sub = 0;
@@ -447,7 +444,15 @@ void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int dep
                 subs.push_back(sub);
         }
     path_closefolder(state);
-    for (short sub : subs)
+    return subs;
+}
+
+void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int depth)
+{
+    pathcache_fast_addfolder(cache, folder);
+    if (!recursive || depth > 32)
+        return;
+    for (short sub : subfolders(folder))
         cache_folder(cache, sub, true, depth + 1);
 }
 

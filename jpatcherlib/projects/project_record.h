@@ -118,6 +118,8 @@ long add_item(t_project *p, Item *item, long index);
 void free_item(t_project *p, Item *item);
 std::string lowered(const std::string &s);
 bool skipped_folder(const char *name);
+// The folder's subfolders, in its order, without hidden and skipped ones.
+std::vector<short> subfolders(short folder);
 Item *find_item(t_project *p, const std::string &name);
 long locate_item(t_project *p, Item *item, char *name, short *folder, bool *local);
 // The system's search without the project.

@@ -127,24 +127,14 @@ void pathslot_removeslot(t_project *p, long n)
 
 void list_folder(std::string &text, short folder, int depth)
 {
-    if (depth > 64)
+    if (depth > 32)
         return;
-    t_folderstate *state = path_openfolder(folder);
-    if (!state)
-        return;
-    char entry[KIV_PATH_MAX];
-    uint32_t type = 0;
-    while (path_foldernextfile(state, &type, entry, 0)) {
-        short sub = 0;
-        if (skipped_folder(entry) || !path_namesfolder(folder, entry, 0) ||
-            path_getpath(folder, entry, &sub) != 0)
-            continue;
+    for (short sub : subfolders(folder)) {
         char full[KIV_PATH_MAX] = "";
         if (path_tonativefolder(sub, full, sizeof full) == 0)
             text += std::string(full) + "\n";
         list_folder(text, sub, depth + 1);
     }
-    path_closefolder(state);
 }
 
 // One full path name a line, a recursive folder's subfolders after it.
