@@ -59,8 +59,11 @@ object *make_window(t_project *p)
     // project.
     p->state->divider = newobject_sprintf(
         patcher, "@kivclass panel @patching_rect 0. 0. %.6f 1. @bgcolor 0.4 0.4 0.4 1.", r[2]);
-    p->state->details = newobject_sprintf(
-        patcher, "@kivclass markup @patching_rect 0. 0. %.6f 119. @bgcolor 0.2 0.2 0.2 1.", r[2]);
+    p->state->details =
+        newobject_sprintf(patcher,
+                          "@kivclass markup @patching_rect 0. 0. %.6f 119. @bgcolor 0.2 0.2 0.2 1. "
+                          "@textcolor 0.91 0.91 0.91 1.",
+                          r[2]);
     if (object *text = p->state->details ? jbox_get_object(p->state->details) : nullptr) {
         object_attr_setobj(text, gensym("listener"), &p->ob);
         object_attr_setsym(text, gensym("listenermessage"), gensym("linkaction"));

@@ -970,6 +970,18 @@ def project_window(s, quit_patcher):
     time.sleep(0.5)
     s.screenshot("project-row-dragged")
 
+    # File > Show Item Details (the menu's fifteenth entry, about 300
+    # points below the menu bar): the selected row's details below the tree,
+    # which gives up 120 points of its height.
+    s.click(x + 69, y - 13)
+    time.sleep(1.0)
+    s.screenshot("project-file-menu")
+    s.click(x + 117, y + 287)
+    wait_for("the details pane drawn below the tree",
+             lambda: dark_count(s.screen(), x + 10, y + 230, 370, 60) < 370 * 60 - 200)
+    time.sleep(0.5)
+    s.screenshot("project-details")
+
     # File > New Project... (shift+ctrl+n): the save chooser names the
     # project; its folder is made and its window opens.
     before = s.windows()
