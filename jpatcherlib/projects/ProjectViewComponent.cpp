@@ -58,13 +58,19 @@ juce::Colour ProjectViewComponent::lookColour(const char *name, juce::Colour fal
     return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
 }
 
-void ProjectViewComponent::regenerateTree()
+bool ProjectViewComponent::cacheSelection()
 {
     symbol *category = nullptr;
     long index = 0;
-    const bool selected = getSelection(&category, &index);
+    const bool selected = model && getSelection(&category, &index);
     if (selected)
         object_method(model, S("regenerate_cacheselection"), category, (void *)(intptr_t)index);
+    return selected;
+}
+
+void ProjectViewComponent::regenerateTree(bool selectionCached)
+{
+    const bool selected = selectionCached || cacheSelection();
     root->clearSubItems();
     const long categories = ask(model, "getnumcategories");
     for (long c = 0; c < categories; c++) {
@@ -117,12 +123,21 @@ bool ProjectViewComponent::modelTakesFiles(symbol *category, long index,
     std::vector<atom> paths((size_t)files.size());
     for (int i = 0; i < files.size(); i++)
         atom_setsym(&paths[(size_t)i], gensym(files[i].toRawUTF8()));
+    // The selected row is remembered before the drop changes the rows.
+    const bool cached = drop && cacheSelection();
     const long answer = (long)(intptr_t)object_method(model, S(drop ? "dropfiles" : "candropfiles"),
                                                       category, (void *)(intptr_t)index,
                                                       (void *)(intptr_t)files.size(), paths.data());
-    if (drop && answer)
-        regenerateTree();
+    dropped(drop && answer, cached);
     return answer != 0;
+}
+
+void ProjectViewComponent::dropped(bool changed, bool selectionCached)
+{
+    if (changed)
+        regenerateTree(selectionCached);
+    else if (selectionCached)
+        object_method(model, S("regenerate_restoreselection"));
 }
 
 juce::var ProjectViewComponent::dragDescription(symbol *category, long index)
@@ -147,11 +162,11 @@ bool ProjectViewComponent::modelTakesDrag(symbol *category, long index,
     t_jdrag *drag = model ? jdrag_fromstring(description.toString().toRawUTF8()) : nullptr;
     if (!drag)
         return false;
+    const bool cached = drop && cacheSelection();
     const long answer =
         (long)(intptr_t)object_method(model, S(drop ? "item_dragdrop" : "item_acceptsdrag"),
                                       category, (void *)(intptr_t)index, drag);
-    if (drop && answer)
-        regenerateTree();
+    dropped(drop && answer, cached);
     return answer != 0;
 }
 

@@ -21,7 +21,7 @@ public:
 
     // Rebuilds every row from the model, keeping the selected item through
     // the model's cache and restore messages.
-    void regenerateTree();
+    void regenerateTree(bool selectionCached = false);
     // The first selected item's category and index; false when none is.
     bool getSelection(symbol **category, long *index) const;
     // Selects that item alone; nothing for a null category or index < 0.
@@ -54,6 +54,12 @@ public:
     void resized() override;
 
 private:
+    // Asks the model to remember the selected row; false when none is.
+    bool cacheSelection();
+    // After a drop: the rows again when it changed them, the remembered
+    // selection given back either way.
+    void dropped(bool changed, bool selectionCached);
+
     object *box;
     object *model;
     juce::TreeView tree;
