@@ -9,7 +9,7 @@
 #include "parameter/paramwindow.h"
 
 #include "core/base/layerhooks.h"
-#include "jpatcherlib/shell/listwindow.h"
+#include "jpatcherlib/projects/toolwindow.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "kiv/attr.h"

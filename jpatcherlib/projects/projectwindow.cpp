@@ -8,7 +8,7 @@
 #include "jpatcherlib/projects/project_record.h"
 
 #include "core/base/layerhooks.h"
-#include "jpatcherlib/shell/listwindow.h"
+#include "jpatcherlib/projects/toolwindow.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

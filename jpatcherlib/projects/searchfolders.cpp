@@ -8,7 +8,6 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
-#include "jpatcherlib/shell/filepreferences_window.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/commonsyms.h"
@@ -177,7 +176,7 @@ const class_methodentry kSlotMessages[] = {
 void searchwindow_show(t_project *p)
 {
     if (!p->state->searchwindow) {
-        filepreferences_initclass();
+        // The window's class is the program's (made with its interface).
         atom owner;
         atom_setobj(&owner, &p->ob);
         object *w = (object *)object_new_typed(_sym_nobox, S("filepreferences"), 1, &owner);
@@ -187,7 +186,7 @@ void searchwindow_show(t_project *p)
         object_attach_byptr_register(p, w, _sym_nobox);
         p->state->searchwindow = w;
     }
-    filepreferences_doshow(p->state->searchwindow);
+    object_method(p->state->searchwindow, _sym_vis);
 }
 
 bool searchwindow_closed(t_project *p, void *sender, symbol *msg)

@@ -9,7 +9,7 @@
 
 #include "kiv/dependencyviewer.h"
 
-#include "jpatcherlib/shell/listwindow.h"
+#include "jpatcherlib/projects/toolwindow.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/callcast.h"

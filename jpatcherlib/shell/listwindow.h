@@ -33,14 +33,6 @@ void listwindow_release(t_listwindow *w, object *owner);
 long listwindow_getrect(t_listwindow *w, long *count, atom **atoms);
 long listwindow_setrect(t_listwindow *w, long count, atom *atoms);
 
-// A tool window's patcher: at the rectangle (left, top, width, height) with
-// the background colour (red, green, blue, alpha) and the toolbar of that id,
-// locked, not editable and not scrolling, titled through the attribute so a
-// title with quotes, "@" or ";" stays whole; the listener hears it go. Null
-// when no patcher could be made.
-object *toolwindow_newpatcher(const double rect[4], const double background[4],
-                              const char *toolbarid, const char *title, object *listener);
-
 // How every viewer box begins: the box, then the data view it shows.
 struct t_listviewer {
     t_jbox box;
