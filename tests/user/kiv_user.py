@@ -963,8 +963,20 @@ def project_window(s, quit_patcher):
              lambda: "toplevel" not in contents().get("patchers", {}).get("main.kivpat",
                                                                            {"toplevel": 1}))
 
-    # kick.wav dragged onto gone.wav moves below it.
-    s.drag(*row(4), *row(5))
+    # kick.wav dragged onto gone.wav moves below it. The row is let go only
+    # once the program shows it being dragged (its drag image, a window of
+    # its own), however busy the machine is.
+    (x0, y0), (x1, y1) = row(4), row(5)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1", check=True)
+    for step in range(1, 5):
+        s.x("xdotool", "mousemove", "--sync", str(x0 + 4 * step), str(y0 + 2 * step), check=True)
+    wait_for("the row's drag image",
+             lambda: any(w not in shown for w in s.windows()))
+    for step in range(1, 9):
+        s.x("xdotool", "mousemove", "--sync", str(x0 + 16 + (x1 - x0 - 16) * step // 8),
+            str(y0 + 8 + (y1 - y0 - 8) * step // 8), check=True)
+    s.x("xdotool", "mouseup", "1", check=True)
     wait_for("kick.wav moved below gone.wav",
              lambda: list(contents().get("media", {})) == ["gone.wav", "kick.wav"])
     time.sleep(0.5)
