@@ -9,6 +9,7 @@
 #include "parameter/paramwindow.h"
 
 #include "core/base/layerhooks.h"
+#include "jpatcherlib/projects/toolwindow.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "kiv/attr.h"
@@ -74,20 +75,13 @@ void set_title(t_param_hub_window *x)
 
 object *make_patcher(t_param_hub_window *x)
 {
-    t_dictionary *d = dictionary_sprintf(
-        "@defrect %.6f %.6f %.6f %.6f @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
-        "@toolbarid \"parameterwindow\"",
-        g_last_rect[0], g_last_rect[1], g_last_rect[2], g_last_rect[3], 1., 1., 1., 1.);
-    object *patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    const double background[4] = {1., 1., 1., 1.};
+    object *patcher =
+        toolwindow_newpatcher(g_last_rect, background, "parameterwindow", "", nullptr);
     if (!patcher)
         return nullptr;
     x->patcher = patcher;
     set_title(x);
-    object_attr_setlong(patcher, _sym_locked, 1);
-    object_attr_setlong(patcher, _sym_enablehscroll, 0);
-    object_attr_setlong(patcher, _sym_enablevscroll, 0);
     window_message(patcher, "flags", "nomenu");
     window_message(patcher, "exec", nullptr);
     object_attach_byptr_register(x, patcher, _sym_nobox);

@@ -71,6 +71,14 @@ KIV_EXPORT t_linklist *project_getopenprojects(void);
    bytes) when not null. Null when the folder cannot be made. */
 KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, long replace,
                                      char *chosen);
+/* Asks for a new project's name and place (the default projects folder to
+   start with; an empty name takes the chosen folder's own name), makes it
+   there and shows its window. Null when the dialog was cancelled or the
+   folder could not be made. */
+KIV_EXPORT object *project_newfrommenu(void);
+/* Frees the project and opens its document again, once the current event
+   is over; a project that had a window shows it again. */
+KIV_EXPORT void project_reload(object *project);
 /* A copy of the project's folder under a new name in the destination (0:
    the default projects folder) opened as a project with every search folder
    of the original; null when the name is taken or the copy fails. */

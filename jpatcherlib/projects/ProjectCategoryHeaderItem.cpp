@@ -91,3 +91,18 @@ void ProjectCategoryHeaderItem::filesDropped(const juce::StringArray &files, int
 {
     owner.modelTakesFiles(category, root ? -1 : insertIndex, composed(files), true);
 }
+
+// A header is no file: it cannot be dragged.
+juce::var ProjectCategoryHeaderItem::getDragSourceDescription() { return {}; }
+
+bool ProjectCategoryHeaderItem::isInterestedInDragSource(
+    const juce::DragAndDropTarget::SourceDetails &source)
+{
+    return owner.modelTakesDrag(category, root ? -1 : 0, source.description, false);
+}
+
+void ProjectCategoryHeaderItem::itemDropped(const juce::DragAndDropTarget::SourceDetails &source,
+                                            int insertIndex)
+{
+    owner.modelTakesDrag(category, root ? -1 : insertIndex, source.description, true);
+}

@@ -94,3 +94,15 @@ void ProjectItem::filesDropped(const juce::StringArray &files, int)
 {
     owner.modelTakesFiles(category, index, files, true);
 }
+
+juce::var ProjectItem::getDragSourceDescription() { return owner.dragDescription(category, index); }
+
+bool ProjectItem::isInterestedInDragSource(const juce::DragAndDropTarget::SourceDetails &source)
+{
+    return owner.modelTakesDrag(category, index, source.description, false);
+}
+
+void ProjectItem::itemDropped(const juce::DragAndDropTarget::SourceDetails &source, int)
+{
+    owner.modelTakesDrag(category, index, source.description, true);
+}

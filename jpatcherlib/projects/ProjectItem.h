@@ -24,6 +24,10 @@ public:
     juce::String getTooltip() override;
     bool isInterestedInFileDrag(const juce::StringArray &files) override;
     void filesDropped(const juce::StringArray &files, int insertIndex) override;
+    juce::var getDragSourceDescription() override;
+    bool isInterestedInDragSource(const juce::DragAndDropTarget::SourceDetails &source) override;
+    void itemDropped(const juce::DragAndDropTarget::SourceDetails &source,
+                     int insertIndex) override;
 
 private:
     ProjectViewComponent &owner;

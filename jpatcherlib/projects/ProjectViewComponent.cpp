@@ -3,6 +3,9 @@
 #include "jpatcherlib/projects/ProjectCategoryHeaderItem.h"
 #include "jpatcherlib/projects/ProjectItem.h"
 
+#include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
+#include "kiv/jdrag.h"
 #include "kiv/atom.h"
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
@@ -55,13 +58,19 @@ juce::Colour ProjectViewComponent::lookColour(const char *name, juce::Colour fal
     return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
 }
 
-void ProjectViewComponent::regenerateTree()
+bool ProjectViewComponent::cacheSelection()
 {
     symbol *category = nullptr;
     long index = 0;
-    const bool selected = getSelection(&category, &index);
+    const bool selected = model && getSelection(&category, &index);
     if (selected)
         object_method(model, S("regenerate_cacheselection"), category, (void *)(intptr_t)index);
+    return selected;
+}
+
+void ProjectViewComponent::regenerateTree(bool selectionCached)
+{
+    const bool selected = selectionCached || cacheSelection();
     root->clearSubItems();
     const long categories = ask(model, "getnumcategories");
     for (long c = 0; c < categories; c++) {
@@ -114,11 +123,50 @@ bool ProjectViewComponent::modelTakesFiles(symbol *category, long index,
     std::vector<atom> paths((size_t)files.size());
     for (int i = 0; i < files.size(); i++)
         atom_setsym(&paths[(size_t)i], gensym(files[i].toRawUTF8()));
+    // The selected row is remembered before the drop changes the rows.
+    const bool cached = drop && cacheSelection();
     const long answer = (long)(intptr_t)object_method(model, S(drop ? "dropfiles" : "candropfiles"),
                                                       category, (void *)(intptr_t)index,
                                                       (void *)(intptr_t)files.size(), paths.data());
-    if (drop && answer)
-        regenerateTree();
+    dropped(drop && answer, cached);
+    return answer != 0;
+}
+
+void ProjectViewComponent::dropped(bool changed, bool selectionCached)
+{
+    if (changed)
+        regenerateTree(selectionCached);
+    else if (selectionCached)
+        object_method(model, S("regenerate_restoreselection"));
+}
+
+juce::var ProjectViewComponent::dragDescription(symbol *category, long index)
+{
+    if (!model)
+        return {};
+    t_jdrag *drag = jdrag_new();
+    symbol *name = nullptr, *role = nullptr;
+    if (!drag || !object_method(model, S("getdragdescription"), category, (void *)(intptr_t)index,
+                                &name, &role))
+        return {};
+    object_attr_setsym(box, S("dragrole"), role ? role : _sym_nothing);
+    object_method(box, S("setname"), name ? name : _sym_nothing);
+    jdrag_addsource(drag, box);
+    return juce::String::fromUTF8(jdrag_tostring(drag));
+}
+
+bool ProjectViewComponent::modelTakesDrag(symbol *category, long index,
+                                          const juce::var &description, bool drop)
+{
+    // Only this process's own drag turns back into one.
+    t_jdrag *drag = model ? jdrag_fromstring(description.toString().toRawUTF8()) : nullptr;
+    if (!drag)
+        return false;
+    const bool cached = drop && cacheSelection();
+    const long answer =
+        (long)(intptr_t)object_method(model, S(drop ? "item_dragdrop" : "item_acceptsdrag"),
+                                      category, (void *)(intptr_t)index, drag);
+    dropped(drop && answer, cached);
     return answer != 0;
 }
 

@@ -9,7 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class ProjectViewComponent : public juce::Component
+class ProjectViewComponent : public juce::Component, public juce::DragAndDropContainer
 {
 public:
     // The row height of items in every project view (headers stay 24).
@@ -21,7 +21,7 @@ public:
 
     // Rebuilds every row from the model, keeping the selected item through
     // the model's cache and restore messages.
-    void regenerateTree();
+    void regenerateTree(bool selectionCached = false);
     // The first selected item's category and index; false when none is.
     bool getSelection(symbol **category, long *index) const;
     // Selects that item alone; nothing for a null category or index < 0.
@@ -38,6 +38,13 @@ public:
     // there (then rebuilds); header rows pass index 0, the root -1.
     bool modelTakesFiles(symbol *category, long index, const juce::StringArray &files, bool drop);
 
+    // A row dragged out: the drag's text when the model lets the row go (the
+    // box then carries the row's name and drag role), else empty.
+    juce::var dragDescription(symbol *category, long index);
+    // Asks the model whether it takes the dragged row at the row, or drops
+    // it there (then rebuilds); the root passes index -1.
+    bool modelTakesDrag(symbol *category, long index, const juce::var &description, bool drop);
+
     // Shows the model's menu for the row and sends back what is chosen.
     void showMenu(symbol *category, long index, bool header);
 
@@ -47,6 +54,12 @@ public:
     void resized() override;
 
 private:
+    // Asks the model to remember the selected row; false when none is.
+    bool cacheSelection();
+    // After a drop: the rows again when it changed them, the remembered
+    // selection given back either way.
+    void dropped(bool changed, bool selectionCached);
+
     object *box;
     object *model;
     juce::TreeView tree;

@@ -23,8 +23,11 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/eventcontext.h"
+#include "kiv/filedialog.h"
 #include "kiv/fileops.h"
+#include "kiv/jdrag.h"
 #include "kiv/jsonfile.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
@@ -86,6 +89,21 @@ long category_of(const std::string &kind)
             return i;
     }
     return -1;
+}
+
+bool category_takes_drag(long index, t_jdrag *drag)
+{
+    if (index < 0 || index >= kCategoryCount || !drag)
+        return false;
+    const Category &c = kCategories[index];
+    auto matches = [drag](const char *kind) { return jdrag_matchdragrole(drag, S(kind), 0) != 0; };
+    bool accepted = c.accepted.empty();
+    for (const char *k : c.accepted)
+        accepted = accepted || matches(k);
+    for (const char *k : c.excluded)
+        if (matches(k))
+            return false;
+    return accepted;
 }
 
 long category_named(const std::string &name)
@@ -411,17 +429,14 @@ long slot_add(t_project *p, symbol *path, long recursive, long index, long enabl
     return 0;
 }
 
-void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int depth)
+std::vector<short> subfolders(short folder)
 {
-    pathcache_fast_addfolder(cache, folder);
-    if (!recursive || depth > 32)
-        return;
+    std::vector<short> subs;
     t_folderstate *state = path_openfolder(folder);
     if (!state)
-        return;
+        return subs;
     char name[KIV_PATH_MAX];
     uint32_t type = 0;
-    std::vector<short> subs;
     while (path_foldernextfile(state, &type, name, 1))
         if (type == FOUR_CHAR_CODE('f', 'o', 'l', 'd') && name[0] != '.' && !skipped_folder(name)) {
             short sub = 0;
@@ -429,7 +444,15 @@ void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int dep
                 subs.push_back(sub);
         }
     path_closefolder(state);
-    for (short sub : subs)
+    return subs;
+}
+
+void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int depth)
+{
+    pathcache_fast_addfolder(cache, folder);
+    if (!recursive || depth > 32)
+        return;
+    for (short sub : subfolders(folder))
         cache_folder(cache, sub, true, depth + 1);
 }
 
@@ -542,6 +565,7 @@ void project_free_method(t_project *p)
         linklist_chuckobject(g_open_projects, p);
     if (p->state) {
         window_close(p);
+        searchwindow_free(p);
         filewatchers_free(p);
         for (auto &list : p->state->items)
             while (!list.empty())
@@ -677,6 +701,7 @@ kivclass *project_class()
     class_addmethod(c, as_method(msg_setfilewantsglobal), "setfilewantsglobal", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_savecoll), "savecoll", ATOM_CANT, 0);
     project_addmessages(c);
+    project_addslotmessages(c);
     class_register(_sym_nobox, c);
     g_project_class = c;
     return c;
@@ -781,7 +806,8 @@ KIV_EXPORT object *project_new(symbol *name, short folder, long flags)
         char docname[KIV_PATH_MAX];
         snprintf(docname, sizeof docname, "%s.kivproj", p->name->name);
         t_dictionary *d = nullptr;
-        if (own && dictionary_read(docname, own, &d) == 0 && d) {
+        // A new project has no document yet: that is no error to report.
+        if (own && path_exists(own, docname) && dictionary_read(docname, own, &d) == 0 && d) {
             project_deserialize(&p->ob, d);
             object_free(d);
             p->state->dirty = false;
@@ -1470,4 +1496,66 @@ KIV_EXPORT object *project_clone(object *project, symbol *newname, short destina
         path_deletefile(olddoc, copy);
     }
     return project_new(newname, copy, PROJECT_FLAG_NOAUTOOPEN | PROJECT_FLAG_NOSAVE);
+}
+
+// ---- New from the menu, reloading ----
+
+KIV_EXPORT object *project_newfrommenu(void)
+{
+    char name[KIV_PATH_MAX] = "New Project";
+    short folder = project_get_defaultpath(nullptr);
+    t_fourcc types[] = {FOUR_CHAR_CODE('f', 'o', 'l', 'd')};
+    t_fourcc type = types[0];
+    dialog_setkey(FOUR_CHAR_CODE('p', 's', 'p', 'j'));
+    if (folder)
+        saveasdialog_pathset(folder, 1);
+    if (saveasdialog_extended(name, &folder, &type, types, 1) != 0 || !folder)
+        return nullptr;
+    if (!name[0]) {
+        // The chosen folder itself names the project, made beside it.
+        short parent = 0;
+        if (path_getname(folder, name, &parent) != 0 || !parent || !name[0])
+            return nullptr;
+        folder = parent;
+    }
+    char chosen[KIV_PATH_MAX] = "";
+    object *project = project_newatpath(gensym(name), folder, 0, 1, chosen);
+    if (t_project *p = as_project(project))
+        window_show(p);
+    return project;
+}
+
+namespace {
+
+// The project is found again by its document and folder when the call
+// comes: it may have gone meanwhile.
+void reload_task(void *, symbol *doc, long argc, atom *argv)
+{
+    short folder = argc > 0 ? (short)atom_getlong(argv) : 0;
+    t_linklist *open = project_getopenprojects();
+    for (long i = 0, n = linklist_getsize(open); i < n; i++) {
+        t_project *p = (t_project *)linklist_getindex(open, i);
+        if (std::string(p->name->name) + ".kivproj" != doc->name ||
+            project_getprojectfolder(&p->ob) != folder)
+            continue;
+        bool shown = p->state->window != nullptr;
+        object_free(&p->ob);
+        if (t_project *q = as_project(project_load(doc->name, folder)); q && shown)
+            window_show(q);
+        return;
+    }
+}
+
+}  // namespace
+
+KIV_EXPORT void project_reload(object *project)
+{
+    t_project *p = as_project(project);
+    short folder = p ? project_getprojectfolder(project) : 0;
+    if (!folder)
+        return;
+    atom where;
+    atom_setlong(&where, folder);
+    std::string doc = std::string(p->name->name) + ".kivproj";
+    defer_low(nullptr, as_method(reload_task), gensym(doc.c_str()), 1, &where);
 }

@@ -7,6 +7,7 @@
 
 #include "kiv/defer.h"
 #include "kiv/filewatcher.h"
+#include "kiv/jdrag.h"
 #include "kiv/object.h"
 #include "kiv/pathcache.h"
 #include "kiv/symbol.h"
@@ -79,10 +80,16 @@ struct State {
     t_filewatcher *watchers[kFolderWatcherCount] = {};
     object *window = nullptr;         // the project window's patcher, heard
     object *devicepatcher = nullptr;  // a device's patcher, which owns the project
-    object *view = nullptr;           // its "projectview" box
+    object *view = nullptr;           // its "projectview" box's object
+    object *viewbox = nullptr;        // that box
+    object *divider = nullptr;        // the line above the details box
+    object *details = nullptr;        // the details box ("markup")
+    object *firstview = nullptr;      // the window's first view, heard for its size
     std::string selected;             // the item the view's rebuild keeps selected
     std::string pathname_answer;      // "getitempathname"'s text, valid until the next call
     t_qelem *refresh = nullptr;       // sends the view "refresh" on the main thread's queue
+    object *searchwindow = nullptr;   // the search-folder window's owner object, heard
+    bool searchedits = false;         // search folders edited there since the cache was built
 };
 
 struct t_project {
@@ -98,10 +105,28 @@ t_project *as_project(object *x);
 const char *category_name(long index);
 long category_of(const std::string &kind);
 long category_named(const std::string &name);
+// True when the category takes what is dragged: its role is one of the
+// category's kinds (any for a category without a list) and none it excludes.
+bool category_takes_drag(long index, t_jdrag *drag);
+// A new item, located at once (missing when not found); added to its
+// category's list after the index (-1: at the end), 0, or -1 for a kind no
+// category takes.
+Item *make_item(t_project *p, const std::string &name, const char *kind, bool explicit_, bool local,
+                bool toplevel, short folder);
+long add_item(t_project *p, Item *item, long index);
+// Takes the item out of its list and frees it, telling the clients first.
+void free_item(t_project *p, Item *item);
 std::string lowered(const std::string &s);
 bool skipped_folder(const char *name);
+// The folder's subfolders, in its order, without hidden and skipped ones.
+std::vector<short> subfolders(short folder);
 Item *find_item(t_project *p, const std::string &name);
 long locate_item(t_project *p, Item *item, char *name, short *folder, bool *local);
+// The system's search without the project.
+long global_locate(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count,
+                   long flags);
+// The file types of a kind (none for "file", which takes any).
+void typelist_of(const std::string &kind, std::vector<t_fourcc> &types);
 void rebuild_cache(t_project *p);
 void update_locations(t_project *p);
 void touched(t_project *p);
@@ -125,13 +150,34 @@ void item_unwatch(Item *item);
 void window_show(t_project *p);
 void window_forget(t_project *p, object *sender);
 void window_close(t_project *p);
+// The tree fills the window, less the details pane when it is shown.
+void window_layout(t_project *p);
+// True when the notice came from the window's view (a new size is laid out).
+bool window_resized(t_project *p, void *sender, symbol *msg, void *data);
+// The details pane shows the item, or the category's name without an item.
+void project_setdetails(t_project *p, long category, Item *item);
 
 // Adds the device patcher's own item (embedded, top-level, explicit).
 void embed_item(t_project *p, object *patcher);
+
+// Adds a search folder (Slot) at the index (-1: at the end); the project
+// folder always goes first. 0, or -1 when the path names no folder.
+long slot_add(t_project *p, symbol *path, long recursive, long index, long enabled, symbol *label);
+
+// The search-folder window: shown (made on first need), its close heard
+// (true when the sender was it), freed with the project.
+void searchwindow_show(t_project *p);
+bool searchwindow_closed(t_project *p, void *sender, symbol *msg);
+void searchwindow_free(t_project *p);
+void project_addslotmessages(kivclass *c);
 
 // Adds the watchers' message, the commands and the window's protocol.
 void project_addmessages(kivclass *c);
 
 }  // namespace kivproject
+
+// Copies a file into the category's folder over a copy of that name there.
+long project_replacelocalfile(object *project, const char *category, const char *name, short source,
+                              short *out);
 
 #endif

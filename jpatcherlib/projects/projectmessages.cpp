@@ -11,11 +11,14 @@
 #include "jpatcherlib/projects/commandtable.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
+#include "kiv/eventcontext.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/filedialog.h"
 #include "kiv/filetypes.h"
 #include "kiv/fileops.h"
@@ -34,6 +37,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace kivproject {
@@ -194,6 +198,19 @@ long do_showitemdetails(t_project *p, symbol *, long, atom *, atom *)
 {
     p->state->detailsvisible = !p->state->detailsvisible;
     touched(p);
+    window_layout(p);
+    return 0;
+}
+
+long do_projectsearchpaths(t_project *p, symbol *, long, atom *, atom *)
+{
+    searchwindow_show(p);
+    return 0;
+}
+
+long do_reloadproject(t_project *p, symbol *, long, atom *, atom *)
+{
+    project_reload(&p->ob);
     return 0;
 }
 
@@ -206,6 +223,8 @@ const Command kCommands[] = {
     {"addnewfile", as_method(do_addnewfile), as_method(always)},
     {"addexistingfile", as_method(do_addexistingfile), as_method(always)},
     {"showitemdetails", as_method(do_showitemdetails), as_method(always)},
+    {"projectsearchpaths", as_method(do_projectsearchpaths), as_method(always)},
+    {"reloadproject", as_method(do_reloadproject), as_method(has_folder)},
 };
 
 long msg_updatecommand(t_project *p, symbol *command, long *handled)
@@ -265,12 +284,36 @@ void msg_categoryitemdoubleclicked(t_project *p, symbol *category, long index)
             object_method(doc, _sym_vis);
 }
 
-void msg_categoryitemselected(t_project *p, symbol *, long)
+void msg_categoryitemselected(t_project *p, symbol *category, long index)
 {
     if (p->state->selected.empty())
         for (auto &list : p->state->items)
             for (auto &it : list)
                 it->marked = false;
+    project_setdetails(p, category ? category_named(category->name) : -1,
+                       item_at(p, category, index));
+}
+
+void msg_headeritemselected(t_project *p, symbol *category)
+{
+    project_setdetails(p, category ? category_named(category->name) : -1, nullptr);
+}
+
+// The details pane's link: "show parent(s)" marks every parent of the
+// selected item.
+void msg_linkaction(t_project *p, long argc, atom *argv)
+{
+    if (argc < 1 || atom_getsym(argv) != S("showparents") || !p->state->view)
+        return;
+    symbol *category = nullptr;
+    long index = -1;
+    object_method(p->state->view, S("getselection"), &category, &index);
+    Item *item = item_at(p, category, index);
+    if (!item)
+        return;
+    for (Item *parent : item->parents)
+        parent->marked = true;
+    request_refresh(p);
 }
 
 const char *msg_getitempathname(t_project *p, symbol *category, long index)
@@ -356,6 +399,74 @@ long msg_dropfiles(t_project *p, symbol *category, long index, long count, atom 
     return added;
 }
 
+// The category the drag goes to: the one named, or the first that takes it.
+long drag_category(symbol *category, t_jdrag *drag)
+{
+    if (category)
+        return category_named(category->name);
+    for (long c = 0; c < kCategoryCount; c++)
+        if (category_takes_drag(c, drag))
+            return c;
+    return -1;
+}
+
+long msg_item_acceptsdrag(t_project *, symbol *category, long, t_jdrag *drag)
+{
+    return category_takes_drag(drag_category(category, drag), drag) ? 1 : 0;
+}
+
+// A row dropped: one of this project's own rows moves to the drop place;
+// a row from elsewhere becomes an explicit item of the dragged name and
+// role, after the row it was dropped on.
+long msg_item_dragdrop(t_project *p, symbol *category, long index, t_jdrag *drag)
+{
+    long c = drag_category(category, drag);
+    object *source = jdrag_getobject(drag, 0);
+    if (!category_takes_drag(c, drag) || !source)
+        return 0;
+    symbol *name = jdrag_getitemsymbol(drag, 0);
+    if (!name || !name->name[0])
+        return 0;
+    bool own = p->state->view && source == p->state->view;
+    if (!category)
+        index = -1;
+    auto &list = p->state->items[c];
+    std::string lname = lowered(name->name);
+    long found = -1;
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i]->lname == lname)
+            found = (long)i;
+    if (own && found >= 0) {
+        std::unique_ptr<Item> moved = std::move(list[(size_t)found]);
+        list.erase(list.begin() + found);
+        // The places after it moved up by one.
+        if (index > found)
+            index--;
+        long at = index < 0 || index >= (long)list.size() ? (long)list.size() : index + 1;
+        list.insert(list.begin() + at, std::move(moved));
+    } else {
+        // An item of that name dragged in from elsewhere takes the place of
+        // this project's one.
+        if (found >= 0) {
+            free_item(p, list[(size_t)found].get());
+            if (index > found)
+                index--;
+        }
+        symbol *role = object_attr_getsym(source, S("dragrole"));
+        std::string kind = role && role->name[0] ? role->name : "file";
+        bool toplevel = c == 0 && list.empty();
+        Item *item = make_item(p, name->name, kind.c_str(), true, true, toplevel, 0);
+        if (add_item(p, item, index) != 0) {
+            delete item;
+            return 0;
+        }
+        gather_dependencies(p, item);
+    }
+    touched(p);
+    request_refresh(p);
+    return 1;
+}
+
 void msg_deleteitem(t_project *p, symbol *category, long index)
 {
     if (Item *item = item_at(p, category, index))
@@ -376,6 +487,168 @@ long msg_getdragdescription(t_project *p, symbol *category, long index, symbol *
     return 1;
 }
 
+// Where else an item's file is found: by the search without the project,
+// by the project's own search folders, and whether that copy lies inside
+// the project folder.
+struct Versions {
+    bool global = false, project = false, inside = false;
+};
+
+bool inside_folder(short root, short folder)
+{
+    char rootname[KIV_PATH_MAX] = "", name[KIV_PATH_MAX] = "";
+    if (!root || path_topathname(root, "", rootname) != 0 || path_topathname(folder, "", name) != 0)
+        return false;
+    size_t n = std::strlen(rootname);
+    while (n > 1 && rootname[n - 1] == '/')
+        rootname[--n] = 0;
+    return std::strncmp(rootname, name, n) == 0 && (name[n] == 0 || name[n] == '/');
+}
+
+Versions versions_of(t_project *p, Item *item)
+{
+    Versions v;
+    std::vector<t_fourcc> types;
+    typelist_of(item->kind, types);
+    char name[KIV_PATH_MAX];
+    short folder = 0;
+    t_fourcc type = 0;
+    std::snprintf(name, sizeof name, "%s", item->name.c_str());
+    v.global = global_locate(name, &folder, &type, types.data(), (long)types.size(), 0) == 0;
+    std::snprintf(name, sizeof name, "%s", item->name.c_str());
+    folder = 0;
+    if (p->state->cache &&
+        pathcache_fast_locatefile_noentry(p->state->cache, name, &folder, &type, types.data(),
+                                          (long)types.size()) == 0) {
+        v.project = true;
+        v.inside = inside_folder(p->folder, folder);
+    }
+    return v;
+}
+
+// After the item's file changed place: its clients hear of it, its watcher
+// follows the file, the view shows it.
+void relocated(t_project *p, Item *item)
+{
+    touched(p);
+    notify_item(p, S("modified"), item);
+    item_unwatch(item);
+    item_watch(p, item);
+}
+
+// Copies the item's file into its category's folder (replacing a copy
+// there when asked) and makes the item local. 0, or -1 when the file was
+// not found or could not be copied.
+long make_local(t_project *p, Item *item, bool replace)
+{
+    char name[KIV_PATH_MAX];
+    short folder = 0;
+    bool local = item->local;
+    // A global item's copy is the one the search without the project finds.
+    std::vector<t_fourcc> types;
+    typelist_of(item->kind, types);
+    t_fourcc type = 0;
+    std::snprintf(name, sizeof name, "%s", item->name.c_str());
+    if (item->local ? locate_item(p, item, name, &folder, &local) != 0
+                    : global_locate(name, &folder, &type, types.data(), (long)types.size(), 0) != 0)
+        return -1;
+    long c = category_of(item->kind);
+    const char *category = category_name(c < 0 ? kCategoryCount - 1 : c);
+    long r = replace ? project_replacelocalfile(&p->ob, category, name, folder, nullptr)
+                     : project_copylocalfile(&p->ob, category, name, folder, nullptr);
+    if (r != 0) {
+        object_error(&p->ob, "could not copy %s into the project", name);
+        return -1;
+    }
+    item->local = true;
+    item->folder = 0;
+    item->changed = false;
+    return 0;
+}
+
+// Switches between the item's local and global version; a global item
+// without a copy in the project gets one.
+void switch_version(t_project *p, Item *item)
+{
+    bool wanted = !item->local;
+    if (wanted) {
+        Versions v = versions_of(p, item);
+        if (!v.project && make_local(p, item, false) != 0)
+            return;
+    }
+    item->local = wanted;
+    item->folder = 0;
+    item->changed = false;
+    relocated(p, item);
+}
+
+// The backup's name: ".bak" before the extension, or after a name without
+// one.
+std::string backup_name(const std::string &name)
+{
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return name + ".bak";
+    return name.substr(0, dot) + ".bak" + name.substr(dot);
+}
+
+// Rewrites a patcher item in the current format: a backup of the file is
+// kept next to it, the patcher is read inside the project and saved as
+// ".kivpat" (or ".kivhelp" for help files), the item takes the new name,
+// and its dependencies are gathered again.
+void update_dependencies(t_project *p, Item *item)
+{
+    char name[KIV_PATH_MAX];
+    short folder = 0;
+    bool local = item->local;
+    if (locate_item(p, item, name, &folder, &local) != 0) {
+        object_error(&p->ob, "unable to locate %s", item->name.c_str());
+        return;
+    }
+    std::string old = name;
+    std::string backup = backup_name(old);
+    char native[KIV_PATH_MAX] = "";
+    if (path_tonativefolder(folder, native, sizeof native) != 0)
+        return;
+    std::filesystem::path from = std::filesystem::path(native) / old;
+    std::filesystem::path to = std::filesystem::path(native) / backup;
+    std::error_code ec;
+    item_unwatch(item);
+    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
+                                    ec)) {
+        object_error(&p->ob, "could not back up %s", old.c_str());
+        item_watch(p, item);
+        return;
+    }
+    size_t dot = old.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? old : old.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : old.substr(dot);
+    bool help = ext.find(".help") != std::string::npos || ext.find(".kivhelp") != std::string::npos;
+    std::string renamed = stem + (help ? ".kivhelp" : ".kivpat");
+    t_eventcontext *context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, 0, &p->ob);
+    object *patcher = jpatcher_load(old.c_str(), folder, 0, nullptr);
+    long saved = patcher ? jpatcher_saveto(patcher, nullptr, renamed.c_str(), folder, 0) : -1;
+    if (patcher)
+        object_free(patcher);
+    if (context)
+        eventcontext_end();
+    if (saved != 0) {
+        object_error(&p->ob, "could not update %s", old.c_str());
+        item_watch(p, item);
+        return;
+    }
+    if (renamed != item->name) {
+        p->state->byname.erase(item->lname);
+        item->name = renamed;
+        item->lname = lowered(renamed);
+        item->kind = help ? "helpfile" : "patcher";
+        p->state->byname[item->lname] = item;
+    }
+    rebuild_cache(p);
+    gather_dependencies(p, item);
+    relocated(p, item);
+}
+
 // The item menu: entries starting with "(" are shown disabled, "-" is a
 // separator. The list is owned by the caller (sysmem_freeptr).
 long msg_getcontextualmenu(t_project *p, symbol *category, long index, long *count, symbol ***items)
@@ -393,6 +666,22 @@ long msg_getcontextualmenu(t_project *p, symbol *category, long index, long *cou
                    patcher && item->explicit_
                        ? (item->toplevel ? "Don't Open on Project Load" : "Open on Project Load")
                        : "(Open on Project Load"};
+        Versions v = versions_of(p, item);
+        if (item->local) {
+            entries.push_back(v.global ? "Use Global Version" : "(Use Global Version");
+            entries.push_back(item->missing || v.inside ? "(Overwrite Project-Local Version"
+                                                        : "Create Project-Local Version");
+        } else if (!v.project) {
+            entries.push_back("Create Project-Local Version");
+            entries.push_back("(Overwrite Project-Local Version");
+        } else if (v.inside) {
+            entries.push_back("Use Project-Local Version");
+            entries.push_back("Overwrite Project-Local Version");
+        } else {
+            entries.push_back("Use Project-Searchpath Version");
+            entries.push_back("Create Project-Local Version");
+        }
+        entries.push_back(patcher ? "Update Dependencies" : "(Update Dependencies");
     }
     *count = (long)entries.size();
     *items = (symbol **)sysmem_newptr((long)(sizeof(symbol *) * entries.size()));
@@ -432,6 +721,13 @@ void msg_contextualmenuresult(t_project *p, symbol *category, long index, long c
         item->toplevel = !item->toplevel;
         touched(p);
         request_refresh(p);
+    } else if (choice == 5 && p->folder && !item->missing) {
+        switch_version(p, item);
+    } else if (choice == 6 && p->folder && !item->missing) {
+        if (make_local(p, item, true) == 0)
+            relocated(p, item);
+    } else if (choice == 7 && item->kind == "patcher" && p->folder && !item->missing) {
+        update_dependencies(p, item);
     }
 }
 
@@ -458,8 +754,10 @@ void msg_update(t_project *p) { request_refresh(p); }
 
 void msg_unvis(t_project *p) { window_close(p); }
 
-long msg_notify(t_project *p, symbol *, symbol *msg, void *sender, void *)
+long msg_notify(t_project *p, symbol *, symbol *msg, void *sender, void *data)
 {
+    if (searchwindow_closed(p, sender, msg) || window_resized(p, sender, msg, data))
+        return 0;
     if (msg == _sym_free)
         window_forget(p, (object *)sender);
     return 0;
@@ -481,7 +779,8 @@ const class_methodentry kMessages[] = {
     {"getcategoryheadername", as_method(msg_getcategoryheadername), ATOM_CANT},
     {"categoryitemclicked", as_method(msg_noop), ATOM_CANT},
     {"headeritemclicked", as_method(msg_noop), ATOM_CANT},
-    {"headeritemselected", as_method(msg_noop), ATOM_CANT},
+    {"headeritemselected", as_method(msg_headeritemselected), ATOM_CANT},
+    {"linkaction", as_method(msg_linkaction), ATOM_CANT},
     {"categoryitemdoubleclicked", as_method(msg_categoryitemdoubleclicked), ATOM_CANT},
     {"categoryitemselected", as_method(msg_categoryitemselected), ATOM_CANT},
     {"getitempathname", as_method(msg_getitempathname), ATOM_CANT},
@@ -490,6 +789,8 @@ const class_methodentry kMessages[] = {
     {"candropfiles", as_method(msg_candropfiles), ATOM_CANT},
     {"dropfiles", as_method(msg_dropfiles), ATOM_CANT},
     {"deleteitem", as_method(msg_deleteitem), ATOM_CANT},
+    {"item_acceptsdrag", as_method(msg_item_acceptsdrag), ATOM_CANT},
+    {"item_dragdrop", as_method(msg_item_dragdrop), ATOM_CANT},
     {"getdragdescription", as_method(msg_getdragdescription), ATOM_CANT},
     {"getcontextualmenu", as_method(msg_getcontextualmenu), ATOM_CANT},
     {"contextualmenuresult", as_method(msg_contextualmenuresult), ATOM_CANT},
@@ -499,6 +800,51 @@ const class_methodentry kMessages[] = {
 };
 
 }  // namespace
+
+void project_setdetails(t_project *p, long category, Item *item)
+{
+    object *box = p->state->details ? jbox_get_object(p->state->details) : nullptr;
+    if (!box)
+        return;
+    object_method_typed(box, S("set"), 0, nullptr, nullptr);
+    // Names and paths are the user's: escaped before they go into the tags.
+    auto escaped = [box](const std::string &text) {
+        char *out = nullptr;
+        object_method(box, S("escapedtext"), text.c_str(), &out);
+        std::string e = out ? out : text;
+        if (out)
+            sysmem_freeptr(out);
+        return e;
+    };
+    std::string text;
+    if (item) {
+        text = "<b>" + escaped(item->name) + "</b><br />";
+        text += "Kind: <i>" + escaped(item->kind) + "</i><br />";
+        char name[KIV_PATH_MAX];
+        short folder = 0;
+        bool local = item->local;
+        if (item->missing || locate_item(p, item, name, &folder, &local) != 0) {
+            text += "Path: <i><b>missing</b></i><br />";
+        } else {
+            char full[KIV_PATH_MAX] = "";
+            path_topathname(folder, name, full);
+            text += "Path: <i>" + escaped(full) + "</i> (" + (local ? "project-local" : "global") +
+                    ")" +
+                    (item->changed ? (local ? " [expected global]" : " [expected project-local]")
+                                   : "") +
+                    "<br />";
+        }
+        if (!item->parents.empty())
+            text += std::string("<i>") + (item->explicit_ ? "Explicit" : "Implicit") +
+                    "</i> dependency [<showparents>show parent(s)</showparents>]<br />";
+        if (item->kind == "patcher")
+            text += std::string("Is") + (item->toplevel ? "" : " <i>not</i>") +
+                    " opened on project load<br />";
+    } else if (category >= 0 && category < kCategoryCount) {
+        text = escaped(category_name(category));
+    }
+    object_method(box, S("prepend2"), text.c_str());
+}
 
 void request_refresh(t_project *p)
 {

@@ -105,7 +105,13 @@ void pv_refresh(t_projectview *x)
     jbox_redraw(&x->box);
 }
 
-symbol *pv_getname(t_projectview *x) { return x->name; }
+// Answered and written out: a drag asks its source for the name that way.
+symbol *pv_getname(t_projectview *x, symbol **out)
+{
+    if (out)
+        *out = x->name;
+    return x->name;
+}
 void pv_setname(t_projectview *x, symbol *name) { x->name = name ? name : _sym_nothing; }
 
 void pv_getselection(t_projectview *x, symbol **category, long *index)

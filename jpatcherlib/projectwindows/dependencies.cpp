@@ -9,6 +9,7 @@
 
 #include "kiv/dependencyviewer.h"
 
+#include "jpatcherlib/projects/toolwindow.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/callcast.h"
@@ -436,27 +437,14 @@ t_dependencies *controller_new(object *owner)
         x->showobjects = prefs->showobjects;
         x->showfoldercontents = prefs->showfoldercontents;
     }
-    t_dictionary *d = dictionary_sprintf(
-        "@defrect %.6f %.6f %.6f %.6f @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
-        "@toolbarid dependencieswindow",
-        rect[0], rect[1], rect[2], rect[3], 1., 1., 1., 1.);
-    x->window = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    char title[1024];
+    std::snprintf(title, sizeof title, gensym_tr("%s Dependencies")->name, owner_name(owner)->name);
+    const double background[4] = {1., 1., 1., 1.};
+    x->window = toolwindow_newpatcher(rect, background, "dependencieswindow", title, &x->ob);
     if (!x->window) {
         object_free(x);
         return nullptr;
     }
-    // The title goes through the attribute, so a name with quotes or "@"
-    // stays whole.
-    char title[1024];
-    std::snprintf(title, sizeof title, gensym_tr("%s Dependencies")->name, owner_name(owner)->name);
-    object_attr_setsym(x->window, _sym_title, gensym(title));
-    object_attr_setlong(x->window, _sym_locked, 1);
-    object_attr_setlong(x->window, _sym_enablehscroll, 0);
-    object_attr_setlong(x->window, _sym_enablevscroll, 0);
-    object_attr_setlong(x->window, S("noedit"), 1);
-    object_attach_byptr_register(x, x->window, _sym_nobox);
     object *box = newobject_sprintf(x->window,
                                     "@kivclass dpviewer @patching_rect %.6f %.6f %.6f %.6f "
                                     "@fontname Arial \t\t@fontsize 14. @rowheight 22.",

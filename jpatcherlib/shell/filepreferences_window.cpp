@@ -610,6 +610,8 @@ void filepreferences_initclass(void)
     class_obexoffset_set(c, (long)offsetof(t_filepreferences, obex));
     class_addmethod(c, as_method(filepreferences_notify), "notify", ATOM_CANT, 0);
     class_addmethod(c, as_method(filepreferences_updatecommand), "updatecommand", ATOM_CANT, 0);
+    // An owner (a project) shows its window by message.
+    class_addmethod(c, as_method(filepreferences_doshow), "vis", 0);
     class_addcommand(c, as_method(addpath), as_method(always), nullptr, "addpath");
     class_addcommand(c, as_method(removepath), as_method(removable), nullptr, "removepath");
     class_addcommand(c, as_method(listpaths), as_method(always), nullptr, "listpaths");

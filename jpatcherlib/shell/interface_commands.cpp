@@ -10,6 +10,7 @@
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
+#include "kiv/project.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 
 #include "kiv/atom.h"
@@ -206,6 +207,14 @@ void *kiv_ignored(object *, symbol *, long, atom *) { return nullptr; }
 void *kiv_preferences(object *kiv, symbol *, long, atom *)
 {
     singleinspector_new(kiv);
+    return nullptr;
+}
+
+// File > New Project...: the dialog asks where; the new project's window
+// opens.
+void *kiv_newproject(object *, symbol *, long, atom *)
+{
+    project_newfrommenu();
     return nullptr;
 }
 
@@ -432,6 +441,7 @@ KIV_EXPORT void interface_init(void)
     const Handler handlers[] = {
         {"newpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
         {"newjpatcher", as_method(kiv_newpatcher), ATOM_GIMME},
+        {"newproj", as_method(kiv_newproject), ATOM_GIMME},
         {"about", as_method(kiv_about), ATOM_GIMME},
         {"runtime_newtext", as_method(kiv_newtext), ATOM_GIMME},
         {"newtext", as_method(kiv_newtext), ATOM_GIMME},
@@ -458,7 +468,6 @@ KIV_EXPORT void interface_init(void)
         {"examplebyname", as_method(kiv_examplebyname), ATOM_GIMME},
         // Carried out by the commands of the interface definition; the
         // receiver only has to understand them.
-        {"newproj", as_method(kiv_ignored), ATOM_GIMME},
         {"newtimeline", as_method(kiv_ignored), ATOM_GIMME},
         {"template", as_method(kiv_ignored), ATOM_GIMME},
         {"templatebyname", as_method(kiv_ignored), ATOM_GIMME},

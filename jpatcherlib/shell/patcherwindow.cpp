@@ -117,7 +117,8 @@ void view_command(t_patcherwindow *x, symbol *s, long, atom *)
 
 // A project window's view is owned by its project: the File menu's
 // project commands go there, and are disabled in every other window.
-const char *const kProjectCommands[] = {"showprojectfolder", "consolidate", "snapshot"};
+const char *const kProjectCommands[] = {"showprojectfolder", "consolidate",        "snapshot",
+                                        "showitemdetails",   "projectsearchpaths", "reloadproject"};
 
 object *project_owner(t_patcherwindow *x)
 {

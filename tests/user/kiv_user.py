@@ -892,7 +892,9 @@ def reference_sidebar(s, quit_patcher):
 def project_window(s, quit_patcher):
     """A project document opened as a user opens one shows the project
     window: a header per category that has items and a row per item (the
-    missing one in the error colour, the implicit one faded). In a patcher,
+    missing one in the error colour, the implicit one faded). A row's menu
+    changes the item, a dragged row moves, and File > New Project... makes a
+    project where the chooser says and opens its window. In a patcher,
     File > Show Dependencies (ctrl+shift+d) lists what the patcher needs:
     the abstraction its box names."""
     song = os.path.join(s.folder, "Song")
@@ -932,6 +934,80 @@ def project_window(s, quit_patcher):
         return dark_count(screen, x + 10, y + 40, 370, 190) < 370 * 190 - 400
     wait_for("the project window's rows to be drawn", rows_drawn)
     s.screenshot("project-window")
+
+    # Rows of 24 points from the window's top: Patchers, main, helper, Media,
+    # kick, gone, Data, notes.
+    def row(i):
+        return x + 120, y + 11 + 24 * i
+
+    document = os.path.join(song, "Song.kivproj")
+
+    def contents():
+        try:
+            with open(document) as f:
+                return json.load(f).get("contents", {})
+        except (OSError, ValueError):
+            return {}
+
+    # The item menu of main.kivpat: its fifth entry stops it opening with
+    # the project, which the document keeps.
+    s.activate(project)
+    s.x("xdotool", "mousemove", "--sync", str(row(1)[0]), str(row(1)[1]), "click", "3",
+        check=True)
+    time.sleep(1.0)
+    s.screenshot("project-item-menu")
+    # The menu opens at the mouse: Open, Reveal in Finder, a separator,
+    # Remove From Project, then the entry wanted, about 81 points down.
+    s.click(row(1)[0] + 60, row(1)[1] + 81)
+    wait_for("main.kivpat no longer opened with the project",
+             lambda: "toplevel" not in contents().get("patchers", {}).get("main.kivpat",
+                                                                           {"toplevel": 1}))
+
+    # kick.wav dragged onto gone.wav moves below it. The row is let go only
+    # once the program shows it being dragged (its drag image, a window of
+    # its own), however busy the machine is.
+    (x0, y0), (x1, y1) = row(4), row(5)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1", check=True)
+    for step in range(1, 5):
+        s.x("xdotool", "mousemove", "--sync", str(x0 + 4 * step), str(y0 + 2 * step), check=True)
+    wait_for("the row's drag image",
+             lambda: any(w not in shown for w in s.windows()))
+    for step in range(1, 9):
+        s.x("xdotool", "mousemove", "--sync", str(x0 + 16 + (x1 - x0 - 16) * step // 8),
+            str(y0 + 8 + (y1 - y0 - 8) * step // 8), check=True)
+    s.x("xdotool", "mouseup", "1", check=True)
+    wait_for("kick.wav moved below gone.wav",
+             lambda: list(contents().get("media", {})) == ["gone.wav", "kick.wav"])
+    time.sleep(0.5)
+    s.screenshot("project-row-dragged")
+
+    # File > Show Item Details (the menu's fifteenth entry, about 300
+    # points below the menu bar): the selected row's details below the tree,
+    # which gives up 120 points of its height.
+    s.click(x + 69, y - 13)
+    time.sleep(1.0)
+    s.screenshot("project-file-menu")
+    s.click(x + 117, y + 287)
+    wait_for("the details pane drawn below the tree",
+             lambda: dark_count(s.screen(), x + 10, y + 230, 370, 60) < 370 * 60 - 200)
+    time.sleep(0.5)
+    s.screenshot("project-details")
+
+    # File > New Project... (shift+ctrl+n): the save chooser names the
+    # project; its folder is made and its window opens.
+    before = s.windows()
+    s.key("ctrl+shift+n")
+    chooser = s.new_window(before, None)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(os.path.join(s.folder, "Tune"))
+    s.key("Return")
+    s.new_window(before, "Tune.kivproj")
+    wait_for("the new project's folder",
+             lambda: os.path.isdir(os.path.join(s.folder, "Tune")))
+    time.sleep(0.5)
+    s.screenshot("new-project")
 
     patcher = s.window("deps.kivpat")
     s.activate(patcher)

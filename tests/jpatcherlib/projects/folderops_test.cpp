@@ -8,6 +8,9 @@
 #include "kiv/class.h"
 #include "kiv/defer.h"
 #include "kiv/filetypes.h"
+#include "kiv/jdialog.h"
+#include "kiv/jdrag.h"
+#include "kiv/linklist.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
@@ -212,6 +215,10 @@ std::vector<std::pair<std::string, std::string>> g_heard;
 
 long client_notify(Client *, symbol *, symbol *msg, void *, void *data)
 {
+    if (msg == gensym("free")) {
+        g_heard.emplace_back("free", "");
+        return 0;
+    }
     auto *where = (t_project_itemlocation *)data;
     if (msg == gensym("add") || msg == gensym("delete") || msg == gensym("modified"))
         g_heard.emplace_back(msg->name, fs::path(where->name).filename().string());
@@ -281,10 +288,15 @@ TEST_F(ProjectFolder, TheWindowReadsCategoriesItemsAndMenus)
               PROJECT_ITEM_TOPLEVEL | PROJECT_ITEM_EXPLICIT);
     EXPECT_FALSE(object_method(project, gensym("getitemincategory"), gensym("media"), (void *)5,
                                name, kind, &flags));
-    EXPECT_EQ(menu_of(project, "patchers", 0),
-              (std::vector<std::string>{"Open", "Reveal in Finder", "-", "Remove From Project",
-                                        "Don't Open on Project Load"}));
+    // A local patcher no other search finds: its local copy can be neither
+    // left nor made again.
+    EXPECT_EQ(
+        menu_of(project, "patchers", 0),
+        (std::vector<std::string>{"Open", "Reveal in Finder", "-", "Remove From Project",
+                                  "Don't Open on Project Load", "(Use Global Version",
+                                  "(Overwrite Project-Local Version", "Update Dependencies"}));
     EXPECT_EQ(menu_of(project, "media", 0)[4], "(Open on Project Load");
+    EXPECT_EQ(menu_of(project, "media", 0)[7], "(Update Dependencies");
 
     // A file that goes away leaves a missing item with the disabled menu.
     fs::remove(tree.root / "Song/media/kick.wav");
@@ -293,6 +305,231 @@ TEST_F(ProjectFolder, TheWindowReadsCategoriesItemsAndMenus)
               (std::vector<std::string>{"(Open", "(Reveal in Finder", "-", "Remove From Project"}));
     object_method(project, gensym("deleteitem"), gensym("media"), (void *)0);
     EXPECT_EQ((long)object_method(project, gensym("getnumitemsforcategory"), gensym("media")), 0);
+}
+
+// ---- Versions, rewriting and search folders chosen from the window ----
+
+void choose(object *p, const char *category, long index, long choice)
+{
+    object_method(p, gensym("contextualmenuresult"), gensym(category), (void *)index,
+                  (void *)choice);
+}
+
+long flags_of(object *p, const char *category, long index)
+{
+    char name[KIV_PATH_MAX], kind[256];
+    long flags = 0;
+    object_method(p, gensym("getitemincategory"), gensym(category), (void *)index, name, kind,
+                  &flags);
+    return flags;
+}
+
+TEST_F(ProjectFolder, AGlobalFileGetsAProjectCopyAndGoesBackToTheGlobalOne)
+{
+    tree.file("Library/kick.wav", "RIFF-global");
+    std::string library = (tree.root / "Library").string();
+    path_addnamed(PATH_LIST_SEARCH, library.c_str(), 0, 0);
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ(project_add_file(project, "kick.wav", tree.id("Library"), -1, nullptr), 1);
+    ASSERT_EQ(flags_of(project, "media", 0) & PROJECT_ITEM_LOCAL, 0);
+    std::vector<std::string> menu = menu_of(project, "media", 0);
+    ASSERT_EQ(menu.size(), 8u);
+    EXPECT_EQ(menu[5], "Create Project-Local Version");
+    EXPECT_EQ(menu[6], "(Overwrite Project-Local Version");
+
+    object *client = make_client();
+    object_attach_byptr_register(client, project, gensym("nobox"));
+    g_heard.clear();
+    choose(project, "media", 0, 5);
+    EXPECT_EQ(text("Song/media/kick.wav"), "RIFF-global");
+    EXPECT_NE(flags_of(project, "media", 0) & PROJECT_ITEM_LOCAL, 0);
+    using Heard = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(g_heard, (Heard{{"modified", "kick.wav"}}));
+    menu = menu_of(project, "media", 0);
+    EXPECT_EQ(menu[5], "Use Global Version");
+    EXPECT_EQ(menu[6], "(Overwrite Project-Local Version");
+
+    // Back to the global file: the project's copy is kept, the lookup
+    // finds the library's again.
+    choose(project, "media", 0, 5);
+    EXPECT_EQ(flags_of(project, "media", 0) & PROJECT_ITEM_LOCAL, 0);
+    EXPECT_TRUE(exists("Song/media/kick.wav"));
+    char name[KIV_PATH_MAX] = "kick.wav";
+    short folder = 0;
+    ASSERT_EQ(project_locatefile_flags(project, name, &folder, nullptr, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(folder, tree.id("Library"));
+
+    // Overwriting the project copy with the global file's present state.
+    tree.file("Library/kick.wav", "RIFF-newer");
+    choose(project, "media", 0, 6);
+    EXPECT_EQ(text("Song/media/kick.wav"), "RIFF-newer");
+    EXPECT_NE(flags_of(project, "media", 0) & PROJECT_ITEM_LOCAL, 0);
+
+    object_detach_byptr(client, project);
+    object_free(client);
+    path_removenamed(0, library.c_str());
+}
+
+TEST_F(ProjectFolder, UpdatingAnOldPatcherKeepsABackupAndTakesTheNewName)
+{
+    tree.file("Song/patchers/old.pat", "{\"patcher\":{\"boxes\":[],\"lines\":[]}}");
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ(project_add_file(project, "old.pat", tree.id("Song/patchers"), -1, nullptr), 1);
+    choose(project, "patchers", 0, 7);
+    EXPECT_TRUE(exists("Song/patchers/old.bak.pat"));
+    EXPECT_TRUE(exists("Song/patchers/old.kivpat"));
+    char name[KIV_PATH_MAX] = "", kind[256] = "";
+    long flags = 0;
+    ASSERT_TRUE(object_method(project, gensym("getitemincategory"), gensym("patchers"), (void *)0,
+                              name, kind, &flags));
+    EXPECT_STREQ(name, "old.kivpat");
+    EXPECT_EQ((long)object_method(project, gensym("getnumitemsforcategory"), gensym("patchers")),
+              1);
+}
+
+symbol *slot_text(object *p, const char *message, long n)
+{
+    symbol *s = nullptr;
+    object_method(p, gensym(message), (void *)n, &s);
+    return s;
+}
+
+TEST_F(ProjectFolder, TheSearchFolderWindowEditsTheProjectsFolders)
+{
+    tree.dir("Samples/drums");
+    tree.file("Samples/drums/snare.wav", "RIFF");
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ((long)object_method(project, gensym("pathslot_getprefsize")), 1);
+    EXPECT_STREQ(slot_text(project, "pathslot_getname", 1)->name, "project default");
+    EXPECT_TRUE(object_method(project, gensym("pathslot_isreadonly"), (void *)1));
+
+    std::string samples = (tree.root / "Samples").string();
+    object_method(project, gensym("pathslot_addslot"), (void *)2, gensym(samples.c_str()),
+                  (void *)1, nullptr);
+    ASSERT_EQ((long)object_method(project, gensym("pathslot_getprefsize")), 2);
+    EXPECT_STREQ(slot_text(project, "pathslot_getname", 2)->name, "project_searchpath_1");
+    EXPECT_STREQ(slot_text(project, "pathslot_getpath", 2)->name, samples.c_str());
+    EXPECT_FALSE(object_method(project, gensym("pathslot_isreadonly"), (void *)2));
+
+    // One line a folder, a recursive one's subfolders after it.
+    auto listed = [&] {
+        char **h = (char **)object_method(project, gensym("pathslot_listpaths"));
+        std::string out = h && *h ? *h : "";
+        if (h)
+            sysmem_freehandle(h);
+        return out;
+    };
+    EXPECT_EQ(listed(),
+              (tree.root / "Song").string() + "\n" + samples + "\n" + samples + "/drums\n");
+
+    // The project folder stays; another goes.
+    object_method(project, gensym("pathslot_removeslot"), (void *)1);
+    object_method(project, gensym("pathslot_setpath"), (void *)1, gensym(samples.c_str()));
+    EXPECT_EQ((long)object_method(project, gensym("pathslot_getprefsize")), 2);
+    EXPECT_STREQ(slot_text(project, "pathslot_getname", 1)->name, "project default");
+    object_method(project, gensym("pathslot_removeslot"), (void *)2);
+    EXPECT_EQ((long)object_method(project, gensym("pathslot_getprefsize")), 1);
+}
+
+TEST_F(ProjectFolder, ReloadingOpensTheDocumentAgainAsANewProject)
+{
+    tree.file("Song/media/kick.wav", "RIFF");
+    ASSERT_NE(open(), nullptr);
+    project_add_file(project, "kick.wav", tree.id("Song/media"), -1, nullptr);
+    linklist_append(project_getopenprojects(), project);
+    object *old = project;
+    project = nullptr;  // the open-projects list owns it now
+    long handled = 0;
+    EXPECT_TRUE(object_method(old, gensym("updatecommand"), gensym("reloadproject"), &handled));
+    object *client = make_client();
+    object_attach_byptr_register(client, old, gensym("nobox"));
+    g_heard.clear();
+    project_reload(old);
+    EXPECT_TRUE(g_heard.empty());  // not before the current event is over
+    ASSERT_TRUE(eventually([] { return !g_heard.empty(); }));
+    EXPECT_EQ(g_heard.back().first, "free");
+    t_linklist *projects = project_getopenprojects();
+    ASSERT_EQ(linklist_getsize(projects), 1);
+    project = (object *)linklist_getindex(projects, 0);
+    linklist_chuckobject(projects, project);
+    EXPECT_EQ(project_getitemcount(project), 1);
+    object_free(client);
+}
+
+TEST_F(ProjectFolder, ANewProjectFromTheMenuIsMadeWhereTheDialogSays)
+{
+    tree.dir("Projects");
+    jdialog_headless_answer(0, "Tune", tree.id("Projects"), FOUR_CHAR_CODE('f', 'o', 'l', 'd'));
+    kivtest::ConsoleCapture console;
+    project = project_newfrommenu();
+    ASSERT_NE(project, nullptr);
+    // The document is not there yet: nothing to complain of.
+    EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty());
+    EXPECT_TRUE(fs::is_directory(tree.root / "Projects/Tune"));
+    EXPECT_EQ(project_getprojectfolder(project), tree.id("Projects/Tune"));
+    linklist_chuckobject(project_getopenprojects(), project);
+
+    // A cancelled dialog makes nothing.
+    jdialog_headless_answer(1, nullptr, 0, 0);
+    EXPECT_EQ(project_newfrommenu(), nullptr);
+}
+
+// A row dragged in from another window: the drag's file item carries its
+// name and role.
+t_jdrag *file_drag(const char *name, const char *role)
+{
+    t_jdrag *drag = jdrag_new();
+    jdrag_addowneditem(drag, (object *)object_new(gensym("nobox"), gensym("filedrag"), gensym(name),
+                                                  gensym(role)));
+    return drag;
+}
+
+TEST_F(ProjectFolder, ADraggedRowGoesToTheCategoryOfItsRole)
+{
+    tree.file("Song/media/kick.wav", "RIFF");
+    tree.file("Song/media/snare.wav", "RIFF");
+    tree.file("Song/media/hat.wav", "RIFF");
+    ASSERT_NE(open(), nullptr);
+    project_add_file(project, "kick.wav", tree.id("Song/media"), -1, nullptr);
+    project_add_file(project, "snare.wav", tree.id("Song/media"), -1, nullptr);
+    struct Case {
+        const char *category;  // null: the first that takes the role
+        long accepted;
+    } cases[] = {{"media", 1}, {nullptr, 1}, {"patchers", 0}, {"other", 0}};
+    for (const Case &c : cases) {
+        t_jdrag *drag = file_drag("hat.wav", "audiofile");
+        EXPECT_EQ((long)object_method(project, gensym("item_acceptsdrag"),
+                                      c.category ? gensym(c.category) : nullptr, (void *)0, drag),
+                  c.accepted)
+            << (c.category ? c.category : "(none)");
+    }
+    // Dropped on the first row: it follows that row, explicit.
+    t_jdrag *drag = file_drag("hat.wav", "audiofile");
+    EXPECT_EQ(
+        (long)object_method(project, gensym("item_dragdrop"), gensym("media"), (void *)0, drag), 1);
+    auto names = [&] {
+        std::vector<std::string> out;
+        long n = (long)object_method(project, gensym("getnumitemsforcategory"), gensym("media"));
+        for (long i = 0; i < n; i++) {
+            char name[KIV_PATH_MAX], kind[256];
+            long flags = 0;
+            object_method(project, gensym("getitemincategory"), gensym("media"), (void *)i, name,
+                          kind, &flags);
+            out.push_back(name);
+        }
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"kick.wav", "hat.wav", "snare.wav"}));
+    EXPECT_NE(flags_of(project, "media", 1) & PROJECT_ITEM_EXPLICIT, 0);
+    // Dragged in again without a row: it takes the place of the one there,
+    // at the end.
+    drag = file_drag("hat.wav", "audiofile");
+    object_method(project, gensym("item_dragdrop"), nullptr, (void *)-1, drag);
+    EXPECT_EQ(names(), (std::vector<std::string>{"kick.wav", "snare.wav", "hat.wav"}));
+    // A role no category takes is refused.
+    drag = file_drag("notes.txt", "textfile");
+    EXPECT_EQ(
+        (long)object_method(project, gensym("item_dragdrop"), gensym("media"), (void *)0, drag), 0);
 }
 
 }  // namespace
