@@ -202,7 +202,8 @@ void helpover_vis(t_helpover *x)
                                          "@bordercornersize 2. @candragbackground 0");
     if (!d)
         return;
-    dictionary_appendobject(d, S("ownerview"), x->ownerview);
+    // Lent: the dictionary is freed below, and the view is not ours.
+    dictionary_appendobject_flags(d, S("ownerview"), x->ownerview, 1);
     t_rect br{};
     if (x->box && x->ownerview && jbox_get_rect_for_view(x->box, x->ownerview, &br) == 0) {
         long sx = 0, sy = 0;

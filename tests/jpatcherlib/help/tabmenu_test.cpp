@@ -11,8 +11,10 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jmenu.h"
 #include "kiv/linklist.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
@@ -163,6 +165,21 @@ TEST(HelpOver, HeightAndEscapedText)
     // A description that is not well-formed is shown as it stands, escaped.
     helpover_textprobe("x", "a < b & c", text, sizeof text);
     EXPECT_NE(std::string(text).find("a &#0060; b &#0038; c"), std::string::npos);
+}
+
+// The popup's holder is made from a dictionary naming the owner view; the
+// dictionary goes once the holder is made, and the view must not go with it.
+TEST(HelpOver, ShowingItLeavesItsOwnerViewAlone)
+{
+    object *owner = new_view();
+    atom a;
+    atom_setobj(&a, owner);
+    auto *popup = (object *)object_new_typed(_sym_nobox, gensym("helpover"), 1, &a);
+    ASSERT_NE(popup, nullptr);
+    object_method(popup, gensym("vis"));
+    EXPECT_EQ(object_classname(owner), gensym("tabtest.view"));
+    object_free(popup);
+    object_free(owner);
 }
 
 }  // namespace
