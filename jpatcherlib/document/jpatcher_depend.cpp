@@ -216,8 +216,11 @@ KIV_EXPORT long jpatcher_restoredependencies(object *patcher, t_dictionary *d)
         if (dictionary_getsym((t_dictionary *)o, _sym_name, &name) != 0 ||
             dictionary_getsym((t_dictionary *)o, _sym_type, &type) != 0)
             continue;
+        // No type is saved as an empty text, which the four-character
+        // conversion would read back as four spaces, another type.
         t_fourcc code = 0;
-        fileformat_symtofiletype(type, &code);
+        if (type && type->name[0])
+            fileformat_symtofiletype(type, &code);
         jpatcher_adddependency(patcher, name, code);
     }
     return 0;

@@ -111,3 +111,26 @@ TEST(PatcherDependencies, TheMessageEditsAndDumpsAndTheDocumentKeepsThem)
     object_free(doc);
     object_free(p);
 }
+
+// A dependency of no type is saved with an empty type and must come back
+// with none, not as a type of four spaces.
+TEST(PatcherDependencies, ARecordOfNoTypeComesBackWithNone)
+{
+    object *p = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_EQ(jpatcher_adddependency(p, gensym("anything"), 0), 0);
+    ASSERT_EQ(jpatcher_adddependency(p, gensym("media"), kFolder), 0);
+    t_dictionary *doc = dictionary_new();
+    jpatcher_appendtodictionary(p, doc);
+    object *back = jpatcher_new_fromdictionary(doc);
+    ASSERT_EQ(jpatcher_getnumdependencies(back), 2);
+    const uint32_t expected[] = {0, kFolder};
+    for (long i = 0; i < 2; i++) {
+        symbol *name = nullptr;
+        uint32_t type = 1;
+        jpatcher_getdependencyat(back, i, &name, &type);
+        EXPECT_EQ(type, expected[i]) << name->name;
+    }
+    object_free(back);
+    object_free(doc);
+    object_free(p);
+}
