@@ -161,7 +161,8 @@ void *audio_basequery(t_audio_owner *x, long n, char **sql)
 }
 
 // The file's length, channels, format and rate through the sound-file
-// reader, kept under its name; a file that does not open is reported once.
+// reader, kept under its name; a file that does not open is reported and
+// left out (it is tried again by the next query).
 void audio_baseresult(t_audio_owner *x, long, long, long count, char **fields)
 {
     if (count < 2 || !fields[0] || x->info->count(gensym(fields[0])))
