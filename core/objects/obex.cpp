@@ -492,7 +492,9 @@ KIV_EXPORT long object_obex_lookup(void *x, symbol *key, object **value)
 namespace {
 object *mirrored_entry(void *x, object *obex_rare::*field, symbol *key)
 {
-    kivclass *c = x ? object_class_inline(x) : nullptr;
+    if (!x)
+        return nullptr;
+    kivclass *c = object_class_inline(x);
     if (obex_holdable_class(c)) {
         obex_rare *q = obex_rare_of(as_record(class_slot_get((object *)x, c)));
         if (object *found =
