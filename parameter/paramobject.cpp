@@ -4,6 +4,8 @@
 // attributes. Main thread for the setters.
 
 #include "parameter/paramobject.h"
+
+#include "core/objects/attrtable.h"  // the owner's value notices it ignores
 #include "parameter/paramhub.h"
 
 #include "core/objects/callcast.h"
@@ -689,7 +691,6 @@ t_param_object *param_object_new(object *owner)
     p->restored = 1;
     p->output_busy.store(0);
     p->defer_pending.store(0);
-    critical_new(&p->lock);
     // The clock and queue elements run on the owner's scheduler.
     p->scheduler = scheduler_fromobject(owner);
     object_obex_store(p, S("#S"), (object *)p->scheduler);
@@ -717,6 +718,7 @@ void param_object_free(t_param_object *p)
     if (p->load_qelem)
         qelem_free(p->load_qelem);
     if (p->owner) {
+        attrtable_drophotquiet(p->owner, &p->ob);
         object_detach_byptr(p->owner, p);
         object_detach_byptr(p, p->owner);
         object_obex_chuck(p->owner, S("_parameter"));
@@ -732,7 +734,6 @@ void param_object_free(t_param_object *p)
         sysmem_freeptr(p->saved_value);
     if (p->blob_value)
         atomarray_free(p->blob_value);
-    critical_free(p->lock);
 }
 
 void param_object_initclass(void)

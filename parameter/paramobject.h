@@ -15,6 +15,8 @@
 #include "kiv/systhread.h"
 #include "kiv/types.h"
 
+#include "parameter/paramlock.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -132,7 +134,7 @@ struct t_param_object {
     t_qelem *defer_qelem;    // owned
     long autoclient_count;
     char restored;
-    t_critical lock;  // owned
+    t_param_lock lock;  // zeroed free at allocation
     std::atomic<long> defer_pending;
     void *obex;  // holds "#S", the owner's scheduler, for the clock and queue elements
     // The scheduler of "#S", stored with it and never changed: each value

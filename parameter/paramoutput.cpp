@@ -96,8 +96,8 @@ private:
 class Locked
 {
 public:
-    explicit Locked(t_param_object *p) : p_(p) { critical_enter(p_->lock); }
-    ~Locked() { critical_exit(p_->lock); }
+    explicit Locked(t_param_object *p) : p_(p) { param_lock_enter(&p_->lock); }
+    ~Locked() { param_lock_exit(&p_->lock); }
     Locked(const Locked &) = delete;
     Locked &operator=(const Locked &) = delete;
 
@@ -299,13 +299,13 @@ long param_object_parameter_lval_setter(t_param_object *p, double linear)
     long state = param_get_setting_state(p);
     if (state == 2 || state == 3)
         return 0;
-    critical_enter(p->lock);
+    param_lock_enter(&p->lock);
     double stored = param_object_parameter_do_lval_set(p, linear);
     {
         SettingState writing(p, PARAM_SETTING_LINEAR);
         set_owner_value(p, param_object_linear2real(p, stored));
     }
-    critical_exit(p->lock);
+    param_lock_exit(&p->lock);
     return 0;
 }
 
@@ -351,7 +351,7 @@ long set_automation_value(t_param_object *p, double linear, bool held)
     // that a value set on another thread meanwhile is neither lost nor
     // output in this one's place.
     if (!held)
-        critical_enter(p->lock);
+        param_lock_enter(&p->lock);
     double a = param_object_clip_and_step(p, linear);
     double now = 0;
     scheduler_gettime(p->scheduler, &now);
@@ -371,7 +371,7 @@ long set_automation_value(t_param_object *p, double linear, bool held)
         tick_held(p, 1, now);
     }
     if (!held)
-        critical_exit(p->lock);
+        param_lock_exit(&p->lock);
     param_hub_create_param_automation(hub, p);
     return 0;
 }
@@ -389,9 +389,9 @@ long param_object_tick(t_param_object *p, char force, double now)
         return 0;
     // The lock is recursive: another thread waits for the output in progress,
     // while the owner's own reaction on this thread stops at output_busy.
-    critical_enter(p->lock);
+    param_lock_enter(&p->lock);
     long r = p->output_busy.load() == 0 ? tick_locked(p, force, now) : 0;
-    critical_exit(p->lock);
+    param_lock_exit(&p->lock);
     return r;
 }
 
@@ -470,14 +470,14 @@ double param_object_combined_value(const t_param_object *p)
 
 long param_object_tick_finish(t_param_object *p, double now)
 {
-    critical_enter(p->lock);
+    param_lock_enter(&p->lock);
     p->last_output_time = now;
     double o = param_object_combined_value(p);
     p->output_busy.fetch_add(1);
     param_object_parameter_setlval(p, o);
     p->output_busy.fetch_sub(1);
     p->ramp_changed = 0;
-    critical_exit(p->lock);
+    param_lock_exit(&p->lock);
     return 0;
 }
 

@@ -818,6 +818,8 @@ void object_parameter_enable(object *owner, t_param_object *p)
     else if (o)
         object_free(o);
     p->value_attr = valueof;
+    // The parameter sets "valueof" itself and ignores being told of it.
+    attrtable_sethotquiet(owner, &p->ob);
     for (const SubAttr &r : kSubAttrs)
         add_sub_attr(valueof, r, p->readonly != 0);
     initial_editable_apply(p, 1);
@@ -867,8 +869,10 @@ long enable_set(object *x, t_attr *, long argc, atom *argv)
         object_parameter_enable(x, p);
     if (!value_attr_of(x))
         return -1;
-    if (!p->value_attr)
+    if (!p->value_attr) {
         p->value_attr = value_attr_of(x);
+        attrtable_sethotquiet(x, &p->ob);
+    }
     if (p->bogus == 1) {
         object_attach_byptr(x, p);
         p->bogus = 0;
@@ -1295,6 +1299,7 @@ long object_parameter_free(object *x)
         object_detach_byptr(x, p);
         p->value_attr = nullptr;
     }
+    attrtable_sethotquiet(x, nullptr);
     if (object *valueof = value_attr_of(x)) {
         object_detach_byptr(x, valueof);
         object_unregister(valueof);

@@ -249,6 +249,11 @@ std::atomic_ref<object *> hot_slot(obex_rare *q)
     return std::atomic_ref<object *>(q->hot_attribute);
 }
 
+std::atomic_ref<object *> quiet_slot(obex_rare *q)
+{
+    return std::atomic_ref<object *>(q->hot_quiet_client);
+}
+
 object *hot_of(void *x)
 {
     obex_rare *q = obex_rare_of(obex_record_of(x));
@@ -270,18 +275,39 @@ long attrtable_sethot(void *x, object *attr)
     obex_rare *q = obex_rare_of(obex_record_of(x));
     if (!q)
         return KIV_ERR_GENERIC;
+    if (hot_slot(q).load(std::memory_order_acquire) != attr)
+        quiet_slot(q).store(nullptr, std::memory_order_release);
     hot_slot(q).store(attr, std::memory_order_release);
     return 0;
 }
 
 object *attrtable_gethot(void *x) { return hot_of(x); }
 
+long attrtable_sethotquiet(void *x, object *client)
+{
+    obex_rare *q = obex_rare_of(obex_record_of(x));
+    if (!q || (client && !hot_slot(q).load(std::memory_order_acquire)))
+        return KIV_ERR_GENERIC;
+    quiet_slot(q).store(client, std::memory_order_release);
+    return 0;
+}
+
+void attrtable_drophotquiet(void *x, object *client)
+{
+    obex_rare *q = obex_rare_of(obex_record_of(x));
+    object *expected = client;
+    if (q && client)
+        quiet_slot(q).compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
+
 void attrtable_drophot(void *x, symbol *name)
 {
     obex_rare *q = obex_rare_of(obex_record_of(x));
     object *hot = q ? hot_slot(q).load(std::memory_order_acquire) : nullptr;
-    if (hot && (!name || hot_name(hot) == name))
+    if (hot && (!name || hot_name(hot) == name)) {
+        quiet_slot(q).store(nullptr, std::memory_order_release);
         hot_slot(q).store(nullptr, std::memory_order_release);
+    }
 }
 
 // ---- Object tables ----

@@ -27,6 +27,14 @@ long attrtable_add_quiet(void *x, object *attr);
 long attrtable_sethot(void *x, object *attr);
 // x's hot attribute, or null.
 object *attrtable_gethot(void *x);
+// Says that client returns at once from the "attr_modified" notices of x's
+// hot attribute: while it is x's sole client they are not delivered to it.
+// Null to deliver them again. Cleared with the hot attribute, so a promise
+// about one attribute never covers another. Owner thread. 0, or an error
+// when x has no hot attribute.
+long attrtable_sethotquiet(void *x, object *client);
+// Clears what attrtable_sethotquiet set, when client is the one it names.
+void attrtable_drophotquiet(void *x, object *client);
 // Clears x's hot attribute when its name is `name`, or whatever its name
 // when `name` is null. For the changes of x's own table made elsewhere.
 void attrtable_drophot(void *x, symbol *name);

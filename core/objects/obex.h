@@ -50,6 +50,11 @@ struct obex_rare {
     // The own attribute marked hot (attrtable_sethot), or null; see
     // attrtable.h. Written on the owner thread, read atomically.
     object *hot_attribute;
+    // A client that ignores the change notices of the hot attribute, as a
+    // parameter ignores its owner's "valueof" being set on every move: while
+    // it is the sole client, object_notify does not call it for them. Set
+    // and cleared with the hot attribute on the owner thread, read atomically.
+    object *hot_quiet_client;
     int64_t attached_count;
     void *attached;  // the one observed object, or a list of them
     // The registration record while the object is registered, so that a

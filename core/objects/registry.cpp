@@ -1092,6 +1092,59 @@ KIV_EXPORT long object_unsubscribe(symbol *name_space, symbol *name, symbol *cla
 
 // ---- Notifying ----
 
+namespace {
+
+// The clients of a sender with more than one, or whose one client the
+// record's mirror did not give.
+void notify_listed_clients(obex_rare *q, symbol *name_space, symbol *name, object *sender,
+                           symbol *message, void *data)
+{
+    // Values that change often notify on every change, mostly to one or
+    // two clients: their list is copied onto the stack, and only a longer
+    // one costs an allocation.
+    constexpr long kInlineClients = 8;
+    symbol *inline_clients[kInlineClients];
+    std::vector<symbol *> more;
+    symbol **clients = inline_clients;
+    long count = 0;
+    {
+        GlobalRegion region;
+        reg_object *ro = registered_record(q, name_space, name);
+        if (ro && ro->registered == sender && ro->sole_client) {
+            clients[0] = (symbol *)ro->sole_client;
+            count = 1;
+        } else if (ro && ro->registered == sender && ro->clients) {
+            count = copy_clients(ro->clients, clients, kInlineClients, more);
+        }
+    }
+    for (long i = 0; i < count; i++) {
+        auto *client = (object *)clients[i];
+        // A client detached (and perhaps freed) by an earlier client's
+        // notification is not called. The first one has no earlier
+        // client: the list was read just now on this thread.
+        bool still_attached = true;
+        if (i > 0) {
+            GlobalRegion region;
+            reg_object *ro = registered_record(q, name_space, name);
+            object *found = nullptr;
+            still_attached = ro && ro->registered == sender && ro->clients &&
+                             hashtab_lookup(ro->clients, ptr_key(client), &found) == 0;
+        }
+        if (still_attached)
+            call_notify(client, name, message, sender, data);
+    }
+}
+
+// Whether the sole client said it ignores this notice (attrtable_sethotquiet).
+bool sole_client_ignores(obex_rare *q, object *sole, symbol *message, void *data)
+{
+    return message == _sym_attr_modified && data &&
+           std::atomic_ref<object *>(q->hot_quiet_client).load(std::memory_order_acquire) == sole &&
+           std::atomic_ref<object *>(q->hot_attribute).load(std::memory_order_acquire) == data;
+}
+
+}  // namespace
+
 KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
 {
     if (!atom_objectvalid(x))
@@ -1102,7 +1155,6 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
     object *sender = (object *)x;
     obex_rare *q = obex_rare_of(r);
     symbol *name = q ? q->name : nullptr;
-    symbol *name_space = q ? q->name_space : nullptr;
     uint64_t flags = r->flags;
     kivclass *c = object_class_inline(x);
     object *box = r->box;
@@ -1114,42 +1166,10 @@ KIV_EXPORT long object_notify(void *x, symbol *message, void *data)
     if (sole) {
         // One client, read without the region: as with a list read inside
         // it, the client is the one attached when the notification began.
-        call_notify(sole, name, message, sender, data);
+        if (!sole_client_ignores(q, sole, message, data))
+            call_notify(sole, name, message, sender, data);
     } else if (flags & OBEX_FLAG_HAS_CLIENTS) {
-        // Values that change often notify on every change, mostly to one or
-        // two clients: their list is copied onto the stack, and only a longer
-        // one costs an allocation.
-        constexpr long kInlineClients = 8;
-        symbol *inline_clients[kInlineClients];
-        std::vector<symbol *> more;
-        symbol **clients = inline_clients;
-        long count = 0;
-        {
-            GlobalRegion region;
-            reg_object *ro = registered_record(q, name_space, name);
-            if (ro && ro->registered == sender && ro->sole_client) {
-                clients[0] = (symbol *)ro->sole_client;
-                count = 1;
-            } else if (ro && ro->registered == sender && ro->clients) {
-                count = copy_clients(ro->clients, clients, kInlineClients, more);
-            }
-        }
-        for (long i = 0; i < count; i++) {
-            auto *client = (object *)clients[i];
-            // A client detached (and perhaps freed) by an earlier client's
-            // notification is not called. The first one has no earlier
-            // client: the list was read just now on this thread.
-            bool still_attached = true;
-            if (i > 0) {
-                GlobalRegion region;
-                reg_object *ro = registered_record(q, name_space, name);
-                object *found = nullptr;
-                still_attached = ro && ro->registered == sender && ro->clients &&
-                                 hashtab_lookup(ro->clients, ptr_key(client), &found) == 0;
-            }
-            if (still_attached)
-                call_notify(client, name, message, sender, data);
-        }
+        notify_listed_clients(q, q ? q->name_space : nullptr, name, sender, message, data);
     }
     if (c && (c->flags & CLASS_FLAG_BOX) && !(c->flags & CLASS_FLAG_UI) && box && box != sender)
         object_notify(box, message, data);

@@ -31,6 +31,14 @@ KIV_EXPORT long searchterm_printprobe(const char *search, char *text, long size)
 KIV_EXPORT const char *searchterm_filterprobe(void);
 KIV_EXPORT long param_hub_hostprobe(object *hub, const char *what);
 
+/* ---- Attribute tables (attrtable_probe.cpp) ---- */
+
+/* The hot attribute of x and the client that ignores its change notices, as
+   the kernel keeps them: "sethot" (arg an attribute), "quiet" (arg a client,
+   or null), "dropquiet" (arg a client), "drophot"; the kernel's result, 0
+   for the two that return none, -1 for another word. */
+KIV_EXPORT long attrtable_hotprobe(void *x, const char *what, object *arg);
+
 /* ---- Menus ---- */
 
 /* For the tests: with a text, the menu popups that follow show nothing and

@@ -6,7 +6,10 @@
 // here are a small stand-in class answering the messages an attribute
 // answers.
 
+#include "probes/probes.h"
+
 #include "kiv/atom.h"
+#include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/hashtab.h"
@@ -462,5 +465,67 @@ TEST(Attrtable, GetMessagesReportThroughDumpout)
         class_new(unique_name("bare").c_str(), nullptr, nullptr, sizeof(owner), nullptr, 0);
     EXPECT_EQ(class_dumpout_wrap(bare), -1);
     class_register(gensym("nobox"), bare);
+    object_free(x);
+}
+
+// A client may say it ignores the change notices of an object's hot
+// attribute (a parameter those of its owner's "valueof", set on every move):
+// they are then not delivered to it while it is the only client, and every
+// other notice, and every notice while another client listens, still is.
+TEST(Attrtable, TheHotAttributesNoticesSkipOnlyTheSoleClientThatIgnoresThem)
+{
+    attr_init();
+    kivclass *c = owner_class("quiet");
+    owner *x = (owner *)object_alloc(c);
+    object *client = observe((object *)x, unique_name("attrtable_test_quiet").c_str());
+    t_attr *level = attribute_new("level", gensym("long"), 0, nullptr, nullptr);
+    ASSERT_TRUE(level);
+    ASSERT_EQ(object_addattr(x, (object *)level), 0);
+    EXPECT_NE(attrtable_hotprobe(x, "quiet", client), 0) << "no hot attribute yet";
+    ASSERT_EQ(attrtable_hotprobe(x, "sethot", (object *)level), 0);
+    ASSERT_EQ(attrtable_hotprobe(x, "quiet", client), 0);
+
+    atom one;
+    atom_setlong(&one, 1);
+    auto heard_of = [&](object *attr) {
+        return std::count_if(heard().begin(), heard().end(), [&](const Heard &h) {
+            return h.message == "attr_modified" && h.data == attr;
+        });
+    };
+    heard().clear();
+    EXPECT_EQ(object_attr_setvalueof(x, gensym("level"), 1, &one), 0);
+    EXPECT_EQ(object_attr_setvalueof(x, gensym("color"), 1, &one), 0);
+    object_attr_touch(x, gensym("level"));
+    object_notify(x, gensym("other"), level);
+    EXPECT_EQ(heard_of((object *)level), 0) << "the ignored notices are skipped";
+    EXPECT_EQ(heard_of(object_attr_get(x, gensym("color"))), 1);
+    EXPECT_EQ(heard().size(), 2u) << "other attributes and messages still arrive";
+
+    // A second client hears every notice, and so does the first meanwhile.
+    object *second = object_alloc(client_class());
+    ASSERT_EQ(object_attach_byptr(second, x), 0);
+    heard().clear();
+    EXPECT_EQ(object_attr_setvalueof(x, gensym("level"), 1, &one), 0);
+    EXPECT_EQ(heard_of((object *)level), 2);
+    object_detach_byptr(second, x);
+
+    // Another client's release does not clear the promise; its own does, and
+    // so does the attribute ceasing to be hot.
+    heard().clear();
+    attrtable_hotprobe(x, "dropquiet", second);
+    EXPECT_EQ(object_attr_setvalueof(x, gensym("level"), 1, &one), 0);
+    EXPECT_EQ(heard_of((object *)level), 0);
+    attrtable_hotprobe(x, "dropquiet", client);
+    EXPECT_EQ(object_attr_setvalueof(x, gensym("level"), 1, &one), 0);
+    EXPECT_EQ(heard_of((object *)level), 1);
+    ASSERT_EQ(attrtable_hotprobe(x, "quiet", client), 0);
+    attrtable_hotprobe(x, "drophot", nullptr);
+    ASSERT_EQ(attrtable_hotprobe(x, "sethot", (object *)level), 0);
+    heard().clear();
+    EXPECT_EQ(object_attr_setvalueof(x, gensym("level"), 1, &one), 0);
+    EXPECT_EQ(heard_of((object *)level), 1) << "a new hot attribute carries no old promise";
+
+    object_free(second);
+    object_free(client);
     object_free(x);
 }
