@@ -61,6 +61,7 @@
 #include "kiv/jweb.h"
 #include "internals/ui/rslider.h"
 #include "internals/ui/radiogroup.h"
+#include "internals/ui/imovie.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -138,6 +139,7 @@ KIV_EXPORT void internals_initclass(void)
     // The lesson window's and browser panels' own boxes.
     rslider_initclass();
     radiogroup_initclass();
+    imovie_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
