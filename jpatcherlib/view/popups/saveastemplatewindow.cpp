@@ -9,7 +9,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/gestures/SearchEntry.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "jpatcherlib/view/popups/PopupHolder.h"
+#include "jpatcherlib/view/popups/toolbarpopup.h"
 
 #include "core/objects/callcast.h"
 
@@ -81,18 +81,12 @@ void close_window(t_saveastemplatewindow *x)
 {
     release_keyboard(x);
     g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
-    if (x->root)
-        object_method(x->root, S("removeclickscreen"));
-    for (object *o : {x->view, x->popup, x->patcher, x->field, x->check})
+    for (object *o : {x->view, x->field, x->check})
         if (o)
             object_detach_byptr(x, o);
-    object *popup = x->popup, *patcher = x->patcher;
+    toolbarpopup_free(&x->ob, x->root, x->popup, x->patcher);
     x->patcher = x->popup = x->view = x->root = nullptr;
     x->field = x->save = x->cancel = x->check = nullptr;
-    if (popup)
-        object_free(popup);
-    if (patcher)
-        object_free(patcher);
     object_free(x);
 }
 
@@ -241,15 +235,8 @@ bool make_patcher(t_saveastemplatewindow *x)
 
 bool make_popup(t_saveastemplatewindow *x)
 {
-    t_dictionary *d = dictionary_sprintf(
-        "@followownerview 1 @bordercolor 0.85 0.85 0.85 1.0 @borderthickness 0 "
-        "@bordercornersize 0 @candragbackground 0 @toolbaroffset 0 @animationtime 500 "
-        "@animationgrowpos 1 @positioninsidetoolbar 1 @followedges 6");
-    x->popup = jpopupholder_newview(x->patcher, d, x->view, &x->ob);
-    if (!x->popup)
-        return false;
-    object_attach_byptr_register(x, x->popup, _sym_nobox);
-    return true;
+    x->popup = toolbarpopup_newview(x->patcher, x->view, &x->ob, 1);
+    return x->popup != nullptr;
 }
 
 }  // namespace
@@ -273,10 +260,7 @@ KIV_EXPORT long saveastemplatewindow_toggle(object *view)
     }
     object_attach_byptr_register(x, view, _sym_nobox);
     g_open.push_back(x);
-    object *root = view;
-    object_method(view, S("rootpatcherview"), &root);
-    x->root = root && object_classname(root) == _sym_patcherview ? root : view;
-    object_method(x->root, S("addclickscreen"), x, (void *)0, (void *)0, (void *)1, (void *)0);
+    x->root = toolbarpopup_addclickscreen(view, &x->ob);
     if (x->field)
         object_method(x->field, S("select"));
     return 1;
