@@ -6,6 +6,7 @@
 // when KIV_RSLIDER_PNG is set.
 
 #include "internals/ctl_harness.h"
+#include "internals/ui/one_box.h"
 #include "internals/ui/heard.h"
 #include "jpatcherlib/patcher_support.h"
 
@@ -34,36 +35,12 @@ using ctltest::send;
 
 std::string one_bar(const std::string &attrs, const char *rect = "[10.0, 10.0, 132.0, 20.0]")
 {
-    return std::string(R"({"patcher": {"rect": [0.0, 0.0, 300.0, 200.0], "boxes": [{"box": {)") +
-           R"("kivclass": "rslider", "id": "obj-1", "patching_rect": )" + rect +
-           (attrs.empty() ? "" : ", " + attrs) + R"(}}], "lines": []}})";
+    return uitest::one_box("rslider", attrs, rect);
 }
 
-struct Loaded {
-    object *patcher;
-    object *box;
-    explicit Loaded(const std::string &doc)
-        : patcher(kivtest::load_document(doc)),
-          box(patcher ? jpatcher_getboxfromid(patcher, gensym("obj-1")) : nullptr)
-    {}
-    ~Loaded()
-    {
-        if (patcher)
-            object_free(patcher);
-    }
-};
+using uitest::Loaded;
 
-std::vector<long> value_of(object *box)
-{
-    long count = 0;
-    atom *atoms = nullptr;
-    std::vector<long> out;
-    if (object_getvalueof(box, &count, &atoms) == 0)
-        for (long i = 0; i < count; ++i)
-            out.push_back((long)atom_getlong(atoms + i));
-    sysmem_freeptr(atoms);
-    return out;
-}
+using uitest::value_of;
 
 TEST(Rslider, HoldsRangesInOrderInsideItsSteps)
 {
