@@ -12,6 +12,12 @@ KIV_BEGIN_C
    translated word "template"; empty for no patcher. */
 KIV_EXPORT void saveastemplate_proposedname(object *patcher, char *out, long size);
 
+/* Opens the popup over the patcher view, or closes the one open over it;
+   1 when it opened one. */
+KIV_EXPORT long saveastemplatewindow_toggle(object *view);
+/* The patcher of the popup open over the view, or null. */
+KIV_EXPORT object *saveastemplatewindow_patcher(object *view);
+
 KIV_END_C
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/view/popups/calendarwindow.h"
 
-#include "jpatcherlib/view/popups/PopupHolder.h"
+#include "jpatcherlib/view/popups/toolbarpopup.h"
 
 #include "core/objects/callcast.h"
 
@@ -75,28 +75,16 @@ const char *system_font()
     return s && *s->name ? s->name : "Arial";
 }
 
-void detach_all(t_calendarwindow *x)
-{
-    for (object *o : {x->view, x->popup, x->patcher})
-        if (o)
-            object_detach_byptr(x, o);
-}
-
 // Takes the window off the screen and frees it, once: the popup view first
 // (it holds a window of its own that paints from the patcher), then the
 // patcher with its boxes.
 void close_window(t_calendarwindow *x)
 {
     g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
-    if (x->root)
-        object_method(x->root, S("removeclickscreen"));
-    detach_all(x);
-    object *popup = x->popup, *patcher = x->patcher;
+    if (x->view)
+        object_detach_byptr(x, x->view);
+    toolbarpopup_free(&x->ob, x->root, x->popup, x->patcher);
     x->patcher = x->popup = x->view = x->root = x->grid = nullptr;
-    if (popup)
-        object_free(popup);
-    if (patcher)
-        object_free(patcher);
     object_free(x);
 }
 
@@ -272,15 +260,8 @@ bool make_patcher(t_calendarwindow *x)
 // The popup view under the owner view's toolbar, following the owner view.
 bool make_popup(t_calendarwindow *x)
 {
-    t_dictionary *d = dictionary_sprintf(
-        "@followownerview 1 @bordercolor 0.85 0.85 0.85 1.0 @borderthickness 0 "
-        "@bordercornersize 0 @candragbackground 0 @toolbaroffset 0 @animationtime 500 "
-        "@animationgrowpos 2 @positioninsidetoolbar 1 @followedges 6");
-    x->popup = jpopupholder_newview(x->patcher, d, x->view, &x->ob);
-    if (!x->popup)
-        return false;
-    object_attach_byptr_register(x, x->popup, _sym_nobox);
-    return true;
+    x->popup = toolbarpopup_newview(x->patcher, x->view, &x->ob, 2);
+    return x->popup != nullptr;
 }
 
 }  // namespace
@@ -304,13 +285,7 @@ bool calendarwindow_toggle(object *view)
     }
     object_attach_byptr_register(x, view, _sym_nobox);
     g_open.push_back(x);
-    // The click screen covers the root view's window. A window made by its
-    // patcher answers with the patcher's window object: the view is its own
-    // root then.
-    object *root = view;
-    object_method(view, S("rootpatcherview"), &root);
-    x->root = root && object_classname(root) == _sym_patcherview ? root : view;
-    object_method(x->root, S("addclickscreen"), x, (void *)0, (void *)0, (void *)1, (void *)0);
+    x->root = toolbarpopup_addclickscreen(view, &x->ob);
     return true;
 }
 

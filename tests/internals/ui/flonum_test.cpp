@@ -5,6 +5,7 @@
 // written to flonum_patcher.png beside this file when KIV_FLONUM_PNG is set.
 
 #include "internals/ctl_harness.h"
+#include "internals/ui/one_box.h"
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/atom.h"
@@ -31,24 +32,10 @@ using ctltest::send;
 
 std::string one_flonum(const std::string &attrs)
 {
-    return std::string(R"({"patcher": {"rect": [0.0, 0.0, 300.0, 200.0], "boxes": [{"box": {)") +
-           R"("kivclass": "flonum", "id": "obj-1", "patching_rect": [10.0, 10.0, 60.0, 22.0])" +
-           (attrs.empty() ? "" : ", " + attrs) + R"(}}], "lines": []}})";
+    return uitest::one_box("flonum", attrs, "[10.0, 10.0, 60.0, 22.0]");
 }
 
-struct Loaded {
-    object *patcher;
-    object *box;
-    explicit Loaded(const std::string &doc)
-        : patcher(kivtest::load_document(doc)),
-          box(patcher ? jpatcher_getboxfromid(patcher, gensym("obj-1")) : nullptr)
-    {}
-    ~Loaded()
-    {
-        if (patcher)
-            object_free(patcher);
-    }
-};
+using uitest::Loaded;
 
 TEST(Flonum, HoldsAndSendsNumbers)
 {

@@ -5,6 +5,7 @@
 // slider_patcher.png beside this file when KIV_SLIDER_PNG is set.
 
 #include "internals/ctl_harness.h"
+#include "internals/ui/one_box.h"
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/atom.h"
@@ -32,24 +33,10 @@ using ctltest::send;
 // A patcher with one slider "obj-1" whose box entries add the attributes.
 std::string one_slider(const std::string &attrs, const char *rect = "[10.0, 10.0, 20.0, 130.0]")
 {
-    return std::string(R"({"patcher": {"rect": [0.0, 0.0, 300.0, 200.0], "boxes": [{"box": {)") +
-           R"("kivclass": "slider", "id": "obj-1", "patching_rect": )" + rect +
-           (attrs.empty() ? "" : ", " + attrs) + R"(}}], "lines": []}})";
+    return uitest::one_box("slider", attrs, rect);
 }
 
-struct Loaded {
-    object *patcher;
-    object *box;
-    explicit Loaded(const std::string &doc)
-        : patcher(kivtest::load_document(doc)),
-          box(patcher ? jpatcher_getboxfromid(patcher, gensym("obj-1")) : nullptr)
-    {}
-    ~Loaded()
-    {
-        if (patcher)
-            object_free(patcher);
-    }
-};
+using uitest::Loaded;
 
 struct Case {
     const char *attrs;
