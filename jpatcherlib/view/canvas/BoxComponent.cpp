@@ -1123,13 +1123,17 @@ void BoxComponent::handleFocusLost(FocusChangeType)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     PatcherComponent &pc = getPatcherComponent();
-    if (mouseTarget || pc.getMouse().getCurrentUseBox() == this) {
+    // The focus also leaves a box while its view is being freed, after the
+    // view's mouse handler has gone.
+    PatcherMouse *mouse = pc.findMouse();
+    if (mouseTarget || (mouse && mouse->getCurrentUseBox() == this)) {
         if (contained && !pc.getLocked())
             contained->setInterceptsMouseClicks(false, false);
         mouseTarget = nullptr;
         if (t_patcherview *v = patcherview_cast(pc.getView()))
             v->unlockedinteraction = 0;
-        pc.getMouse().setCurrentUseBox(nullptr);
+        if (mouse)
+            mouse->setCurrentUseBox(nullptr);
     }
     if (!self)
         return;

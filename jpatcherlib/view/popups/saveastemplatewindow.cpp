@@ -67,19 +67,8 @@ const char *system_font()
     return s && *s->name ? s->name : "Arial";
 }
 
-// The name field holds the keyboard while the popup is open; it gives it up
-// before its view goes, while the view can still take the loss.
-void release_keyboard(t_saveastemplatewindow *x)
-{
-    juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
-    PatcherComponent *shown = x->popup ? patcherview_getcomponent(x->popup) : nullptr;
-    if (focused && shown && shown->isParentOf(focused))
-        focused->giveAwayKeyboardFocus();
-}
-
 void close_window(t_saveastemplatewindow *x)
 {
-    release_keyboard(x);
     g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
     for (object *o : {x->view, x->field, x->check})
         if (o)
