@@ -34,10 +34,26 @@ public:
     void load(const std::string &address);
     void back();
     void forward();
+    // Loads the page again when one is loaded and no load is under way.
+    void reload();
+    // The engine's editing commands ("Copy", "Cut", "Paste", "SelectAll"),
+    // and whether one can run now as the engine last answered.
+    void edit(const char *command);
+    bool can(const char *command);
+    // Finds the text, ignoring case and wrapping: a new search from the
+    // top, else the next or previous match.
+    void find(const std::string &text, bool isNew, bool backwards);
     // Runs script text in the page.
     void evaluate(const std::string &script);
     // Told of each new address and title of the page.
     std::function<void(const std::string &)> onAddress, onTitle;
+    // Told when a load of the page starts and finishes, and when one fails
+    // (the engine's code, KIVWEBKIT_CANCELLED for a stopped one, and its text).
+    std::function<void()> onStarted, onFinished;
+    std::function<void(int, const std::string &)> onFailed;
+    // When set, takes every "kiv:" and "kivmessage:" address the page loads
+    // (whole) in place of the box's own routing.
+    std::function<void(const std::string &)> onScheme;
     // Calls the page's global function `name` with the atoms' values.
     void callFunction(long id, const std::string &name, long argc, const atom *argv);
     // Passes a message the box bound with "bindinlet" to the page.
