@@ -138,6 +138,7 @@ KIV_EXPORT void internals_initclass(void)
         jweb_initclass();
     else
         jweb_cef_initclass();
+    kivcefbrowser_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -130,12 +130,18 @@ struct WebPageCallbacks {
         if (p->onTitle)
             p->onTitle(title);
     }
-    static void damage(void *ctx, int, int, int, int) { ((WebPage *)ctx)->dirty += 1; }
+    static void damage(void *ctx, int x, int y, int w, int h)
+    {
+        WebPage *p = (WebPage *)ctx;
+        p->dirty += 1;
+        p->damage.push_back({x, y, w, h});
+    }
     static void painted(void *ctx)
     {
         WebPage *p = (WebPage *)ctx;
         if (p->onPaint)
             p->onPaint();
+        p->damage.clear();
     }
     static void started(void *ctx)
     {

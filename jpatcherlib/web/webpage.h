@@ -9,6 +9,7 @@
 #include "jpatcherlib/web/webbridge.h"
 #include "jpatcherlib/web/webscheme.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,8 +69,10 @@ public:
     // Rectangles of pixels copied since the page was made: only what
     // changed is copied, the whole page only when its size changes.
     long dirtyRectangles() const { return dirty; }
-    // Told after each copy of new pixels.
+    // Told after each copy of new pixels; damaged() then lists the
+    // rectangles of that copy (x, y, width, height).
     std::function<void()> onPaint;
+    const std::vector<std::array<int, 4>> &damaged() const { return damage; }
     // The page's pixels (premultiplied ARGB rows), or null before a paint.
     const unsigned char *pixels(int &width, int &height, int &stride);
     void resize(int width, int height);
@@ -96,6 +99,7 @@ private:
     WebSchemeRoute route;
     std::string pageTitle;
     long dirty = 0;
+    std::vector<std::array<int, 4>> damage;  // of the copy being reported
     unsigned heldButtons = 0;  // browser flags of the buttons down
 
     friend struct WebPageCallbacks;

@@ -5,6 +5,7 @@
 // request never becomes a page. File pages may not read other files.
 
 #include "kivwebkit.h"
+#include "tilecopy.h"
 
 #include <webkit2/webkit2.h>
 
@@ -74,27 +75,6 @@ void on_title(WebKitWebView *view, GParamSpec *, gpointer data)
         page->callbacks.title(page->callbacks.ctx, title ? title : "");
 }
 
-// Pixels are compared and copied in tiles of this size; a run of changed
-// tiles in one row of tiles is one dirty rectangle.
-const int tile = 32;
-
-bool tile_differs(const unsigned char *a, const unsigned char *b, int stride, int x, int y, int w,
-                  int h)
-{
-    for (int row = y; row < y + h; ++row)
-        if (std::memcmp(a + (size_t)row * stride + (size_t)x * 4,
-                        b + (size_t)row * stride + (size_t)x * 4, (size_t)w * 4) != 0)
-            return true;
-    return false;
-}
-
-void copy_rect(unsigned char *to, const unsigned char *from, int stride, int x, int y, int w, int h)
-{
-    for (int row = y; row < y + h; ++row)
-        std::memcpy(to + (size_t)row * stride + (size_t)x * 4,
-                    from + (size_t)row * stride + (size_t)x * 4, (size_t)w * 4);
-}
-
 void report(kivwebkit_page *page, int x, int y, int w, int h)
 {
     if (page->callbacks.damage)
@@ -123,24 +103,9 @@ void take(kivwebkit_page *page, cairo_surface_t *shot)
         report(page, 0, 0, w, h);
     } else {
         const int stride = cairo_image_surface_get_stride(fresh);
-        unsigned char *to = cairo_image_surface_get_data(page->pixels);
-        const unsigned char *from = cairo_image_surface_get_data(fresh);
-        for (int y = 0; y < h; y += tile) {
-            const int th = MIN(tile, h - y);
-            int start = -1;
-            for (int x = 0; x <= w; x += tile) {
-                const bool changed =
-                    x < w && tile_differs(to, from, stride, x, y, MIN(tile, w - x), th);
-                if (changed && start < 0)
-                    start = x;
-                if (!changed && start >= 0) {
-                    const int run = MIN(x, w) - start;
-                    copy_rect(to, from, stride, start, y, run, th);
-                    report(page, start, y, run, th);
-                    start = -1;
-                }
-            }
-        }
+        tilecopy_update(cairo_image_surface_get_data(page->pixels),
+                        cairo_image_surface_get_data(fresh), w, h, stride,
+                        [page](int x, int y, int rw, int rh) { report(page, x, y, rw, rh); });
         cairo_surface_mark_dirty(page->pixels);
         cairo_surface_destroy(fresh);
     }
