@@ -50,8 +50,8 @@ size_t find_nocase(const std::string &text, const std::string &what, size_t from
         return std::string::npos;
     for (size_t i = from; i + what.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < what.size() && std::tolower((unsigned char)text[i + k]) ==
-                                      std::tolower((unsigned char)what[k]))
+        while (k < what.size() &&
+               std::tolower((unsigned char)text[i + k]) == std::tolower((unsigned char)what[k]))
             ++k;
         if (k == what.size())
             return i;
@@ -154,4 +154,3 @@ std::string docwindow_results_html(const std::string &search, const DocResults &
     }
     return out + "</div></div></body></html>\n";
 }
-

@@ -30,6 +30,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/pathname.h"
+#include "kiv/registry.h"
 #include "kiv/patcher.h"
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
@@ -45,8 +46,16 @@
 namespace {
 
 // Operations applied to every view's page.
-enum Operation { op_none, op_navigate, op_back, op_forward, op_reload, op_hide = 6, op_findnext,
-                 op_findprev };
+enum Operation {
+    op_none,
+    op_navigate,
+    op_back,
+    op_forward,
+    op_reload,
+    op_hide = 6,
+    op_findnext,
+    op_findprev
+};
 
 // One view's page: made when the view is, freed with it.
 struct WebComponent {
@@ -417,17 +426,29 @@ void jweb_newpatcherview(t_jweb_webkit *x, object *view)
     web->page->onPaint = [x] { jbox_redraw(&x->box); };
     webbox_keep_pumping();
     x->views->push_back(WebComponent{view, web, locked(view), {}});
+    // Locking and unlocking reach the box as the view's notifications.
+    object_attach_byptr(&x->box.b_ob, view);
     box_screen_rect_changed(x, view);
     jweb_patcherview_vis(x, view);
 }
 
 void free_component(WebComponent &c) { FreeKivWebInstance(c.web); }
 
+void detach_all(t_jweb_webkit *x)
+{
+    for (WebComponent &c : *x->views) {
+        object_detach_byptr(&x->box.b_ob, c.view);
+        free_component(c);
+    }
+    x->views->clear();
+}
+
 void jweb_freepatcherview(t_jweb_webkit *x, object *view)
 {
     auto found = std::find_if(x->views->begin(), x->views->end(),
                               [view](const WebComponent &c) { return c.view == view; });
     if (found != x->views->end()) {
+        object_detach_byptr(&x->box.b_ob, view);
         free_component(*found);
         x->views->erase(found);
     }
@@ -497,8 +518,7 @@ void jweb_mouse(t_jweb_webkit *x, object *view, t_pt pt, long modifiers)
     }
 }
 
-void jweb_mousewheel(t_jweb_webkit *x, object *view, t_pt pt, long modifiers, double dx,
-                     double dy)
+void jweb_mousewheel(t_jweb_webkit *x, object *view, t_pt pt, long modifiers, double dx, double dy)
 {
     if (WebComponent *c = component_of(x, view)) {
         int px = 0, py = 0;
@@ -543,8 +563,7 @@ void *jweb_new(symbol *, long argc, atom *argv)
 
 void jweb_free(t_jweb_webkit *x)
 {
-    for (WebComponent &c : *x->views)
-        free_component(c);
+    detach_all(x);
     delete x->views;
     jweb_history_free(&x->history);
     if (x->findview)
@@ -634,20 +653,22 @@ KIV_EXPORT void jweb_initclass(void)
     const Attr attrs[] = {
         {"autosize", _sym_char, as_method(autosize_set), offsetof(t_jweb_webkit, autosize),
          "Autosize to Containing View", "onoff", true},
-        {"scrollbars", _sym_char, nullptr, offsetof(t_jweb_webkit, scrollbars),
-         "Enable Scrollbars", "onoff", true},
+        {"scrollbars", _sym_char, nullptr, offsetof(t_jweb_webkit, scrollbars), "Enable Scrollbars",
+         "onoff", true},
         {"patcher_title", _sym_char, nullptr, offsetof(t_jweb_webkit, patcher_title), nullptr,
          nullptr, false},
         {"patcher_title_prefix", _sym_symbol, nullptr,
          offsetof(t_jweb_webkit, patcher_title_prefix), nullptr, nullptr, false},
         {"res_report", _sym_char, nullptr, offsetof(t_jweb_webkit, res_report),
          "Report Resource Loading", "onoff", true},
-        {"enablefind", _sym_char, nullptr, offsetof(t_jweb_webkit, enablefind), nullptr, nullptr, false},
+        {"enablefind", _sym_char, nullptr, offsetof(t_jweb_webkit, enablefind), nullptr, nullptr,
+         false},
         {"url", _sym_symbol, as_method(url_set), offsetof(t_jweb_webkit, url), "Current URL",
          nullptr, true},
     };
     for (const Attr &a : attrs)
-        class_addattr_shown(c, attr_offset_new(a.name, a.type, 0, nullptr, a.setter, (long)a.offset),
+        class_addattr_shown(c,
+                            attr_offset_new(a.name, a.type, 0, nullptr, a.setter, (long)a.offset),
                             a.label, a.style, a.saved);
     class_addattr_shown(c,
                         attr_offset_array_new("allow", _sym_symbol, 16, 0, nullptr, nullptr,

@@ -146,9 +146,9 @@ KIV_EXPORT void kivcefbrowser_initclass(void)
 {
     if (g_class)
         return;
-    kivclass *c = class_new("kivcefbrowser", as_method(kivcefbrowser_new),
-                            as_method(kivcefbrowser_free), sizeof(t_kivcefbrowser), nullptr,
-                            ATOM_CANT, 0);
+    kivclass *c =
+        class_new("kivcefbrowser", as_method(kivcefbrowser_new), as_method(kivcefbrowser_free),
+                  sizeof(t_kivcefbrowser), nullptr, ATOM_CANT, 0);
     if (!c)
         return;
     const class_methodentry messages[] = {

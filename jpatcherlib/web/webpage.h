@@ -100,7 +100,7 @@ private:
     std::string pageTitle;
     long dirty = 0;
     std::vector<std::array<int, 4>> damage;  // of the copy being reported
-    unsigned heldButtons = 0;  // browser flags of the buttons down
+    unsigned heldButtons = 0;                // browser flags of the buttons down
 
     friend struct WebPageCallbacks;
 };

@@ -11,6 +11,7 @@
 #include "jpatcherlib/web/web_support.h"
 #include "runtime/pathcache_support.h"
 #include "support/file_text.h"
+#include "probes/probes.h"
 #include "support/fresh_process.h"
 #include "support/temp_tree.h"
 

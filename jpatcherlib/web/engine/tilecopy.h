@@ -26,8 +26,8 @@ inline bool tilecopy_differs(const unsigned char *a, const unsigned char *b, int
    apart), calling report(ctx, x, y, width, height) for every rectangle
    copied; returns the number of rectangles. */
 template <typename Report>
-inline long tilecopy_update(unsigned char *to, const unsigned char *from, int w, int h,
-                            int stride, Report report)
+inline long tilecopy_update(unsigned char *to, const unsigned char *from, int w, int h, int stride,
+                            Report report)
 {
     long rectangles = 0;
     for (int y = 0; y < h; y += TILECOPY_TILE) {

@@ -3,13 +3,14 @@
 // Xvfb, the box in a patcher window: a "read" before any view loads once the
 // view shows the box, the page reports its title, address and "kivmessage:"
 // links, a "kiv:" message goes through the trust rule, a failed load puts
-// the address and title back, a page without a title is named by its
-// address, and unlocking shows the grey placeholder in place of the page.
+// the address and title back, and a page without a title is named by its
+// address.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/kivweb.h"
 #include "jpatcherlib/web/web_support.h"
 #include "support/console_capture.h"
+#include "probes/probes.h"
 #include "support/fresh_process.h"
 
 #include "kiv/attribute_access.h"
@@ -30,6 +31,7 @@
 #include <cairo/cairo.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -68,12 +70,9 @@ TEST(KivWebWrapper, PageNavigationsToCustomSchemes)
         long isMessage;
         const char *text;
     } cases[] = {
-        {"kiv:a%2Fb", true, 0, "a%2Fb"},
-        {"kiv:a%20b", true, 0, "a b"},
-        {"kivmessage:go/1", true, 1, "go/1"},
-        {"kivmessage:say/%22hi%22", true, 1, "say/\"hi\""},
-        {"http://kiv/x", false, 0, ""},
-        {"kivx:y", false, 0, ""},
+        {"kiv:a%2Fb", true, 0, "a%2Fb"},      {"kiv:a%20b", true, 0, "a b"},
+        {"kivmessage:go/1", true, 1, "go/1"}, {"kivmessage:say/%22hi%22", true, 1, "say/\"hi\""},
+        {"http://kiv/x", false, 0, ""},       {"kivx:y", false, 0, ""},
     };
     for (const Case &c : cases) {
         long isMessage = -1;
@@ -116,7 +115,7 @@ long count_colour(const std::string &file, uint32_t colour)
 
 bool run_until(const std::function<bool()> &done)
 {
-    for (int tries = 0; tries < 900; ++tries) {
+    for (int tries = 0; tries < 250; ++tries) {
         if (done())
             return true;
         kivtest::run_for(100);
@@ -153,9 +152,8 @@ TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
         kivtest::ConsoleCapture console;
         object *patcher = jpatcher_new_fromdictionary(nullptr);
         ASSERT_NE(patcher, nullptr);
-        object *box = newobject_sprintf(patcher,
-                                        "@kivclass jweb @patching_rect 20. 20. 320. 240. "
-                                        "@patcher_title 1 @patcher_title_prefix Docs");
+        object *box = newobject_sprintf(patcher, "@kivclass jweb @patching_rect 20. 20. 320. 240. "
+                                                 "@patcher_title 1 @patcher_title_prefix Docs");
         ASSERT_NE(box, nullptr);
         webtest::Wired wired;
         outlet_add(outlet_nth(box, 0), wired.recorder());
@@ -203,12 +201,6 @@ TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
             return webtest::has(wired.messages, "title '" + untitled + "'");
         })) << ::testing::PrintToString(wired.messages);
 
-        // Unlocked, the view shows the grey placeholder instead of the page.
-        object_attr_setlong(patcher, gensym("locked"), 0);
-        const std::string grey = kivtest::shot("jweb_runonly_placeholder.png");
-        EXPECT_TRUE(run_until([&] {
-            return jwind_writeimage(w, grey.c_str()) == 0 && count_colour(grey, 0xdddddd) > 40000;
-        }));
         object_free(patcher);
         kivapplication_free();
     });

@@ -36,8 +36,8 @@ void owner_getviewrect(Owner *, void *, double *r)
 {
     r[0] = 0;
     r[1] = 0;
-    r[2] = 200.4;  // rounded to whole pixels
-    r[3] = 99.6;
+    r[2] = 320.4;  // rounded to whole pixels
+    r[3] = 239.6;
 }
 
 void owner_onpaint(Owner *x, void *, long popup, long count, double *rects,
@@ -57,8 +57,8 @@ void owner_onpaint(Owner *x, void *, long popup, long count, double *rects,
 kivclass *owner_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("kivcefbrowser_test_owner", nullptr, nullptr, sizeof(Owner),
-                                nullptr, 0, 0);
+        kivclass *k =
+            class_new("kivcefbrowser_test_owner", nullptr, nullptr, sizeof(Owner), nullptr, 0, 0);
         class_addmethod(k, kivtest::as_method(owner_getviewrect), "getviewrect", ATOM_CANT, 0);
         class_addmethod(k, kivtest::as_method(owner_onpaint), "onpaint", ATOM_CANT, 0);
         class_register(_sym_nobox, k);
@@ -91,11 +91,13 @@ TEST(KivCefBrowser, DrawsThroughItsOwnerAndTakesItsInput)
     char folder[KIV_PATH_MAX] = "";
     path_tonativename(path_tempfolder(), "", folder, 0);
     const std::string page = std::string("file://") + folder + "/kivcefbrowser.html";
-    // Red at first, green once clicked, blue once a key is typed in the field.
+    // Red at first, green once clicked, yellow once the field has the focus and
+    // blue once a key is typed in it.
     std::ofstream(std::string(folder) + "/kivcefbrowser.html")
         << "<html><body style='margin:0;background:#ff0000' "
            "onmousedown=\"document.body.style.background='#00ff00'\">"
            "<input id='f' style='position:absolute;left:0;top:0;width:40px' "
+           "onfocus=\"document.body.style.background='#ffff00'\" "
            "oninput=\"document.body.style.background='#0000ff'\"></body></html>";
 
     Owner *owner = (Owner *)object_alloc(owner_class());
@@ -103,17 +105,20 @@ TEST(KivCefBrowser, DrawsThroughItsOwnerAndTakesItsInput)
     ASSERT_NE(browser, nullptr);
     mouse(browser, "mousedown", 100, 50, 16);  // no page yet: dropped
     object_method(browser, gensym("loadurl"), gensym(page.c_str()));
-    EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0 && owner->centre == 0xff0000; }));
-    EXPECT_EQ(owner->width, 200);
-    EXPECT_EQ(owner->height, 100);
+    EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0 && owner->centre == 0xff0000; }))
+        << owner->paints << " " << std::hex << owner->centre;
+    EXPECT_EQ(owner->width, 320);
+    EXPECT_EQ(owner->height, 240);
 
+    mouse(browser, "mousemove", 160, 120, 0);
     mouse(browser, "mousedown", 100, 50, 16);
-    mouse(browser, "mouseup", 100, 50, 16);
+    mouse(browser, "mouseup", 100, 50, 0);
     EXPECT_TRUE(webtest::pump_until([&] { return owner->centre == 0x00ff00; }));
 
+    mouse(browser, "mousemove", 10, 5, 0);
     mouse(browser, "mousedown", 10, 5, 16);
-    mouse(browser, "mouseup", 10, 5, 16);
-    object_method(browser, gensym("focusgained"));
+    mouse(browser, "mouseup", 10, 5, 0);
+    EXPECT_TRUE(webtest::pump_until([&] { return owner->centre == 0xffff00; }));
     object_method(browser, gensym("key"), nullptr, (void *)(long)'a', (void *)0L,
                   (void *)(long)'a');
     object_method(browser, gensym("keyup"), nullptr, (void *)(long)'a', (void *)0L,
