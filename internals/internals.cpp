@@ -5,6 +5,7 @@
 
 #include "kiv/internals.h"
 #include "core/base/layerhooks.h"
+#include "kiv/variant.h"
 
 #include "internals/data/dictobj.h"
 #include "internals/ui/dictview.h"
@@ -134,8 +135,13 @@ KIV_EXPORT void internals_initclass(void)
     photogrid_initclass();
     rolodex_initclass();
     details_initclass();
-    // The web page box; its engine loads with the first page it shows.
-    jweb_cef_initclass();
+    // The web page box; its engine loads with the first page it shows. The
+    // run-only program has its own box of the same name.
+    if (kiv_isrunonly())
+        jweb_initclass();
+    else
+        jweb_cef_initclass();
+    kivcefbrowser_initclass();
     // The lesson window's and browser panels' own boxes.
     rslider_initclass();
     radiogroup_initclass();

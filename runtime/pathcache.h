@@ -64,6 +64,10 @@ struct PcRole {
     long showsuffix = 1;
 };
 PcRole pathcache_role(const std::string &name);
+// Object name, file name and document text of the valid documents of the
+// role whose text (or, with titles, title) holds the text; none without a
+// database or when the query fails (written to the debug output).
+PcRows pathcache_docquery(const std::string &role, const std::string &text, bool titles);
 void pathcache_replay_roles();
 
 // Flags of the update.

@@ -56,7 +56,9 @@ const char *kQuery = "SELECT DISTINCT objects.name, files.filename, docs.doc_con
                      "'#'%s) AND objects.role_id_ext = (SELECT role_id FROM roles WHERE rolename "
                      "= ?) AND files.validity = 1 ORDER BY objects.name";
 
-PcRows query(const std::string &kind, const std::string &text, bool titles)
+}  // namespace
+
+PcRows pathcache_docquery(const std::string &kind, const std::string &text, bool titles)
 {
     PcRows rows;
     if (!pathcache_hasdb())
@@ -78,6 +80,8 @@ PcRows query(const std::string &kind, const std::string &text, bool titles)
     return rows;
 }
 
+namespace {
+
 void write_records(FILE *f, const PcRows &rows, const std::string &kind, const char *indent)
 {
     for (size_t i = 0; i < rows.size(); i++) {
@@ -96,7 +100,7 @@ KIV_EXPORT long pathcache_db_search(const char *resultfile, const char *kind, co
 {
     if (!resultfile || !*resultfile || !kind || !text)
         return -1;
-    const PcRows rows = query(kind, text, false);
+    const PcRows rows = pathcache_docquery(kind, text, false);
     FILE *f = fopen(result_path(resultfile).c_str(), "w");
     if (!f) {
         error("error with db.search: %s - error %ld creating temp file", resultfile, -1L);
@@ -126,7 +130,7 @@ KIV_EXPORT long pathcache_db_simpledocsearch(const char *resultfile, const char 
     fprintf(f, "{\n\t\"results\" : {\n");
     bool first = true;
     for (const char *kind : {"reffile", "tutorial", "vignette", "helpfile"}) {
-        const PcRows rows = query(kind, t, true);
+        const PcRows rows = pathcache_docquery(kind, t, true);
         if (rows.empty())
             continue;
         if (!first)

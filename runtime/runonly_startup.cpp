@@ -41,6 +41,7 @@
 #include "kiv/preferences.h"
 #include "kiv/projects.h"
 #include "kiv/runonly.h"
+#include "runtime/docwindow.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/sysabout.h"
@@ -319,6 +320,8 @@ KIV_EXPORT void jpatcher_api_init(void)
             runonly_controller_init();
         } else if (!strcmp(name, "jundo_initclass")) {
             runonly_undo_initclass();
+        } else if (!strcmp(name, "docwindow_initclass")) {
+            docwindow_initclass();
         }
     }
 }

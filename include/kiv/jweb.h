@@ -49,6 +49,17 @@ KIV_EXPORT long jweb_dorefwindowsearch(object *box, const char *page, const char
 
 /* Registers the box class "jweb" (a page of the web engine in a patcher). */
 KIV_EXPORT void jweb_cef_initclass(void);
+/* Registers the run-only build's box class "jweb" (a page of the system web
+   view in each patcher view); the main program registers the other. */
+KIV_EXPORT void jweb_initclass(void);
+/* Registers the nobox class "kivcefbrowser": an off-screen page made with
+   its owner object, which draws it ("getviewrect", "onpaint") and passes it
+   the user's mouse and key messages. */
+KIV_EXPORT void kivcefbrowser_initclass(void);
+/* A "kiv:" (isMessage 0) or "kivmessage:" (1) address of that box's page,
+   the text after the prefix (at most 1023 bytes used): the message, or the
+   reference search, under the same trust rule as the main program's box. */
+KIV_EXPORT void jweb_kivurlcallback(object *box, long isMessage, const char *text);
 
 /* ---- History ---- */
 

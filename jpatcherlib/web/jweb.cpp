@@ -13,6 +13,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/classattr_shown.h"
 #include "core/objects/methodtable.h"
+#include "jpatcherlib/web/webbox.h"
 #include "jpatcherlib/web/webpage.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -29,8 +30,6 @@
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
-
-#include <juce_events/juce_events.h>
 
 #include <cstddef>
 #include <map>
@@ -61,22 +60,6 @@ struct t_jweb {
 
 kivclass *g_jweb_class;
 
-// Runs the engine's loop from the message thread while pages exist.
-class EnginePump : public juce::Timer
-{
-public:
-    void timerCallback() override { WebPage::pump(0); }
-};
-
-void keep_pumping()
-{
-    static EnginePump *pump = nullptr;
-    if (!pump && juce::MessageManager::getInstanceWithoutCreating()) {
-        pump = new EnginePump;
-        pump->startTimer(10);
-    }
-}
-
 std::vector<std::string> texts(long count, symbol *const *names)
 {
     std::vector<std::string> out;
@@ -88,17 +71,8 @@ std::vector<std::string> texts(long count, symbol *const *names)
 
 void set_patcher_title(t_jweb *x)
 {
-    if (!x->patcher_title)
-        return;
-    object *patcher = jbox_get_patcher(&x->box.b_ob);
-    object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
-    if (!patcher || !view)
-        return;
-    std::string text = x->title->name;
-    if (x->patcher_title_prefix && *x->patcher_title_prefix->name)
-        text = std::string(x->patcher_title_prefix->name) + ": " + text;
-    jpatcher_set_title(patcher, gensym(text.c_str()));
-    object_attr_setsym(view, gensym("title"), gensym(text.c_str()));
+    if (x->patcher_title)
+        webbox_patcher_title(&x->box.b_ob, x->patcher_title_prefix, x->title);
 }
 
 // The box's page, made on the first load; null without an engine.
@@ -132,7 +106,7 @@ WebPage *page_of(t_jweb *x)
         jbox_redraw(&x->box);
     };
     x->page = page.release();
-    keep_pumping();
+    webbox_keep_pumping();
     return x->page;
 }
 
@@ -241,8 +215,7 @@ void jweb_invis(t_jweb *x, object *)
 }
 
 // Input in a view (a locked patcher, or a box played in an unlocked one)
-// goes to the page at the point's place on the page, which is drawn scaled
-// to the box until it follows the box's new size.
+// goes to the page at the point's place on the page.
 struct PagePoint {
     WebPage *page;
     int x, y;
@@ -250,14 +223,8 @@ struct PagePoint {
 
 PagePoint page_point(t_jweb *x, object *view, t_pt pt)
 {
-    PagePoint p{x->page, (int)pt.x, (int)pt.y};
-    int w = 0, h = 0, stride = 0;
-    t_rect r{};
-    if (p.page && p.page->pixels(w, h, stride) &&
-        jbox_get_rect_for_view(&x->box.b_ob, view, &r) == 0 && r.width > 0 && r.height > 0) {
-        p.x = (int)(pt.x * w / r.width);
-        p.y = (int)(pt.y * h / r.height);
-    }
+    PagePoint p{x->page, 0, 0};
+    webbox_page_point(x->page, &x->box.b_ob, view, pt, p.x, p.y);
     return p;
 }
 
@@ -301,46 +268,14 @@ void jweb_focuslost(t_jweb *x, object *)
         x->page->focus(false);
 }
 
-void placeholder(t_jweb *x, t_jgraphics *g, const t_rect &r)
-{
-    const double grey = 0.8666666746139526;
-    jgraphics_rectangle(g, 1, 1, r.width - 2, r.height - 2);
-    jgraphics_set_source_rgba(g, grey, grey, grey, 1);
-    jgraphics_fill(g);
-    jgraphics_set_source_rgba(g, 0, 0, 0, 1);
-    jgraphics_set_font_size(g, 10);
-    jgraphics_move_to(g, 4, 14);
-    jgraphics_show_text(g, *x->url->name ? x->url->name : "jweb");
-    if (*x->title->name) {
-        jgraphics_move_to(g, 4, 26);
-        jgraphics_show_text(g, x->title->name);
-    }
-}
-
 void jweb_paint(t_jweb *x, object *view)
 {
+    if (*x->url->name && webbox_draw_page(x->page, &x->box.b_ob, view))
+        return;
     t_jgraphics *g = patcherview_get_jgraphics(view);
     t_rect r{};
-    if (!g || jbox_get_rect_for_view(&x->box.b_ob, view, &r) != 0)
-        return;
-    int w = 0, h = 0, stride = 0;
-    const unsigned char *pixels = x->page ? x->page->pixels(w, h, stride) : nullptr;
-    t_jsurface *s = pixels ? jgraphics_image_surface_create_for_data((unsigned char *)pixels,
-                                                                     JGRAPHICS_FORMAT_ARGB32, w, h,
-                                                                     stride, nullptr, nullptr)
-                           : nullptr;
-    if (!s || !*x->url->name) {
-        if (s)
-            jgraphics_surface_destroy(s);
-        placeholder(x, g, r);
-        return;
-    }
-    jgraphics_image_surface_draw(g, s, t_rect{0, 0, (double)w, (double)h},
-                                 t_rect{0, 0, r.width, r.height});
-    jgraphics_surface_destroy(s);
-    // The page follows the box's size; it is drawn scaled until it has.
-    if ((int)r.width != w || (int)r.height != h)
-        x->page->resize((int)r.width, (int)r.height);
+    if (g && jbox_get_rect_for_view(&x->box.b_ob, view, &r) == 0)
+        webbox_placeholder(g, r, x->url, x->title);
 }
 
 void *jweb_new(symbol *, long argc, atom *argv)

@@ -29,6 +29,10 @@ struct Engine {
     decltype(&::kivwebkit_page_eval) page_eval;
     decltype(&::kivwebkit_page_back) page_back;
     decltype(&::kivwebkit_page_forward) page_forward;
+    decltype(&::kivwebkit_page_reload) page_reload;
+    decltype(&::kivwebkit_page_edit) page_edit;
+    decltype(&::kivwebkit_page_can) page_can;
+    decltype(&::kivwebkit_page_find) page_find;
     decltype(&::kivwebkit_page_pixels) page_pixels;
     decltype(&::kivwebkit_pump) pump;
     decltype(&::kivwebkit_page_resize) page_resize;
@@ -60,6 +64,10 @@ bool load(Engine *e)
                        dynlib_resolve(lib, "kivwebkit_page_eval", &e->page_eval) &&
                        dynlib_resolve(lib, "kivwebkit_page_back", &e->page_back) &&
                        dynlib_resolve(lib, "kivwebkit_page_forward", &e->page_forward) &&
+                       dynlib_resolve(lib, "kivwebkit_page_reload", &e->page_reload) &&
+                       dynlib_resolve(lib, "kivwebkit_page_edit", &e->page_edit) &&
+                       dynlib_resolve(lib, "kivwebkit_page_can", &e->page_can) &&
+                       dynlib_resolve(lib, "kivwebkit_page_find", &e->page_find) &&
                        dynlib_resolve(lib, "kivwebkit_page_pixels", &e->page_pixels) &&
                        dynlib_resolve(lib, "kivwebkit_pump", &e->pump) &&
                        dynlib_resolve(lib, "kivwebkit_page_resize", &e->page_resize) &&
@@ -91,7 +99,10 @@ struct WebPageCallbacks {
     static void scheme(void *ctx, const char *address)
     {
         WebPage *p = (WebPage *)ctx;
-        web_scheme_request(p->route, address);
+        if (p->onScheme)
+            p->onScheme(address);
+        else
+            web_scheme_request(p->route, address);
     }
     static void message(void *ctx, const char *json)
     {
@@ -119,12 +130,36 @@ struct WebPageCallbacks {
         if (p->onTitle)
             p->onTitle(title);
     }
-    static void damage(void *ctx, int, int, int, int) { ((WebPage *)ctx)->dirty += 1; }
+    static void damage(void *ctx, int x, int y, int w, int h)
+    {
+        WebPage *p = (WebPage *)ctx;
+        p->dirty += 1;
+        p->damage.push_back({x, y, w, h});
+    }
     static void painted(void *ctx)
     {
         WebPage *p = (WebPage *)ctx;
         if (p->onPaint)
             p->onPaint();
+        p->damage.clear();
+    }
+    static void started(void *ctx)
+    {
+        WebPage *p = (WebPage *)ctx;
+        if (p->onStarted)
+            p->onStarted();
+    }
+    static void finished(void *ctx)
+    {
+        WebPage *p = (WebPage *)ctx;
+        if (p->onFinished)
+            p->onFinished();
+    }
+    static void failed(void *ctx, int code, const char *description)
+    {
+        WebPage *p = (WebPage *)ctx;
+        if (p->onFailed)
+            p->onFailed(code, description);
     }
 };
 
@@ -154,7 +189,10 @@ std::unique_ptr<WebPage> WebPage::create(object *box, void *outlet, int width, i
                                   WebPageCallbacks::address,
                                   WebPageCallbacks::title,
                                   WebPageCallbacks::damage,
-                                  WebPageCallbacks::painted};
+                                  WebPageCallbacks::painted,
+                                  WebPageCallbacks::started,
+                                  WebPageCallbacks::finished,
+                                  WebPageCallbacks::failed};
     p->page = e->page_new(width, height, page_script, &callbacks);
     if (!p->page)
         return nullptr;
@@ -174,6 +212,17 @@ void WebPage::evaluate(const std::string &script) { engine()->page_eval(page, sc
 void WebPage::back() { engine()->page_back(page); }
 
 void WebPage::forward() { engine()->page_forward(page); }
+
+void WebPage::reload() { engine()->page_reload(page); }
+
+void WebPage::edit(const char *command) { engine()->page_edit(page, command); }
+
+bool WebPage::can(const char *command) { return engine()->page_can(page, command) != 0; }
+
+void WebPage::find(const std::string &text, bool isNew, bool backwards)
+{
+    engine()->page_find(page, text.c_str(), isNew, backwards);
+}
 
 void WebPage::setAllowed(const std::vector<std::string> &origins,
                          const std::vector<std::string> &dictionaries)

@@ -9,6 +9,7 @@
 #include "jpatcherlib/web/webbridge.h"
 #include "jpatcherlib/web/webscheme.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,10 +35,26 @@ public:
     void load(const std::string &address);
     void back();
     void forward();
+    // Loads the page again when one is loaded and no load is under way.
+    void reload();
+    // The engine's editing commands ("Copy", "Cut", "Paste", "SelectAll"),
+    // and whether one can run now as the engine last answered.
+    void edit(const char *command);
+    bool can(const char *command);
+    // Finds the text, ignoring case and wrapping: a new search from the
+    // top, else the next or previous match.
+    void find(const std::string &text, bool isNew, bool backwards);
     // Runs script text in the page.
     void evaluate(const std::string &script);
     // Told of each new address and title of the page.
     std::function<void(const std::string &)> onAddress, onTitle;
+    // Told when a load of the page starts and finishes, and when one fails
+    // (the engine's code, KIVWEBKIT_CANCELLED for a stopped one, and its text).
+    std::function<void()> onStarted, onFinished;
+    std::function<void(int, const std::string &)> onFailed;
+    // When set, takes every "kiv:" and "kivmessage:" address the page loads
+    // (whole) in place of the box's own routing.
+    std::function<void(const std::string &)> onScheme;
     // Calls the page's global function `name` with the atoms' values.
     void callFunction(long id, const std::string &name, long argc, const atom *argv);
     // Passes a message the box bound with "bindinlet" to the page.
@@ -52,8 +69,10 @@ public:
     // Rectangles of pixels copied since the page was made: only what
     // changed is copied, the whole page only when its size changes.
     long dirtyRectangles() const { return dirty; }
-    // Told after each copy of new pixels.
+    // Told after each copy of new pixels; damaged() then lists the
+    // rectangles of that copy (x, y, width, height).
     std::function<void()> onPaint;
+    const std::vector<std::array<int, 4>> &damaged() const { return damage; }
     // The page's pixels (premultiplied ARGB rows), or null before a paint.
     const unsigned char *pixels(int &width, int &height, int &stride);
     void resize(int width, int height);
@@ -80,7 +99,8 @@ private:
     WebSchemeRoute route;
     std::string pageTitle;
     long dirty = 0;
-    unsigned heldButtons = 0;  // browser flags of the buttons down
+    std::vector<std::array<int, 4>> damage;  // of the copy being reported
+    unsigned heldButtons = 0;                // browser flags of the buttons down
 
     friend struct WebPageCallbacks;
 };

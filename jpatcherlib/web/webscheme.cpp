@@ -39,27 +39,31 @@ bool web_scheme_request(const WebSchemeRoute &route, const std::string &address)
     // Fewer than two characters after the colon is no request.
     if (!route.box || colon + 2 >= address.size())
         return true;
-    const std::string rest = address.substr(colon + 1);
-    if (scheme == "kivmessage") {
+    web_scheme_dispatch(route, scheme == "kiv", address.substr(colon + 1));
+    return true;
+}
+
+void web_scheme_dispatch(const WebSchemeRoute &route, bool kiv, const std::string &rest)
+{
+    if (!kiv) {
         jweb_urlmessage(route.outlet, "kivmessage", rest.c_str());
-        return true;
+        return;
     }
     const std::string origin = web_origin(route.page);
     const char *from = origin.empty() ? "a page without an address" : origin.c_str();
     if (!web_page_trusted(route.page, route.allowed)) {
         object_error(route.box, "refused a \"kiv:\" message from %s: not a trusted page", from);
-        return true;
+        return;
     }
     if (rest.find("db.refwindowsearch") != std::string::npos) {
         jweb_dorefwindowsearch(route.box, route.page.c_str(), rest.c_str());
-        return true;
+        return;
     }
     const std::string selector = first_part(rest);
     if (!web_kiv_selector_allowed(selector)) {
         object_error(route.box, "refused the \"kiv:\" message '%s' from %s: not an allowed message",
                      selector.c_str(), from);
-        return true;
+        return;
     }
     jweb_urlmessage(route.outlet, "kiv", rest.c_str());
-    return true;
 }

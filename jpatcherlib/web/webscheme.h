@@ -20,3 +20,6 @@ struct WebSchemeRoute {
 // True when the address is of one of the two schemes, so its load must be
 // cancelled; the message, if the address makes one, has then been sent.
 bool web_scheme_request(const WebSchemeRoute &route, const std::string &address);
+// The text after "kiv:" (kiv true) or "kivmessage:" as a message, under the
+// same rules; for callers that have split the address themselves.
+void web_scheme_dispatch(const WebSchemeRoute &route, bool kiv, const std::string &rest);

@@ -5,6 +5,7 @@
 // request never becomes a page. File pages may not read other files.
 
 #include "kivwebkit.h"
+#include "tilecopy.h"
 
 #include <webkit2/webkit2.h>
 
@@ -21,6 +22,9 @@ struct kivwebkit_page {
     GCancellable *snapshot = nullptr;
     bool again = false;
     guint poll = 0;
+    // The engine's last answers to "can it run now", by command.
+    int can[4] = {0, 0, 0, 0};
+    GCancellable *queries = nullptr;  // cancelled when the page goes
 };
 
 namespace {
@@ -71,27 +75,6 @@ void on_title(WebKitWebView *view, GParamSpec *, gpointer data)
         page->callbacks.title(page->callbacks.ctx, title ? title : "");
 }
 
-// Pixels are compared and copied in tiles of this size; a run of changed
-// tiles in one row of tiles is one dirty rectangle.
-const int tile = 32;
-
-bool tile_differs(const unsigned char *a, const unsigned char *b, int stride, int x, int y, int w,
-                  int h)
-{
-    for (int row = y; row < y + h; ++row)
-        if (std::memcmp(a + (size_t)row * stride + (size_t)x * 4,
-                        b + (size_t)row * stride + (size_t)x * 4, (size_t)w * 4) != 0)
-            return true;
-    return false;
-}
-
-void copy_rect(unsigned char *to, const unsigned char *from, int stride, int x, int y, int w, int h)
-{
-    for (int row = y; row < y + h; ++row)
-        std::memcpy(to + (size_t)row * stride + (size_t)x * 4,
-                    from + (size_t)row * stride + (size_t)x * 4, (size_t)w * 4);
-}
-
 void report(kivwebkit_page *page, int x, int y, int w, int h)
 {
     if (page->callbacks.damage)
@@ -120,24 +103,9 @@ void take(kivwebkit_page *page, cairo_surface_t *shot)
         report(page, 0, 0, w, h);
     } else {
         const int stride = cairo_image_surface_get_stride(fresh);
-        unsigned char *to = cairo_image_surface_get_data(page->pixels);
-        const unsigned char *from = cairo_image_surface_get_data(fresh);
-        for (int y = 0; y < h; y += tile) {
-            const int th = MIN(tile, h - y);
-            int start = -1;
-            for (int x = 0; x <= w; x += tile) {
-                const bool changed =
-                    x < w && tile_differs(to, from, stride, x, y, MIN(tile, w - x), th);
-                if (changed && start < 0)
-                    start = x;
-                if (!changed && start >= 0) {
-                    const int run = MIN(x, w) - start;
-                    copy_rect(to, from, stride, start, y, run, th);
-                    report(page, start, y, run, th);
-                    start = -1;
-                }
-            }
-        }
+        tilecopy_update(cairo_image_surface_get_data(page->pixels),
+                        cairo_image_surface_get_data(fresh), w, h, stride,
+                        [page](int x, int y, int rw, int rh) { report(page, x, y, rw, rh); });
         cairo_surface_mark_dirty(page->pixels);
         cairo_surface_destroy(fresh);
     }
@@ -190,9 +158,29 @@ gboolean on_damage(GtkWidget *, GdkEventExpose *, gpointer data)
     return FALSE;
 }
 
-void on_load(WebKitWebView *, WebKitLoadEvent, gpointer data)
+void on_load(WebKitWebView *, WebKitLoadEvent event, gpointer data)
 {
-    request_snapshot((kivwebkit_page *)data);
+    kivwebkit_page *page = (kivwebkit_page *)data;
+    request_snapshot(page);
+    if (event == WEBKIT_LOAD_STARTED && page->callbacks.started)
+        page->callbacks.started(page->callbacks.ctx);
+    else if (event == WEBKIT_LOAD_FINISHED && page->callbacks.finished)
+        page->callbacks.finished(page->callbacks.ctx);
+}
+
+gboolean on_failed(WebKitWebView *, WebKitLoadEvent, gchar *, GError *error, gpointer data)
+{
+    kivwebkit_page *page = (kivwebkit_page *)data;
+    if (!page->callbacks.failed || !error)
+        return FALSE;
+    int code = error->code;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        code = KIVWEBKIT_CANCELLED;
+    else if (g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        code = KIVWEBKIT_HANDED_OVER;
+    page->callbacks.failed(page->callbacks.ctx, code, error->message ? error->message : "");
+    // The engine's own error page is never shown: the box reports the error.
+    return TRUE;
 }
 
 gboolean on_poll(gpointer data)
@@ -297,6 +285,7 @@ extern "C" kivwebkit_page *kivwebkit_page_new(int width, int height, const char 
     g_signal_connect(page->view, "script-dialog", G_CALLBACK(on_script_dialog), page);
     g_signal_connect(page->view, "run-file-chooser", G_CALLBACK(on_file_chooser), page);
     g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load), page);
+    g_signal_connect(page->view, "load-failed", G_CALLBACK(on_failed), page);
     page->window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(page->window), width > 0 ? width : 360,
                                 height > 0 ? height : 240);
@@ -304,6 +293,7 @@ extern "C" kivwebkit_page *kivwebkit_page_new(int width, int height, const char 
     g_signal_connect(page->window, "damage-event", G_CALLBACK(on_damage), page);
     gtk_widget_show_all(page->window);
     page->poll = g_timeout_add(500, on_poll, page);
+    page->queries = g_cancellable_new();
     return page;
 }
 
@@ -320,6 +310,8 @@ extern "C" void kivwebkit_page_free(kivwebkit_page *page)
         g_cancellable_cancel(page->snapshot);
         g_object_unref(page->snapshot);
     }
+    g_cancellable_cancel(page->queries);
+    g_object_unref(page->queries);
     g_object_set_data(G_OBJECT(page->view), "kivwebkit-page", nullptr);
     gtk_widget_destroy(page->window);
     g_object_unref(page->content);
@@ -351,6 +343,81 @@ extern "C" void kivwebkit_page_forward(kivwebkit_page *page)
 {
     if (page && webkit_web_view_can_go_forward(page->view))
         webkit_web_view_go_forward(page->view);
+}
+
+extern "C" void kivwebkit_page_reload(kivwebkit_page *page)
+{
+    if (page && webkit_web_view_get_uri(page->view) && !webkit_web_view_is_loading(page->view))
+        webkit_web_view_reload(page->view);
+}
+
+namespace {
+
+const char *const edit_commands[4] = {WEBKIT_EDITING_COMMAND_COPY, WEBKIT_EDITING_COMMAND_CUT,
+                                      WEBKIT_EDITING_COMMAND_PASTE,
+                                      WEBKIT_EDITING_COMMAND_SELECT_ALL};
+
+int edit_index(const char *command)
+{
+    for (int i = 0; i < 4; ++i)
+        if (command && !strcmp(command, edit_commands[i]))
+            return i;
+    return -1;
+}
+
+struct CanQuery {
+    kivwebkit_page *page;
+    int index;
+};
+
+void on_can(GObject *source, GAsyncResult *result, gpointer data)
+{
+    CanQuery *query = (CanQuery *)data;
+    GError *error = nullptr;
+    const gboolean can =
+        webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    // A page freed meanwhile has cancelled the query: nothing to write to.
+    if (!error)
+        query->page->can[query->index] = can ? 1 : 0;
+    else
+        g_error_free(error);
+    delete query;
+}
+
+}  // namespace
+
+extern "C" void kivwebkit_page_edit(kivwebkit_page *page, const char *command)
+{
+    if (page && edit_index(command) >= 0)
+        webkit_web_view_execute_editing_command(page->view, command);
+}
+
+extern "C" int kivwebkit_page_can(kivwebkit_page *page, const char *command)
+{
+    const int index = edit_index(command);
+    if (!page || index < 0)
+        return 0;
+    webkit_web_view_can_execute_editing_command(page->view, command, page->queries, on_can,
+                                                new CanQuery{page, index});
+    return page->can[index];
+}
+
+extern "C" void kivwebkit_page_find(kivwebkit_page *page, const char *text, int is_new,
+                                    int backwards)
+{
+    if (!page || !text || !*text)
+        return;
+    WebKitFindController *find = webkit_web_view_get_find_controller(page->view);
+    if (is_new) {
+        guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+        if (backwards)
+            options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
+        webkit_find_controller_search(find, text, options, G_MAXUINT);
+    } else if (backwards) {
+        webkit_find_controller_search_previous(find);
+    } else {
+        webkit_find_controller_search_next(find);
+    }
 }
 
 extern "C" const unsigned char *kivwebkit_page_pixels(kivwebkit_page *page, int *width, int *height,

@@ -28,7 +28,16 @@ typedef struct kivwebkit_callbacks {
     void (*damage)(void *ctx, int x, int y, int width, int height);
     /* A copy of the pixels is complete (after its damage calls). */
     void (*painted)(void *ctx);
+    /* A load of the main frame started, or finished (after its failure too). */
+    void (*started)(void *ctx);
+    void (*finished)(void *ctx);
+    /* A load of the main frame failed: KIVWEBKIT_CANCELLED when it was
+       stopped (a new load, say), KIVWEBKIT_HANDED_OVER when a plug-in took
+       it, else the engine's code; and the engine's description. */
+    void (*failed)(void *ctx, int code, const char *description);
 } kivwebkit_callbacks;
+
+enum { KIVWEBKIT_CANCELLED = -999, KIVWEBKIT_HANDED_OVER = 204 };
 
 /* Starts GTK and the engine's context once: 0, or -1 when there is no
    display (nothing else works then). */
@@ -41,6 +50,17 @@ KIVWEBKIT_API void kivwebkit_page_load(kivwebkit_page *page, const char *address
 KIVWEBKIT_API void kivwebkit_page_eval(kivwebkit_page *page, const char *script);
 KIVWEBKIT_API void kivwebkit_page_back(kivwebkit_page *page);
 KIVWEBKIT_API void kivwebkit_page_forward(kivwebkit_page *page);
+/* Loads the page again, only when one is loaded and no load is under way. */
+KIVWEBKIT_API void kivwebkit_page_reload(kivwebkit_page *page);
+/* The engine's editing commands: "Copy", "Cut", "Paste", "SelectAll". */
+KIVWEBKIT_API void kivwebkit_page_edit(kivwebkit_page *page, const char *command);
+/* Whether the command can run now, as the engine last answered (the answer
+   comes back later, so each call also asks again); 0 before any answer. */
+KIVWEBKIT_API int kivwebkit_page_can(kivwebkit_page *page, const char *command);
+/* Finds the text in the page, ignoring case and wrapping around: a new
+   search from the top, else the next or previous match. */
+KIVWEBKIT_API void kivwebkit_page_find(kivwebkit_page *page, const char *text, int is_new,
+                                       int backwards);
 /* The page's pixels as 32-bit ARGB rows (premultiplied, stride in bytes),
    valid until the next pump; null before the first copy. The engine draws
    on its own, so the module takes snapshots of the page (after loads,

@@ -1,0 +1,209 @@
+// The run-only build's web page box and its system web view wrapper: what a
+// typed address and a page's own navigation become (tables); then, under
+// Xvfb, the box in a patcher window: a "read" before any view loads once the
+// view shows the box, the page reports its title, address and "kivmessage:"
+// links, a "kiv:" message goes through the trust rule, a failed load puts
+// the address and title back, and a page without a title is named by its
+// address.
+
+#include "jpatcherlib/display_support.h"
+#include "jpatcherlib/web/kivweb.h"
+#include "jpatcherlib/web/web_support.h"
+#include "support/console_capture.h"
+#include "probes/probes.h"
+#include "support/fresh_process.h"
+
+#include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/commonsyms.h"
+#include "kiv/fileops.h"
+#include "kiv/hashtab.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jweb.h"
+#include "kiv/jwind.h"
+#include "kiv/kivapplication.h"
+#include "kiv/mess.h"
+#include "kiv/outlet.h"
+#include "kiv/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo/cairo.h>
+
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(KivWebWrapper, TypedAddresses)
+{
+    struct Case {
+        const char *typed;
+        long scheme;
+        const char *text;
+    } cases[] = {
+        {"", -1, "about:blank"},
+        {"example", -1, "http://example.com"},
+        {"example.org", -1, "http://example.org"},
+        // Anything with a scheme (or a port) loads as typed.
+        {"about:blank", -1, "about:blank"},
+        {"file:///tmp/readme", -1, "file:///tmp/readme"},
+        {"localhost:8000", -1, "localhost:8000"},
+        // The custom schemes go to the box, their text still escaped.
+        {"kiv:a%20b", 0, "a%20b"},
+        {"kivmessage:go/1", 1, "go/1"},
+    };
+    for (const Case &c : cases) {
+        const KivWebTarget t = kivweb_target(c.typed);
+        EXPECT_EQ(t.scheme, c.scheme) << c.typed;
+        EXPECT_EQ(t.text, c.text) << c.typed;
+    }
+}
+
+TEST(KivWebWrapper, PageNavigationsToCustomSchemes)
+{
+    struct Case {
+        const char *address;
+        bool custom;
+        long isMessage;
+        const char *text;
+    } cases[] = {
+        {"kiv:a%2Fb", true, 0, "a%2Fb"},      {"kiv:a%20b", true, 0, "a b"},
+        {"kivmessage:go/1", true, 1, "go/1"}, {"kivmessage:say/%22hi%22", true, 1, "say/\"hi\""},
+        {"http://kiv/x", false, 0, ""},       {"kivx:y", false, 0, ""},
+    };
+    for (const Case &c : cases) {
+        long isMessage = -1;
+        std::string text;
+        EXPECT_EQ(kivweb_policy(c.address, isMessage, text), c.custom) << c.address;
+        if (c.custom) {
+            EXPECT_EQ(isMessage, c.isMessage) << c.address;
+            EXPECT_EQ(text, c.text) << c.address;
+        }
+    }
+}
+
+// The run-only program registers this box as "jweb" in place of the main
+// program's; a test process has the main program's, so it is replaced.
+void use_runonly_box()
+{
+    hashtab_chuckkey(class_namespace_fromsym(_sym_box), gensym("jweb"));
+    kiv_setrunonly(1);
+    jweb_initclass();
+}
+
+long count_colour(const std::string &file, uint32_t colour)
+{
+    cairo_surface_t *s = cairo_image_surface_create_from_png(file.c_str());
+    long n = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char *p = cairo_image_surface_get_data(s);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t v;
+                std::memcpy(&v, p + (size_t)y * stride + (size_t)x * 4, 4);
+                n += (v & 0xffffff) == colour;
+            }
+    }
+    cairo_surface_destroy(s);
+    return n;
+}
+
+bool run_until(const std::function<bool()> &done)
+{
+    for (int tries = 0; tries < 250; ++tries) {
+        if (done())
+            return true;
+        kivtest::run_for(100);
+    }
+    return done();
+}
+
+void read(object *box, const std::string &address)
+{
+    atom a;
+    atom_setsym(&a, gensym(address.c_str()));
+    object_method_typed(box, gensym("read"), 1, &a, nullptr);
+}
+
+TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::in_fresh_process([] {
+        kivapplication_init();
+        use_runonly_box();
+        char folder[KIV_PATH_MAX] = "";
+        path_tonativename(path_tempfolder(), "", folder, 0);
+        const std::string dir = folder;
+        const std::string one = "file://" + dir + "/runonly_one.html";
+        const std::string untitled = "file://" + dir + "/runonly_untitled.html";
+        std::ofstream(dir + "/runonly_one.html")
+            << "<html><head><title>One</title></head><body style='background:#ff0000'>"
+               "<a id='go' href='kivmessage:go/1'>go</a><a id='reset' href='kiv:db.reset'>r</a>"
+               "<script>setTimeout(function () { document.getElementById('go').click();"
+               "document.getElementById('reset').click(); }, 50);</script></body></html>";
+        std::ofstream(dir + "/runonly_untitled.html") << "<html><body>no title</body></html>";
+
+        kivtest::ConsoleCapture console;
+        object *patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+        object *box = newobject_sprintf(patcher, "@kivclass jweb @patching_rect 20. 20. 320. 240. "
+                                                 "@patcher_title 1 @patcher_title_prefix Docs");
+        ASSERT_NE(box, nullptr);
+        webtest::Wired wired;
+        outlet_add(outlet_nth(box, 0), wired.recorder());
+        read(box, one);
+        kivtest::run_for(200);
+        EXPECT_TRUE(wired.messages.empty());  // no view shows the box yet
+
+        object_attr_setlong(patcher, gensym("locked"), 1);
+        object_method(patcher, gensym("vis"));
+        EXPECT_TRUE(run_until([&] {
+            return webtest::has(wired.messages, "title 'One'") &&
+                   webtest::has(wired.messages, "url '" + one + "'") &&
+                   webtest::has(wired.messages, "kivmessage 'go' 1");
+        })) << ::testing::PrintToString(wired.messages);
+        EXPECT_STREQ(jpatcher_get_title(patcher)->name, "Docs: One");
+        // The page's own folder is trusted, but not with that message.
+        EXPECT_TRUE(run_until([&] {
+            return console.contains(
+                "refused the \"kiv:\" message 'db.reset' from file://: not an allowed message");
+        }));
+
+        // The page paints into the locked view.
+        ASSERT_GE(jwind_getcount(), 1);
+        t_jwind *w = jwind_getat(jwind_getcount() - 1);
+        const std::string file = kivtest::shot("jweb_runonly_page.png");
+        EXPECT_TRUE(run_until([&] {
+            return jwind_writeimage(w, file.c_str()) == 0 && count_colour(file, 0xff0000) > 40000;
+        }));
+
+        // A load that fails puts the address and title back and says why.
+        wired.messages.clear();
+        read(box, "file://" + dir + "/runonly_missing_folder/none.html");
+        EXPECT_TRUE(run_until([&] {
+            for (const std::string &m : wired.messages)
+                if (m.rfind("error ", 0) == 0)
+                    return true;
+            return false;
+        })) << ::testing::PrintToString(wired.messages);
+        EXPECT_STREQ(object_attr_getsym(box, gensym("url"))->name, one.c_str());
+
+        // A page without a title is named by its address.
+        wired.messages.clear();
+        read(box, untitled);
+        EXPECT_TRUE(run_until([&] {
+            return webtest::has(wired.messages, "title '" + untitled + "'");
+        })) << ::testing::PrintToString(wired.messages);
+
+        object_free(patcher);
+        kivapplication_free();
+    });
+}
+
+}  // namespace
