@@ -1,10 +1,12 @@
 // The framework's own signal boxes, registered when the program loads the
 // framework (z_sysinit): "noise~" (white noise in -1 .. 1), "cycle~ FREQ"
 // (a sine) and "capture~ [SIZE]" (keeps the last SIZE samples of its input
-// for "getsamples"). Their routines run on the audio thread; "getsamples"
+// for "getsamples"); with the file player, sound output and signal sampler
+// of their own files. Their routines run on the audio thread; "getsamples"
 // must not overlap a tick.
 
 #include "kiv/kivaudio.h"
+#include "sigclasses.h"
 
 #include "kiv/class.h"
 #include "kiv/object.h"
@@ -178,6 +180,9 @@ KIV_EXPORT long z_sysinit(long)
     class_addmethod(s_capture, m(capture_dsp64), "dsp64", ATOM_CANT, 0);
     class_addmethod(s_capture, m(capture_getsamples), "getsamples", ATOM_CANT, 0);
     class_register(gensym("box"), s_capture);
+    sfplay_initclass();
+    dac_initclass();
+    snapshot_initclass();
     return 0;
 }
 KIV_END_C
