@@ -8,6 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/itm.h"
 #include "kiv/console.h"
 #include "kiv/kivaudio.h"
 #include "kiv/method.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr double kDefaultRate = 44100;
 constexpr long kVectorSize = 64;
 
 struct t_dac {
@@ -31,18 +31,6 @@ struct t_dac {
 };
 
 kivclass *s_dac;
-
-// The audio system's rate: what the object bound to "dsp" answers.
-double system_samplerate()
-{
-    object *dsp = (object *)gensym("dsp")->thing;
-    atom result = {};
-    if (dsp && object_getmethod(dsp, gensym("getsr")) &&
-        object_method_typed(dsp, gensym("getsr"), 0, nullptr, &result) == 0 &&
-        atom_getfloat(&result) > 0)
-        return atom_getfloat(&result);
-    return kDefaultRate;
-}
 
 void dac_perform64(object *ox, t_dspchain *chain, double **ins, long numins, double **, long,
                    long n, long, void *)
@@ -80,7 +68,7 @@ void dac_int(t_dac *x, int64_t on)
     if (!chain)
         return;
     dspchain_addpatcher(chain, patcher);
-    if (dspchain_compile(chain, system_samplerate(), kVectorSize, 1) != 0 ||
+    if (dspchain_compile(chain, itm_getsr(itm_getglobal()), kVectorSize, 1) != 0 ||
         dspchain_startdevice(chain, gensym(""), nullptr, 0) != 0) {
         object_error((object *)x, "dac~: no sound device started");
         dspchain_free(chain);
@@ -120,10 +108,8 @@ void dac_free(t_dac *x)
 
 void dac_initclass(void)
 {
-    auto m = [](auto f) { return (method)(void (*)(void))f; };
-    s_dac = class_new("dac~", m(dac_new), m(dac_free), sizeof(t_dac), nullptr, ATOM_GIMME, 0);
-    class_dspinit(s_dac);
-    class_addmethod(s_dac, m(dac_dsp64), "dsp64", ATOM_CANT, 0);
-    class_addmethod(s_dac, m(dac_int), "int", ATOM_LONG, 0);
-    class_register(gensym("box"), s_dac);
+    s_dac = signal_class("dac~", as_signalmethod(dac_new), as_signalmethod(dac_free), sizeof(t_dac),
+                         ATOM_GIMME,
+                         {{"dsp64", as_signalmethod(dac_dsp64), ATOM_CANT},
+                          {"int", as_signalmethod(dac_int), ATOM_LONG}});
 }

@@ -248,7 +248,7 @@ void *sfplay_new(symbol *, long argc, atom *argv)
     x->playing = false;
     x->samplerate = 0;
     x->ended = new std::atomic<bool>(false);
-    x->poll = clock_new(x, (method)(void (*)(void))sfplay_poll);
+    x->poll = clock_new(x, as_signalmethod(sfplay_poll));
     return x;
 }
 
@@ -265,14 +265,11 @@ void sfplay_free(t_sfplay *x)
 
 void sfplay_initclass(void)
 {
-    auto m = [](auto f) { return (method)(void (*)(void))f; };
-    s_sfplay = class_new("sfplay~", m(sfplay_new), m(sfplay_free), sizeof(t_sfplay), nullptr,
-                         ATOM_GIMME, 0);
-    class_dspinit(s_sfplay);
-    class_addmethod(s_sfplay, m(sfplay_dsp64), "dsp64", ATOM_CANT, 0);
-    class_addmethod(s_sfplay, m(sfplay_open), "open", ATOM_DEFSYM, 0);
-    class_addmethod(s_sfplay, m(sfplay_int), "int", ATOM_LONG, 0);
-    class_addmethod(s_sfplay, m(sfplay_pause), "pause", 0);
-    class_addmethod(s_sfplay, m(sfplay_resume), "resume", 0);
-    class_register(gensym("box"), s_sfplay);
+    s_sfplay = signal_class("sfplay~", as_signalmethod(sfplay_new), as_signalmethod(sfplay_free),
+                            sizeof(t_sfplay), ATOM_GIMME,
+                            {{"dsp64", as_signalmethod(sfplay_dsp64), ATOM_CANT},
+                             {"open", as_signalmethod(sfplay_open), ATOM_DEFSYM},
+                             {"int", as_signalmethod(sfplay_int), ATOM_LONG},
+                             {"pause", as_signalmethod(sfplay_pause), 0},
+                             {"resume", as_signalmethod(sfplay_resume), 0}});
 }

@@ -66,7 +66,7 @@ void *snapshot_new(long ms)
     x->value = new std::atomic<double>(0);
     x->vectors = new std::atomic<uint64_t>(0);
     x->reported = 0;
-    x->clock = clock_new(x, (method)(void (*)(void))snapshot_tick);
+    x->clock = clock_new(x, as_signalmethod(snapshot_tick));
     if (x->interval > 0)
         clock_fdelay(x->clock, x->interval);
     return x;
@@ -84,11 +84,8 @@ void snapshot_free(t_snapshot *x)
 
 void snapshot_initclass(void)
 {
-    auto m = [](auto f) { return (method)(void (*)(void))f; };
-    s_snapshot = class_new("snapshot~", m(snapshot_new), m(snapshot_free), sizeof(t_snapshot),
-                           nullptr, ATOM_DEFLONG, 0);
-    class_dspinit(s_snapshot);
-    class_addmethod(s_snapshot, m(snapshot_dsp64), "dsp64", ATOM_CANT, 0);
-    class_addmethod(s_snapshot, m(snapshot_bang), "bang", 0);
-    class_register(gensym("box"), s_snapshot);
+    s_snapshot = signal_class("snapshot~", as_signalmethod(snapshot_new),
+                              as_signalmethod(snapshot_free), sizeof(t_snapshot), ATOM_DEFLONG,
+                              {{"dsp64", as_signalmethod(snapshot_dsp64), ATOM_CANT},
+                               {"bang", as_signalmethod(snapshot_bang), 0}});
 }

@@ -9,6 +9,7 @@
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "support/test_classes.h"
+#include "support/wave_file.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -38,31 +39,6 @@ namespace {
 
 constexpr long kVector = 64;
 constexpr double kRate = 44100;
-
-// A 16-bit WAV file of these interleaved samples.
-std::string wave(const std::vector<int16_t> &samples, uint16_t channels)
-{
-    auto le = [](std::string &s, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            s += (char)((v >> (8 * i)) & 0xff);
-    };
-    uint32_t data = (uint32_t)samples.size() * 2;
-    std::string s = "RIFF";
-    le(s, 36 + data, 4);
-    s += "WAVEfmt ";
-    le(s, 16, 4);
-    le(s, 1, 2);
-    le(s, channels, 2);
-    le(s, 44100, 4);
-    le(s, 44100 * channels * 2, 4);
-    le(s, channels * 2, 2);
-    le(s, 16, 2);
-    s += "data";
-    le(s, data, 4);
-    for (int16_t v : samples)
-        le(s, (uint16_t)v, 2);
-    return s;
-}
 
 // What outlets send to a "kivtest.sink" box; clocks may run on the timer
 // thread, so the record is locked.
@@ -209,7 +185,7 @@ TEST_F(PreviewSignals, OutputCarriesTheFileSamples)
         std::vector<int16_t> samples((size_t)(c.frames * c.channels));
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = (int16_t)((i * 7919) % 60000 - 30000);
-        std::string file = tree.file("s.wav", wave(samples, c.channels)).string();
+        std::string file = tree.file("s.wav", kivtest::wave_file(samples, c.channels)).string();
         build("sfplay~ 2 120000 1");
         send(player, "open", {sym(file)});
         send(player, "int", {num(1)});
@@ -239,7 +215,7 @@ TEST_F(PreviewSignals, PauseResumeAndRestart)
     std::vector<int16_t> samples(400);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = (int16_t)(i * 50 + 1);
-    std::string file = tree.file("ramp.wav", wave(samples, 1)).string();
+    std::string file = tree.file("ramp.wav", kivtest::wave_file(samples, 1)).string();
     build("sfplay~ 2");
     send(player, "open", {sym(file)});
     send(player, "int", {num(1)});
@@ -270,7 +246,8 @@ TEST_F(PreviewSignals, PauseResumeAndRestart)
 TEST_F(PreviewSignals, EndOfPlayBangsOnce)
 {
     kivtest::TempTree tree;
-    std::string file = tree.file("short.wav", wave(std::vector<int16_t>(100, 1000), 1)).string();
+    std::string file =
+        tree.file("short.wav", kivtest::wave_file(std::vector<int16_t>(100, 1000), 1)).string();
     build("sfplay~ 2", "snapshot~ 0");
     send(player, "open", {sym(file)});
     send(player, "int", {num(1)});
@@ -291,7 +268,8 @@ TEST_F(PreviewSignals, EndOfPlayBangsOnce)
 TEST_F(PreviewSignals, SnapshotReportsTheSignal)
 {
     kivtest::TempTree tree;
-    std::string file = tree.file("long.wav", wave(std::vector<int16_t>(4000, 0), 1)).string();
+    std::string file =
+        tree.file("long.wav", kivtest::wave_file(std::vector<int16_t>(4000, 0), 1)).string();
     build("sfplay~ 2", "snapshot~ 5");
     object_method(sink, gensym("bang"));  // a marker: nothing came before
     {
@@ -318,7 +296,8 @@ TEST_F(PreviewSignals, UnplayableFilesAreReported)
 {
     kivtest::TempTree tree;
     std::string bad = tree.file("bad.wav", "RIFF but not really a sound file").string();
-    std::string good = tree.file("good.wav", wave(std::vector<int16_t>(64, 16384), 1)).string();
+    std::string good =
+        tree.file("good.wav", kivtest::wave_file(std::vector<int16_t>(64, 16384), 1)).string();
     build("sfplay~ 2");
     struct Case {
         std::vector<atom> args;
@@ -355,7 +334,8 @@ TEST_F(PreviewSignals, UnplayableFilesAreReported)
 TEST_F(PreviewSignals, TheDevicePlaysTheOutputChannels)
 {
     kivtest::TempTree tree;
-    std::string file = tree.file("loud.wav", wave(std::vector<int16_t>(441000, 16384), 1)).string();
+    std::string file =
+        tree.file("loud.wav", kivtest::wave_file(std::vector<int16_t>(441000, 16384), 1)).string();
     build("sfplay~ 2");
     send(player, "open", {sym(file)});
     send(player, "int", {num(1)});

@@ -3,6 +3,7 @@
 // row's play circle (here a recording stand-in for the interface layer's).
 
 #include "support/temp_tree.h"
+#include "support/wave_file.h"
 #include "probes/probes.h"
 
 #include "kiv/atom.h"
@@ -74,27 +75,6 @@ void *make_circle(object *owner)
     void *c = nullptr;
     object_method(owner, gensym("createpreviewcomponent"), nullptr, &c);
     return c;
-}
-
-std::string silence_wave(uint32_t frames)
-{
-    auto le = [](std::string &s, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            s += (char)((v >> (8 * i)) & 0xff);
-    };
-    std::string s = "RIFF";
-    le(s, 36 + frames * 2, 4);
-    s += "WAVEfmt ";
-    le(s, 16, 4);
-    le(s, 1, 2);
-    le(s, 1, 2);
-    le(s, 44100, 4);
-    le(s, 88200, 4);
-    le(s, 2, 2);
-    le(s, 16, 2);
-    s += "data";
-    le(s, frames * 2, 4);
-    return s + std::string(frames * 2, '\0');
 }
 
 // The file's name in the form the path layer reads.
@@ -195,8 +175,9 @@ TEST_F(AudioPreview, PatcherHoldsThePlayerChain)
 TEST_F(AudioPreview, SwitchingFilesAndTheEndOfPlay)
 {
     kivtest::TempTree tree;
-    tree.file("a.wav", silence_wave(1323000));  // thirty seconds: still playing when checked
-    tree.file("b.wav", silence_wave(1323000));
+    tree.file("a.wav",
+              kivtest::silent_wave_file(1323000, 1));  // thirty seconds: still playing when checked
+    tree.file("b.wav", kivtest::silent_wave_file(1323000, 1));
     void *a = make_circle(owner), *b = make_circle(owner);
     ASSERT_TRUE(a && b && a != b);
     object_method(owner, gensym("resume"), gensym(kiv_name(tree, "a.wav").c_str()), a);
