@@ -386,12 +386,7 @@ void audio_filtertablayout(t_audio_owner *x, object *browser, object *patcher, o
 
 // ---- The audio preview ----
 
-// The preview's boxes; the objects of object boxes are what is played.
-object *preview_box(object *patcher, const char *text)
-{
-    return newobject_sprintf(patcher, "%s", text);
-}
-
+// The object an object box holds: what the preview sends its messages to.
 object *box_object(object *box)
 {
     return box ? (object *)object_attr_getobj(box, gensym("object")) : nullptr;
@@ -423,15 +418,17 @@ bool audio_makepreview(t_audio_owner *x)
         object_free(d);
     if (!x->preview)
         return false;
-    object *player = preview_box(x->preview, "@kivclass newobj @patching_rect 0 0 100 15 @text "
-                                             "\"sfplay~ 2 120000 1\"");
+    object *player =
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 0 100 15 @text "
+                                      "\"sfplay~ 2 120000 1\"");
     object *output =
-        preview_box(x->preview, "@kivclass newobj @patching_rect 0 20 100 15 @text dac~");
-    object *sampler = preview_box(x->preview, "@kivclass newobj @patching_rect 0 40 100 15 @text "
-                                              "\"snapshot~ 200\"");
-    x->position_box = preview_box(x->preview, "@kivclass flonum @patching_rect 0 60 100 15");
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 20 100 15 @text dac~");
+    object *sampler =
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 40 100 15 @text "
+                                      "\"snapshot~ 200\"");
+    x->position_box = newobject_sprintf(x->preview, "@kivclass flonum @patching_rect 0 60 100 15");
     object *end =
-        preview_box(x->preview, "@kivclass newobj @patching_rect 0 80 100 15 @text bbbang");
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 80 100 15 @text bbbang");
     preview_connect(x->preview, player, 0, output, 0);
     preview_connect(x->preview, player, 1, output, 1);
     preview_connect(x->preview, player, 2, sampler, 0);
