@@ -75,6 +75,16 @@ bool is_signal_object(object *x)
     return signal_classes().count(object_class(x)) != 0;
 }
 
+// The chains playing on a device: an object freed while one of them holds
+// it stops that device first, so the device thread never runs a freed
+// object's routine.
+std::mutex s_running_lock;
+std::unordered_set<t_dspchain *> &running_chains()
+{
+    static std::unordered_set<t_dspchain *> set;
+    return set;
+}
+
 // The chain whose compile is running on this thread: dsp_add's target.
 thread_local t_dspchain *t_compiling;
 thread_local size_t t_compiling_node;
@@ -138,9 +148,14 @@ KIV_EXPORT void z_dsp_setup(t_pxobject *x, long nsignals)
     }
 }
 
+static void stop_chains_holding(object *x);
+
 KIV_EXPORT void z_dsp_free(t_pxobject *x)
 {
-    if (!x || !x->z_proxy)
+    if (!x)
+        return;
+    stop_chains_holding(&x->z_ob);
+    if (!x->z_proxy)
         return;
     for (long i = 1; i < x->z_in; i++)
         if (x->z_proxy[i])
@@ -501,13 +516,32 @@ KIV_EXPORT long dspchain_startdevice(t_dspchain *chain, symbol *type, object *x,
     object_method(w, gensym("setiocallback"), (void *)&device_io);
     object_method(w, gensym("start"));
     chain->device = w;
+    std::lock_guard<std::mutex> hold(s_running_lock);
+    running_chains().insert(chain);
     return 0;
+}
+
+static void stop_chains_holding(object *x)
+{
+    std::vector<t_dspchain *> holding;
+    {
+        std::lock_guard<std::mutex> hold(s_running_lock);
+        for (t_dspchain *chain : running_chains())
+            if (node_of(chain, x) >= 0)
+                holding.push_back(chain);
+    }
+    for (t_dspchain *chain : holding)
+        dspchain_stopdevice(chain);
 }
 
 KIV_EXPORT void dspchain_stopdevice(t_dspchain *chain)
 {
     if (!chain || !chain->device)
         return;
+    {
+        std::lock_guard<std::mutex> hold(s_running_lock);
+        running_chains().erase(chain);
+    }
     object_method(chain->device, gensym("stop"));
     object_free(chain->device);
     chain->device = nullptr;

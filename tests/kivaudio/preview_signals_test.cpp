@@ -343,8 +343,12 @@ TEST_F(PreviewSignals, TheDevicePlaysTheOutputChannels)
     ASSERT_EQ(dspchain_startdevice(chain, gensym("dummy"), nullptr, 0), 0);
     for (int i = 0; i < 2000 && dummyaudio_count("dummy", "audible") <= before; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    dspchain_stopdevice(chain);
     EXPECT_GT(dummyaudio_count("dummy", "audible"), before);
+    // Freeing the boxes while the device plays them stops the device first.
+    patch.reset();
+    long stopped = dummyaudio_count("dummy", "callbacks");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(dummyaudio_count("dummy", "callbacks"), stopped);
 }
 
 }  // namespace
