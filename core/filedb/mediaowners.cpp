@@ -26,7 +26,6 @@
 #include "kiv/path.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
-#include "kiv/soundheader.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -480,24 +479,36 @@ double audio_samplerate()
     return 44100;
 }
 
-// The file's length as it plays (frames at the audio system's rate); 0 when
-// its header cannot be read, which leaves the preview without progress.
-double audio_playlength(symbol *file)
+// The file's length as it plays (frames at the audio system's rate): from
+// the facts read for the browser, else from the file; 0 when neither has
+// it, which leaves the preview without progress.
+double audio_playlength(t_audio_owner *x, symbol *file)
 {
-    char name[KIV_PATH_MAX];
-    short path = 0;
-    t_fourcc type = 0;
-    snprintf(name, sizeof name, "%s", file->name);
-    soundfile_info_record info = {};
-    long found = strchr(file->name, '/') ? path_frompathname(file->name, &path, name)
-                                         : locatefile_extended(name, &path, &type, nullptr, 0);
-    if (found != 0 || sndfile_info(name, path, 0, &info) != 0)
-        return 0;
-    if (info.inst)
-        sysmem_freeptr(info.inst);
-    if (info.mark)
-        sysmem_freeptr(info.mark);
-    return (double)info.frames * 1000. / audio_samplerate();
+    double frames = 0;
+    auto found = x->info->find(file);
+    if (found != x->info->end()) {
+        double duration = 0;
+        int64_t rate = 0;
+        dictionary_getfloat(found->second, gensym("duration"), &duration);
+        dictionary_getlong(found->second, gensym("sr"), &rate);
+        frames = duration * (double)rate / 1000.;
+    } else {
+        char name[KIV_PATH_MAX];
+        short path = 0;
+        t_fourcc type = 0;
+        snprintf(name, sizeof name, "%s", file->name);
+        long located = strchr(file->name, '/')
+                           ? path_frompathname(file->name, &path, name)
+                           : locatefile_extended(name, &path, &type, nullptr, 0);
+        object *reader = (object *)object_new(gensym("nobox"), gensym("jsoundfile"));
+        if (located == 0 && reader &&
+            object_method(reader, gensym("open"), (void *)(intptr_t)path, (void *)name, nullptr,
+                          nullptr) == nullptr)
+            frames = (double)(intptr_t)object_method(reader, gensym("getlength"));
+        if (reader)
+            object_free(reader);
+    }
+    return frames * 1000. / audio_samplerate();
 }
 
 void audio_resetcomponent(void *component)
@@ -528,7 +539,7 @@ void audio_resume(t_audio_owner *x, symbol *file, void *component)
         }
         send_player(x->player, "int", 1);
         x->position = 0;
-        x->length = audio_playlength(file);
+        x->length = audio_playlength(x, file);
         if (x->component && x->component != component)
             audio_resetcomponent(x->component);
         x->component = component;
