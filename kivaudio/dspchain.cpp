@@ -75,6 +75,16 @@ bool is_signal_object(object *x)
     return signal_classes().count(object_class(x)) != 0;
 }
 
+// The chains playing on a device: an object freed while one of them holds
+// it stops that device first, so the device thread never runs a freed
+// object's routine.
+std::mutex s_running_lock;
+std::unordered_set<t_dspchain *> &running_chains()
+{
+    static std::unordered_set<t_dspchain *> set;
+    return set;
+}
+
 // The chain whose compile is running on this thread: dsp_add's target.
 thread_local t_dspchain *t_compiling;
 thread_local size_t t_compiling_node;
@@ -101,6 +111,10 @@ struct _dspchain {
     long device_outlet = 0;
     std::vector<double> leftover;
     size_t leftover_at = 0;
+    // The chain's own output, one vector per channel: what "dac~" objects
+    // add up in a tick. Sized during a compile, cleared at each tick.
+    std::vector<std::vector<double>> mix;
+    std::vector<std::vector<double>> mix_leftover;
 };
 
 namespace {
@@ -134,9 +148,14 @@ KIV_EXPORT void z_dsp_setup(t_pxobject *x, long nsignals)
     }
 }
 
+static void stop_chains_holding(object *x);
+
 KIV_EXPORT void z_dsp_free(t_pxobject *x)
 {
-    if (!x || !x->z_proxy)
+    if (!x)
+        return;
+    stop_chains_holding(&x->z_ob);
+    if (!x->z_proxy)
         return;
     for (long i = 1; i < x->z_in; i++)
         if (x->z_proxy[i])
@@ -301,6 +320,7 @@ KIV_EXPORT long dspchain_compile(t_dspchain *chain, double samplerate, long vect
         chain->signals[v].s_vec = chain->vectors32[v].data();
     chain->ins64.assign(n, {});
     chain->outs64.assign(n, {});
+    chain->mix.clear();
     t_dspchain *outer = t_compiling;
     t_compiling = chain;
     for (size_t i : order) {
@@ -331,6 +351,8 @@ KIV_EXPORT long dspchain_compile(t_dspchain *chain, double samplerate, long vect
         }
     }
     t_compiling = outer;
+    for (std::vector<double> &channel : chain->mix)
+        channel.assign((size_t)vectorsize, 0.0);
     // The routines run in node order, whatever order their objects added them.
     std::stable_sort(chain->routines.begin(), chain->routines.end(),
                      [&](const Routine &a, const Routine &b) {
@@ -348,6 +370,8 @@ KIV_EXPORT long dspchain_tick(t_dspchain *chain)
     if (!chain || !chain->compiled)
         return -1;
     const size_t n = (size_t)chain->vectorsize;
+    for (std::vector<double> &channel : chain->mix)
+        std::fill(channel.begin(), channel.end(), 0.0);
     size_t r = 0;
     for (size_t i : chain->order) {
         for (const Sum &sum : chain->sums[i]) {
@@ -401,6 +425,34 @@ KIV_EXPORT long dspchain_getvectorsize(t_dspchain *chain)
     return chain && chain->compiled ? chain->vectorsize : 0;
 }
 
+KIV_EXPORT void dspchain_reserveoutputs(t_dspchain *chain, long channels)
+{
+    if (chain && channels > (long)chain->mix.size() && channels <= DSPCHAIN_MAXOUTPUTS)
+        chain->mix.resize((size_t)channels);
+}
+
+KIV_EXPORT void dspchain_mixoutput(t_dspchain *chain, long channel, const double *samples, long n)
+{
+    if (!chain || !samples || channel < 0 || channel >= (long)chain->mix.size())
+        return;
+    std::vector<double> &out = chain->mix[(size_t)channel];
+    const size_t count = std::min(out.size(), (size_t)std::max(0L, n));
+    for (size_t k = 0; k < count; k++)
+        out[k] += samples[k];
+}
+
+KIV_EXPORT const double *dspchain_getmix(t_dspchain *chain, long channel)
+{
+    if (!chain || !chain->compiled || channel < 0 || channel >= (long)chain->mix.size())
+        return nullptr;
+    return chain->mix[(size_t)channel].data();
+}
+
+KIV_EXPORT long dspchain_getmixchannels(t_dspchain *chain)
+{
+    return chain && chain->compiled ? (long)chain->mix.size() : 0;
+}
+
 // ---- The sound device ----
 
 namespace {
@@ -412,17 +464,30 @@ void device_io(void *owner, const float *const *, int32_t, float *const *outputs
 {
     auto *chain = (t_dspchain *)owner;
     for (int32_t f = 0; f < frames; f++) {
-        if (chain->leftover_at >= chain->leftover.size()) {
+        if (chain->leftover_at >= (size_t)chain->vectorsize) {
             dspchain_tick(chain);
-            const double *v =
-                dspchain_getoutput64(chain, chain->device_source, chain->device_outlet);
-            chain->leftover.assign(v, v + chain->vectorsize);
+            if (chain->device_source) {
+                const double *v =
+                    dspchain_getoutput64(chain, chain->device_source, chain->device_outlet);
+                std::copy(v, v + chain->vectorsize, chain->leftover.begin());
+            } else {
+                for (size_t c = 0; c < chain->mix.size(); c++)
+                    std::copy(chain->mix[c].begin(), chain->mix[c].end(),
+                              chain->mix_leftover[c].begin());
+            }
             chain->leftover_at = 0;
         }
-        float s = (float)chain->leftover[chain->leftover_at++];
-        for (int32_t c = 0; c < numoutputs; c++)
-            if (outputs[c])
-                outputs[c][f] = s;
+        const size_t at = chain->leftover_at++;
+        for (int32_t c = 0; c < numoutputs; c++) {
+            if (!outputs[c])
+                continue;
+            if (chain->device_source)
+                outputs[c][f] = (float)chain->leftover[at];
+            else
+                outputs[c][f] = c < (int32_t)chain->mix_leftover.size()
+                                    ? (float)chain->mix_leftover[(size_t)c][at]
+                                    : 0.0f;
+        }
     }
 }
 
@@ -430,7 +495,8 @@ void device_io(void *owner, const float *const *, int32_t, float *const *outputs
 
 KIV_EXPORT long dspchain_startdevice(t_dspchain *chain, symbol *type, object *x, long outletnum)
 {
-    if (!chain || !chain->compiled || !chain->use64 || !dspchain_getoutput64(chain, x, outletnum))
+    if (!chain || !chain->compiled || !chain->use64 ||
+        (x && !dspchain_getoutput64(chain, x, outletnum)))
         return -1;
     dspchain_stopdevice(chain);
     object *w = (object *)object_new(gensym("nobox"), gensym("jaudiowrapper"), chain,
@@ -439,8 +505,10 @@ KIV_EXPORT long dspchain_startdevice(t_dspchain *chain, symbol *type, object *x,
         return -1;
     chain->device_source = x;
     chain->device_outlet = outletnum;
-    chain->leftover.clear();
-    chain->leftover_at = 0;
+    // The device thread copies into these and never resizes them.
+    chain->leftover.assign((size_t)chain->vectorsize, 0.0);
+    chain->mix_leftover.assign(chain->mix.size(), std::vector<double>((size_t)chain->vectorsize));
+    chain->leftover_at = (size_t)chain->vectorsize;
     // The wrapper made the type's default device; its buffers are the
     // chain's vectors where the device allows.
     object_method(w, gensym("setvectorsize"), (void *)(intptr_t)chain->vectorsize);
@@ -448,13 +516,32 @@ KIV_EXPORT long dspchain_startdevice(t_dspchain *chain, symbol *type, object *x,
     object_method(w, gensym("setiocallback"), (void *)&device_io);
     object_method(w, gensym("start"));
     chain->device = w;
+    std::lock_guard<std::mutex> hold(s_running_lock);
+    running_chains().insert(chain);
     return 0;
+}
+
+static void stop_chains_holding(object *x)
+{
+    std::vector<t_dspchain *> holding;
+    {
+        std::lock_guard<std::mutex> hold(s_running_lock);
+        for (t_dspchain *chain : running_chains())
+            if (node_of(chain, x) >= 0)
+                holding.push_back(chain);
+    }
+    for (t_dspchain *chain : holding)
+        dspchain_stopdevice(chain);
 }
 
 KIV_EXPORT void dspchain_stopdevice(t_dspchain *chain)
 {
     if (!chain || !chain->device)
         return;
+    {
+        std::lock_guard<std::mutex> hold(s_running_lock);
+        running_chains().erase(chain);
+    }
     object_method(chain->device, gensym("stop"));
     object_free(chain->device);
     chain->device = nullptr;

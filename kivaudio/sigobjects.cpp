@@ -1,10 +1,12 @@
 // The framework's own signal boxes, registered when the program loads the
 // framework (z_sysinit): "noise~" (white noise in -1 .. 1), "cycle~ FREQ"
 // (a sine) and "capture~ [SIZE]" (keeps the last SIZE samples of its input
-// for "getsamples"). Their routines run on the audio thread; "getsamples"
+// for "getsamples"); with the file player, sound output and signal sampler
+// of their own files. Their routines run on the audio thread; "getsamples"
 // must not overlap a tick.
 
 #include "kiv/kivaudio.h"
+#include "sigclasses.h"
 
 #include "kiv/class.h"
 #include "kiv/object.h"
@@ -149,14 +151,18 @@ void capture_free(t_capture *x)
     delete x->ring;
 }
 
-kivclass *signal_class(const char *name, method nw, method fr, long size, long argtype)
+}  // namespace
+
+kivclass *signal_class(const char *name, method nw, method fr, long size, long argtype,
+                       std::initializer_list<signal_message> messages)
 {
     kivclass *c = class_new(name, nw, fr, size, nullptr, argtype, 0);
     class_dspinit(c);
+    for (const signal_message &m : messages)
+        class_addmethod(c, m.fn, m.name, m.type, 0);
+    class_register(gensym("box"), c);
     return c;
 }
-
-}  // namespace
 
 KIV_BEGIN_C
 // The framework's entry, called once by the program when it loads the
@@ -165,19 +171,20 @@ KIV_EXPORT long z_sysinit(long)
 {
     if (s_noise)
         return 0;
-    auto m = [](auto f) { return (method)(void (*)(void))f; };
-    s_noise = signal_class("noise~", m(noise_new), m(z_dsp_free), sizeof(t_noise), 0);
-    class_addmethod(s_noise, m(noise_dsp64), "dsp64", ATOM_CANT, 0);
-    class_register(gensym("box"), s_noise);
-    s_cycle = signal_class("cycle~", m(cycle_new), m(z_dsp_free), sizeof(t_cycle), ATOM_DEFFLOAT);
-    class_addmethod(s_cycle, m(cycle_dsp64), "dsp64", ATOM_CANT, 0);
-    class_addmethod(s_cycle, m(cycle_float), "float", ATOM_FLOAT, 0);
-    class_register(gensym("box"), s_cycle);
-    s_capture =
-        signal_class("capture~", m(capture_new), m(capture_free), sizeof(t_capture), ATOM_DEFLONG);
-    class_addmethod(s_capture, m(capture_dsp64), "dsp64", ATOM_CANT, 0);
-    class_addmethod(s_capture, m(capture_getsamples), "getsamples", ATOM_CANT, 0);
-    class_register(gensym("box"), s_capture);
+    s_noise =
+        signal_class("noise~", as_signalmethod(noise_new), as_signalmethod(z_dsp_free),
+                     sizeof(t_noise), 0, {{"dsp64", as_signalmethod(noise_dsp64), ATOM_CANT}});
+    s_cycle = signal_class("cycle~", as_signalmethod(cycle_new), as_signalmethod(z_dsp_free),
+                           sizeof(t_cycle), ATOM_DEFFLOAT,
+                           {{"dsp64", as_signalmethod(cycle_dsp64), ATOM_CANT},
+                            {"float", as_signalmethod(cycle_float), ATOM_FLOAT}});
+    s_capture = signal_class("capture~", as_signalmethod(capture_new),
+                             as_signalmethod(capture_free), sizeof(t_capture), ATOM_DEFLONG,
+                             {{"dsp64", as_signalmethod(capture_dsp64), ATOM_CANT},
+                              {"getsamples", as_signalmethod(capture_getsamples), ATOM_CANT}});
+    sfplay_initclass();
+    dac_initclass();
+    snapshot_initclass();
     return 0;
 }
 KIV_END_C

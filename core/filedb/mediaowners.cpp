@@ -13,11 +13,14 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/clock.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedb.h"
 #include "kiv/fileops.h"
 #include "kiv/linklist.h"
+#include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
@@ -101,11 +104,27 @@ struct t_audio_owner {
     std::vector<object *> *labels;
     object *toggle;
     object *comment;
+    // The preview: a patcher of a player, the sound output, the position
+    // sampler, its number box and the end-of-play object, made once.
+    object *preview;
+    object *player;
+    object *output;
+    object *position_box;
+    object *end_box;
+    symbol *current;  // the file playing or held, the empty symbol for none
+    double position;  // ms
+    double length;    // ms, 0 when unknown
+    void *component;  // the play circle of the current file
+    char restart;     // the player was switched while a file played
+    t_qelem *update;
+    t_clock *poll;
     char sql[4096];
     char details[1024];
 };
 
 kivclass *g_audio;
+kivclass *g_bbbang;
+previewcomponent_hooks g_preview_hooks;
 
 void *audio_new(symbol *, symbol *)
 {
@@ -119,6 +138,7 @@ void *audio_new(symbol *, symbol *)
     x->slider[1] = g_slider[1];
     x->info = new std::map<symbol *, t_dictionary *>;
     x->labels = new std::vector<object *>;
+    x->current = gensym("");
     return x;
 }
 
@@ -139,9 +159,12 @@ void audio_freecontrols(t_audio_owner *x)
     x->slider_box = x->toggle = x->comment = nullptr;
 }
 
+void audio_freepreview(t_audio_owner *x);
+
 void audio_free(t_audio_owner *x)
 {
     audio_freecontrols(x);
+    audio_freepreview(x);
     for (auto &entry : *x->info)
         object_free(entry.second);
     delete x->info;
@@ -360,11 +383,242 @@ void audio_filtertablayout(t_audio_owner *x, object *browser, object *patcher, o
     }
 }
 
+// ---- The audio preview ----
+
+// The object an object box holds: what the preview sends its messages to.
+object *box_object(object *box)
+{
+    return box ? (object *)object_attr_getobj(box, gensym("object")) : nullptr;
+}
+
+void preview_connect(object *patcher, object *from, long outlet, object *to, long inlet)
+{
+    atom a[4];
+    atom_setobj(a, from);
+    atom_setlong(a + 1, outlet);
+    atom_setobj(a + 2, to);
+    atom_setlong(a + 3, inlet);
+    object_method_typed(patcher, gensym("connect"), 4, a, nullptr);
+}
+
+void audio_update(t_audio_owner *x);
+void audio_poll(t_audio_owner *x);
+
+bool audio_makepreview(t_audio_owner *x)
+{
+    if (x->preview)
+        return true;
+    t_dictionary *d = dictionary_sprintf("@defrect 0 0 100 100 @title preview @isolateaudio 1");
+    atom a;
+    atom_setobj(&a, d);
+    x->preview =
+        d ? (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a) : nullptr;
+    if (d)
+        object_free(d);
+    if (!x->preview)
+        return false;
+    object *player =
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 0 100 15 @text "
+                                      "\"sfplay~ 2 120000 1\"");
+    object *output =
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 20 100 15 @text dac~");
+    object *sampler =
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 40 100 15 @text "
+                                      "\"snapshot~ 200\"");
+    x->position_box = newobject_sprintf(x->preview, "@kivclass flonum @patching_rect 0 60 100 15");
+    object *end =
+        newobject_sprintf(x->preview, "@kivclass newobj @patching_rect 0 80 100 15 @text bbbang");
+    preview_connect(x->preview, player, 0, output, 0);
+    preview_connect(x->preview, player, 1, output, 1);
+    preview_connect(x->preview, player, 2, sampler, 0);
+    preview_connect(x->preview, sampler, 0, x->position_box, 0);
+    preview_connect(x->preview, player, 3, end, 0);
+    x->player = box_object(player);
+    x->output = box_object(output);
+    x->end_box = box_object(end);
+    if (!x->player || !x->output)
+        object_error((object *)x, "audio browser: the preview player is missing");
+    // Only a registered object tells its clients.
+    if (x->position_box)
+        object_attach_byptr_register(x, x->position_box, gensym("nobox"));
+    if (x->end_box)
+        object_attach_byptr_register(x, x->end_box, gensym("nobox"));
+    x->update = qelem_new(x, as_method(audio_update));
+    x->poll = clock_new(x, as_method(audio_poll));
+    return true;
+}
+
+void *audio_createpreviewcomponent(t_audio_owner *x, object *, void **component)
+{
+    void *made =
+        audio_makepreview(x) && g_preview_hooks.make ? g_preview_hooks.make((object *)x) : nullptr;
+    if (component)
+        *component = made;
+    return made;
+}
+
+// A message to one of the preview's objects; n < 0 sends no number.
+void send_player(object *to, const char *selector, long n = -1)
+{
+    if (!to)
+        return;
+    atom a;
+    atom_setlong(&a, n);
+    object_method_typed(to, gensym(selector), n < 0 ? 0 : 1, &a, nullptr);
+}
+
+// The audio system's rate: what the object bound to "dsp" answers.
+double audio_samplerate()
+{
+    object *dsp = (object *)gensym("dsp")->thing;
+    atom result = {};
+    if (dsp && object_getmethod(dsp, gensym("getsr")) &&
+        object_method_typed(dsp, gensym("getsr"), 0, nullptr, &result) == 0 &&
+        atom_getfloat(&result) > 0)
+        return atom_getfloat(&result);
+    return 44100;
+}
+
+// The file's length as it plays (frames at the audio system's rate): from
+// the facts read for the browser, else from the file; 0 when neither has
+// it, which leaves the preview without progress.
+double audio_playlength(t_audio_owner *x, symbol *file)
+{
+    double frames = 0;
+    auto found = x->info->find(file);
+    if (found != x->info->end()) {
+        double duration = 0;
+        int64_t rate = 0;
+        dictionary_getfloat(found->second, gensym("duration"), &duration);
+        dictionary_getlong(found->second, gensym("sr"), &rate);
+        frames = duration * (double)rate / 1000.;
+    } else {
+        char name[KIV_PATH_MAX];
+        short path = 0;
+        t_fourcc type = 0;
+        snprintf(name, sizeof name, "%s", file->name);
+        long located = strchr(file->name, '/')
+                           ? path_frompathname(file->name, &path, name)
+                           : locatefile_extended(name, &path, &type, nullptr, 0);
+        object *reader = (object *)object_new(gensym("nobox"), gensym("jsoundfile"));
+        if (located == 0 && reader &&
+            object_method(reader, gensym("open"), (void *)(intptr_t)path, (void *)name, nullptr,
+                          nullptr) == nullptr)
+            frames = (double)(intptr_t)object_method(reader, gensym("getlength"));
+        if (reader)
+            object_free(reader);
+    }
+    return frames * 1000. / audio_samplerate();
+}
+
+void audio_resetcomponent(void *component)
+{
+    if (component && g_preview_hooks.reset)
+        g_preview_hooks.reset(component);
+}
+
+void audio_resume(t_audio_owner *x, symbol *file, void *component)
+{
+    if (!file || !audio_makepreview(x))
+        return;
+    x->restart = 0;
+    if (file == x->current) {
+        if (x->position != 0)
+            send_player(x->player, "resume");
+        else
+            send_player(x->player, "int", 1);
+    } else {
+        send_player(x->output, "int", 1);
+        if (*x->current->name)
+            x->restart = 1;
+        x->current = file;
+        if (x->player) {
+            atom a;
+            atom_setsym(&a, file);
+            object_method_typed(x->player, gensym("open"), 1, &a, nullptr);
+        }
+        send_player(x->player, "int", 1);
+        x->position = 0;
+        x->length = audio_playlength(x, file);
+        if (x->component && x->component != component)
+            audio_resetcomponent(x->component);
+        x->component = component;
+    }
+    clock_fdelay(x->poll, 200);
+}
+
+void audio_pause(t_audio_owner *x) { send_player(x->player, "pause"); }
+
+void audio_freepreview(t_audio_owner *x)
+{
+    if (x->poll)
+        clock_free(x->poll);
+    if (x->update)
+        qelem_free(x->update);
+    if (!x->preview)
+        return;
+    // The sound device stops before the boxes it plays go.
+    send_player(x->output, "int", 0);
+    if (x->position_box)
+        object_detach_byptr(x, x->position_box);
+    if (x->end_box)
+        object_detach_byptr(x, x->end_box);
+    object_free(x->preview);
+}
+
+// The position the number box holds; answers whether it moved.
+bool audio_takeposition(t_audio_owner *x)
+{
+    long argc = 0;
+    atom *argv = nullptr;
+    bool moved = false;
+    if (x->position_box && object_getvalueof(x->position_box, &argc, &argv) == 0 && argc >= 1 &&
+        atom_getfloat(argv) != x->position) {
+        x->position = atom_getfloat(argv);
+        moved = true;
+    }
+    if (argv)
+        sysmem_freeptr(argv);
+    return moved;
+}
+
+// The preview component shows the position; with no file current it starts
+// over. The number box tells no one of a value that arrives through its
+// inlet, so while a file is current the position is also read every 200 ms.
+void audio_update(t_audio_owner *x)
+{
+    audio_takeposition(x);
+    if (x->component) {
+        x->restart = 0;
+        if (g_preview_hooks.setprogress)
+            g_preview_hooks.setprogress(x->component,
+                                        x->length > 0 ? std::min(1., x->position / x->length) : 0);
+        if (!*x->current->name)
+            audio_resetcomponent(x->component);
+    }
+    if (*x->current->name)
+        clock_fdelay(x->poll, 200);
+}
+
+// The clock may run on the scheduler's thread: it only hands over to the
+// main thread.
+void audio_poll(t_audio_owner *x) { qelem_set(x->update); }
+
 void audio_notify(t_audio_owner *x, symbol *, symbol *message, object *sender, void *)
 {
+    if (sender && sender == x->end_box) {
+        if (!x->restart)
+            x->current = gensym("");
+        x->restart = 0;
+        qelem_set(x->update);
+        return;
+    }
     if (message != gensym("modified") || !sender)
         return;
-    if (sender == x->slider_box) {
+    if (sender == x->position_box) {
+        if (audio_takeposition(x))
+            qelem_set(x->update);
+    } else if (sender == x->slider_box) {
         long argc = 0;
         atom *argv = nullptr;
         object_getvalueof(sender, &argc, &argv);
@@ -384,7 +638,21 @@ void audio_notify(t_audio_owner *x, symbol *, symbol *message, object *sender, v
     }
 }
 
-void audio_close(t_audio_owner *x) { audio_freecontrols(x); }
+void audio_close(t_audio_owner *x)
+{
+    send_player(x->player, "pause");
+    send_player(x->output, "int", 0);
+    audio_freecontrols(x);
+    x->component = nullptr;
+    x->position = 0;
+    x->current = gensym("");
+}
+
+// "bbbang": the preview's end-of-play object tells the objects attached to
+// it of each bang.
+void bbbang_bang(object *x) { object_notify(x, gensym("bbbang"), nullptr); }
+
+void *bbbang_new(void) { return object_alloc(g_bbbang); }
 
 // ---- Images and snippets ----
 
@@ -775,6 +1043,16 @@ template <gallery_kind K> kivclass *define_gallery(const char *classname, const 
 
 }  // namespace
 
+void audio_setpreviewhooks(const previewcomponent_hooks *hooks)
+{
+    g_preview_hooks = hooks ? *hooks : previewcomponent_hooks{};
+}
+
+object *audio_previewpatcher(object *owner)
+{
+    return owner && object_class(owner) == g_audio ? ((t_audio_owner *)owner)->preview : nullptr;
+}
+
 std::string audio_durationlabel(long index)
 {
     double ms = step_ms(clamp_step(index));
@@ -792,21 +1070,29 @@ std::string audio_durationlabel(long index)
 
 void mediaowners_init(void)
 {
-    g_audio = ownerbase_makeclass("audio_categoryowner", sizeof(t_audio_owner),
-                                  as_method(audio_new), as_method(audio_free),
-                                  {{"makedetails", as_method(audio_makedetails)},
-                                   {"filtertab", as_method(audio_filtertab)},
-                                   {"ouc_dictionary", as_method(audio_oucdictionary)},
-                                   {"basequery", as_method(audio_basequery)},
-                                   {"baseresult", as_method(audio_baseresult)},
-                                   {"finalize", as_method(audio_finalize)},
-                                   {"query", as_method(audio_query)},
-                                   {"filter", as_method(audio_filter)},
-                                   {"option_layout", as_method(audio_optionlayout)},
-                                   {"filtertab_layout", as_method(audio_filtertablayout)},
-                                   {"notify", as_method(audio_notify)},
-                                   {"close", as_method(audio_close)}},
-                                  "browser_audio");
+    g_audio = ownerbase_makeclass(
+        "audio_categoryowner", sizeof(t_audio_owner), as_method(audio_new), as_method(audio_free),
+        {{"makedetails", as_method(audio_makedetails)},
+         {"filtertab", as_method(audio_filtertab)},
+         {"ouc_dictionary", as_method(audio_oucdictionary)},
+         {"basequery", as_method(audio_basequery)},
+         {"baseresult", as_method(audio_baseresult)},
+         {"finalize", as_method(audio_finalize)},
+         {"query", as_method(audio_query)},
+         {"filter", as_method(audio_filter)},
+         {"option_layout", as_method(audio_optionlayout)},
+         {"filtertab_layout", as_method(audio_filtertablayout)},
+         {"notify", as_method(audio_notify)},
+         {"createpreviewcomponent", as_method(audio_createpreviewcomponent)},
+         {"resume", as_method(audio_resume)},
+         {"pause", as_method(audio_pause)},
+         {"close", as_method(audio_close)}},
+        "browser_audio");
+    if (!g_bbbang) {
+        g_bbbang = class_new("bbbang", as_method(bbbang_new), nullptr, sizeof(object), nullptr, 0);
+        class_addmethod(g_bbbang, as_method(bbbang_bang), "bang", 0);
+        class_register(gensym("box"), g_bbbang);
+    }
     g_gallery[GALLERY_IMAGE] =
         define_gallery<GALLERY_IMAGE>("image_categoryowner", "browser_images");
     g_gallery[GALLERY_SNIPPET] =

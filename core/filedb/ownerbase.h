@@ -73,6 +73,19 @@ long ownerbase_getcheck(object *check);
 // The label beside step index of the audio owner's duration slider.
 std::string audio_durationlabel(long index);
 
+// The play circle the audio owner's preview answers is a component of the
+// interface layer, which registers how to make one for an owner and how to
+// show it progress (0 to 1) or reset it (not playing, no progress). Without
+// hooks the preview plays with no component.
+struct previewcomponent_hooks {
+    void *(*make)(object *owner);
+    void (*setprogress)(void *component, double progress);
+    void (*reset)(void *component);
+};
+void audio_setpreviewhooks(const previewcomponent_hooks *hooks);
+// The audio owner's preview patcher, null until its first preview component.
+object *audio_previewpatcher(object *owner);
+
 // The owner classes' definitions, each registered under its category key;
 // the objects owner also gives the "kiv" object its "exportobjects".
 void objects_categoryowner_init(long (*sethandler)(const char *, method));

@@ -101,11 +101,28 @@ KIV_EXPORT const float *dspchain_getoutput32(t_dspchain *chain, object *x, long 
 /* The compiled vector size, 0 before a compile. */
 KIV_EXPORT long dspchain_getvectorsize(t_dspchain *chain);
 
+/* ---- The chain's output ----
+   A chain has output channels of its own, summed from whatever objects add
+   to them ("dac~"): cleared before each tick. */
+
+/* Most output channels a chain has. */
+#define DSPCHAIN_MAXOUTPUTS 64
+/* Gives the chain at least `channels` output channels (from inside a
+   "dsp64" method; more than DSPCHAIN_MAXOUTPUTS are not made). */
+KIV_EXPORT void dspchain_reserveoutputs(t_dspchain *chain, long channels);
+/* Adds n samples into output channel `channel` (0-based) during a tick;
+   channels the chain does not have are ignored. */
+KIV_EXPORT void dspchain_mixoutput(t_dspchain *chain, long channel, const double *samples, long n);
+/* An output channel's vector after the last tick, or null. */
+KIV_EXPORT const double *dspchain_getmix(t_dspchain *chain, long channel);
+/* The number of output channels of the compiled chain. */
+KIV_EXPORT long dspchain_getmixchannels(t_dspchain *chain);
+
 /* Runs the compiled chain on the sound device of the audio device wrapper
    ("jaudiowrapper") of that type name (the empty name picks the first that
    works, "dummy" the silent one): the device's callback ticks the chain and
-   plays the first output of `x` on every channel. 0, or -1 when no device
-   starts. */
+   plays the first output of `x` on every channel, or, with a null `x`, the
+   chain's output channels one to one. 0, or -1 when no device starts. */
 KIV_EXPORT long dspchain_startdevice(t_dspchain *chain, symbol *type, object *x, long outletnum);
 /* Stops the device started for the chain, if any. */
 KIV_EXPORT void dspchain_stopdevice(t_dspchain *chain);

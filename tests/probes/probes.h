@@ -562,6 +562,16 @@ KIV_EXPORT void userhistory_forgetprobe(void);
    interfaces folder's; 0, or -1 when it cannot be read. */
 KIV_EXPORT long objdata_loadprobe(const char *file, short path);
 
+/* ---- The audio browser's preview (audiopreview_probe.cpp) ---- */
+
+/* The audio owner's preview patcher (null before its first preview
+   component), and the play-circle hooks it uses in place of the interface
+   layer's. */
+KIV_EXPORT object *audioowner_previewprobe(object *owner);
+KIV_EXPORT void audioowner_hooksprobe(void *(*make)(object *owner),
+                                      void (*setprogress)(void *component, double progress),
+                                      void (*reset)(void *component));
+
 /* ---- The reference list, the tab menu and operator help (help_probe.cpp) ---- */
 
 /* The reference list's sections as the list box shows them, one a line:

@@ -20,6 +20,7 @@
 #include "kiv/path.h"
 #include "probes/probes.h"
 #include "support/temp_tree.h"
+#include "support/wave_file.h"
 
 #include <gtest/gtest.h>
 
@@ -479,27 +480,6 @@ TEST_F(CategoryOwners, QueryKindsListTwelveAndRunTheirQueries)
 namespace {
 
 // A 16-bit PCM wave file of the given frames, channels and rate.
-std::string wave(uint32_t frames, uint16_t channels, uint32_t rate)
-{
-    auto le = [](std::string &s, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            s += (char)((v >> (8 * i)) & 0xff);
-    };
-    uint32_t data = frames * channels * 2;
-    std::string s = "RIFF";
-    le(s, 36 + data, 4);
-    s += "WAVEfmt ";
-    le(s, 16, 4);
-    le(s, 1, 2);
-    le(s, channels, 2);
-    le(s, rate, 4);
-    le(s, rate * channels * 2, 4);
-    le(s, channels * 2, 2);
-    le(s, 16, 2);
-    s += "data";
-    le(s, data, 4);
-    return s + std::string(data, '\0');
-}
 
 // The folder's name in the form the file database's _path holds.
 std::string kiv_folder(const std::filesystem::path &native)
@@ -530,9 +510,9 @@ std::string details_of(object *o, const Found &f, size_t i)
 TEST_F(CategoryOwners, AudioOwnerFiltersByLengthFromTheFiles)
 {
     kivtest::TempTree tree;
-    tree.file("sounds/click.wav", wave(4410, 1, 44100));   // 100 ms
-    tree.file("sounds/hit's.wav", wave(72000, 2, 48000));  // 1500 ms
-    tree.file("sounds/loop.wav", wave(176400, 6, 44100));  // 4000 ms
+    tree.file("sounds/click.wav", kivtest::silent_wave_file(4410, 1, 44100));   // 100 ms
+    tree.file("sounds/hit's.wav", kivtest::silent_wave_file(72000, 2, 48000));  // 1500 ms
+    tree.file("sounds/loop.wav", kivtest::silent_wave_file(176400, 6, 44100));  // 4000 ms
     tree.file("sounds/broken.wav", "not a sound file at all");
     std::string folder = kiv_folder(tree.dir("sounds"));
     for (const char *name : {"click", "hit's", "loop", "broken"})
