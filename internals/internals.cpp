@@ -28,6 +28,7 @@
 #include "jpatcherlib/styles/colorwell_internal.h"
 #include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/browser/browserboxes.h"
+#include "jpatcherlib/browser/patcherbrowser.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
@@ -131,6 +132,8 @@ KIV_EXPORT void internals_initclass(void)
     photogrid_initclass();
     rolodex_initclass();
     details_initclass();
+    // The browser panel that slides out of a patcher view.
+    patcherbrowser_initclass();
     // The web page box; its engine loads with the first page it shows.
     jweb_cef_initclass();
 }
