@@ -851,3 +851,17 @@ KIV_EXPORT long patcherbrowser_toggle(object *view, symbol *classnamespace, symb
     object_method(x->root, S("addclickscreen"), x, (void *)0, (void *)1, (void *)0, (void *)0);
     return 1;
 }
+
+object *patcherbrowser_contentpatcher(object *panel)
+{
+    return panel && object_classname(panel) == S("patcherbrowser")
+               ? ((t_patcherbrowser *)panel)->patcher
+               : nullptr;
+}
+
+object *patcherbrowser_popupview(object *panel)
+{
+    return panel && object_classname(panel) == S("patcherbrowser")
+               ? ((t_patcherbrowser *)panel)->popup
+               : nullptr;
+}

@@ -17,3 +17,9 @@ KIV_EXPORT object *patcherbrowser_findforview(object *view);
 KIV_EXPORT void patcherbrowser_initclass(void);
 
 KIV_END_C
+
+#ifdef __cplusplus
+// The panel's content patcher and popup view (for the tests' probes), or null.
+object *patcherbrowser_contentpatcher(object *panel);
+object *patcherbrowser_popupview(object *panel);
+#endif
