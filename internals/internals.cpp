@@ -135,6 +135,7 @@ KIV_EXPORT void internals_initclass(void)
     // The browser panel that slides out of a patcher view.
     patcherbrowser_initclass();
     toolbartitle_initclass();
+    calendarstream_initclass();
     // The web page box; its engine loads with the first page it shows.
     jweb_cef_initclass();
 }

@@ -12,3 +12,5 @@ void rolodex_initclass(void);
 void details_initclass(void);
 // The toolbar's title item object "toolbartitle" (nobox).
 void toolbartitle_initclass(void);
+// The calendar stream box "calendarstream" and its data model.
+void calendarstream_initclass(void);

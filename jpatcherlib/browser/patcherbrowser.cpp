@@ -8,8 +8,11 @@
 
 #include "jpatcherlib/browser/patcherbrowser.h"
 
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/view/gestures/SearchEntry.h"
 #include "jpatcherlib/view/popups/PopupHolder.h"
 
+#include "core/base/layerhooks.h"
 #include "core/filedb/browsermodel.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -25,10 +28,9 @@
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
-#include "kiv/jcommand.h"
 #include "kiv/jdrag.h"
-#include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcherview_attrs.h"
@@ -36,6 +38,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/textfield.h"
 #include "kiv/translation.h"
 
 #include <algorithm>
@@ -90,10 +93,17 @@ const char *system_font()
 
 t_jrgba colour(const char *name, t_jrgba fallback)
 {
-    t_jrgba c = fallback;
-    if (jcolor_getcolor(S(name), &c, nullptr) != 0)
-        c = fallback;
-    return c;
+    juce::Colour c;
+    if (!jcolor_getjucecolor(S(name), c))
+        return fallback;
+    return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+}
+
+// The check mark of the browse command; the menus live in the shell above.
+void set_commandstate(symbol *command, long state)
+{
+    if (command && g_layer_hooks.command_setstate)
+        g_layer_hooks.command_setstate(command, state);
 }
 
 const t_jrgba kBackground = {0.17, 0.17, 0.17, 1};
@@ -111,7 +121,8 @@ long owner_long(t_patcherbrowser *x, const char *attr)
 
 bool owner_has(t_patcherbrowser *x, const char *message)
 {
-    return x->owner && object_getmethod(x->owner, S(message));
+    // Owners answer every selector through a fallback: ask for their own.
+    return x->owner && zgetfn(x->owner, S(message));
 }
 
 // The row dictionary of the latest results, or null.
@@ -233,8 +244,9 @@ bool make_patcher(t_patcherbrowser *x)
                                  "@kivclass comment @patching_rect -100 -100 1 1 @fontsize 14 "
                                  "@fontname \"%s\" @fontface bold @text \"\" @textcolor 1 1 1 1",
                                  font);
-    if (x->label)
-        object_method(box_object(x->label), S("set"), owner_sym(x, "label"));
+    // The label as it reads: "set" would quote a label of two words.
+    if (auto *tf = x->label ? (t_textfield *)jbox_get_textfield(box_object(x->label)) : nullptr)
+        textfield_settext(tf, owner_sym(x, "label")->name);
     x->details = newobject_sprintf(x->patcher,
                                    "@kivclass markup @fontsize 11 @border 8 @fontname \"%s\" "
                                    "@noviewport 1 @patching_rect 10 10 10 10 @textcolor 1 1 1 1 "
@@ -364,7 +376,7 @@ bool restore_tab(t_patcherbrowser *x)
         return false;
     if (symbol *filter = row_sym(remembered, "filter")) {
         x->searchtext = filter;
-        object_method(box_object(x->search), S("set"), filter);
+        object_method(box_object(x->search), S("setimmediate"), filter);
     }
     atom *atoms = nullptr;
     const long count = tab_atoms(x, &atoms);
@@ -463,9 +475,9 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
     } else if (msg == _sym_attr_modified && sender == x->popup && data &&
                (symbol *)object_method(data, _sym_getname) == S("visible")) {
         if (!object_attr_getlong(x->popup, S("visible")))
-            jmenu_command_setstate(x->category, 0);
+            set_commandstate(x->category, 0);
     } else if (msg == S("searchtext") && sender == box_object(x->search)) {
-        x->searchtext = gensym(data ? (const char *)data : "");
+        x->searchtext = data ? (symbol *)data : _sym_nothing;
         remember_tab(x);
         send_query(x);
     } else if (msg == S("results") && sender == browsermodel_get()) {
@@ -725,7 +737,7 @@ void close_panel(t_patcherbrowser *x)
     if (x->owner)
         object_method(x->owner, S("close"));
     if (x->category)
-        jmenu_command_setstate(x->category, 0);
+        set_commandstate(x->category, 0);
     object *popup = x->popup, *patcher = x->patcher;
     x->popup = x->patcher = nullptr;
     if (popup)
@@ -741,6 +753,7 @@ KIV_EXPORT void patcherbrowser_initclass(void)
 {
     if (g_class)
         return;
+    searchentry_initclass();
     kivclass *c = class_new("patcherbrowser", nullptr, as_method(pb_free), sizeof(t_patcherbrowser),
                             nullptr, 0);
     const class_methodentry messages[] = {
@@ -777,7 +790,8 @@ KIV_EXPORT void patcherbrowser_initclass(void)
     class_addmethods(c, messages);
     class_addattr(c, (object *)attr_offset_new("category", _sym_symbol, 0, nullptr, nullptr,
                                                (long)offsetof(t_patcherbrowser, category)));
-    class_register(_sym_box, c);
+    // Made only by the browse commands, never from an object box.
+    class_register(_sym_nobox, c);
     g_class = c;
     g_dragger = class_new("browserdragger", nullptr, nullptr, sizeof(t_browserdragger), nullptr, 0);
     class_addmethod(g_dragger, as_method(dragger_getname), "getname", ATOM_CANT, 0);
@@ -843,7 +857,7 @@ KIV_EXPORT long patcherbrowser_toggle(object *view, symbol *classnamespace, symb
         object_method(f, S("refresh"));
     initquery(x);
     (*g_open)[view] = x;
-    jmenu_command_setstate(category, 1);
+    set_commandstate(category, 1);
     object_attach_byptr_register(x, view, _sym_nobox);
     object *root = view;
     object_method(view, S("rootpatcherview"), &root);

@@ -1,25 +1,9 @@
-// The patcher browser: the narrow panel that slides out of a patcher view's
-// toolbar for one file-browser category, with its search field, filter tabs,
-// results and details pane. One panel a view; main thread only.
+// The patcher browser panel (its API is kiv/patcherbrowser.h) and what the
+// tests' probes reach of it. Main thread only.
 #pragma once
 
-#include "kiv/types.h"
+#include "kiv/patcherbrowser.h"
 
-KIV_BEGIN_C
-
-/* Opens the panel of the category on the view, or closes it when that
-   category is already shown there (another category replaces it); 1 when a
-   panel is open afterwards, 0 when none (also for an unknown category). */
-KIV_EXPORT long patcherbrowser_toggle(object *view, symbol *classnamespace, symbol *category);
-/* The panel open on the view, or null. */
-KIV_EXPORT object *patcherbrowser_findforview(object *view);
-/* Registers "patcherbrowser" and "browserdragger", once. */
-KIV_EXPORT void patcherbrowser_initclass(void);
-
-KIV_END_C
-
-#ifdef __cplusplus
-// The panel's content patcher and popup view (for the tests' probes), or null.
+// The panel's content patcher and popup view, or null.
 object *patcherbrowser_contentpatcher(object *panel);
 object *patcherbrowser_popupview(object *panel);
-#endif

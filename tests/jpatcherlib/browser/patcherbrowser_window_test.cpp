@@ -23,7 +23,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
-#include "jpatcherlib/browser/patcherbrowser.h"
+#include "kiv/patcherbrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ void type_search(object *panel, const char *text)
     object *search = box_of(patcherbrowser_patcherprobe(panel), "searchentry");
     ASSERT_NE(search, nullptr);
     object_method(panel, gensym("notify"), gensym("nobox"), gensym("searchtext"), search,
-                  (void *)text);
+                  gensym(text));
     kivtest::run_for(200);
 }
 
