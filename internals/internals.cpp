@@ -29,6 +29,7 @@
 #include "jpatcherlib/styles/colorwell_internal.h"
 #include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/browser/browserboxes.h"
+#include "jpatcherlib/browser/patcherbrowser.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
@@ -146,6 +147,10 @@ KIV_EXPORT void internals_initclass(void)
     rslider_initclass();
     radiogroup_initclass();
     imovie_initclass();
+    // The browser panel that slides out of a patcher view.
+    patcherbrowser_initclass();
+    toolbartitle_initclass();
+    calendarstream_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

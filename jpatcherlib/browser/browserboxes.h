@@ -10,3 +10,7 @@ void results_initclass(void);
 void photogrid_initclass(void);
 void rolodex_initclass(void);
 void details_initclass(void);
+// The toolbar's title item object "toolbartitle" (nobox).
+void toolbartitle_initclass(void);
+// The calendar stream box "calendarstream" and its data model.
+void calendarstream_initclass(void);

@@ -17,6 +17,8 @@
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
+#include "jpatcherlib/browser/patcherbrowser.h"
+
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -39,6 +41,7 @@
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -200,6 +203,20 @@ void formatpalette(t_patcherwindow *x, symbol *, long, atom *)
         object_method(x->view, S("formatpalette"));
 }
 
+// The browse commands: each opens the browser panel of the category of its
+// own name beside the window's view, or closes it when it is open.
+const char *const kBrowseCommands[] = {"browser_audio",     "browser_images", "browser_snippet",
+                                       "browsecollections", "browseplenko",   "browsetovel"};
+
+void browse(t_patcherwindow *x, symbol *s, long, atom *)
+{
+    if (!x->view)
+        return;
+    object *patcher = patcherview_get_patcher(x->view);
+    symbol *space = patcher ? object_attr_getsym(patcher, S("classnamespace")) : nullptr;
+    patcherbrowser_toggle(x->view, space ? space : _sym_box, s);
+}
+
 // What the Undo and Redo items call the edit controller's steps named by
 // key; a step named in words ("Move Box") keeps its name.
 const struct {
@@ -275,6 +292,12 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
         PatcherComponent *pc = component_of(x);
         return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
     }
+    for (const char *name : kBrowseCommands)
+        if (s == S(name)) {
+            object *open = x->view ? patcherbrowser_findforview(x->view) : nullptr;
+            jmenu_command_setstate(s, open && object_attr_getsym(open, S("category")) == s);
+            return x->view ? 1 : 0;
+        }
     for (const char *name : kProjectCommands)
         if (s == S(name))
             return project_owner(x) && object_commandenabled(project_owner(x), s) ? 1 : 0;
@@ -526,6 +549,8 @@ void initclass()
         class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
     for (const char *command : kProjectCommands)
         class_addmethod(c, as_method(project_command), command, ATOM_GIMME, 0);
+    for (const char *name : kBrowseCommands)
+        class_addmethod(c, as_method(browse), name, ATOM_GIMME, 0);
     for (const char *step : {"undo", "redo"})
         class_addmethod(c, as_method(undo_command), step, ATOM_GIMME, 0);
     class_addmethod(c, as_method(selectall), "selectall", ATOM_GIMME, 0);

@@ -636,6 +636,12 @@ KIV_EXPORT long objectsearch_probe_clickrow(object *search, long row);
 KIV_EXPORT long objectsearch_probe_writeimage(object *search, const char *filename, long row,
                                               struct _jrgba *rowcolor);
 
+/* ---- The patcher browser panel (patcherbrowser_probe.cpp) ---- */
+/* The content patcher and popup view of a panel that
+   patcherbrowser_findforview gave, or null. */
+KIV_EXPORT object *patcherbrowser_patcherprobe(object *panel);
+KIV_EXPORT object *patcherbrowser_popupprobe(object *panel);
+
 KIV_END_C
 
 #endif

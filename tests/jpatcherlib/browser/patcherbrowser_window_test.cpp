@@ -1,0 +1,230 @@
+// The patcher browser panel over a real patcher window (the tests run
+// themselves again under Xvfb), fed by a file category of the file
+// database: the browse command opens, replaces and closes the panel; typing
+// in its search field narrows the rows; rows whose names hold quotes, "@"
+// and ";" show as themselves; rows outside the results answer nothing; a
+// click outside and the owner window's going close it. With KIV_SCREENSHOTS
+// set, the panel's picture is written there as patcherbrowser.png
+// (committed beside this file).
+
+#include "jpatcherlib/browser/browser_shots.h"
+#include "jpatcherlib/styles/locked_window_support.h"
+#include "probes/probes.h"
+#include "support/console_capture.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/categoryowner.h"
+#include "kiv/dictionary.h"
+#include "kiv/filedb.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+
+#include "kiv/patcherbrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 420.0, 420.0],
+  "boxes": [], "lines": []}})";
+
+std::string quoted(std::string s)
+{
+    for (size_t i = s.find('\''); i != std::string::npos; i = s.find('\'', i + 2))
+        s.insert(i, "'");
+    return "'" + s + "'";
+}
+
+void add_file(const std::string &name)
+{
+    auto *db = (object *)kivdb_getdb();
+    ASSERT_NE(db, nullptr);
+    const std::string sql = "INSERT INTO _things (_name, _filename, _kind, _path) VALUES (" +
+                            quoted(name) + ", " + quoted(name) + ", 'morldsp', '')";
+    ASSERT_EQ(db_query_direct(db, nullptr, sql.c_str()), 0) << sql;
+}
+
+object *box_of(object *patcher, const char *classname, symbol *prefix = nullptr)
+{
+    for (object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b;
+         b = jbox_get_nextobject(b)) {
+        object *o = jbox_get_object(b);
+        if (object_classname(o) == gensym(classname) &&
+            (!prefix || object_attr_getsym(o, gensym("prefix")) == prefix))
+            return o;
+    }
+    return nullptr;
+}
+
+// The rows the panel gives its results list, as the list reads them.
+std::vector<std::string> shown_rows(object *panel)
+{
+    long count = 0;
+    object_method(panel, gensym("results_count"), &count);
+    std::vector<std::string> rows;
+    for (long r = 0; r < count; ++r) {
+        char *text = nullptr, mustfree = 0;
+        object_method(panel, gensym("results_getitem"), (void *)r, (void *)0, &text, nullptr,
+                      nullptr, &mustfree);
+        rows.push_back(text ? text : "");
+    }
+    return rows;
+}
+
+// Types the text as the search field reports it and lets the model's
+// deferred search run.
+void type_search(object *panel, const char *text)
+{
+    object *search = box_of(patcherbrowser_patcherprobe(panel), "searchentry");
+    ASSERT_NE(search, nullptr);
+    object_method(panel, gensym("notify"), gensym("nobox"), gensym("searchtext"), search,
+                  gensym(text));
+    kivtest::run_for(200);
+}
+
+class PatcherBrowser : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        db_init();
+        for (const char *name :
+             {"filter.morl.dsp", "flanger.morl.dsp", "delay.morl.dsp", "a \"b\" @c; d.morl.dsp"})
+            add_file(name);
+    }
+};
+
+}  // namespace
+
+TEST_F(PatcherBrowser, TypingNarrowsTheRowsAndOutsideNamesShowAsThemselves)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::ConsoleCapture console;
+    kivtest::LockedWindow window(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsemorldsp")), 1);
+    object *panel = patcherbrowser_findforview(window.view);
+    ASSERT_NE(panel, nullptr);
+    kivtest::run_for(400);
+    object *patcher = patcherbrowser_patcherprobe(panel);
+    ASSERT_NE(box_of(patcher, "results", gensym("results")), nullptr);
+    ASSERT_NE(box_of(patcher, "results", gensym("filtertab")), nullptr);
+    ASSERT_NE(box_of(patcher, "markup"), nullptr);
+
+    EXPECT_EQ(shown_rows(panel), (std::vector<std::string>{"a \"b\" @c; d.morl", "delay.morl",
+                                                           "filter.morl", "flanger.morl"}));
+    kivtest::save_view_png(patcherbrowser_popupprobe(panel), {0, 0, 240, 300},
+                           "patcherbrowser.png");
+
+    const struct {
+        const char *typed;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"f", {"filter.morl", "flanger.morl"}},
+        {"fla", {"flanger.morl"}},
+        {"a \"b\" @c", {"a \"b\" @c; d.morl"}},
+        {"it's", {}},
+        {"", {"a \"b\" @c; d.morl", "delay.morl", "filter.morl", "flanger.morl"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        type_search(panel, c.typed);
+        EXPECT_EQ(shown_rows(panel), c.rows);
+    }
+    char *file = nullptr;
+    object_method(panel, gensym("results_rowfilename"), (void *)0, &file);
+    EXPECT_STREQ(file, "a \"b\" @c; d.morl.dsp");
+
+    // A drag item of a row carries its file name and kind.
+    object *item = nullptr;
+    object_method(panel, gensym("results_getdrag"), (void *)0, &item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(object_attr_getsym(item, gensym("dragrole")), gensym("morldsp"));
+    symbol *name = nullptr;
+    object_method(item, gensym("getname"), &name);
+    EXPECT_EQ(name, gensym("a \"b\" @c; d.morl.dsp"));
+    object_free(item);
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    window.close();
+    kivtest::run_for(300);
+    EXPECT_EQ(patcherbrowser_findforview(window.view), nullptr);
+}
+
+TEST_F(PatcherBrowser, RowsOutsideTheResultsAnswerNothing)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::LockedWindow window(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsemorldsp")), 1);
+    object *panel = patcherbrowser_findforview(window.view);
+    kivtest::run_for(300);
+    for (long row : {-1L, 4L, 1000L}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(object_method(panel, gensym("getnthresult"), (void *)row), nullptr);
+        char *text = (char *)"unset", mustfree = 1;
+        object_method(panel, gensym("results_getitem"), (void *)row, (void *)0, &text, nullptr,
+                      nullptr, &mustfree);
+        EXPECT_STREQ(text, "");
+        EXPECT_EQ(mustfree, 0);
+        char *file = (char *)"unset";
+        object_method(panel, gensym("results_rowfilename"), (void *)row, &file);
+        EXPECT_EQ(file, nullptr);
+        object *item = (object *)1;
+        object_method(panel, gensym("results_getdrag"), (void *)row, &item);
+        EXPECT_EQ(item, nullptr);
+        object_method(panel, gensym("results_itemdblclick"), (void *)row);
+    }
+    window.close();
+    kivtest::run_for(300);
+}
+
+TEST_F(PatcherBrowser, TheSameCommandClosesAnotherReplacesAClickOutsideCloses)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::LockedWindow window(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    EXPECT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("no_such_category")), 0);
+    EXPECT_EQ(patcherbrowser_findforview(window.view), nullptr) << "no owner, nothing opens";
+
+    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsemorldsp")), 1);
+    object *first = patcherbrowser_findforview(window.view);
+    kivtest::run_for(200);
+    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsecollections")), 1);
+    object *second = patcherbrowser_findforview(window.view);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(object_attr_getsym(second, gensym("category")), gensym("browsecollections"))
+        << "one panel a view: the new category replaced the old (" << (void *)first << ")";
+    kivtest::run_for(200);
+    EXPECT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsecollections")), 0);
+    EXPECT_EQ(patcherbrowser_findforview(window.view), nullptr) << "the same command closes it";
+
+    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsemorldsp")), 1);
+    kivtest::run_for(200);
+    object_method(patcherbrowser_findforview(window.view), gensym("clickinscreen"));
+    kivtest::run_for(300);
+    EXPECT_EQ(patcherbrowser_findforview(window.view), nullptr) << "a click outside closes it";
+
+    // A shrunk panel (a drag left it) closes when the mouse comes up.
+    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsemorldsp")), 1);
+    kivtest::run_for(200);
+    object *panel = patcherbrowser_findforview(window.view);
+    object_method(panel, gensym("mouseup"));
+    kivtest::run_for(200);
+    EXPECT_EQ(patcherbrowser_findforview(window.view), panel) << "not shrunk: stays";
+    object_method(panel, gensym("shrink"));
+    object_method(panel, gensym("mouseup"));
+    kivtest::run_for(300);
+    EXPECT_EQ(patcherbrowser_findforview(window.view), nullptr);
+    window.close();
+    kivtest::run_for(300);
+}
