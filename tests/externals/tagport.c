@@ -7,6 +7,7 @@
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
@@ -45,9 +46,9 @@ KIV_EXPORT void ext_main(void *bundle)
 {
     if (!bundle)
         return;
-    s_class =
-        class_new(TAGPORT_NAME, (method)tagport_new, NULL, sizeof(t_tagport), NULL, ATOM_GIMME, 0);
-    class_addmethod(s_class, (method)tagport_anything, "anything", ATOM_GIMME, 0);
+    s_class = class_new(TAGPORT_NAME, (method)(void (*)(void))tagport_new, NULL, sizeof(t_tagport),
+                        NULL, ATOM_GIMME, 0);
+    class_addmethod(s_class, (method)(void (*)(void))tagport_anything, "anything", ATOM_GIMME, 0);
     class_addattr(s_class, (object *)attr_offset_array_new("tags", gensym("symbol"), TAGPORT_MAX, 0,
                                                            NULL, NULL, offsetof(t_tagport, ntags),
                                                            offsetof(t_tagport, tags)));

@@ -5,6 +5,7 @@
 #include "kiv/defer.h"
 #include "kiv/jbpatcher_module.h"
 #include "kiv/jedit.h"
+#include "kiv/mess.h"
 #include "kiv/runedit.h"
 #include "kiv/sysmem.h"
 #include "kiv/variant.h"
@@ -300,7 +301,7 @@ void mouse(object *box, const char *what, double x, double y)
 {
     method m = zgetfn(box, gensym(what));
     ASSERT_NE(m, nullptr) << what;
-    ((MouseFn)m)(box, nullptr, t_pt{x, y}, 0);
+    reinterpret_cast<MouseFn>(reinterpret_cast<void (*)(void)>(m))(box, nullptr, t_pt{x, y}, 0);
 }
 
 // Where the first outlet pad and the delete button of a 120 by 60 module
@@ -390,6 +391,8 @@ TEST_F(RunOnlyModuleModeTest, FreeingAModuleMidDragTakesItsRubberBandWithIt)
     long boxes = box_count(patcher);
     mouse(src, "mousedown", kOutX, kOutY);
     ASSERT_EQ(box_count(patcher), boxes + 1);
+    kiv_setrunonly(1);  // the box's free hands its module state back
     object_free(src);
+    kiv_setrunonly(0);
     EXPECT_EQ(box_count(patcher), boxes - 1);
 }
