@@ -275,6 +275,9 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
         install(x, load_from_dictionary(x, nullptr));
     else
         load_by_name(x);
+    // The run-only program's module mode, as saved with the box.
+    if (kiv_isrunonly() && dictionary_getlong(d, gensym("modulemode"), &flag) == 0)
+        object_attr_setlong(&x->box.b_ob, gensym("modulemode"), flag);
     x->ready = 1;
     jbox_ready(&x->box);
     return x;

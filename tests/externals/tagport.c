@@ -42,12 +42,15 @@ static void tagport_anything(t_tagport *x, symbol *s, long argc, atom *argv)
     outlet_anything((outlet *)x->out, s, argc, argv);
 }
 
+static void tagport_bang(t_tagport *x) { outlet_bang((outlet *)x->out); }
+
 KIV_EXPORT void ext_main(void *bundle)
 {
     if (!bundle)
         return;
     s_class = class_new(TAGPORT_NAME, (method)(void (*)(void))tagport_new, NULL, sizeof(t_tagport),
                         NULL, ATOM_GIMME, 0);
+    class_addmethod(s_class, (method)(void (*)(void))tagport_bang, "bang", 0);
     class_addmethod(s_class, (method)(void (*)(void))tagport_anything, "anything", ATOM_GIMME, 0);
     class_addattr(s_class, (object *)attr_offset_array_new("tags", gensym("symbol"), TAGPORT_MAX, 0,
                                                            NULL, NULL, offsetof(t_tagport, ntags),

@@ -1089,12 +1089,16 @@ def module_box(box_id, x, y, inner_boxes, inner_lines):
 
 def place_tag_objects(s, program):
     """The tag objects the modules read their ports' tags from: test
-    externals, put in a package of the user's so the program finds them."""
+    externals in a folder the program is told to search; the script that
+    tells it."""
     built = os.path.join(os.path.dirname(os.path.dirname(program)), "tests", "externals")
-    folder = os.path.join(s.folder, "packages", "tagports", "externals")
-    os.makedirs(folder)
+    folder = os.path.join(s.folder, "tagports")
     for name in ("tagin.kvo", "tagout.kvo"):
         shutil.copytree(os.path.join(built, name), os.path.join(folder, name))
+    script = os.path.join(s.folder, "tagports.txt")
+    with open(script, "w") as f:
+        f.write("kiv setsearchpath %s;\n" % folder)
+    return script
 
 
 def runtime_modules_and_presets(s, quit_patcher):
@@ -1103,11 +1107,11 @@ def runtime_modules_and_presets(s, quit_patcher):
     under way the inlet that takes it lights up, and once released what the
     first module sends reaches the second. Resting the mouse on a bubble of
     a preset box rings it and shows its number."""
-    place_tag_objects(s, s.program)
+    script = place_tag_objects(s, s.program)
     s.program = runtime_program(s.program)
     source = module_box("mod-a", 40, 40, [
-        {"kivclass": "newobj", "id": "m", "text": "metro 200 @active 1",
-         "patching_rect": [20.0, 24.0, 110.0, 22.0], "numoutlets": 1},
+        {"kivclass": "message", "id": "m", "text": "joined",
+         "patching_rect": [20.0, 24.0, 50.0, 22.0], "numinlets": 1, "numoutlets": 1},
         {"kivclass": "newobj", "id": "t", "text": "tagout @tags audio",
          "patching_rect": [20.0, 50.0, 110.0, 22.0], "numinlets": 1, "numoutlets": 1},
         {"kivclass": "outlet", "id": "o", "patching_rect": [20.0, 80.0, 20.0, 20.0]}],
@@ -1125,7 +1129,12 @@ def runtime_modules_and_presets(s, quit_patcher):
     with open(path, "w") as f:
         json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
                                "locked": 1, "boxes": [source, sink, preset], "lines": []}}, f)
-    s.start(path)
+    s.start(script, path)
+    # The program asks before it runs native code from a folder a document
+    # added: the user allows it.
+    ask = s.new_window(set(), "")
+    dx, dy = s.geometry(ask)
+    s.click(dx + 245, dy + 178)
     window = s.window("modules.kivpat")
     s.x("xdotool", "windowactivate", "--sync", window)
     a, b = s.locate(window, [(40, 40, 160, 90), (300, 220, 160, 90)])
@@ -1141,16 +1150,20 @@ def runtime_modules_and_presets(s, quit_patcher):
     time.sleep(0.5)
     s.screenshot("module-drag")
     s.x("xdotool", "mouseup", "1", check=True)
-    s.wait_console("module: bang")
+    # A click on the message box inside the first module now reaches the
+    # second module's print.
+    s.click(ox + 40 + 6 + 20 + 20, oy + 40 + 18 + 24 + 10)
+    wait_for("the second module's print", lambda: "joined" in s.console().split())
     s.x("xdotool", "mousemove", "--sync", str(ox + 600), str(oy + 400), check=True)
     time.sleep(0.5)
     s.screenshot("modules-joined")
     # The third bubble of the preset box: margin 3, then 18 per slot.
     bubble = (ox + 40 + 3 + 2 * 18 + 7, oy + 340 + 3 + 7)
-    before = s.screen().dark_share(bubble[0] - 12, bubble[1] - 12, 24, 24)
+    area = (bubble[0] - 10, bubble[1] - 10, 40, 20)
+    before = dark_count(s.screen(), *area)
     s.x("xdotool", "mousemove", "--sync", str(bubble[0]), str(bubble[1]), check=True)
-    wait_for("the hovered bubble ringed",
-             lambda: s.screen().dark_share(bubble[0] - 12, bubble[1] - 12, 24, 24) > before)
+    wait_for("the hovered bubble ringed and its number beside it",
+             lambda: dark_count(s.screen(), *area) > before + 30)
     time.sleep(0.5)
     s.screenshot("preset-hover")
 
