@@ -12,18 +12,6 @@ KIV_BEGIN_C
    class set-up calls it, a second call does nothing. */
 KIV_EXPORT void jbpatcher_module_initclass(void);
 
-/* The module's handlers on the sub-patcher box class: the frame, pads and
-   buttons painted over the contents, outlet and button hover, moving by the
-   title band, the drag that connects to another module's inlet (one
-   undoable step) and the delete button. Also registers the "module_helper"
-   box that draws a drag's rubber band. */
-KIV_EXPORT void jbpatcher_module_addmethods(kivclass *c);
-/* Drops the module state of a box being freed (and a drag's rubber band). */
-KIV_EXPORT void jbpatcher_module_free(object *box);
-/* The state (MODULE_PAD_*) of a module's inlet or outlet pad; -1 for an
-   index past the pads. */
-KIV_EXPORT long jbpatcher_module_padstate(object *box, long isoutlet, long index);
-
 KIV_END_C
 
 #endif

@@ -11,6 +11,7 @@
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/files/loadlimit.h"
 #include "core/files/loadstate.h"
 #include "core/objects/callcast.h"
@@ -285,8 +286,8 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
 
 void bpatcher_free(t_jbpatcher *x)
 {
-    if (kiv_isrunonly())
-        jbpatcher_module_free((object *)x);
+    if (kiv_isrunonly() && g_jpatcher_hooks.bpatcher_modulefreed)
+        g_jpatcher_hooks.bpatcher_modulefreed((object *)x);
     uninstall(x);
     delete x->args;
     x->args = nullptr;
@@ -543,5 +544,6 @@ KIV_EXPORT void jbpatcher_module_initclass(void)
                       nullptr, "0", false, true});
     class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
     class_attr_addattr_parse(c, name, "invisible", _sym_long, 0, "1");
-    jbpatcher_module_addmethods(c);
+    if (g_jpatcher_hooks.bpatcher_addmodulemethods)
+        g_jpatcher_hooks.bpatcher_addmodulemethods(c);
 }

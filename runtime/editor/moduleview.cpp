@@ -9,6 +9,7 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -474,3 +475,15 @@ KIV_EXPORT long jbpatcher_module_padstate(object *box, long isoutlet, long index
         return isoutlet ? MODULE_PAD_NORMAL : MODULE_PAD_HIDDEN;
     return isoutlet ? it->second->outlets[index] : it->second->inlets[index];
 }
+
+namespace {
+
+// The sub-patcher box reaches its module handlers through the document's
+// hooks, filled as the library loads.
+const bool g_hooked = [] {
+    g_jpatcher_hooks.bpatcher_addmodulemethods = jbpatcher_module_addmethods;
+    g_jpatcher_hooks.bpatcher_modulefreed = jbpatcher_module_free;
+    return true;
+}();
+
+}  // namespace

@@ -99,6 +99,14 @@ long state(object *preset, long n)
     return (long)(intptr_t)object_method(preset, gensym("getstate"), (void *)(intptr_t)n);
 }
 
+// Slot 1 current, slot 2 stored, slot 3 empty.
+void current_stored_empty(object *preset)
+{
+    send_int(preset, "store", 1);
+    send_int(preset, "store", 2);
+    send_int(preset, "int", 1);
+}
+
 int64_t value(object *slider) { return ((Slider *)slider)->value; }
 
 class PresetTest : public ::testing::Test
@@ -463,9 +471,7 @@ namespace {
 TEST_F(PresetTest, SlotsPaintInTheColourOfTheirState)
 {
     kivtest::Canvas canvas(100, 40);
-    send_int(preset, "store", 1);
-    send_int(preset, "store", 2);
-    send_int(preset, "int", 1);  // slot 1 current, slot 2 stored, slot 3 empty
+    current_stored_empty(preset);
     call<void>(preset, "paintto", canvas.g, 0L);
     struct Case {
         int x, y;
@@ -539,9 +545,7 @@ protected:
 TEST_F(RunOnlyPresetTest, StoredBubblesAreShadedAndTheHoveredOneIsRinged)
 {
     kivtest::Canvas canvas(100, 40);
-    send_int(preset, "store", 1);
-    send_int(preset, "store", 2);
-    send_int(preset, "int", 1);  // slot 1 current, slot 2 stored, slot 3 empty
+    current_stored_empty(preset);
     call<void>(preset, "paintto", canvas.g, 1L);
     // Slot 2's bubble (15, 3, 9, 9) runs from its light top to its dark foot.
     EXPECT_GT(canvas.at(19, 5).r, canvas.at(19, 10).r + 40);
