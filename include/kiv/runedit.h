@@ -9,6 +9,7 @@
 #define KIV_RUNEDIT_H
 
 #include "kiv/jgraphics.h"
+#include "kiv/presetlook.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -82,6 +83,18 @@ KIV_EXPORT long jpatchline_deleter_release(object *line);
    that a replaced patcher never leaves a stale panel; null for none. */
 KIV_EXPORT object *jbpatcher_module_panelbox(object *module);
 
+/* The module's handlers on the sub-patcher box class: the frame, pads and
+   buttons painted over the contents, outlet and button hover, moving by the
+   title band, the drag that connects to another module's inlet (one
+   undoable step) and the delete button. Also registers the "module_helper"
+   box that draws a drag's rubber band. */
+KIV_EXPORT void jbpatcher_module_addmethods(kivclass *c);
+/* Drops the module state of a box being freed (and a drag's rubber band). */
+KIV_EXPORT void jbpatcher_module_free(object *box);
+/* The state (MODULE_PAD_*) of a module's inlet or outlet pad; -1 for an
+   index past the pads. */
+KIV_EXPORT long jbpatcher_module_padstate(object *box, long isoutlet, long index);
+
 /* ---- Encapsulate ---- */
 
 /* Moves the boxes into a new "p" box at their span as one undoable step
@@ -91,37 +104,6 @@ KIV_EXPORT object *jbpatcher_module_panelbox(object *module);
    top-left is at (50, 100). The patcher's own inlet and outlet objects
    that carry cords stay. The new box, or null when nothing moved. */
 KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **boxes);
-
-/* ---- The preset box's bubbles ---- */
-
-typedef struct _preset_grid {
-  long columns;
-  long rows;
-  long cell; /* bubble size + spacing */
-  long margin;
-  long bubblesize;
-} t_preset_grid;
-
-/* Slot display states. */
-enum { PRESET_EMPTY = 0, PRESET_STORED = 1, PRESET_ACTIVE = 2, PRESET_CLICKED = 3 };
-
-/* The grid of a box w by h for the bubble size, spacing and margin (each
-   already clipped: size at least 2, spacing and margin at least 0). */
-KIV_EXPORT void preset_grid(double w, double h, long bubblesize, long spacing, long margin,
-                            t_preset_grid *g);
-/* The bubble square of slot s (1-based). */
-KIV_EXPORT void preset_bubblerect(const t_preset_grid *g, long s, t_rect *r);
-/* The slot under a point in box coordinates; 0 when the grid is empty. */
-KIV_EXPORT long preset_pointtoslot(const t_preset_grid *g, double x, double y);
-/* The display state of slot s from whether it holds data and the box's
-   pressed slot, current slot and storing flag. */
-KIV_EXPORT long preset_slotstate(long s, long stored, long pressed, long current, long storing);
-
-/* Where the hover caption of a bubble goes: in the bubble, in a square of
-   the bubble's size beside it, or on one line beside it cut with an
-   ellipsis (*ellipsis set). */
-KIV_EXPORT void preset_captionrect(const t_rect *bubble, double textwidth, double textheight,
-                                   double w, double h, long spacing, t_rect *r, long *ellipsis);
 
 /* ---- The circular box menu ---- */
 

@@ -41,9 +41,11 @@
 #include "kiv/path.h"
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"
+#include "kiv/presetlook.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +207,15 @@ struct t_jpreset {
     t_jrgba emptycolor;
     t_jrgba stored1;
     t_jrgba active1;
+    // The run-only program's shaded bubbles: the second colour of each
+    // gradient, the pressed slot's pair, the hover ring and the border.
+    t_jrgba stored2;
+    t_jrgba active2;
+    t_jrgba clicked1;
+    t_jrgba clicked2;
+    t_jrgba circlecolor;
+    t_jrgba bordercolor;
+    char showtrack;
     symbol *storagename;
     object *storage;
     long singleslot;
@@ -264,8 +275,21 @@ t_rect jpreset_getbubblerect(t_jpreset *x, long n)
                   (double)x->bubblesize, (double)x->bubblesize};
 }
 
+t_preset_grid runonly_grid(t_jpreset *x)
+{
+    t_rect r;
+    jbox_get_patching_rect(&x->box.b_ob, &r);
+    t_preset_grid g{};
+    preset_grid(r.width, r.height, x->bubblesize, x->spacing, x->margin, &g);
+    return g;
+}
+
 long jpreset_pt2index(t_jpreset *x, t_pt pt)
 {
+    if (kiv_isrunonly()) {
+        t_preset_grid g = runonly_grid(x);
+        return preset_pointtoslot(&g, pt.x, pt.y);
+    }
     long columns = 1, rows = 1;
     grid(x, &columns, &rows);
     double p = (double)(x->bubblesize + x->spacing);
@@ -403,7 +427,8 @@ void replay(t_jpreset *x, t_preobj *s)
         if (!still_in_patcher(x, o) || !object_class(o))
             return;
         symbol *cls = atom_getsym(&atoms[at + 2]);
-        if (object_classname(o) != cls && object_attr_getsym(o, _sym_realclass) != cls)
+        if (object_classname(o) != cls &&
+            (kiv_isrunonly() || object_attr_getsym(o, _sym_realclass) != cls))
             return;
         object_method_typed(o, atom_getsym(&atoms[at + 3]), (long)len - 4,
                             const_cast<atom *>(&atoms[at + 4]), nullptr);
@@ -912,20 +937,25 @@ t_jrgba state_colour(t_jpreset *x, long state)
     return c;
 }
 
+// A slot's caption: its number, and the name its storage gives it.
+void slot_caption(t_jpreset *x, long n, char *text, size_t size)
+{
+    snprintf(text, size, "%ld", n);
+    if (!x->storage)
+        return;
+    atom a, rv{};
+    atom_setlong(&a, n);
+    object_method_typed(x->storage, sym("slotname_get"), 1, &a, &rv);
+    if (atom_gettype(&rv) == ATOM_SYM && atom_getsym(&rv) != _sym_nothing)
+        snprintf(text + strlen(text), size - strlen(text), ": %s", atom_getsym(&rv)->name);
+}
+
 void paint_label(t_jpreset *x, t_jgraphics *g, long n, t_rect sq, t_rect box)
 {
     if (x->textcolor.alpha <= 0)
         return;
     char text[512];
-    snprintf(text, sizeof text, "%ld", n);
-    if (x->storage) {
-        atom a, rv{};
-        atom_setlong(&a, n);
-        object_method_typed(x->storage, sym("slotname_get"), 1, &a, &rv);
-        if (atom_gettype(&rv) == ATOM_SYM && atom_getsym(&rv) != _sym_nothing)
-            snprintf(text + strlen(text), sizeof text - strlen(text), ": %s",
-                     atom_getsym(&rv)->name);
-    }
+    slot_caption(x, n, text, sizeof text);
     t_jfont *font = jbox_createfont(&x->box.b_ob);
     if (!font)
         return;
@@ -960,7 +990,8 @@ void paint_label(t_jpreset *x, t_jgraphics *g, long n, t_rect sq, t_rect box)
     jgraphics_rectangle_rounded(g, r.x - 2, r.y - 2, r.width + 4, r.height + 4, 4, 4);
     jgraphics_fill(g);
     t_jtextlayout *tl = jtextlayout_create();
-    jtextlayout_set(tl, text, font, r.x, r.y, r.width, r.height, 36, flags);
+    jtextlayout_set(tl, text, font, r.x, r.y, r.width, r.height,
+                    JGRAPHICS_TEXT_JUSTIFICATION_CENTERED, flags);
     jtextlayout_settextcolor(tl, &x->textcolor);
     jtextlayout_draw(tl, g);
     jtextlayout_destroy(tl);
@@ -1007,10 +1038,91 @@ void jpreset_paint(t_jpreset *x, t_jgraphics *g, long locked)
         paint_label(x, g, x->hover, jpreset_getbubblerect(x, x->hover), box);
 }
 
+// The run-only program's look: shaded bubbles, a ring round the hovered one
+// and its caption; the background and border are the box's draw parameters.
+void runonly_caption(t_jpreset *x, t_jgraphics *g, long n, const t_rect &bubble, const t_rect &box)
+{
+    char text[512];
+    slot_caption(x, n, text, sizeof text);
+    t_jfont *font = jbox_createfont(&x->box.b_ob);
+    if (!font)
+        return;
+    double w = 0, h = 0;
+    jfont_text_measure(font, text, &w, &h);
+    t_rect r{};
+    long ellipsis = 0;
+    preset_captionrect(&bubble, w, h, box.width, box.height, x->spacing, &r, &ellipsis);
+    jgraphics_set_source_jrgba(g, &x->bgcolor);
+    jgraphics_rectangle(g, r.x, r.y, r.width, r.height);
+    jgraphics_fill(g);
+    t_jtextlayout *tl = jtextlayout_create();
+    // Centred both ways; cut with an ellipsis on one line where it must be.
+    jtextlayout_set(tl, text, font, r.x, r.y, r.width, r.height,
+                    JGRAPHICS_TEXT_JUSTIFICATION_CENTERED, ellipsis ? 3 : 0);
+    jtextlayout_settextcolor(tl, &x->textcolor);
+    jtextlayout_draw(tl, g);
+    jtextlayout_destroy(tl);
+    jfont_destroy(font);
+}
+
+void runonly_paint(t_jpreset *x, t_jgraphics *g)
+{
+    t_rect box;
+    jbox_get_patching_rect(&x->box.b_ob, &box);
+    t_preset_grid grid = runonly_grid(x);
+    t_rect hovered{};
+    bool hover = false;
+    for (long n = 1; n <= grid.columns * grid.rows; n++) {
+        t_rect b;
+        preset_bubblerect(&grid, n, &b);
+        t_preobj *slot = slot_at(x, n);
+        long st =
+            preset_slotstate(n, slot && slot->stored, x->pressed, x->current, x->storepending);
+        jgraphics_ellipse(g, b.x, b.y, b.width, b.height);
+        if (st == PRESET_EMPTY) {
+            jgraphics_set_source_jrgba(g, &x->emptycolor);
+        } else {
+            const t_jrgba &top = st == PRESET_CLICKED  ? x->clicked1
+                                 : st == PRESET_ACTIVE ? x->active1
+                                                       : x->stored1;
+            const t_jrgba &foot = st == PRESET_CLICKED  ? x->clicked2
+                                  : st == PRESET_ACTIVE ? x->active2
+                                                        : x->stored2;
+            t_jpattern *p = jgraphics_pattern_create_linear(0, b.y, 0, b.y + b.height);
+            jgraphics_pattern_add_color_stop_rgba(p, 0, top.red, top.green, top.blue, top.alpha);
+            jgraphics_pattern_add_color_stop_rgba(p, 1, foot.red, foot.green, foot.blue,
+                                                  foot.alpha);
+            jgraphics_set_source(g, p);
+            jgraphics_pattern_destroy(p);
+        }
+        jgraphics_fill(g);
+        if (n == x->hover) {
+            jgraphics_ellipse(g, b.x - 1, b.y - 1, b.width + 2, b.height + 2);
+            jgraphics_set_source_jrgba(g, &x->circlecolor);
+            jgraphics_set_line_width(g, (double)x->spacing);
+            jgraphics_stroke(g);
+            hovered = b;
+            hover = true;
+        }
+    }
+    if (hover && x->showtrack)
+        runonly_caption(x, g, x->hover, hovered, box);
+}
+
+void preset_getdrawparams(t_jpreset *x, object *, t_jboxdrawparams *p)
+{
+    p->d_cornersize = 8;
+    p->d_borderthickness = 2;
+    p->d_bordercolor = x->bordercolor;
+    p->d_boxfillcolor = x->bgcolor;
+}
+
 void preset_paint(t_jpreset *x, object *view)
 {
     t_jgraphics *g = view ? (t_jgraphics *)patcherview_get_jgraphics(view) : nullptr;
-    if (g)
+    if (g && kiv_isrunonly())
+        runonly_paint(x, g);
+    else if (g)
         jpreset_paint(x, g, view ? patcherview_get_locked(view) : 0);
 }
 
@@ -1018,7 +1130,9 @@ void preset_paint(t_jpreset *x, object *view)
 // unlocked view would show the box.
 void preset_paintto(t_jpreset *x, t_jgraphics *g, long locked)
 {
-    if (g)
+    if (g && kiv_isrunonly())
+        runonly_paint(x, g);
+    else if (g)
         jpreset_paint(x, g, locked);
 }
 
@@ -1089,6 +1203,19 @@ void *preset_new(symbol *, long argc, atom *argv)
     x->stored1 = t_jrgba{.412, .412, .412, 1.};
     x->active1 = t_jrgba{.79, .83, 1., 1.};
     x->emptycolor = t_jrgba{.83, .83, .83, 1.};
+    if (kiv_isrunonly()) {
+        x->margin = 3;
+        x->spacing = 3;
+        x->bubblesize = 9;
+        x->showtrack = 1;
+        x->bordercolor = t_jrgba{.5, .5, .5, 1.};
+        x->circlecolor = t_jrgba{.2, .2, .2, .8};
+        x->stored1 = t_jrgba{.8, .8, .8, 1.};
+        x->stored2 = t_jrgba{.41, .41, .41, 1.};
+        x->active2 = t_jrgba{.55, .568, .82, 1.};
+        x->clicked1 = t_jrgba{.68, .937, .658, 1.};
+        x->clicked2 = t_jrgba{.576, .733, .514, 1.};
+    }
     object *bound = _sym_pound_X->thing;
     if (bound && object_class(bound) == g_vpreset_class) {
         auto *v = (t_vpreset *)bound;
@@ -1180,6 +1307,60 @@ long bubblesize_set(t_jpreset *x, void *, long argc, atom *argv)
 
 long obsolete_set(t_jpreset *, void *, long, atom *) { return 0; }
 
+long clipped_set(t_jpreset *x, void *attr, long argc, atom *argv)
+{
+    symbol *name = (symbol *)object_method(attr, gensym("getname"));
+    if (argc > 0 && argv) {
+        long v = (long)atom_getlong(argv);
+        if (name == gensym("margin"))
+            x->margin = std::max(0L, v);
+        else if (name == gensym("spacing"))
+            x->spacing = std::max(0L, v);
+        else if (name == gensym("showtrack"))
+            x->showtrack = v != 0;
+    }
+    if (name != gensym("showtrack"))
+        redraw(x);
+    return 0;
+}
+
+void add_number(kivclass *c, const char *name, symbol *type, long offset, const char *label,
+                const char *deflt)
+{
+    add_attr(c, attr_offset_new(name, type, 0, nullptr, as_method(clipped_set), offset));
+    class_attr_addattr_parse(c, sym(name), "label", _sym_symbol, 0, label);
+    class_attr_addattr_parse(c, sym(name), "category", _sym_symbol, 0, "Appearance");
+    class_attr_addattr_parse(c, sym(name), "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, sym(name), "default", type, 0, deflt);
+}
+
+// The run-only program's appearance attributes, where the main program
+// keeps only their names for old files.
+void add_runonly_look(kivclass *c)
+{
+    add_number(c, "showtrack", _sym_char, (long)offsetof(t_jpreset, showtrack),
+               "Show Preset Number", "1");
+    class_attr_addattr_parse(c, sym("showtrack"), "style", _sym_symbol, 0, "onoff");
+    add_number(c, "margin", _sym_long, (long)offsetof(t_jpreset, margin), "Margin", "3");
+    add_number(c, "spacing", _sym_long, (long)offsetof(t_jpreset, spacing), "Bubble Spacing", "3");
+    struct Colour {
+        const char *name, *label, *deflt;
+        long offset;
+    } colours[] = {
+        {"bordercolor", "Border Color", "0.5 0.5 0.5 1.", (long)offsetof(t_jpreset, bordercolor)},
+        {"circlecolor", "Circle Color", "0.2 0.2 0.2 0.8", (long)offsetof(t_jpreset, circlecolor)},
+        {"stored2", "Stored Preset Color 2", ".41 .41 .41 1.", (long)offsetof(t_jpreset, stored2)},
+        {"active2", "Active Preset Color 2", ".55 .568 .82 1.", (long)offsetof(t_jpreset, active2)},
+        {"clicked1", "Clicked Preset Color 1", ".68 .937 .658 1.",
+         (long)offsetof(t_jpreset, clicked1)},
+        {"clicked2", "Clicked Preset Color 2", ".576 .733 .514 1.",
+         (long)offsetof(t_jpreset, clicked2)},
+    };
+    for (const Colour &k : colours)
+        add_colour(c, k.name, k.offset, k.label, k.deflt);
+    class_addmethod(c, as_method(preset_getdrawparams), "getdrawparams", ATOM_CANT, 0);
+}
+
 }  // namespace
 
 KIV_EXPORT void *vpreset_new(symbol *, long, atom *) { return vpreset_create(); }
@@ -1255,11 +1436,91 @@ void jpreset_initclass(void)
     add_attr(c, attribute_new("preset_data", _sym_atom, 0, as_method(preset_data_get),
                               as_method(preset_data_set)));
     class_attr_addattr_parse(c, _sym_preset_data, "invisible", _sym_long, 0, "1");
-    for (const char *name : {"active2", "bordercolor", "circlecolor", "clicked1", "clicked2",
-                             "margin", "showtrack", "spacing", "stored2"}) {
-        add_attr(c, attribute_new(name, _sym_atom, 0, nullptr, as_method(obsolete_set)));
-        class_attr_addattr_parse(c, sym(name), "invisible", _sym_long, 0, "1");
+    if (kiv_isrunonly()) {
+        add_runonly_look(c);
+    } else {
+        for (const char *name : {"active2", "bordercolor", "circlecolor", "clicked1", "clicked2",
+                                 "margin", "showtrack", "spacing", "stored2"}) {
+            add_attr(c, attribute_new(name, _sym_atom, 0, nullptr, as_method(obsolete_set)));
+            class_attr_addattr_parse(c, sym(name), "invisible", _sym_long, 0, "1");
+        }
     }
     class_register(_sym_box, c);
     g_preset_class = c;
+}
+
+// ---- The run-only program's bubble rules ----
+// The grid its slots are laid out in, the slot under the pointer, each
+// slot's display state and where the hover caption of a bubble goes: plain
+// geometry, shared by the box's paint and mouse handlers and its tests.
+
+KIV_EXPORT void preset_grid(double w, double h, long bubblesize, long spacing, long margin,
+                            t_preset_grid *g)
+{
+    g->bubblesize = std::max(2L, bubblesize);
+    g->margin = std::max(0L, margin);
+    g->cell = g->bubblesize + std::max(0L, spacing);
+    g->columns = std::max(0L, (long)((w - g->margin) / g->cell));
+    g->rows = std::max(0L, (long)((h - g->margin) / g->cell));
+}
+
+KIV_EXPORT void preset_bubblerect(const t_preset_grid *g, long s, t_rect *r)
+{
+    long columns = std::max(1L, g->columns);
+    long col = (s - 1) % columns, row = (s - 1) / columns;
+    *r = {(double)(col * g->cell + g->margin), (double)(row * g->cell + g->margin),
+          (double)g->bubblesize, (double)g->bubblesize};
+}
+
+KIV_EXPORT long preset_pointtoslot(const t_preset_grid *g, double x, double y)
+{
+    if (g->columns < 1 || g->rows < 1)
+        return 0;
+    double cx = (x - g->margin) / g->cell;
+    long column = cx <= 0 ? 1 : (long)std::min(cx, (double)(g->columns - 1)) + 1;
+    double cy = (y - g->margin) / g->cell;
+    if (cy <= 0)
+        return column;
+    return column + g->columns * (long)std::min(cy, (double)(g->rows - 1));
+}
+
+KIV_EXPORT long preset_slotstate(long s, long stored, long pressed, long current, long storing)
+{
+    if (stored)
+        return s == pressed ? PRESET_CLICKED : s == current ? PRESET_ACTIVE : PRESET_STORED;
+    return storing && s == pressed ? PRESET_CLICKED : PRESET_EMPTY;
+}
+
+KIV_EXPORT void preset_captionrect(const t_rect *b, double tw, double th, double w, double h,
+                                   long spacing, t_rect *r, long *ellipsis)
+{
+    double size = b->width;
+    *ellipsis = 0;
+    // The caption's top is the bubble's, moved up so that the text ends at
+    // the box's foot.
+    auto top = [&](double height) { return std::min(b->y, h - height); };
+    if (size > tw + 1 && size > th + 2) {
+        *r = *b;
+        return;
+    }
+    if (tw < size && th < size) {
+        double x = b->x + size + tw + 5 > w - 2 ? b->x - size - spacing : b->x + size + spacing;
+        *r = {x, top(size), size, size};
+        return;
+    }
+    *ellipsis = 1;
+    double right = b->x + size;
+    double height = std::max(th, size);
+    double x = right + tw + 5 > w - 2 ? b->x - tw - spacing : right + spacing;
+    double width = tw;
+    if (x < 5) {
+        if (w - right > b->x) {
+            x = right + spacing;
+            width = w - 2 - x;
+        } else {
+            x = 2;
+            width = b->x - 2 - spacing;
+        }
+    }
+    *r = {x, top(height), width, height};
 }

@@ -11,6 +11,7 @@
 
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/files/loadlimit.h"
 #include "core/files/loadstate.h"
 #include "core/objects/callcast.h"
@@ -275,6 +276,9 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
         install(x, load_from_dictionary(x, nullptr));
     else
         load_by_name(x);
+    // The run-only program's module mode, as saved with the box.
+    if (kiv_isrunonly() && dictionary_getlong(d, gensym("modulemode"), &flag) == 0)
+        object_attr_setlong(&x->box.b_ob, gensym("modulemode"), flag);
     x->ready = 1;
     jbox_ready(&x->box);
     return x;
@@ -282,6 +286,8 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
 
 void bpatcher_free(t_jbpatcher *x)
 {
+    if (kiv_isrunonly() && g_jpatcher_hooks.bpatcher_modulefreed)
+        g_jpatcher_hooks.bpatcher_modulefreed((object *)x);
     uninstall(x);
     delete x->args;
     x->args = nullptr;
@@ -513,14 +519,31 @@ void bpatcher_initclass(void)
         jbpatcher_module_initclass();
 }
 
+namespace {
+
+// A module paints its frame over the contents it shows.
+long bpatcher_modulemode_set(t_jbpatcher *x, void *, long argc, atom *argv)
+{
+    if (argc > 0 && argv)
+        x->modulemode = atom_getlong(argv) != 0;
+    x->box.b_paintoverchildren = x->modulemode;
+    jbox_redraw(&x->box);
+    return 0;
+}
+
+}  // namespace
+
 KIV_EXPORT void jbpatcher_module_initclass(void)
 {
     kivclass *c = g_bpatcher_class;
     symbol *name = gensym("modulemode");
     if (!c || class_attr_get(c, name))
         return;
-    add_attribute(c, {"modulemode", "char", 1, nullptr, nullptr, offsetof(t_jbpatcher, modulemode),
-                      "Module Mode", "Behavior", "onoff", nullptr, "0", false, true});
+    add_attribute(c, {"modulemode", "char", 1, nullptr, as_method(bpatcher_modulemode_set),
+                      offsetof(t_jbpatcher, modulemode), "Module Mode", "Behavior", "onoff",
+                      nullptr, "0", false, true});
     class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
     class_attr_addattr_parse(c, name, "invisible", _sym_long, 0, "1");
+    if (g_jpatcher_hooks.bpatcher_addmodulemethods)
+        g_jpatcher_hooks.bpatcher_addmodulemethods(c);
 }

@@ -106,6 +106,12 @@ struct jpatcher_hooks {
     // Adds a box class's drag-and-drop messages and drop actions (they
     // change the patcher through its edit controller).
     void (*box_adddragmessages)(kivclass *c);
+
+    // ---- The run-only program's module mode ----
+    // The sub-patcher box class's module handlers, and a box's module state
+    // dropped as the box is freed.
+    void (*bpatcher_addmodulemethods)(kivclass *c);
+    void (*bpatcher_modulefreed)(object *box);
 };
 
 // The record the upper layers fill; every entry null until they do.

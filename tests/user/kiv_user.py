@@ -1070,12 +1070,111 @@ def quick_reference_menu(s, quit_patcher):
     s.screenshot("quick-reference-made")
 
 
+# ---- the run-only program's editor pieces ----
+
+def runtime_program(program):
+    """Kiv Runtime, built beside the main program."""
+    return os.path.join(os.path.dirname(program), "kivruntime")
+
+
+def module_box(box_id, x, y, inner_boxes, inner_lines):
+    """A sub-patcher box in module mode, 160 by 90, holding its patcher."""
+    return {"box": {"kivclass": "bpatcher", "id": box_id, "embed": 1, "modulemode": 1,
+                    "patching_rect": [x, y, 160.0, 90.0],
+                    "patcher": {"fileversion": 1, "rect": [0.0, 0.0, 160.0, 90.0],
+                                "boxes": [{"box": b} for b in inner_boxes],
+                                "lines": [{"patchline": {"source": a, "destination": d}}
+                                          for (a, d) in inner_lines]}}}
+
+
+def place_tag_objects(s, program):
+    """The tag objects the modules read their ports' tags from: test
+    externals in a folder the program is told to search; the script that
+    tells it."""
+    built = os.path.join(os.path.dirname(os.path.dirname(program)), "tests", "externals")
+    folder = os.path.join(s.folder, "tagports")
+    for name in ("tagin.kvo", "tagout.kvo"):
+        shutil.copytree(os.path.join(built, name), os.path.join(folder, name))
+    script = os.path.join(s.folder, "tagports.txt")
+    with open(script, "w") as f:
+        f.write("kiv setsearchpath %s;\n" % folder)
+    return script
+
+
+def runtime_modules_and_presets(s, quit_patcher):
+    """In Kiv Runtime two module-mode sub-patcher boxes are joined by
+    dragging from the outlet pad of one onto the other: while the drag is
+    under way the inlet that takes it lights up, and once released what the
+    first module sends reaches the second. Resting the mouse on a bubble of
+    a preset box rings it and shows its number."""
+    script = place_tag_objects(s, s.program)
+    s.program = runtime_program(s.program)
+    source = module_box("mod-a", 40, 40, [
+        {"kivclass": "message", "id": "m", "text": "joined",
+         "patching_rect": [20.0, 24.0, 50.0, 22.0], "numinlets": 1, "numoutlets": 1},
+        {"kivclass": "newobj", "id": "t", "text": "tagout @tags audio",
+         "patching_rect": [20.0, 50.0, 110.0, 22.0], "numinlets": 1, "numoutlets": 1},
+        {"kivclass": "outlet", "id": "o", "patching_rect": [20.0, 80.0, 20.0, 20.0]}],
+        [(["m", 0], ["t", 0]), (["t", 0], ["o", 0])])
+    sink = module_box("mod-b", 300, 220, [
+        {"kivclass": "inlet", "id": "i", "patching_rect": [20.0, 4.0, 20.0, 20.0]},
+        {"kivclass": "newobj", "id": "t", "text": "tagin @tags audio",
+         "patching_rect": [20.0, 30.0, 110.0, 22.0], "numinlets": 1, "numoutlets": 1},
+        {"kivclass": "newobj", "id": "p", "text": "print module",
+         "patching_rect": [20.0, 56.0, 110.0, 22.0], "numinlets": 1}],
+        [(["i", 0], ["t", 0]), (["t", 0], ["p", 0])])
+    preset = {"box": {"kivclass": "preset", "id": "pre", "patching_rect": [40.0, 340.0, 120.0, 40.0],
+                      "bubblesize": 14, "spacing": 4}}
+    path = os.path.join(s.folder, "modules.kivpat")
+    with open(path, "w") as f:
+        json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
+                               "locked": 1, "boxes": [source, sink, preset], "lines": []}}, f)
+    s.start(script, path)
+    # The program asks before it runs native code from a folder a document
+    # added: the user allows it.
+    ask = s.new_window(set(), "")
+    dx, dy = s.geometry(ask)
+    s.click(dx + 245, dy + 178)
+    window = s.window("modules.kivpat")
+    s.x("xdotool", "windowactivate", "--sync", window)
+    a, b = s.locate(window, [(40, 40, 160, 90), (300, 220, 160, 90)])
+    ox, oy = a[0] - 40, a[1] - 40
+    # The source's one outlet pad sits at its foot's left; the sink's inlet
+    # pad at its top's left.
+    pad = (ox + 40 + 9, oy + 40 + 90 - 9)
+    near = (ox + 300 + 12, oy + 220 + 14)
+    s.x("xdotool", "mousemove", "--sync", str(pad[0]), str(pad[1]), "mousedown", "1", check=True)
+    for i in range(1, 9):
+        s.x("xdotool", "mousemove", "--sync", str(pad[0] + (near[0] - pad[0]) * i // 8),
+            str(pad[1] + (near[1] - pad[1]) * i // 8), check=True)
+    time.sleep(0.5)
+    s.screenshot("module-drag")
+    s.x("xdotool", "mouseup", "1", check=True)
+    # A click on the message box inside the first module now reaches the
+    # second module's print.
+    s.click(ox + 40 + 6 + 20 + 20, oy + 40 + 18 + 24 + 10)
+    wait_for("the second module's print", lambda: "joined" in s.console().split())
+    s.x("xdotool", "mousemove", "--sync", str(ox + 600), str(oy + 400), check=True)
+    time.sleep(0.5)
+    s.screenshot("modules-joined")
+    # The third bubble of the preset box: margin 3, then 18 per slot.
+    bubble = (ox + 40 + 3 + 2 * 18 + 7, oy + 340 + 3 + 7)
+    area = (bubble[0] - 10, bubble[1] - 10, 40, 20)
+    before = dark_count(s.screen(), *area)
+    s.x("xdotool", "mousemove", "--sync", str(bubble[0]), str(bubble[1]), check=True)
+    wait_for("the hovered bubble ringed and its number beside it",
+             lambda: dark_count(s.screen(), *area) > before + 30)
+    time.sleep(0.5)
+    s.screenshot("preset-hover")
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
                                     parameter_window, palette_boxes_typed,
                                     format_palette_colour, reference_sidebar,
-                                    project_window, quick_reference_menu)}
+                                    project_window, quick_reference_menu,
+                                    runtime_modules_and_presets)}
 
 
 def main():

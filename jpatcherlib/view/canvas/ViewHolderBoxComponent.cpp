@@ -15,6 +15,9 @@
 #include "kiv/object.h"
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
+#include "kiv/variant.h"
+
+#include <cmath>
 
 namespace {
 
@@ -63,9 +66,37 @@ bool ViewHolderBoxComponent::hasViewFlag() const
                                _sym_lockeddragscroll) != 0;
 }
 
+bool ViewHolderBoxComponent::isModule() const
+{
+    return kiv_isrunonly() &&
+           object_attr_getlong(const_cast<ViewHolderBoxComponent *>(this)->getObject(),
+                               gensym("modulemode")) != 0;
+}
+
+void ViewHolderBoxComponent::moved()
+{
+    BoxComponent::moved();
+    // The run-only program's module frame keeps bands free of the contents
+    // around them: the title and foot bands take the pads and buttons.
+    if (!contained || !isModule())
+        return;
+    const double z = getZoomController().getZoomFactor();
+    const int m = getScaledMargin(), band = (int)std::lround(18 * z),
+              side = (int)std::lround(6 * z);
+    contained->setBounds(m + side, m + band, getWidth() - 2 * (m + side),
+                         getHeight() - 2 * (m + band));
+}
+
 bool ViewHolderBoxComponent::hitTest(int x, int y)
 {
     PatcherComponent &owner = getPatcherComponent();
+    // A module's frame is the box's own: its pads and buttons answer there.
+    if (isModule()) {
+        const int m = getScaledMargin();
+        if (x >= m && y >= m && x < getWidth() - m && y < getHeight() - m &&
+            !(contained && contained->getBounds().contains(x, y)))
+            return true;
+    }
     if (owner.getLocked()) {
         const juce::ModifierKeys mods = juce::ModifierKeys::currentModifiers;
         if (hasViewFlag() && mods.isCommandDown() && mods.isShiftDown())
@@ -88,6 +119,16 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
 
 void ViewHolderBoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransform &t)
 {
+    // Module mode switched since the last layout: the contents take their
+    // new place once this paint is over.
+    if (contained && isModule() != moduleLaidOut) {
+        moduleLaidOut = isModule();
+        juce::Component::SafePointer<ViewHolderBoxComponent> self(this);
+        juce::MessageManager::callAsync([self] {
+            if (self)
+                self->moved();
+        });
+    }
     const bool border = object_attr_getlong(getObject(), gensym("viewvisibility")) &&
                         object_attr_getlong(getObject(), _sym_border);
     if (!getPatcherComponent().getLocked() || border) {

@@ -23,9 +23,13 @@ public:
     bool isViewHolder() const override { return true; }
     void forgetContainedComponent() override { contained = nullptr; }
     bool hitTest(int x, int y) override;
+    void moved() override;
     bool hasViewFlag() const;
+    // A sub-patcher box in the run-only program's module mode.
+    bool isModule() const;
     object *getInnerView() const { return innerView; }
 
 private:
     object *innerView = nullptr;  // owned
+    bool moduleLaidOut = false;
 };

@@ -13,6 +13,7 @@
 #include "kiv/mess.h"
 #include "kiv/path.h"
 #include "kiv/preset.h"
+#include "kiv/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,14 @@ template <typename R, typename... A> R call(object *box, const char *name, A... 
 long state(object *preset, long n)
 {
     return (long)(intptr_t)object_method(preset, gensym("getstate"), (void *)(intptr_t)n);
+}
+
+// Slot 1 current, slot 2 stored, slot 3 empty.
+void current_stored_empty(object *preset)
+{
+    send_int(preset, "store", 1);
+    send_int(preset, "store", 2);
+    send_int(preset, "int", 1);
 }
 
 int64_t value(object *slider) { return ((Slider *)slider)->value; }
@@ -462,9 +471,7 @@ namespace {
 TEST_F(PresetTest, SlotsPaintInTheColourOfTheirState)
 {
     kivtest::Canvas canvas(100, 40);
-    send_int(preset, "store", 1);
-    send_int(preset, "store", 2);
-    send_int(preset, "int", 1);  // slot 1 current, slot 2 stored, slot 3 empty
+    current_stored_empty(preset);
     call<void>(preset, "paintto", canvas.g, 0L);
     struct Case {
         int x, y;
@@ -511,6 +518,58 @@ TEST_F(PresetTest, TypedTextGivesTheRectangleAndTheSlotSize)
     EXPECT_EQ(dictionary_getlong(d, gensym("bubblesize"), &size), 0);
     EXPECT_EQ(size, 8);
     object_free(d);
+}
+
+}  // namespace
+
+namespace {
+
+// The run-only program's look: shaded bubbles on the 9-pixel grid with
+// margin and spacing 3, a ring round the hovered one, no slot at all in a
+// box too small for one.
+class RunOnlyPresetTest : public PresetTest
+{
+protected:
+    void SetUp() override
+    {
+        kiv_setrunonly(1);
+        PresetTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PresetTest::TearDown();
+        kiv_setrunonly(0);
+    }
+};
+
+TEST_F(RunOnlyPresetTest, StoredBubblesAreShadedAndTheHoveredOneIsRinged)
+{
+    kivtest::Canvas canvas(100, 40);
+    current_stored_empty(preset);
+    call<void>(preset, "paintto", canvas.g, 1L);
+    // Slot 2's bubble (15, 3, 9, 9) runs from its light top to its dark foot.
+    EXPECT_GT(canvas.at(19, 5).r, canvas.at(19, 10).r + 40);
+    // The current slot is shaded in the active colours: blue over red.
+    EXPECT_GT(canvas.at(7, 7).b, canvas.at(7, 7).r + 20);
+    EXPECT_EQ(kivtest::describe(canvas.at(31, 7)), "(212,212,212,255)");  // empty
+
+    // A ring of the circle colour lies just outside the hovered bubble.
+    EXPECT_TRUE(canvas.clear(26, 7));
+    call<void>(preset, "mousemove", (object *)nullptr, t_pt{31, 7}, 0L);
+    EXPECT_EQ(call<long>(preset, "pt2index", t_pt{31, 7}), 3);
+    kivtest::Canvas again(100, 40);
+    call<void>(preset, "paintto", again.g, 1L);
+    EXPECT_FALSE(again.clear(26, 7));
+    if (const char *keep = std::getenv("KIV_PRESET_PICTURE"))
+        jgraphics_image_surface_writepng(again.s, keep, 0, 72);
+}
+
+TEST_F(RunOnlyPresetTest, ABoxTooSmallForOneBubbleHasNoSlots)
+{
+    object *tiny = make_box(patcher, box_json("preset", "obj-9", "[0, 0, 10, 10]"));
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(call<long>(tiny, "pt2index", t_pt{5, 5}), 0);
+    EXPECT_EQ(call<long>(preset, "pt2index", t_pt{5, 5}), 1);
 }
 
 }  // namespace

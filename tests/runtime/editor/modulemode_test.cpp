@@ -2,8 +2,10 @@
 // port reads from the tag objects inside a module, which inlet a dragged
 // connection lands on, and the module edits as undoable steps.
 
+#include "kiv/defer.h"
 #include "kiv/jbpatcher_module.h"
 #include "kiv/jedit.h"
+#include "kiv/mess.h"
 #include "kiv/runedit.h"
 #include "kiv/sysmem.h"
 #include "kiv/variant.h"
@@ -289,4 +291,108 @@ TEST_F(RunOnlyModuleModeTest, ThePanelBoxIsFoundInTheModulesCurrentPatcher)
     object *now = jbpatcher_module_panelbox(with);
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(jbox_get_patcher(now), fresh);
+}
+
+namespace {
+
+using MouseFn = void (*)(object *, object *, t_pt, long);
+
+void mouse(object *box, const char *what, double x, double y)
+{
+    method m = zgetfn(box, gensym(what));
+    ASSERT_NE(m, nullptr) << what;
+    reinterpret_cast<MouseFn>(reinterpret_cast<void (*)(void)>(m))(box, nullptr, t_pt{x, y}, 0);
+}
+
+// Where the first outlet pad and the delete button of a 120 by 60 module
+// are, in its own coordinates.
+constexpr double kOutX = 9, kOutY = 51, kDelX = 110, kDelY = 9;
+
+}  // namespace
+
+TEST_F(RunOnlyModuleModeTest, AnOutletDragShowsTheCandidatesAndConnectsOnRelease)
+{
+    object *src = module("src", 0, 0, {}, {"audio"});
+    object *dst = module("dst", 0, 200, {"audio"}, {});
+    object *other = module("other", 200, 200, {"midi"}, {});
+    object *controller = jpatcher_get_controller(patcher);
+    long boxes = box_count(patcher), steps = jpatchercontroller_getundosize(controller);
+
+    mouse(src, "mousemove", kOutX, kOutY);
+    EXPECT_EQ(jbpatcher_module_padstate(src, 1, 0), MODULE_PAD_HOVER);
+    mouse(src, "mousedown", kOutX, kOutY);
+    EXPECT_EQ(jbpatcher_module_padstate(src, 1, 0), MODULE_PAD_SELECTED);
+    // Only inlets sharing a tag show; the rubber band is a box of its own.
+    EXPECT_EQ(jbpatcher_module_padstate(dst, 0, 0), MODULE_PAD_NORMAL);
+    EXPECT_EQ(jbpatcher_module_padstate(other, 0, 0), MODULE_PAD_HIDDEN);
+    EXPECT_EQ(box_count(patcher), boxes + 1);
+
+    mouse(src, "mousedrag", 20, 190);  // near dst's inlet, in src's coordinates
+    EXPECT_EQ(jbpatcher_module_padstate(dst, 0, 0), MODULE_PAD_SELECTED);
+    mouse(src, "mouseup", 20, 190);
+    EXPECT_EQ(box_count(patcher), boxes);
+    EXPECT_EQ(cord_count(patcher), 1);
+    EXPECT_EQ(jbpatcher_module_padstate(dst, 0, 0), MODULE_PAD_HIDDEN);
+    EXPECT_EQ(jbpatcher_module_padstate(src, 1, 0), MODULE_PAD_NORMAL);
+    // The drag's cord is one step; its rubber band left none behind.
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), steps + 1);
+    jpatchercontroller_undo(controller);
+    EXPECT_EQ(cord_count(patcher), 0);
+    EXPECT_EQ(box_count(patcher), boxes);
+}
+
+TEST_F(RunOnlyModuleModeTest, AReleaseWithoutADestinationMakesNoCord)
+{
+    object *src = module("src", 0, 0, {}, {"audio"});
+    module("dst", 0, 200, {"audio"}, {});
+    long boxes = box_count(patcher);
+    struct Case {
+        const char *name;
+        double x, y;
+    } cases[] = {
+        {"pressed and released in place", kOutX, kOutY},
+        {"released inside the source", 60, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mouse(src, "mousedown", kOutX, kOutY);
+        mouse(src, "mousedrag", c.x, c.y);
+        mouse(src, "mouseup", c.x, c.y);
+        EXPECT_EQ(cord_count(patcher), 0);
+        EXPECT_EQ(box_count(patcher), boxes);
+    }
+}
+
+TEST_F(RunOnlyModuleModeTest, TheTitleBandMovesTheModuleAndTheDeleteButtonRemovesIt)
+{
+    object *m = module("m", 100, 100, {}, {"audio"});
+    mouse(m, "mousedown", 40, 8);
+    mouse(m, "mousedrag", 70, 28);  // the box has not moved yet: +30, +20
+    t_rect r{};
+    jbox_get_patching_rect(m, &r);
+    EXPECT_DOUBLE_EQ(r.x, 130);
+    EXPECT_DOUBLE_EQ(r.y, 120);
+    mouse(m, "mouseup", 10, -12);  // relative to the moved box: back over the press
+    jbox_get_patching_rect(m, &r);
+    EXPECT_DOUBLE_EQ(r.x, 100);
+    EXPECT_DOUBLE_EQ(r.y, 100);
+
+    long boxes = box_count(patcher);
+    mouse(m, "mousedown", kDelX, kDelY);
+    mouse(m, "mouseup", kDelX, kDelY);
+    EXPECT_EQ(box_count(patcher), boxes);  // not inside the mouse handler
+    sched_dequeue();
+    EXPECT_EQ(box_count(patcher), boxes - 1);
+}
+
+TEST_F(RunOnlyModuleModeTest, FreeingAModuleMidDragTakesItsRubberBandWithIt)
+{
+    object *src = module("src", 0, 0, {}, {"audio"});
+    long boxes = box_count(patcher);
+    mouse(src, "mousedown", kOutX, kOutY);
+    ASSERT_EQ(box_count(patcher), boxes + 1);
+    kiv_setrunonly(1);  // the box's free hands its module state back
+    object_free(src);
+    kiv_setrunonly(0);
+    EXPECT_EQ(box_count(patcher), boxes - 1);
 }
