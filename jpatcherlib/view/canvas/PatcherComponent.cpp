@@ -9,6 +9,7 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
+#include "jpatcherlib/view/frame/InspectorButtonComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponentListener.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/canvas/TingeComponent.h"
@@ -201,6 +202,7 @@ PatcherComponent::PatcherComponent(object *p, object *v)
 
 PatcherComponent::~PatcherComponent()
 {
+    deleteTransientComponent();  // it listens to a box component
     mouse->notifyFreeing();
     mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
@@ -720,6 +722,8 @@ void PatcherComponent::boxnotify_free(object *box)
     if (it == boxComponents.end())
         return;
     BoxComponent *bc = it->get();
+    if (InspectorButtonComponent *b = getInspectorButton(); b && &b->getBox() == bc)
+        deleteTransientComponent();
     if (bc->isShowing() && kBoxFadeMs > 0) {
         bc->repaint();
         juce::Desktop::getInstance().getAnimator().fadeOut(bc, kBoxFadeMs);
@@ -878,6 +882,8 @@ void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds
     juce::ComponentAnimator &animator = juce::Desktop::getInstance().getAnimator();
     viewport->repaint();
     const bool locked = getLocked(), presentation = getPresentation();
+    if (locked || presentation)
+        deleteTransientComponent();
     if (animate)
         zoomController.setBoundsAnimationTime(anim);
     // Every box may move: the runs are fitted once after all are placed,
@@ -1294,11 +1300,20 @@ void PatcherComponent::setCurrentEditBox(BoxComponent *bc)
         editBox->invalidateFrame();
         editBox->repaint();
     }
+    const bool changed = editBox != bc;
     editBox = bc;
     if (bc)
         top.editHolder = this;
     else if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
+    // An object box being typed into offers the object list beside it.
+    if (changed) {
+        if (bc && object_classname(bc->getObject()) == _sym_newobj && !getLocked() &&
+            !getPresentation())
+            showInspectorButton(*bc);
+        else
+            deleteTransientComponent();
+    }
     object_attr_touch(view, _sym_editbox);
 }
 
@@ -1317,6 +1332,8 @@ void PatcherComponent::forgetEditBox(BoxComponent *bc)
     if (!bc || editBox != bc)
         return;
     editBox = nullptr;
+    if (InspectorButtonComponent *b = getInspectorButton(); b && &b->getBox() == bc)
+        deleteTransientComponent();
     PatcherComponent &top = getTopLevelPatcherComponent();
     if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
@@ -1994,6 +2011,28 @@ void PatcherComponent::hideTarget()
 {
     delete paletteTarget.getComponent();
     paletteTarget = nullptr;
+}
+
+void PatcherComponent::showInspectorButton(BoxComponent &bc)
+{
+    if (InspectorButtonComponent *b = getInspectorButton(); b && &b->getBox() == &bc)
+        return;
+    deleteTransientComponent();
+    auto *button = new InspectorButtonComponent(bc);
+    getLayer(feedback).addAndMakeVisible(button);
+    button->updateComponentBounds();
+    inspectorButton = button;
+}
+
+void PatcherComponent::deleteTransientComponent()
+{
+    delete inspectorButton.getComponent();
+    inspectorButton = nullptr;
+}
+
+InspectorButtonComponent *PatcherComponent::getInspectorButton() const
+{
+    return inspectorButton.getComponent();
 }
 
 void PatcherComponent::menu_scale() { ScaleTool::toggle(*this); }

@@ -25,6 +25,7 @@
 
 class BoxComponent;
 class LayerRunComponent;
+class InspectorButtonComponent;
 class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
@@ -258,6 +259,14 @@ public:
     juce::Component *getPaletteTarget() const { return paletteTarget.getComponent(); }
     void menu_scale();
     juce::Component::SafePointer<juce::Component> paletteTarget;  // the feedback layer owns it
+    // The inspector button (InspectorButtonComponent.cpp): at most one, on
+    // the box under the pointer or on the object box being typed into,
+    // where it opens the object list. The feedback layer owns it; it goes
+    // before its box does.
+    void showInspectorButton(BoxComponent &bc);
+    void deleteTransientComponent();
+    InspectorButtonComponent *getInspectorButton() const;
+    juce::Component::SafePointer<InspectorButtonComponent> inspectorButton;
     // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);
