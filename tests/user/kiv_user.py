@@ -1023,6 +1023,17 @@ def project_window(s, quit_patcher):
     s.screenshot("dependency-viewer")
 
 
+def pick_by_keys(s, window, keys, label):
+    """Walks the open menu with the keys, shows it, chooses the item with
+    Return and gives the window the keyboard again."""
+    for key in keys:
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.4)
+    s.screenshot(label)
+    s.x("xdotool", "key", "Return", check=True)
+    s.activate(window)
+
+
 def quick_reference_menu(s, quit_patcher):
     """A right click on a box shows its menu with the box's commands and the
     quick reference of its object: choosing a message there makes a box
@@ -1041,12 +1052,7 @@ def quick_reference_menu(s, quit_patcher):
     time.sleep(1.0)
     # The last item is the messages' submenu; its first two are "anything"
     # and "bang".
-    for key in ("Up", "Right", "Down"):
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
-    s.screenshot("quick-reference-menu")
-    s.x("xdotool", "key", "Return", check=True)
-    s.activate(window)
+    pick_by_keys(s, window, ("Up", "Right", "Down"), "quick-reference-menu")
     s.key("ctrl+s")
 
     def made():
@@ -1100,13 +1106,7 @@ def object_list_menu(s, quit_patcher):
     s.x("xdotool", "mousemove", "--sync", str(bx + 300), str(by + 200), check=True)
     time.sleep(0.4)
     # "Math" is the second category; its first class is "abs".
-    for key in ("Down", "Down", "Right"):
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
-    s.screenshot("object-list-menu")
-    s.x("xdotool", "key", "Return", check=True)
-    time.sleep(0.5)
-    s.activate(window)
+    pick_by_keys(s, window, ("Down", "Down", "Right"), "object-list-menu")
     s.key("Return", "ctrl+s")
     saved = wait_saved(path, lambda p: any(b.get("text") == "abs" for b in boxes_of(p)),
                        "a box of the chosen class in the saved document")
