@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -414,13 +415,13 @@ protected:
     std::string button()
     {
         const std::string b = probe("viewbutton");
-        return b.substr(0, b.find(" at="));
+        return b.substr(0, std::min(b.find(" at="), b.find('\n')));
     }
 };
 
 // It shows on a box's menu spot for a plain pointer, and goes once the
 // pointer moves off the spot, holds a modifier or leaves the box, when
-// more boxes are selected, and when the view locks.
+// more boxes are selected, and when the view shows its presentation.
 TEST_F(InspectorButtonPlacing, ItShowsOnAPlainPointerOverTheMenuSpotOfOneBox)
 {
     struct Case {
@@ -430,14 +431,15 @@ TEST_F(InspectorButtonPlacing, ItShowsOnAPlainPointerOverTheMenuSpotOfOneBox)
         std::vector<object *> selected;
         const char *expected;
     };
-    // "t b b" sits at 30,30 and is 22 high: its menu spot starts one margin in.
+    // "t b b" sits at 30,30 and is 22 high: its menu spot is the first 6
+    // units inside its left edge.
     const Case cases[] = {
-        {"on the spot", 39, 41, 0, {}, "button=obj-1 objectlist=0"},
+        {"on the spot", 32, 41, 0, {}, "button=obj-1 objectlist=0"},
         {"on the box past the spot", 90, 41, 0, {}, "button=none"},
-        {"with Shift", 39, 41, 2, {}, "button=none"},
+        {"with Shift", 32, 41, 2, {}, "button=none"},
         {"on the empty canvas", 300, 250, 0, {}, "button=none"},
-        {"with two boxes selected", 39, 41, 0, {box("obj-1"), box("obj-2")}, "button=none"},
-        {"with the box alone selected", 39, 41, 0, {box("obj-1")}, "button=obj-1 objectlist=0"},
+        {"with two boxes selected", 32, 41, 0, {box("obj-1"), box("obj-2")}, "button=none"},
+        {"with the box alone selected", 32, 41, 0, {box("obj-1")}, "button=obj-1 objectlist=0"},
     };
     for (const Case &c : cases) {
         select(c.selected);
@@ -445,9 +447,9 @@ TEST_F(InspectorButtonPlacing, ItShowsOnAPlainPointerOverTheMenuSpotOfOneBox)
         EXPECT_EQ(moveTo(c.x, c.y, c.modifiers), c.expected) << c.what;
     }
     select({});
-    ASSERT_EQ(moveTo(39, 41), "button=obj-1 objectlist=0");
-    object_attr_setlong(patcher, gensym("locked"), 1);
-    EXPECT_EQ(button(), "button=none") << "locking removes it";
+    ASSERT_EQ(moveTo(32, 41), "button=obj-1 objectlist=0");
+    object_attr_setlong(view, gensym("presentation"), 1);
+    EXPECT_EQ(button(), "button=none") << "presentation removes it";
 }
 
 // An object box being typed into has the button beside it; a press opens
@@ -484,7 +486,7 @@ TEST_F(InspectorButtonPlacing, OnABoxBeingTypedIntoItOpensTheObjectListAndFillsT
 
     std::vector<std::string> titles;
     for (const t_jpopupmenu_iteminfo &i : menu.items)
-        titles.push_back(i.text ? i.text : "");
+        titles.push_back(i.text);
     EXPECT_EQ(titles, (std::vector<std::string>{"Lists", "Math"}));
     EXPECT_EQ(editbox(), edited) << "the box is still being typed into";
     EXPECT_EQ(button(), "button=obj-3 objectlist=1");
