@@ -382,7 +382,7 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
     } else if (w == "viewbutton") {
         // The view's own inspector button: its box, what a press opens and
         // where it sits on the canvas.
-        InspectorButtonComponent *b = pc->getInspectorButton();
+        auto *b = dynamic_cast<InspectorButtonComponent *>(pc->getInspectorButton());
         if (!b) {
             shown << "button=none\n";
         } else {

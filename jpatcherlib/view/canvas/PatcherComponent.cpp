@@ -9,7 +9,6 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
-#include "jpatcherlib/view/frame/InspectorButtonComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponentListener.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/canvas/TingeComponent.h"
@@ -722,7 +721,7 @@ void PatcherComponent::boxnotify_free(object *box)
     if (it == boxComponents.end())
         return;
     BoxComponent *bc = it->get();
-    if (InspectorButtonComponent *b = getInspectorButton(); b && &b->getBox() == bc)
+    if (getInspectorButtonBox() == bc)
         deleteTransientComponent();
     if (bc->isShowing() && kBoxFadeMs > 0) {
         bc->repaint();
@@ -1332,7 +1331,7 @@ void PatcherComponent::forgetEditBox(BoxComponent *bc)
     if (!bc || editBox != bc)
         return;
     editBox = nullptr;
-    if (InspectorButtonComponent *b = getInspectorButton(); b && &b->getBox() == bc)
+    if (getInspectorButtonBox() == bc)
         deleteTransientComponent();
     PatcherComponent &top = getTopLevelPatcherComponent();
     if (top.editHolder.getComponent() == this)
@@ -2013,26 +2012,29 @@ void PatcherComponent::hideTarget()
     paletteTarget = nullptr;
 }
 
+juce::Component *(*PatcherComponent::makeInspectorButton)(BoxComponent &) = nullptr;
+bool (*PatcherComponent::isPointOverMenuButton)(BoxComponent &, juce::Point<int>) = nullptr;
+
 void PatcherComponent::showInspectorButton(BoxComponent &bc)
 {
-    if (InspectorButtonComponent *b = getInspectorButton(); b && &b->getBox() == &bc)
+    if (getInspectorButtonBox() == &bc || !makeInspectorButton)
         return;
     deleteTransientComponent();
-    auto *button = new InspectorButtonComponent(bc);
+    juce::Component *button = makeInspectorButton(bc);
+    if (!button)
+        return;
     getLayer(feedback).addAndMakeVisible(button);
-    button->updateComponentBounds();
+    if (auto *z = dynamic_cast<ZoomableComponent *>(button))
+        z->updateComponentBounds();
     inspectorButton = button;
+    inspectorButtonBox = &bc;
 }
 
 void PatcherComponent::deleteTransientComponent()
 {
     delete inspectorButton.getComponent();
     inspectorButton = nullptr;
-}
-
-InspectorButtonComponent *PatcherComponent::getInspectorButton() const
-{
-    return inspectorButton.getComponent();
+    inspectorButtonBox = nullptr;
 }
 
 void PatcherComponent::menu_scale() { ScaleTool::toggle(*this); }

@@ -25,7 +25,6 @@
 
 class BoxComponent;
 class LayerRunComponent;
-class InspectorButtonComponent;
 class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
@@ -265,8 +264,17 @@ public:
     // before its box does.
     void showInspectorButton(BoxComponent &bc);
     void deleteTransientComponent();
-    InspectorButtonComponent *getInspectorButton() const;
-    juce::Component::SafePointer<InspectorButtonComponent> inspectorButton;
+    juce::Component *getInspectorButton() const { return inspectorButton.getComponent(); }
+    BoxComponent *getInspectorButtonBox() const
+    {
+        return inspectorButton ? inspectorButtonBox : nullptr;
+    }
+    // The frame layer makes the button and knows its box's menu spot; it
+    // fills these at start-up.
+    static juce::Component *(*makeInspectorButton)(BoxComponent &bc);
+    static bool (*isPointOverMenuButton)(BoxComponent &bc, juce::Point<int> p);
+    juce::Component::SafePointer<juce::Component> inspectorButton;
+    BoxComponent *inspectorButtonBox = nullptr;
     // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);

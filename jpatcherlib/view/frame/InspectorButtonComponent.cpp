@@ -99,6 +99,20 @@ void InspectorButtonComponent::mouseDrag(const juce::MouseEvent &e)
     }
 }
 
+// The view below makes its button and asks for the menu spot through
+// these, filled as the library loads.
+namespace {
+const bool registered = [] {
+    PatcherComponent::makeInspectorButton = [](BoxComponent &b) -> juce::Component * {
+        return new InspectorButtonComponent(b);
+    };
+    PatcherComponent::isPointOverMenuButton = [](BoxComponent &b, juce::Point<int> p) {
+        return CircleMenuComponent::isPointOverButton(b, p);
+    };
+    return true;
+}();
+}  // namespace
+
 void InspectorButtonComponent::mouseUp(const juce::MouseEvent &)
 {
     pressed = false;

@@ -17,8 +17,6 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
-#include "jpatcherlib/view/frame/InspectorButtonComponent.h"
-#include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/gestures/ScaleTool.h"
 #include "jpatcherlib/view/gestures/Selection.h"
 #include "jpatcherlib/view/gestures/SnapGuides.h"
@@ -616,7 +614,8 @@ void PatcherMouse::updateInspectorButton(const juce::MouseEvent &e, BoxComponent
         offers = object_method(o, dragtarget) != nullptr;
     const bool plain = !e.mods.isCommandDown() && !e.mods.isShiftDown() && !e.mods.isAltDown();
     if (!pc.getPresentation() && hit == hitBox && plain && pc.boxselectcount() <= 1 && offers &&
-        CircleMenuComponent::isPointOverButton(box, e.getEventRelativeTo(&box).getPosition()))
+        PatcherComponent::isPointOverMenuButton &&
+        PatcherComponent::isPointOverMenuButton(box, e.getEventRelativeTo(&box).getPosition()))
         pc.showInspectorButton(box);
     else
         pc.deleteTransientComponent();
@@ -921,8 +920,7 @@ void PatcherMouse::canvasMove(const juce::MouseEvent &e)
     const juce::Point<int> w = worldPoint(e);
     lastPoint = w;
     record(w);
-    if (InspectorButtonComponent *b = pc.getInspectorButton();
-        b && &b->getBox() != pc.getCurrentEditBox())
+    if (BoxComponent *b = pc.getInspectorButtonBox(); b && b != pc.getCurrentEditBox())
         pc.deleteTransientComponent();
     if (!pending.empty()) {
         updatePendingLinesEndpoint(w);
