@@ -533,6 +533,9 @@ KIV_EXPORT void jbox_objectlist_show(object *box, object *view)
     t_jpopupmenu *menu = jpopupmenu_create();
     styled(menu);
     std::vector<std::vector<symbol *>> classes((size_t)ncat);
+    // The submenus' looks are lent to the menu that holds them: they stay
+    // until the popup is done.
+    std::vector<t_jpopupmenu *> subs;
     for (long i = 0; i < ncat; i++) {
         long n = 0;
         symbol **names = nullptr;
@@ -547,7 +550,7 @@ KIV_EXPORT void jbox_objectlist_show(object *box, object *view)
             jpopupmenu_additem(sub, (int)id, names[j]->name, nullptr, 0, 0, nullptr);
         }
         jpopupmenu_addsubmenu(menu, categories[i]->name, sub, 0);
-        jpopupmenu_destroy(sub);
+        subs.push_back(sub);
         sysmem_freeptr(names);
     }
     jpopupmenu_setitemcallback(objectlist_itemtrack, nullptr);
@@ -565,6 +568,8 @@ KIV_EXPORT void jbox_objectlist_show(object *box, object *view)
         j < (long)classes[(size_t)i].size())
         object_method(view, S("insertboxtext"), box, classes[(size_t)i][(size_t)j]->name);
     jpopupmenu_destroy(menu);
+    for (t_jpopupmenu *sub : subs)
+        jpopupmenu_destroy(sub);
     jfont_destroy(font);
     sysmem_freeptr(categories);
 }

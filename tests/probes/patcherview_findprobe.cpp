@@ -20,6 +20,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "tests/probes/probes.h"
 
+#include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
@@ -378,6 +379,19 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
         button->mouseExit(e);
         jclue_getlast(&headline, &text);
         shown << " exit=" << (headline ? headline : "") << "\n";
+    } else if (w == "viewbutton") {
+        // The view's own inspector button: its box, what a press opens and
+        // where it sits on the canvas.
+        auto *b = dynamic_cast<InspectorButtonComponent *>(pc->getInspectorButton());
+        if (!b) {
+            shown << "button=none\n";
+        } else {
+            double bx = 0, by = 0, bw = 0, bh = 0;
+            b->getBoundsCanvasRelative(bx, by, bw, bh);
+            shown << "button=" << jbox_get_id(b->getBox().getObject())->name
+                  << " objectlist=" << (b->actionIsObjectList() ? 1 : 0) << " at=" << bx + bw / 2
+                  << "," << by + bh / 2 << "\n";
+        }
     } else if (w.rfind("mousehider", 0) == 0) {
         MouseHider &hider = MouseHider::getInstance();
         int dx = 0, dy = 0;

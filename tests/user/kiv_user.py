@@ -1023,6 +1023,17 @@ def project_window(s, quit_patcher):
     s.screenshot("dependency-viewer")
 
 
+def pick_by_keys(s, window, keys, label):
+    """Walks the open menu with the keys, shows it, chooses the item with
+    Return and gives the window the keyboard again."""
+    for key in keys:
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.4)
+    s.screenshot(label)
+    s.x("xdotool", "key", "Return", check=True)
+    s.activate(window)
+
+
 def quick_reference_menu(s, quit_patcher):
     """A right click on a box shows its menu with the box's commands and the
     quick reference of its object: choosing a message there makes a box
@@ -1041,12 +1052,7 @@ def quick_reference_menu(s, quit_patcher):
     time.sleep(1.0)
     # The last item is the messages' submenu; its first two are "anything"
     # and "bang".
-    for key in ("Up", "Right", "Down"):
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
-    s.screenshot("quick-reference-menu")
-    s.x("xdotool", "key", "Return", check=True)
-    s.activate(window)
+    pick_by_keys(s, window, ("Up", "Right", "Down"), "quick-reference-menu")
     s.key("ctrl+s")
 
     def made():
@@ -1166,6 +1172,44 @@ def runtime_modules_and_presets(s, quit_patcher):
              lambda: dark_count(s.screen(), *area) > before + 30)
     time.sleep(0.5)
     s.screenshot("preset-hover")
+def object_list_menu(s, quit_patcher):
+    """An object box being typed into shows the round button at its left;
+    pressing it opens the object list, a submenu per category, and the
+    class chosen there is put into the box."""
+    categories = os.path.join(s.folder, "categories.txt")
+    with open(categories, "w") as f:
+        f.write("kiv oblist Lists zl;\nkiv oblist Math expr;\nkiv oblist Math abs;\n")
+    path = os.path.join(s.folder, "objectlist.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "newobj", "print", 80, 160, 1, 0),
+                            ("obj-2", "newobj", "t b", 80, 300, 1, 1)], [], 0), f)
+    s.start(categories, path)
+    window = s.window("objectlist.kivpat")
+    s.activate(window)
+    printer = s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
+                                for t in ("print", "t b")])[0]
+    x, y = middle(printer)
+    s.click(x, y, count=2)
+    time.sleep(0.8)
+    # The button's centre: 2.5 pixels right of the box's left edge.
+    bx, by = printer[0] + 2, printer[1] + printer[3] // 2
+    s.x("xdotool", "mousemove", "--sync", str(bx), str(by), check=True)
+    time.sleep(0.5)
+    s.screenshot("object-list-button")
+    s.x("xdotool", "click", "1", check=True)
+    time.sleep(1.0)
+    # The menu opens under the pointer: off it, the keys alone choose.
+    s.x("xdotool", "mousemove", "--sync", str(bx + 300), str(by + 200), check=True)
+    time.sleep(0.4)
+    # "Math" is the second category; its first class is "abs".
+    pick_by_keys(s, window, ("Down", "Down", "Right"), "object-list-menu")
+    s.key("Return", "ctrl+s")
+    saved = wait_saved(path, lambda p: any(b.get("text") == "abs" for b in boxes_of(p)),
+                       "a box of the chosen class in the saved document")
+    if any(b.get("text") == "print" for b in boxes_of(saved)):
+        raise Failure("the chosen class did not replace the box's text")
+    time.sleep(0.5)
+    s.screenshot("object-list-chosen")
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
@@ -1174,7 +1218,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     parameter_window, palette_boxes_typed,
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,
-                                    runtime_modules_and_presets)}
+                                    runtime_modules_and_presets, object_list_menu)}
 
 
 def main():

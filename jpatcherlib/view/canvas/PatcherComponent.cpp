@@ -201,6 +201,7 @@ PatcherComponent::PatcherComponent(object *p, object *v)
 
 PatcherComponent::~PatcherComponent()
 {
+    deleteTransientComponent();  // it listens to a box component
     mouse->notifyFreeing();
     mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
@@ -720,6 +721,8 @@ void PatcherComponent::boxnotify_free(object *box)
     if (it == boxComponents.end())
         return;
     BoxComponent *bc = it->get();
+    if (getInspectorButtonBox() == bc)
+        deleteTransientComponent();
     if (bc->isShowing() && kBoxFadeMs > 0) {
         bc->repaint();
         juce::Desktop::getInstance().getAnimator().fadeOut(bc, kBoxFadeMs);
@@ -878,6 +881,8 @@ void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds
     juce::ComponentAnimator &animator = juce::Desktop::getInstance().getAnimator();
     viewport->repaint();
     const bool locked = getLocked(), presentation = getPresentation();
+    if (locked || presentation)
+        deleteTransientComponent();
     if (animate)
         zoomController.setBoundsAnimationTime(anim);
     // Every box may move: the runs are fitted once after all are placed,
@@ -1294,11 +1299,20 @@ void PatcherComponent::setCurrentEditBox(BoxComponent *bc)
         editBox->invalidateFrame();
         editBox->repaint();
     }
+    const bool changed = editBox != bc;
     editBox = bc;
     if (bc)
         top.editHolder = this;
     else if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
+    // An object box being typed into offers the object list beside it.
+    if (changed) {
+        if (bc && object_classname(bc->getObject()) == _sym_newobj && !getLocked() &&
+            !getPresentation())
+            showInspectorButton(*bc);
+        else
+            deleteTransientComponent();
+    }
     object_attr_touch(view, _sym_editbox);
 }
 
@@ -1317,6 +1331,8 @@ void PatcherComponent::forgetEditBox(BoxComponent *bc)
     if (!bc || editBox != bc)
         return;
     editBox = nullptr;
+    if (getInspectorButtonBox() == bc)
+        deleteTransientComponent();
     PatcherComponent &top = getTopLevelPatcherComponent();
     if (top.editHolder.getComponent() == this)
         top.editHolder = nullptr;
@@ -1994,6 +2010,31 @@ void PatcherComponent::hideTarget()
 {
     delete paletteTarget.getComponent();
     paletteTarget = nullptr;
+}
+
+juce::Component *(*PatcherComponent::makeInspectorButton)(BoxComponent &) = nullptr;
+bool (*PatcherComponent::isPointOverMenuButton)(BoxComponent &, juce::Point<int>) = nullptr;
+
+void PatcherComponent::showInspectorButton(BoxComponent &bc)
+{
+    if (getInspectorButtonBox() == &bc || !makeInspectorButton)
+        return;
+    deleteTransientComponent();
+    juce::Component *button = makeInspectorButton(bc);
+    if (!button)
+        return;
+    getLayer(feedback).addAndMakeVisible(button);
+    if (auto *z = dynamic_cast<ZoomableComponent *>(button))
+        z->updateComponentBounds();
+    inspectorButton = button;
+    inspectorButtonBox = &bc;
+}
+
+void PatcherComponent::deleteTransientComponent()
+{
+    delete inspectorButton.getComponent();
+    inspectorButton = nullptr;
+    inspectorButtonBox = nullptr;
 }
 
 void PatcherComponent::menu_scale() { ScaleTool::toggle(*this); }

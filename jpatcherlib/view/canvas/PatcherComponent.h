@@ -258,6 +258,23 @@ public:
     juce::Component *getPaletteTarget() const { return paletteTarget.getComponent(); }
     void menu_scale();
     juce::Component::SafePointer<juce::Component> paletteTarget;  // the feedback layer owns it
+    // The inspector button (InspectorButtonComponent.cpp): at most one, on
+    // the box under the pointer or on the object box being typed into,
+    // where it opens the object list. The feedback layer owns it; it goes
+    // before its box does.
+    void showInspectorButton(BoxComponent &bc);
+    void deleteTransientComponent();
+    juce::Component *getInspectorButton() const { return inspectorButton.getComponent(); }
+    BoxComponent *getInspectorButtonBox() const
+    {
+        return inspectorButton ? inspectorButtonBox : nullptr;
+    }
+    // The frame layer makes the button and knows its box's menu spot; it
+    // fills these at start-up.
+    static juce::Component *(*makeInspectorButton)(BoxComponent &bc);
+    static bool (*isPointOverMenuButton)(BoxComponent &bc, juce::Point<int> p);
+    juce::Component::SafePointer<juce::Component> inspectorButton;
+    BoxComponent *inspectorButtonBox = nullptr;
     // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);

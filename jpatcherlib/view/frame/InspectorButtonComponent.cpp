@@ -1,6 +1,7 @@
 // The inspector button beside the box under the pointer. Pressing it opens
-// the box's modify menu in patchers of the "box" name space; dragging out
-// of it shows it released and dragging back in pressed again.
+// the box's modify menu in patchers of the "box" name space, or the object
+// list beside an object box being typed into; dragging out of it shows it
+// released and dragging back in pressed again.
 
 #include "jpatcherlib/view/frame/InspectorButtonComponent.h"
 
@@ -13,6 +14,7 @@
 #include "kiv/jclue.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
+#include "kiv/quickref.h"
 #include "kiv/symbol.h"
 
 InspectorButtonComponent::InspectorButtonComponent(BoxComponent &b)
@@ -20,6 +22,9 @@ InspectorButtonComponent::InspectorButtonComponent(BoxComponent &b)
 {
     shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {}));
     setComponentEffect(&shadow);
+    // A click must leave the keyboard with the box being typed into, whose
+    // edit would otherwise end before the object list could fill it.
+    setMouseClickGrabsKeyboardFocus(false);
     box.addComponentListener(this);
 }
 
@@ -71,13 +76,18 @@ void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)
 {
     pressed = true;
     repaint();
-    // The object list opens nothing here; other name spaces have no modify
-    // menu.
+    objectList = actionIsObjectList();
     PatcherComponent &owner = box.getPatcherComponent();
-    if (actionIsObjectList() || jpatcher_get_classnamespace(owner.getPatcher()) != _sym_box)
+    // Both menus are modal: this button may be gone when they return.
+    if (objectList) {
+        jbox_objectlist_show(box.getObject(), owner.getView());
         return;
-    // The menu is modal: this button may be gone when it returns.
+    }
+    // Other name spaces have no modify menu.
+    if (jpatcher_get_classnamespace(owner.getPatcher()) != _sym_box)
+        return;
     CircleMenuComponent::showModifyMenu(box, owner);
+    owner.deleteTransientComponent();  // this button is gone from here on
 }
 
 void InspectorButtonComponent::mouseDrag(const juce::MouseEvent &e)
@@ -88,6 +98,20 @@ void InspectorButtonComponent::mouseDrag(const juce::MouseEvent &e)
         repaint();
     }
 }
+
+// The view below makes its button and asks for the menu spot through
+// these, filled as the library loads.
+namespace {
+const bool registered = [] {
+    PatcherComponent::makeInspectorButton = [](BoxComponent &b) -> juce::Component * {
+        return new InspectorButtonComponent(b);
+    };
+    PatcherComponent::isPointOverMenuButton = [](BoxComponent &b, juce::Point<int> p) {
+        return CircleMenuComponent::isPointOverButton(b, p);
+    };
+    return true;
+}();
+}  // namespace
 
 void InspectorButtonComponent::mouseUp(const juce::MouseEvent &)
 {

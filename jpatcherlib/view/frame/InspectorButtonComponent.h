@@ -1,6 +1,7 @@
 // Layer jpatcherlib/view. InspectorButtonComponent: the round button the
 // view shows at the left of the box under the pointer; a click opens the
-// box's modify menu. It follows its box when the box moves or is resized
+// box's modify menu, or the object list beside an object box being typed
+// into. It follows its box when the box moves or is resized
 // and stays 16 pixels square at every zoom. The view keeps at most one and
 // deletes it when it is no longer wanted.
 
@@ -35,6 +36,7 @@ public:
     }
 
     bool isPressed() const { return pressed; }
+    BoxComponent &getBox() const { return box; }
     // Over an object box being typed into the button stands for the object
     // list rather than the modify menu.
     bool actionIsObjectList() const;
@@ -42,5 +44,6 @@ public:
 private:
     BoxComponent &box;
     bool pressed = false;
+    bool objectList = false;  // what the last press stood for
     juce::DropShadowEffect shadow;
 };

@@ -595,7 +595,30 @@ bool PatcherMouse::boxMove(const juce::MouseEvent &e, BoxComponent &box)
         if (code == hitBox)
             tell([&](auto &l) { l.mouseMoveOverBox(pc); });
     }
+    updateInspectorButton(e, box, code);
     return false;
+}
+
+// The button shows on a box's menu spot for a plain pointer over one box
+// that offers a menu: an object box, or an interface box that takes drags.
+// The object box being typed into keeps the object-list button it has.
+void PatcherMouse::updateInspectorButton(const juce::MouseEvent &e, BoxComponent &box, long hit)
+{
+    if (&box == pc.getCurrentEditBox())
+        return;
+    object *b = box.getObject();
+    object *o = jbox_get_object(b);
+    bool offers = o && o != b;
+    static symbol *const dragtarget = gensym("dragtarget");
+    if (!offers && o && zgetfn(o, dragtarget))
+        offers = object_method(o, dragtarget) != nullptr;
+    const bool plain = !e.mods.isCommandDown() && !e.mods.isShiftDown() && !e.mods.isAltDown();
+    if (!pc.getPresentation() && hit == hitBox && plain && pc.boxselectcount() <= 1 && offers &&
+        PatcherComponent::isPointOverMenuButton &&
+        PatcherComponent::isPointOverMenuButton(box, e.getEventRelativeTo(&box).getPosition()))
+        pc.showInspectorButton(box);
+    else
+        pc.deleteTransientComponent();
 }
 
 bool PatcherMouse::boxEnter(const juce::MouseEvent &, BoxComponent &)
@@ -897,6 +920,8 @@ void PatcherMouse::canvasMove(const juce::MouseEvent &e)
     const juce::Point<int> w = worldPoint(e);
     lastPoint = w;
     record(w);
+    if (BoxComponent *b = pc.getInspectorButtonBox(); b && b != pc.getCurrentEditBox())
+        pc.deleteTransientComponent();
     if (!pending.empty()) {
         updatePendingLinesEndpoint(w);
         return;

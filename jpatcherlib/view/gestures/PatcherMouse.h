@@ -45,6 +45,7 @@ public:
     bool boxDrag(const juce::MouseEvent &e, BoxComponent &box);
     bool boxUp(const juce::MouseEvent &e, BoxComponent &box);
     bool boxMove(const juce::MouseEvent &e, BoxComponent &box);
+    void updateInspectorButton(const juce::MouseEvent &e, BoxComponent &box, long hit);
     bool boxEnter(const juce::MouseEvent &e, BoxComponent &box);
     bool boxExit(const juce::MouseEvent &e, BoxComponent &box);
     bool boxDoubleClick(const juce::MouseEvent &e, BoxComponent &box);

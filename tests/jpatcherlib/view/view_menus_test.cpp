@@ -16,6 +16,7 @@
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpopupmenu.h"
+#include "kiv/nametab.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -366,8 +369,9 @@ std::string clue_headline(const char *id)
 }
 
 // The inspector button's clue says what its click does: over an object box
-// being typed into it stands for the object list and opens nothing; over
-// any other box it opens the modify menu. Leaving it clears the clue.
+// being typed into it stands for the object list (empty here, with no
+// categories, so nothing shows) and not the modify menu; over any other
+// box it opens the modify menu. Leaving it clears the clue.
 TEST_F(ModifyMenu, TheInspectorButtonsClueSaysWhatItsClickDoes)
 {
     ASSERT_NE(jcommand_new(S("dup"), S("Duplicate"), S("owner"), nullptr, nullptr, nullptr, nullptr,
@@ -392,9 +396,106 @@ TEST_F(ModifyMenu, TheInspectorButtonsClueSaysWhatItsClickDoes)
     ASSERT_NE(box, nullptr);
     begin_edit(view, box);
     EXPECT_EQ(probe("inspectorbutton obj-3"), "enter=" + objectList + " exit=\n");
-    EXPECT_TRUE(shown.items.empty()) << "nothing opens over the box being typed into";
+    EXPECT_TRUE(shown.items.empty()) << "no modify menu over the box being typed into";
     jpopupmenu_setshowhook(nullptr, nullptr);
     end_edit();
+}
+
+// The view's own inspector button, from the pointer as the toolkit hands it.
+class InspectorButtonPlacing : public EditAidsFixture
+{
+protected:
+    std::string moveTo(double x, double y, long modifiers = 0)
+    {
+        if (patcherview_mouseevent(view, "move", x, y, modifiers, 1) != 0)
+            return "no target";
+        return button();
+    }
+    // The button's box and what a press opens, without its position.
+    std::string button()
+    {
+        const std::string b = probe("viewbutton");
+        return b.substr(0, std::min(b.find(" at="), b.find('\n')));
+    }
+};
+
+// It shows on a box's menu spot for a plain pointer, and goes once the
+// pointer moves off the spot, holds a modifier or leaves the box, when
+// more boxes are selected, and when the view shows its presentation.
+TEST_F(InspectorButtonPlacing, ItShowsOnAPlainPointerOverTheMenuSpotOfOneBox)
+{
+    struct Case {
+        const char *what;
+        double x, y;
+        long modifiers;
+        std::vector<object *> selected;
+        const char *expected;
+    };
+    // "t b b" sits at 30,30 and is 22 high: its menu spot is the first 6
+    // units inside its left edge.
+    const Case cases[] = {
+        {"on the spot", 32, 41, 0, {}, "button=obj-1 objectlist=0"},
+        {"on the box past the spot", 90, 41, 0, {}, "button=none"},
+        {"with Shift", 32, 41, 2, {}, "button=none"},
+        {"on the empty canvas", 300, 250, 0, {}, "button=none"},
+        {"with two boxes selected", 32, 41, 0, {box("obj-1"), box("obj-2")}, "button=none"},
+        {"with the box alone selected", 32, 41, 0, {box("obj-1")}, "button=obj-1 objectlist=0"},
+    };
+    for (const Case &c : cases) {
+        select(c.selected);
+        moveTo(300, 250);
+        EXPECT_EQ(moveTo(c.x, c.y, c.modifiers), c.expected) << c.what;
+    }
+    select({});
+    ASSERT_EQ(moveTo(32, 41), "button=obj-1 objectlist=0");
+    object_attr_setlong(view, gensym("presentation"), 1);
+    EXPECT_EQ(button(), "button=none") << "presentation removes it";
+}
+
+// An object box being typed into has the button beside it; a press opens
+// the object list, one submenu per category, and the chosen class goes
+// into the box. Ending the edit takes the button away.
+TEST_F(InspectorButtonPlacing, OnABoxBeingTypedIntoItOpensTheObjectListAndFillsTheBox)
+{
+    finder_symaddclass(nullptr, S("Math"), S("expr"), nullptr);
+    finder_symaddclass(nullptr, S("Math"), S("abs"), nullptr);
+    finder_symaddclass(nullptr, S("Lists"), S("zl"), nullptr);
+    object *edited = box("obj-3");
+    begin_edit(view, edited);
+    atom all[2];
+    atom_setlong(all, 0);
+    atom_setlong(all + 1, 7);  // all of "print b"
+    object_method_typed(view, gensym("seteditboxhighlightedregion"), 2, all, nullptr);
+    const std::string shown = probe("viewbutton");
+    ASSERT_EQ(shown.substr(0, shown.find(" at=")), "button=obj-3 objectlist=1");
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(shown.c_str() + shown.find(" at=") + 4, "%lf,%lf", &x, &y), 2);
+
+    ShownMenu menu;
+    // Category 1 ("Math"), its item 1 ("expr"; the classes sort without case).
+    menu.pick = "Math";
+    jpopupmenu_setshowhook(
+        [](void *ctx, t_jpopupmenu *m, t_rect r, long f) -> long {
+            show_hook(ctx, m, r, f);
+            return 1 + 200 * 1 + 1;
+        },
+        &menu);
+    ASSERT_EQ(patcherview_mouseevent(view, "down", x, y, 0, 1), 0);
+    ASSERT_EQ(patcherview_mouseevent(view, "up", x, y, 0, 1), 0);
+    jpopupmenu_setshowhook(nullptr, nullptr);
+
+    std::vector<std::string> titles;
+    for (const t_jpopupmenu_iteminfo &i : menu.items)
+        titles.push_back(i.text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Lists", "Math"}));
+    EXPECT_EQ(editbox(), edited) << "the box is still being typed into";
+    EXPECT_EQ(button(), "button=obj-3 objectlist=1");
+    end_edit();
+    EXPECT_EQ(button(), "button=none");
+    bool found = false;
+    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        found = found || std::string(jbox_get_text(b) ? jbox_get_text(b) : "") == "expr";
+    EXPECT_TRUE(found) << "the chosen class replaced the box's text";
 }
 
 using MouseHiding = EditAidsFixture;
