@@ -28,6 +28,7 @@
 #include "jpatcherlib/styles/colorwell_internal.h"
 #include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/browser/browserboxes.h"
+#include "jpatcherlib/browser/iconpalette.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
@@ -44,6 +45,7 @@
 #include "kiv/fontpanel.h"
 #include "kiv/lesson.h"
 #include "kiv/jdrag.h"
+#include "kiv/palettepopup.h"
 #include "kiv/jed.h"
 #include "kiv/wiretap.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
@@ -131,6 +133,9 @@ KIV_EXPORT void internals_initclass(void)
     photogrid_initclass();
     rolodex_initclass();
     details_initclass();
+    // The object pickers: the toolbar's popup and the explorer's palette.
+    palettepopup_initclass();
+    iconpalette_initclass();
     // The web page box; its engine loads with the first page it shows.
     jweb_cef_initclass();
 }

@@ -618,6 +618,20 @@ KIV_EXPORT long objectsearch_probe_clickrow(object *search, long row);
 KIV_EXPORT long objectsearch_probe_writeimage(object *search, const char *filename, long row,
                                               struct _jrgba *rowcolor);
 
+/* ---- The palette popup (palettepopup.cpp) ---- */
+
+/* "live" answers the popups alive; the others ask the newest: "columns",
+   "rows", "width", "height", "categories", "current"; "select" chooses tab
+   value and answers the current tab; "iconx"/"icony" the place of icon
+   value of the current tab; "offscreen" the icons parked off-screen;
+   "mouseenter"/"mouseup" act as that icon's box would; "hide" dismisses
+   the popup. -1 without a popup or icon. */
+KIV_EXPORT long palettepopup_probe(const char *what, long value);
+/* The newest popup's own view, or null. */
+KIV_EXPORT object *palettepopup_viewprobe(void);
+/* The text of the newest popup's "title" or "description" comment. */
+KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size);
+
 KIV_END_C
 
 #endif
