@@ -17,7 +17,9 @@ ContainerItem::ContainerItem(t_iconpalette *b, const juce::String &t, bool isRoo
 
 void ContainerItem::paintItem(juce::Graphics &g, int width, int height)
 {
-    const juce::String shown = juce::String::fromUTF8(str_tr(title.toRawUTF8()));
+    const char *translated = str_tr(title.toRawUTF8());
+    const juce::String shown =
+        translated && *translated ? juce::String::fromUTF8(translated) : title;
     KivLookAndFeel::getInstance().paintSectionHeader(
         g, width, height, isSelected(), shown, false, isOpen() && getNumSubItems() > 0,
         juce::Font("Arial", 13.f, juce::Font::bold), {}, true);

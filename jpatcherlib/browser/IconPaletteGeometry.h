@@ -8,8 +8,8 @@ namespace icongeometry {
 
 // Fractions of the cell size the palettes share (set by "params").
 struct Params {
-    double iconSize = 0.61, fontSize = 0.235, hMargin = 0.175, topMargin = 0.11,
-           labelMargin = 0.04, textBorder = 0.06, iconBorder = 0.09;
+    double iconSize = 0.61, fontSize = 0.235, hMargin = 0.175, topMargin = 0.11, labelMargin = 0.04,
+           textBorder = 0.06, iconBorder = 0.09;
 };
 Params &params();
 

@@ -75,8 +75,8 @@ void PaletteItem::drawIcon(juce::Graphics &g, int index, bool isSelected) const
         return;
     const int W = (int)box->xsize, H = (int)box->ysize;
     const PaletteIcon &icon = category.icons[(size_t)index];
-    const double x = (index % grid.columns) * W, y = (index / grid.columns) * H;
-    const auto c = icongeometry::cell(x, y, W, H, captionWidth(index), !isSelected);
+    const double left = (index % grid.columns) * W, top = (index / grid.columns) * H;
+    const auto c = icongeometry::cell(left, top, W, H, captionWidth(index), !isSelected);
     const auto &p = icongeometry::params();
     juce::Colour text(60, 60, 60);
     if (isSelected) {
@@ -105,8 +105,10 @@ void PaletteItem::drawIcon(juce::Graphics &g, int index, bool isSelected) const
             g.fillEllipse(x0 + 0.65f * s - 2, y0 + 2, d, d);
             g.setColour(juce::Colours::white);
             g.drawEllipse(x0 + 0.65f * s, y0, d, d, 3);
-            drawSvg(g, svg, {x0 + 0.65f * s + 0.5f, y0 + 0.5f, juce::jmax(0.f, d - 1), juce::jmax(0.f, d - 1)},
-                    true);
+            drawSvg(
+                g, svg,
+                {x0 + 0.65f * s + 0.5f, y0 + 0.5f, juce::jmax(0.f, d - 1), juce::jmax(0.f, d - 1)},
+                true);
         }
     }
 }
@@ -118,11 +120,11 @@ void PaletteItem::paintItem(juce::Graphics &g, int width, int height)
     if (width != paintedWidth) {
         paintedWidth = width;
         // The rows follow the width: the tree asks for the height again.
-        juce::MessageManager::callAsync([tree = juce::Component::SafePointer<juce::TreeView>(
-                                             getOwnerView())] {
-            if (tree && tree->getRootItem())
-                tree->getRootItem()->treeHasChanged();
-        });
+        juce::MessageManager::callAsync(
+            [tree = juce::Component::SafePointer<juce::TreeView>(getOwnerView())] {
+                if (tree && tree->getRootItem())
+                    tree->getRootItem()->treeHasChanged();
+            });
     }
     g.fillAll(juce::Colour(232, 232, 232));
     for (int i = 0; i < getNumIcons(); i++)
@@ -147,8 +149,8 @@ void PaletteItem::select(int index)
     if (box->component)
         box->component->clearOtherSelections(this);
     const bool any = index >= 0 && index < getNumIcons();
-    iconpalette_setselected(
-        box, any ? gensym(category.icons[(size_t)index].action.toRawUTF8()) : nullptr);
+    iconpalette_setselected(box, any ? gensym(category.icons[(size_t)index].action.toRawUTF8())
+                                     : nullptr);
 }
 
 void PaletteItem::itemClicked(const juce::MouseEvent &e)

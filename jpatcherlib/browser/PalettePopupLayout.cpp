@@ -42,7 +42,10 @@ Rect icon(long index, const Grid &g, bool tabs)
     return {double(c * cell + 12), double(r * cell + 12) + (tabs ? tabDrop : 0), 24, 24};
 }
 
-double textLine(const Grid &g, bool tabs) { return double(g.rows * cell + 17) + (tabs ? tabDrop : 0); }
+double textLine(const Grid &g, bool tabs)
+{
+    return double(g.rows * cell + 17) + (tabs ? tabDrop : 0);
+}
 
 std::vector<Rect> tabs(const std::vector<double> &textWidths, long width, double top)
 {

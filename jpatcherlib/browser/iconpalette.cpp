@@ -52,7 +52,7 @@ void iconpalette_size(t_iconpalette *x, symbol *, long argc, atom *argv)
 void iconpalette_params(t_iconpalette *x, symbol *, long argc, atom *argv)
 {
     auto &p = icongeometry::params();
-    double *fields[] = {&p.iconSize,   &p.fontSize,   &p.hMargin,   &p.topMargin,
+    double *fields[] = {&p.iconSize,    &p.fontSize,   &p.hMargin,   &p.topMargin,
                         &p.labelMargin, &p.textBorder, &p.iconBorder};
     for (long i = 0; i < argc && i < 7 && argv; i++)
         *fields[i] = atom_getfloat(argv + i);
@@ -176,8 +176,7 @@ void iconpalette_free(t_iconpalette *x)
     x->categories = nullptr;
 }
 
-void add_attr(kivclass *c, const char *name, symbol *type, long offset,
-              method setter = nullptr)
+void add_attr(kivclass *c, const char *name, symbol *type, long offset, method setter = nullptr)
 {
     paletteboxes::add_attr(c, attr_offset_new(name, type, 0, nullptr, setter, offset));
     class_attr_addattr_parse(c, gensym(name), "save", _sym_long, 0, "1");
@@ -206,6 +205,39 @@ long iconpalette_disclosure(symbol *category)
     auto it = disclosure().find(category);
     return it == disclosure().end() ? -1 : it->second ? 1 : 0;
 }
+
+#if KIV_TEST_PROBES
+#include "jpatcherlib/browser/PaletteItem.h"
+#include "tests/probes/probes.h"
+
+KIV_EXPORT long iconpalette_probe(object *box, const char *what, double x, double y, long alt)
+{
+    auto *p = (t_iconpalette *)box;
+    if (!p || !p->component || !what)
+        return -1;
+    juce::TreeView &tree = p->component->getTree();
+    auto *item = dynamic_cast<PaletteItem *>(tree.getItemAt((int)y));
+    if (!item)
+        return -1;
+    const auto at = item->getItemPosition(true);
+    const juce::Point<float> local((float)x - (float)at.getX(), (float)y - (float)at.getY());
+    const juce::ModifierKeys mods(alt ? juce::ModifierKeys::altModifier : 0);
+    const auto now = juce::Time::getCurrentTime();
+    const std::string w = what;
+    const int clicks = w == "dblclick" ? 2 : 1;
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), local, mods, 1.0f,
+                             0, 0, 0, 0, &tree, &tree, now, local, now, clicks, false);
+    if (w == "click")
+        item->itemClicked(e);
+    else if (w == "dblclick")
+        item->itemDoubleClicked(e);
+    else if (w == "drag")
+        return item->getDragSourceDescription().toString().isNotEmpty() ? 1 : 0;
+    else
+        return -1;
+    return item->getSelectedIndex();
+}
+#endif
 
 void iconpalette_initclass(void)
 {

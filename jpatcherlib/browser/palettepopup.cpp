@@ -21,6 +21,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
 #include "kiv/jcommand.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
@@ -66,7 +67,7 @@ struct t_palettepopup {
     object *title, *description, *divider, *underline;
     std::vector<Category> *categories;
     palettelayout::Grid grid;
-    object *ownerview;  // null once it has gone
+    object *ownerview;         // null once it has gone
     t_dictionary *definition;  // the cache's
     long current;
     long largest;
@@ -123,10 +124,17 @@ t_dictionary *definition(symbol *file)
     short path = 0;
     t_fourcc type = 0;
     t_dictionary *d = nullptr;
-    // The shipped definitions sit with the interface definition; others
-    // anywhere on the search path.
-    const bool found = locatefile_extended(name, &path, &type, nullptr, 0) == 0 ||
-                       translation_getinterfacepath(name, &path) == 0;
+    // A full path names its file; the shipped definitions sit with the
+    // interface definition; others anywhere on the search path.
+    bool found = false;
+    if (name[0] == '/') {
+        char leaf[KIV_PATH_MAX] = "";
+        found = path_frompathname(file->name, &path, leaf) == 0;
+        std::snprintf(name, sizeof name, "%s", leaf);
+    } else {
+        found = locatefile_extended(name, &path, &type, nullptr, 0) == 0 ||
+                translation_getinterfacepath(name, &path) == 0;
+    }
     if (!found || dictionary_read(name, path, &d) != 0 || !d)
         return nullptr;
     cache[file] = d;
@@ -332,8 +340,7 @@ void show_tab_labels(t_palettepopup *x)
 bool build(t_palettepopup *x)
 {
     const std::string title = str_tr("Palette");
-    const std::string quoted =
-        title.find(' ') == std::string::npos ? title : "\"" + title + "\"";
+    const std::string quoted = title.find(' ') == std::string::npos ? title : "\"" + title + "\"";
     t_dictionary *d = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
         "@toolbarvisible 0 @noedit 1",
@@ -365,7 +372,8 @@ bool build(t_palettepopup *x)
         object_attr_setvalueof(x->patcher, S("defrect"), 4, a);
     }
     if (x->command) {
-        const long remembered = palettelayout::rememberedTab(g_lasttab, (long)x->categories->size());
+        const long remembered =
+            palettelayout::rememberedTab(g_lasttab, (long)x->categories->size());
         if (has_tabs(x) && remembered != 0)
             select_tab(x, remembered);
         else
@@ -633,9 +641,9 @@ KIV_EXPORT void palettepopup_initclass(void)
 {
     if (g_class)
         return;
-    kivclass *c = class_new("palettepopup", as_method(palettepopup_new),
-                            as_method(palettepopup_free), sizeof(t_palettepopup), nullptr,
-                            ATOM_CANT, 0);
+    kivclass *c =
+        class_new("palettepopup", as_method(palettepopup_new), as_method(palettepopup_free),
+                  sizeof(t_palettepopup), nullptr, ATOM_CANT, 0);
     if (!c)
         return;
     class_addmethod(c, as_method(palettepopup_notify), "notify", ATOM_CANT, 0);

@@ -618,6 +618,14 @@ KIV_EXPORT long objectsearch_probe_clickrow(object *search, long row);
 KIV_EXPORT long objectsearch_probe_writeimage(object *search, const char *filename, long row,
                                               struct _jrgba *rowcolor);
 
+/* ---- The icon palette (iconpalette.cpp) ---- */
+
+/* "click" (alt held when alt is set), "dblclick" or "drag" on the palette
+   item at the point of the box's current view's tree, in the item's own
+   terms; answers the item's selected icon (for "drag": 1 when the drag
+   carries a description), -1 without a palette item there. */
+KIV_EXPORT long iconpalette_probe(object *box, const char *what, double x, double y, long alt);
+
 /* ---- The palette popup (palettepopup.cpp) ---- */
 
 /* "live" answers the popups alive; the others ask the newest: "columns",

@@ -40,14 +40,17 @@ const char *kLookup = R"({
   "metro": {"category": ["Timing"]}
 })";
 
-// 300 wide: four 68-pixel cells a row.
+// 300 wide: three 68-pixel cells a row beside the tree's indent.
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 300.0, 400.0],
   "boxes": [
     {"box": {"kivclass": "iconpalette", "patching_rect": [0.0, 0.0, 300.0, 400.0], "id": "obj-1"}}
   ], "lines": []}})";
 
 long keep_all(void *, symbol *, symbol *, long, symbol *) { return 1; }
-long palette_only(void *, symbol *, symbol *, long flags, symbol *) { return flags & OBJDATA_PALETTE; }
+long palette_only(void *, symbol *, symbol *, long flags, symbol *)
+{
+    return flags & OBJDATA_PALETTE;
+}
 
 void filter(object *box, objdata_filterfn fn)
 {
@@ -88,8 +91,8 @@ long listener_notify(Listener *x, symbol *, symbol *msg, void *sender, void *dat
 Listener *listen_to(object *box)
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("kivtest.iconpalettelistener", nullptr, nullptr,
-                                sizeof(Listener), nullptr, 0);
+        kivclass *k = class_new("kivtest.iconpalettelistener", nullptr, nullptr, sizeof(Listener),
+                                nullptr, 0);
         class_addmethod(k, kivtest::as_method(listener_notify), "notify", ATOM_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
@@ -152,28 +155,35 @@ TEST_F(IconPaletteWindow, ClicksSelectAndADoubleClickAsksForOne)
     object_method(box, gensym("disclosecategory"), gensym(""));
     kivtest::run_for(200);
     Listener *listener = listen_to(box);
-    // Basic's header is 22 high; its grid starts under it. The first cell's
-    // icon is near its top middle: 34 across, 22 + 6 + 15 down.
-    window->click(34, 45);
-    kivtest::run_for(100);
-    EXPECT_EQ(object_attr_getsym(box, gensym("selectedname")), gensym("newobj"));
-    window->click(34 + 68, 45);
-    kivtest::run_for(100);
+    // Basic's header is 22 high; its grid starts under it, indented 48 by
+    // the tree (three cells of 68 across), its icons in name order. The
+    // first cell's icon is near its top middle: 48 + 34 across, 22 + 6 + 15
+    // down.
+    const double first = 48 + 34;
+    EXPECT_EQ(iconpalette_probe(box, "drag", first, 45, 0), 0) << "nothing selected to drag";
+    EXPECT_EQ(iconpalette_probe(box, "click", first, 45, 0), 0);
     EXPECT_EQ(object_attr_getsym(box, gensym("selectedname")), gensym("message"));
+    EXPECT_EQ(iconpalette_probe(box, "click", first + 68, 45, 1), 1);
+    EXPECT_EQ(object_attr_getsym(box, gensym("selectedname")), gensym("newobj"));
     symbol *name = nullptr;
     object_method(box, gensym("getname"), &name);
-    EXPECT_EQ(name, gensym("message"));
+    EXPECT_EQ(name, gensym("newobj"));
+    EXPECT_EQ(iconpalette_probe(box, "drag", first + 68, 45, 0), 1);
+    kivtest::run_for(100);
     kivtest::save_view_png(window->view, {0, 0, 300, 200}, "iconpalette_selected.png");
 
-    patcherview_mouseevent(window->view, "down", 34 + 68, 45, 0, 2);
-    patcherview_mouseevent(window->view, "up", 34 + 68, 45, 0, 2);
-    kivtest::run_for(100);
-    EXPECT_EQ(*listener->heard, (std::vector<std::string>{"action makeone"}));
-
-    // Between the icons and past the last column nothing is hit.
-    window->click(295, 45);
-    kivtest::run_for(100);
+    // Selecting in another category's grid leaves one selection in all.
+    EXPECT_EQ(iconpalette_probe(box, "click", first, 22 + 62 + 22 + 20, 0), 0);
+    EXPECT_EQ(object_attr_getsym(box, gensym("selectedname")), gensym("flonum"));
+    EXPECT_EQ(iconpalette_probe(box, "dblclick", first, 22 + 62 + 22 + 20, 0), 0);
+    EXPECT_EQ(iconpalette_probe(box, "dblclick", first + 68, 22 + 62 + 22 + 20, 0), 0)
+        << "a double-click on another icon asks for nothing";
+    // Past the last column nothing is hit, and the selection goes.
+    EXPECT_EQ(iconpalette_probe(box, "click", 48 + 3 * 68 + 20, 22 + 62 + 22 + 20, 0), -1);
     EXPECT_EQ(object_attr_getsym(box, gensym("selectedname")), gensym(""));
+    EXPECT_EQ(*listener->heard, (std::vector<std::string>{"iconaltclicked", "action makeone"}));
+    object_detach_byptr(listener, box);
+    delete listener->heard;
     object_free(listener);
 }
 

@@ -13,7 +13,6 @@
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/palettepopup.h"
-#include "kiv/path.h"
 #include "kiv/symbol.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +44,6 @@ struct PalettePopupWindow : ::testing::Test {
         window = std::make_unique<kivtest::LockedWindow>(kPatch);
         ASSERT_NE(window->view, nullptr);
         folder = window->dir.dir("palettes");
-        short path = 0;
-        char name[KIV_PATH_MAX] = "";
-        ASSERT_EQ(path_frompathname((folder / "x").c_str(), &path, name), 0);
-        path_addsearchpath(path, 0);
     }
     void TearDown() override
     {
@@ -67,7 +62,7 @@ struct PalettePopupWindow : ::testing::Test {
             json += "]}";
         }
         std::ofstream(folder / file) << json << "]}";
-        return gensym(file.c_str());
+        return gensym((folder / file).c_str());
     }
 
     std::unique_ptr<kivtest::LockedWindow> window;
