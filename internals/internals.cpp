@@ -30,6 +30,7 @@
 #include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/browser/patcherbrowser.h"
+#include "jpatcherlib/browser/iconpalette.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
@@ -46,6 +47,7 @@
 #include "kiv/fontpanel.h"
 #include "kiv/lesson.h"
 #include "kiv/jdrag.h"
+#include "kiv/palettepopup.h"
 #include "kiv/jed.h"
 #include "kiv/wiretap.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
@@ -151,6 +153,9 @@ KIV_EXPORT void internals_initclass(void)
     patcherbrowser_initclass();
     toolbartitle_initclass();
     calendarstream_initclass();
+    // The object pickers: the toolbar's popup and the explorer's palette.
+    palettepopup_initclass();
+    iconpalette_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -217,6 +217,16 @@ void browse(t_patcherwindow *x, symbol *s, long, atom *)
     patcherbrowser_toggle(x->view, space ? space : _sym_box, s);
 }
 
+// The toolbar's object palettes: each drops its popup out of the view's
+// button of that command.
+const char *const kPaletteCommands[] = {"basicobjects", "uiobjects"};
+
+void palette_command(t_patcherwindow *x, symbol *s, long, atom *)
+{
+    if (x->view)
+        object_method_typed(x->view, s, 0, nullptr, nullptr);
+}
+
 // What the Undo and Redo items call the edit controller's steps named by
 // key; a step named in words ("Move Box") keeps its name.
 const struct {
@@ -288,6 +298,9 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
             s, x->view && object_method(x->view, S("formatpalette_isshown")) ? 1 : 0);
         return x->view ? 1 : 0;
     }
+    for (const char *name : kPaletteCommands)
+        if (s == S(name))
+            return x->view ? 1 : 0;
     if (s == S("selectall")) {
         PatcherComponent *pc = component_of(x);
         return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
@@ -558,6 +571,8 @@ void initclass()
     class_addmethod(c, as_method(inspector), "inspector", ATOM_GIMME, 0);
     class_addmethod(c, as_method(sidebarreference), "sidebarreference", ATOM_GIMME, 0);
     class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
+    for (const char *command : kPaletteCommands)
+        class_addmethod(c, as_method(palette_command), command, ATOM_GIMME, 0);
     class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdeftype), "getdeftype", ATOM_CANT, 0);
     class_addmethod(c, as_method(getdefext), "getdefext", ATOM_CANT, 0);

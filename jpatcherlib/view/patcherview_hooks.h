@@ -34,6 +34,9 @@ struct view_tool_hooks {
     void (*tabmenu_popup)(object *view, const char *tabname, long x, long y);
     // A new format palette for the view: its own view, for the frame to show.
     object *(*formatpalette_show)(object *view);
+    // The palette popup of a toolbar command under the view's button: 1
+    // when it opened.
+    long (*palettepopup_open)(object *view, symbol *command, symbol *file);
 };
 extern view_tool_hooks g_view_tool_hooks;
 

@@ -19,7 +19,9 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
 #include "kiv/filetypes.h"
+#include "kiv/jcommand.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -38,6 +40,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -371,6 +374,56 @@ void view_removeclickscreen(t_patcherview *x)
 {
     if (x->frame)
         x->frame->removeClickScreen();
+}
+
+// ---- Boxes from the object pickers ----
+
+// Makes a box of the class named first at the middle of what the view shows:
+// a user-interface class as itself, any other name as a new object box with
+// the name typed into it. The pickers' second atom and point are not used.
+void view_insertincenter(t_patcherview *x, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM || !x->patcher)
+        return;
+    symbol *name = atom_getsym(argv);
+    if (!name || !*name->name)
+        return;
+    kivclass *c = class_findbyname(jpatcher_get_classnamespace(x->patcher), name);
+    const bool ui = c && class_is_ui(c) && name != _sym_newobj;
+    t_rect v{};
+    object_method(&x->ob, _sym_getvisiblecanvasrect, &v);
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return;
+    dictionary_appendsym(d, _sym_kivclass, ui ? name : _sym_newobj);
+    if (!ui)
+        dictionary_appendsym(d, _sym_text, _sym_nothing);
+    // The class's own size, its top left near the middle.
+    atom at[2];
+    atom_setfloat(at, std::max(0.0, v.x + v.width / 2 - 50));
+    atom_setfloat(at + 1, std::max(0.0, v.y + v.height / 2 - 11));
+    dictionary_appendatoms(d, _sym_patching_position, 2, at);
+    // Through the edit controller: one undo step, and the document is edited.
+    object *box = nullptr;
+    if (object *controller = jpatcher_get_controller(x->patcher)) {
+        jpatchercontroller_setpatcherview(controller, &x->ob);
+        box = jpatchercontroller_createobject(controller, d, 1 | 16);
+        jpatchercontroller_setpatcherview(controller, nullptr);
+    }
+    object_free(d);
+    if (box && !ui)
+        object_method(&x->ob, _sym_insertboxtext, box, name->name);
+}
+
+// A toolbar command with a palette: its popup drops out of the button, read
+// from the file named after the command.
+void view_palettecommand(t_patcherview *x, symbol *s, long, atom *)
+{
+    if (!s || !g_view_tool_hooks.palettepopup_open)
+        return;
+    const std::string file = std::string(s->name) + "palette.json";
+    if (g_view_tool_hooks.palettepopup_open(&x->ob, s, gensym(file.c_str())))
+        jmenu_command_setstate(s, 1);
 }
 
 // ---- The format palette ----
@@ -836,6 +889,9 @@ const class_methodentry kWindowMethods[] = {
     {"removeclickscreen", as_method(view_removeclickscreen), ATOM_CANT},
     {"opendrawerwithpatcherview", as_method(view_opendrawerwithpatcherview), ATOM_CANT},
     {"formatpalette", as_method(view_formatpalette), ATOM_CANT},
+    {"insertincenter", as_method(view_insertincenter), ATOM_GIMME},
+    {"basicobjects", as_method(view_palettecommand), ATOM_GIMME},
+    {"uiobjects", as_method(view_palettecommand), ATOM_GIMME},
     {"formatpalette_closed", as_method(view_formatpalette_closed), ATOM_CANT},
     {"formatpalette_istarget", as_method(view_formatpalette_istarget), ATOM_CANT},
     {"formatpalette_isshown", as_method(view_formatpalette_isshown), ATOM_CANT},

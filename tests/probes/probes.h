@@ -641,6 +641,27 @@ KIV_EXPORT long objectsearch_probe_writeimage(object *search, const char *filena
    patcherbrowser_findforview gave, or null. */
 KIV_EXPORT object *patcherbrowser_patcherprobe(object *panel);
 KIV_EXPORT object *patcherbrowser_popupprobe(object *panel);
+/* ---- The icon palette (iconpalette.cpp) ---- */
+
+/* "click" (alt held when alt is set), "dblclick" or "drag" on the palette
+   item at the point of the box's current view's tree, in the item's own
+   terms; answers the item's selected icon (for "drag": 1 when the drag
+   carries a description), -1 without a palette item there. */
+KIV_EXPORT long iconpalette_probe(object *box, const char *what, double x, double y, long alt);
+
+/* ---- The palette popup (palettepopup.cpp) ---- */
+
+/* "live" answers the popups alive; the others ask the newest: "columns",
+   "rows", "width", "height", "categories", "current"; "select" chooses tab
+   value and answers the current tab; "iconx"/"icony" the place of icon
+   value of the current tab; "offscreen" the icons parked off-screen;
+   "mouseenter"/"mouseup" act as that icon's box would; "hide" dismisses
+   the popup. -1 without a popup or icon. */
+KIV_EXPORT long palettepopup_probe(const char *what, long value);
+/* The newest popup's own view, or null. */
+KIV_EXPORT object *palettepopup_viewprobe(void);
+/* The text of the newest popup's "title" or "description" comment. */
+KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size);
 
 KIV_END_C
 

@@ -1210,6 +1210,73 @@ def object_list_menu(s, quit_patcher):
         raise Failure("the chosen class did not replace the box's text")
     time.sleep(0.5)
     s.screenshot("object-list-chosen")
+def palette_popup_pick(s, quit_patcher):
+    """The toolbar's "UI Objects" button drops its palette out of the window;
+    releasing the mouse on its first icon, the slider, makes a slider box
+    in the patcher, and the saved document holds it."""
+    path = os.path.join(s.folder, "pick.kivpat")
+    doc = document([("obj-1", "newobj", "print", 40, 40, 1, 0),
+                    ("obj-2", "newobj", "pack 0 0", 200, 40, 2, 1)], [], 0)
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(path)
+    window = s.window("pick.kivpat")
+    s.activate(window)
+    s.locate(window, [b["patching_rect"] for b in boxes_of(patcher_json(path))])
+    before = s.windows()
+    wx, wy = s.geometry(window)
+    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    popup = s.new_window(before)
+    time.sleep(1.0)
+    s.screenshot("palette-popup")
+    # The Controls tab and its icons are drawn in the tab's orange: the label
+    # on top, the icons a row below it, the slider first.
+    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    s.click(*first)
+    time.sleep(0.5)
+    s.screenshot("palette-popup-picked")
+    # A click outside the popup dismisses it; the window keeps the keys.
+    s.click(wx + 500, wy + 60)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3,
+                         "the saved document with the new box")
+    made = sorted(b.get("kivclass", "") for b in boxes_of(patcher))
+    if "slider" not in made:
+        raise Failure("the saved boxes are %s" % made)
+
+
+def first_icon(s, popup):
+    """The middle of the leftmost icon drawn in the Controls orange inside
+    the popup window, or None while none is drawn."""
+    s.x("import", "-window", "root", "-depth", "8", os.path.join(s.folder, "popup.ppm"),
+        check=True)
+    with open(os.path.join(s.folder, "popup.ppm"), "rb") as f:
+        header = [f.readline() for _ in range(3)]
+        pixels = f.read()
+    width = int(header[1].split()[0])
+    px, py = s.geometry(popup)
+    orange = []
+    for y in range(max(py - 40, 0), py + 200):
+        for x in range(max(px - 40, 0), px + 300):
+            i = (y * width + x) * 3
+            r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+            if r > 220 and 160 < g < 230 and b < 120:
+                orange.append((x, y))
+    if not orange:
+        return None
+    top = min(y for _, y in orange)
+    icons = [(x, y) for (x, y) in orange if y > top + 20]
+    if not icons:
+        return None
+    left = min(x for x, _ in icons)
+    first = [(x, y) for (x, y) in icons if x < left + 20]
+    return (sum(x for x, _ in first) // len(first), sum(y for _, y in first) // len(first))
+
+
+# The toolbar's "UI Objects" button, the last of the bottom toolbar, from
+# the top left of a window 640 by 480.
+UI_OBJECTS_BUTTON = (247, 476)
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
@@ -1218,7 +1285,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     parameter_window, palette_boxes_typed,
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,
-                                    runtime_modules_and_presets, object_list_menu)}
+                                    runtime_modules_and_presets, object_list_menu,
+                                    palette_popup_pick)}
 
 
 def main():

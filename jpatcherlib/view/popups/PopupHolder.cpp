@@ -480,7 +480,8 @@ long set_attr(t_jpopupholder *x, void *attr, long argc, atom *argv)
         return -1;
     const std::string n = name_of(attr);
     JPopupHolderComponent &c = *x->component;
-    const double v = atom_getfloat(argv);
+    // Only the numeric attributes read a number; a symbol is no number.
+    const double v = atom_gettype(argv) == ATOM_SYM ? 0 : atom_getfloat(argv);
     if (n == "ownerview") {
         c.ownerView = atom_gettype(argv) == ATOM_OBJ ? (object *)atom_getobj(argv) : nullptr;
     } else if (n == "toolbarcmd") {
