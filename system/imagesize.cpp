@@ -54,7 +54,10 @@ bool gif_size(const unsigned char *d, long size, unsigned long *w, unsigned long
 
 // Start-of-frame markers carry the size; C4 (Huffman tables), C8 (reserved)
 // and CC (arithmetic conditioning) share the range but do not.
-bool is_sof(unsigned char m) { return m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc; }
+bool is_sof(unsigned char m)
+{
+    return m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
+}
 
 bool jpeg_size(const unsigned char *d, long size, unsigned long *w, unsigned long *h)
 {
@@ -93,8 +96,7 @@ bool jpeg_size(const unsigned char *d, long size, unsigned long *w, unsigned lon
 
 }  // namespace
 
-t_imagesize_err imagesize_frombytes(const unsigned char *data, long size, long *width,
-                                    long *height)
+t_imagesize_err imagesize_frombytes(const unsigned char *data, long size, long *width, long *height)
 {
     if (width)
         *width = 0;

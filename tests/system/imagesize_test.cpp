@@ -80,18 +80,18 @@ TEST(ImageSize, JpegFramesAreFoundPastOtherSegmentsAndNeverReadPastTheEnd)
          join({kSoi, segment(0xe1, big), segment(0xc0, kFrame)}), IMAGESIZE_ERR_NONE, 0x0304,
          0x0102},
         {"Huffman table segment, whose marker sits among the frames, skipped",
-         join({kSoi, segment(0xc4, {1, 2, 3}), segment(0xc2, kFrame)}), IMAGESIZE_ERR_NONE,
-         0x0304, 0x0102},
+         join({kSoi, segment(0xc4, {1, 2, 3}), segment(0xc2, kFrame)}), IMAGESIZE_ERR_NONE, 0x0304,
+         0x0102},
         {"fill bytes before a marker", join({kSoi, {0xff, 0xff}, segment(0xc0, kFrame)}),
          IMAGESIZE_ERR_NONE, 0x0304, 0x0102},
         {"a segment length past the end", join({kSoi, {0xff, 0xe1, 0xff, 0xff, 0, 0}}),
          IMAGESIZE_ERR_NOSIZE, 0, 0},
         {"a segment length below its own two bytes", join({kSoi, {0xff, 0xe1, 0, 1, 0, 0}}),
          IMAGESIZE_ERR_NOSIZE, 0, 0},
-        {"scan data before any frame", join({kSoi, segment(0xda, {1, 2, 3}), segment(0xc0, kFrame)}),
+        {"scan data before any frame",
+         join({kSoi, segment(0xda, {1, 2, 3}), segment(0xc0, kFrame)}), IMAGESIZE_ERR_NOSIZE, 0, 0},
+        {"a frame stating zero width", join({kSoi, segment(0xc0, {8, 0, 4, 0, 0, 1, 1, 0x11, 0})}),
          IMAGESIZE_ERR_NOSIZE, 0, 0},
-        {"a frame stating zero width",
-         join({kSoi, segment(0xc0, {8, 0, 4, 0, 0, 1, 1, 0x11, 0})}), IMAGESIZE_ERR_NOSIZE, 0, 0},
         {"garbage where a marker belongs", join({kSoi, {0x12, 0x34, 0x56, 0x78}}),
          IMAGESIZE_ERR_NOSIZE, 0, 0},
     };
@@ -108,7 +108,7 @@ TEST(ImageSize, AbsurdPngAndGifSizesAndBadArgumentsAreRefused)
 {
     // A PNG header claiming four billion pixels a side.
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
-                                      'I', 'H', 'D', 'R', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 1};
+                                      'I',  'H', 'D', 'R', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 1};
     // A GIF screen of zero height.
     std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a', 10, 0, 0, 0};
     long w = -1, h = -1;
