@@ -1070,12 +1070,56 @@ def quick_reference_menu(s, quit_patcher):
     s.screenshot("quick-reference-made")
 
 
+def object_search_popup(s, quit_patcher):
+    """Edit > Object Search (Ctrl+Shift+F) in an unlocked window opens the
+    object search popup at the pointer: typing narrows its list, Return
+    makes the first class found as a box where the pointer was, and the
+    popup goes."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 140), str(wy + 120), check=True)
+    before = s.windows()
+    s.key("ctrl+shift+f")
+    popup = wait_for("the object search popup", lambda: next(
+        (w for w in s.windows() if w not in before and w != window), None))
+    time.sleep(0.5)
+    s.screenshot("object-search-open")
+    # The popup has the keyboard: the keys go to it, not to the window.
+    s.x("xdotool", "type", "--delay", "100", "prin", check=True)
+    time.sleep(0.5)
+    s.screenshot("object-search-typed")
+    s.x("xdotool", "key", "Return", check=True)
+    s.gone(popup)
+    s.activate(window)
+    time.sleep(0.5)
+    s.screenshot("object-search-made")
+    path = os.path.join(s.folder, "search.kivpat")
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    box = boxes_of(patcher)[0]
+    if box.get("text") != "print":
+        raise Failure("the box made is %s, not print" % box)
+    x, y = box["patching_rect"][:2]
+    if abs(x - 140) > 30 or abs(y - 120) > 60:
+        raise Failure("the box is at %s, not where the pointer was" % box["patching_rect"][:2])
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
                                     parameter_window, palette_boxes_typed,
                                     format_palette_colour, reference_sidebar,
-                                    project_window, quick_reference_menu)}
+                                    project_window, quick_reference_menu,
+                                    object_search_popup)}
 
 
 def main():
