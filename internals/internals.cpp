@@ -59,6 +59,7 @@
 #include "kiv/jdataview.h"
 #include "kiv/hosting.h"
 #include "kiv/jweb.h"
+#include "internals/ui/rslider.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -133,6 +134,8 @@ KIV_EXPORT void internals_initclass(void)
     details_initclass();
     // The web page box; its engine loads with the first page it shows.
     jweb_cef_initclass();
+    // The lesson window's and browser panels' own boxes.
+    rslider_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
