@@ -60,6 +60,7 @@
 #include "kiv/hosting.h"
 #include "kiv/jweb.h"
 #include "internals/ui/rslider.h"
+#include "internals/ui/radiogroup.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -136,6 +137,7 @@ KIV_EXPORT void internals_initclass(void)
     jweb_cef_initclass();
     // The lesson window's and browser panels' own boxes.
     rslider_initclass();
+    radiogroup_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
