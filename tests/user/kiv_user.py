@@ -436,6 +436,21 @@ def wait_saved(path, probe, what):
 
 # ---- scenarios ----
 
+def save_as(s, name):
+    """Saves the active window through File > Save As, typing the path of
+    `name` in the session's folder into the chooser; the path."""
+    path = os.path.join(s.folder, name)
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    return path
+
+
 def build_save_reopen(s, quit_patcher):
     """A patch built by typing boxes and dragging cords, saved through the
     Save As chooser, prints its sum when opened again headless."""
@@ -616,15 +631,7 @@ def typed_box_return(s, quit_patcher):
     s.type("print")
     s.key("Return")
     s.screenshot("typed-return")
-    path = os.path.join(s.folder, "typed.kivpat")
-    before = s.windows()
-    s.key("ctrl+shift+s")
-    chooser = s.new_window(before)
-    s.activate(chooser)
-    s.key("ctrl+a")
-    s.type(path)
-    s.key("Return")
-    s.gone(chooser)
+    path = save_as(s, "typed.kivpat")
     s.activate(window)
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
     box_with(patcher, "print")
@@ -651,15 +658,7 @@ def palette_boxes_typed(s, quit_patcher):
         s.type(name)
         s.key("Return")
     s.screenshot("palette-boxes")
-    path = os.path.join(s.folder, "palette.kivpat")
-    before = s.windows()
-    s.key("ctrl+shift+s")
-    chooser = s.new_window(before)
-    s.activate(chooser)
-    s.key("ctrl+a")
-    s.type(path)
-    s.key("Return")
-    s.gone(chooser)
+    path = save_as(s, "palette.kivpat")
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == len(classes),
                          "the saved document with the four boxes")
     made = sorted(b.get("kivclass", "") for b in boxes_of(patcher))
@@ -1095,15 +1094,7 @@ def object_search_popup(s, quit_patcher):
     s.activate(window)
     time.sleep(0.5)
     s.screenshot("object-search-made")
-    path = os.path.join(s.folder, "search.kivpat")
-    before = s.windows()
-    s.key("ctrl+shift+s")
-    chooser = s.new_window(before)
-    s.activate(chooser)
-    s.key("ctrl+a")
-    s.type(path)
-    s.key("Return")
-    s.gone(chooser)
+    path = save_as(s, "search.kivpat")
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
     box = boxes_of(patcher)[0]
     if box.get("text") != "print":

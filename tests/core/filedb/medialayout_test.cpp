@@ -65,11 +65,12 @@ std::vector<object *> boxes_of_class(object *patcher, const char *kivclass)
     return found;
 }
 
-t_rect rect_of(object *box)
+// The box's patching rectangle: x, y, width, height.
+std::vector<double> rect_of(object *box)
 {
     t_rect r{};
     jbox_getrect(box, gensym("patching_rect"), &r);
-    return r;
+    return {r.x, r.y, r.width, r.height};
 }
 
 std::string text_of(object *box)
@@ -123,9 +124,7 @@ TEST_F(MediaLayout, DurationSliderIsMadeOnceWithItsLabelsAndNarrowsTheQuery)
     std::vector<object *> sliders = boxes_of_class(patcher, "rslider");
     ASSERT_EQ(sliders.size(), 1u);
     object *slider = sliders[0];
-    const t_rect r = rect_of(slider);
-    EXPECT_EQ((std::vector<double>{r.x, r.y, r.width, r.height}),
-              (std::vector<double>{10, 20, 30, 127}));
+    EXPECT_EQ(rect_of(slider), (std::vector<double>{10, 20, 30, 127}));
     EXPECT_EQ(value_of(slider).size(), 2u) << "the slider shows the owner's two values";
     struct Label {
         const char *text;
@@ -140,8 +139,8 @@ TEST_F(MediaLayout, DurationSliderIsMadeOnceWithItsLabelsAndNarrowsTheQuery)
     ASSERT_EQ(comments.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(text_of(comments[i]), labels[i].text);
-        EXPECT_DOUBLE_EQ(rect_of(comments[i]).x, 42);
-        EXPECT_DOUBLE_EQ(rect_of(comments[i]).y, labels[i].top) << labels[i].text;
+        EXPECT_DOUBLE_EQ(rect_of(comments[i])[0], 42);
+        EXPECT_DOUBLE_EQ(rect_of(comments[i])[1], labels[i].top) << labels[i].text;
     }
 
     // A second layout moves the slider and makes nothing new.
@@ -149,9 +148,7 @@ TEST_F(MediaLayout, DurationSliderIsMadeOnceWithItsLabelsAndNarrowsTheQuery)
     object_method(audio, gensym("filtertab_layout"), browser, patcher, nullptr, moved);
     EXPECT_EQ(boxes_of_class(patcher, "rslider").size(), 1u);
     EXPECT_EQ(boxes_of_class(patcher, "comment").size(), 5u);
-    const t_rect m = rect_of(slider);
-    EXPECT_EQ((std::vector<double>{m.x, m.y, m.width, m.height}),
-              (std::vector<double>{5, 6, 30, 100}));
+    EXPECT_EQ(rect_of(slider), (std::vector<double>{5, 6, 30, 100}));
 
     // The whole range chosen: the query asks for every length; the
     // slider's bottom is the longest.
@@ -188,9 +185,7 @@ TEST_F(MediaLayout, BuiltInContentCheckBoxFollowsAndStoresTheFlag)
     std::vector<object *> checks = boxes_of_class(patcher, "radiogroup");
     ASSERT_EQ(checks.size(), 1u);
     object *check = checks[0];
-    const t_rect r = rect_of(check);
-    EXPECT_EQ((std::vector<double>{r.x, r.y, r.width, r.height}),
-              (std::vector<double>{103, 54, 24, 20}));
+    EXPECT_EQ(rect_of(check), (std::vector<double>{103, 54, 24, 20}));
     std::vector<object *> comments = boxes_of_class(patcher, "comment");
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(text_of(comments[0]), "Include Built-in Content");
