@@ -15,7 +15,6 @@
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/view/canvas/jglbox.h"
 #include "jpatcherlib/view/patcherview_services.h"
-#include "jpatcherlib/view/popups/objectsearch.h"
 #include "core/objects/attranswer.h"
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
@@ -861,7 +860,6 @@ void patcherview_free(t_patcherview *x)
     patcherview_services_forget(&x->ob);
     patcherview_window_free(x);
     patcherview_find_free(&x->ob);
-    objectsearch_viewfreed(&x->ob);
     delete x->component;
     x->component = nullptr;
     delete x->frame;

@@ -10,7 +10,6 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "jpatcherlib/view/popups/objectsearch.h"
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -191,8 +190,10 @@ long do_objectsearch(t_patcherview *x, symbol *, long, atom *, atom *)
 {
     if (!x->component)
         return 0;
-    const juce::Point<double> at = x->component->getKeyCommandPoint();
-    objectsearch_openforview(&x->ob, at.x, at.y);
+    const juce::Point<double> p = x->component->getKeyCommandPoint();
+    const double at[2] = {p.x, p.y};
+    if (object *search = (object *)object_new(_sym_nobox, S("objectsearch"), &x->ob))
+        object_method(search, S("openforview"), at);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "jpatcherlib/view/popups/ObjectSearchComponent.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jedit.h"
 #include "kiv/jgraphics.h"
@@ -265,10 +266,40 @@ void objectsearch_searchtext(t_objectsearch *x, symbol *text)
 }
 
 // The search entry's "searchtext" notice carries the new text.
-void objectsearch_notify(t_objectsearch *x, symbol *, symbol *message, object *, void *data)
+void objectsearch_freelater(t_objectsearch *x, symbol *, short, atom *) { object_free(x); }
+
+// The view's end takes the popup down at once and the object on the next
+// turn: the view is still freeing while it tells its clients.
+void objectsearch_notify(t_objectsearch *x, symbol *, symbol *message, object *sender, void *data)
 {
     if (message == gensym("searchtext"))
         objectsearch_searchtext(x, (symbol *)data);
+    if (message == _sym_free && sender && sender == x->view) {
+        x->popup->reset();
+        auto &table = by_view();
+        auto found = table.find(x->view);
+        if (found != table.end() && found->second == (object *)x)
+            table.erase(found);
+        x->view = nullptr;
+        defer_low(x, as_method(objectsearch_freelater), nullptr, 0, nullptr);
+    }
+}
+
+void objectsearch_open(t_objectsearch *x, long left, long top);
+
+// The view's command: opens at the pointer, a choice made at the patcher
+// point at[0], at[1].
+void objectsearch_openforview(t_objectsearch *x, const double *at)
+{
+    if (!x->view || !at)
+        return;
+    x->placex = at[0];
+    x->placey = at[1];
+    x->makes = 1;
+    object_attach_byptr(x, x->view);
+    const juce::Point<int> p =
+        juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    objectsearch_open(x, p.x, p.y);
 }
 
 void objectsearch_open(t_objectsearch *x, long left, long top)
@@ -314,32 +345,10 @@ void objectsearch_initclass(void)
         {"open", as_method(objectsearch_open), ATOM_CANT},
         {"close", as_method(objectsearch_close), ATOM_CANT},
         {"choose", as_method(objectsearch_choose), ATOM_CANT},
+        {"openforview", as_method(objectsearch_openforview), ATOM_CANT},
         {"getcomponent", as_method(objectsearch_getcomponent), ATOM_CANT},
     };
     class_addmethods(c, messages);
     class_register(gensym("nobox"), c);
     g_class = c;
-}
-
-void objectsearch_openforview(object *view, double x, double y)
-{
-    if (!view)
-        return;
-    auto *search = (t_objectsearch *)object_new(gensym("nobox"), gensym("objectsearch"), view);
-    if (!search)
-        return;
-    search->placex = x;
-    search->placey = y;
-    search->makes = 1;
-    const juce::Point<int> at =
-        juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
-    objectsearch_open(search, at.x, at.y);
-}
-
-void objectsearch_viewfreed(object *view)
-{
-    auto &table = by_view();
-    auto found = table.find(view);
-    if (found != table.end())
-        object_free(found->second);
 }

@@ -9,10 +9,6 @@
 // Registers the "nobox" class "objectsearch" (the patcher library's start-up).
 void objectsearch_initclass(void);
 
-// Opens the view's object search popup at the pointer, closing one the view
-// already has; a class chosen there (double click, or Return on the field)
-// is made as a box at the patcher point (x, y) and the popup goes.
-void objectsearch_openforview(object *view, double x, double y);
-
-// The view goes: its popup, if any, goes with it.
-void objectsearch_viewfreed(object *view);
+// A view opens its popup with object_new("nobox", "objectsearch", view) and
+// "openforview" with the patcher point (two doubles) where a class chosen
+// there is made; the object goes with its view.
