@@ -30,6 +30,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "system/imagesize.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -867,11 +868,36 @@ void gallery_filter(t_gallery_owner *x, long, long count, char **fields, t_dicti
     }
 }
 
+// An image's details name its size, read from the file's header the first
+// time the row is shown and kept in the row's metadata; a file whose header
+// states no size (damaged, cut, a vector picture) is shown without one.
+void gallery_readdimensions(t_dictionary *m, symbol *file)
+{
+    const char *folder = nullptr;
+    if (!m || dictionary_hasentry(m, gensym("dimensions")) ||
+        dictionary_getstring(m, gensym("path"), &folder) != 0)
+        return;
+    short path = 0;
+    char name[KIV_PATH_MAX];
+    char native[KIV_PATH_MAX];
+    long width = 0, height = 0;
+    if (locate_record(folder, file->name, &path, name) != 0 ||
+        path_toabsolutesystempath(path, name, native) != 0 ||
+        imagesize_read(native, &width, &height) != IMAGESIZE_ERR_NONE)
+        return;
+    atom dims[2];
+    atom_setlong(dims, width);
+    atom_setlong(dims + 1, height);
+    dictionary_appendatoms(m, gensym("dimensions"), 2, dims);
+}
+
 void gallery_makedetails(t_gallery_owner *x, t_dictionary *item, char **text, char *mustfree)
 {
     symbol *file = ownerbase_selection(item, "filename", gensym(""));
     std::string details = "<b>" + ownerbase_markupescape(file->name) + "</b> ";
     t_dictionary *m = row_metadata(item);
+    if (x->which == GALLERY_IMAGE)
+        gallery_readdimensions(m, file);
     long n = 0;
     atom *dims = nullptr;
     if (m && dictionary_getatoms(m, gensym("dimensions"), &n, &dims) == 0 && n >= 2) {

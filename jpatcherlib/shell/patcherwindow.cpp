@@ -110,6 +110,11 @@ bool view_locked(t_patcherwindow *x)
 // the box being edited; the menu's "clear" is the view's "clr".
 symbol *view_command_name(symbol *s) { return s == _sym_clear ? S("clr") : s; }
 
+// The commands the window hands to its view.
+const char *const kViewCommands[] = {"cut",         "copy", "paste",           "clear",
+                                     "dup",         "find", "parameterwindow", "dependencies",
+                                     "objectsearch"};
+
 void view_command(t_patcherwindow *x, symbol *s, long, atom *)
 {
     if (!x->view)
@@ -314,8 +319,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     for (const char *name : kProjectCommands)
         if (s == S(name))
             return project_owner(x) && object_commandenabled(project_owner(x), s) ? 1 : 0;
-    for (const char *name :
-         {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow", "dependencies"})
+    for (const char *name : kViewCommands)
         if (s == S(name))
             return x->view && object_method(x->view, _sym_updatecommand, view_command_name(s)) ? 1
                                                                                                : 0;
@@ -557,8 +561,7 @@ void initclass()
     class_addmethod(c, as_method(getwind), "getwind", ATOM_CANT, 0);
     class_addmethod(c, as_method(save), "save", ATOM_GIMME, 0);
     class_addmethod(c, as_method(saveas), "saveas", ATOM_GIMME, 0);
-    for (const char *edit :
-         {"cut", "copy", "paste", "clear", "dup", "find", "parameterwindow", "dependencies"})
+    for (const char *edit : kViewCommands)
         class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
     for (const char *command : kProjectCommands)
         class_addmethod(c, as_method(project_command), command, ATOM_GIMME, 0);

@@ -184,6 +184,24 @@ long do_find(t_patcherview *x, symbol *, long, atom *, atom *)
 
 long enable_find(t_patcherview *, symbol *) { return 1; }
 
+// The object search popup opens at the pointer; the class chosen there is
+// made where the pointer was, as a key command's box is.
+long do_objectsearch(t_patcherview *x, symbol *, long, atom *, atom *)
+{
+    if (!x->component)
+        return 0;
+    const juce::Point<double> p = x->component->getKeyCommandPoint();
+    const double at[2] = {p.x, p.y};
+    if (object *search = (object *)object_new(_sym_nobox, S("objectsearch"), &x->ob))
+        object_method(search, S("openforview"), at);
+    return 0;
+}
+
+long enable_objectsearch(t_patcherview *x, symbol *)
+{
+    return x->component && !x->component->getLocked() ? 1 : 0;
+}
+
 // The parameter window is the hub's, which the view reaches only through the
 // parameter layer's hook and the hub's messages: the hub of the tree's hub
 // holder, while one exists (a tree gets one with its first parameter).
@@ -347,6 +365,7 @@ const Command kCommands[] = {
     {"find", as_method(do_find), as_method(enable_find)},
     {"parameterwindow", as_method(do_parameterwindow), as_method(enable_parameterwindow)},
     {"dependencies", as_method(do_dependencies), as_method(enable_dependencies)},
+    {"objectsearch", as_method(do_objectsearch), as_method(enable_objectsearch)},
 };
 
 }  // namespace

@@ -436,6 +436,21 @@ def wait_saved(path, probe, what):
 
 # ---- scenarios ----
 
+def save_as(s, name):
+    """Saves the active window through File > Save As, typing the path of
+    `name` in the session's folder into the chooser; the path."""
+    path = os.path.join(s.folder, name)
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before)
+    s.activate(chooser)
+    s.key("ctrl+a")
+    s.type(path)
+    s.key("Return")
+    s.gone(chooser)
+    return path
+
+
 def build_save_reopen(s, quit_patcher):
     """A patch built by typing boxes and dragging cords, saved through the
     Save As chooser, prints its sum when opened again headless."""
@@ -616,15 +631,7 @@ def typed_box_return(s, quit_patcher):
     s.type("print")
     s.key("Return")
     s.screenshot("typed-return")
-    path = os.path.join(s.folder, "typed.kivpat")
-    before = s.windows()
-    s.key("ctrl+shift+s")
-    chooser = s.new_window(before)
-    s.activate(chooser)
-    s.key("ctrl+a")
-    s.type(path)
-    s.key("Return")
-    s.gone(chooser)
+    path = save_as(s, "typed.kivpat")
     s.activate(window)
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
     box_with(patcher, "print")
@@ -651,15 +658,7 @@ def palette_boxes_typed(s, quit_patcher):
         s.type(name)
         s.key("Return")
     s.screenshot("palette-boxes")
-    path = os.path.join(s.folder, "palette.kivpat")
-    before = s.windows()
-    s.key("ctrl+shift+s")
-    chooser = s.new_window(before)
-    s.activate(chooser)
-    s.key("ctrl+a")
-    s.type(path)
-    s.key("Return")
-    s.gone(chooser)
+    path = save_as(s, "palette.kivpat")
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == len(classes),
                          "the saved document with the four boxes")
     made = sorted(b.get("kivclass", "") for b in boxes_of(patcher))
@@ -1277,6 +1276,39 @@ def first_icon(s, popup):
 # The toolbar's "UI Objects" button, the last of the bottom toolbar, from
 # the top left of a window 640 by 480.
 UI_OBJECTS_BUTTON = (247, 476)
+def object_search_popup(s, quit_patcher):
+    """Edit > Object Search (Ctrl+Shift+F) in an unlocked window opens the
+    object search popup at the pointer: typing narrows its list, Return
+    makes the first class found as a box where the pointer was, and the
+    popup goes."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 140), str(wy + 120), check=True)
+    before = s.windows()
+    s.key("ctrl+shift+f")
+    popup = wait_for("the object search popup", lambda: next(
+        (w for w in s.windows() if w not in before and w != window), None))
+    time.sleep(0.5)
+    s.screenshot("object-search-open")
+    # The popup has the keyboard: the keys go to it, not to the window.
+    s.x("xdotool", "type", "--delay", "100", "prin", check=True)
+    time.sleep(0.5)
+    s.screenshot("object-search-typed")
+    s.x("xdotool", "key", "Return", check=True)
+    s.gone(popup)
+    s.activate(window)
+    time.sleep(0.5)
+    s.screenshot("object-search-made")
+    path = save_as(s, "search.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    box = boxes_of(patcher)[0]
+    if box.get("text") != "print":
+        raise Failure("the box made is %s, not print" % box)
+    x, y = box["patching_rect"][:2]
+    if abs(x - 140) > 30 or abs(y - 120) > 60:
+        raise Failure("the box is at %s, not where the pointer was" % box["patching_rect"][:2])
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
@@ -1286,7 +1318,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
-                                    palette_popup_pick)}
+                                    palette_popup_pick, object_search_popup)}
 
 
 def main():

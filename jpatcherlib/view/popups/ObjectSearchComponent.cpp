@@ -30,6 +30,7 @@ ObjectSearchComponent::ObjectSearchComponent(object *s) : search(s)
     field.setFont(juce::Font(12.0f));
     field.setIndents(3, 3);
     field.addListener(this);
+    field.addKeyListener(this);
     addAndMakeVisible(field);
     long height = 22;
     object_method(search, gensym("results_getrowheight"), &height);
@@ -43,6 +44,7 @@ ObjectSearchComponent::ObjectSearchComponent(object *s) : search(s)
 
 ObjectSearchComponent::~ObjectSearchComponent()
 {
+    field.removeKeyListener(this);
     field.removeListener(this);
     list.setModel(nullptr);
 }
@@ -101,4 +103,38 @@ void ObjectSearchComponent::listBoxItemDoubleClicked(int row, const juce::MouseE
 void ObjectSearchComponent::textEditorTextChanged(juce::TextEditor &)
 {
     object_method(search, gensym("searchtext"), gensym(field.getText().toRawUTF8()));
+}
+
+// Return takes the selected class, or the first one found.
+void ObjectSearchComponent::textEditorReturnKeyPressed(juce::TextEditor &)
+{
+    object_method(search, gensym("choose"));
+}
+
+// Escape takes the popup down; the object goes with its view or the next
+// request.
+void ObjectSearchComponent::textEditorEscapeKeyPressed(juce::TextEditor &)
+{
+    juce::Component::SafePointer<ObjectSearchComponent> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self)
+            object_method(self->getSearchObject(), gensym("close"));
+    });
+}
+
+// The arrow keys move the selection while typing goes on in the field.
+bool ObjectSearchComponent::keyPressed(const juce::KeyPress &key, juce::Component *)
+{
+    const int rows = getNumRows();
+    if (rows == 0)
+        return false;
+    int row = list.getSelectedRow();
+    if (key == juce::KeyPress::downKey)
+        row = juce::jmin(rows - 1, row + 1);
+    else if (key == juce::KeyPress::upKey)
+        row = juce::jmax(0, row - 1);
+    else
+        return false;
+    list.selectRow(row);
+    return true;
 }

@@ -11,7 +11,8 @@
 
 class ObjectSearchComponent : public juce::Component,
                               private juce::ListBoxModel,
-                              private juce::TextEditor::Listener
+                              private juce::TextEditor::Listener,
+                              private juce::KeyListener
 {
 public:
     explicit ObjectSearchComponent(object *search);
@@ -21,7 +22,10 @@ public:
     void refresh();
 
     juce::TextEditor &getSearchField() { return field; }
+    object *getSearchObject() const { return search; }
     juce::ListBox &getList() { return list; }
+
+    using juce::Component::keyPressed;
 
     void paint(juce::Graphics &g) override;
     void resized() override;
@@ -35,6 +39,10 @@ private:
     void listBoxItemDoubleClicked(int row, const juce::MouseEvent &) override;
 
     void textEditorTextChanged(juce::TextEditor &) override;
+    void textEditorReturnKeyPressed(juce::TextEditor &) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor &) override;
+    // The field's arrow keys move the list's selection.
+    bool keyPressed(const juce::KeyPress &key, juce::Component *) override;
 
     object *search;
     juce::TextEditor field;

@@ -604,6 +604,39 @@ TEST_F(CategoryOwners, ImageAndSnippetTabsFollowCollections)
     run("DELETE FROM _things WHERE _kind IN ('imagefile', 'snippetfile')");
 }
 
+// An image's details name the size its header states, read from the file
+// the row names; a file that states none is shown without a size.
+TEST_F(CategoryOwners, ImageDetailsNameTheSizeTheFileStates)
+{
+    kivtest::TempTree tree;
+    const std::filesystem::path fixtures = std::filesystem::path(KIV_TEST_DATA) / "imagesize";
+    tree.dir("pics");
+    for (const char *name : {"small.png", "progressive.jpg", "cut.png"})
+        std::filesystem::copy_file(fixtures / name, tree.dir("pics") / name);
+    tree.file("pics/text.jpg", "not a picture");
+    std::string pics = kiv_folder(tree.dir("pics"));
+    for (const char *name : {"small.png", "progressive.jpg", "cut.png", "text.jpg"})
+        add({name, "imagefile", "", "", pics.c_str(), "PNG ", "", ""});
+    object *images = owner("browser_images");
+    ASSERT_NE(images, nullptr);
+    Found all = search("browser_images", "");
+    ASSERT_EQ(all.files,
+              (std::vector<std::string>{"cut.png", "progressive.jpg", "small.png", "text.jpg"}));
+    const std::string expected[] = {
+        "<b>cut.png</b> <br />" + pics,
+        "<b>progressive.jpg</b> (9 x 4)<br />" + pics,
+        "<b>small.png</b> (7 x 5)<br />" + pics,
+        "<b>text.jpg</b> <br />" + pics,
+    };
+    for (size_t i = 0; i < all.files.size(); ++i)
+        EXPECT_EQ(details_of(images, all, i), expected[i]);
+    // The size is kept with the row: the details come back the same once the
+    // file is gone.
+    std::filesystem::remove(tree.dir("pics") / "small.png");
+    EXPECT_EQ(details_of(images, all, 2), expected[2]);
+    run("DELETE FROM _things WHERE _kind = 'imagefile'");
+}
+
 // The snippet browser of a patcher lists the snippets of its domain only.
 TEST_F(CategoryOwners, SnippetOwnerListsItsDomain)
 {

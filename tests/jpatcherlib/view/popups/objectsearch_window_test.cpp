@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,20 @@ TEST(ObjectSearch, RowsAreTheClassesMatchingTheText)
         object_method(search, gensym("searchtext"), gensym(c.text));
         EXPECT_EQ(rows_of(search), c.rows) << c.text;
     }
-    // No text: every class, in name order.
+    // No text: every class, in name order whatever the case, the registered
+    // classes beside the database's, a name in both listed once.
     object_method(search, gensym("searchtext"), gensym(""));
     std::vector<std::string> all = rows_of(search);
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
-    for (const char *name : {"50%off", "a_b", "axb", "cycle~", "it's", "metro"})
-        EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
+    EXPECT_TRUE(
+        std::is_sorted(all.begin(), all.end(), [](const std::string &a, const std::string &b) {
+            return strcasecmp(a.c_str(), b.c_str()) < 0;
+        }));
+    for (const char *name : {"50%off", "a_b", "axb", "cycle~", "it's", "metro", "print"})
+        EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
+    object_method(search, gensym("searchtext"), gensym("prin"));
+    std::vector<std::string> print = rows_of(search);
+    ASSERT_FALSE(print.empty());
+    EXPECT_EQ(print[0], "print") << "a registered class is found as a database one is";
     // The entry's notice refreshes the rows too.
     object_method(search, gensym("notify"), gensym("entry"), gensym("searchtext"), nullptr,
                   gensym("met"));
