@@ -13,9 +13,9 @@
 #include <atomic>
 
 struct t_param_lock {
-    std::atomic<int> state;             // 0 free, 1 held, 2 held and waited for
-    std::atomic<const void *> holder;   // the holding thread's tag, or null
-    long depth;                         // read and written by the holder only
+    std::atomic<int> state;            // 0 free, 1 held, 2 held and waited for
+    std::atomic<const void *> holder;  // the holding thread's tag, or null
+    long depth;                        // read and written by the holder only
 };
 
 inline const void *param_lock_thread_tag()
