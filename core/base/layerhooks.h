@@ -156,3 +156,11 @@ struct layer_hooks {
 
 // The table the upper layers fill; every entry null until they do.
 extern layer_hooks g_layer_hooks;
+
+// A menu command's check mark, set by code below the shell that owns the
+// menus; nothing without the shell.
+inline void layer_command_setstate(symbol *command, long state)
+{
+    if (command && g_layer_hooks.command_setstate)
+        g_layer_hooks.command_setstate(command, state);
+}

@@ -7,6 +7,7 @@
 // itself (later, on the low-priority queue) once the holder has dismissed
 // itself or the patcher has gone. Main thread.
 
+#include "core/base/layerhooks.h"  // the menus' check marks live in the shell
 #include "jpatcherlib/browser/PalettePopupLayout.h"
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
@@ -22,7 +23,6 @@
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
-#include "kiv/jcommand.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -423,7 +423,7 @@ void release(t_palettepopup *x)
 void command_off(t_palettepopup *x)
 {
     if (x->command)
-        jmenu_command_setstate(x->command, 0);
+        layer_command_setstate(x->command, 0);
 }
 
 bool is_icon(t_palettepopup *x, void *sender)

@@ -99,13 +99,6 @@ t_jrgba colour(const char *name, t_jrgba fallback)
     return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
 }
 
-// The check mark of the browse command; the menus live in the shell above.
-void set_commandstate(symbol *command, long state)
-{
-    if (command && g_layer_hooks.command_setstate)
-        g_layer_hooks.command_setstate(command, state);
-}
-
 const t_jrgba kBackground = {0.17, 0.17, 0.17, 1};
 
 symbol *owner_sym(t_patcherbrowser *x, const char *attr)
@@ -475,7 +468,7 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
     } else if (msg == _sym_attr_modified && sender == x->popup && data &&
                (symbol *)object_method(data, _sym_getname) == S("visible")) {
         if (!object_attr_getlong(x->popup, S("visible")))
-            set_commandstate(x->category, 0);
+            layer_command_setstate(x->category, 0);
     } else if (msg == S("searchtext") && sender == box_object(x->search)) {
         x->searchtext = data ? (symbol *)data : _sym_nothing;
         remember_tab(x);
@@ -737,7 +730,7 @@ void close_panel(t_patcherbrowser *x)
     if (x->owner)
         object_method(x->owner, S("close"));
     if (x->category)
-        set_commandstate(x->category, 0);
+        layer_command_setstate(x->category, 0);
     object *popup = x->popup, *patcher = x->patcher;
     x->popup = x->patcher = nullptr;
     if (popup)
@@ -857,7 +850,7 @@ KIV_EXPORT long patcherbrowser_toggle(object *view, symbol *classnamespace, symb
         object_method(f, S("refresh"));
     initquery(x);
     (*g_open)[view] = x;
-    set_commandstate(category, 1);
+    layer_command_setstate(category, 1);
     object_attach_byptr_register(x, view, _sym_nobox);
     object *root = view;
     object_method(view, S("rootpatcherview"), &root);

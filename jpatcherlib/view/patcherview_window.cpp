@@ -4,6 +4,7 @@
 // to a canvas rectangle, toolbar attributes and title. Registered on the
 // "patcherview" class by patcherview_window_addmethods. Main thread only.
 
+#include "core/base/layerhooks.h"  // the menus' check marks live in the shell
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/PatcherviewFrame.h"
@@ -21,7 +22,6 @@
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/filetypes.h"
-#include "kiv/jcommand.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -423,7 +423,7 @@ void view_palettecommand(t_patcherview *x, symbol *s, long, atom *)
         return;
     const std::string file = std::string(s->name) + "palette.json";
     if (g_view_tool_hooks.palettepopup_open(&x->ob, s, gensym(file.c_str())))
-        jmenu_command_setstate(s, 1);
+        layer_command_setstate(s, 1);
 }
 
 // ---- The format palette ----
