@@ -23,7 +23,7 @@ std::unordered_set<juce::Component *> &live_circles()
 class PreviewCircle : public PlayCircleComponent
 {
 public:
-    explicit PreviewCircle(object *owner) : PlayCircleComponent(owner)
+    explicit PreviewCircle(object *audioOwner) : PlayCircleComponent(audioOwner)
     {
         live_circles().insert(this);
     }
