@@ -47,8 +47,8 @@ KIV_EXPORT long playcircle_probe(const char *what, long index, char *id, long si
     if (ask == "press") {
         const juce::Point<float> at(circle.getWidth() / 2.f, circle.getHeight() / 2.f);
         const juce::Time now = juce::Time::getCurrentTime();
-        juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.f, 0.f,
-                           0.f, 0.f, 0.f, &circle, &circle, now, at, now, 1, false);
+        juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.f, 0.f, 0.f,
+                           0.f, 0.f, &circle, &circle, now, at, now, 1, false);
         circle.mouseDown(e);
         circle.mouseUp(e);
         return circle.getPlaying();
