@@ -214,6 +214,9 @@ void audio_baseresult(t_audio_owner *x, long, long, long count, char **fields)
     dictionary_appendlong(d, gensym("channels"), channels);
     dictionary_appendsym(d, gensym("format"), gensym(OSTypeString(format)));
     dictionary_appendlong(d, gensym("sr"), rate);
+    // Where the row's file is: another folder on the search path may hold a
+    // file of the same name.
+    dictionary_appendsym(d, gensym("path"), gensym(full.c_str()));
     (*x->info)[gensym(fields[0])] = d;
 }
 
@@ -518,6 +521,17 @@ void audio_resetcomponent(void *component)
         g_preview_hooks.reset(component);
 }
 
+// The row's file as the database found it, else its name for the search path.
+symbol *audio_wherefile(t_audio_owner *x, symbol *file)
+{
+    auto found = x->info->find(file);
+    symbol *where = nullptr;
+    if (found != x->info->end() && dictionary_getsym(found->second, gensym("path"), &where) == 0 &&
+        where && *where->name)
+        return where;
+    return file;
+}
+
 void audio_resume(t_audio_owner *x, symbol *file, void *component)
 {
     if (!file || !audio_makepreview(x))
@@ -535,7 +549,7 @@ void audio_resume(t_audio_owner *x, symbol *file, void *component)
         x->current = file;
         if (x->player) {
             atom a;
-            atom_setsym(&a, file);
+            atom_setsym(&a, audio_wherefile(x, file));
             object_method_typed(x->player, gensym("open"), 1, &a, nullptr);
         }
         send_player(x->player, "int", 1);

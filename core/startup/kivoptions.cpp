@@ -18,6 +18,7 @@
 #include "kiv/boxcolor.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/filedb.h"
 #include "kiv/filedialog.h"
 #include "kiv/filetypes.h"
 #include "kiv/fontinfo.h"
@@ -26,6 +27,7 @@
 #include "kiv/method.h"
 #include "kiv/nametab.h"
 #include "kiv/path.h"
+#include "kiv/variant.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -380,11 +382,27 @@ void *kiv_dumpkinds(t_kiv *)
 // A folder these messages add after start-up came from a document (a message
 // box, a text document, a script): externals load from it only once the user
 // allows it.
+// A folder new on the search path joins the file database too, which
+// scanned the search path at start-up and watches only what it scanned.
+static void scan_newroots(const std::vector<short> &before)
+{
+    if (kiv_isrunonly())
+        return;  // the run-only program keeps a database of its own
+    for (short root : loader_searchroots()) {
+        if (std::find(before.begin(), before.end(), root) != before.end())
+            continue;
+        char native[2048];
+        if (path_tonativefolder(root, native, sizeof native) == 0 && *native)
+            kivdb_watchfolder(native);
+    }
+}
+
 void *kiv_setsearchpath(t_kiv *, symbol *s, long argc, atom *argv)
 {
     std::vector<short> before = loader_searchroots();
     path_setsearchpath(s, argc, argv);
     loader_distrustnewroots(before);
+    scan_newroots(before);
     return nullptr;
 }
 
@@ -393,6 +411,7 @@ void *kiv_setsearchpath_nonrecursive(t_kiv *, symbol *s, long argc, atom *argv)
     std::vector<short> before = loader_searchroots();
     path_setsearchpath_nonrecursive(s, argc, argv);
     loader_distrustnewroots(before);
+    scan_newroots(before);
     return nullptr;
 }
 

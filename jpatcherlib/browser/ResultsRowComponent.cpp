@@ -26,6 +26,9 @@ void ResultsRowComponent::takeRow(int r, bool isSelected)
     if (object *c = model.controller())
         object_method(c, model.message("rowfilename"), (void *)(intptr_t)r, &filename);
     if (preview) {
+        // The list also keeps components for the empty places below its
+        // last row: those have no file to preview.
+        preview->setVisible(filename && *filename);
         preview->setComponentID(juce::String::fromUTF8(filename ? filename : ""));
         if (auto *p = dynamic_cast<PreviewComponent *>(preview.get()))
             p->fileChanged();

@@ -19,6 +19,9 @@ void rectbar_initclass(void);
 void stripey_initclass(void);
 void clickscreen_initclass(void);
 void playcircle_initclass(void);
+// Makes the audio browser rows' play circles (previewcircle.cpp); with
+// playcircle_initclass.
+void previewcircle_register(void);
 
 namespace paletteboxes {
 

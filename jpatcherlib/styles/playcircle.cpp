@@ -191,4 +191,5 @@ void playcircle_initclass(void)
     class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 22. 22.");
     class_register(_sym_box, c);
     g_class = c;
+    previewcircle_register();
 }

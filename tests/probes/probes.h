@@ -566,11 +566,18 @@ KIV_EXPORT long objdata_loadprobe(const char *file, short path);
 
 /* The audio owner's preview patcher (null before its first preview
    component), and the play-circle hooks it uses in place of the interface
-   layer's. */
+   layer's (all null: the interface layer's again). */
 KIV_EXPORT object *audioowner_previewprobe(object *owner);
 KIV_EXPORT void audioowner_hooksprobe(void *(*make)(object *owner),
                                       void (*setprogress)(void *component, double progress),
                                       void (*reset)(void *component));
+
+/* ---- The play circles on screen (playcircle_probe.cpp) ---- */
+
+/* "count" answers how many play circles show; of the index-th, with its
+   component ID copied to id: "playing" (0 or 1), "progress" (thousandths),
+   "press" (pressed as the mouse would, answering "playing"). -1 without it. */
+KIV_EXPORT long playcircle_probe(const char *what, long index, char *id, long size);
 
 /* ---- The reference list, the tab menu and operator help (help_probe.cpp) ---- */
 

@@ -20,6 +20,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1311,6 +1312,86 @@ def object_search_popup(s, quit_patcher):
         raise Failure("the box is at %s, not where the pointer was" % box["patching_rect"][:2])
 
 
+# The menu bar's "Window" title from the top left the window manager gives a
+# patcher window (the menu bar lies above that point).
+WINDOW_MENU = (258, -8)
+# The play button of the first row, from the top left of the browser panel.
+PLAY_BUTTON = (131, 70)
+
+
+def browse_audio_play(s, quit_patcher):
+    """A sound file the file database knows shows as a row of Window >
+    Browse Audio with a play button; a click on the button plays the file
+    and the button shows it playing, a second click pauses it."""
+    sounds = os.path.join(s.folder, "sounds")
+    os.makedirs(sounds)
+    frames = 44100 * 6  # inside the duration slider's first range
+    data = b"\0\0" * frames
+    with open(os.path.join(sounds, "tone.wav"), "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 1, 44100, 88200, 2, 16) + b"data" +
+                struct.pack("<I", len(data)) + data)
+    # The folder joins the search path, and so the file database.
+    messages = os.path.join(s.folder, "searchpath.txt")
+    with open(messages, "w") as f:
+        f.write("kiv setsearchpath %s;\n" % sounds)
+    path = os.path.join(s.folder, "audio.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([], [], 0), f)
+    s.start(messages, path)
+    window = s.window("audio.kivpat")
+    # The panel slides out at the window's left: room for it on the screen.
+    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
+    time.sleep(0.8)
+    # Console, then past the separator (Parameter Objects is off without
+    # parameters) Browse Audio.
+    for key in ("Down", "Down"):
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.4)
+    s.screenshot("browse-audio-menu")
+    s.x("xdotool", "key", "Return", check=True)
+    panel = s.new_window(before)
+    time.sleep(1.5)
+    s.screenshot("browse-audio-panel")
+    px, py = s.geometry(panel)
+    # The row's play button: at the left of the first row of the results.
+    bx, by = px + PLAY_BUTTON[0], py + PLAY_BUTTON[1]
+    idle = button_pixels(s, bx, by)
+    s.click(bx, by)
+    time.sleep(1.0)
+    playing = button_pixels(s, bx, by)
+    # Playing, the button shows a pause sign in place of the play sign,
+    # and the ring round it fills as the file plays.
+    if playing[1] == idle[1]:
+        raise Failure("the button shows no pause sign after the click")
+    wait_for("the ring to show the file's progress",
+             lambda: button_pixels(s, bx, by)[0] != playing[0])
+    s.screenshot("browse-audio-playing")
+    errors = [line for line in s.console().splitlines() if "sfplay~" in line]
+    if errors:
+        raise Failure("the player says: %s" % errors)
+    # A second click pauses: the play sign again.
+    s.click(bx, by)
+    wait_for("the play sign again", lambda: button_pixels(s, bx, by)[1] == idle[1])
+
+
+def button_pixels(s, x, y):
+    """The pixels of the round button centred at x, y: the whole button,
+    and its middle (the play or pause sign) alone."""
+    path = os.path.join(s.folder, "button.ppm")
+    s.x("import", "-window", "root", "-crop", "20x20+%d+%d" % (x - 10, y - 10), "-depth", "8",
+        path, check=True)
+    with open(path, "rb") as f:
+        data = f.read()
+    pixels = data[-20 * 20 * 3:]
+    middle = b"".join(pixels[(row * 20 + 6) * 3:(row * 20 + 14) * 3] for row in range(6, 14))
+    return pixels, middle
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
@@ -1318,7 +1399,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
-                                    palette_popup_pick, object_search_popup)}
+                                    palette_popup_pick, object_search_popup,
+                                    browse_audio_play)}
 
 
 def main():

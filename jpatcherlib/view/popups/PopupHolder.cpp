@@ -189,10 +189,20 @@ void JPopupHolderComponent::positionAtToolbarItem()
     if (ownerView)
         object_attr_getdouble_array(ownerView, _sym_rect, 4, owner);
     r.owner = {owner[0], owner[1], owner[2], owner[3]};
-    // An item not found places the popup as if at an empty item at the
-    // origin; showing pulls it back onto the screen.
-    if (!getToolbarItemScreenBounds(r.item, r.side))
+    // A command with no toolbar item (a menu chose it) places the popup as
+    // if the item were the view's left edge; without a view, at an empty
+    // item at the origin, and showing pulls it back onto the screen.
+    if (!getToolbarItemScreenBounds(r.item, r.side)) {
         r.item = {}, r.side = 0;
+        juce::Component *view = nullptr;
+        if (ownerView)
+            object_method(ownerView, _sym_getcomponent, &view);
+        if (view) {
+            const auto edge = view->getScreenBounds();
+            r.item = {edge.getX(), edge.getY(), 1, edge.getHeight()};
+            r.side = 2;
+        }
+    }
     r.bounds = getBounds();
     r.drawArrow = drawArrow;
     r.insideToolbar = positionInsideToolbar;

@@ -8,6 +8,7 @@
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
+#include "kiv/mess.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
@@ -20,6 +21,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+extern "C" long z_sysinit(long);
 
 namespace {
 
@@ -296,6 +299,22 @@ TEST(FileDbScan, FindsFilesAndFollowsTheFolders)
     EXPECT_TRUE(wait_for([] { return found("scanned_three").size() == 1; }));
     std::filesystem::remove(tree.root / "scanned_one.kivpat");
     EXPECT_TRUE(wait_for([] { return found("scanned_one").empty(); }));
+    kivdb_shutdown();
+}
+
+// A folder the "kiv" object puts on the search path joins the database,
+// which scanned the search path once at start-up.
+TEST(FileDbScan, AFolderAddedToTheSearchPathIsFound)
+{
+    z_sysinit(0);
+    kivtest::TempTree tree;
+    std::ofstream(tree.root / "latecomer.kivpat") << "{}";
+    object *kiv = (object *)gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    atom folder;
+    atom_setsym(&folder, gensym(tree.root.c_str()));
+    typedmess(kiv, gensym("setsearchpath"), 1, &folder);
+    EXPECT_TRUE(wait_for([] { return found("latecomer").size() == 1; }));
     kivdb_shutdown();
 }
 
