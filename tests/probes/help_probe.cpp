@@ -12,13 +12,18 @@
 #include "kiv/symbol.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/method.h"
 #include "kiv/textfield.h"
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
 #include "kiv/sysmem.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -110,6 +115,60 @@ KIV_EXPORT long tabmenu_popupprobe(object *view, const char *choose, char *shown
     jpopupmenu_destroy(menu);
     tabmenu_freelists(lists);
     return answer(s, shown, size);
+}
+
+namespace {
+
+// The toolkit's menu window on the desktop, topmost first.
+juce::Component *shown_menu()
+{
+    auto &desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;) {
+        juce::Component *c = desktop.getComponent(i);
+        if (c && c->isVisible() &&
+            std::string(typeid(*c).name()).find("MenuWindow") != std::string::npos)
+            return c;
+    }
+    return nullptr;
+}
+
+bool write_with_menu(juce::Component *window, juce::Component *menu, const char *file)
+{
+    const juce::Rectangle<int> area = window->getScreenBounds().getUnion(menu->getScreenBounds());
+    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::black);
+        for (juce::Component *c : {window, menu}) {
+            const juce::Point<int> at = c->getScreenPosition() - area.getPosition();
+            g.drawImageAt(c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f), at.x, at.y);
+        }
+    }
+    juce::File out(juce::String::fromUTF8(file));
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream(image, stream);
+}
+
+}  // namespace
+
+KIV_EXPORT long tabmenu_shownprobe(object *view, long x, long y, const char *file)
+{
+    juce::Component *c = nullptr;
+    object_method(view, gensym("getcomponent"), &c);
+    juce::Component::SafePointer<juce::Component> window(c ? c->getTopLevelComponent() : nullptr);
+    auto written = std::make_shared<long>(-1);
+    const std::string name = file ? file : "";
+    // The menu is modal: this runs inside its loop, once it has shown.
+    juce::Timer::callAfterDelay(800, [written, window, name] {
+        juce::Component *menu = shown_menu();
+        if (menu && window && write_with_menu(window.getComponent(), menu, name.c_str()))
+            *written = 0;
+        juce::PopupMenu::dismissAllActiveMenus();
+    });
+    tabmenu_popup(view, x, y);
+    return *written;
 }
 
 KIV_EXPORT const char *helpover_filenameprobe(const char *name)

@@ -594,6 +594,10 @@ KIV_EXPORT long refbar_dragprobe(object *refbar, long section, long row, char *t
    choose (none when no item has it) is run as the user's choice. The
    length of the listing. */
 KIV_EXPORT long tabmenu_popupprobe(object *view, const char *choose, char *shown, long size);
+/* Pops the view's tab menu up for real at the screen point; while it is up
+   writes the picture of the view's window with the menu over it to the PNG
+   file, then dismisses it. 0 when written, -1 when no menu showed. */
+KIV_EXPORT long tabmenu_shownprobe(object *view, long x, long y, const char *file);
 /* The file-name form of an operator, the popup height for lines of that
    height, and the popup's markup text of a name and description. */
 KIV_EXPORT const char *helpover_filenameprobe(const char *name);
