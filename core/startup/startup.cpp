@@ -66,10 +66,25 @@ long (*g_runonly_order)(void) = nullptr;
 
 void startup_setrunonlyorder(long (*order)(void)) { g_runonly_order = order; }
 
+namespace {
+void load_folder_files(short path, bool subfolders);
+}  // namespace
+
+// The program's own folder of that name may also be listed among the
+// packages' folders: its files run once.
 void startup_load_folders(const char *name)
 {
-    startup_load(name);
-    startup_load_from_packages(name);
+    short own = 0;
+    if (!name || path_sysnameinpath(name, &own) != 0)
+        own = 0;
+    if (own)
+        startup_load_folder(own);
+    t_linklist *list = name ? packages_createsubpathlist(name, 1) : nullptr;
+    for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++)
+        if (short folder = (short)(intptr_t)linklist_getindex(list, i); folder != own)
+            load_folder_files(folder, false);
+    if (list)
+        object_free(list);
 }
 
 // A host that wants its own folders on the search path binds a function here.

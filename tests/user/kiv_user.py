@@ -1176,14 +1176,11 @@ def object_list_menu(s, quit_patcher):
     """An object box being typed into shows the round button at its left;
     pressing it opens the object list, a submenu per category, and the
     class chosen there is put into the box."""
-    categories = os.path.join(s.folder, "categories.txt")
-    with open(categories, "w") as f:
-        f.write("kiv oblist Lists zl;\nkiv oblist Math expr;\nkiv oblist Math abs;\n")
     path = os.path.join(s.folder, "objectlist.kivpat")
     with open(path, "w") as f:
         json.dump(document([("obj-1", "newobj", "print", 80, 160, 1, 0),
                             ("obj-2", "newobj", "t b", 80, 300, 1, 1)], [], 0), f)
-    s.start(categories, path)
+    s.start(path)
     window = s.window("objectlist.kivpat")
     s.activate(window)
     printer = s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
@@ -1201,8 +1198,10 @@ def object_list_menu(s, quit_patcher):
     # The menu opens under the pointer: off it, the keys alone choose.
     s.x("xdotool", "mousemove", "--sync", str(bx + 300), str(by + 200), check=True)
     time.sleep(0.4)
-    # "Math" is the second category; its first class is "abs".
-    pick_by_keys(s, window, ("Down", "Down", "Right"), "object-list-menu")
+    # The program's own categories: down to "Math", into it, down to "abs".
+    category, item = shipped_object_list_place("Math", "abs")
+    pick_by_keys(s, window, ("Down",) * category + ("Right",) + ("Down",) * (item - 1),
+                 "object-list-menu")
     s.key("Return", "ctrl+s")
     saved = wait_saved(path, lambda p: any(b.get("text") == "abs" for b in boxes_of(p)),
                        "a box of the chosen class in the saved document")
@@ -1210,6 +1209,25 @@ def object_list_menu(s, quit_patcher):
         raise Failure("the chosen class did not replace the box's text")
     time.sleep(0.5)
     s.screenshot("object-list-chosen")
+
+
+def shipped_object_list_place(category, name):
+    """Where the object list shows a class of the program's own categories
+    (the start-up file of "oblist" lines): the category's place among the
+    categories and the class's place in it, both from 1, both sorted without
+    regard to case as the list sorts them."""
+    listed = {}
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "..", "resources", "init", "kiv-objectlist.txt")) as f:
+        for line in f:
+            words = line.rstrip().rstrip(";").split()
+            if len(words) == 4 and words[:2] == ["kiv", "oblist"]:
+                listed.setdefault(words[2], []).append(words[3])
+    categories = sorted(listed, key=str.lower)
+    return (categories.index(category) + 1,
+            sorted(listed[category], key=str.lower).index(name) + 1)
+
+
 def palette_popup_pick(s, quit_patcher):
     """The toolbar's "UI Objects" button drops its palette out of the window;
     releasing the mouse on its first icon, the slider, makes a slider box
