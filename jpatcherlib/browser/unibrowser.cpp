@@ -55,40 +55,18 @@ struct Kind {
     const char *rectlabel;
     const char *openpref;
     const char *openlabel;
-    double remembered[4];  // kept in the preferences
-    double current[4];     // where the next window of the kind opens
-    long open;             // 1 while the kind's window is open
-    t_unibrowser *window;  // the kind's one window, or none
-    std::string base;      // "file://..." of the kind's page, or empty
+    double remembered[4] = {100, 100, 800, 600};  // kept in the preferences
+    double current[4] = {100, 100, 800, 600};     // where the next window of the kind opens
+    long open = 0;                                // 1 while the kind's window is open
+    t_unibrowser *window = nullptr;               // the kind's one window, or none
+    std::string base = {};                        // "file://..." of the kind's page, or empty
 };
 
 Kind g_kinds[] = {
-    {"docs",
-     "docs",
-     "##duskfold_docs##",
-     "Documentation",
-     "unibrowser_docsrect",
-     "Documents Browser Window Location",
-     "unibrowser_docsopen",
-     "Documents Browser Open State",
-     {100, 100, 800, 600},
-     {100, 100, 800, 600},
-     0,
-     nullptr,
-     {}},
-    {"file",
-     "file",
-     "##duskfold_file##",
-     "File Browser",
-     "unibrowser_filerect",
-     "File Browser Window Location",
-     "unibrowser_fileopen",
-     "File Browser Open State",
-     {100, 100, 800, 600},
-     {100, 100, 800, 600},
-     0,
-     nullptr,
-     {}},
+    {"docs", "docs", "##duskfold_docs##", "Documentation", "unibrowser_docsrect",
+     "Documents Browser Window Location", "unibrowser_docsopen", "Documents Browser Open State"},
+    {"file", "file", "##duskfold_file##", "File Browser", "unibrowser_filerect",
+     "File Browser Window Location", "unibrowser_fileopen", "File Browser Open State"},
 };
 constexpr long kDocs = 0, kFile = 1;
 
@@ -204,12 +182,9 @@ bool make_window(t_unibrowser *x, Kind &k, const std::string &address)
         "@defrect %.6f %.6f %.6f %.6f @bgcolor 1. 1. 1. 1. @noedit 1 @presentation 0 "
         "@toolbarid \"\"",
         r[0], r[1], r[2], r[3]);
-    t_dictionary *wrapped = d ? dictionary_new() : nullptr;
-    if (!wrapped)
-        return false;
-    dictionary_appenddictionary(wrapped, gensym("patcher"), (object *)d);
-    x->patcher = jpatcher_new_fromdictionary(wrapped);
-    object_free(wrapped);
+    x->patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
+    if (d)
+        object_free(d);
     if (!x->patcher)
         return false;
     object_attr_setlong(x->patcher, gensym("locked"), 1);
@@ -381,7 +356,8 @@ long page_command_enabled(t_unibrowser *x, symbol *command)
 
 long find_do(t_unibrowser *x, symbol *, long count, atom *atoms, atom *)
 {
-    if (x->web && x->view)
+    // Only views that search pages answer "rawfind".
+    if (x->web && x->view && zgetfn(x->view, gensym("rawfind")))
         object_method_typed(x->view, gensym("rawfind"), count, atoms, nullptr);
     return 0;
 }
