@@ -156,6 +156,8 @@ KIV_EXPORT void internals_initclass(void)
     // The object pickers: the toolbar's popup and the explorer's palette.
     palettepopup_initclass();
     iconpalette_initclass();
+    // The documentation and file browser windows, opened by class name.
+    unibrowser_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

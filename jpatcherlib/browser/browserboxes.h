@@ -14,3 +14,5 @@ void details_initclass(void);
 void toolbartitle_initclass(void);
 // The calendar stream box "calendarstream" and its data model.
 void calendarstream_initclass(void);
+// The documentation and file browser windows "unibrowser" (nobox).
+void unibrowser_initclass(void);

@@ -44,5 +44,5 @@ KIV_EXPORT void classname_openquery(const char *classname)
     kiv_urlencode(name.c_str(), encoded.data());
     const std::string query = std::string("#search/") + encoded.data();
     // The browser owns itself once it shows the search.
-    object_new(s_nobox(), s_unibrowser(), gensym(query.c_str()));
+    object_new(s_nobox(), s_unibrowser(), gensym(query.c_str()), nullptr, 0L);
 }

@@ -612,6 +612,11 @@ KIV_EXPORT long refbarwindow_textprobe(object *window, const char *which, char *
    that grid's view down by value pixels and answers the items; "thumbnails"
    the thumbnails made since the start. -1 without a grid. */
 KIV_EXPORT long photogrid_probe(object *box, const char *what, long value);
+/* A list of the "results" box, width by height, with the row first at its
+   top painted into an offscreen picture: the rows on screen. The list stays
+   for the next call on the same box and is remade for another; a null box
+   frees it. -1 for a box that is no results box. */
+KIV_EXPORT long results_pageprobe(object *box, long first, long width, long height);
 
 /* ---- The box and inlet context menus (quickrefmenu_probe.cpp) ---- */
 

@@ -2,6 +2,7 @@
 // device files, newer documents, the file browser and the documentation.
 
 #include "core/startup/kiv_receiver.h"
+#include "kiv/hashtab.h"
 
 using namespace kivtest;
 
@@ -254,11 +255,10 @@ void *browser_new(symbol *address, void *, long new_window)
 
 TEST_F(KivReceiver, DocumentationGoesToTheBrowserOrTheWeb)
 {
-    if (!class_findbyname(gensym("nobox"), gensym("unibrowser"))) {
-        kivclass *c = class_new("unibrowser", as_method(browser_new), nullptr, sizeof(object),
-                                nullptr, ATOM_CANT, 0);
-        class_register(gensym("nobox"), c);
-    }
+    // What the documentation asks the browser window is read from a stand-in.
+    hashtab_chuckkey(class_namespace_fromsym(gensym("nobox")), gensym("unibrowser"));
+    class_register(gensym("nobox"), class_new("unibrowser", as_method(browser_new), nullptr,
+                                              sizeof(object), nullptr, ATOM_CANT, 0));
     kivtest::TempTree tree;
     std::string ref = tree.file("docs/kivobj-page.kivref.xml", "<page/>").string();
     std::string guide = tree.file("docs/kivobj-guide.txt", "guide").string();

@@ -119,6 +119,10 @@ TEST_F(PatcherBrowser, TypingNarrowsTheRowsAndOutsideNamesShowAsThemselves)
     ASSERT_NE(box_of(patcher, "results", gensym("filtertab")), nullptr);
     ASSERT_NE(box_of(patcher, "markup"), nullptr);
 
+    // The first query runs from the low-priority queue: on a loaded machine
+    // its rows may come later than the panel.
+    for (int i = 0; i < 100 && shown_rows(panel).empty(); ++i)
+        kivtest::run_for(100);
     EXPECT_EQ(shown_rows(panel), (std::vector<std::string>{"a \"b\" @c; d.morl", "delay.morl",
                                                            "filter.morl", "flanger.morl"}));
     kivtest::save_view_png(patcherbrowser_popupprobe(panel), {0, 0, 240, 300},

@@ -6,6 +6,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -38,11 +39,15 @@ void *browser_new(symbol *, long argc, atom *argv)
 object *searchbar()
 {
     patcherwindow_init();
-    if (!class_findbyname(S("nobox"), S("unibrowser"))) {
-        kivclass *c = class_new("unibrowser", (method)browser_new, nullptr, sizeof(Browser),
+    // The route is read from a stand-in for the browser window.
+    static kivclass *c = [] {
+        hashtab_chuckkey(class_namespace_fromsym(S("nobox")), S("unibrowser"));
+        kivclass *k = class_new("unibrowser", (method)browser_new, nullptr, sizeof(Browser),
                                 nullptr, ATOM_GIMME, 0);
-        class_register(S("nobox"), c);
-    }
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    (void)c;
     return (object *)object_new(S("nobox"), S("toolbarsearchbar"), nullptr, nullptr);
 }
 
