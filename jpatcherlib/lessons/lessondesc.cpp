@@ -191,20 +191,11 @@ long lessondesc_isvisible(t_lessondesc *x)
 // The popup view goes first: its holder paints from the patcher.
 void lessondesc_free(t_lessondesc *x)
 {
-    for (object *o : {x->ownerview, x->popup, x->closebutton})
+    for (object *o : {x->ownerview, x->closebutton})
         if (o)
             object_detach_byptr(x, o);
-    if (x->popup) {
-        object *v = x->popup;
-        x->popup = nullptr;
-        object_free(v);
-    }
-    if (x->patcher) {
-        object_detach_byptr(x, x->patcher);
-        object *p = x->patcher;
-        x->patcher = nullptr;
-        object_free(p);
-    }
+    lesson_release(&x->ob, &x->popup);
+    lesson_release(&x->ob, &x->patcher);
 }
 
 object *make(t_lessondesc *x, const char *fmt, double a, double b, double c, double d,

@@ -324,12 +324,7 @@ void show_step(t_lessonwindow *x)
     }
     long shown = x->popup ? object_attr_getlong(x->popup, S("step")) : -100;
     if (shown != number && x->ownerview) {
-        if (x->popup) {
-            object_detach_byptr(x, x->popup);
-            object *old = x->popup;
-            x->popup = nullptr;
-            object_free(old);
-        }
+        lesson_release(&x->ob, &x->popup);
         long width = 0;
         double defrect[4] = {0, 0, 0, 0};
         if (x->ownerpatcher)
@@ -547,12 +542,7 @@ void *lessonwindow_notify(t_lessonwindow *x, symbol *, symbol *msg, void *sender
 
 void lessonwindow_makepatcherview(t_lessonwindow *x, long embedded)
 {
-    if (x->view) {
-        object *old = x->view;
-        object_detach_byptr(x, old);
-        x->view = nullptr;
-        object_free(old);
-    }
+    lesson_release(&x->ob, &x->view);
     atom a[2];
     atom_setobj(a, x->patcher);
     atom_setsym(a + 1, _sym_nothing);
@@ -616,28 +606,16 @@ void lessonwindow_replay(t_lessonwindow *x)
 
 void lessonwindow_free(t_lessonwindow *x)
 {
-    if (x->popup) {
-        object_detach_byptr(x, x->popup);
-        object_free(x->popup);
-    }
+    lesson_release(&x->ob, &x->popup);
     if (x->clock) {
         clock_unset(x->clock);
         clock_free(x->clock);
     }
     if (x->qelem)
         qelem_free(x->qelem);
-    if (x->view) {
-        object_detach_byptr(x, x->view);
-        object *v = x->view;
-        x->view = nullptr;
-        object_free(v);
-    }
-    if (x->patcher) {
-        object_detach_byptr(x, x->patcher);
-        object *p = x->patcher;
-        x->patcher = nullptr;
-        object_free(p);
-    }
+    // The view goes before the patcher it shows.
+    lesson_release(&x->ob, &x->view);
+    lesson_release(&x->ob, &x->patcher);
 }
 
 void start(t_lessonwindow *x)
@@ -666,6 +644,16 @@ void start(t_lessonwindow *x)
 }
 
 }  // namespace
+
+void lesson_release(object *owner, object **field)
+{
+    object *o = *field;
+    if (!o)
+        return;
+    *field = nullptr;
+    object_detach_byptr(owner, o);
+    object_free(o);
+}
 
 const char *lesson_systemfont()
 {

@@ -12,6 +12,9 @@
 // name is unknown), as the lesson views draw with them.
 const char *lesson_systemfont();
 t_jrgba lesson_colour(const char *name);
+// Detaches owner from the object in *field and frees it, the field cleared
+// first so that the object's "free" notice finds it gone.
+void lesson_release(object *owner, object **field);
 
 // Registers "lessonwindow", "scrubber", "lessondesc" and "lessondescui";
 // once.
