@@ -12,6 +12,7 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/lessons/lesson_record.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -25,7 +26,6 @@
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
 #include "kiv/jbox.h"
-#include "kiv/jcommand.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -564,7 +564,7 @@ void lessonwindow_caption(t_lessonwindow *, symbol *command, long state, symbol 
 void lessonwindow_autostop(t_lessonwindow *x)
 {
     x->autostop = x->autostop ? 0 : 1;
-    jmenu_command_setstate(S("autostop"), x->autostop);
+    layer_command_setstate(S("autostop"), x->autostop);
 }
 
 void lessonwindow_showanswer(t_lessonwindow *x)
