@@ -73,6 +73,12 @@ KIV_EXPORT void lessoncatalog_load(void);
 KIV_EXPORT void lessoncatalog_add(t_lesson *x);
 /* The catalogue's lessons in order, up to max; the count there is. */
 KIV_EXPORT long lessoncatalog_get(t_lesson **out, long max);
+/* Loads the lesson's cover picture, from the cache folder when it is there,
+   else from the search path, in place of an earlier one; nothing when the
+   lesson names none or it does not load. */
+KIV_EXPORT void lessoncover_load(t_lesson *x);
+/* The lesson's cover picture (the catalogue keeps it), or null. */
+KIV_EXPORT struct _jsurface *lessoncover_get(t_lesson *x);
 /* True when a comes before b in the catalogue. */
 KIV_EXPORT long lessoncatalog_before(t_lesson *a, t_lesson *b);
 

@@ -11,6 +11,7 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/gestures/SearchEntry.h"
 #include "jpatcherlib/view/popups/PopupHolder.h"
+#include "jpatcherlib/view/popups/toolbarpopup.h"
 
 #include "core/base/layerhooks.h"
 #include "core/filedb/browsermodel.h"
@@ -441,15 +442,10 @@ void close_panel(t_patcherbrowser *x);
 
 void close_deferred(t_patcherbrowser *x, symbol *, long, atom *) { close_panel(x); }
 
-// Closes once the notice or click that asked for it has gone round.
 void close_later(t_patcherbrowser *x)
 {
-    if (x->closing)
-        return;
-    x->closing = 1;
-    if (g_open)
+    if (toolbarpopup_closelater(&x->ob, &x->closing, as_method(close_deferred)) && g_open)
         g_open->erase(x->view);
-    defer_low(x, as_method(close_deferred), nullptr, 0, nullptr);
 }
 
 // ---- messages ----

@@ -33,6 +33,25 @@ constexpr NamedColour kNamedColours[] = {
     {"patcher_inactive_tab", {0.8, 0.8, 0.8, 1}, {0.7, 0.7, 0.7, 1}, false},
     {"audiocolor", {0.2, 0.8, 0.2, 1}, {0.2, 0.8, 0.2, 1}, true},
     {"local_audiocolor", {0.9, 0.6, 0.1, 1}, {0.9, 0.6, 0.1, 1}, true},
+    // The lesson window, its step popup and the lesson browser.
+    {"browser_background", {0.17, 0.17, 0.17, 1}, {0.17, 0.17, 0.17, 1}, true},
+    {"patcherbrowser_results_textcolor", {0.9, 0.9, 0.9, 1}, {0.9, 0.9, 0.9, 1}, true},
+    {"patcherbrowser_results_lightrowbg", {0.35, 0.35, 0.35, 1}, {0.35, 0.35, 0.35, 1}, true},
+    {"lesson_range", {0.3, 0.55, 0.8, 0.6}, {0.3, 0.55, 0.8, 0.6}, true},
+    {"lesson_button_background", {0.3, 0.55, 0.8, 1}, {0.3, 0.55, 0.8, 1}, true},
+    {"lesson_play", {1, 0.8, 0.2, 1}, {1, 0.8, 0.2, 1}, true},
+    {"lesson_step_titlebar", {0.22, 0.36, 0.52, 1}, {0.22, 0.36, 0.52, 1}, true},
+    {"lesson_step_topgradient", {0.2, 0.2, 0.22, 1}, {0.2, 0.2, 0.22, 1}, true},
+    {"lesson_step_bottomgradient", {0.12, 0.12, 0.14, 1}, {0.12, 0.12, 0.14, 1}, true},
+    {"lesson_step_border", {0.45, 0.45, 0.5, 1}, {0.45, 0.45, 0.5, 1}, true},
+    {"lesson_step_circle", {0.3, 0.55, 0.8, 1}, {0.3, 0.55, 0.8, 1}, true},
+    {"lesson_todo", {0.5, 0.5, 0.5, 1}, {0.5, 0.5, 0.5, 1}, true},
+    {"lesson_inprogress", {0.95, 0.7, 0.2, 1}, {0.95, 0.7, 0.2, 1}, true},
+    {"lesson_remote", {0.55, 0.45, 0.75, 1}, {0.55, 0.45, 0.75, 1}, true},
+    {"lesson_downloading", {0.7, 0.6, 0.9, 1}, {0.7, 0.6, 0.9, 1}, true},
+    {"calendar_success", {0.39, 0.78, 0.39, 1}, {0.39, 0.78, 0.39, 1}, true},
+    {"lessonbrowser_row1_background", {0.2, 0.2, 0.2, 1}, {0.2, 0.2, 0.2, 1}, true},
+    {"lessonbrowser_row2_background", {0.24, 0.24, 0.24, 1}, {0.24, 0.24, 0.24, 1}, true},
 };
 
 const NamedColour *find_named(symbol *name)

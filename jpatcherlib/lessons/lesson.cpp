@@ -4,6 +4,7 @@
 // read; lessons live until the program ends. Main thread only.
 
 #include "jpatcherlib/lessons/lesson_record.h"
+#include "jpatcherlib/lessons/lessonwindow.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -387,6 +388,10 @@ KIV_EXPORT void lesson_open(t_lesson *x)
     x->patcher = p;
     x->view = jpatcher_get_firstview(p);
     object_attach_byptr_register(x, p, _sym_nobox);
+    // A patcher shown in no view (no display) has no window to show the
+    // lesson beside.
+    if (x->view)
+        x->window = lessonwindow_new(x, x->view);
 }
 
 KIV_EXPORT long lessontopics_getsorted(long *count, symbol ***topics)

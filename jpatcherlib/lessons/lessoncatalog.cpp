@@ -1,7 +1,8 @@
 // The lesson catalogue: every lesson file of the packages' "lessons" folders
 // (any depth, any name holding ".kivlesson") and the remote list's entries,
-// kept in browser order; and the known-lessons record, by which a lesson
-// counts as new until the first quit after it appeared. Made on first use,
+// kept in browser order; the known-lessons record, by which a lesson counts
+// as new until the first quit after it appeared; and the cover pictures, one
+// image per lesson that names one, which the table owns. Made on first use,
 // never emptied. Main thread only.
 
 #include "jpatcherlib/lessons/lesson_record.h"
@@ -9,6 +10,10 @@
 
 #include "kiv/atom.h"
 #include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
+#include "kiv/kivcache.h"
+#include "kiv/lesson.h"
+#include "kiv/locatefile.h"
 #include "kiv/legacy.h"
 #include "kiv/linklist.h"
 #include "kiv/method.h"
@@ -22,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <strings.h>
 #include <vector>
 
@@ -32,6 +38,7 @@ namespace {
 std::vector<t_lesson *> g_catalog;
 t_dictionary *g_known = nullptr;
 bool g_loaded = false;
+std::map<t_lesson *, t_jsurface *> g_covers;
 
 symbol *known_key() { return gensym("knownlessons"); }
 
@@ -80,6 +87,14 @@ void scan(const fs::path &folder)
     }
 }
 
+// The covers go at quit, while the drawing layer is still there.
+void free_covers(void *)
+{
+    for (auto &c : g_covers)
+        jgraphics_surface_destroy(c.second);
+    g_covers.clear();
+}
+
 }  // namespace
 
 KIV_EXPORT long lessoncatalog_before(t_lesson *a, t_lesson *b)
@@ -89,10 +104,44 @@ KIV_EXPORT long lessoncatalog_before(t_lesson *a, t_lesson *b)
     return b->sequence != -1 && a->sequence < b->sequence;
 }
 
+KIV_EXPORT void lessoncover_load(t_lesson *x)
+{
+    if (!x || !x->coverimage || !*x->coverimage->name)
+        return;
+    // The cache folder, where downloaded covers go, comes first; then the
+    // search path.
+    char name[KIV_PATH_MAX] = "";
+    snprintf(name, sizeof name, "%s", x->coverimage->name);
+    short path = kivcache_getpath();
+    std::error_code ec;
+    char folder[KIV_PATH_MAX] = "";
+    const bool cached = path && path_tonativefolder(path, folder, sizeof folder) == 0 &&
+                        fs::is_regular_file(fs::path(folder) / name, ec);
+    t_fourcc type = 0;
+    if (!cached && locatefile_extended(name, &path, &type, nullptr, 0) != 0)
+        return;
+    t_jsurface *image = jgraphics_image_surface_create_from_file(name, path);
+    if (!image)
+        return;
+    if (g_covers.empty())
+        quittask_install(as_method(free_covers), nullptr);
+    t_jsurface *&slot = g_covers[x];
+    if (slot)
+        jgraphics_surface_destroy(slot);
+    slot = image;
+}
+
+KIV_EXPORT t_jsurface *lessoncover_get(t_lesson *x)
+{
+    auto it = g_covers.find(x);
+    return it == g_covers.end() ? nullptr : it->second;
+}
+
 KIV_EXPORT void lessoncatalog_add(t_lesson *x)
 {
     if (!x)
         return;
+    lessoncover_load(x);
     x->isnew = x->id && !dictionary_hasentry(known(), x->id);
     g_catalog.push_back(x);
     // A stable merge that takes the earlier candidate when it comes first.

@@ -282,6 +282,8 @@ void fetch_cover(t_lesson *x, const std::string &base)
         }
     }
     x->coverimage = x->pending;
+    lessoncover_load(x);
+    object_notify(headmaster_get(), gensym("lesson_status_changed"), x);
 }
 
 // Merges the list's entries into the catalogue; covers are fetched from

@@ -41,6 +41,7 @@
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
+#include "kiv/saveastemplate.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
 
@@ -222,6 +223,14 @@ void browse(t_patcherwindow *x, symbol *s, long, atom *)
     patcherbrowser_toggle(x->view, space ? space : _sym_box, s);
 }
 
+// File > Save As Template...: the popup under the window's toolbar that saves
+// the patcher as a template, or away when it is open.
+void saveastemplate(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (x->view)
+        saveastemplatewindow_toggle(x->view);
+}
+
 // The toolbar's object palettes: each drops its popup out of the view's
 // button of that command.
 const char *const kPaletteCommands[] = {"basicobjects", "uiobjects"};
@@ -306,6 +315,8 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     for (const char *name : kPaletteCommands)
         if (s == S(name))
             return x->view ? 1 : 0;
+    if (s == S("saveastemplate"))
+        return x->view ? 1 : 0;
     if (s == S("selectall")) {
         PatcherComponent *pc = component_of(x);
         return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
@@ -574,6 +585,7 @@ void initclass()
     class_addmethod(c, as_method(inspector), "inspector", ATOM_GIMME, 0);
     class_addmethod(c, as_method(sidebarreference), "sidebarreference", ATOM_GIMME, 0);
     class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(saveastemplate), "saveastemplate", ATOM_GIMME, 0);
     for (const char *command : kPaletteCommands)
         class_addmethod(c, as_method(palette_command), command, ATOM_GIMME, 0);
     class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);

@@ -53,7 +53,7 @@ struct t_calendarwindow {
     object *root;                 // the owner's root view, which holds the click screen
     object *grid;                 // the month grid box
     std::vector<DayItem> *items;  // the open day menu's items, id 1 first
-    bool closing;                 // a close is on its way: nothing else may start one
+    char closing;                 // a close is on its way: nothing else may start one
 };
 
 kivclass *g_class = nullptr;
@@ -90,15 +90,10 @@ void close_window(t_calendarwindow *x)
 
 void close_deferred(t_calendarwindow *x, symbol *, long, atom *) { close_window(x); }
 
-// Closes after the notification or click that asked for it has gone round:
-// the view or screen that reported it is still on the stack.
 void close_later(t_calendarwindow *x)
 {
-    if (x->closing)
-        return;
-    x->closing = true;
-    g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
-    defer_low(x, as_method(close_deferred), nullptr, 0, nullptr);
+    if (toolbarpopup_closelater(&x->ob, &x->closing, as_method(close_deferred)))
+        g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
 }
 
 void calendarwindow_free(t_calendarwindow *x) { delete x->items; }

@@ -50,7 +50,7 @@ struct t_saveastemplatewindow {
     object *check;    // the default check box
     symbol *name;     // the name last reported by the field
     long asdefault;
-    bool closing;
+    char closing;  // a close is on its way
 };
 
 kivclass *g_class = nullptr;
@@ -81,15 +81,10 @@ void close_window(t_saveastemplatewindow *x)
 
 void close_deferred(t_saveastemplatewindow *x, symbol *, long, atom *) { close_window(x); }
 
-// Closes once the click or notification that asked for it has gone round:
-// the box that reported it is still on the stack.
 void close_later(t_saveastemplatewindow *x)
 {
-    if (x->closing)
-        return;
-    x->closing = true;
-    g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
-    defer_low(x, as_method(close_deferred), nullptr, 0, nullptr);
+    if (toolbarpopup_closelater(&x->ob, &x->closing, as_method(close_deferred)))
+        g_open.erase(std::remove(g_open.begin(), g_open.end(), x), g_open.end());
 }
 
 void *saveastemplatewindow_notify(t_saveastemplatewindow *x, symbol *, symbol *msg, void *sender,

@@ -5,6 +5,7 @@
 #include "jpatcherlib/view/popups/PopupHolder.h"
 
 #include "kiv/commonsyms.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -48,4 +49,13 @@ void toolbarpopup_free(object *owner, object *root, object *popup, object *patch
         object_free(popup);
     if (patcher)
         object_free(patcher);
+}
+
+bool toolbarpopup_closelater(object *owner, char *closing, method close)
+{
+    if (*closing)
+        return false;
+    *closing = 1;
+    defer_low(owner, close, nullptr, 0, nullptr);
+    return true;
 }

@@ -12,6 +12,9 @@
 
 #include "kiv/atom.h"
 #include "kiv/calendar.h"
+#include "kiv/fileops.h"
+#include "kiv/jgraphics.h"
+#include "kiv/kivcache.h"
 #include "kiv/lesson.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -25,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -181,6 +186,45 @@ TEST_F(Lessons, CompletedEarlierStaysCompletedAndSameNamesShareStatus)
     char k[32];
     snprintf(k, sizeof k, "%04u-%02u-%02u", date.year, date.month, date.day);
     EXPECT_EQ(k, daykey(4)) << "dated by the completion";
+}
+
+// Covers load from the cache folder before the search path, replace an
+// earlier picture, and stay away when the lesson names none or a picture
+// that is not there or does not read.
+TEST_F(Lessons, CoversComeFromTheCacheFolderFirst)
+{
+    auto png = [](const fs::path &file, int width) {
+        t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, width, 4);
+        char name[KIV_PATH_MAX] = "";
+        short where = 0;
+        ASSERT_EQ(path_frompotentialpathname(file.c_str(), &where, name), 0);
+        EXPECT_EQ(jgraphics_image_surface_writepng(s, name, where, 72), 0);
+        jgraphics_surface_destroy(s);
+    };
+    char cache[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_tonativefolder(kivcache_getpath(), cache, sizeof cache), 0);
+    png(folder / "cover.png", 8);
+    png(folder / "shadowed.png", 8);
+    png(fs::path(cache) / "shadowed.png", 5);
+    std::ofstream(folder / "broken.png") << "not a picture";
+    path_addsearchpath(path, 0);
+    const struct {
+        const char *cover;
+        long width;  // 0: no cover
+    } cases[] = {
+        {"cover.png", 8}, {"shadowed.png", 5}, {"missing.png", 0}, {"broken.png", 0}, {nullptr, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cover ? c.cover : "none");
+        const std::string files =
+            c.cover ? std::string(R"("files": {"coverimage": ")") + c.cover + "\"}"
+                    : "\"files\": {}";
+        t_lesson *x = make("covered.kivlesson", "{" + files + "}");
+        ASSERT_NE(x, nullptr);
+        lessoncover_load(x);
+        t_jsurface *image = lessoncover_get(x);
+        EXPECT_EQ(image ? jgraphics_image_surface_get_width(image) : 0, c.width);
+    }
+    fs::remove(fs::path(cache) / "shadowed.png");
 }
 
 TEST(LessonCatalog, Order)

@@ -11,6 +11,8 @@
 #include "kiv/attribute_access.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jwind.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
@@ -184,5 +186,28 @@ TEST_F(SaveAsTemplateWindow, CancelAClickOutsideAndASecondToggleCloseWithoutSavi
     // Open when its owner window closes: it goes with it.
     ASSERT_EQ(saveastemplatewindow_toggle(window.view), 1);
     kivtest::run_for(200);
+    window.close();
+}
+
+// File > Save As Template...: the window's command opens the popup under
+// its view and, given again, closes it.
+TEST_F(SaveAsTemplateWindow, TheWindowsCommandTogglesIt)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::LockedWindow window(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    t_jwind *front = jwind_gettopwindow();
+    ASSERT_NE(front, nullptr);
+    object *owner = (object *)object_method(front, gensym("getowner"));
+    ASSERT_NE(owner, nullptr);
+    long ignored = 0;
+    EXPECT_TRUE(object_method(owner, gensym("updatecommand"), gensym("saveastemplate"), &ignored));
+    object_method_typed(owner, gensym("saveastemplate"), 0, nullptr, nullptr);
+    kivtest::run_for(300);
+    EXPECT_NE(saveastemplatewindow_patcher(window.view), nullptr);
+    object_method_typed(owner, gensym("saveastemplate"), 0, nullptr, nullptr);
+    kivtest::run_for(300);
+    EXPECT_EQ(saveastemplatewindow_patcher(window.view), nullptr);
     window.close();
 }

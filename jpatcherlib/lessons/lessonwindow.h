@@ -1,0 +1,40 @@
+// Layer jpatcherlib/lessons. The lesson window, the scrubber box over its
+// time line and the step popup beside the lesson's patcher: the pieces
+// lesson_open puts together while a lesson is open. Main thread.
+
+#pragma once
+
+#include "kiv/lesson.h"
+#include "kiv/jgraphics.h"
+#include "kiv/types.h"
+
+// The system font's name and a named interface colour (light grey when the
+// name is unknown), as the lesson views draw with them.
+const char *lesson_systemfont();
+t_jrgba lesson_colour(const char *name);
+// Detaches owner from the object in *field and frees it, the field cleared
+// first so that the object's "free" notice finds it gone.
+void lesson_release(object *owner, object **field);
+
+// Registers "lessonwindow", "scrubber", "lessondesc" and "lessondescui";
+// once.
+void lessonwindow_initclass();
+void scrubber_initclass();
+void lessondesc_initclass();
+
+// The lesson window of a lesson opened in ownerview's patcher: its view is
+// shown in the owner's sidebar drawer. Without an owner view it opens as a
+// window of its own. Frees itself when the owner patcher goes.
+object *lessonwindow_new(t_lesson *lesson, object *ownerview);
+
+// The window answers "poll" (one tick of its clock: read the movie, check
+// the step's end), "getbox" with a role ("headline", "range", "scrubber",
+// "prev", "next", "play", "replay", "movie", "steplabel", "stepcomment",
+// "time"; null for another) and "getstate" (step, time and duration in
+// milliseconds, the step popup shown or null).
+
+// A step popup for the step numbered number (from 1; -1 the introduction,
+// 1000 the completion panel) with its text, placed at the right of the
+// owner view's patching area of width areawidth.
+object *lessondesc_new(object *ownerview, object *window, long number, const char *text,
+                       long areawidth);
