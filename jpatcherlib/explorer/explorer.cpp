@@ -57,9 +57,9 @@ struct t_explorer {
     object *content;  // "iconpalette" (mode 1) or "obc" (mode 2)
     object *details;  // "markup"
     object *kiv;
-    object *ownerview;      // set when the explorer sits in a patcher's drawer
-    object *dividers[3];    // below the filter row, below the tags, above the details
-    long mode;              // 1 icons, 2 names by category
+    object *ownerview;    // set when the explorer sits in a patcher's drawer
+    object *dividers[3];  // below the filter row, below the tags, above the details
+    long mode;            // 1 icons, 2 names by category
     long iconwidth, iconheight, xsize, ysize;
     char detailsshown, detailsprepared;
     object *tags[kTags];
@@ -270,13 +270,13 @@ void resized(t_explorer *x)
 void updateitemcount(t_explorer *x)
 {
     const long n = x->content ? (long)(intptr_t)object_method(x->content, S("count")) : 0;
-    char text[64];
-    snprintf(text, sizeof text, "%ld %s", n, str_tr(n == 1 ? "Item" : "Items"));
-    if (x->countbox) {
-        atom a;
-        atom_setsym(&a, gensym(text));
-        object_method_typed(x->countbox, _sym_set, 1, &a, nullptr);
-    }
+    if (!x->countbox)
+        return;
+    // Two atoms, so that the comment shows them unquoted: "19 Items".
+    atom a[2];
+    atom_setlong(a, n);
+    atom_setsym(a + 1, gensym(str_tr(n == 1 ? "Item" : "Items")));
+    object_method_typed(x->countbox, _sym_set, 2, a, nullptr);
 }
 
 void refilter(t_explorer *x)
@@ -345,7 +345,8 @@ bool constructpatcher(t_explorer *x)
 void constructobjects(t_explorer *x)
 {
     const std::string at = "@patching_rect -100 -100 1 1 ";
-    const std::string label = "comment " + at + "@fontsize 11.6 @fontname Arial @fontface bold @text ";
+    const std::string label =
+        "comment " + at + "@fontsize 11.6 @fontname Arial @fontface bold @text ";
     x->catlabel = offscreen(x, label + mayquote(str_tr("Category")));
     x->countbox = offscreen(x, "comment " + at + "@fontsize 11.6 @fontname Arial @text items");
     x->catbutton = offscreen(x, "textbutton " + at + "@text \u25BC @fontname Arial @annotation " +
@@ -374,9 +375,7 @@ void constructobjects(t_explorer *x)
 
 void setcontent(t_explorer *x, long mode, double scrollpos)
 {
-    const long current = !x->content                                       ? 0
-                         : object_classname(x->content) == S("iconpalette") ? 1
-                                                                            : 2;
+    const long current = !x->content ? 0 : object_classname(x->content) == S("iconpalette") ? 1 : 2;
     if (x->content && current != mode) {
         unlisten(x, x->content);
         if (x->patcher)
@@ -412,9 +411,11 @@ object *find_target(t_explorer *x)
     object *v = nullptr;
     if (x->kiv)
         if (auto *w = (object *)object_attr_getobj(x->kiv, S("activenonfloatingwindow")))
-            object_method(w, _sym_getassoc, &v);
-    // The explorer's own window in front: its drawer's patcher, or the view
-    // it was aimed at.
+            v = (object *)object_method(w, S("getowner"));
+    // A window that shows no view of its own, or the explorer's own window in
+    // front: the drawer's patcher, or the view the explorer was aimed at.
+    if (v && object_classname(v) != _sym_patcherview)
+        v = nullptr;
     if (!v || v == x->view) {
         v = x->ownerview ? x->ownerview : x->target;
         if (v && v == x->ownerview)
@@ -726,8 +727,7 @@ long obc_searchtext(const char *text, const char *pattern, long asname)
     return t.find(p) != std::string::npos ? 1 : 0;
 }
 
-long explorer_filtermethod(void *explorer, symbol *name, symbol *description, long flags,
-                           symbol *)
+long explorer_filtermethod(void *explorer, symbol *name, symbol *description, long flags, symbol *)
 {
     t_explorer *x = cast(explorer);
     if (!x || !name)

@@ -39,12 +39,18 @@ TEST(ExplorerSearchText, MatchesNamesAndDescriptions)
         long asname, expected;
     };
     const Case cases[] = {
-        {"metro", "m", 1, 1},           {"Metro", "m", 1, 1},
-        {"rvl.matrix", "m", 1, 1},      {"rvl.Matrix", "m", 1, 0},
-        {"a.b.m", "m", 1, 0},           {"ab.", "b", 1, 0},
-        {"Make a metronome", "m", 0, 0}, {"timer", "met", 1, 0},
-        {"metronome", "MET", 1, 1},     {"A METRONOME", "met", 0, 1},
-        {"anything", "", 1, 1},         {"", "m", 1, 0},
+        {"metro", "m", 1, 1},
+        {"Metro", "m", 1, 1},
+        {"rvl.matrix", "m", 1, 1},
+        {"rvl.Matrix", "m", 1, 0},
+        {"a.b.m", "m", 1, 0},
+        {"ab.", "b", 1, 0},
+        {"Make a metronome", "m", 0, 0},
+        {"timer", "met", 1, 0},
+        {"metronome", "MET", 1, 1},
+        {"A METRONOME", "met", 0, 1},
+        {"anything", "", 1, 1},
+        {"", "m", 1, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(obc_searchtext(c.text, c.pattern, c.asname), c.expected)
@@ -86,7 +92,6 @@ struct ExplorerWindow : ::testing::Test {
         ASSERT_EQ(objdata_loadprobe("obj-qlookup.json", path), 0);
         window = std::make_unique<kivtest::LockedWindow>(kPatch);
         ASSERT_NE(window->view, nullptr);
-        patcherview_set_locked(window->view, 0);
         explorer = (object *)object_new_typed(gensym("box"), gensym("explorer"), 0, nullptr);
         ASSERT_NE(explorer, nullptr);
         double pt[2] = {120, 80};
@@ -94,14 +99,19 @@ struct ExplorerWindow : ::testing::Test {
         view = (object *)object_method(explorer, gensym("show"), (void *)0);
         ASSERT_NE(view, nullptr);
         kivtest::run_for(400);
+        // The view's own lock command: the attribute keeps the lock made.
+        if (patcherview_get_locked(window->view))
+            object_method(window->view, gensym("lock"));
+        ASSERT_EQ(patcherview_get_locked(window->view), 0);
     }
     void TearDown() override
     {
         if (explorer)
             object_free(explorer);
-        kivtest::run_for(100);
-        if (window)
+        if (window) {
+            kivtest::run_for(100);
             window->close();
+        }
     }
     object *part(const char *what, long i = 0) { return explorer_probe(explorer, what, i); }
     long tagstate(long i) { return (long)(intptr_t)part("tagstate", i); }
@@ -184,8 +194,8 @@ TEST_F(ExplorerWindow, TagsAndFilterTextNarrowTheList)
             EXPECT_EQ(tagstate(i), i == s.tag ? 1 : 0) << "tag " << i << " after " << s.tag;
         EXPECT_EQ(object_attr_getlong(part("tag", s.tag), gensym("state")), 1)
             << "the button shows its tag on";
-        EXPECT_EQ(categories(), s.shown) << "tag " << s.tag << " typed "
-                                         << (s.typed ? s.typed : "-");
+        EXPECT_EQ(categories(), s.shown)
+            << "tag " << s.tag << " typed " << (s.typed ? s.typed : "-");
     }
 }
 
@@ -218,7 +228,8 @@ TEST_F(ExplorerWindow, TagsWrapInANarrowWindowAndTheDetailsTakeTheBottom)
         EXPECT_EQ(content.y + content.height, r.height - 90);
         EXPECT_EQ(rect_of(part("details")).y, r.height - 90);
     }
-    object_method_typed(explorer, gensym("showdetails"), 0, nullptr, nullptr);
+    atom rv;
+    object_handlecommand(explorer, gensym("showdetails"), 0, nullptr, &rv);
     t_rect r{};
     patcherview_get_rect(view, &r);
     const t_rect content = rect_of(part("content"));
@@ -260,7 +271,8 @@ TEST_F(ExplorerWindow, ADoubleClickOnAnIconMakesOneBoxAndClosesTheWindow)
 
 TEST_F(ExplorerWindow, ALockedTargetTakesNoBox)
 {
-    patcherview_set_locked(window->view, 1);
+    object_method(window->view, gensym("lock"));
+    ASSERT_EQ(patcherview_get_locked(window->view), 1);
     object *content = part("content");
     object_attr_setsym(content, gensym("selectedname"), gensym("metro"));
     EXPECT_EQ(object_commandenabled(explorer, gensym("makeone")), 0);
