@@ -1311,6 +1311,37 @@ def object_search_popup(s, quit_patcher):
         raise Failure("the box is at %s, not where the pointer was" % box["patching_rect"][:2])
 
 
+def explorer_drag_into_patcher(s, quit_patcher):
+    """Window > Object Explorer (Ctrl+Shift+O) in an unlocked window opens
+    the floating Object Explorer; dragging its second icon, the message, into
+    the patcher makes a message box there, and the saved document holds it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.key("ctrl+shift+o")
+    explorer = s.new_window(before, "Object Explorer")
+    time.sleep(1.0)
+    s.screenshot("explorer-open")
+    s.activate(explorer)
+    ex, ey = s.geometry(explorer)
+    s.drag(ex + EXPLORER_SECOND_ICON[0], ey + EXPLORER_SECOND_ICON[1], wx + 560, wy + 150)
+    time.sleep(0.8)
+    s.screenshot("explorer-dragged")
+    s.activate(window)
+    path = save_as(s, "explorer.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    made = [b.get("kivclass", "") for b in boxes_of(patcher)]
+    if made != ["message"]:
+        raise Failure("the saved boxes are %s" % made)
+
+
+# Inside the explorer's window, from its top left (its menu bar is 27 high):
+# the second icon under the first header (cells 56 wide).
+EXPLORER_SECOND_ICON = (82 + 56, 118)
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
@@ -1318,7 +1349,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
-                                    palette_popup_pick, object_search_popup)}
+                                    palette_popup_pick, object_search_popup,
+                                    explorer_drag_into_patcher)}
 
 
 def main():
