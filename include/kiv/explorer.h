@@ -19,8 +19,8 @@ KIV_BEGIN_C
 KIV_EXPORT long obc_searchtext(const char *text, const char *pattern, long asname);
 
 /* The filter the explorer hands its content view: 1 keeps the item. */
-KIV_EXPORT long explorer_filtermethod(void *explorer, symbol *name, symbol *description,
-                                      long flags, symbol *kind);
+KIV_EXPORT long explorer_filtermethod(void *explorer, symbol *name, symbol *description, long flags,
+                                      symbol *kind);
 
 /* The floating explorer shared by every patcher (made on first use and bound
    to "##explorer##"), aimed at the view and a point of its canvas and shown;

@@ -108,11 +108,11 @@ long textbutton_fontface_set(t_textbutton *x, void *, long argc, atom *argv)
         return 0;
     if (atom_gettype(argv) == ATOM_SYM) {
         const char *n = atom_getsym(argv)->name;
-        x->fontface = !strcmp(n, "bold")            ? 1
-                      : !strcmp(n, "italic")        ? 2
-                      : !strcmp(n, "bold italic")   ? 3
-                      : !strcmp(n, "bolditalic")    ? 3
-                                                    : 0;
+        x->fontface = !strcmp(n, "bold")          ? 1
+                      : !strcmp(n, "italic")      ? 2
+                      : !strcmp(n, "bold italic") ? 3
+                      : !strcmp(n, "bolditalic")  ? 3
+                                                  : 0;
     } else {
         x->fontface = (long)atom_getlong(argv) & 3;
     }
@@ -134,8 +134,9 @@ long textbutton_redraw_set(t_textbutton *x, t_attr *attr, long argc, atom *argv)
         x->fontsize = atom_getfloat(argv);
     } else {
         const long v = (long)atom_getlong(argv);
-        (name == gensym("mode") ? x->mode : name == gensym("state") ? x->state : x->border) =
-            v != 0;
+        (name == gensym("mode")    ? x->mode
+         : name == gensym("state") ? x->state
+                                   : x->border) = v != 0;
     }
     jbox_redraw(&x->box);
     return 0;
@@ -207,9 +208,9 @@ void textbutton_initclass(void)
         add_attr(c, attr_offset_new(f.name, f.type, 0, nullptr, set, f.offset));
         add_saved(c, f.name, f.label, nullptr);
     }
-    add_attr(c, attr_offset_new("fontface", _sym_long, 0, nullptr,
-                                as_method(textbutton_fontface_set),
-                                (long)offsetof(t_textbutton, fontface)));
+    add_attr(c,
+             attr_offset_new("fontface", _sym_long, 0, nullptr, as_method(textbutton_fontface_set),
+                             (long)offsetof(t_textbutton, fontface)));
     add_saved(c, "fontface", "Font Style", nullptr);
     add_attr(c, attr_offset_array_new("textcolor", _sym_float64, 4, 0, nullptr, set, 0,
                                       (long)offsetof(t_textbutton, textcolor)));

@@ -6,6 +6,7 @@
 // leaves nothing behind that its window or its target could still tell.
 
 #include "jpatcherlib/browser/browser_shots.h"
+#include "support/object_lookup.h"
 #include "jpatcherlib/styles/locked_window_support.h"
 #include "probes/probes.h"
 
@@ -86,10 +87,7 @@ struct ExplorerWindow : ::testing::Test {
     {
         if (!kivtest::with_display())
             GTEST_SKIP() << "needs a display";
-        std::ofstream(tree.root / "obj-qlookup.json") << kLookup;
-        short path = 0;
-        ASSERT_EQ(path_fromnativefolder(tree.root.c_str(), &path), 0);
-        ASSERT_EQ(objdata_loadprobe("obj-qlookup.json", path), 0);
+        ASSERT_EQ(kivtest::load_object_lookup(tree, kLookup), 0);
         window = std::make_unique<kivtest::LockedWindow>(kPatch);
         ASSERT_NE(window->view, nullptr);
         explorer = (object *)object_new_typed(gensym("box"), gensym("explorer"), 0, nullptr);
