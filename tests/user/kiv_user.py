@@ -1312,7 +1312,7 @@ def object_search_popup(s, quit_patcher):
 
 
 def explorer_drag_into_patcher(s, quit_patcher):
-    """Window > Object Explorer (Ctrl+Shift+O) in an unlocked window opens
+    """Window > Object Explorer (Ctrl+Shift+L) in an unlocked window opens
     the floating Object Explorer; dragging its second icon, the message, into
     the patcher makes a message box there, and the saved document holds it."""
     s.start()
@@ -1320,7 +1320,7 @@ def explorer_drag_into_patcher(s, quit_patcher):
     s.activate(window)
     wx, wy = s.geometry(window)
     before = s.windows()
-    s.key("ctrl+shift+o")
+    s.key("ctrl+shift+l")
     explorer = s.new_window(before, "Object Explorer")
     time.sleep(1.0)
     s.screenshot("explorer-open")
