@@ -65,6 +65,8 @@
 #include "kiv/jweb.h"
 #include "internals/ui/rslider.h"
 #include "internals/ui/radiogroup.h"
+#include "internals/ui/textbutton.h"
+#include "jpatcherlib/explorer/explorer.h"
 #include "internals/ui/imovie.h"
 
 KIV_EXPORT void internals_initclass(void)
@@ -158,6 +160,9 @@ KIV_EXPORT void internals_initclass(void)
     iconpalette_initclass();
     // The documentation and file browser windows, opened by class name.
     unibrowser_initclass();
+    // The Object Explorer and the buttons it is built of.
+    textbutton_initclass();
+    explorer_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -2,7 +2,9 @@
 // headers each holding a grid of icons. It rebuilds the tree from the box's
 // categories, keeps the keyboard (the arrow keys move through the icons and
 // on to the neighbouring headers) and answers what the box asks of its view.
-// The view's box component owns it.
+// The view's box component owns it. It is the drag container of its icons,
+// since the windows it sits in have none: an icon dragged out of it drops
+// into any patcher window.
 #pragma once
 
 #include "jpatcherlib/browser/ContainerItem.h"
@@ -16,7 +18,7 @@
 struct t_iconpalette;
 class PaletteItem;
 
-class ContainedComponent : public juce::Component
+class ContainedComponent : public juce::Component, public juce::DragAndDropContainer
 {
 public:
     explicit ContainedComponent(t_iconpalette *box);

@@ -8,6 +8,7 @@
 // document. Main thread.
 
 #include "core/objects/callcast.h"
+#include "kiv/explorer.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
@@ -231,6 +232,17 @@ void saveastemplate(t_patcherwindow *x, symbol *, long, atom *)
         saveastemplatewindow_toggle(x->view);
 }
 
+// Window > Object Explorer: the floating explorer, aimed at the middle of
+// what the view shows, so that boxes it makes land there.
+void objectexplorer(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (!x->view)
+        return;
+    t_rect v{};
+    object_method(x->view, _sym_getvisiblecanvasrect, &v);
+    explorer_showfloating(x->view, v.x + v.width / 2, v.y + v.height / 2);
+}
+
 // The toolbar's object palettes: each drops its popup out of the view's
 // button of that command.
 const char *const kPaletteCommands[] = {"basicobjects", "uiobjects"};
@@ -315,7 +327,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     for (const char *name : kPaletteCommands)
         if (s == S(name))
             return x->view ? 1 : 0;
-    if (s == S("saveastemplate"))
+    if (s == S("saveastemplate") || s == S("objectexplorer"))
         return x->view ? 1 : 0;
     if (s == S("selectall")) {
         PatcherComponent *pc = component_of(x);
@@ -578,6 +590,7 @@ void initclass()
         class_addmethod(c, as_method(project_command), command, ATOM_GIMME, 0);
     for (const char *name : kBrowseCommands)
         class_addmethod(c, as_method(browse), name, ATOM_GIMME, 0);
+    class_addmethod(c, as_method(objectexplorer), "objectexplorer", ATOM_GIMME, 0);
     for (const char *step : {"undo", "redo"})
         class_addmethod(c, as_method(undo_command), step, ATOM_GIMME, 0);
     class_addmethod(c, as_method(selectall), "selectall", ATOM_GIMME, 0);

@@ -679,6 +679,11 @@ KIV_EXPORT object *palettepopup_viewprobe(void);
 /* The text of the newest popup's "title" or "description" comment. */
 KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size);
 
+/* The Object Explorer's parts by name ("patcher", "content", "details",
+   "countbox", "search", "tag" i, "tagstate" i as a number, "divider" i,
+   "target"); null for an unknown name. */
+KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index);
+
 KIV_END_C
 
 #endif

@@ -1408,6 +1408,35 @@ def button_pixels(s, x, y):
     pixels = data[-20 * 20 * 3:]
     middle = b"".join(pixels[(row * 20 + 6) * 3:(row * 20 + 14) * 3] for row in range(6, 14))
     return pixels, middle
+def explorer_drag_into_patcher(s, quit_patcher):
+    """Window > Object Explorer (Ctrl+Shift+L) in an unlocked window opens
+    the floating Object Explorer; dragging its second icon, the message, into
+    the patcher makes a message box there, and the saved document holds it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.key("ctrl+shift+l")
+    explorer = s.new_window(before, "Object Explorer")
+    time.sleep(1.0)
+    s.screenshot("explorer-open")
+    s.activate(explorer)
+    ex, ey = s.geometry(explorer)
+    s.drag(ex + EXPLORER_SECOND_ICON[0], ey + EXPLORER_SECOND_ICON[1], wx + 560, wy + 150)
+    time.sleep(0.8)
+    s.screenshot("explorer-dragged")
+    s.activate(window)
+    path = save_as(s, "explorer.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    made = [b.get("kivclass", "") for b in boxes_of(patcher)]
+    if made != ["message"]:
+        raise Failure("the saved boxes are %s" % made)
+
+
+# Inside the explorer's window, from its top left (its menu bar is 27 high):
+# the second icon under the first header (cells 56 wide).
+EXPLORER_SECOND_ICON = (82 + 56, 118)
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
@@ -1418,7 +1447,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, object_search_popup,
-                                    browse_audio_play)}
+                                    browse_audio_play, explorer_drag_into_patcher)}
 
 
 def main():

@@ -3,6 +3,7 @@
 // twice, badges, and filter runs with query-kind owners.
 
 #include "kiv/objdata.h"
+#include "support/object_lookup.h"
 
 #include "kiv/atom.h"
 #include "kiv/categoryowner.h"
@@ -54,13 +55,7 @@ std::vector<std::string> members(const char *category)
 class ObjectData : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::ofstream(tree.root / "obj-qlookup.json") << kLookup;
-        short path = 0;
-        ASSERT_EQ(path_fromnativefolder(tree.root.c_str(), &path), 0);
-        ASSERT_EQ(objdata_loadprobe("obj-qlookup.json", path), 0);
-    }
+    void SetUp() override { ASSERT_EQ(kivtest::load_object_lookup(tree, kLookup), 0); }
     kivtest::TempTree tree;
 };
 

@@ -6,6 +6,7 @@
 // icon drags as the palette itself.
 
 #include "jpatcherlib/browser/browser_shots.h"
+#include "support/object_lookup.h"
 #include "jpatcherlib/styles/locked_window_support.h"
 #include "probes/probes.h"
 #include "support/test_classes.h"
@@ -109,10 +110,7 @@ struct IconPaletteWindow : ::testing::Test {
     {
         if (!kivtest::with_display())
             GTEST_SKIP() << "needs a display";
-        std::ofstream(tree.root / "obj-qlookup.json") << kLookup;
-        short path = 0;
-        ASSERT_EQ(path_fromnativefolder(tree.root.c_str(), &path), 0);
-        ASSERT_EQ(objdata_loadprobe("obj-qlookup.json", path), 0);
+        ASSERT_EQ(kivtest::load_object_lookup(tree, kLookup), 0);
         window = std::make_unique<kivtest::LockedWindow>(kPatch);
         ASSERT_NE(window->view, nullptr);
         box = jbox_get_object(jpatcher_get_firstobject(window->patcher));
