@@ -12,7 +12,6 @@
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "core/base/layerhooks.h"
-#include "kiv/dependencyviewer.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
@@ -598,7 +597,6 @@ void jpatcher_addmessages(kivclass *c)
     class_addmethod(c, as_method(msg_frontnocheck), "frontnocheck", 0);
     class_addmethod(c, as_method(msg_select), "select", 0);
     class_addmethod(c, as_method(msg_dispose), "dispose", 0);
-    class_addmethod(c, as_method(resolveconflicts_show), "resolveconflicts", 0);
     class_addmethod(c, as_method(msg_savewindow), "savewindow", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_withpatcher), "topmost", ATOM_GIMME, 0);
     class_addmethod(c, as_method(msg_withpatcher), "fullscreen", ATOM_GIMME, 0);

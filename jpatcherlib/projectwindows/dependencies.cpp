@@ -11,7 +11,7 @@
 
 #include "kiv/dependencyviewer.h"
 
-#include "jpatcherlib/projects/toolwindow.h"
+#include "jpatcherlib/projectwindows/toolviewer.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/callcast.h"

@@ -10,7 +10,7 @@
 #include "kiv/dependencyviewer.h"
 
 #include "jpatcherlib/projects/commandtable.h"
-#include "jpatcherlib/projects/toolwindow.h"
+#include "jpatcherlib/projectwindows/toolviewer.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"

@@ -132,7 +132,7 @@ TEST(ResolveConflicts, TheWindowListsConflictsAndStoresTheActionsChosen)
     object *patcher = jpatcher_new_fromdictionary(nullptr);
     ASSERT_NE(patcher, nullptr);
     object_attr_setobj(patcher, _sym_collective, (object *)coll);
-    object_method(patcher, gensym("resolveconflicts"));
+    resolveconflicts_show(patcher);
     object *controller = nullptr;
     ASSERT_EQ(object_obex_lookup(patcher, gensym("resolveconflicts_editor"), &controller), 0);
     ASSERT_NE(controller, nullptr);
