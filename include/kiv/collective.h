@@ -45,8 +45,30 @@ typedef struct _xpcentry {
   long compression;
   long checksum;
   symbol *decryptor;
-  long moddate;
+  long moddate; /* seconds since 1970 */
+  /* Merge state: the copy of the same name on disk as xpcoll_initmerge last
+     found it (path 0: none) and the action chosen for the entry. */
+  short diskpath;
+  long diskmoddate;
+  uint64_t disksize;
+  long mergeaction; /* XPCENTRY_MERGE_... */
 } t_xpcentry;
+
+/* How an entry compares with the copy on disk (xpcentry_mergestate). */
+enum {
+  XPCENTRY_STATE_NODISKCOPY = 1,
+  XPCENTRY_STATE_COLLECTIVENEWER = 2,
+  XPCENTRY_STATE_DISKNEWER = 3,
+  XPCENTRY_STATE_SIZEDIFFERS = 4, /* same date */
+  XPCENTRY_STATE_SAME = 5,
+};
+/* What a merge does with an entry. */
+enum {
+  XPCENTRY_MERGE_UNKNOWN = 0,
+  XPCENTRY_MERGE_NOTHING = 1,
+  XPCENTRY_MERGE_USECOLLECTIVE = 2,
+  XPCENTRY_MERGE_USEDISK = 3,
+};
 
 /* Writing: a new file (0, or -1 reported) or an open handle emptied; entries
    appended; the directory written and the file closed by endwrite. */
@@ -140,6 +162,29 @@ KIV_EXPORT void appbuilder_keyword(void);
 /* Externals stored in a collective run only when the user allows it, once
    per collective file; headless, or when refused, -1 with a console line. */
 KIV_EXPORT long xpcoll_extload(const char *name, symbol **classname, short vol);
+
+/* Merging a collective with the files on disk. initmerge looks up, for each
+   entry, the copy of its name and type on the search path (never inside a
+   collective) and gives the entry its default action: the main entry
+   (without option 1) and unchanged copies nothing, entries without a disk
+   copy the collective's copy, low-priority entries whose copy differs
+   nothing, other conflicts the collective's copy. It answers bit 1 when an
+   entry is low priority, bit 2 when such an entry has no disk copy. */
+KIV_EXPORT long xpcoll_initmerge(t_xpcoll *x, long options);
+KIV_EXPORT long xpcentry_mergestate(const t_xpcentry *e);
+/* A conflict: a disk copy that differs (states 2, 3 and 4); unresolved
+   while its action is unknown. */
+KIV_EXPORT long xpcentry_isconflict(const t_xpcentry *e);
+KIV_EXPORT long xpcentry_isunresolvedconflict(const t_xpcentry *e);
+KIV_EXPORT long xpcentry_mergeaction(const t_xpcentry *e);
+KIV_EXPORT void xpcentry_setmergeaction(t_xpcentry *e, long action);
+/* Counted from the entries at each call, so a changed action is always
+   counted. */
+KIV_EXPORT long xpcoll_numconflicts(t_xpcoll *x);
+KIV_EXPORT long xpcoll_numunresolvedconflicts(t_xpcoll *x);
+KIV_EXPORT long xpcoll_nummergeaction(t_xpcoll *x, long action);
+/* The n-th conflict (0-based) in entry order, or null. */
+KIV_EXPORT t_xpcentry *xpcoll_getnthconflict(t_xpcoll *x, long n);
 
 /* Whether an entry name may become a file name inside a target folder: not
    empty, not absolute, no "." or ".." component, no backslash. */

@@ -67,6 +67,15 @@ KIV_EXPORT long jpatchercontroller_distribute(object *controller, symbol *which,
 KIV_EXPORT long jpatchercontroller_alignconnections(object *controller, long nboxes,
                                                     object **boxes);
 
+/* Edits of the patcher's own dependency list, each one undo step: send
+   "adddependency", "setdependency", "removedependency" to the controller
+   (by index: the entry's name and type are read first). -1 when the edit
+   fails (a duplicate, no entry at the index) and nothing changes. */
+KIV_EXPORT long jpatchercontroller_adddependency(object *controller, symbol *name, long type);
+KIV_EXPORT long jpatchercontroller_setdependencyat(object *controller, long index, symbol *name,
+                                                   long type);
+KIV_EXPORT long jpatchercontroller_removedependencyat(object *controller, long index);
+
 /* The dirty test: the patcher is dirty while the current serial number
    differs from the saved one (or a patcher inside it is dirty). */
 KIV_EXPORT int64_t jpatchercontroller_getsavedserialnumber(object *controller);

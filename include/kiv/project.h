@@ -62,6 +62,11 @@ KIV_EXPORT long project_openactions_read(object *project);
 KIV_EXPORT short project_get_defaultpath(object *project);
 /* The projects opened through project_load, in opening order; owned by the
    registry (do not free). */
+/* The document of the patcher item of that name (case ignored): the one the
+   project opened and still hears, else the item's file loaded now (shown
+   when asked) and heard until it goes; null when there is no such item or
+   it cannot be loaded. */
+KIV_EXPORT object *project_openpatcheritem(object *project, const char *name, long show);
 KIV_EXPORT t_linklist *project_getopenprojects(void);
 
 /* A new project in a new folder of that name in the parent, registered as

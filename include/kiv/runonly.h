@@ -69,17 +69,8 @@ KIV_EXPORT long runonly_undocommand_appendtodictionary(object *command, t_dictio
    commands that do it again. The caller frees it. */
 KIV_EXPORT object *runonly_undo_fromundomanager(t_undomanager *manager, object *patcher);
 
-/* Gives the edit controller class the run-only program's messages: the
-   dependency edits ("adddependency", "removedependency", "setdependency",
-   "restoredependencies"), each one undo step, and "copyjundo". */
+/* Gives the edit controller class the run-only program's "copyjundo". */
 KIV_EXPORT void runonly_controller_init(void);
-/* Send the dependency edits to a controller (by index: the entry's name and
-   type are read first); -1 outside the run-only program or when the edit
-   fails. */
-KIV_EXPORT long jpatchercontroller_adddependency(object *controller, symbol *name, long type);
-KIV_EXPORT long jpatchercontroller_setdependencyat(object *controller, long index, symbol *name,
-                                                   long type);
-KIV_EXPORT long jpatchercontroller_removedependencyat(object *controller, long index);
 
 /* Defines the preferences whose accessors act otherwise in the run-only
    program: "default_fontsize" and "system_fontname" (kept as given),

@@ -187,6 +187,12 @@ void jedit_addoperations(kivclass *c);
 
 // "entertext": a box takes the text typed into it (jedit_text.cpp).
 long jedit_entertext(object *x, symbol *s, long argc, atom *argv, atom *rv);
+
+// Edits of the patcher's own dependency list (jedit_depend.cpp).
+long jedit_op_adddependency(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_op_removedependency(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_op_setdependency(object *x, symbol *s, long argc, atom *argv, atom *rv);
+long jedit_op_restoredependencies(object *x, symbol *s, long argc, atom *argv, atom *rv);
 // Frees the saved state of a box being edited.
 void jedit_forgettext(jpatchercontroller_record *c);
 // With "Import Patches Using Default Values" on, a patcher just read puts

@@ -825,10 +825,10 @@ const Operation kOperations[] = {
     {"distribute", jedit_distribute},
     {"entertext", jedit_entertext},
     {"sizeboxes", op_refuse},
-    {"adddependency", op_refuse},
-    {"setdependency", op_refuse},
-    {"removedependency", op_refuse},
-    {"restoredependencies", op_refuse},
+    {"adddependency", jedit_op_adddependency},
+    {"setdependency", jedit_op_setdependency},
+    {"removedependency", jedit_op_removedependency},
+    {"restoredependencies", jedit_op_restoredependencies},
 };
 
 }  // namespace

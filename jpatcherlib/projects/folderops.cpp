@@ -453,6 +453,9 @@ KIV_EXPORT void project_consolidate_files(object *project, long consolidate)
     if (root.empty())
         return;
     State &s = *p->state;
+    // Nothing moves while a document that refuses to close still uses a file.
+    if (!items_closedocuments(p))
+        return;
     bool organizing = s.autoorganize;
     for (auto &list : s.items)
         for (auto &it : list)
@@ -488,6 +491,7 @@ KIV_EXPORT void project_consolidate_files(object *project, long consolidate)
                     consolidate_item(p, it.get(), root, temp);
                 else
                     deconsolidate_item(p, it.get(), root, temp);
+                item_reopenlater(p, it.get());
             }
     if (own)
         own->enabled = true;

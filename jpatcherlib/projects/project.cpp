@@ -312,6 +312,7 @@ void embed_item(t_project *p, object *patcher)
 // Takes the item out of its list and frees it, telling the clients first.
 void free_item(t_project *p, Item *item)
 {
+    item_forgetdocument(p, item);
     notify_item(p, S("delete"), item);
     drop_parent(p, item);
     p->state->byname.erase(item->lname);

@@ -43,6 +43,8 @@ struct Item {
     std::string lname;
     t_filewatcher *watcher = nullptr;  // on the item's own file, while started
     object *embedded = nullptr;        // the device patcher a device's own item stands for
+    object *opendoc = nullptr;         // its document opened through the project, heard
+    bool reopen = false;               // closed by a folder operation, opened again after
 
     Item() = default;
     Item(const Item &) = delete;
@@ -90,6 +92,7 @@ struct State {
     t_qelem *refresh = nullptr;       // sends the view "refresh" on the main thread's queue
     object *searchwindow = nullptr;   // the search-folder window's owner object, heard
     bool searchedits = false;         // search folders edited there since the cache was built
+    long opendocs = 0;                // item documents opened through the project, still open
 };
 
 struct t_project {
@@ -156,6 +159,19 @@ void window_layout(t_project *p);
 bool window_resized(t_project *p, void *sender, symbol *msg, void *data);
 // The details pane shows the item, or the category's name without an item.
 void project_setdetails(t_project *p, long category, Item *item);
+
+// Item documents (itemdocs.cpp). Opening brings an open document to the
+// front or loads the item's file, shown when asked, and keeps it as the
+// item's document until it goes. Closing for a folder operation closes
+// every item's document but the device's own patcher, marking each to be
+// reopened; false, with the documents closed so far staying closed, when a
+// document refuses to close. Reopening runs on the low-priority queue.
+object *item_open(t_project *p, Item *item, bool show);
+bool item_documentfreed(t_project *p, object *sender);
+bool items_closedocuments(t_project *p);
+void item_reopenlater(t_project *p, Item *item);
+// The item's document is let go (the item is being freed).
+void item_forgetdocument(t_project *p, Item *item);
 
 // Adds the device patcher's own item (embedded, top-level, explicit).
 void embed_item(t_project *p, object *patcher);

@@ -22,7 +22,6 @@
 #include "kiv/filedialog.h"
 #include "kiv/filetypes.h"
 #include "kiv/fileops.h"
-#include "kiv/globalsymbol.h"
 #include "kiv/sysfile.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -275,13 +274,8 @@ void msg_getcategoryheadername(t_project *, symbol *category, char *out)
 
 void msg_categoryitemdoubleclicked(t_project *p, symbol *category, long index)
 {
-    Item *item = item_at(p, category, index);
-    char name[KIV_PATH_MAX];
-    short folder = 0;
-    bool local = false;
-    if (item && locate_item(p, item, name, &folder, &local) == 0)
-        if (object *doc = onecopy_fileload(name, folder))
-            object_method(doc, _sym_vis);
+    if (Item *item = item_at(p, category, index))
+        item_open(p, item, true);
 }
 
 void msg_categoryitemselected(t_project *p, symbol *category, long index)
@@ -758,7 +752,7 @@ long msg_notify(t_project *p, symbol *, symbol *msg, void *sender, void *data)
 {
     if (searchwindow_closed(p, sender, msg) || window_resized(p, sender, msg, data))
         return 0;
-    if (msg == _sym_free)
+    if (msg == _sym_free && !item_documentfreed(p, (object *)sender))
         window_forget(p, (object *)sender);
     return 0;
 }
@@ -839,7 +833,8 @@ void project_setdetails(t_project *p, long category, Item *item)
                     "</i> dependency [<showparents>show parent(s)</showparents>]<br />";
         if (item->kind == "patcher")
             text += std::string("Is") + (item->toplevel ? "" : " <i>not</i>") +
-                    " opened on project load<br />";
+                    " opened on project load" + (item->opendoc ? " (currently open)" : "") +
+                    "<br />";
     } else if (category >= 0 && category < kCategoryCount) {
         text = escaped(category_name(category));
     }

@@ -5,11 +5,13 @@
 // known only from a listed folder are hidden unless asked for; explicit
 // entries always show. The window's rectangle and both options live in a
 // "dependencyprefrences" object in the patcher's extension while the
-// patcher lives. Main thread only.
+// patcher lives. The entries of the patcher's own list are added, renamed
+// and removed through the patcher's edit controller, so each edit is an undo
+// step of the patcher. Main thread only.
 
 #include "kiv/dependencyviewer.h"
 
-#include "jpatcherlib/projects/toolwindow.h"
+#include "jpatcherlib/projectwindows/toolviewer.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/callcast.h"
@@ -29,12 +31,16 @@
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
 #include "kiv/jdataview.h"
+#include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_services.h"
+#include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"
+#include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -47,19 +53,13 @@
 namespace {
 
 using kivproject::Command;
-using kivproject::commands_add;
 using kivproject::commands_update;
 
 symbol *S(const char *s) { return gensym(s); }
 
 struct t_dependencies;
 
-struct t_dpviewer {
-    t_jbox box;
-    t_jdataview *dv;
-    double rowheight;
-    t_dependencies *controller;
-};
+using t_dpviewer = ToolViewer;
 
 // What the controller remembers of a closed window.
 struct t_dependencyprefs {
@@ -69,10 +69,7 @@ struct t_dependencyprefs {
 };
 
 struct t_dependencies {
-    object ob;
-    object *window;  // owned
-    t_dpviewer *viewer;
-    object *owner;  // heard, not owned
+    ToolController head;
     t_dependencylist *list;
     std::vector<t_dependency *> *rows;  // the visible records; row id = position + 1
     char showobjects, showfoldercontents;
@@ -103,13 +100,13 @@ void update(t_dependencies *x)
 {
     if (x->list)
         dependencylist_refresh(x->list);
-    else if (x->owner)
-        x->list = dependencylist_new(x->owner);
+    else if (x->head.owner)
+        x->list = dependencylist_new(x->head.owner);
     x->rows->clear();
     for (long i = 0, n = x->list ? dependencylist_getsize(x->list) : 0; i < n; i++)
         if (t_dependency *d = dependencylist_getindex(x->list, i); d && !hidden(x, d))
             x->rows->push_back(d);
-    t_jdataview *dv = x->viewer ? x->viewer->dv : nullptr;
+    t_jdataview *dv = x->head.viewer ? x->head.viewer->dv : nullptr;
     if (!dv)
         return;
     long shown = jdataview_getnumrows(dv), wanted = (long)x->rows->size();
@@ -169,87 +166,100 @@ std::string dependency_celltext(t_dependency *d, symbol *column)
 
 void viewer_getcelltext(t_dpviewer *x, symbol *column, void *row, char *text, long maxlen)
 {
-    t_dependency *d = row_record(x->controller, row);
+    t_dependency *d = row_record((t_dependencies *)x->controller, row);
     std::snprintf(text, (size_t)maxlen, "%s", d ? dependency_celltext(d, column).c_str() : "");
 }
 
-void viewer_newpatcherview(t_dpviewer *x, object *pv)
+constexpr t_fourcc kFolder = FOUR_CHAR_CODE('f', 'o', 'l', 'd');
+
+bool is_explicit(const t_dependency *d) { return d && (d->flags & DEPENDENCY_FLAG_EXPLICIT); }
+
+// Only the entries of the patcher's own list can be renamed in place.
+void viewer_name_rowcomponent(t_dpviewer *x, symbol *, void *row, long *kind, long *options,
+                              symbol **)
 {
-    jdataview_patchervis(x->dv, pv, &x->box.b_ob);
+    bool editable = is_explicit(row_record((t_dependencies *)x->controller, row));
+    *kind = editable ? 2 : 0;
+    *options = editable ? 25 : 0;
 }
 
-void viewer_freepatcherview(t_dpviewer *x, object *pv) { jdataview_patcherinvis(x->dv, pv); }
-
-long viewer_containersizechange(t_dpviewer *x, double *neww, double *newh, double width,
-                                double height)
+// An explicit folder's name cell takes folders; the caller frees the types.
+void viewer_getcellfiletypes(t_dpviewer *x, symbol *column, void *row, long *count,
+                             uint32_t **types, char *alloc)
 {
-    return jdataview_containersizechange(&x->box.b_ob, neww, newh, 1, 1, width, height);
+    t_dependency *d = row_record((t_dependencies *)x->controller, row);
+    if (column != S("name") || !is_explicit(d) || d->type != kFolder || !types)
+        return;
+    *types = (uint32_t *)sysmem_newptr(sizeof(uint32_t));
+    if (!*types)
+        return;
+    **types = kFolder;
+    *count = 1;
+    *alloc = 1;
 }
 
-long viewer_notify(t_dpviewer *x, symbol *s, symbol *msg, void *sender, void *data)
+// The name stored for what the user typed: the last part of a path when
+// the search path finds it by that part (so a dependency stays a bare name
+// that moves with the patcher), else the text as typed.
+symbol *stored_name(symbol *typed, t_fourcc type)
 {
-    return jbox_notify(&x->box, s, msg, sender, data);
+    std::string name = typed->name;
+    if (size_t cut = name.find_last_of("/:\\"); cut != std::string::npos)
+        name.erase(0, cut + 1);
+    if (name.empty())
+        return typed;
+    short path = 0;
+    if (type == kFolder)
+        return nameinpath(name.c_str(), &path) == 0 ? gensym(name.c_str()) : typed;
+    char found[KIV_PATH_MAX];
+    std::snprintf(found, sizeof found, "%s", name.c_str());
+    t_fourcc outtype = 0;
+    if (locatefile_extended(found, &path, &outtype, type ? &type : nullptr, type ? 1 : 0) == 0)
+        return gensym(found);
+    return typed;
 }
 
-struct Column {
-    const char *name, *label;
-    long width, maxwidth;
-};
-const Column kColumns[] = {
+void viewer_name_setvalue(t_dpviewer *x, symbol *, void *row, long argc, atom *argv)
+{
+    t_dependencies *c = (t_dependencies *)x->controller;
+    t_dependency *d = row_record(c, row);
+    symbol *typed =
+        argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
+    if (!is_explicit(d) || !typed || !typed->name[0] || !c->head.owner)
+        return;
+    t_fourcc type = d->type;
+    if (type != kFolder) {
+        type = 0;
+        fileformat_type(typed->name, &type);
+    }
+    long index = jpatcher_getdependencyindex(c->head.owner, d->name, d->type);
+    if (index >= 0)
+        jpatchercontroller_setdependencyat(jpatcher_get_controller(c->head.owner), index,
+                                           stored_name(typed, type), type);
+    object_attr_setsym(d, _sym_name, typed);
+    update(c);
+}
+
+const ToolColumn kColumns[] = {
     {"name", "Name", 250, 450}, {"type", "Type", 120, 250}, {"sources", "Sources", 120, 250}};
 
 void *viewer_new(symbol *, long argc, atom *argv)
 {
-    auto *d = (t_dictionary *)object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_dpviewer *)object_alloc(g_viewer);
+    ToolViewer *x = toolwindow_viewer_new(g_viewer, argc, argv, kColumns);
     if (!x)
         return nullptr;
-    jbox_new(&x->box, JBOX_DRAWFIRSTIN | JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
-    x->box.b_object = &x->box.b_ob;
-    x->rowheight = 14;
-    attr_dictionary_process(x, d);
-    t_jdataview *dv = x->dv = jdataview_new();
-    jdataview_setclient(dv, &x->box.b_ob);
-    jdataview_setautosizeright(dv, 1);
-    jdataview_setautosizebottom(dv, 1);
-    jdataview_setautosizerightcolumn(dv, 1);
-    jdataview_setdragenabled(dv, 0);
-    jdataview_setcanselectmultiple(dv, 1);
-    jdataview_setheight(dv, (long)(x->rowheight + 0.5));
-    if (x->box.b_fontname)
-        jdataview_setfontname(dv, x->box.b_fontname);
-    if (x->box.b_fontsize > 0)
-        jdataview_setfontsize(dv, x->box.b_fontsize);
-    for (const Column &c : kColumns)
-        if (t_jcolumn *col = jdataview_addcolumn(dv, S(c.name), nullptr)) {
-            jcolumn_setlabel(col, gensym_tr(c.label));
-            jcolumn_setwidth(col, c.width);
-            jcolumn_setminwidth(col, 35);
-            jcolumn_setmaxwidth(col, c.maxwidth);
-            jcolumn_sethideable(col, 1);
-        }
-    jbox_ready(&x->box);
+    if (t_jcolumn *name = x->dv ? jdataview_getnamedcolumn(x->dv, S("name")) : nullptr) {
+        jcolumn_setrowcomponentmsg(name, S("name_rowcomponent"));
+        jcolumn_setvaluemsg(name, S("name_setvalue"), nullptr, nullptr);
+    }
     return x;
-}
-
-void viewer_free(t_dpviewer *x)
-{
-    if (x->dv)
-        object_free(x->dv);
-    jbox_free(&x->box);
 }
 
 // ---- The controller ----
 
 t_dependencyprefs *stored_prefs(object *owner)
 {
-    object *o = nullptr;
-    if (object_obex_lookup(owner, S("dependencies_editor_prefs"), &o) != 0 || !o ||
-        object_class(o) != g_prefs)
-        return nullptr;
-    return (t_dependencyprefs *)o;
+    return (t_dependencyprefs *)toolwindow_stored(owner, "dependencies_editor_prefs", g_prefs);
 }
 
 symbol *owner_name(object *owner)
@@ -266,61 +276,34 @@ symbol *owner_name(object *owner)
 
 void controller_free(t_dependencies *x)
 {
-    if (x->owner) {
-        object_obex_storeflags(x->owner, S("dependencies_editor"), nullptr, 1);
-        object_detach_byptr(x, x->owner);
-    }
-    if (object *w = x->window) {
-        x->window = nullptr;
-        object_detach_byptr(x, w);
-        object_free(w);
-    }
+    toolwindow_release(&x->head, "dependencies_editor");
     if (x->list)
         object_free(x->list);
     delete x->rows;
 }
 
 // The window keeps its rectangle and options for the next opening.
-void keep_prefs(t_dependencies *x)
+void keep_prefs(ToolController *head)
 {
-    if (!x->owner || !x->window)
+    auto *x = (t_dependencies *)head;
+    if (!x->head.owner || !x->head.window)
         return;
     auto *prefs = (t_dependencyprefs *)object_alloc(g_prefs);
     if (!prefs)
         return;
-    t_rect r = {200, 100, 585, 380};
-    if (object *view = jpatcher_get_firstview(x->window))
-        patcherview_get_rect(view, &r);
-    prefs->rect[0] = r.x;
-    prefs->rect[1] = r.y;
-    prefs->rect[2] = r.width;
-    prefs->rect[3] = r.height;
+    const double fallback[4] = {200, 100, 585, 380};
+    std::memcpy(prefs->rect, fallback, sizeof fallback);
+    toolwindow_getrect(x->head.window, prefs->rect);
     prefs->showobjects = x->showobjects;
     prefs->showfoldercontents = x->showfoldercontents;
     // Storing over the last rectangle releases it.
-    object_obex_store(x->owner, S("dependencies_editor_prefs"), &prefs->ob);
+    object_obex_store(x->head.owner, S("dependencies_editor_prefs"), &prefs->ob);
 }
 
 long controller_notify(t_dependencies *x, symbol *, symbol *msg, void *sender, void *)
 {
-    if (msg != _sym_free)
-        return 0;
-    if (sender == x->window) {
-        keep_prefs(x);
-        object_detach_byptr(x, x->window);
-        x->window = nullptr;
-        object_free(x);
-    } else if (sender == x->owner) {
-        object_detach_byptr(x, x->owner);
-        x->owner = nullptr;
-        object_free(x);
-    }
+    toolwindow_freed(&x->head, msg, sender, keep_prefs);
     return 0;
-}
-
-long selected_count(t_dependencies *x)
-{
-    return x->viewer && x->viewer->dv ? jdataview_selectedrowcount(x->viewer->dv) : 0;
 }
 
 long do_update(t_dependencies *x, symbol *, long, atom *, atom *)
@@ -343,15 +326,15 @@ long do_showfoldercontents(t_dependencies *x, symbol *, long, atom *, atom *)
     return 0;
 }
 
+// The first selected row that names a found file.
 long do_revealinfinder(t_dependencies *x, symbol *, long, atom *, atom *)
 {
-    void **rows = x->viewer && x->viewer->dv ? jdataview_getselectedrows(x->viewer->dv) : nullptr;
-    for (long i = 0, n = selected_count(x); rows && i < n; i++)
+    void **rows = x->head.viewer && x->head.viewer->dv
+                      ? jdataview_getselectedrows(x->head.viewer->dv)
+                      : nullptr;
+    for (long i = 0, n = toolwindow_selectedcount(&x->head); rows && i < n; i++)
         if (t_dependency *d = row_record(x, rows[i]); d && d->path) {
-            if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
-                object_method(ws, S("revealinfinder"), (void *)(intptr_t)d->path, d->name);
-                object_free(ws);
-            }
+            toolwindow_reveal(d->path, d->name);
             break;
         }
     if (rows)
@@ -359,24 +342,92 @@ long do_revealinfinder(t_dependencies *x, symbol *, long, atom *, atom *)
     return 0;
 }
 
+// The new entry is numbered from the patcher's own list, not the rows shown.
+void add_numbered(t_dependencies *x, const char *pattern, t_fourcc type)
+{
+    if (!x->head.owner)
+        return;
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, jpatcher_getnumdependencies(x->head.owner) + 1);
+    jpatchercontroller_adddependency(jpatcher_get_controller(x->head.owner), gensym(name),
+                                     (long)type);
+    update(x);
+}
+
+long do_addfiledependency(t_dependencies *x, symbol *, long, atom *, atom *)
+{
+    add_numbered(x, "Dependency_%ld", 0);
+    return 0;
+}
+
+long do_addfolderdependency(t_dependencies *x, symbol *, long, atom *, atom *)
+{
+    add_numbered(x, "Folder_%ld", kFolder);
+    return 0;
+}
+
+t_dependency *first_selected(t_dependencies *x)
+{
+    return row_record(x, toolwindow_firstselected(&x->head));
+}
+
+long do_removedependency(t_dependencies *x, symbol *, long, atom *, atom *)
+{
+    t_dependency *d = first_selected(x);
+    if (!is_explicit(d) || !x->head.owner)
+        return 0;
+    long index = jpatcher_getdependencyindex(x->head.owner, d->name, d->type);
+    if (index >= 0)
+        jpatchercontroller_removedependencyat(jpatcher_get_controller(x->head.owner), index);
+    update(x);
+    return 0;
+}
+
+// Undo and redo are the owner's: its view runs and enables them; a patcher
+// shown in no view has its history in its controller alone.
+long do_history(t_dependencies *x, symbol *s, long argc, atom *argv, atom *)
+{
+    if (!x->head.owner)
+        return 0;
+    if (object *view = jpatcher_get_firstview(x->head.owner)) {
+        atom rv{};
+        object_method_typed(view, s, argc, argv, &rv);
+    } else if (object *c = jpatcher_get_controller(x->head.owner)) {
+        s == S("undo") ? jpatchercontroller_undo(c) : jpatchercontroller_redo(c);
+    }
+    update(x);
+    return 0;
+}
+
+long history_enabled(t_dependencies *x, symbol *s)
+{
+    if (!x->head.owner)
+        return 0;
+    if (object *view = jpatcher_get_firstview(x->head.owner))
+        return (long)(intptr_t)object_method(view, S("updatecommand"), s);
+    object *c = jpatcher_get_controller(x->head.owner);
+    return c && (s == S("undo") ? jpatchercontroller_canundo(c) : jpatchercontroller_canredo(c));
+}
+
+long removable(t_dependencies *x, symbol *) { return is_explicit(first_selected(x)) ? 1 : 0; }
+
 long always(t_dependencies *, symbol *) { return 1; }
-long with_selection(t_dependencies *x, symbol *) { return selected_count(x) > 0 ? 1 : 0; }
 
 const Command kCommands[] = {
+    {"addfiledependency", as_method(do_addfiledependency), as_method(always)},
+    {"addfolderdependency", as_method(do_addfolderdependency), as_method(always)},
+    {"removedependency", as_method(do_removedependency), as_method(removable)},
     {"updatedependencies", as_method(do_update), as_method(always)},
     {"showobjects", as_method(do_showobjects), as_method(always)},
     {"showfoldercontents", as_method(do_showfoldercontents), as_method(always)},
-    {"revealinfinder", as_method(do_revealinfinder), as_method(with_selection)},
+    {"revealinfinder", as_method(do_revealinfinder), as_method(toolwindow_withselection)},
+    {"undo", as_method(do_history), as_method(history_enabled)},
+    {"redo", as_method(do_history), as_method(history_enabled)},
 };
 
 long controller_updatecommand(t_dependencies *x, symbol *command, long *handled)
 {
-    return commands_update(&x->ob, kCommands, command, handled);
-}
-
-object *controller_getviewer(t_dependencies *x)
-{
-    return x->viewer ? &x->viewer->box.b_ob : nullptr;
+    return commands_update(&x->head.ob, kCommands, command, handled);
 }
 
 void *controller_alloc(symbol *, long, atom *) { return object_alloc(g_controller); }
@@ -392,36 +443,21 @@ void initclasses()
         class_new("dependencyprefrences", nullptr, nullptr, sizeof(t_dependencyprefs), nullptr, 0);
     class_register(_sym_nobox, g_prefs);
 
-    kivclass *v = class_new("dpviewer", as_method(viewer_new), as_method(viewer_free),
-                            sizeof(t_dpviewer), nullptr, ATOM_GIMME, 0);
-    v->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
-    jbox_initclass(v, 0x42000);
     const class_methodentry viewer_messages[] = {
-        {"notify", as_method(viewer_notify), ATOM_CANT},
-        {"newpatcherview", as_method(viewer_newpatcherview), ATOM_CANT},
-        {"freepatcherview", as_method(viewer_freepatcherview), ATOM_CANT},
-        {"containersizechange", as_method(viewer_containersizechange), ATOM_CANT},
         {"getcelltext", as_method(viewer_getcelltext), ATOM_CANT},
+        {"name_rowcomponent", as_method(viewer_name_rowcomponent), ATOM_CANT},
+        {"getcellfiletypes", as_method(viewer_getcellfiletypes), ATOM_CANT},
+        {"name_setvalue", as_method(viewer_name_setvalue), ATOM_CANT},
     };
-    class_addmethods(v, viewer_messages);
-    class_addattr(v, (object *)attr_offset_new("dv", S("object"), ATTR_FLAG_NOUSERSET, nullptr,
-                                               nullptr, offsetof(t_dpviewer, dv)));
-    class_addattr(v, (object *)attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr,
-                                               offsetof(t_dpviewer, rowheight)));
-    class_register(_sym_box, v);
-    g_viewer = v;
+    g_viewer = toolwindow_viewerclass("dpviewer", as_method(viewer_new), viewer_messages);
 
-    kivclass *c = class_new("dependencies", as_method(controller_alloc), as_method(controller_free),
-                            sizeof(t_dependencies), nullptr, ATOM_GIMME, 0);
     const class_methodentry messages[] = {
         {"notify", as_method(controller_notify), ATOM_CANT},
         {"updatecommand", as_method(controller_updatecommand), ATOM_CANT},
-        {"getviewer", as_method(controller_getviewer), ATOM_CANT},
     };
-    class_addmethods(c, messages);
-    commands_add(c, kCommands);
-    class_register(_sym_nobox, c);
-    g_controller = c;
+    g_controller = toolwindow_controllerclass("dependencies", as_method(controller_alloc),
+                                              as_method(controller_free), sizeof(t_dependencies),
+                                              messages, kCommands);
 }
 
 t_dependencies *controller_new(object *owner)
@@ -430,7 +466,6 @@ t_dependencies *controller_new(object *owner)
     if (!x)
         return nullptr;
     x->rows = new std::vector<t_dependency *>;
-    x->owner = owner;
     double rect[4] = {200, 100, 585, 380};
     if (t_dependencyprefs *prefs = stored_prefs(owner)) {
         std::memcpy(rect, prefs->rect, sizeof rect);
@@ -439,22 +474,10 @@ t_dependencies *controller_new(object *owner)
     }
     char title[1024];
     std::snprintf(title, sizeof title, gensym_tr("%s Dependencies")->name, owner_name(owner)->name);
-    const double background[4] = {1., 1., 1., 1.};
-    x->window = toolwindow_newpatcher(rect, background, "dependencieswindow", title, &x->ob);
-    if (!x->window) {
+    if (!toolwindow_open(&x->head, owner, rect, "dependencieswindow", title, "dpviewer")) {
         object_free(x);
         return nullptr;
     }
-    object *box = newobject_sprintf(x->window,
-                                    "@kivclass dpviewer @patching_rect %.6f %.6f %.6f %.6f "
-                                    "@fontname Arial \t\t@fontsize 14. @rowheight 22.",
-                                    0., 0., rect[2], rect[3]);
-    x->viewer = box ? (t_dpviewer *)jbox_get_object(box) : nullptr;
-    if (!x->viewer)
-        error("could not make dpviewer");
-    else
-        x->viewer->controller = x;
-    object_attach_byptr_register(x, owner, _sym_nobox);
     return x;
 }
 
@@ -465,24 +488,9 @@ KIV_EXPORT void dependencies_show(object *patcher)
     if (!patcher)
         return;
     initclasses();
-    object *stored = nullptr;
-    t_dependencies *x = nullptr;
-    if (object_obex_lookup(patcher, S("dependencies_editor"), &stored) == 0 && stored &&
-        object_class(stored) == g_controller)
-        x = (t_dependencies *)stored;
-    if (!x) {
-        x = controller_new(patcher);
-        if (!x)
-            return;
-        // Kept, not owned: the controller goes by itself when the patcher does.
-        object_obex_storeflags(patcher, S("dependencies_editor"), &x->ob, 1);
-        object_method(x->window, _sym_vis);
-        if (object *view = jpatcher_get_firstview(x->window))
-            object_attr_setobj(view, _sym_owner, x);
-    } else {
-        object_method(x->window, _sym_vis);
-    }
-    update(x);
+    auto make = [](object *owner) { return (ToolController *)controller_new(owner); };
+    if (ToolController *x = toolwindow_show(patcher, "dependencies_editor", g_controller, make))
+        update((t_dependencies *)x);
 }
 
 namespace {

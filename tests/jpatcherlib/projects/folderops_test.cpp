@@ -5,6 +5,7 @@
 // the notifications and view protocol the project window reads.
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/defer.h"
 #include "kiv/filetypes.h"
@@ -179,6 +180,36 @@ TEST_F(ProjectFolder, ConsolidatingGathersOutsideFilesAndKeepsStrayOnes)
     long flags = 0;
     project_itemname_is_unique(project, "loop.wav", &flags);
     EXPECT_TRUE(flags & PROJECT_ITEM_LOCAL);
+}
+
+// An item document opened through the project is heard: one that refuses to
+// close stops consolidating before anything moves, and once it is gone the
+// project forgets it (consolidating then sends it nothing).
+TEST_F(ProjectFolder, AnOpenItemDocumentThatStaysOpenStopsConsolidating)
+{
+    tree.file("Outside/loop.wav", "RIFF outside");
+    tree.file("Song/patchers/main.kivpat", "{\"patcher\":{\"boxes\":[],\"lines\":[]}}");
+    ASSERT_NE(open(), nullptr);
+    ASSERT_EQ(project_add_file(project, "loop.wav", tree.id("Outside"), -1, nullptr), 1);
+    ASSERT_EQ(project_add_file(project, "main.kivpat", tree.id("Song/patchers"), -1, nullptr), 1);
+    object_method(project, gensym("categoryitemdoubleclicked"), gensym("patchers"), (void *)0);
+    // The document the double click opened is the item's, not a second copy.
+    object *doc = project_openpatcheritem(project, "MAIN.kivpat", 0);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(project_openpatcheritem(project, "main.kivpat", 0), doc);
+    EXPECT_EQ(object_attr_getobj(doc, gensym("project")), project);
+    EXPECT_EQ(project_openpatcheritem(project, "loop.wav", 0), nullptr);
+
+    // Without a window nothing closes the document: nothing is moved.
+    project_consolidate(project, 1, 0);
+    EXPECT_FALSE(exists("Song/media/loop.wav"));
+    EXPECT_FALSE(exists("Song/_ConsolidateTemp"));
+    EXPECT_TRUE(exists("Song/patchers/main.kivpat"));
+
+    object_free(doc);
+    project_consolidate(project, 1, 0);
+    EXPECT_EQ(text("Song/media/loop.wav"), "RIFF outside");
+    EXPECT_TRUE(exists("Song/patchers/main.kivpat"));
 }
 
 TEST_F(ProjectFolder, SnapshotsAreZippedCopiesNamedWithTheTime)
