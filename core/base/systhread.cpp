@@ -69,13 +69,6 @@ _systhread_mutex g_global_critical = {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP};
 
 std::atomic<bool> g_initialised{false};
 void *g_main_stackbase = nullptr;
-// The thread's roles, asked on every read of the scheduler's time: the
-// timer thread's stack base, non-null exactly on timer threads, and the
-// thread's audio nesting count, non-zero on audio threads.
-constinit thread_local void *t_timer_stackbase KIV_TLS_IE = nullptr;
-constinit thread_local intptr_t t_audio_depth KIV_TLS_IE = 0;
-// Set on the thread that ran systhread_init, the main thread.
-constinit thread_local bool t_main KIV_TLS_IE = false;
 
 struct StartRecord {
     void *(*entry)(void *);
@@ -252,24 +245,28 @@ KIV_EXPORT void systhread_eliminatedenormals(void)
 
 // ---- Thread marks ----
 
-KIV_EXPORT short systhread_ismainthread(void) { return t_main; }
+constinit thread_local void *g_thread_timer_stackbase KIV_TLS_IE = nullptr;
+constinit thread_local intptr_t g_thread_audio_depth KIV_TLS_IE = 0;
+constinit thread_local bool g_thread_is_main KIV_TLS_IE = false;
 
-KIV_EXPORT short systhread_istimerthread(void) { return t_timer_stackbase != nullptr; }
+KIV_EXPORT short systhread_ismainthread(void) { return systhread_role_main(); }
 
-KIV_EXPORT short systhread_isaudiothread(void) { return t_audio_depth != 0; }
+KIV_EXPORT short systhread_istimerthread(void) { return systhread_role_timer(); }
+
+KIV_EXPORT short systhread_isaudiothread(void) { return systhread_role_audio(); }
 
 KIV_EXPORT void systhread_markasaudiothread_begin(void)
 {
     if (!g_initialised)
         return;
-    t_audio_depth++;
+    g_thread_audio_depth++;
 }
 
 KIV_EXPORT void systhread_markasaudiothread_end(void)
 {
     if (!g_initialised)
         return;
-    t_audio_depth--;
+    g_thread_audio_depth--;
 }
 
 // ---- Keys ----
@@ -773,7 +770,7 @@ KIV_EXPORT void *systhread_getstackbase(void)
     if (main && g_main_stackbase)
         return g_main_stackbase;
     if (g_initialised) {
-        if (void *recorded = t_timer_stackbase)
+        if (void *recorded = g_thread_timer_stackbase)
             return recorded;
     }
     return compute_stackbase(main);
@@ -781,16 +778,16 @@ KIV_EXPORT void *systhread_getstackbase(void)
 
 KIV_EXPORT void systhread_timerstacksetup(void)
 {
-    if (!g_initialised || systhread_ismainthread() || t_timer_stackbase)
+    if (!g_initialised || systhread_ismainthread() || g_thread_timer_stackbase)
         return;
-    t_timer_stackbase = compute_stackbase(false);
+    g_thread_timer_stackbase = compute_stackbase(false);
 }
 
 KIV_EXPORT void systhread_init(void)
 {
     if (g_initialised)
         return;
-    t_main = true;
+    g_thread_is_main = true;
     g_initialised = true;
     g_main_stackbase = compute_stackbase(true);
 }

@@ -141,7 +141,7 @@ KIV_EXPORT long loader_loadakvd_tohandle(const char *name, short path, t_handle 
 }
 
 KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data, long length,
-                                                  void *)
+                                                  void *prototype)
 {
     const char *label = name ? name->name : "";
     if (!data || length <= 0)
@@ -167,7 +167,8 @@ KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data
         if (object *kiv = _sym_kiv->thing)
             object_method(kiv, gensym("checkpatcherversion"), (void *)(intptr_t)major);
     }
-    return lowload_jpatcher_frombuffer(text.data(), (long)text.size());
+    return lowload_jpatcher_frombuffer_withobexprototype(text.data(), (long)text.size(),
+                                                         (object *)prototype);
 }
 
 object *loader_loaddevice(const char *name, short path)

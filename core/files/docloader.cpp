@@ -33,6 +33,7 @@
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
+#include "kiv/jpatcher.h"
 #include "kiv/json.h"
 #include "kiv/method.h"
 #include "kiv/locatefile.h"
@@ -701,6 +702,34 @@ KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length)
     object *x = jpatcher_load_frombuffer(nullptr, 0, text, length, 0, nullptr);
     loadlimit_end();
     lowload_postload(x, nested);
+    return x;
+}
+
+namespace {
+symbol *sym_nextobexprototype()
+{
+    static symbol *const s = gensym("##nextobexprototype##");
+    return s;
+}
+}  // namespace
+
+KIV_EXPORT void jpatcher_setobexprototype(object *table) { sym_nextobexprototype()->thing = table; }
+
+object *loader_takeobexprototype()
+{
+    object *table = sym_nextobexprototype()->thing;
+    sym_nextobexprototype()->thing = nullptr;
+    return table;
+}
+
+KIV_EXPORT object *lowload_jpatcher_frombuffer_withobexprototype(const char *text, long length,
+                                                                 object *prototype)
+{
+    jpatcher_setobexprototype(prototype);
+    object *x = lowload_jpatcher_frombuffer(text, length);
+    // Text that made no patcher leaves the table handed over; the caller
+    // frees it after this call, so no later patcher may find it.
+    jpatcher_setobexprototype(nullptr);
     return x;
 }
 

@@ -17,6 +17,10 @@ long startupfile(const char *name, short path, t_fourcc type);
 // reports a file it cannot open).
 long dropload_named(const char *name);
 
+// The table handed over with jpatcher_setobexprototype, cleared: a new
+// patcher takes it once. Null when none waits.
+object *loader_takeobexprototype();
+
 // The nesting depth of JSON patcher file loads (0: no file is being read).
 long jpatcher_loaddepth();
 

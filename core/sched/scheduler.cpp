@@ -5,6 +5,7 @@
 // per step. Scheduler times are atomics: the polling thread writes them.
 
 #include "core/base/layerhooks.h"
+#include "core/base/systhread.h"
 #include "core/sched/clock_parts.h"
 #include "core/values/atom.h"
 
@@ -307,11 +308,23 @@ KIV_EXPORT t_scheduler *scheduler_fromobject(void *x)
     return scheduler_getglobal();
 }
 
+namespace {
+// Whether this thread runs a poll of the scheduler now: with more than one
+// thread that may run clocks only the timer thread does, else the main thread
+// while it polls. Asked on every read of the time.
+bool in_poll()
+{
+    if (g_overdrive.load() || (g_scheduler_count.load() - 1) != g_chained_count.load())
+        return systhread_role_timer();
+    return systhread_role_main() && g_status.in_poll.load();
+}
+}  // namespace
+
 KIV_EXPORT void scheduler_gettime(t_scheduler *s, double *time)
 {
     if (!time)
         return;
-    if (systhread_isaudiothread()) {
+    if (systhread_role_audio()) {
         *time = effective(s)->audio_time.load();
         return;
     }
@@ -320,7 +333,7 @@ KIV_EXPORT void scheduler_gettime(t_scheduler *s, double *time)
         return;
     }
     t_scheduler *e = effective(s);
-    if (sched_isinpoll() || s->logical_only.load()) {
+    if (in_poll() || s->logical_only.load()) {
         if (s->time.load() == 0.0)
             s->time.store(scheduler_getglobal()->time.load());
         *time = e->time.load();
@@ -593,14 +606,7 @@ KIV_EXPORT void sched_setslop(double *old, double slop)
         g_slop.store(slop < SCHED_SLOP_MAX ? slop : SCHED_SLOP_MAX);
 }
 
-KIV_EXPORT long sched_isinpoll(void)
-{
-    if (scheduler_any_threads_possible())
-        return systhread_istimerthread() ? 1 : 0;
-    if (!g_overdrive.load() && systhread_ismainthread())
-        return g_status.in_poll.load();
-    return 0;
-}
+KIV_EXPORT long sched_isinpoll(void) { return in_poll() ? 1 : 0; }
 
 KIV_EXPORT short isr(void) { return systhread_istimerthread(); }
 

@@ -35,13 +35,17 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
                                                           symbol *name_space);
 /* JSON patcher text loaded inside its own loadbang bracket. */
 KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length);
+/* The same, handing the patcher made a table of entries for its object
+   extension (jpatcher_setobexprototype); the table stays the caller's. */
+KIV_EXPORT object *lowload_jpatcher_frombuffer_withobexprototype(const char *text, long length,
+                                                                 object *prototype);
 
 /* Device files: the data of the "ptch" chunk that follows the "ampf" chunk,
    in a new handle the caller frees; 0, or -1 when the file is no device, a
    chunk is cut short or either chunk is missing. */
 KIV_EXPORT long loader_loadakvd_tohandle(const char *name, short path, t_handle *out);
-/* A device's patcher from its "ptch" data (JSON patcher text); the table is
-   ignored. */
+/* A device's patcher from its "ptch" data (JSON patcher text); the table,
+   when given, is handed to the patcher as its object-extension prototype. */
 KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data, long length,
                                                   void *table);
 

@@ -15,6 +15,7 @@
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/document/newobj.h"
 #include "core/base/layerhooks.h"
+#include "core/files/docloader.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
@@ -165,6 +166,70 @@ bool atom_is_number(const atom *a)
     return atom_gettype(a) == ATOM_LONG || atom_gettype(a) == ATOM_FLOAT;
 }
 
+// Entries the patcher's loader handed over for its object extension (a
+// device's volume and file name, its collective, host objects). A table
+// handed over for this patcher is taken once; a sub-patcher takes what its
+// loading parent passed down. The values stay their owner's: the extension
+// holds them as references.
+void jpatcher_takeobexprototype(jpatcher_record *p)
+{
+    static symbol *const s_inherited = gensym("##obexprototype##");
+    static symbol *const s_vol = gensym("###pluginvol###");
+    static symbol *const s_filename = gensym("###pluginfilename###");
+    static symbol *const s_interface = gensym("##pluginterface##");
+    static symbol *const s_plugcontext = gensym("plugcontext");
+    static symbol *const s_collective = gensym("collective");
+    static symbol *const s_defaults = gensym("defaults");
+    static symbol *const s_RP = gensym("#RP");
+    // Entries with this flag are passed on to the sub-patchers.
+    constexpr long kInheritedFlag = 0x200;
+
+    t_hashtab *table = (t_hashtab *)loader_takeobexprototype();
+    const bool consumed = table != nullptr;
+    if (!table && p->loadparent) {
+        object *inherited = nullptr;
+        if (object_obex_lookup(p->loadparent, s_inherited, &inherited) == 0)
+            table = (t_hashtab *)inherited;
+    }
+    if (!table)
+        return;
+    object *value = nullptr;
+    for (symbol *key : {s_vol, s_filename})
+        if (hashtab_lookup(table, key, &value) == 0)
+            object_obex_storeflags(p, key, value, CONTAINER_FLAG_DATA);
+    if (hashtab_lookup(table, s_collective, &value) == 0 && value) {
+        jpatcher_setcoll(&p->ob, value);
+        hashtab_chuckkey(table, s_collective);
+    }
+    // The patcher's own object defaults apply unless a host says otherwise.
+    long plugcontext = 2;
+    object *host = nullptr;
+    if (hashtab_lookup(table, s_interface, &host) == 0 && host)
+        plugcontext = (long)object_attr_getlong(host, s_plugcontext);
+    t_hashtab *passed = consumed ? hashtab_new(0) : nullptr;
+    long count = 0;
+    symbol **keys = nullptr;
+    hashtab_getkeys(table, &count, &keys);
+    for (long i = 0; i < count; ++i) {
+        long flags = 0;
+        if (hashtab_lookupflags(table, keys[i], &value, &flags) != 0)
+            continue;
+        if (keys[i] == s_defaults && plugcontext == 2)
+            continue;
+        object_obex_storeflags(p, keys[i], value, flags | CONTAINER_FLAG_REFERENCE);
+        if (passed && (flags & kInheritedFlag))
+            hashtab_storeflags(passed, keys[i], value, flags | CONTAINER_FLAG_REFERENCE);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    if (passed) {
+        hashtab_storeflags(passed, s_RP, &p->ob, CONTAINER_FLAG_REFERENCE);
+        object_obex_store(p, s_inherited, (object *)passed);
+    } else {
+        object_obex_storeflags(p, s_inherited, (object *)table, CONTAINER_FLAG_REFERENCE);
+    }
+}
+
 void *jpatcher_new(symbol *, long argc, atom *argv)
 {
     jpatcher_record *p = (jpatcher_record *)object_alloc(g_jpatcher_class);
@@ -215,6 +280,7 @@ void *jpatcher_new(symbol *, long argc, atom *argv)
     jpatcher_initdefaults(p);
     if (g_jpatcher_hooks.patcher_initstyle)
         g_jpatcher_hooks.patcher_initstyle(&p->ob);
+    jpatcher_takeobexprototype(p);
     jpatcher_windows_attachdefaults(&p->ob);
     jpatcher_newid(p);
     p->locked = 1;

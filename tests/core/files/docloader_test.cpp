@@ -1,14 +1,18 @@
 // The document loader: JSON patchers found by their first bytes (short ones
 // too), read from files and written back unchanged, damaged files refused
 // with one console line, the loadbang bracket and its suspension, the drop
-// queue opened in arrival order, and the "kiv" receiver's named files.
+// queue opened in arrival order, the "kiv" receiver's named files, and the
+// object-extension table a patcher loaded from text is handed.
 
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
+#include "kiv/hashtab.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
 #include "kiv/loadbang.h"
 #include "kiv/method.h"
+#include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
@@ -381,4 +385,58 @@ TEST(DocLoader, AFileReadElementByElementMakesThePatcherOfTheWholeText)
         EXPECT_EQ(jpatcher_get_linecount(streamed.p), jpatcher_get_linecount(whole.p));
         EXPECT_EQ(kivtest::write_document(streamed.p), kivtest::write_document(whole.p));
     }
+}
+
+// The table handed to a patcher loaded from text reaches that patcher's
+// object extension once: the entries flagged to be passed on also reach its
+// sub-patchers, "defaults" stays out without a host that asks for it, and
+// neither the next patcher nor one after a failed load finds the table.
+TEST(DocLoader, APatcherLoadedWithAPrototypeTakesItOnce)
+{
+    const std::string text =
+        R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","id":"obj-1","text":"p inner",)"
+        R"("patcher":{"boxes":[]}}}]}})";
+    t_hashtab *table = hashtab_new(0);
+    object *own = (object *)dictionary_new();
+    object *passed = (object *)dictionary_new();
+    object *defaults = (object *)dictionary_new();
+    hashtab_store(table, gensym("own"), own);
+    hashtab_storeflags(table, gensym("passed"), passed, 0x200);
+    hashtab_store(table, gensym("defaults"), defaults);
+    auto entry = [](object *p, const char *key) {
+        object *v = nullptr;
+        return object_obex_lookup(p, gensym(key), &v) == 0 ? v : nullptr;
+    };
+    {
+        Doc doc(lowload_jpatcher_frombuffer_withobexprototype(text.c_str(), (long)text.size(),
+                                                              (object *)table));
+        ASSERT_NE(doc.p, nullptr);
+        EXPECT_EQ(entry(doc.p, "own"), own);
+        EXPECT_EQ(entry(doc.p, "passed"), passed);
+        EXPECT_EQ(entry(doc.p, "defaults"), nullptr);
+        long index = 0;
+        object *sub = object_subpatcher(
+            jbox_get_object(jpatcher_getboxfromid(doc.p, gensym("obj-1"))), &index, nullptr);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(entry(sub, "passed"), passed);
+        EXPECT_EQ(entry(sub, "own"), nullptr);
+        EXPECT_EQ(entry(sub, "#RP"), doc.p);
+
+        Doc next(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()));
+        ASSERT_NE(next.p, nullptr);
+        EXPECT_EQ(entry(next.p, "own"), nullptr);
+        EXPECT_EQ(entry(next.p, "passed"), nullptr);
+    }
+    {
+        ConsoleCapture console;
+        const std::string broken = R"({"patcher":{"boxes":[ )";
+        EXPECT_EQ(lowload_jpatcher_frombuffer_withobexprototype(broken.c_str(), (long)broken.size(),
+                                                                (object *)table),
+                  nullptr);
+    }
+    Doc after(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()));
+    ASSERT_NE(after.p, nullptr);
+    EXPECT_EQ(entry(after.p, "own"), nullptr);
+    // The entries were the table's all along: freeing it frees them once.
+    object_free(table);
 }
