@@ -5,8 +5,10 @@
 // stack of its own (the views' pages keep none), reports loads, titles and
 // errors out of its outlet, turns "kiv:" and "kivmessage:" addresses into
 // messages under the same trust rule as the main program's box, and offers
-// find and the editing commands to the patcher's frame. A failed load puts
-// the address and title back as they were. Main thread.
+// find and the editing commands to the patcher's frame. A dropped file, or
+// the first item of a drag that is not a patcher's own kind, loads as a
+// page. A failed load puts the address and title back as they were. Main
+// thread.
 
 #include "kiv/jweb.h"
 
@@ -26,6 +28,7 @@
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
+#include "kiv/jdrag.h"
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
@@ -36,9 +39,11 @@
 #include "kiv/patcherview_attrs.h"
 #include "kiv/schedule.h"
 #include "kiv/symbol.h"
+#include "kiv/translation.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -330,6 +335,53 @@ long jweb_dropfiles(t_jweb_webkit *x, long argc, atom *argv)
         return 0;
     defer(x, as_method(doreadfile), nullptr, 1, argv);
     return 1;
+}
+
+// Drags of what the patcher itself makes into boxes or windows are not
+// pages; any other item can be loaded, the first one only.
+long jweb_acceptsdrag(t_jweb_webkit *x, t_jdrag *drag, object *)
+{
+    for (const char *role : {"patcher", "helpfile", "object", "prototype", "clipping"})
+        if (jdrag_matchdragrole(drag, gensym(role), 0))
+            return 0;
+    if (jdrag_itemcount(drag) < 1)
+        return 0;
+    std::string text = translation_checkedformat("Load %s in web browser");
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, jdrag_getitemstring(drag, 0, 0, 0));
+    jdrag_add(drag, &x->box.b_ob, gensym("drag_drag"), text.c_str(), (void *)(intptr_t)0);
+    return 1;
+}
+
+// The drop action: the item of the index is read as a file, with the
+// suffix of a tutorial or vignette document added for those roles.
+void *jweb_drag_drag(t_jweb_webkit *x, t_jdrag *drag, void *, object *, void *index)
+{
+    std::string name = jdrag_getitemstring(drag, (long)(intptr_t)index, 0, 0);
+    if (name.empty())
+        return nullptr;
+    if (jdrag_matchdragrole(drag, gensym("tutorial"), 0))
+        name += ".kivtut.xml";
+    else if (jdrag_matchdragrole(drag, gensym("vignette"), 0))
+        name += ".kivvig.xml";
+    atom a;
+    atom_setsym(&a, gensym(name.c_str()));
+    defer(x, as_method(doreadfile), nullptr, 1, &a);
+    return x;
+}
+
+// The box draws no frame of its own and keeps small tabs at its top and
+// bottom edges.
+void jweb_getdrawparams(t_jweb_webkit *, object *, t_jboxdrawparams *p)
+{
+    p->d_inletheight = 3;
+    p->d_inletoffset = 0;
+    p->d_outletheight = 3;
+    p->d_outletoffset = 0;
+    p->d_cornersize = 0;
+    p->d_borderthickness = 0;
+    p->d_bordercolor.alpha = 0;
+    p->d_boxfillcolor.alpha = 0;
 }
 
 long url_set(t_jweb_webkit *x, void *, long argc, atom *argv)
@@ -624,6 +676,10 @@ KIV_EXPORT void jweb_initclass(void)
         {"find_enableselectall", as_method(jweb_answer0), ATOM_CANT},
         {"candropfiles", as_method(jweb_answer1), ATOM_CANT},
         {"dropfiles", as_method(jweb_dropfiles), ATOM_CANT},
+        {"acceptsdrag_locked", as_method(jweb_acceptsdrag), ATOM_CANT},
+        {"acceptsdrag_unlocked", as_method(jweb_acceptsdrag), ATOM_CANT},
+        {"drag_drag", as_method(jweb_drag_drag), ATOM_CANT},
+        {"getdrawparams", as_method(jweb_getdrawparams), ATOM_CANT},
         {"notify", as_method(jweb_notify), ATOM_CANT},
         {"paint", as_method(jweb_paint), ATOM_CANT},
         {"newpatcherview", as_method(jweb_newpatcherview), ATOM_CANT},

@@ -106,6 +106,7 @@ KivWeb *NewKivWebInstance(object *view, object *box, int width, int height)
         web->gotTitle = true;
         title_and_history(web, title);
     };
+    p->filterMenu(true);
     p->onFinished = [web] { finished(web); };
     p->onFailed = [web](int code, const std::string &description) {
         failed(web, code, description);
@@ -241,3 +242,9 @@ bool CanCut(KivWeb *web) { return web && web->page->can("Cut"); }
 bool CanPaste(KivWeb *web) { return web && web->page->can("Paste"); }
 
 bool CanSelectAll(KivWeb *) { return true; }
+
+void Print(KivWeb *web)
+{
+    if (web)
+        web->page->print("");
+}

@@ -2,8 +2,10 @@
 // run-only build's web page box, driven through plain functions so the box
 // never touches the engine. It decides what a load of a custom scheme does
 // (the box gets it as a "kiv URL" call, never a page), turns the engine's
-// load events into the box's title, history, error and finish calls, and
-// passes find and the editing commands on. Main thread.
+// load events into the box's title, history, error and finish calls,
+// passes find, the editing commands and printing on, and keeps out of the
+// page's context menu what would open a second window, download or step the
+// engine's own history (the box keeps the history). Main thread.
 #pragma once
 
 #include "jpatcherlib/web/webpage.h"
@@ -76,3 +78,5 @@ bool CanCopy(KivWeb *web);
 bool CanCut(KivWeb *web);
 bool CanPaste(KivWeb *web);
 bool CanSelectAll(KivWeb *web);
+// Prints the page, backgrounds too, through the print dialog.
+void Print(KivWeb *web);

@@ -33,6 +33,8 @@ struct Engine {
     decltype(&::kivwebkit_page_edit) page_edit;
     decltype(&::kivwebkit_page_can) page_can;
     decltype(&::kivwebkit_page_find) page_find;
+    decltype(&::kivwebkit_page_filter_menu) page_filter_menu;
+    decltype(&::kivwebkit_page_print) page_print;
     decltype(&::kivwebkit_page_pixels) page_pixels;
     decltype(&::kivwebkit_pump) pump;
     decltype(&::kivwebkit_page_resize) page_resize;
@@ -68,6 +70,8 @@ bool load(Engine *e)
                        dynlib_resolve(lib, "kivwebkit_page_edit", &e->page_edit) &&
                        dynlib_resolve(lib, "kivwebkit_page_can", &e->page_can) &&
                        dynlib_resolve(lib, "kivwebkit_page_find", &e->page_find) &&
+                       dynlib_resolve(lib, "kivwebkit_page_filter_menu", &e->page_filter_menu) &&
+                       dynlib_resolve(lib, "kivwebkit_page_print", &e->page_print) &&
                        dynlib_resolve(lib, "kivwebkit_page_pixels", &e->page_pixels) &&
                        dynlib_resolve(lib, "kivwebkit_pump", &e->pump) &&
                        dynlib_resolve(lib, "kivwebkit_page_resize", &e->page_resize) &&
@@ -161,6 +165,12 @@ struct WebPageCallbacks {
         if (p->onFailed)
             p->onFailed(code, description);
     }
+    static void menu(void *ctx, int items)
+    {
+        WebPage *p = (WebPage *)ctx;
+        if (p->onMenu)
+            p->onMenu(items);
+    }
 };
 
 bool WebPage::engineAvailable() { return engine() != nullptr; }
@@ -192,7 +202,8 @@ std::unique_ptr<WebPage> WebPage::create(object *box, void *outlet, int width, i
                                   WebPageCallbacks::painted,
                                   WebPageCallbacks::started,
                                   WebPageCallbacks::finished,
-                                  WebPageCallbacks::failed};
+                                  WebPageCallbacks::failed,
+                                  WebPageCallbacks::menu};
     p->page = e->page_new(width, height, page_script, &callbacks);
     if (!p->page)
         return nullptr;
@@ -223,6 +234,10 @@ void WebPage::find(const std::string &text, bool isNew, bool backwards)
 {
     engine()->page_find(page, text.c_str(), isNew, backwards);
 }
+
+void WebPage::filterMenu(bool on) { engine()->page_filter_menu(page, on ? 1 : 0); }
+
+void WebPage::print(const std::string &pdfFile) { engine()->page_print(page, pdfFile.c_str()); }
 
 void WebPage::setAllowed(const std::vector<std::string> &origins,
                          const std::vector<std::string> &dictionaries)

@@ -44,6 +44,14 @@ public:
     // Finds the text, ignoring case and wrapping: a new search from the
     // top, else the next or previous match.
     void find(const std::string &text, bool isNew, bool backwards);
+    // With `on`, the context menu leaves out opening second windows,
+    // downloads and the engine's own back and forward (an empty menu does
+    // not show); onMenu is told how many items a menu about to show has.
+    void filterMenu(bool on);
+    std::function<void(int)> onMenu;
+    // Prints the page with its backgrounds into the PDF file, or through
+    // the print dialog when the name is empty.
+    void print(const std::string &pdfFile);
     // Runs script text in the page.
     void evaluate(const std::string &script);
     // Told of each new address and title of the page.

@@ -1437,6 +1437,81 @@ def explorer_drag_into_patcher(s, quit_patcher):
 # Inside the explorer's window, from its top left (its menu bar is 27 high):
 # the second icon under the first header (cells 56 wide).
 EXPLORER_SECOND_ICON = (82 + 56, 118)
+def colour_bounds(s, rgb):
+    """Where the colour (r, g, b) starts on the screen: the first row that
+    holds it, as (x, y, width, height) with the width of that row's run and
+    the height down to the last row holding it; None when there is none."""
+    path = os.path.join(s.folder, "colour.ppm")
+    s.x("import", "-window", "root", "-depth", "8", path, check=True)
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pixels, width = data[pos + 1:], int(fields[1])
+    want = bytes(rgb)
+    rows = [i // (3 * width) for i in range(0, len(pixels), 3 * width)
+            if want in pixels[i:i + 3 * width]]
+    if not rows:
+        return None
+    xs = []
+    for y in (rows[0],):
+        line = pixels[y * 3 * width:(y + 1) * 3 * width]
+        xs += [x for x in range(width) if line[3 * x:3 * x + 3] == want]
+    if not xs:
+        return None
+    return min(xs), rows[0], max(xs) - min(xs) + 1, rows[-1] - rows[0] + 1
+
+
+def web_page_box(s, quit_patcher):
+    """A locked window with a "jweb" box showing a page from a file: URL.
+    The page shows in the box; a click on its "kivmessage:play/1" link makes
+    the box send "kivmessage play 1" to "print" (and the page turns yellow);
+    a click in its text field and typing send the field's text through the
+    page's script bridge."""
+    page = os.path.join(s.folder, "page.html")
+    with open(page, "w") as f:
+        f.write("<html><head><title>Fixture</title></head>"
+                "<body style='margin:0;background:#ff00ff'>"
+                "<a id='play' href='kivmessage:play/1' style='position:absolute;left:0;top:0;"
+                "width:160px;height:60px;display:block;background:#00ffff'"
+                " onclick=\"document.body.style.background='#ffff00'\"></a>"
+                "<input id='f' style='position:absolute;left:20px;top:100px;width:200px;"
+                "height:30px;font-size:20px'>"
+                "<script>document.getElementById('f').addEventListener('input', function (e) {"
+                " kiv.outlet('typed', e.target.value); });</script></body></html>")
+    url = "file://" + page
+    path = os.path.join(s.folder, "web.kivpat")
+    doc = document([("obj-2", "newobj", "print", 40, 320, 1, 0)], [("obj-1", 0, "obj-2", 0)], 1)
+    doc["patcher"]["boxes"].insert(0, {"box": {
+        "kivclass": "jweb", "id": "obj-1", "url": url, "numinlets": 1, "numoutlets": 1,
+        "patching_rect": [40.0, 40.0, 320.0, 240.0]}})
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(path)
+    window = s.window("web.kivpat")
+    s.activate(window)
+    link = wait_for("the page's link drawn in the box", lambda: colour_bounds(s, (0, 255, 255)))
+    if abs(link[2] - 160) > 2:
+        raise Failure("the link is drawn %s, not 160 wide" % (link,))
+    wait_for("the page's background drawn", lambda: colour_bounds(s, (255, 0, 255)))
+    s.screenshot("web-page-shown")
+    ox, oy = link[0], link[1]  # the page's top left on the screen
+    if "kivmessage play 1" in s.console():
+        raise Failure("the link's message was sent before the click")
+    s.click(ox + 80, oy + 30)
+    s.wait_console("kivmessage play 1")
+    wait_for("the page turned yellow", lambda: colour_bounds(s, (255, 255, 0)))
+    s.click(ox + 60, oy + 115)
+    s.type("abc")
+    s.wait_console("typed abc")
+    s.screenshot("web-page-typed")
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
@@ -1447,7 +1522,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, object_search_popup,
-                                    browse_audio_play, explorer_drag_into_patcher)}
+                                    browse_audio_play, explorer_drag_into_patcher,
+                                    web_page_box)}
 
 
 def main():

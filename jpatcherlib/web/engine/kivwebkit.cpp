@@ -7,6 +7,7 @@
 #include "kivwebkit.h"
 #include "tilecopy.h"
 
+#include <gdk/gdkx.h>
 #include <webkit2/webkit2.h>
 
 #include <cstring>
@@ -25,6 +26,7 @@ struct kivwebkit_page {
     // The engine's last answers to "can it run now", by command.
     int can[4] = {0, 0, 0, 0};
     GCancellable *queries = nullptr;  // cancelled when the page goes
+    bool filter_menu = false;
 };
 
 namespace {
@@ -233,6 +235,46 @@ gboolean on_file_chooser(WebKitWebView *, WebKitFileChooserRequest *request, gpo
     return TRUE;
 }
 
+// What a filtered context menu leaves out: a page in a box has no second
+// window to open, no downloads, and its history is the box's.
+const WebKitContextMenuAction dropped_actions[] = {
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
+    WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
+};
+
+bool dropped(WebKitContextMenuItem *item)
+{
+    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    for (WebKitContextMenuAction d : dropped_actions)
+        if (action == d)
+            return true;
+    return false;
+}
+
+gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *,
+                         WebKitHitTestResult *, gpointer data)
+{
+    kivwebkit_page *page = (kivwebkit_page *)data;
+    if (page->filter_menu)
+        for (guint i = webkit_context_menu_get_n_items(menu); i-- > 0;)
+            if (WebKitContextMenuItem *item = webkit_context_menu_get_item_at_position(menu, i);
+                dropped(item))
+                webkit_context_menu_remove(menu, item);
+    const int items = (int)webkit_context_menu_get_n_items(menu);
+    if (page->callbacks.menu)
+        page->callbacks.menu(page->callbacks.ctx, items);
+    return items == 0 ? TRUE : FALSE;  // true: no menu
+}
+
 }  // namespace
 
 extern "C" int kivwebkit_init(void)
@@ -286,6 +328,7 @@ extern "C" kivwebkit_page *kivwebkit_page_new(int width, int height, const char 
     g_signal_connect(page->view, "run-file-chooser", G_CALLBACK(on_file_chooser), page);
     g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load), page);
     g_signal_connect(page->view, "load-failed", G_CALLBACK(on_failed), page);
+    g_signal_connect(page->view, "context-menu", G_CALLBACK(on_context_menu), page);
     page->window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(page->window), width > 0 ? width : 360,
                                 height > 0 ? height : 240);
@@ -402,6 +445,44 @@ extern "C" int kivwebkit_page_can(kivwebkit_page *page, const char *command)
     return page->can[index];
 }
 
+namespace {
+
+void on_printed(WebKitPrintOperation *print, gpointer) { g_object_unref(print); }
+
+}  // namespace
+
+extern "C" void kivwebkit_page_filter_menu(kivwebkit_page *page, int on)
+{
+    if (page)
+        page->filter_menu = on != 0;
+}
+
+extern "C" void kivwebkit_page_print(kivwebkit_page *page, const char *pdf_file)
+{
+    if (!page)
+        return;
+    webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(page->view), TRUE);
+    WebKitPrintOperation *print = webkit_print_operation_new(page->view);
+    if (pdf_file && *pdf_file) {
+        GtkPrintSettings *settings = gtk_print_settings_new();
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        char *uri = g_filename_to_uri(pdf_file, nullptr, nullptr);
+        if (uri)
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        g_free(uri);
+        webkit_print_operation_set_print_settings(print, settings);
+        g_object_unref(settings);
+    }
+    // The operation lives until its job is done (after a failure too).
+    g_signal_connect(print, "finished", G_CALLBACK(on_printed), nullptr);
+    if (pdf_file && *pdf_file)
+        webkit_print_operation_print(print);
+    else if (webkit_print_operation_run_dialog(print, nullptr) ==
+             WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+        g_object_unref(print);
+}
+
 extern "C" void kivwebkit_page_find(kivwebkit_page *page, const char *text, int is_new,
                                     int backwards)
 {
@@ -471,7 +552,17 @@ GdkDevice *device(bool keyboard)
 void deliver(kivwebkit_page *page, GdkEvent *event, bool keyboard)
 {
     gdk_event_set_device(event, device(keyboard));
+    // The engine asks the display about the real devices on an off-screen
+    // window that the display has never seen (a pointer query, say), which
+    // the display answers with BadWindow; GTK would end the program for
+    // that, so such errors are taken and dropped here.
+    GdkDisplay *display = gdk_display_get_default();
+    const bool x11 = GDK_IS_X11_DISPLAY(display);
+    if (x11)
+        gdk_x11_display_error_trap_push(display);
     gtk_main_do_event(event);
+    if (x11)
+        gdk_x11_display_error_trap_pop_ignored(display);
     gdk_event_free(event);
     request_snapshot(page);
 }

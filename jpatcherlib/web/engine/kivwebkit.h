@@ -35,6 +35,9 @@ typedef struct kivwebkit_callbacks {
        stopped (a new load, say), KIVWEBKIT_HANDED_OVER when a plug-in took
        it, else the engine's code; and the engine's description. */
     void (*failed)(void *ctx, int code, const char *description);
+    /* The page's context menu is about to show with this many items (after
+       the filter, when it is on); with 0 no menu shows. */
+    void (*menu)(void *ctx, int items);
 } kivwebkit_callbacks;
 
 enum { KIVWEBKIT_CANCELLED = -999, KIVWEBKIT_HANDED_OVER = 204 };
@@ -57,6 +60,12 @@ KIVWEBKIT_API void kivwebkit_page_edit(kivwebkit_page *page, const char *command
 /* Whether the command can run now, as the engine last answered (the answer
    comes back later, so each call also asks again); 0 before any answer. */
 KIVWEBKIT_API int kivwebkit_page_can(kivwebkit_page *page, const char *command);
+/* With `on`, the context menu leaves out what would open a second window,
+   download or step the engine's own history; a menu left empty is not shown. */
+KIVWEBKIT_API void kivwebkit_page_filter_menu(kivwebkit_page *page, int on);
+/* Prints the page with its backgrounds: into the PDF file when one is
+   named (no dialog), else through the print dialog. */
+KIVWEBKIT_API void kivwebkit_page_print(kivwebkit_page *page, const char *pdf_file);
 /* Finds the text in the page, ignoring case and wrapping around: a new
    search from the top, else the next or previous match. */
 KIVWEBKIT_API void kivwebkit_page_find(kivwebkit_page *page, const char *text, int is_new,

@@ -19,21 +19,25 @@
 #include "kiv/fileops.h"
 #include "kiv/hashtab.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jdrag.h"
 #include "kiv/jweb.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/outlet.h"
+#include "kiv/pathname.h"
 #include "kiv/variant.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo/cairo.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +187,23 @@ TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
             return jwind_writeimage(w, file.c_str()) == 0 && count_colour(file, 0xff0000) > 40000;
         }));
 
+        // Unlocked, the view shows the grey placeholder in place of the
+        // page; locked again, the page.
+        object *view = jpatcher_get_firstview(patcher);
+        ASSERT_NE(view, nullptr);
+        object_method(view, gensym("lock"));  // the view's own lock toggles
+        ASSERT_EQ(object_attr_getlong(view, gensym("locked")), 0);
+        const std::string unlocked = kivtest::shot("jweb_runonly_unlocked.png");
+        EXPECT_TRUE(run_until([&] {
+            return jwind_writeimage(w, unlocked.c_str()) == 0 &&
+                   count_colour(unlocked, 0xdddddd) > 40000 &&
+                   count_colour(unlocked, 0xff0000) == 0;
+        }));
+        object_method(view, gensym("lock"));
+        EXPECT_TRUE(run_until([&] {
+            return jwind_writeimage(w, file.c_str()) == 0 && count_colour(file, 0xff0000) > 40000;
+        }));
+
         // A load that fails puts the address and title back and says why.
         wired.messages.clear();
         read(box, "file://" + dir + "/runonly_missing_folder/none.html");
@@ -201,6 +222,92 @@ TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
             return webtest::has(wired.messages, "title '" + untitled + "'");
         })) << ::testing::PrintToString(wired.messages);
 
+        object_free(patcher);
+        kivapplication_free();
+    });
+}
+
+// The process's one drag, holding file items of the role.
+t_jdrag *drag_of(const char *role, const std::vector<std::string> &items)
+{
+    t_jdrag *drag = jdrag_new();
+    for (const std::string &item : items)
+        jdrag_addowneditem(drag, (object *)object_new(gensym("nobox"), gensym("filedrag"),
+                                                      gensym(item.c_str()), gensym(role)));
+    return drag;
+}
+
+TEST(JwebRunOnlyBox, TakesDragsOfPagesAndDrawsNoFrame)
+{
+    kivtest::in_fresh_process([] {
+        kivapplication_init();
+        use_runonly_box();
+        char folder[KIV_PATH_MAX] = "";
+        path_tonativename(path_tempfolder(), "", folder, 0);
+        const std::string dir = folder;
+        object *patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+        object *box = newobject_sprintf(patcher, "@kivclass jweb");
+        ASSERT_NE(box, nullptr);
+
+        t_jboxdrawparams p{};
+        p.d_bordercolor.alpha = p.d_boxfillcolor.alpha = 1;
+        p.d_cornersize = p.d_borderthickness = 5;
+        object_method(box, gensym("getdrawparams"), nullptr, &p);
+        EXPECT_EQ(p.d_inletheight, 3);
+        EXPECT_EQ(p.d_outletheight, 3);
+        EXPECT_EQ(p.d_inletoffset + p.d_outletoffset + p.d_cornersize + p.d_borderthickness, 0);
+        EXPECT_EQ(p.d_bordercolor.alpha + p.d_boxfillcolor.alpha, 0);
+
+        // What the patcher makes boxes or windows of is refused; anything
+        // else offers to load its first item, with the suffix of its role.
+        struct Case {
+            const char *role;
+            std::vector<std::string> items;  // in the temporary folder
+            const char *loads;               // null: refused
+        } cases[] = {
+            {"patcher", {"a.kivpat"}, nullptr},
+            {"helpfile", {"a.kivhelp"}, nullptr},
+            {"object", {"metro"}, nullptr},
+            {"prototype", {"p.kivproto"}, nullptr},
+            {"clipping", {"c.kivclip"}, nullptr},
+            {"text", {"page one.html", "two.html"}, "page one.html"},
+            {"tutorial", {"lesson"}, "lesson.kivtut.xml"},
+            {"vignette", {"topic"}, "topic.kivvig.xml"},
+        };
+        for (const char *file :
+             {"page one.html", "two.html", "lesson.kivtut.xml", "topic.kivvig.xml"})
+            std::ofstream(dir + "/" + file) << "<html><body>page</body></html>";
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.role);
+            std::vector<std::string> full;
+            for (const std::string &item : c.items)
+                full.push_back(dir + "/" + item);
+            t_jdrag *drag = drag_of(c.role, full);
+            for (const char *message : {"acceptsdrag_locked", "acceptsdrag_unlocked"}) {
+                jdrag_clearactions(drag);
+                const long accepted =
+                    (long)(intptr_t)object_method(box, gensym(message), drag, nullptr);
+                EXPECT_EQ(accepted, c.loads ? 1 : 0) << message;
+                EXPECT_EQ(jdrag_getactioncount(drag), c.loads ? 1 : 0) << message;
+            }
+            if (!c.loads)
+                continue;
+            symbol *action = nullptr;
+            const char *description = nullptr;
+            object *receiver = nullptr;
+            void *argument = nullptr;
+            ASSERT_EQ(jdrag_getaction(drag, 0, &action, &description, &receiver, &argument), 0);
+            EXPECT_EQ(receiver, box);
+            EXPECT_EQ(std::string(description), "Load " + full[0] + " in web browser");
+            // The drop reads the one item it names as a file (its address
+            // is the file's URL, made on the main thread).
+            jdrag_process_drop(drag, box, nullptr, gensym("dropaction"), nullptr, 0, 0);
+            kivtest::run_for(50);
+            char want[4096] = "";
+            ASSERT_EQ(path_tourl((dir + "/" + c.loads).c_str(), want), 0);
+            EXPECT_STREQ(object_attr_getsym(box, gensym("url"))->name, want);
+        }
         object_free(patcher);
         kivapplication_free();
     });

@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +338,35 @@ TEST(WebPage, ClicksKeysAndTheWheelReachThePage)
         return webtest::has(box.messages, "kivmessage 'go' 2") &&
                webtest::has(box.messages, "v8_outlet 'scrolled'");
     })) << ::testing::PrintToString(box.messages);
+}
+
+// Printing writes the page, backgrounds too, into a PDF file.
+TEST(WebPage, PrintsIntoAFile)
+{
+    if (!kivtest::with_display())
+        return;
+    ASSERT_TRUE(WebPage::engineAvailable());
+    const std::string address =
+        page_file("printed.html", "<html><body style='background:#0000ff'>printed</body></html>");
+    webtest::Wired box;
+    auto page = WebPage::create(box.recorder(), box.out(), 320, 240);
+    ASSERT_NE(page, nullptr);
+    bool loaded = false;
+    page->onFinished = [&] { loaded = true; };
+    page->load(address);
+    ASSERT_TRUE(webtest::pump_until([&] { return loaded; }));
+    char folder[KIV_PATH_MAX] = "";
+    path_tonativename(path_tempfolder(), "", folder, 0);
+    const std::string pdf = std::string(folder) + "/printed.pdf";
+    std::remove(pdf.c_str());
+    page->print(pdf);
+    std::string head;
+    EXPECT_TRUE(webtest::pump_until([&] {
+        std::ifstream in(pdf, std::ios::binary);
+        head.assign(std::istreambuf_iterator<char>(in), {});
+        return head.size() > 1000 && head.find("%%EOF") != std::string::npos;
+    })) << head.size();
+    EXPECT_EQ(head.rfind("%PDF", 0), 0u);
 }
 
 }  // namespace
