@@ -1437,6 +1437,8 @@ def explorer_drag_into_patcher(s, quit_patcher):
 # Inside the explorer's window, from its top left (its menu bar is 27 high):
 # the second icon under the first header (cells 56 wide).
 EXPLORER_SECOND_ICON = (82 + 56, 118)
+
+
 def colour_bounds(s, rgb):
     """Where the colour (r, g, b) starts on the screen: the first row that
     holds it, as (x, y, width, height) with the width of that row's run and
