@@ -2030,6 +2030,40 @@ void PatcherComponent::showInspectorButton(BoxComponent &bc)
     inspectorButtonBox = &bc;
 }
 
+PatcherComponent::RunOnlyMenu PatcherComponent::runOnlyMenu;
+
+void PatcherComponent::showRunOnlyMenu(BoxComponent &bc)
+{
+    if (getInspectorButtonBox() == &bc || !runOnlyMenu.make)
+        return;
+    deleteTransientComponentIfIdle();
+    if (inspectorButton)
+        return;  // a menu of another box's ring is still up
+    juce::Component *ring = runOnlyMenu.make(bc, *this);
+    if (!ring)
+        return;
+    getLayer(feedback).addAndMakeVisible(ring);
+    if (auto *z = dynamic_cast<ZoomableComponent *>(ring))
+        z->updateComponentBounds();
+    inspectorButton = ring;
+    inspectorButtonBox = &bc;
+    // The ring reacts at once when the pointer already rests on it.
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    if (!source.isDragging() && ring->contains(ring->getMouseXYRelative()))
+        ring->mouseMove(juce::MouseEvent(
+            source, ring->getMouseXYRelative().toFloat(), juce::ModifierKeys::getCurrentModifiers(),
+            0, 0, 0, 0, 0, ring, ring, juce::Time::getCurrentTime(),
+            ring->getMouseXYRelative().toFloat(), juce::Time::getCurrentTime(), 0, false));
+}
+
+void PatcherComponent::deleteTransientComponentIfIdle()
+{
+    if (juce::Component *c = inspectorButton.getComponent())
+        if (runOnlyMenu.canDelete && !runOnlyMenu.canDelete(c))
+            return;
+    deleteTransientComponent();
+}
+
 void PatcherComponent::deleteTransientComponent()
 {
     delete inspectorButton.getComponent();
