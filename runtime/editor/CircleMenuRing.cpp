@@ -70,8 +70,8 @@ void trackowner_track(TrackOwner *x)
 kivclass *trackowner_class()
 {
     static kivclass *c = [] {
-        kivclass *k = class_new("circletrack_dui_owner", nullptr, nullptr, sizeof(TrackOwner),
-                                nullptr, 0);
+        kivclass *k =
+            class_new("circletrack_dui_owner", nullptr, nullptr, sizeof(TrackOwner), nullptr, 0);
         class_addmethod(k, as_method(trackowner_paint), "paint", ATOM_CANT, 0);
         class_addmethod(k, as_method(trackowner_track), "track", 0);
         class_register(_sym_nobox, k);
@@ -601,7 +601,8 @@ namespace {
 const bool registered = [] {
     PatcherComponent::runOnlyMenu.make = [](BoxComponent &b,
                                             PatcherComponent &pc) -> juce::Component * {
-        return new CircleMenuRing(b, pc, S(jbox_wonderwheel_barname(jbox_get_object(b.getObject()))));
+        return new CircleMenuRing(b, pc,
+                                  S(jbox_wonderwheel_barname(jbox_get_object(b.getObject()))));
     };
     PatcherComponent::runOnlyMenu.isPointOver = [](BoxComponent &b, juce::Point<int> p) {
         double cx = 0, cy = 0;

@@ -33,8 +33,9 @@ KIV_EXPORT long circlemenu_ring_probe(object *view, const char *what, double *ou
     }
     if (is("ringscreen")) {
         const juce::Rectangle<int> r = ring->getScreenBounds();
-        return answer(out, n, {(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
-                               (double)r.getHeight()});
+        return answer(
+            out, n,
+            {(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()});
     }
     if (is("caption")) {
         t_rect r{};

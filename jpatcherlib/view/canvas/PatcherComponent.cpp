@@ -2020,13 +2020,17 @@ void PatcherComponent::showInspectorButton(BoxComponent &bc)
     if (getInspectorButtonBox() == &bc || !makeInspectorButton)
         return;
     deleteTransientComponent();
-    juce::Component *button = makeInspectorButton(bc);
-    if (!button)
+    placeTransientComponent(makeInspectorButton(bc), bc);
+}
+
+void PatcherComponent::placeTransientComponent(juce::Component *c, BoxComponent &bc)
+{
+    if (!c)
         return;
-    getLayer(feedback).addAndMakeVisible(button);
-    if (auto *z = dynamic_cast<ZoomableComponent *>(button))
+    getLayer(feedback).addAndMakeVisible(c);
+    if (auto *z = dynamic_cast<ZoomableComponent *>(c))
         z->updateComponentBounds();
-    inspectorButton = button;
+    inspectorButton = c;
     inspectorButtonBox = &bc;
 }
 
@@ -2040,13 +2044,9 @@ void PatcherComponent::showRunOnlyMenu(BoxComponent &bc)
     if (inspectorButton)
         return;  // a menu of another box's ring is still up
     juce::Component *ring = runOnlyMenu.make(bc, *this);
+    placeTransientComponent(ring, bc);
     if (!ring)
         return;
-    getLayer(feedback).addAndMakeVisible(ring);
-    if (auto *z = dynamic_cast<ZoomableComponent *>(ring))
-        z->updateComponentBounds();
-    inspectorButton = ring;
-    inspectorButtonBox = &bc;
     // The ring reacts at once when the pointer already rests on it.
     juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
     if (!source.isDragging() && ring->contains(ring->getMouseXYRelative()))

@@ -283,6 +283,8 @@ public:
     };
     static RunOnlyMenu runOnlyMenu;
     void showRunOnlyMenu(BoxComponent &bc);
+    // Puts the button or ring (may be null) on the feedback layer for bc.
+    void placeTransientComponent(juce::Component *c, BoxComponent &bc);
     // Frees the button or ring unless a menu of the ring is up.
     void deleteTransientComponentIfIdle();
     juce::Component::SafePointer<juce::Component> inspectorButton;

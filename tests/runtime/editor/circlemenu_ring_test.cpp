@@ -118,7 +118,10 @@ protected:
         circlemenu_ring_probe(view, what, v.data(), (long)v.size());
         return v;
     }
-    void move(double x, double y) { EXPECT_EQ(patcherview_mouseevent(view, "move", x, y, 0, 0), 0); }
+    void move(double x, double y)
+    {
+        EXPECT_EQ(patcherview_mouseevent(view, "move", x, y, 0, 0), 0);
+    }
     // Rests on the menu spot, then on segment i of the ring.
     void hover_segment(int i)
     {
@@ -140,9 +143,8 @@ TEST_F(RunOnlyRingMenu, ShowsOnTheMenuSpotBesideTheBoxAndGoesOffIt)
         bool ring;
     };
     // The spot is the left 8 units of the box in its middle half.
-    const Case cases[] = {{104, 71, true},   {100.5, 66, true}, {109, 71, false},
-                          {104, 64, false},  {140, 71, false},  {104, 71, true},
-                          {300, 250, false}};
+    const Case cases[] = {{104, 71, true},  {100.5, 66, true}, {109, 71, false}, {104, 64, false},
+                          {140, 71, false}, {104, 71, true},   {300, 250, false}};
     for (const Case &c : cases) {
         move(c.x, c.y);
         EXPECT_EQ(shown(), c.ring) << c.x << "," << c.y;
