@@ -117,6 +117,10 @@ KIV_EXPORT long circlemenu_segment(double x, double y, double w, double h);
 KIV_EXPORT long circlemenu_overbutton(const t_rect *box, double x, double y);
 /* The menu bar of the ring by what the box's object offers. */
 KIV_EXPORT const char *circlemenu_barname(long files, long prototypes);
+/* The menu bar of the ring for a box's object: files when its drag target
+   answers "getfilesquery" or offers drop actions, prototypes when its class
+   has any. */
+KIV_EXPORT const char *jbox_wonderwheel_barname(object *o);
 /* The id of enumerated item index of the menu item id, and back. */
 KIV_EXPORT long circlemenu_enumid(long index, long itemid);
 KIV_EXPORT void circlemenu_decodeid(long result, long *itemid, long *index);

@@ -684,6 +684,17 @@ KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size)
    "target"); null for an unknown name. */
 KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index);
 
+/* ---- The run-only ring menu ---- */
+
+/* About the ring a view shows: "shown" (1 or 0); "ring" (canvas x, y, w,
+   h, current segment, hovered, a menu up, has a bar); "ringscreen" (its
+   screen x, y, w, h); "caption" (visible,
+   screen x, y, w, h, the width the current segment's title asks for);
+   "choose" (out[0]: a popup result handed to the ring). The count, or -1
+   without a ring. captionimage writes the caption window as a PNG. */
+KIV_EXPORT long circlemenu_ring_probe(object *view, const char *what, double *out, long n);
+KIV_EXPORT long circlemenu_ring_captionimage(object *view, const char *nativepath);
+
 KIV_END_C
 
 #endif

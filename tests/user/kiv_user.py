@@ -1038,15 +1038,8 @@ def quick_reference_menu(s, quit_patcher):
     """A right click on a box shows its menu with the box's commands and the
     quick reference of its object: choosing a message there makes a box
     that sends it, 30 above the box and wired to its left inlet."""
-    path = os.path.join(s.folder, "quickref.kivpat")
-    with open(path, "w") as f:
-        json.dump(document([("obj-1", "newobj", "pack 0 0", 80, 160, 2, 1),
-                            ("obj-2", "newobj", "print", 80, 300, 1, 0)], [], 0), f)
-    s.start(path)
-    window = s.window("quickref.kivpat")
-    s.activate(window)
-    pack = s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
-                             for t in ("pack 0 0", "print")])[0]
+    window, path, pack = open_two_boxes(s, "quickref.kivpat", ("pack 0 0", 80, 160, 2, 1),
+                                        ("print", 80, 300, 1, 0))
     x, y = middle(pack)
     s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
     time.sleep(1.0)
@@ -1172,6 +1165,56 @@ def runtime_modules_and_presets(s, quit_patcher):
              lambda: dark_count(s.screen(), *area) > before + 30)
     time.sleep(0.5)
     s.screenshot("preset-hover")
+def open_two_boxes(s, name, first, second):
+    """Opens an unlocked document of two object boxes, each (text, x, y,
+    ins, outs); its window, its path and the first box as drawn."""
+    path = os.path.join(s.folder, name)
+    with open(path, "w") as f:
+        json.dump(document([("obj-%d" % (i + 1), "newobj") + b
+                            for i, b in enumerate((first, second))], [], 0), f)
+    s.start(path)
+    window = s.window(name)
+    s.activate(window)
+    drawn = s.locate(window, [box_with(patcher_json(path), b[0])["patching_rect"]
+                              for b in (first, second)])[0]
+    return window, path, drawn
+
+
+def runtime_circle_menu(s, quit_patcher):
+    """In Kiv Runtime, resting the mouse on the left edge of a box brings up
+    a ring of six segments beside it; the segment under the pointer lights
+    up with its menu's title under the ring, and a click on it pops up that
+    menu, whose Duplicate copies the box."""
+    s.program = runtime_program(s.program)
+    window, path, box = open_two_boxes(s, "ring.kivpat", ("print ring", 200, 160, 1, 0),
+                                       ("t b", 200, 300, 1, 1))
+    left, mid = box[0], box[1] + box[3] // 2
+    # The menu spot: the box's left 8 pixels in its middle half.
+    s.x("xdotool", "mousemove", "--sync", str(left + 4), str(mid), check=True)
+    time.sleep(0.5)
+    # The ring is 36 across, its centre 14.5 pixels left of the box; its
+    # second segment (clockwise from 12 o'clock) lies to the right of it.
+    segment = (left - 14 + 12, mid)
+    area = (left - 34, mid - 20, 40, 40)
+    before = dark_count(s.screen(), *area)
+    for step in range(1, 5):
+        s.x("xdotool", "mousemove", "--sync", str(left + 4 - (left + 4 - segment[0]) * step // 4),
+            str(mid), check=True)
+    wait_for("the ring drawn beside the box",
+             lambda: dark_count(s.screen(), *area) != before)
+    time.sleep(0.6)
+    s.screenshot("circle-menu-segment")
+    s.x("xdotool", "click", "1", check=True)
+    time.sleep(1.0)
+    # Cut, Copy, Duplicate under the "Edit" title.
+    pick_by_keys(s, window, ("Down", "Down", "Down"), "circle-menu-open")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: sum(b.get("text") == "print ring" for b in boxes_of(p)) == 2,
+               "the duplicated box in the saved document")
+    time.sleep(0.5)
+    s.screenshot("circle-menu-chosen")
+
+
 def object_list_menu(s, quit_patcher):
     """An object box being typed into shows the round button at its left;
     pressing it opens the object list, a submenu per category, and the
@@ -1525,7 +1568,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
-                                    web_page_box)}
+                                    web_page_box, runtime_circle_menu)}
 
 
 def main():

@@ -2020,14 +2020,48 @@ void PatcherComponent::showInspectorButton(BoxComponent &bc)
     if (getInspectorButtonBox() == &bc || !makeInspectorButton)
         return;
     deleteTransientComponent();
-    juce::Component *button = makeInspectorButton(bc);
-    if (!button)
+    placeTransientComponent(makeInspectorButton(bc), bc);
+}
+
+void PatcherComponent::placeTransientComponent(juce::Component *c, BoxComponent &bc)
+{
+    if (!c)
         return;
-    getLayer(feedback).addAndMakeVisible(button);
-    if (auto *z = dynamic_cast<ZoomableComponent *>(button))
+    getLayer(feedback).addAndMakeVisible(c);
+    if (auto *z = dynamic_cast<ZoomableComponent *>(c))
         z->updateComponentBounds();
-    inspectorButton = button;
+    inspectorButton = c;
     inspectorButtonBox = &bc;
+}
+
+PatcherComponent::RunOnlyMenu PatcherComponent::runOnlyMenu;
+
+void PatcherComponent::showRunOnlyMenu(BoxComponent &bc)
+{
+    if (getInspectorButtonBox() == &bc || !runOnlyMenu.make)
+        return;
+    deleteTransientComponentIfIdle();
+    if (inspectorButton)
+        return;  // a menu of another box's ring is still up
+    juce::Component *ring = runOnlyMenu.make(bc, *this);
+    placeTransientComponent(ring, bc);
+    if (!ring)
+        return;
+    // The ring reacts at once when the pointer already rests on it.
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    if (!source.isDragging() && ring->contains(ring->getMouseXYRelative()))
+        ring->mouseMove(juce::MouseEvent(
+            source, ring->getMouseXYRelative().toFloat(), juce::ModifierKeys::getCurrentModifiers(),
+            0, 0, 0, 0, 0, ring, ring, juce::Time::getCurrentTime(),
+            ring->getMouseXYRelative().toFloat(), juce::Time::getCurrentTime(), 0, false));
+}
+
+void PatcherComponent::deleteTransientComponentIfIdle()
+{
+    if (juce::Component *c = inspectorButton.getComponent())
+        if (runOnlyMenu.canDelete && !runOnlyMenu.canDelete(c))
+            return;
+    deleteTransientComponent();
 }
 
 void PatcherComponent::deleteTransientComponent()

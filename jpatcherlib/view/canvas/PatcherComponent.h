@@ -273,6 +273,20 @@ public:
     // fills these at start-up.
     static juce::Component *(*makeInspectorButton)(BoxComponent &bc);
     static bool (*isPointOverMenuButton)(BoxComponent &bc, juce::Point<int> p);
+    // The run-only program shows its ring menu where the button would be:
+    // made by its editor pieces, asked whether a point is on its spot, and
+    // kept while one of its menus is up (mouse moves must not free it).
+    struct RunOnlyMenu {
+        juce::Component *(*make)(BoxComponent &bc, PatcherComponent &owner) = nullptr;
+        bool (*isPointOver)(BoxComponent &bc, juce::Point<int> p) = nullptr;
+        bool (*canDelete)(juce::Component *menu) = nullptr;
+    };
+    static RunOnlyMenu runOnlyMenu;
+    void showRunOnlyMenu(BoxComponent &bc);
+    // Puts the button or ring (may be null) on the feedback layer for bc.
+    void placeTransientComponent(juce::Component *c, BoxComponent &bc);
+    // Frees the button or ring unless a menu of the ring is up.
+    void deleteTransientComponentIfIdle();
     juce::Component::SafePointer<juce::Component> inspectorButton;
     BoxComponent *inspectorButtonBox = nullptr;
     // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):

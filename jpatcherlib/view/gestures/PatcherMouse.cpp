@@ -38,6 +38,7 @@
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/method.h"
+#include "kiv/variant.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
 #include "kiv/attrtable.h"
@@ -613,12 +614,22 @@ void PatcherMouse::updateInspectorButton(const juce::MouseEvent &e, BoxComponent
     if (!offers && o && zgetfn(o, dragtarget))
         offers = object_method(o, dragtarget) != nullptr;
     const bool plain = !e.mods.isCommandDown() && !e.mods.isShiftDown() && !e.mods.isAltDown();
+    // The run-only program puts its ring menu there instead, on boxes of
+    // the "box" name space, unless its user asked for the button first.
+    const auto &ring = PatcherComponent::runOnlyMenu;
+    const bool runOnly =
+        kiv_isrunonly() && ring.make && ring.isPointOver && !preferences_getlong("buttonfirst");
+    auto over = runOnly ? ring.isPointOver : PatcherComponent::isPointOverMenuButton;
     if (!pc.getPresentation() && hit == hitBox && plain && pc.boxselectcount() <= 1 && offers &&
-        PatcherComponent::isPointOverMenuButton &&
-        PatcherComponent::isPointOverMenuButton(box, e.getEventRelativeTo(&box).getPosition()))
-        pc.showInspectorButton(box);
-    else
-        pc.deleteTransientComponent();
+        over && over(box, e.getEventRelativeTo(&box).getPosition()) &&
+        (!runOnly || jpatcher_get_classnamespace(pc.getPatcher()) == _sym_box)) {
+        if (runOnly)
+            pc.showRunOnlyMenu(box);
+        else
+            pc.showInspectorButton(box);
+    } else {
+        pc.deleteTransientComponentIfIdle();
+    }
 }
 
 bool PatcherMouse::boxEnter(const juce::MouseEvent &, BoxComponent &)
@@ -921,7 +932,7 @@ void PatcherMouse::canvasMove(const juce::MouseEvent &e)
     lastPoint = w;
     record(w);
     if (BoxComponent *b = pc.getInspectorButtonBox(); b && b != pc.getCurrentEditBox())
-        pc.deleteTransientComponent();
+        pc.deleteTransientComponentIfIdle();
     if (!pending.empty()) {
         updatePendingLinesEndpoint(w);
         return;
