@@ -309,7 +309,8 @@ void search(t_docwindow *x, symbol *text)
 
 void docwindow_notify(t_docwindow *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == _sym_free && sender == x->patcher) {
+    // The patcher tells of its boxes' going too: only its own has no data.
+    if (msg == _sym_free && sender == x->patcher && !data) {
         object_detach_byptr(x, x->patcher);
         if (x->search)
             object_detach_byptr(x, x->search);
