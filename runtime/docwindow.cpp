@@ -317,6 +317,15 @@ void docwindow_notify(t_docwindow *x, symbol *, symbol *msg, void *sender, void 
         x->patcher = nullptr;
         x->web = x->search = nullptr;
         object_free(x);
+    } else if (msg == _sym_free && sender == x->patcher) {
+        // One of its boxes went: the window no longer reaches it.
+        object *gone = jbox_get_object((object *)data);
+        if (gone && gone == x->web)
+            x->web = nullptr;
+        if (gone && gone == x->search) {
+            object_detach_byptr(x, x->search);
+            x->search = nullptr;
+        }
     } else if (msg == gensym("searchtext") && sender == x->search) {
         search(x, (symbol *)data);
     }

@@ -19,6 +19,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jweb.h"
 #include "kiv/jwind.h"
@@ -195,6 +196,17 @@ TEST(DocWindowResults, EachKindOfPageKeepsItsPlacementAndTheSharedWindowMoves)
             EXPECT_EQ(handled, 1) << c.command;
             EXPECT_EQ(on, c.enabled) << c.command;
         }
+        // A box of the window's patcher going leaves the window open.
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (jbox_get_kivclass(b) == gensym("searchentry")) {
+                object_free(b);
+                break;
+            }
+        kivtest::run_for(300);
+        long handled = 0;
+        EXPECT_EQ(object_method(shared, gensym("updatecommand"), gensym("browser_home"), &handled),
+                  (void *)1);
+        EXPECT_EQ(handled, 1);
         object_free(patcher_of(own));
         object_free(patcher);
         kivapplication_free();
