@@ -177,6 +177,33 @@ void add_item(t_objectpalette *x, t_dictionary *item)
     }
 }
 
+// The "box" dictionaries of a holder's "boxes" (a document's patcher or a
+// prototype), in order.
+std::vector<t_dictionary *> boxes_of(t_dictionary *holder)
+{
+    std::vector<t_dictionary *> out;
+    long n = 0;
+    atom *boxes = nullptr;
+    if (!holder || dictionary_getatoms(holder, S("boxes"), &n, &boxes) != 0)
+        return out;
+    for (long i = 0; i < n; i++) {
+        t_dictionary *wrapper =
+            atom_gettype(boxes + i) == ATOM_OBJ ? (t_dictionary *)atom_getobj(boxes + i) : nullptr;
+        t_dictionary *box = nullptr;
+        if (wrapper && dictionary_getdictionary(wrapper, _sym_box, (object **)&box) == 0 && box)
+            out.push_back(box);
+    }
+    return out;
+}
+
+t_dictionary *patcher_of(t_dictionary *document)
+{
+    t_dictionary *patcher = nullptr;
+    return document && dictionary_getdictionary(document, S("patcher"), (object **)&patcher) == 0
+               ? patcher
+               : nullptr;
+}
+
 // The boxes of a palette file that name an action and a picture.
 void read_file(t_objectpalette *x, const fs::path &file)
 {
@@ -186,23 +213,10 @@ void read_file(t_objectpalette *x, const fs::path &file)
     t_dictionary *d = nullptr;
     if (dictionary_read(file.filename().c_str(), folder, &d) != 0 || !d)
         return;
-    t_dictionary *patcher = nullptr;
-    long n = 0;
-    atom *boxes = nullptr;
-    if (dictionary_getdictionary(d, S("patcher"), (object **)&patcher) == 0 && patcher &&
-        dictionary_getatoms(patcher, S("boxes"), &n, &boxes) == 0) {
-        for (long i = 0; i < n; i++) {
-            t_dictionary *wrapper = atom_gettype(boxes + i) == ATOM_OBJ
-                                        ? (t_dictionary *)atom_getobj(boxes + i)
-                                        : nullptr;
-            t_dictionary *box = nullptr;
-            if (!wrapper || dictionary_getdictionary(wrapper, S("box"), (object **)&box) != 0 ||
-                !box || !action_of(box) || !item_sym(box, "pic"))
-                continue;
+    for (t_dictionary *box : boxes_of(patcher_of(d)))
+        if (action_of(box) && item_sym(box, "pic"))
             if (t_dictionary *item = dictionary_clone(box))
                 add_item(x, item);
-        }
-    }
     object_free(d);
 }
 
@@ -243,36 +257,25 @@ void read_model(t_objectpalette *x)
     if (path_sysnameinpath("models", &folder) != 0 ||
         dictionary_read("palette-model.json", folder, &d) != 0 || !d)
         return;
-    t_dictionary *patcher = nullptr;
-    long n = 0;
-    atom *boxes = nullptr;
-    if (dictionary_getdictionary(d, S("patcher"), (object **)&patcher) == 0 && patcher &&
-        dictionary_getatoms(patcher, S("boxes"), &n, &boxes) == 0) {
-        bool size = false, spacing = false, color = false;
-        for (long i = 0; i < n; i++) {
-            t_dictionary *wrapper = atom_gettype(boxes + i) == ATOM_OBJ
-                                        ? (t_dictionary *)atom_getobj(boxes + i)
-                                        : nullptr;
-            t_dictionary *box = nullptr;
-            if (!wrapper || dictionary_getdictionary(wrapper, S("box"), (object **)&box) != 0 ||
-                !box || !dictionary_hasentry(box, _sym_kivclass))
-                continue;
-            double v[4];
-            if (!size && dictionary_hasentry(box, S("palette_size")) &&
-                box_rect(box, "patching_rect", v, 4)) {
-                x->rect = {v[0], v[1], v[2], v[3]};
-                size = true;
-            }
-            if (!spacing && dictionary_hasentry(box, S("palette_icon_spacing")) &&
-                box_rect(box, "patching_rect", v, 4)) {
-                x->spacing = {v[0], v[1], v[2], v[3]};
-                spacing = true;
-            }
-            if (!color && dictionary_hasentry(box, S("palette_color")) &&
-                box_rect(box, "color", v, 4)) {
-                x->color = {v[0], v[1], v[2], v[3]};
-                color = true;
-            }
+    bool size = false, spacing = false, color = false;
+    for (t_dictionary *box : boxes_of(patcher_of(d))) {
+        if (!dictionary_hasentry(box, _sym_kivclass))
+            continue;
+        double v[4];
+        if (!size && dictionary_hasentry(box, S("palette_size")) &&
+            box_rect(box, "patching_rect", v, 4)) {
+            x->rect = {v[0], v[1], v[2], v[3]};
+            size = true;
+        }
+        if (!spacing && dictionary_hasentry(box, S("palette_icon_spacing")) &&
+            box_rect(box, "patching_rect", v, 4)) {
+            x->spacing = {v[0], v[1], v[2], v[3]};
+            spacing = true;
+        }
+        if (!color && dictionary_hasentry(box, S("palette_color")) &&
+            box_rect(box, "color", v, 4)) {
+            x->color = {v[0], v[1], v[2], v[3]};
+            color = true;
         }
     }
     object_free(d);
@@ -476,22 +479,10 @@ void construct(t_objectpalette *x, object *view, t_dictionary *item)
     }
     t_dictionary *proto = nullptr;
     prototype_getdictionary(x->current, action, &proto);
-    long n = 0;
-    atom *wrappers = nullptr;
-    if (proto && dictionary_getatoms(proto, S("boxes"), &n, &wrappers) == 0 && n > 0) {
-        std::vector<t_dictionary *> boxes;
-        for (long i = 0; i < n; i++) {
-            t_dictionary *w = atom_gettype(wrappers + i) == ATOM_OBJ
-                                  ? (t_dictionary *)atom_getobj(wrappers + i)
-                                  : nullptr;
-            t_dictionary *box = nullptr;
-            if (w && dictionary_getdictionary(w, _sym_box, (object **)&box) == 0 && box)
-                boxes.push_back(box);
-        }
-        if (!boxes.empty()) {
-            dictionary_appendsym(boxes.front(), S("prototypename"), action);
-            place_in(view, boxes.front());
-        }
+    std::vector<t_dictionary *> boxes = boxes_of(proto);
+    if (!boxes.empty()) {
+        dictionary_appendsym(boxes.front(), S("prototypename"), action);
+        place_in(view, boxes.front());
         make_boxes(view, boxes);
     } else {
         t_binbuf *b = nullptr;

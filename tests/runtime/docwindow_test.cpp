@@ -86,15 +86,22 @@ TEST(DocWindowResults, HarvestedTextIsNeverMarkup)
     EXPECT_EQ(docwindow_generate_result_page("", address, sizeof address), -1);
 }
 
+// The application with the run-only program's web page box in place of the
+// main program's.
+void start_runonly_web()
+{
+    kivapplication_init();
+    hashtab_chuckkey(class_namespace_fromsym(_sym_box), gensym("jweb"));
+    kiv_setrunonly(1);
+    jweb_initclass();
+}
+
 TEST(DocWindowResults, AFixtureQueryShowsItsPageWithoutRunningHarvestedScripts)
 {
     if (!kivtest::with_display())
         return;
     kivtest::in_fresh_process([] {
-        kivapplication_init();
-        hashtab_chuckkey(class_namespace_fromsym(_sym_box), gensym("jweb"));
-        kiv_setrunonly(1);
-        jweb_initclass();
+        start_runonly_web();
 
         kivtest::open_database();
         kivtest::TempTree tree;
@@ -141,10 +148,7 @@ TEST(DocWindowResults, EachKindOfPageKeepsItsPlacementAndTheSharedWindowMoves)
     if (!kivtest::with_display())
         return;
     kivtest::in_fresh_process([] {
-        kivapplication_init();
-        hashtab_chuckkey(class_namespace_fromsym(_sym_box), gensym("jweb"));
-        kiv_setrunonly(1);
-        jweb_initclass();
+        start_runonly_web();
         docwindow_initclass();
         auto open = [](const char *doc, const char *style, bool separate) {
             return (object *)object_new(_sym_nobox, gensym("docwindow"), gensym(doc), gensym(style),

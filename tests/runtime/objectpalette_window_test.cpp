@@ -21,6 +21,7 @@
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/templates.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,12 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
         path_addsearchpath(window.dir.id("object-palettes"), 0);
         path_addsearchpath(window.dir.id("models"), 0);
 
+        // "print" has one prototype, "loud".
+        window.dir.file("protos/print/loud.kivproto",
+                        R"({"boxes": [{"box": {"kivclass": "newobj", "text": "print loud",
+                            "patching_rect": [0.0, 0.0, 80.0, 22.0]}}]})");
+        prototype_findfiles(gensym("print"), window.dir.id("protos/print"));
+
         object *palette = nullptr;
         object *patcher = objectpalette_startup(&palette, nullptr);
         ASSERT_NE(patcher, nullptr);
@@ -161,6 +168,19 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
         const atom caption = ask(palette, "caption", window.view, shown[4]);
         ASSERT_EQ(atom_gettype(&caption), ATOM_SYM);
         EXPECT_STREQ(atom_getsym(&caption)->name, "print");
+
+        // A class's prototypes: counted on its icon, shown in a category no
+        // tab names, and made like any other item.
+        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[4])), 1);
+        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[0])), 0);
+        EXPECT_EQ(answer(ask(palette, "specialclick", window.view, shown[4])), 1);
+        EXPECT_EQ(pictures(patcher), (std::vector<std::string>{"comment.svg", "generic.svg"}));
+        const size_t before = box_texts(target).size();
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, icons(patcher)[1])), 1);
+        EXPECT_EQ(box_texts(target).size(), before + 1);
+        EXPECT_EQ(box_texts(target).back(), "print");
+        object_attr_setlong(tab, gensym("activetab"), 0);
+        EXPECT_EQ(pictures(patcher), all) << "a tab leaves the prototypes";
 
         // "Recent" holds each item once, the latest first; hiding the
         // palette returns to the category shown before.
