@@ -29,6 +29,41 @@ struct DocResults {
 std::string docwindow_snippet(const std::string &text, const std::string &search);
 // The whole results page (XHTML) for the search text.
 std::string docwindow_results_html(const std::string &search, const DocResults &results);
+
+// One page of a documentation folder: its file name without the suffix, its
+// title and the name of its example patcher (both empty when it has none).
+struct DocEntry {
+    std::string name, title, patch;
+    const std::string &shown() const { return title.empty() ? name : title; }
+};
+// The pages of one documentation folder, sorted by title, the suffix their
+// files carry, whether any has an example patcher, and whether each page
+// has a help patcher named after it.
+struct DocRelated {
+    std::vector<DocEntry> entries;
+    std::string suffix;
+    bool haspatches = false, helppatch = false;
+};
+// Reads a page's title and example patcher from the head of its file into
+// entry; false for a page marked private, which is not listed.
+bool docwindow_readentry(const std::string &head, const char *titletag, const char *patchtag,
+                         DocEntry *entry);
+// Whether title a is listed before b: titles numbered the same way before
+// their colons ("Tutorial 2:" and "Tutorial 10:") go by number, all others
+// by their text.
+bool docwindow_titlebefore(const std::string &a, const std::string &b);
+// Builds the related pages from the documentation folders below docs (the
+// system's "docs" folder when null): 0, or -1 when there is none, which
+// leaves no related pages.
+long docwindow_buildrelated(const char *docs);
+bool docwindow_hasrelatedtable();
+// The folder key of a page's address ("tutorials|kiv-tut" for a page in
+// tutorials/kiv-tut), empty for an address that is no documentation page.
+std::string docwindow_relatedkey(const std::string &url);
+// The related pages of the folder of the page at url, or null.
+const DocRelated *docwindow_related(const std::string &url);
+// The patcher a page's "patch" command opens, or empty when it has none.
+std::string docwindow_patchfor(const std::string &url);
 KIV_BEGIN_C
 /* Queries the database for the text, writes "searchresults<n>.html" in the
    "kiv/docwindow/search/results" temporary folder and puts its file address

@@ -150,6 +150,20 @@ void *db_importmetadata(void *, symbol *, long argc, atom *argv)
     return nullptr;
 }
 
+void *db_object_addinternal(void *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 1 && sym(argv[0]) && pathcache_isenabled())
+        pathcache_addvirtual("internal", sym(argv[0]), nullptr);
+    return nullptr;
+}
+
+void *db_addvirtual(void *, symbol *, long argc, atom *argv)
+{
+    if (argc >= 2 && sym(argv[0]) && sym(argv[1]))
+        pathcache_addvirtual(sym(argv[0]), sym(argv[1]), argc > 2 ? sym(argv[2]) : nullptr);
+    return nullptr;
+}
+
 }  // namespace
 
 void pathcache_kiv_init(void)
@@ -173,6 +187,8 @@ void pathcache_kiv_init(void)
         {"db.dump", as_method(db_dump)},
         {"db.exportmetadata", as_method(db_exportmetadata)},
         {"db.importmetadata", as_method(db_importmetadata)},
+        {"db.object_addinternal", as_method(db_object_addinternal)},
+        {"db.addvirtual", as_method(db_addvirtual)},
     };
     for (const auto &h : kHandlers)
         g_layer_hooks.kiv_sethandler(h.selector, h.handler);

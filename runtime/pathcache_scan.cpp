@@ -438,6 +438,7 @@ void update_thread(std::vector<Folder> folders)
         if (i % 3 == 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    pathcache_object_addvirtual_qfn();
     pathcache_finalize();
     cpost("Kiv: db update complete\n");
     std::lock_guard<std::mutex> guard(g_thread_lock);

@@ -4,6 +4,7 @@
 #define KIV_OBJECTPALETTE_H
 
 #include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -26,6 +27,31 @@ KIV_EXPORT void objectpalette_calcspacing(double width, double height, double le
    "palette_numerical_order" in ascending number; then the rest by the text
    of their "palette_action". A new item goes before an equal one. */
 KIV_EXPORT long objectpalette_compareitems(t_dictionary *a, t_dictionary *b);
+
+/* The keys the palette answers ("keyaction"), beside printable characters
+   (1 to 255), which select by type-ahead. */
+enum {
+  KEY_PALETTE_NEXT = -12,
+  KEY_PALETTE_PREVIOUS = -11,
+  KEY_PALETTE_DOWN = -10, /* one row below */
+  KEY_PALETTE_UP = -9,
+  KEY_PALETTE_TAB = -5, /* the next category; with Shift the previous one */
+  KEY_PALETTE_CREATE = -4,
+  KEY_PALETTE_CLOSE = -3
+};
+/* The palette's code of a toolkit key code; other codes as they are. */
+KIV_EXPORT long objectpalette_keycode(long code);
+
+/* Makes the palette's classes and a new palette, bound to
+   "__objectpalette__" with the categories "All" and "Recent". */
+KIV_EXPORT void objectpalette_init(void);
+/* A new palette (into *palette) read from the palette files and the model,
+   and its palette patcher, which this returns (null when it cannot be made).
+   A rectangle with a width or height replaces the model's. The palette is
+   the holder's handler for that patcher's view. */
+KIV_EXPORT object *objectpalette_startup(object **palette, const t_rect *rect);
+/* The rectangle of the newest palette (zeros before any). */
+KIV_EXPORT long objectpalette_getlastrect(t_rect *r);
 
 KIV_END_C
 

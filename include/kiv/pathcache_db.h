@@ -55,6 +55,13 @@ KIV_EXPORT long pathcache_addfolder_do(short path, long force, long fromupdate, 
    pathcache_object_typed (a box's class was typed: its objects' typed-usage
    count goes up) are declared in kiv/compat.h, where the main program's
    callers find them. */
+/* Asks for an object without a file of its own: kind "internal" (built into
+   the program), "alias" or "external" (of the external file named, without
+   its ".kvo"; the program's own when that is not filed). Filed by the next
+   update, or soon on the main thread once the first update has finished. */
+KIV_EXPORT void pathcache_addvirtual(const char *kind, const char *name, const char *file);
+/* Files the objects asked for so far; each name once per file. */
+KIV_EXPORT void pathcache_object_addvirtual_qfn(void);
 /* Stores the searchable text of one document. */
 KIV_EXPORT void pathcache_addcontent(const char *title, const char *doctype, long objectid,
                                      const char *text);

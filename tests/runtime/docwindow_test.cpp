@@ -19,12 +19,16 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jweb.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/outlet.h"
 #include "kiv/path.h"
+#include "kiv/patcherview_attrs.h"
+#include "kiv/preferences.h"
+#include "kiv/sysmem.h"
 #include "kiv/variant.h"
 
 #include <gtest/gtest.h>
@@ -82,15 +86,22 @@ TEST(DocWindowResults, HarvestedTextIsNeverMarkup)
     EXPECT_EQ(docwindow_generate_result_page("", address, sizeof address), -1);
 }
 
+// The application with the run-only program's web page box in place of the
+// main program's.
+void start_runonly_web()
+{
+    kivapplication_init();
+    hashtab_chuckkey(class_namespace_fromsym(_sym_box), gensym("jweb"));
+    kiv_setrunonly(1);
+    jweb_initclass();
+}
+
 TEST(DocWindowResults, AFixtureQueryShowsItsPageWithoutRunningHarvestedScripts)
 {
     if (!kivtest::with_display())
         return;
     kivtest::in_fresh_process([] {
-        kivapplication_init();
-        hashtab_chuckkey(class_namespace_fromsym(_sym_box), gensym("jweb"));
-        kiv_setrunonly(1);
-        jweb_initclass();
+        start_runonly_web();
 
         kivtest::open_database();
         kivtest::TempTree tree;
@@ -127,6 +138,80 @@ TEST(DocWindowResults, AFixtureQueryShowsItsPageWithoutRunningHarvestedScripts)
         ASSERT_GE(jwind_getcount(), 1);
         jwind_writeimage(jwind_getat(jwind_getcount() - 1),
                          kivtest::shot("docwindow_results.png").c_str());
+        object_free(patcher);
+        kivapplication_free();
+    });
+}
+
+TEST(DocWindowResults, EachKindOfPageKeepsItsPlacementAndTheSharedWindowMoves)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::in_fresh_process([] {
+        start_runonly_web();
+        docwindow_initclass();
+        auto open = [](const char *doc, const char *style, bool separate) {
+            return (object *)object_new(_sym_nobox, gensym("docwindow"), gensym(doc), gensym(style),
+                                        separate ? (void *)1 : nullptr);
+        };
+        // The placement of a kind of page is its preference.
+        long n = 0;
+        atom *a = nullptr;
+        ASSERT_EQ(preferences_getatoms("docwindow_tutrect", &n, &a), 0);
+        ASSERT_EQ(n, 4);
+        EXPECT_EQ(atom_getfloat(a), 600);
+        sysmem_freeptr(a);
+        atom moved[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(moved + i, (double[]){640, 120, 700, 500}[i]);
+        ASSERT_EQ(preferences_setatoms("docwindow_tutrect", 4, moved), 0);
+
+        object *shared = open("about:blank", "reference", false);
+        ASSERT_NE(shared, nullptr);
+        // A tutorial reuses the shared window, which moves to where tutorials open.
+        EXPECT_EQ(open("about:blank", "tutorial", false), shared);
+        auto patcher_of = [](object *w) {
+            auto *view = (object *)object_attr_getobj(w, gensym("view"));
+            return view ? patcherview_get_patcher(view) : (object *)nullptr;
+        };
+        object *patcher = patcher_of(shared);
+        ASSERT_NE(patcher, nullptr);
+        t_rect r{};
+        ASSERT_EQ(jpatcher_get_rect(patcher, &r), 0);
+        EXPECT_EQ(r.x, 640);
+        EXPECT_EQ(r.width, 700);
+        // A separate window is made, and later requests still go to the shared one.
+        object *own = open("about:blank", "reference", true);
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, shared);
+        EXPECT_EQ(open("about:blank", "document", false), shared);
+
+        struct Case {
+            const char *command;
+            long enabled;
+        } cases[] = {
+            {"find", 1},          {"browser_home", 1}, {"browser_related", 0},
+            {"browser_patch", 0}, {"browser_web", 0},  // "about:blank" is no file
+        };
+        for (const Case &c : cases) {
+            long handled = 0;
+            const long on = (long)(intptr_t)object_method(shared, gensym("updatecommand"),
+                                                          gensym(c.command), &handled);
+            EXPECT_EQ(handled, 1) << c.command;
+            EXPECT_EQ(on, c.enabled) << c.command;
+        }
+        // A box of the window's patcher going leaves the window open.
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (jbox_get_kivclass(b) == gensym("searchentry")) {
+                object_free(b);
+                break;
+            }
+        kivtest::run_for(300);
+        long handled = 0;
+        EXPECT_EQ(object_method(shared, gensym("updatecommand"), gensym("browser_home"), &handled),
+                  (void *)1);
+        EXPECT_EQ(handled, 1);
+        object_free(patcher_of(own));
         object_free(patcher);
         kivapplication_free();
     });

@@ -227,3 +227,36 @@ TEST(RunOnlyDatabase, TheFolderThreadAndTheMainThreadShareTheDatabase)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM files WHERE filename LIKE 'f%.kivpat' AND validity = 1"),
               std::vector<std::string>{"20"});
 }
+
+TEST(RunOnlyDatabase, VirtualObjectsAreFiledOnceUnderTheirFile)
+{
+    open_database();
+    TempTree tree;
+    tree.file("vext.kvo", "external");
+    ASSERT_EQ(scan({tree.id()}), 0);
+    const struct {
+        const char *kind, *name, *file;
+    } asked[] = {
+        {"internal", "vtrigger", nullptr}, {"internal", "vtrigger", nullptr},  // once
+        {"alias", "vt", "vext"},           {"external", "vext.thing", "vext"},
+        {"alias", "valias", "vmissing"},  // not filed: the program's own
+        {"internal", "v50%", nullptr},     {"internal", "v50x", nullptr},  // '%' is no wildcard
+        {"bogus", "vbogus", nullptr},      {"internal", "", nullptr},
+    };
+    for (const auto &a : asked)
+        pathcache_addvirtual(a.kind, a.name, a.file);
+    pathcache_object_addvirtual_qfn();
+    const std::string query = "SELECT objects.name, files.filename, objects.flags FROM objects "
+                              "JOIN files ON objects.file_id_ext = files.file_id WHERE "
+                              "objects.role_id_ext = 3 AND objects.name LIKE 'v%' ORDER BY "
+                              "objects.name";
+    EXPECT_EQ(rows(query), (std::vector<std::string>{"v50%|Kiv.app|2", "v50x|Kiv.app|2",
+                                                     "valias|Kiv.app|4", "vext.thing|vext.kvo|2",
+                                                     "vt|vext.kvo|4", "vtrigger|Kiv.app|2"}));
+    // One asked for while no update has run yet is filed by the next update.
+    pathcache_addvirtual("internal", "vlater", nullptr);
+    pathcache_update(nullptr);
+    pathcache_update_wait();
+    EXPECT_EQ(rows("SELECT name FROM objects WHERE name = 'vlater'"),
+              (std::vector<std::string>{"vlater"}));
+}

@@ -1,0 +1,269 @@
+// The run-only object palette over a real patcher window (the tests run
+// themselves again under Xvfb): its items read from palette files on the
+// search path in item order, its tabs, the model's size, a click on an icon
+// making that class in the target window as one undoable step, "Recent",
+// keys and type-ahead, and the palette shown in its holder window
+// (screenshot).
+
+#include "jpatcherlib/browser/browser_shots.h"
+#include "jpatcherlib/styles/locked_window_support.h"
+
+#include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/jbox.h"
+#include "kiv/jedit.h"
+#include "kiv/jpatcher.h"
+#include "kiv/object.h"
+#include "kiv/objectpalette.h"
+#include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
+#include "kiv/searchpath.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/templates.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 500.0, 300.0],
+  "boxes": [], "lines": []}})";
+
+// Read in this order, the items sort as slider (first), button and toggle
+// (number 2, the later one first), then metro and print by name; a box
+// without a picture is no item.
+const char *kPaletteFile = R"({"patcher": {"boxes": [
+  {"box": {"kivclass": "fpic", "palette_action": "metro", "pic": "newobj.svg",
+           "palette_category": ["Time", "All"]}},
+  {"box": {"kivclass": "fpic", "palette_action": "toggle", "pic": "panel.svg",
+           "palette_category": ["UI"], "palette_numerical_order": 2}},
+  {"box": {"kivclass": "fpic", "palette_action": "slider", "pic": "slider.svg",
+           "palette_category": ["UI"], "palette_order": "first"}},
+  {"box": {"kivclass": "fpic", "palette_action": "button", "pic": "message.svg",
+           "palette_category": ["UI"], "palette_numerical_order": 2}},
+  {"box": {"kivclass": "fpic", "palette_action": "print", "pic": "comment.svg"}},
+  {"box": {"kivclass": "fpic", "palette_action": "nopicture"}}]}})";
+
+const char *kModel = R"({"patcher": {"boxes": [
+  {"box": {"palette_size": 1, "patching_rect": [1.0, 2.0, 3.0, 4.0]}},
+  {"box": {"kivclass": "comment", "palette_size": 1, "patching_rect": [60.0, 70.0, 420.0, 200.0]}},
+  {"box": {"kivclass": "comment", "palette_size": 1, "patching_rect": [9.0, 9.0, 9.0, 9.0]}}]}})";
+
+atom ask(object *palette, const char *message, object *view, object *box, long extra = 0,
+         bool withextra = false)
+{
+    atom args[4], rv{};
+    atom_setobj(args, view);
+    atom_setobj(args + 1, view);
+    atom_setobj(args + 2, box);
+    atom_setlong(args + 3, extra);
+    object_method_typed(palette, gensym(message), withextra ? 4 : 3, args, &rv);
+    return rv;
+}
+
+long answer(const atom &a) { return atom_gettype(&a) == ATOM_LONG ? (long)atom_getlong(&a) : -99; }
+object *answer_box(const atom &a)
+{
+    return atom_gettype(&a) == ATOM_OBJ ? (object *)atom_getobj(&a) : nullptr;
+}
+
+// The icon boxes the palette patcher shows, in order, and their pictures.
+std::vector<object *> icons(object *patcher)
+{
+    std::vector<object *> out;
+    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_kivclass(b) == gensym("svgcolor"))
+            out.push_back(b);
+    return out;
+}
+std::vector<std::string> pictures(object *patcher)
+{
+    std::vector<std::string> out;
+    for (object *b : icons(patcher)) {
+        symbol *f = object_attr_getsym(b, gensym("filename"));
+        out.push_back(f ? f->name : "");
+    }
+    return out;
+}
+
+std::vector<std::string> box_texts(object *patcher)
+{
+    std::vector<std::string> out;
+    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+        object *o = jbox_get_object(b);
+        out.push_back(o ? object_classname(o)->name : "");
+    }
+    return out;
+}
+
+TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget)
+{
+    if (!kivtest::with_display())
+        GTEST_SKIP() << "needs a display";
+    {
+        kivtest::LockedWindow window(kPatch);
+        ASSERT_NE(window.view, nullptr);
+        patcherview_set_locked(window.view, 0);
+        window.dir.file("object-palettes/basic.json", kPaletteFile);
+        window.dir.file("object-palettes/broken.json", "{ not json");
+        window.dir.file("models/palette-model.json", kModel);
+        path_addsearchpath(window.dir.id("object-palettes"), 0);
+        path_addsearchpath(window.dir.id("models"), 0);
+
+        // "print" has one prototype, "loud".
+        window.dir.file("protos/print/loud.kivproto",
+                        R"({"boxes": [{"box": {"kivclass": "newobj", "text": "print loud",
+                            "patching_rect": [0.0, 0.0, 80.0, 22.0]}}]})");
+        prototype_findfiles(gensym("print"), window.dir.id("protos/print"));
+
+        object *palette = nullptr;
+        object *patcher = objectpalette_startup(&palette, nullptr);
+        ASSERT_NE(patcher, nullptr);
+        ASSERT_NE(palette, nullptr);
+        EXPECT_EQ(gensym("__objectpalette__")->thing, palette);
+        t_rect r{};
+        object_method(palette, gensym("getrect"), &r);
+        EXPECT_EQ(r.x, 60);  // the first model box that is a box
+        EXPECT_EQ(r.width, 420);
+
+        const std::vector<std::string> all{"slider.svg", "message.svg", "panel.svg", "newobj.svg",
+                                           "comment.svg"};
+        EXPECT_EQ(pictures(patcher), all);
+        object *tab = nullptr;
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (jbox_get_kivclass(b) == gensym("tab"))
+                tab = b;
+        ASSERT_NE(tab, nullptr);
+        long n = 0;
+        atom *tabs = nullptr;
+        ASSERT_EQ(object_attr_getvalueof(tab, gensym("tabs"), &n, &tabs), 0);
+        std::vector<std::string> names;
+        for (long i = 0; i < n; i++)
+            names.push_back(atom_getsym(tabs + i)->name);
+        sysmem_freeptr(tabs);
+        // "All" named by an item is not a category of its own.
+        EXPECT_EQ(names, (std::vector<std::string>{"All", "Recent", "Time", "UI"}));
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, tab)), 255);
+
+        // A click makes the class in the target, as one undoable step.
+        std::vector<object *> shown = icons(patcher);
+        ASSERT_EQ(shown.size(), 5u);
+        object *target = window.patcher;
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[4])), 1);
+        EXPECT_EQ(box_texts(target), std::vector<std::string>{"print"});
+        kivtest::run_for(200);
+        jpatchercontroller_undo(jpatcher_get_controller(target));
+        EXPECT_TRUE(box_texts(target).empty());
+        EXPECT_EQ(answer(ask(palette, "doubleclickaction", window.view, shown[4])), 1);
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[0])), 1);
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[4])), 1);
+        EXPECT_EQ(box_texts(target).size(), 3u);
+        const atom caption = ask(palette, "caption", window.view, shown[4]);
+        ASSERT_EQ(atom_gettype(&caption), ATOM_SYM);
+        EXPECT_STREQ(atom_getsym(&caption)->name, "print");
+
+        // A class's prototypes: counted on its icon, shown in a category no
+        // tab names, and made like any other item.
+        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[4])), 1);
+        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[0])), 0);
+        EXPECT_EQ(answer(ask(palette, "specialclick", window.view, shown[4])), 1);
+        EXPECT_EQ(pictures(patcher), (std::vector<std::string>{"comment.svg", "generic.svg"}));
+        const size_t before = box_texts(target).size();
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, icons(patcher)[1])), 1);
+        EXPECT_EQ(box_texts(target).size(), before + 1);
+        EXPECT_EQ(box_texts(target).back(), "print");
+        object_attr_setlong(tab, gensym("activetab"), 0);
+        EXPECT_EQ(pictures(patcher), all) << "a tab leaves the prototypes";
+
+        // "Recent" holds each item once, the latest first; hiding the
+        // palette returns to the category shown before.
+        object_method(palette, gensym("showrecent"));
+        EXPECT_EQ(pictures(patcher), (std::vector<std::string>{"comment.svg", "slider.svg"}));
+        object_method(palette, gensym("invisaction"));
+        EXPECT_EQ(pictures(patcher), all);
+
+        // Keys: arrows step through the icons; typing selects by caption and
+        // starts again after a pause; Return makes the selected class.
+        shown = icons(patcher);
+        ASSERT_EQ(shown.size(), 5u);
+        struct Key {
+            long code;
+            object *from, *expected;
+        } keys[] = {
+            {KEY_PALETTE_NEXT, nullptr, shown[0]},      {KEY_PALETTE_NEXT, shown[0], shown[1]},
+            {KEY_PALETTE_PREVIOUS, nullptr, shown[4]},  {KEY_PALETTE_NEXT, shown[4], shown[4]},
+            {KEY_PALETTE_PREVIOUS, shown[0], shown[0]}, {KEY_PALETTE_PREVIOUS, shown[2], shown[1]},
+        };
+        for (const Key &k : keys)
+            EXPECT_EQ(answer_box(ask(palette, "keyaction", window.view, k.from, k.code, true)),
+                      k.expected)
+                << k.code;
+        auto type = [&](const char *text) {
+            object *selected = nullptr;
+            for (const char *c = text; *c; ++c)
+                selected = answer_box(ask(palette, "keyaction", window.view, selected, *c, true));
+            return selected;
+        };
+        auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); };
+        EXPECT_EQ(type("t"), shown[2]);
+        EXPECT_EQ(type("m"), shown[2]) << "\"tm\" still finds toggle";
+        pause();
+        EXPECT_EQ(type("me"), shown[3]);
+        pause();
+        object *print = type("p");  // toggle is passed over: 't' and 's' lie above 'p'
+        EXPECT_EQ(print, shown[4]);
+        EXPECT_EQ(type("r"), print) << "\"pr\"";
+        pause();
+        EXPECT_EQ(type("z"), nullptr) << "no caption begins with z";
+        EXPECT_EQ(answer(ask(palette, "keyaction", window.view, print, KEY_PALETTE_CREATE, true)),
+                  1);
+        EXPECT_EQ(box_texts(target).back(), "print");
+        EXPECT_EQ(answer(ask(palette, "keyaction", window.view, nullptr, KEY_PALETTE_CREATE, true)),
+                  0);
+        EXPECT_EQ(answer(ask(palette, "keyaction", window.view, nullptr, KEY_PALETTE_CLOSE, true)),
+                  1);
+
+        // Shown in its holder window over the target view.
+        atom a[4];
+        atom_setobj(a, patcher);
+        atom_setsym(a + 1, gensym("jpatcherholder"));
+        atom_setobj(a + 2, window.view);
+        atom_setobj(a + 3, palette);
+        object *view = (object *)object_new_typed(gensym("nobox"), gensym("patcherview"), 4, a);
+        ASSERT_NE(view, nullptr);
+        // Where the palette's rectangle puts it, as its view's owner places it.
+        object *holder = nullptr;
+        object_method(view, gensym("getholder"), &holder);
+        ASSERT_NE(holder, nullptr);
+        patcherview_set_visible(view, 1);
+        t_rect place{60, 70, 420, 200};
+        object_method(holder, gensym("setrect"), &place);
+        kivtest::run_for(500);
+        t_rect now{};
+        object_method(palette, gensym("getrect"), &now);
+        EXPECT_EQ(now.width, 420) << "the palette hears of its holder's size";
+        t_rect area{0, 0, 420, 200};
+        if (t_jsurface *shown_image =
+                patcherview_exportimage_getsize(view, 72, 0, nullptr, 0, 0, &area)) {
+            char filename[KIV_PATH_MAX] = "";
+            short folder = 0;
+            const std::string file = kivtest::shot("objectpalette.png");
+            if (path_frompotentialpathname(file.c_str(), &folder, filename) == 0) {
+                EXPECT_EQ(jgraphics_image_surface_writepng(shown_image, filename, folder, 72), 0);
+            }
+            jgraphics_surface_destroy(shown_image);
+        }
+        object_free(view);
+        object_free(palette);
+        window.close();
+    }
+}
+
+}  // namespace
