@@ -7,6 +7,7 @@
 // with quotes, "@" or ";" shows as itself. Main thread only.
 
 #include "jpatcherlib/browser/patcherbrowser.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/gestures/SearchEntry.h"
@@ -224,15 +225,9 @@ bool make_patcher(t_patcherbrowser *x)
         "@defrect 200 200 240 500 @title \"%s\" @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
         "@toolbarvisible 0 @noedit 1",
         str_tr("Palette"), bg.red, bg.green, bg.blue, bg.alpha);
-    x->patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    x->patcher = jpatcher_new_toolwindow(d, (object *)x);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, _sym_locked, 1);
-    object_attr_setlong(x->patcher, S("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, _sym_nobox);
     const char *font = system_font();
     x->label = newobject_sprintf(x->patcher,
                                  "@kivclass comment @patching_rect -100 -100 1 1 @fontsize 14 "

@@ -689,3 +689,18 @@ KIV_EXPORT object *jpatcher_getview(object *patcher, long flags)
 {
     return jpatcher_findview(patcher, flags, nullptr);
 }
+
+object *jpatcher_new_toolwindow(t_dictionary *d, object *owner)
+{
+    object *patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
+    if (d)
+        object_free(d);
+    if (!patcher)
+        return nullptr;
+    object_attr_setlong(patcher, _sym_locked, 1);
+    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
+    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
+    if (owner)
+        object_attach_byptr_register(owner, patcher, _sym_nobox);
+    return patcher;
+}

@@ -16,6 +16,12 @@ void jpatcher_addwindowmethods(kivclass *c);
 // again, its views move onto a display, and "vis" is announced.
 void jpatcher_windows_shown(object *patcher);
 
+// The patcher of a window the interface builds for itself (a panel, a
+// popup, a tool window), made from the dictionary, which it frees: locked,
+// with no scroll bars, the owner attached to it as a client. Null when the
+// dictionary makes none.
+object *jpatcher_new_toolwindow(t_dictionary *d, object *owner);
+
 // The patcher becomes a client of the object defaults, whose changes its
 // boxes at the old default follow ("defaultvaluechanged" in "notify").
 void jpatcher_windows_attachdefaults(object *patcher);

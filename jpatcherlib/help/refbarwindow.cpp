@@ -7,6 +7,7 @@
 // cannot add links or elements of its own.
 
 #include "jpatcherlib/help/refbarwindow.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/help/objectinfo.h"
@@ -143,15 +144,9 @@ void make_patcher(t_refbarwindow *x)
         "@defrect %.6f %.6f %.6f %.6f @title Documentation @bgcolor %.6f %.6f %.6f %.6f "
         "@presentation 0 @noedit 1 @toolbarid refbar",
         x->rect[0], x->rect[1], x->rect[2], x->rect[3], bg.red, bg.green, bg.blue, bg.alpha);
-    x->patcher = jpatcher_new_fromdictionary(d);
-    if (d)
-        object_free(d);
+    x->patcher = jpatcher_new_toolwindow(d, (object *)x);
     if (!x->patcher)
         return;
-    object_attr_setlong(x->patcher, _sym_locked, 1);
-    object_attr_setlong(x->patcher, S("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, _sym_nobox);
 }
 
 void make_view(t_refbarwindow *x)

@@ -8,6 +8,7 @@
 // "free". Main thread.
 
 #include "jpatcherlib/lessons/lessonwindow.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "jpatcherlib/lessons/lesson_record.h"
 
@@ -414,17 +415,11 @@ object *lessondesc_new(object *ownerview, object *window, long number, const cha
     t_dictionary *d =
         dictionary_sprintf("@defrect 0 0 1000 1000 @bgcolor 1. 1. 1. 0. "
                            "@presentation 0 @boxfadetime 0 @noedit 1 @toolbarid \"\"");
-    x->patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    x->patcher = jpatcher_new_toolwindow(d, (object *)x);
     if (!x->patcher) {
         object_free(x);
         return nullptr;
     }
-    object_attr_setlong(x->patcher, _sym_locked, 1);
-    object_attr_setlong(x->patcher, S("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, _sym_nobox);
     object_attach_byptr_register(x, ownerview, _sym_nobox);
     double W = 220, H = 100;
     make_contents(x, &W, &H);

@@ -8,6 +8,7 @@
 // of the movie and all changes of boxes happen on the main thread.
 
 #include "jpatcherlib/lessons/lessonwindow.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/lessons/lesson_record.h"
@@ -158,15 +159,9 @@ bool make_patcher(t_lessonwindow *x)
         "@defrect 600 100 250 600 @title \"%s\" @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
         "@noedit 1 @toolbarid lessonwindow",
         str_tr("Lesson"), bg.red, bg.green, bg.blue, bg.alpha);
-    x->patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    x->patcher = jpatcher_new_toolwindow(d, (object *)x);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, _sym_locked, 1);
-    object_attr_setlong(x->patcher, S("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, _sym_nobox);
 
     const char *font = system_font();
     const char *label = "@kivclass comment @patching_rect -100 -100 50 20 @fontsize %s "

@@ -6,6 +6,7 @@
 // chosen opens again as a recent file.
 
 #include "jpatcherlib/view/popups/calendarwindow.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 
@@ -224,15 +225,9 @@ bool make_patcher(t_calendarwindow *x)
         "@presentation 0 @toolbarvisible 0 @noedit 1",
         vr[0] + vr[2] - kWidth, vr[1] + 35, kWidth, kHeight, str_tr("Palette"), bg.red, bg.green,
         bg.blue, bg.alpha);
-    x->patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    x->patcher = jpatcher_new_toolwindow(d, (object *)x);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, _sym_locked, 1);
-    object_attr_setlong(x->patcher, S("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, _sym_nobox);
 
     const t_jrgba &parchment = kParchment;
     newobject_sprintf(x->patcher,

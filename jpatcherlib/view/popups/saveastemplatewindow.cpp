@@ -5,6 +5,7 @@
 // the owner view going closes it. Main thread.
 
 #include "kiv/saveastemplate.h"
+#include "jpatcherlib/document/jpatcher_windows.h"
 
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/gestures/SearchEntry.h"
@@ -176,15 +177,9 @@ bool make_patcher(t_saveastemplatewindow *x)
         "@presentation 0 @toolbarvisible 0 @noedit 1",
         vr[0] + vr[2] / 2. - kWidth / 2., vr[1], kWidth, kHeight, str_tr("Palette"), bg.red,
         bg.green, bg.blue, bg.alpha);
-    x->patcher = d ? jpatcher_new_fromdictionary(d) : nullptr;
-    if (d)
-        object_free(d);
+    x->patcher = jpatcher_new_toolwindow(d, (object *)x);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, _sym_locked, 1);
-    object_attr_setlong(x->patcher, S("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, _sym_nobox);
 
     const char *font = system_font();
     label(x->patcher, "12 10 127 22", "1. 1. 1. 1.", str_tr("Template Name"), 15, font);
