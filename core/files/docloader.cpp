@@ -33,7 +33,6 @@
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
-#include "kiv/jpatcher.h"
 #include "kiv/json.h"
 #include "kiv/method.h"
 #include "kiv/locatefile.h"

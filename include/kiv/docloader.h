@@ -35,6 +35,11 @@ KIV_EXPORT object *jpatcher_load_fromdictionary_namespace(const char *name, shor
                                                           symbol *name_space);
 /* JSON patcher text loaded inside its own loadbang bracket. */
 KIV_EXPORT object *lowload_jpatcher_frombuffer(const char *text, long length);
+/* Hands the next new patcher a table (a t_hashtab) of entries for its
+   object extension: that patcher copies them (as references) and clears the
+   hand-over; entries flagged 0x200 also reach its sub-patchers. The table
+   stays the caller's. Null withdraws a table no patcher has taken. */
+KIV_EXPORT void jpatcher_setobexprototype(object *table);
 /* The same, handing the patcher made a table of entries for its object
    extension (jpatcher_setobexprototype); the table stays the caller's. */
 KIV_EXPORT object *lowload_jpatcher_frombuffer_withobexprototype(const char *text, long length,

@@ -25,11 +25,7 @@ KIV_EXPORT void jpatcher_library_init(void);
    a document), or the older text form's x, y, width, height, locked,
    visible. Null when it can't be made. */
 KIV_EXPORT object *jpatcher_new_fromdictionary(t_dictionary *patcher_dictionary);
-/* Hands the next new patcher a table (a t_hashtab) of entries for its
-   object extension: that patcher copies them (as references) and clears the
-   hand-over; entries flagged 0x200 also reach its sub-patchers. The table
-   stays the caller's. Null withdraws a table no patcher has taken. */
-KIV_EXPORT void jpatcher_setobexprototype(object *table);
+/* jpatcher_setobexprototype is declared with the loader (kiv/docloader.h). */
 
 /* Makes a box from its dictionary ({"box": B} or B) or from an old-format
    message; the box goes into *result (null when none was made). -1 when the
