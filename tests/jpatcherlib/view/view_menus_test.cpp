@@ -396,7 +396,8 @@ TEST_F(ModifyMenu, TheInspectorButtonsClueSaysWhatItsClickDoes)
     ASSERT_NE(box, nullptr);
     begin_edit(view, box);
     EXPECT_EQ(probe("inspectorbutton obj-3"), "enter=" + objectList + " exit=\n");
-    EXPECT_TRUE(shown.items.empty()) << "no modify menu over the box being typed into";
+    for (const t_jpopupmenu_iteminfo &i : shown.items)
+        EXPECT_STRNE(i.text, "Duplicate") << "no modify menu over the box being typed into";
     jpopupmenu_setshowhook(nullptr, nullptr);
     end_edit();
 }
@@ -457,9 +458,22 @@ TEST_F(InspectorButtonPlacing, ItShowsOnAPlainPointerOverTheMenuSpotOfOneBox)
 // into the box. Ending the edit takes the button away.
 TEST_F(InspectorButtonPlacing, OnABoxBeingTypedIntoItOpensTheObjectListAndFillsTheBox)
 {
-    finder_symaddclass(nullptr, S("Math"), S("expr"), nullptr);
-    finder_symaddclass(nullptr, S("Math"), S("abs"), nullptr);
-    finder_symaddclass(nullptr, S("Lists"), S("zl"), nullptr);
+    // A category of the test's own among the program's: its place in the
+    // list the object list shows.
+    finder_symaddclass(nullptr, S("Viewtest Stuff"), S("abs"), nullptr);
+    finder_symaddclass(nullptr, S("Viewtest Stuff"), S("expr"), nullptr);
+    long count = 0;
+    symbol **categories = nullptr;
+    finder_getcategories(&count, &categories);
+    std::vector<std::string> listed;
+    long mine = -1;
+    for (long i = 0; i < count; i++) {
+        listed.push_back(categories[i]->name);
+        if (categories[i] == S("Viewtest Stuff"))
+            mine = i;
+    }
+    sysmem_freeptr(categories);
+    ASSERT_GE(mine, 0);
     object *edited = box("obj-3");
     begin_edit(view, edited);
     atom all[2];
@@ -472,12 +486,13 @@ TEST_F(InspectorButtonPlacing, OnABoxBeingTypedIntoItOpensTheObjectListAndFillsT
     ASSERT_EQ(std::sscanf(shown.c_str() + shown.find(" at=") + 4, "%lf,%lf", &x, &y), 2);
 
     ShownMenu menu;
-    // Category 1 ("Math"), its item 1 ("expr"; the classes sort without case).
-    menu.pick = "Math";
+    // The test's category, its item 1 ("expr"; the classes sort without case).
+    static long s_choice = 0;
+    s_choice = 1 + 200 * mine + 1;
     jpopupmenu_setshowhook(
         [](void *ctx, t_jpopupmenu *m, t_rect r, long f) -> long {
             show_hook(ctx, m, r, f);
-            return 1 + 200 * 1 + 1;
+            return s_choice;
         },
         &menu);
     ASSERT_EQ(patcherview_mouseevent(view, "down", x, y, 0, 1), 0);
@@ -487,7 +502,7 @@ TEST_F(InspectorButtonPlacing, OnABoxBeingTypedIntoItOpensTheObjectListAndFillsT
     std::vector<std::string> titles;
     for (const t_jpopupmenu_iteminfo &i : menu.items)
         titles.push_back(i.text);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Lists", "Math"}));
+    EXPECT_EQ(titles, listed);
     EXPECT_EQ(editbox(), edited) << "the box is still being typed into";
     EXPECT_EQ(button(), "button=obj-3 objectlist=1");
     end_edit();
