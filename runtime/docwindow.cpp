@@ -91,24 +91,24 @@ long rect_set(Style *s, long count, atom *atoms)
 }
 
 // One pair of accessors per placement.
-template <Style *S> long style_get(void *, void *, long *count, atom **atoms)
+template <size_t I> long style_get(void *, void *, long *count, atom **atoms)
 {
-    return rect_get(S, count, atoms);
+    return rect_get(&g_styles[I], count, atoms);
 }
-template <Style *S> long style_set(void *, void *, long count, atom *atoms)
+template <size_t I> long style_set(void *, void *, long count, atom *atoms)
 {
-    return rect_set(S, count, atoms);
+    return rect_set(&g_styles[I], count, atoms);
 }
 
 struct Accessors {
     method get, set;
 };
 const Accessors kAccessors[] = {
-    {as_method(style_get<&g_styles[0]>), as_method(style_set<&g_styles[0]>)},
-    {as_method(style_get<&g_styles[1]>), as_method(style_set<&g_styles[1]>)},
-    {as_method(style_get<&g_styles[2]>), as_method(style_set<&g_styles[2]>)},
-    {as_method(style_get<&g_styles[3]>), as_method(style_set<&g_styles[3]>)},
-    {as_method(style_get<&g_styles[4]>), as_method(style_set<&g_styles[4]>)},
+    {as_method(style_get<0>), as_method(style_set<0>)},
+    {as_method(style_get<1>), as_method(style_set<1>)},
+    {as_method(style_get<2>), as_method(style_set<2>)},
+    {as_method(style_get<3>), as_method(style_set<3>)},
+    {as_method(style_get<4>), as_method(style_set<4>)},
 };
 static_assert(sizeof kAccessors / sizeof *kAccessors == sizeof g_styles / sizeof *g_styles);
 
