@@ -67,7 +67,7 @@ long (*g_runonly_order)(void) = nullptr;
 void startup_setrunonlyorder(long (*order)(void)) { g_runonly_order = order; }
 
 namespace {
-void load_folder_files(short path, bool subfolders);
+void load_package_folders(const char *name, short skip);
 }  // namespace
 
 // The program's own folder of that name may also be listed among the
@@ -79,12 +79,7 @@ void startup_load_folders(const char *name)
         own = 0;
     if (own)
         startup_load_folder(own);
-    t_linklist *list = name ? packages_createsubpathlist(name, 1) : nullptr;
-    for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++)
-        if (short folder = (short)(intptr_t)linklist_getindex(list, i); folder != own)
-            load_folder_files(folder, false);
-    if (list)
-        object_free(list);
+    load_package_folders(name, own);
 }
 
 // A host that wants its own folders on the search path binds a function here.
@@ -301,15 +296,22 @@ KIV_EXPORT void startup_load(const char *name)
 // The run-only program loads only what lies in the folder itself.
 KIV_EXPORT void startup_load_folder(short path) { load_folder_files(path, !kiv_isrunonly()); }
 
-KIV_EXPORT void startup_load_from_packages(const char *name)
+namespace {
+
+// The packages' folders of that name, but the one to skip (0: none).
+void load_package_folders(const char *name, short skip)
 {
     t_linklist *list = name ? packages_createsubpathlist(name, 1) : nullptr;
-    if (!list)
-        return;
-    for (long i = 0, n = linklist_getsize(list); i < n; i++)
-        load_folder_files((short)(intptr_t)linklist_getindex(list, i), false);
-    object_free(list);
+    for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++)
+        if (short folder = (short)(intptr_t)linklist_getindex(list, i); folder != skip)
+            load_folder_files(folder, false);
+    if (list)
+        object_free(list);
 }
+
+}  // namespace
+
+KIV_EXPORT void startup_load_from_packages(const char *name) { load_package_folders(name, 0); }
 
 KIV_EXPORT void startup_load_one(t_fourcc type, const char *name, short path)
 {
