@@ -33,13 +33,16 @@ inline long tilecopy_update(unsigned char *to, const unsigned char *from, int w,
     for (int y = 0; y < h; y += TILECOPY_TILE) {
         const int th = h - y < TILECOPY_TILE ? h - y : TILECOPY_TILE;
         int start = -1;
-        for (int x = 0; x <= w; x += TILECOPY_TILE) {
+        // One step past the last tile, at the right edge itself, ends a run
+        // that reaches it, whether or not the width is a whole number of
+        // tiles.
+        for (int x = 0;; x = x + TILECOPY_TILE < w ? x + TILECOPY_TILE : w) {
             const int tw = w - x < TILECOPY_TILE ? w - x : TILECOPY_TILE;
             const bool changed = x < w && tilecopy_differs(to, from, stride, x, y, tw, th);
             if (changed && start < 0)
                 start = x;
             if (!changed && start >= 0) {
-                const int run = (x < w ? x : w) - start;
+                const int run = x - start;
                 for (int row = y; row < y + th; ++row)
                     std::memcpy(to + (size_t)row * stride + (size_t)start * 4,
                                 from + (size_t)row * stride + (size_t)start * 4, (size_t)run * 4);
@@ -47,6 +50,8 @@ inline long tilecopy_update(unsigned char *to, const unsigned char *from, int w,
                 rectangles += 1;
                 start = -1;
             }
+            if (x >= w)
+                break;
         }
     }
     return rectangles;

@@ -132,6 +132,14 @@ TEST(JwebBox, PaintsThePageInAPatcherWindow)
     object *box = newobject_sprintf(
         patcher, "@kivclass jweb @patching_rect 20. 20. 320. 240. @url %s", page.c_str());
     ASSERT_NE(box, nullptr);
+    // A box made at a size of part tiles of the copies (200 by 100).
+    std::ofstream(std::string(folder) + "/small.html")
+        << "<html><body style='background:#00ff00'></body></html>";
+    object *small = newobject_sprintf(patcher,
+                                      "@kivclass jweb @patching_rect 360. 20. 200. 100. @url "
+                                      "file://%s/small.html",
+                                      folder);
+    ASSERT_NE(small, nullptr);
     object_attr_setlong(patcher, gensym("locked"), 1);
     object_method(patcher, gensym("vis"));
     kivtest::run_for(300);
@@ -139,16 +147,38 @@ TEST(JwebBox, PaintsThePageInAPatcherWindow)
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
     // The page arrives in its own time: look until the window shows it.
     const std::string file = kivtest::shot("jweb_page_in_box.png");
-    long red = 0;
-    for (int tries = 0; tries < 300 && red < 40000; ++tries) {
+    long red = 0, green = 0;
+    for (int tries = 0; tries < 300 && (red < 40000 || green < 18000); ++tries) {
         kivtest::run_for(100);
-        if (jwind_writeimage(w, file.c_str()) == 0)
+        if (jwind_writeimage(w, file.c_str()) == 0) {
             red = count_colour(file, 0xff0000);
+            green = count_colour(file, 0x00ff00);
+        }
     }
     // Most of the 320 by 240 box is the page's red, and its blue block is
-    // there too; the placeholder would be grey.
+    // there too; the placeholder would be grey. The small box is its
+    // page's green.
     EXPECT_GE(red, 40000);
     EXPECT_GE(count_colour(file, 0x0000ff), 3000);
+    EXPECT_GE(green, 18000);
+
+    // Shrunk to that size, the box shows what its page paints next: the
+    // page turned yellow, save its white line of text.
+    jbox_set_size(box, 200., 100.);
+    atom script;
+    atom_setsym(&script, gensym("document.body.style.background = '#ffff00';"));
+    object_method_typed(box, gensym("executejavascript"), 1, &script, nullptr);
+    const std::string shrunk = kivtest::shot("jweb_page_shrunk.png");
+    long yellow = 0;
+    for (int tries = 0; tries < 300 && yellow < 12000; ++tries) {
+        kivtest::run_for(100);
+        if (jwind_writeimage(w, shrunk.c_str()) == 0)
+            yellow = count_colour(shrunk, 0xffff00);
+    }
+    EXPECT_GE(yellow, 12000);
+    EXPECT_LE(yellow, 20000);
+    EXPECT_LT(count_colour(shrunk, 0xff0000), 100);
+    EXPECT_GE(count_colour(shrunk, 0x00ff00), 18000);
 
     // Keys are the page's, except those with the command modifier, which
     // stay with the program's menus and shortcuts.

@@ -266,13 +266,28 @@ TEST(WebPage, ItsPixelsArriveAndThenOnlyWhatChangedIsCopied)
     WebPage::pump(1200);
     EXPECT_EQ(page->dirtyRectangles(), still);
 
-    // A new size is copied whole.
+    // A new size is copied whole; at a size of part tiles what changes
+    // later still arrives, up to the right and bottom edges.
     page->resize(200, 100);
     EXPECT_TRUE(webtest::pump_until([&] {
         page->pixels(w, h, stride);
         return w == 200 && h == 100;
     }));
     EXPECT_EQ(pixel(*page, 150, 50), 0xff0000);
+    page->evaluate("document.body.style.background = '#ffff00';");
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return pixel(*page, 5, 5) == 0xffff00 && pixel(*page, 199, 99) == 0xffff00;
+    })) << std::hex
+        << pixel(*page, 5, 5) << " " << pixel(*page, 199, 99);
+
+    // A page made at that size paints its colour too.
+    auto small = WebPage::create(box.recorder(), box.out(), 200, 100);
+    ASSERT_NE(small, nullptr);
+    small->load(address);
+    EXPECT_TRUE(webtest::pump_until([&] {
+        return pixel(*small, 5, 5) == 0xff0000 && pixel(*small, 199, 99) == 0xff0000;
+    })) << std::hex
+        << pixel(*small, 5, 5) << " " << pixel(*small, 199, 99);
 }
 
 TEST(WebPage, ClicksKeysAndTheWheelReachThePage)
