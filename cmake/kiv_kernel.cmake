@@ -155,7 +155,8 @@ endif()
 # shows none, and JUCE's own browser component stays off (JUCE_WEB_BROWSER=0):
 # it offers no custom schemes, script messages or off-screen pixels.
 pkg_check_modules(KIV_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
-add_library(kivwebkit MODULE ${CMAKE_SOURCE_DIR}/jpatcherlib/web/engine/kivwebkit.cpp)
+add_library(kivwebkit MODULE ${CMAKE_SOURCE_DIR}/jpatcherlib/web/engine/kivwebkit.cpp
+  ${CMAKE_SOURCE_DIR}/jpatcherlib/web/engine/contextmenu.cpp)
 target_link_libraries(kivwebkit PRIVATE PkgConfig::KIV_WEBKIT)
 set_target_properties(kivwebkit PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 add_dependencies(kiv kivwebkit)

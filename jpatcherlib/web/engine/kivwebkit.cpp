@@ -5,6 +5,7 @@
 // request never becomes a page. File pages may not read other files.
 
 #include "kivwebkit.h"
+#include "contextmenu.h"
 #include "tilecopy.h"
 
 #include <gdk/gdkx.h>
@@ -235,41 +236,12 @@ gboolean on_file_chooser(WebKitWebView *, WebKitFileChooserRequest *request, gpo
     return TRUE;
 }
 
-// What a filtered context menu leaves out: a page in a box has no second
-// window to open, no downloads, and its history is the box's.
-const WebKitContextMenuAction dropped_actions[] = {
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
-    WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
-};
-
-bool dropped(WebKitContextMenuItem *item)
-{
-    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
-    for (WebKitContextMenuAction d : dropped_actions)
-        if (action == d)
-            return true;
-    return false;
-}
-
 gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *,
                          WebKitHitTestResult *, gpointer data)
 {
     kivwebkit_page *page = (kivwebkit_page *)data;
-    if (page->filter_menu)
-        for (guint i = webkit_context_menu_get_n_items(menu); i-- > 0;)
-            if (WebKitContextMenuItem *item = webkit_context_menu_get_item_at_position(menu, i);
-                dropped(item))
-                webkit_context_menu_remove(menu, item);
-    const int items = (int)webkit_context_menu_get_n_items(menu);
+    const int items = page->filter_menu ? contextmenu_filter(menu)
+                                        : (int)webkit_context_menu_get_n_items(menu);
     if (page->callbacks.menu)
         page->callbacks.menu(page->callbacks.ctx, items);
     return items == 0 ? TRUE : FALSE;  // true: no menu
