@@ -195,11 +195,10 @@ void jweb_send_message(t_jweb *x, long id, symbol *name, long argc, atom *argv)
         x->page->callFunction(id, name->name, argc, argv);
 }
 
-void jweb_canback(t_jweb *x, char *out)
-{
-    *out = 0;
-    (void)x;
-}
+// Whether the page can go back or forward; never without a page.
+void jweb_canback(t_jweb *x, char *out) { *out = x->page && x->page->canGoBack() ? 1 : 0; }
+
+void jweb_canforward(t_jweb *x, char *out) { *out = x->page && x->page->canGoForward() ? 1 : 0; }
 
 void jweb_vis(t_jweb *x, object *)
 {
@@ -336,7 +335,7 @@ KIV_EXPORT void jweb_cef_initclass(void)
         {"bindinlet", as_method(jweb_bindinlet), ATOM_CANT},
         {"send_message", as_method(jweb_send_message), ATOM_CANT},
         {"canback", as_method(jweb_canback), ATOM_CANT},
-        {"canforward", as_method(jweb_canback), ATOM_CANT},
+        {"canforward", as_method(jweb_canforward), ATOM_CANT},
         {"paint", as_method(jweb_paint), ATOM_CANT},
         {"patcherview_vis", as_method(jweb_vis), ATOM_CANT},
         {"patcherview_invis", as_method(jweb_invis), ATOM_CANT},

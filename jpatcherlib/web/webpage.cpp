@@ -29,6 +29,7 @@ struct Engine {
     decltype(&::kivwebkit_page_eval) page_eval;
     decltype(&::kivwebkit_page_back) page_back;
     decltype(&::kivwebkit_page_forward) page_forward;
+    decltype(&::kivwebkit_page_can_go) page_can_go;
     decltype(&::kivwebkit_page_reload) page_reload;
     decltype(&::kivwebkit_page_edit) page_edit;
     decltype(&::kivwebkit_page_can) page_can;
@@ -66,6 +67,7 @@ bool load(Engine *e)
                        dynlib_resolve(lib, "kivwebkit_page_eval", &e->page_eval) &&
                        dynlib_resolve(lib, "kivwebkit_page_back", &e->page_back) &&
                        dynlib_resolve(lib, "kivwebkit_page_forward", &e->page_forward) &&
+                       dynlib_resolve(lib, "kivwebkit_page_can_go", &e->page_can_go) &&
                        dynlib_resolve(lib, "kivwebkit_page_reload", &e->page_reload) &&
                        dynlib_resolve(lib, "kivwebkit_page_edit", &e->page_edit) &&
                        dynlib_resolve(lib, "kivwebkit_page_can", &e->page_can) &&
@@ -223,6 +225,10 @@ void WebPage::evaluate(const std::string &script) { engine()->page_eval(page, sc
 void WebPage::back() { engine()->page_back(page); }
 
 void WebPage::forward() { engine()->page_forward(page); }
+
+bool WebPage::canGoBack() const { return engine()->page_can_go(page, 0) != 0; }
+
+bool WebPage::canGoForward() const { return engine()->page_can_go(page, 1) != 0; }
 
 void WebPage::reload() { engine()->page_reload(page); }
 

@@ -35,6 +35,9 @@ public:
     void load(const std::string &address);
     void back();
     void forward();
+    // Whether the page's history has a page before or after this one.
+    bool canGoBack() const;
+    bool canGoForward() const;
     // Loads the page again when one is loaded and no load is under way.
     void reload();
     // The engine's editing commands ("Copy", "Cut", "Paste", "SelectAll"),

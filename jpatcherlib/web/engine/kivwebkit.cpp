@@ -360,6 +360,16 @@ extern "C" void kivwebkit_page_forward(kivwebkit_page *page)
         webkit_web_view_go_forward(page->view);
 }
 
+extern "C" int kivwebkit_page_can_go(kivwebkit_page *page, int forward)
+{
+    if (!page)
+        return 0;
+    return (forward ? webkit_web_view_can_go_forward(page->view)
+                    : webkit_web_view_can_go_back(page->view))
+               ? 1
+               : 0;
+}
+
 extern "C" void kivwebkit_page_reload(kivwebkit_page *page)
 {
     if (page && webkit_web_view_get_uri(page->view) && !webkit_web_view_is_loading(page->view))

@@ -53,6 +53,8 @@ KIVWEBKIT_API void kivwebkit_page_load(kivwebkit_page *page, const char *address
 KIVWEBKIT_API void kivwebkit_page_eval(kivwebkit_page *page, const char *script);
 KIVWEBKIT_API void kivwebkit_page_back(kivwebkit_page *page);
 KIVWEBKIT_API void kivwebkit_page_forward(kivwebkit_page *page);
+/* Whether the page's history has a page before (forward 0) or after it. */
+KIVWEBKIT_API int kivwebkit_page_can_go(kivwebkit_page *page, int forward);
 /* Loads the page again, only when one is loaded and no load is under way. */
 KIVWEBKIT_API void kivwebkit_page_reload(kivwebkit_page *page);
 /* The engine's editing commands: "Copy", "Cut", "Paste", "SelectAll". */

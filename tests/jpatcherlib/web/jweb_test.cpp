@@ -63,6 +63,14 @@ TEST(JwebBox, ShowsAPageAndPassesItsMessagesOn)
     ASSERT_NE(box, nullptr);
     webtest::Wired wired;
     outlet_add(outlet_nth(box, 0), wired.recorder());
+    // Whether the box can go back and forward, as "back forward" (1 or 0).
+    const auto can = [box] {
+        char back = 7, forward = 7;
+        object_method(box, gensym("canback"), &back);
+        object_method(box, gensym("canforward"), &forward);
+        return std::to_string(back) + " " + std::to_string(forward);
+    };
+    EXPECT_EQ(can(), "0 0");  // no page yet
     WebPage::pump(50);
     EXPECT_TRUE(wired.messages.empty());  // no view shows it yet
 
@@ -85,11 +93,14 @@ TEST(JwebBox, ShowsAPageAndPassesItsMessagesOn)
     atom_setsym(&a, gensym(second.c_str()));
     object_method_typed(box, gensym("read"), 1, &a, nullptr);
     EXPECT_TRUE(webtest::pump_until([&] { return webtest::has(wired.messages, "title 'Two'"); }));
+    EXPECT_TRUE(webtest::pump_until([&] { return can() == "1 0"; })) << can();
     wired.messages.clear();
     object_method_typed(box, gensym("back"), 0, nullptr, nullptr);
     EXPECT_TRUE(webtest::pump_until([&] { return webtest::has(wired.messages, "title 'One'"); }));
+    EXPECT_TRUE(webtest::pump_until([&] { return can() == "0 1"; })) << can();
     object_method_typed(box, gensym("forward"), 0, nullptr, nullptr);
     EXPECT_TRUE(webtest::pump_until([&] { return webtest::has(wired.messages, "title 'Two'"); }));
+    EXPECT_TRUE(webtest::pump_until([&] { return can() == "1 0"; })) << can();
 
     object_free(patcher);
     dictobj_unregister(song);
