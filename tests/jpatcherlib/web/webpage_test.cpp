@@ -3,9 +3,10 @@
 // message "kiv", and each attempt is refused with a console line while the
 // page can still send out of its box; a trusted page reads the dictionary it
 // is allowed to read, its "kivmessage:" link leaves the outlet, it cannot
-// read other files, and back and forward follow its history. The page's
-// pixels arrive and later only what changed is copied again; clicks, keys
-// and the wheel reach the page.
+// read other files, a frame inside it leaves its address alone, and back and
+// forward follow its history. The page's pixels arrive and later only what
+// changed is copied again, at any size; clicks, keys and the wheel reach the
+// page.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/page_support.h"
@@ -170,7 +171,8 @@ TEST(WebPage, ATrustedPageReadsItsDictionaryAndFollowsItsHistory)
     const std::string second = dir + "/second.html";
     std::ofstream(first)
         << "<html><head><title>First</title></head><body>"
-           "<a id='play' href='kivmessage:play/1'>play</a><script>"
+           "<a id='play' href='kivmessage:play/1'>play</a>"
+           "<iframe src='second.html' onload=\"kiv.outlet('framed')\"></iframe><script>"
            "kiv.getDict('webpage_song', function (d, extra) { kiv.outlet('tempo', d.tempo, extra); "
            "}, 7);"
            "fetch('file:///etc/hostname').then(function () { kiv.outlet('read'); },"
@@ -184,14 +186,23 @@ TEST(WebPage, ATrustedPageReadsItsDictionaryAndFollowsItsHistory)
     auto page = WebPage::create(box.recorder(), box.out(), 320, 240);
     ASSERT_NE(page, nullptr);
     page->setAllowed({}, {"webpage_song"});
+    std::vector<std::string> addresses;
+    page->onAddress = [&](const std::string &a) { addresses.push_back(a); };
     page->load("file://" + first);
     EXPECT_TRUE(webtest::pump_until([&] {
         return webtest::has(box.messages, "v8_outlet 'tempo' 120 7") &&
                webtest::has(box.messages, "kivmessage 'play' 1") &&
-               webtest::has(box.messages, "v8_outlet 'blocked'");
+               webtest::has(box.messages, "v8_outlet 'blocked'") &&
+               webtest::has(box.messages, "v8_outlet 'framed'");
     })) << ::testing::PrintToString(box.messages)
         << ::testing::PrintToString(console.texts());
     EXPECT_FALSE(webtest::has(box.messages, "v8_outlet 'read'"));
+    // The frame inside the page loaded its own address: the page's stays.
+    EXPECT_FALSE(addresses.empty());
+    for (const std::string &a : addresses)
+        EXPECT_EQ(a, "file://" + first);
+    EXPECT_EQ(page->address(), "file://" + first);
+    EXPECT_EQ(page->title(), "First");
     EXPECT_TRUE(console.texts().empty()) << ::testing::PrintToString(console.texts());
 
     page->load("file://" + second);
