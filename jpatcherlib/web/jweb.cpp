@@ -301,10 +301,13 @@ void *jweb_new(symbol *, long argc, atom *argv)
 
 void jweb_free(t_jweb *x)
 {
+    // The views let go of the box (a removal fade paints it once more) while
+    // its page is still there; then the page goes.
+    jbox_free(&x->box);
     delete x->page;
     x->page = nullptr;
     delete x->bound;
-    jbox_free(&x->box);
+    x->bound = nullptr;
 }
 
 void add_attr(kivclass *c, t_attr *a, const char *label, bool saved)

@@ -615,13 +615,16 @@ void *jweb_new(symbol *, long argc, atom *argv)
 
 void jweb_free(t_jweb_webkit *x)
 {
+    // The views let go of the box while it is whole ("freepatcherview" for
+    // each, and a removal fade paints it once more; both read its list of
+    // pages), then what they left goes.
+    jbox_free(&x->box);
     detach_all(x);
     delete x->views;
     jweb_history_free(&x->history);
     if (x->findview)
         object_attr_setobj(x->findview, gensym("findmaster"), nullptr);
     delete x->findtext;
-    jbox_free(&x->box);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // once a view shows the box; the page's address and title, its
 // "kivmessage:" link and the dictionary value its script is allowed to read
 // leave the box's outlet; a message bound by the page reaches it; back and
-// forward follow the history. In a window the box paints the page itself.
+// forward follow the history, and the box says which way it can go. In a
+// window the box paints the page itself, at any size, and a box deleted
+// there fades out safely.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/page_support.h"
@@ -200,6 +202,51 @@ TEST(JwebBox, PaintsThePageInAPatcherWindow)
     std::memcpy(&key, &m, sizeof key);
     EXPECT_EQ(key(box, nullptr, 'c', 1, 'c'), 0);
     EXPECT_EQ(key(box, nullptr, 'c', 0, 'c'), 1);
+    object_free(patcher);
+    kivapplication_free();
+}
+
+// A box deleted from a shown window fades out there; the fade shows the
+// picture the box had, never a box already freed (clean under ASan).
+TEST(JwebBox, DeletedFromAShownWindowFadesOutSafely)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    char folder[KIV_PATH_MAX] = "";
+    path_tonativename(path_tempfolder(), "", folder, 0);
+    std::ofstream(std::string(folder) + "/gone.html")
+        << "<html><body style='background:#ff0000'></body></html>";
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object_attr_setlong(patcher, gensym("locked"), 1);
+    object_method(patcher, gensym("vis"));
+    kivtest::run_for(300);
+    ASSERT_GE(jwind_getcount(), 1);
+    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    const std::string file = kivtest::shot("jweb_deleted.png");
+    // Deleted while its page loads, and again once it has painted.
+    for (bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "painted" : "loading");
+        object *box = newobject_sprintf(
+            patcher, "@kivclass jweb @patching_rect 20. 20. 200. 100. @url file://%s/gone.html",
+            folder);
+        ASSERT_NE(box, nullptr);
+        long red = 0;
+        for (int tries = 0; painted && tries < 300 && red < 18000; ++tries) {
+            kivtest::run_for(100);
+            if (jwind_writeimage(w, file.c_str()) == 0)
+                red = count_colour(file, 0xff0000);
+        }
+        if (painted)
+            EXPECT_GE(red, 18000);
+        else
+            kivtest::run_for(50);
+        jpatcher_deleteobj(patcher, box);
+        kivtest::run_for(600);  // the fade runs its course
+        ASSERT_EQ(jwind_writeimage(w, file.c_str()), 0);
+        EXPECT_EQ(count_colour(file, 0xff0000), 0);
+    }
     object_free(patcher);
     kivapplication_free();
 }

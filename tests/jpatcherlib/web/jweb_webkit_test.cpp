@@ -3,8 +3,8 @@
 // Xvfb, the box in a patcher window: a "read" before any view loads once the
 // view shows the box, the page reports its title, address and "kivmessage:"
 // links, a "kiv:" message goes through the trust rule, a failed load puts
-// the address and title back, and a page without a title is named by its
-// address.
+// the address and title back, a page without a title is named by its
+// address, and the box deleted from the window goes cleanly.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/kivweb.h"
@@ -221,6 +221,17 @@ TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
         EXPECT_TRUE(run_until([&] {
             return webtest::has(wired.messages, "title '" + untitled + "'");
         })) << ::testing::PrintToString(wired.messages);
+
+        // Deleted from the shown window, the box leaves it and nothing
+        // paints it again (its pages are gone with it).
+        read(box, one);
+        EXPECT_TRUE(run_until([&] {
+            return jwind_writeimage(w, file.c_str()) == 0 && count_colour(file, 0xff0000) > 40000;
+        }));
+        jpatcher_deleteobj(patcher, box);
+        kivtest::run_for(600);
+        ASSERT_EQ(jwind_writeimage(w, file.c_str()), 0);
+        EXPECT_EQ(count_colour(file, 0xff0000), 0);
 
         object_free(patcher);
         kivapplication_free();
