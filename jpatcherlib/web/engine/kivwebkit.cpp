@@ -240,8 +240,8 @@ gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *,
                          WebKitHitTestResult *, gpointer data)
 {
     kivwebkit_page *page = (kivwebkit_page *)data;
-    const int items = page->filter_menu ? contextmenu_filter(menu)
-                                        : (int)webkit_context_menu_get_n_items(menu);
+    const int items =
+        page->filter_menu ? contextmenu_filter(menu) : (int)webkit_context_menu_get_n_items(menu);
     if (page->callbacks.menu)
         page->callbacks.menu(page->callbacks.ctx, items);
     return items == 0 ? TRUE : FALSE;  // true: no menu

@@ -42,9 +42,11 @@ TEST(WebTileCopy, EveryChangeIsCopiedWhateverTheFrameSize)
             for (int col = c.x; col < c.x + c.w; ++col)
                 fresh[(size_t)row * c.width + col] = 0xffff0000;
         std::vector<std::array<int, 4>> reported;
-        const long n = tilecopy_update(
-            (unsigned char *)shown.data(), (const unsigned char *)fresh.data(), c.width, c.height,
-            stride, [&](int x, int y, int w, int h) { reported.push_back({x, y, w, h}); });
+        const long n =
+            tilecopy_update((unsigned char *)shown.data(), (const unsigned char *)fresh.data(),
+                            c.width, c.height, stride, [&](int x, int y, int w, int h) {
+                                reported.push_back({x, y, w, h});
+                            });
         EXPECT_EQ(n, c.rectangles);
         EXPECT_EQ((long)reported.size(), n);
         EXPECT_TRUE(shown == fresh);

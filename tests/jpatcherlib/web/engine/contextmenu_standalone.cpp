@@ -25,8 +25,8 @@ Actions actions_of(WebKitContextMenu *menu)
 {
     Actions out;
     for (guint i = 0; i < webkit_context_menu_get_n_items(menu); ++i)
-        out.push_back(
-            webkit_context_menu_item_get_stock_action(webkit_context_menu_get_item_at_position(menu, i)));
+        out.push_back(webkit_context_menu_item_get_stock_action(
+            webkit_context_menu_get_item_at_position(menu, i)));
     return out;
 }
 
@@ -54,7 +54,8 @@ TEST(WebContextMenu, LeavesOutSecondWindowsDownloadsAndTheEnginesHistory)
           WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW},
          {WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}},
         {"media",
-         {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+         {WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY,
+          WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
           WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
           WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
           WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK},
