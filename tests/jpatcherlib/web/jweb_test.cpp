@@ -128,6 +128,27 @@ long count_colour(const std::string &file, uint32_t colour)
     return n;
 }
 
+// Pages arrive in their own time: the window's picture is written to the
+// file until it shows what `done` looks for (about thirty seconds at most).
+bool window_shows(t_jwind *w, const std::string &file, const std::function<bool()> &done)
+{
+    for (int tries = 0; tries < 300; ++tries) {
+        kivtest::run_for(100);
+        if (jwind_writeimage(w, file.c_str()) == 0 && done())
+            return true;
+    }
+    return false;
+}
+
+// A locked patcher shown in a window, and the window.
+t_jwind *show_locked(object *patcher)
+{
+    object_attr_setlong(patcher, gensym("locked"), 1);
+    object_method(patcher, gensym("vis"));
+    kivtest::run_for(300);
+    return jwind_getcount() > 0 ? jwind_getat(jwind_getcount() - 1) : nullptr;
+}
+
 TEST(JwebBox, PaintsThePageInAPatcherWindow)
 {
     if (!kivtest::with_display())
@@ -153,27 +174,19 @@ TEST(JwebBox, PaintsThePageInAPatcherWindow)
                                       "file://%s/small.html",
                                       folder);
     ASSERT_NE(small, nullptr);
-    object_attr_setlong(patcher, gensym("locked"), 1);
-    object_method(patcher, gensym("vis"));
-    kivtest::run_for(300);
-    ASSERT_GE(jwind_getcount(), 1);
-    t_jwind *w = jwind_getat(jwind_getcount() - 1);
-    // The page arrives in its own time: look until the window shows it.
-    const std::string file = kivtest::shot("jweb_page_in_box.png");
-    long red = 0, green = 0;
-    for (int tries = 0; tries < 300 && (red < 40000 || green < 18000); ++tries) {
-        kivtest::run_for(100);
-        if (jwind_writeimage(w, file.c_str()) == 0) {
-            red = count_colour(file, 0xff0000);
-            green = count_colour(file, 0x00ff00);
-        }
-    }
+    t_jwind *w = show_locked(patcher);
+    ASSERT_NE(w, nullptr);
     // Most of the 320 by 240 box is the page's red, and its blue block is
     // there too; the placeholder would be grey. The small box is its
     // page's green.
-    EXPECT_GE(red, 40000);
+    const std::string file = kivtest::shot("jweb_page_in_box.png");
+    EXPECT_TRUE(window_shows(w, file,
+                             [&] {
+                                 return count_colour(file, 0xff0000) >= 40000 &&
+                                        count_colour(file, 0x00ff00) >= 18000;
+                             }))
+        << count_colour(file, 0xff0000) << " " << count_colour(file, 0x00ff00);
     EXPECT_GE(count_colour(file, 0x0000ff), 3000);
-    EXPECT_GE(green, 18000);
 
     // Shrunk to that size, the box shows what its page paints next: the
     // page turned yellow, save its white line of text.
@@ -182,14 +195,9 @@ TEST(JwebBox, PaintsThePageInAPatcherWindow)
     atom_setsym(&script, gensym("document.body.style.background = '#ffff00';"));
     object_method_typed(box, gensym("executejavascript"), 1, &script, nullptr);
     const std::string shrunk = kivtest::shot("jweb_page_shrunk.png");
-    long yellow = 0;
-    for (int tries = 0; tries < 300 && yellow < 12000; ++tries) {
-        kivtest::run_for(100);
-        if (jwind_writeimage(w, shrunk.c_str()) == 0)
-            yellow = count_colour(shrunk, 0xffff00);
-    }
-    EXPECT_GE(yellow, 12000);
-    EXPECT_LE(yellow, 20000);
+    EXPECT_TRUE(window_shows(w, shrunk, [&] { return count_colour(shrunk, 0xffff00) >= 12000; }))
+        << count_colour(shrunk, 0xffff00);
+    EXPECT_LE(count_colour(shrunk, 0xffff00), 20000);
     EXPECT_LT(count_colour(shrunk, 0xff0000), 100);
     EXPECT_GE(count_colour(shrunk, 0x00ff00), 18000);
 
@@ -219,11 +227,8 @@ TEST(JwebBox, DeletedFromAShownWindowFadesOutSafely)
         << "<html><body style='background:#ff0000'></body></html>";
     object *patcher = jpatcher_new_fromdictionary(nullptr);
     ASSERT_NE(patcher, nullptr);
-    object_attr_setlong(patcher, gensym("locked"), 1);
-    object_method(patcher, gensym("vis"));
-    kivtest::run_for(300);
-    ASSERT_GE(jwind_getcount(), 1);
-    t_jwind *w = jwind_getat(jwind_getcount() - 1);
+    t_jwind *w = show_locked(patcher);
+    ASSERT_NE(w, nullptr);
     const std::string file = kivtest::shot("jweb_deleted.png");
     // Deleted while its page loads, and again once it has painted.
     for (bool painted : {false, true}) {
@@ -232,14 +237,9 @@ TEST(JwebBox, DeletedFromAShownWindowFadesOutSafely)
             patcher, "@kivclass jweb @patching_rect 20. 20. 200. 100. @url file://%s/gone.html",
             folder);
         ASSERT_NE(box, nullptr);
-        long red = 0;
-        for (int tries = 0; painted && tries < 300 && red < 18000; ++tries) {
-            kivtest::run_for(100);
-            if (jwind_writeimage(w, file.c_str()) == 0)
-                red = count_colour(file, 0xff0000);
-        }
         if (painted)
-            EXPECT_GE(red, 18000);
+            EXPECT_TRUE(
+                window_shows(w, file, [&] { return count_colour(file, 0xff0000) >= 18000; }));
         else
             kivtest::run_for(50);
         jpatcher_deleteobj(patcher, box);
