@@ -310,8 +310,10 @@ long do_exportakvd(t_project *p, symbol *, long, atom *, atom *rv)
     }
     object_free(contents);
     object_free(searchpath);
-    if (!d)
+    if (!d) {
+        object_free(patcher);
         return 0;
+    }
     // The patcher model writes documents, not devices: the device file is
     // written here, from the patcher's document and its new project's.
     std::string text = device_text(patcher, device);
