@@ -37,6 +37,23 @@ void find_disk_copy(t_xpcentry *e)
     e->disksize = size;
 }
 
+// The disk copy as the entry last recorded it. The action the user chose for
+// a conflict stands while the copy stays as it was, so that opening the
+// conflicts window again, or the unfreezing that follows it, keeps the
+// choice; a copy that changed since asks for the default again.
+struct DiskCopy {
+    short path;  // 0: none found
+    long date;
+    uint64_t size;
+};
+
+bool same_copy(const DiskCopy &a, const DiskCopy &b)
+{
+    return a.path && a.path == b.path && a.date == b.date && a.size == b.size;
+}
+
+DiskCopy disk_copy_of(const t_xpcentry *e) { return {e->diskpath, e->diskmoddate, e->disksize}; }
+
 }  // namespace
 
 KIV_EXPORT long xpcentry_mergestate(const t_xpcentry *e)
@@ -89,6 +106,7 @@ KIV_EXPORT long xpcoll_initmerge(t_xpcoll *x, long options)
             e->mergeaction = XPCENTRY_MERGE_NOTHING;
             continue;
         }
+        const DiskCopy before = disk_copy_of(e);
         find_disk_copy(e);
         long state = xpcentry_mergestate(e);
         if (state == XPCENTRY_STATE_NODISKCOPY) {
@@ -97,7 +115,7 @@ KIV_EXPORT long xpcoll_initmerge(t_xpcoll *x, long options)
             e->mergeaction = XPCENTRY_MERGE_USECOLLECTIVE;
         } else if (state == XPCENTRY_STATE_SAME || lowpriority) {
             e->mergeaction = XPCENTRY_MERGE_NOTHING;
-        } else {
+        } else if (!same_copy(before, disk_copy_of(e))) {
             e->mergeaction = XPCENTRY_MERGE_USECOLLECTIVE;
         }
     }

@@ -22,6 +22,7 @@
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/locatefile.h"
+#include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
@@ -602,6 +603,12 @@ KIV_EXPORT void xpcoll_load(t_xpcoll *x, long argc, atom *argv)
             if (object *patcher = fileload_type(name->name, x->vol, type)) {
                 if (x->client)
                     x->client(x->client_data, x, patcher);
+                else if (zgetfn(patcher, gensym("frontcoll")))
+                    // The patcher keeps its collective (its "collective"
+                    // attribute, which the conflicts window reads) and
+                    // shows itself; a standalone's top-level patchers are
+                    // not set apart here, since Linux has no standalone.
+                    object_method(patcher, gensym("frontcoll"), x, (void *)0);
                 else
                     object_method(patcher, _sym_vis);
             }

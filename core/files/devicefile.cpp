@@ -3,9 +3,10 @@
 // the "ampf" chunk (its first four bytes give the device kind) and the
 // "ptch" chunk after it, whose data is the device's JSON patcher, and skips
 // every other chunk. Sizes are checked against what is left of the file.
-// Main thread.
+// The writer makes those two chunks, replacing the file whole. Main thread.
 
 #include "core/files/docloader.h"
+#include "core/files/replacefile.h"
 
 #include "kiv/atom.h"
 #include "kiv/collective.h"
@@ -16,6 +17,7 @@
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
 #include "kiv/json.h"
+#include "kiv/path.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -111,7 +113,31 @@ bool collective_mainentry(const char *label, const char *data, long length, std:
     return ok;
 }
 
+void put_chunk(std::string &out, const char *type, const char *data, uint32_t size)
+{
+    out.append(type, 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back((char)(size >> shift & 0xff));
+    out.append(data, size);
+}
+
 }  // namespace
+
+KIV_EXPORT long loader_saveakvd(const char *name, short path, t_fourcc kind, const char *patcher,
+                                long length)
+{
+    if (!name || !*name || !patcher || length < 0 || (uint64_t)length > UINT32_MAX - 2 * 8 - 4)
+        return -1;
+    char native[KIV_PATH_MAX];
+    if (path_tonativename(path, name, native, 0) != 0)
+        return -1;
+    const char code[4] = {(char)(kind >> 24), (char)(kind >> 16), (char)(kind >> 8), (char)kind};
+    std::string out;
+    out.reserve((size_t)length + 20);
+    put_chunk(out, "ampf", code, 4);
+    put_chunk(out, "ptch", patcher, (uint32_t)length);
+    return replacefile_write(native, out) == 0 ? 0 : -1;
+}
 
 KIV_EXPORT long loader_loadakvd_tohandle(const char *name, short path, t_handle *out)
 {

@@ -168,7 +168,9 @@ KIV_EXPORT long xpcoll_extload(const char *name, symbol **classname, short vol);
    collective) and gives the entry its default action: the main entry
    (without option 1) and unchanged copies nothing, entries without a disk
    copy the collective's copy, low-priority entries whose copy differs
-   nothing, other conflicts the collective's copy. It answers bit 1 when an
+   nothing, other conflicts the collective's copy, unless the conflict's
+   disk copy is as the last initmerge found it: then the action chosen for
+   it stands. It answers bit 1 when an
    entry is low priority, bit 2 when such an entry has no disk copy. */
 KIV_EXPORT long xpcoll_initmerge(t_xpcoll *x, long options);
 KIV_EXPORT long xpcentry_mergestate(const t_xpcentry *e);

@@ -49,6 +49,11 @@ KIV_EXPORT object *lowload_jpatcher_frombuffer_withobexprototype(const char *tex
    in a new handle the caller frees; 0, or -1 when the file is no device, a
    chunk is cut short or either chunk is missing. */
 KIV_EXPORT long loader_loadakvd_tohandle(const char *name, short path, t_handle *out);
+/* Writes a device file of the kind ('aaaa', 'mmmm', 'iiii') whose "ptch"
+   chunk holds the patcher text, replacing any file of that name whole; 0,
+   or -1 when it could not be written. */
+KIV_EXPORT long loader_saveakvd(const char *name, short path, t_fourcc kind, const char *patcher,
+                                long length);
 /* A device's patcher from its "ptch" data (JSON patcher text); the table,
    when given, is handed to the patcher as its object-extension prototype. */
 KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data, long length,

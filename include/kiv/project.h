@@ -194,6 +194,9 @@ KIV_EXPORT void project_embed_in_existing_patcher(object *project, object *patch
 /* 1 when the project is a device's: its patcher is in a host's device or
    carries "##akvd##". */
 KIV_EXPORT long project_is_device(object *project);
+/* 1 when the project is a device's whose patcher was loaded from a
+   collective, which is given back (null otherwise). */
+KIV_EXPORT long project_is_frozendevice(object *project, struct _xpcoll **collective);
 
 KIV_END_C
 

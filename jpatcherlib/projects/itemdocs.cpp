@@ -80,19 +80,42 @@ bool items_closedocuments(t_project *p)
 
 namespace {
 
+bool unused(const t_project *p)
+{
+    return p->state && !p->state->window && p->state->opendocs == 0 && p->state->reopening == 0;
+}
+
+// Queued calls on an object are dropped when it is freed, so this never
+// runs on a project that went another way.
+void free_if_unused(t_project *p, symbol *, long, atom *)
+{
+    if (unused(p))
+        object_free(&p->ob);
+}
+
 void reopen_named(t_project *p, symbol *name, long, atom *)
 {
+    p->state->reopening--;
     if (Item *item = find_item(p, name->name))
         item_open(p, item, true);
+    // The file may have gone with the folder operation.
+    project_freewhenunused(p);
 }
 
 }  // namespace
+
+void project_freewhenunused(t_project *p)
+{
+    if (unused(p))
+        defer_low(p, as_method(free_if_unused), nullptr, 0, nullptr);
+}
 
 void item_reopenlater(t_project *p, Item *item)
 {
     if (!item->reopen)
         return;
     item->reopen = false;
+    p->state->reopening++;
     defer_low(p, as_method(reopen_named), gensym(item->name.c_str()), 0, nullptr);
 }
 

@@ -27,6 +27,7 @@
 #include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jdrag.h"
 #include "kiv/jsonfile.h"
 #include "kiv/locatefile.h"
@@ -573,6 +574,8 @@ void project_free_method(t_project *p)
                 free_item(p, list.back().get());
         if (p->state->refresh)
             qelem_free(p->state->refresh);
+        if (p->state->coverimage)
+            jgraphics_surface_destroy(p->state->coverimage);
         if (p->state->cache)
             pathcache_fast_free(p->state->cache);
         delete p->state;
@@ -1312,8 +1315,8 @@ Item *item_for(t_project *p, char *name, const t_fourcc *types, long count)
 
 // The project's own folders: its cache, then for ".pat" and ".help" names
 // their newer suffixes.
-long resolve_in_project(t_project *p, char *name, short *path, t_fourcc *type,
-                        const t_fourcc *types, long count)
+long resolve_in_cache(t_project *p, char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                      long count)
 {
     if (!p->state->cache)
         return -1;
@@ -1335,6 +1338,19 @@ long resolve_in_project(t_project *p, char *name, short *path, t_fourcc *type,
         }
     }
     return -1;
+}
+
+// Where the project itself finds a file: a frozen device in its collective
+// first, every project in its own folders, a device beside its device file
+// last.
+long resolve_in_project(t_project *p, char *name, short *path, t_fourcc *type,
+                        const t_fourcc *types, long count, long nocoll)
+{
+    if (!nocoll && device_locate_frozen(p, name, path, type, types, count) == 0)
+        return 0;
+    if (resolve_in_cache(p, name, path, type, types, count) == 0)
+        return 0;
+    return device_locate_beside(p, name, path);
 }
 
 }  // namespace
@@ -1374,7 +1390,7 @@ KIV_EXPORT long project_locatefile_flags(object *project, char *name, short *pat
             else if (item->folder && item->folder != PROJECT_EMBEDDED_FOLDER)
                 r = path_exists(item->folder, name) ? (where = item->folder, 0) : -1;
             else
-                r = resolve_in_project(p, name, &where, type, types, count);
+                r = resolve_in_project(p, name, &where, type, types, count, nocoll);
             if (r == 0 && type_ok(name, where, types, count)) {
                 *path = where;
                 *l = item->local;
@@ -1382,7 +1398,7 @@ KIV_EXPORT long project_locatefile_flags(object *project, char *name, short *pat
             }
         }
     }
-    if (resolve_in_project(p, name, path, type, types, count) == 0 &&
+    if (resolve_in_project(p, name, path, type, types, count, nocoll) == 0 &&
         type_ok(name, *path, types, count)) {
         *l = 1;
         return 0;

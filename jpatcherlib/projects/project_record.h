@@ -8,6 +8,7 @@
 #include "kiv/defer.h"
 #include "kiv/filewatcher.h"
 #include "kiv/jdrag.h"
+#include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/pathcache.h"
 #include "kiv/symbol.h"
@@ -80,19 +81,21 @@ struct State {
     bool loading = false;  // applying the document: no write-back
     bool dirty = false;
     t_filewatcher *watchers[kFolderWatcherCount] = {};
-    object *window = nullptr;         // the project window's patcher, heard
-    object *devicepatcher = nullptr;  // a device's patcher, which owns the project
-    object *view = nullptr;           // its "projectview" box's object
-    object *viewbox = nullptr;        // that box
-    object *divider = nullptr;        // the line above the details box
-    object *details = nullptr;        // the details box ("markup")
-    object *firstview = nullptr;      // the window's first view, heard for its size
-    std::string selected;             // the item the view's rebuild keeps selected
-    std::string pathname_answer;      // "getitempathname"'s text, valid until the next call
-    t_qelem *refresh = nullptr;       // sends the view "refresh" on the main thread's queue
-    object *searchwindow = nullptr;   // the search-folder window's owner object, heard
-    bool searchedits = false;         // search folders edited there since the cache was built
-    long opendocs = 0;                // item documents opened through the project, still open
+    object *window = nullptr;          // the project window's patcher, heard
+    object *devicepatcher = nullptr;   // a device's patcher, which owns the project
+    object *view = nullptr;            // its "projectview" box's object
+    object *viewbox = nullptr;         // that box
+    object *divider = nullptr;         // the line above the details box
+    object *details = nullptr;         // the details box ("markup")
+    object *firstview = nullptr;       // the window's first view, heard for its size
+    std::string selected;              // the item the view's rebuild keeps selected
+    std::string pathname_answer;       // "getitempathname"'s text, valid until the next call
+    t_qelem *refresh = nullptr;        // sends the view "refresh" on the main thread's queue
+    object *searchwindow = nullptr;    // the search-folder window's owner object, heard
+    bool searchedits = false;          // search folders edited there since the cache was built
+    long opendocs = 0;                 // item documents opened through the project, still open
+    long reopening = 0;                // item documents waiting on the queue to be opened again
+    t_jsurface *coverimage = nullptr;  // a device's cover, owned
 };
 
 struct t_project {
@@ -172,9 +175,33 @@ bool items_closedocuments(t_project *p);
 void item_reopenlater(t_project *p, Item *item);
 // The item's document is let go (the item is being freed).
 void item_forgetdocument(t_project *p, Item *item);
+// A project with no window, no open item document and none waiting to be
+// reopened frees itself, on the low-priority queue so that the notice that
+// told it returns first; the queued call looks again before freeing.
+void project_freewhenunused(t_project *p);
 
 // Adds the device patcher's own item (embedded, top-level, explicit).
 void embed_item(t_project *p, object *patcher);
+
+// Devices (device.cpp). A frozen device's collective, and the folder of the
+// device file: 0 with the file's folder (and type), else -1.
+long device_locate_frozen(t_project *p, const char *name, short *path, t_fourcc *type,
+                          const t_fourcc *types, long count);
+long device_locate_beside(t_project *p, char *name, short *path);
+// The device type ('aaaa', 'mmmm', 'iiii' or 0; the project keeps the
+// "akvdtype" index) and the cover image.
+void msg_setakvdtype(t_project *p, long code);
+long msg_getakvdtype(t_project *p);
+t_jsurface *msg_getcoverimage(t_project *p);
+long do_choosecoverimage(t_project *p, symbol *s, long argc, atom *argv, atom *rv);
+long coverimage_enabled(t_project *p, symbol *s);
+// "exportakvd": the one top-level patcher written as a device file with a
+// device project made from this one; the result atom is set to 1, the
+// answer is -1 for a project that cannot be exported.
+long do_exportakvd(t_project *p, symbol *s, long argc, atom *argv, atom *rv);
+long exportakvd_enabled(t_project *p, symbol *s);
+long msg_exportakvd_internal(t_project *p);
+long msg_exportakvdenable_internal(t_project *p);
 
 // Adds a search folder (Slot) at the index (-1: at the end); the project
 // folder always goes first. 0, or -1 when the path names no folder.

@@ -224,6 +224,8 @@ const Command kCommands[] = {
     {"showitemdetails", as_method(do_showitemdetails), as_method(always)},
     {"projectsearchpaths", as_method(do_projectsearchpaths), as_method(always)},
     {"reloadproject", as_method(do_reloadproject), as_method(has_folder)},
+    {"exportakvd", as_method(do_exportakvd), as_method(exportakvd_enabled)},
+    {"choosecoverimage", as_method(do_choosecoverimage), as_method(coverimage_enabled)},
 };
 
 long msg_updatecommand(t_project *p, symbol *command, long *handled)
@@ -752,8 +754,14 @@ long msg_notify(t_project *p, symbol *, symbol *msg, void *sender, void *data)
 {
     if (searchwindow_closed(p, sender, msg) || window_resized(p, sender, msg, data))
         return 0;
-    if (msg == _sym_free && !item_documentfreed(p, (object *)sender))
+    if (msg != _sym_free)
+        return 0;
+    // The project lives while its window or one of its documents does.
+    bool window = sender && sender == p->state->window;
+    if (item_documentfreed(p, (object *)sender) || window) {
         window_forget(p, (object *)sender);
+        project_freewhenunused(p);
+    }
     return 0;
 }
 
@@ -765,6 +773,11 @@ const class_methodentry kMessages[] = {
     {"vis", as_method(msg_noop), ATOM_CANT},
     {"unvis", as_method(msg_unvis), ATOM_CANT},
     {"notify", as_method(msg_notify), ATOM_CANT},
+    {"setakvdtype", as_method(msg_setakvdtype), ATOM_CANT},
+    {"getakvdtype", as_method(msg_getakvdtype), ATOM_CANT},
+    {"getcoverimage", as_method(msg_getcoverimage), ATOM_CANT},
+    {"exportakvd_internal", as_method(msg_exportakvd_internal), ATOM_CANT},
+    {"exportakvdenable_internal", as_method(msg_exportakvdenable_internal), ATOM_CANT},
     {"updatecommand", as_method(msg_updatecommand), ATOM_CANT},
     {"getnumcategories", as_method(msg_getnumcategories), ATOM_CANT},
     {"getcategoryreference", as_method(msg_getcategoryreference), ATOM_CANT},

@@ -262,18 +262,6 @@ t_dependencyprefs *stored_prefs(object *owner)
     return (t_dependencyprefs *)toolwindow_stored(owner, "dependencies_editor_prefs", g_prefs);
 }
 
-symbol *owner_name(object *owner)
-{
-    // A document's patcher may have no name of its own: its title or its
-    // file's name stands in.
-    symbol *name = jpatcher_get_name(owner);
-    if (!name || name == _sym_nothing)
-        name = jpatcher_get_title(owner);
-    if (!name || name == _sym_nothing)
-        name = jpatcher_get_filename(owner);
-    return name ? name : _sym_nothing;
-}
-
 void controller_free(t_dependencies *x)
 {
     toolwindow_release(&x->head, "dependencies_editor");
@@ -473,7 +461,8 @@ t_dependencies *controller_new(object *owner)
         x->showfoldercontents = prefs->showfoldercontents;
     }
     char title[1024];
-    std::snprintf(title, sizeof title, gensym_tr("%s Dependencies")->name, owner_name(owner)->name);
+    std::snprintf(title, sizeof title, gensym_tr("%s Dependencies")->name,
+                  toolwindow_ownername(owner)->name);
     if (!toolwindow_open(&x->head, owner, rect, "dependencieswindow", title, "dpviewer")) {
         object_free(x);
         return nullptr;

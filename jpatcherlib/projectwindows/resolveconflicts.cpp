@@ -223,12 +223,14 @@ void viewer_action_rowcomponent(t_rcviewer *, symbol *, void *, long *kind, long
     *options = 5;
 }
 
-// A conflict no action settles yet shows in red and bold.
+// A conflict no action settles yet shows in red and bold; a settled one in
+// the black of the other cells (the table's own default is white, for dark
+// tables).
 void viewer_getcelltextcolor(t_rcviewer *x, symbol *column, void *row, t_jrgba *c)
 {
     t_xpcentry *e = row_entry((t_resolveconflicts *)x->controller, row);
-    if (c && e && column == S("action") && unresolved(e))
-        *c = {1, 0, 0, 1};
+    if (c && e && column == S("action"))
+        *c = unresolved(e) ? t_jrgba{1, 0, 0, 1} : t_jrgba{0, 0, 0, 1};
 }
 
 void viewer_getcelltextstyle(t_rcviewer *x, symbol *column, void *row, long *style, long *)
@@ -409,9 +411,9 @@ t_resolveconflicts *controller_new(object *owner)
     if (auto *prefs =
             (t_rcprefs *)toolwindow_stored(owner, "resolveconflicts_editor_prefs", g_prefs))
         std::memcpy(rect, prefs->rect, sizeof rect);
-    symbol *name = jpatcher_get_name(owner);
     char title[1024];
-    std::snprintf(title, sizeof title, gensym_tr("%s Conflicts")->name, name ? name->name : "");
+    std::snprintf(title, sizeof title, gensym_tr("%s Conflicts")->name,
+                  toolwindow_ownername(owner)->name);
     if (!toolwindow_open(&x->head, owner, rect, "resolveconflictswindow", title, "rcviewer")) {
         object_free(x);
         return nullptr;
@@ -425,6 +427,11 @@ KIV_EXPORT void resolveconflicts_show(object *patcher)
 {
     if (!patcher)
         return;
+    // The rows are the entries whose copy on disk differs now: each is
+    // compared again with the disk as the window opens (an action already
+    // chosen for an unchanged copy stands).
+    if (auto *coll = (t_xpcoll *)object_attr_getobj(patcher, _sym_collective))
+        xpcoll_initmerge(coll, 0);
     initclasses();
     auto make = [](object *owner) { return (ToolController *)controller_new(owner); };
     if (ToolController *x = toolwindow_show(patcher, "resolveconflicts_editor", g_controller, make))

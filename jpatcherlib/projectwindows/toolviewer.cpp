@@ -49,6 +49,16 @@ t_jdataview *toolwindow_newtable(object *client, double rowheight, symbol *fontn
     return dv;
 }
 
+symbol *toolwindow_ownername(object *owner)
+{
+    symbol *name = jpatcher_get_name(owner);
+    if (!name || name == _sym_nothing)
+        name = jpatcher_get_title(owner);
+    if (!name || name == _sym_nothing)
+        name = jpatcher_get_filename(owner);
+    return name ? name : _sym_nothing;
+}
+
 object *toolwindow_stored(object *owner, const char *key, kivclass *c)
 {
     object *o = nullptr;

@@ -33,6 +33,10 @@ t_jdataview *toolwindow_newtable(object *client, double rowheight, symbol *fontn
 // that class, else null.
 object *toolwindow_stored(object *owner, const char *key, kivclass *c);
 
+// The owner's name for a window's title: its own name, else its title or
+// its file's name (a document's patcher may have no name of its own).
+symbol *toolwindow_ownername(object *owner);
+
 // The window patcher's rectangle as its first view shows it; the rectangle
 // is left as it is when the patcher has no view.
 void toolwindow_getrect(object *window, double rect[4]);

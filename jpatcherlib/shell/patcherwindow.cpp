@@ -23,6 +23,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/dependencyviewer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jed.h"
 #include "kiv/jcommand.h"
@@ -688,7 +689,9 @@ void patcherwindow_close(object *patcher)
 
 KIV_BEGIN_C
 
-// Gives the patcher class its "vis" while no patcher view answers it.
+// Gives the patcher class its "vis" while no patcher view answers it, and
+// "resolveconflicts", which opens the conflicts window of a patcher loaded
+// from a collective (a message box sends it through "thispatcher").
 KIV_EXPORT void patcherwindow_init(void)
 {
     patcherview_initclass();
@@ -697,6 +700,8 @@ KIV_EXPORT void patcherwindow_init(void)
     if (kivclass *c = class_findbyname(_sym_nobox, _sym_jpatcher)) {
         if (!class_mess(c, _sym_vis))
             class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
+        if (!class_mess(c, gensym("resolveconflicts")))
+            class_addmethod(c, as_method(resolveconflicts_show), "resolveconflicts", 0);
         jpatcher_addwindowmethods(c);
     }
 }

@@ -124,6 +124,7 @@ class Screen:
         w, h = self.width, self.height
         # Dark: darker than a box's fill (a grey of about 220), as its
         # outline (about 145) is.
+        self.pixels = pixels
         red, green, blue = pixels[0::3], pixels[1::3], pixels[2::3]
         dark = bytes(1 if r + g + b < 560 else 0 for r, g, b in zip(red, green, blue))
         self.rows = [[0] + list(accumulate(dark[y * w:(y + 1) * w])) for y in range(h)]
@@ -131,6 +132,15 @@ class Screen:
 
     def dark(self, x, y):
         return self.cols[x][y + 1] - self.cols[x][y] == 1
+
+    def count(self, test, x, y, w, h):
+        """How many pixels of the rectangle pass the test (red, green, blue)."""
+        p, n = self.pixels, 0
+        for row in range(max(y, 0), min(y + h, self.height)):
+            for col in range(max(x, 0), min(x + w, self.width)):
+                i = 3 * (row * self.width + col)
+                n += 1 if test(p[i], p[i + 1], p[i + 2]) else 0
+        return n
 
     def dark_share(self, x, y, w, h):
         """The share of the rectangle's top and sides that is dark."""
@@ -923,8 +933,10 @@ def project_window(s, quit_patcher):
     with open(deps, "w") as f:
         json.dump({"patcher": {"rect": [500.0, 80.0, 360.0, 200.0], "lines": [], "boxes": [
             {"box": {"kivclass": "newobj", "id": "obj-1", "text": "wrap",
-                     "patching_rect": [20.0, 20.0, 60.0, 22.0]}}]}}, f)
-    s.start(os.path.join(song, "Song.kivproj"), deps)
+                     "patching_rect": [20.0, 20.0, 60.0, 22.0]}}],
+            "dependencies": [{"name": "notes.txt", "type": "TEXT"}]}}, f)
+    device = conflicts_fixture(s.folder)
+    s.start(os.path.join(song, "Song.kivproj"), deps, device)
     project = s.window("Song.kivproj")
     x, y = s.geometry(project)
 
@@ -1021,6 +1033,106 @@ def project_window(s, quit_patcher):
         return dark_count(screen, vx + 10, vy + 30, 290, 60) > 150
     wait_for("the dependency viewer to list the patcher's dependencies", listed)
     s.screenshot("dependency-viewer")
+    explicit_entry_renamed(s, viewer, patcher, deps)
+    conflicts_window(s)
+
+
+def write_collective(path, entries):
+    """Writes a collective file: its header, the entries' bytes, then the
+    directory of one record per entry, (name, type, flags, date, bytes)."""
+    def chunk(kind, body):
+        return kind.encode() + struct.pack(">I", 8 + len(body)) + body
+
+    def number(kind, value):
+        return chunk(kind, struct.pack(">I", value))
+
+    def text(kind, value):
+        raw = value.encode() + b"\0"
+        return chunk(kind, raw + b"\0" * (-len(raw) % 4))
+    data, records, offset = b"", b"", 16
+    for name, kind, flags, date, content in entries:
+        records += chunk("dire", number("type", struct.unpack(">I", kind.encode())[0]) +
+                         text("fnam", name) + number("sz32", len(content)) +
+                         number("of32", offset) + number("vers", 0) + number("flag", flags) +
+                         number("mdat", date))
+        data += content
+        offset += len(content)
+    with open(path, "wb") as f:
+        f.write(b"kv@c" + struct.pack(">III", 16, 0, offset) + data + chunk("dlst", records))
+
+
+def conflicts_fixture(folder):
+    """A device collective whose patcher opens its conflicts window from a
+    message box, and disk copies beside it: one older than the device's, one
+    the same."""
+    patcher = json.dumps(document([("obj-1", "message", "resolveconflicts", 40, 40, 1, 1),
+                                   ("obj-2", "newobj", "thispatcher", 40, 100, 1, 2)],
+                                  [("obj-1", 0, "obj-2", 0)], 1)).encode()
+    device_date, disk_date = 1700000000, 1600000000
+    for name, content, date in (("kick.txt", b"old kick", disk_date),
+                                ("same.txt", b"same", device_date)):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        os.utime(path, (date, date))
+    path = os.path.join(folder, "Echo.kvf")
+    write_collective(path, [("Echo.kivpat", "JSON", 17, device_date, patcher),
+                            ("kick.txt", "TEXT", 0, device_date, b"new kick, longer"),
+                            ("same.txt", "TEXT", 0, device_date, b"same")])
+    return path
+
+
+def explicit_entry_renamed(s, viewer, patcher, deps):
+    """The patcher's own entry, notes.txt, is renamed in place in the
+    dependency viewer (a click on its name, Return, type, Return; the
+    button before the name would choose a file instead); saved, the
+    patcher keeps the new name."""
+    vx, vy = s.geometry(viewer)
+    s.activate(viewer)
+    s.click(vx + 100, vy + 32)
+    s.key("Return")
+    time.sleep(0.5)
+    s.key("ctrl+a")
+    s.type("tune.txt")
+    s.key("Return")
+    time.sleep(0.5)
+    s.screenshot("explicit-entry-renamed")
+    s.activate(patcher)
+    s.key("ctrl+s")
+    wait_for("the renamed entry in the saved patcher", lambda: [
+        d.get("name") for d in (patcher_json(deps) or {}).get("dependencies", [])] ==
+        ["tune.txt"])
+
+
+def conflicts_window(s):
+    """The device opened from its collective: its message box sends
+    "resolveconflicts", and the window lists the file whose disk copy
+    differs (not the one that is the same), its action chosen by default;
+    choosing "No Action" from the row's menu marks it unresolved in red."""
+    device = s.window("Echo.kivpat")
+    s.activate(device)
+    x, y = s.geometry(device)
+    before = s.windows()
+    s.click(x + 80, y + 51)
+    window = s.new_window(before, "Echo.kivpat Conflicts")
+    cx, cy = s.geometry(window)
+
+    def rows():
+        return dark_count(s.screen(), cx + 10, cy + 24, 640, 24) > 100
+    wait_for("the conflict's row", rows)
+    s.screenshot("conflicts-window")
+
+    def red():
+        return s.screen().count(lambda r, g, b: r > 200 and g < 60 and b < 60,
+                            cx + 360, cy + 24, 140, 24)
+    if red() > 0:
+        raise Failure("the conflict was unresolved before a choice")
+    s.activate(window)
+    s.click(cx + 420, cy + 35)
+    time.sleep(1.0)
+    pick_by_keys(s, window, ("Down",), "conflicts-action-menu")
+    wait_for("the row marked unresolved in red", lambda: red() > 20)
+    s.screenshot("conflicts-unresolved")
 
 
 def pick_by_keys(s, window, keys, label):

@@ -282,6 +282,48 @@ TEST_F(ProjectFolder, ClientsHearItemsComeAndGo)
     object_free(client);
 }
 
+// A project without a window lives while a document it opened does: when
+// the last of them goes, the project frees itself once that event is over,
+// and not before.
+TEST_F(ProjectFolder, TheProjectGoesWithTheLastDocumentItOpened)
+{
+    const char *empty = "{\"patcher\":{\"boxes\":[],\"lines\":[]}}";
+    tree.file("Song/patchers/main.kivpat", empty);
+    tree.file("Song/patchers/loop.kivpat", empty);
+    const std::vector<std::vector<const char *>> cases = {
+        {"main.kivpat"}, {"loop.kivpat", "main.kivpat"}, {"main.kivpat", "loop.kivpat"}};
+    auto freed = [] { return !g_heard.empty() && g_heard.back().first == "free"; };
+    for (const auto &closed : cases) {
+        SCOPED_TRACE(closed.size());
+        object *p = project_load("Song.kivproj", tree.id("Song"));
+        ASSERT_NE(p, nullptr);
+        std::vector<object *> docs;
+        for (const char *name : {"main.kivpat", "loop.kivpat"})
+            project_add_file(p, name, tree.id("Song/patchers"), -1, nullptr);
+        for (const char *name : closed) {
+            docs.push_back(project_openpatcheritem(p, name, 0));
+            ASSERT_NE(docs.back(), nullptr) << name;
+        }
+        object *client = make_client();
+        object_attach_byptr_register(client, p, gensym("nobox"));
+        g_heard.clear();
+        for (size_t i = 0; i < docs.size(); i++) {
+            object_free(docs[i]);
+            EXPECT_FALSE(freed()) << "freed while " << closed[i] << " was closing";
+            if (i + 1 < docs.size()) {
+                for (int turn = 0; turn < 3; turn++)
+                    sched_dequeue();
+                EXPECT_FALSE(freed()) << "freed with a document still open";
+            }
+        }
+        EXPECT_TRUE(eventually(freed));
+        if (!freed())
+            object_free(p);
+        EXPECT_EQ(linklist_getsize(project_getopenprojects()), 0);
+        object_free(client);
+    }
+}
+
 std::vector<std::string> menu_of(object *p, const char *category, long index)
 {
     long count = 0;

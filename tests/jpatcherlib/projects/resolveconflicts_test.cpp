@@ -26,6 +26,8 @@
 
 using kivtest::TempTree;
 
+extern "C" void patcherwindow_init(void);
+
 namespace {
 
 constexpr t_fourcc kText = FOUR_CHAR_CODE('T', 'E', 'X', 'T');
@@ -74,14 +76,19 @@ void choose(object *viewer, long row, long item)
     object_method(viewer, gensym("action_setvalue"), gensym("action"), (void *)row, (void *)1L, &a);
 }
 
+// Red and bold, else black and plain; the table asks with its own default,
+// white, in the colour.
 bool red(object *viewer, long row)
 {
-    t_jrgba c{0, 0, 0, 1};
+    t_jrgba c{1, 1, 1, 1};
     long style = 0, align = 0;
     object_method(viewer, gensym("getcelltextcolor"), gensym("action"), (void *)row, &c);
     object_method(viewer, gensym("getcelltextstyle"), gensym("action"), (void *)row, &style,
                   &align);
-    return c.red == 1 && c.green == 0 && c.blue == 0 && style == 1;
+    if (c.red == 1 && c.green == 0 && c.blue == 0 && style == 1)
+        return true;
+    EXPECT_TRUE(c.red == 0 && c.green == 0 && c.blue == 0 && style == 0) << "neither red nor black";
+    return false;
 }
 
 }  // namespace
@@ -127,12 +134,14 @@ TEST(ResolveConflicts, TheWindowListsConflictsAndStoresTheActionsChosen)
     t_xpcoll *coll =
         xpcoll_open("device.kvf", tree.id(), FOUR_CHAR_CODE('k', 'v', '@', 'c'), 0, 0, nullptr);
     ASSERT_NE(coll, nullptr);
-    xpcoll_initmerge(coll, 0);
 
+    // The patcher's own message opens the window, which compares the
+    // entries with the disk first.
+    patcherwindow_init();
     object *patcher = jpatcher_new_fromdictionary(nullptr);
     ASSERT_NE(patcher, nullptr);
     object_attr_setobj(patcher, _sym_collective, (object *)coll);
-    resolveconflicts_show(patcher);
+    object_method(patcher, gensym("resolveconflicts"));
     object *controller = nullptr;
     ASSERT_EQ(object_obex_lookup(patcher, gensym("resolveconflicts_editor"), &controller), 0);
     ASSERT_NE(controller, nullptr);
@@ -180,6 +189,20 @@ TEST(ResolveConflicts, TheWindowListsConflictsAndStoresTheActionsChosen)
         EXPECT_EQ(cell(viewer, "action", 1), c.text);
         EXPECT_EQ(red(viewer, 1), c.red);
     }
+
+    // Shown again, the window keeps the choice for an unchanged disk copy;
+    // a disk copy changed since gets the default action back.
+    choose(viewer, 1, 2);
+    choose(viewer, 2, 0);
+    resolveconflicts_show(patcher);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_getnthconflict(coll, 0)), XPCENTRY_MERGE_USEDISK);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_getnthconflict(coll, 1)), XPCENTRY_MERGE_UNKNOWN);
+    path_setfilemoddate("newer.txt", tree.id("disk"), 1200);
+    resolveconflicts_show(patcher);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_getnthconflict(coll, 0)), XPCENTRY_MERGE_USECOLLECTIVE);
+    EXPECT_EQ(cell(viewer, "disk", 1), info(kText, 1200, 3));
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_getnthconflict(coll, 1)), XPCENTRY_MERGE_UNKNOWN);
+    EXPECT_EQ(xpcoll_numunresolvedconflicts(coll), 1);
 
     // One console line per conflict.
     {
