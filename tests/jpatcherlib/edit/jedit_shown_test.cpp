@@ -4,6 +4,7 @@
 // freed box touched).
 
 #include "jpatcherlib/browser/browser_shots.h"
+#include "jpatcherlib/patcher_support.h"
 #include "jpatcherlib/styles/locked_window_support.h"
 
 #include "kiv/dictionary.h"
@@ -17,16 +18,10 @@
 
 namespace {
 
+using kivtest::box_count;
+
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 400.0, 300.0],
   "boxes": [], "lines": []}})";
-
-long box_count(object *patcher)
-{
-    long n = 0;
-    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-        n++;
-    return n;
-}
 
 TEST(EditShownWindow, ABoxMadeAndUndoneAtOnceLeavesNothingBehind)
 {
