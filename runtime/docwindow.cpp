@@ -35,6 +35,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -117,6 +118,7 @@ struct t_docwindow {
     object *patcher;
     object *web;     // the web page box's object
     object *search;  // the search field's object, or none
+    object *view;    // the patcher view once it shows, heard for its size
     symbol *url;
     Style *style;
     bool unnamed;  // asked for a kind of page that has no placement of its own
@@ -307,10 +309,61 @@ void search(t_docwindow *x, symbol *text)
         object_attr_setsym(x->web, gensym("url"), x->url);
 }
 
+void forget_view(t_docwindow *x)
+{
+    if (x->view)
+        object_detach_byptr(x, x->view);
+    x->view = nullptr;
+}
+
+// The window is shown: its view is heard from now on, so that the page and
+// the search field follow the window's size.
+void hear_view(t_docwindow *x)
+{
+    object *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
+    if (!view || view == x->view)
+        return;
+    forget_view(x);
+    x->view = view;
+    object_attach_byptr_register(x, view, _sym_nobox);
+}
+
+void set_box_rect(object *o, double left, double top, double width, double height)
+{
+    if (object *box = o ? jbox_fromobject(o) : nullptr) {
+        const t_rect r{left, top, std::max(1.0, width), std::max(1.0, height)};
+        jbox_set_patching_rect(box, &r);
+    }
+}
+
+// The view's new rectangle is the placement of this kind of page; the page
+// fills the window below the search field.
+void resized(t_docwindow *x)
+{
+    double r[4] = {0, 0, 0, 0};
+    if (object_attr_getdouble_array(x->view, _sym_rect, 4, r) != 4 || r[2] <= 0 || r[3] <= 0)
+        return;
+    if (x->style)
+        for (int i = 0; i < 4; i++)
+            x->style->rect[i] = r[i];
+    const double top = x->search ? 24 : 0;
+    set_box_rect(x->web, 0, top, r[2], r[3] - top);
+    set_box_rect(x->search, 0, 0, r[2], 24);
+}
+
 void docwindow_notify(t_docwindow *x, symbol *, symbol *msg, void *sender, void *data)
 {
+    if (sender && sender == x->view) {
+        if (msg == _sym_free)
+            forget_view(x);
+        else if (msg == _sym_attr_modified && data &&
+                 (symbol *)object_method(data, _sym_getname) == _sym_rect)
+            resized(x);
+        return;
+    }
     // The patcher tells of its boxes' going too: only its own has no data.
     if (msg == _sym_free && sender == x->patcher && !data) {
+        forget_view(x);
         object_detach_byptr(x, x->patcher);
         if (x->search)
             object_detach_byptr(x, x->search);
@@ -523,6 +576,7 @@ void *docwindow_new(symbol *document, symbol *style, void *separate)
         show(g_shared, document);
         if (g_shared->patcher)
             object_method(g_shared->patcher, gensym("vis"));
+        hear_view(g_shared);
         return g_shared;
     }
     t_docwindow *x = (t_docwindow *)object_alloc(g_class);
@@ -537,12 +591,14 @@ void *docwindow_new(symbol *document, symbol *style, void *separate)
     if (!separate)
         g_shared = x;
     object_method(x->patcher, gensym("vis"));
+    hear_view(x);
     return x;
 }
 
 void docwindow_free(t_docwindow *x)
 {
     keep_rect(x);
+    forget_view(x);
     if (g_shared == x)
         g_shared = nullptr;
     if (x->patcher) {

@@ -10,6 +10,8 @@
 
 #include "kiv/objectpalette.h"
 
+#include "jpatcherlib/view/patcherview_hooks.h"  // the view asks for the palette through it
+
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
@@ -18,6 +20,7 @@
 #include "kiv/class.h"
 #include "kiv/clock.h"
 #include "kiv/commonsyms.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jclue.h"
@@ -27,6 +30,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/refpage.h"
 #include "kiv/registry.h"
 #include "kiv/searchpath.h"
@@ -41,6 +45,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,10 +84,18 @@ struct t_objectpalette {
     t_rect rect, spacing;
     t_jrgba color;
     t_palette_grid grid;
+    // Opened over a view (objectpalette_open): the view, the holder view
+    // showing the palette patcher (owned) and the canvas point new boxes go to.
+    object *target;
+    object *holder;
+    t_pt place;
 };
 
 kivclass *g_palette_class, *g_category_class;
 t_rect g_lastrect{};  // the newest palette's rectangle, for the preference
+// The palette opened over each view, made on its first opening and freed
+// with the view.
+std::map<object *, t_objectpalette *> g_opened;
 
 // ---- Items ----
 
@@ -421,14 +434,20 @@ void add_recent(t_objectpalette *x, symbol *action)
     items.insert(items.begin(), item);
 }
 
-// The centre of what the view shows, where a new box goes.
-void place_in(object *view, t_dictionary *box)
+// Where a new box goes: the point the palette was opened at over that view,
+// else the centre of what the view shows.
+void place_in(t_objectpalette *x, object *view, t_dictionary *box)
 {
-    t_rect v{};
-    object_method(view, _sym_getvisiblecanvasrect, &v);
     atom at[2];
-    atom_setfloat(at, std::max(0.0, v.x + v.width / 2 - 50));
-    atom_setfloat(at + 1, std::max(0.0, v.y + v.height / 2 - 11));
+    if (view && view == x->target) {
+        atom_setfloat(at, x->place.x);
+        atom_setfloat(at + 1, x->place.y);
+    } else {
+        t_rect v{};
+        object_method(view, _sym_getvisiblecanvasrect, &v);
+        atom_setfloat(at, std::max(0.0, v.x + v.width / 2 - 50));
+        atom_setfloat(at + 1, std::max(0.0, v.y + v.height / 2 - 11));
+    }
     dictionary_deleteentry(box, _sym_patching_position);
     dictionary_appendatoms(box, _sym_patching_position, 2, at);
 }
@@ -467,7 +486,7 @@ void construct(t_objectpalette *x, object *view, t_dictionary *item)
                                      action->name);
         if (!box)
             return;
-        place_in(view, box);
+        place_in(x, view, box);
         object *patcher = patcherview_get_patcher(view);
         if (object *controller = patcher ? jpatcher_get_controller(patcher) : nullptr) {
             jpatchercontroller_setpatcherview(controller, view);
@@ -482,7 +501,7 @@ void construct(t_objectpalette *x, object *view, t_dictionary *item)
     std::vector<t_dictionary *> boxes = boxes_of(proto);
     if (!boxes.empty()) {
         dictionary_appendsym(boxes.front(), S("prototypename"), action);
-        place_in(view, boxes.front());
+        place_in(x, view, boxes.front());
         make_boxes(view, boxes);
     } else {
         t_binbuf *b = nullptr;
@@ -695,6 +714,9 @@ long palette_keyaction(t_objectpalette *x, symbol *, long argc, atom *argv, atom
 
 void palette_resizeaction(t_objectpalette *x, double width, double height)
 {
+    // A holder window not yet placed has no size; the palette keeps its own.
+    if (width < 1 || height < 1)
+        return;
     x->rect.width = width;
     x->rect.height = height;
     g_lastrect = x->rect;
@@ -709,8 +731,28 @@ void palette_resizeaction(t_objectpalette *x, double width, double height)
     }
 }
 
+void drop_holder(t_objectpalette *x)
+{
+    if (object *holder = x->holder) {
+        x->holder = nullptr;
+        object_free(holder);
+    }
+}
+
+void palette_release(t_objectpalette *x, symbol *, long, atom *) { object_free(x); }
+
 void palette_notify(t_objectpalette *x, symbol *, symbol *msg, void *sender, void *data)
 {
+    // The view the palette was opened over goes: its window goes at once
+    // (it points at the view), the palette once the view's notice is over.
+    if (msg == _sym_free && x->target && sender == x->target) {
+        object_detach_byptr(x, x->target);
+        g_opened.erase(x->target);
+        x->target = nullptr;
+        drop_holder(x);
+        defer_low(x, as_method(palette_release), nullptr, 0, nullptr);
+        return;
+    }
     // The patcher tells of its boxes' going too: only its own has no data.
     if (msg == _sym_free && sender == x->patcher && !data) {
         x->patcher = nullptr;
@@ -789,6 +831,13 @@ void palette_getcategories(t_objectpalette *x, long *count, t_palettecategory **
 
 void palette_free(t_objectpalette *x)
 {
+    // The holder view shows the palette patcher: it goes first.
+    drop_holder(x);
+    if (x->target) {
+        object_detach_byptr(x, x->target);
+        g_opened.erase(x->target);
+        x->target = nullptr;
+    }
     if (x->patcher) {
         object_detach_byptr(x, x->patcher);
         object *p = x->patcher;
@@ -951,6 +1000,69 @@ KIV_EXPORT object *objectpalette_startup(object **palette, const t_rect *rect)
     show_named(x, S("All"));
     make_tab(x);
     return x->patcher;
+}
+
+// The view's double click on an empty place asks for the palette there.
+namespace {
+[[maybe_unused]] const bool g_hooks = [] {
+    g_view_tool_hooks.objectpalette_open = objectpalette_open;
+    return true;
+}();
+}  // namespace
+
+KIV_EXPORT long objectpalette_open(object *view, double x, double y)
+{
+    if (!view || !patcherview_get_patcher(view))
+        return 0;
+    auto found = g_opened.find(view);
+    t_objectpalette *p = found == g_opened.end() ? nullptr : found->second;
+    if (!p) {
+        object *made = nullptr;
+        object *patcher = objectpalette_startup(&made, nullptr);
+        p = (t_objectpalette *)made;
+        if (!patcher) {
+            if (made)
+                object_free(made);
+            return 0;
+        }
+        atom a[4];
+        atom_setobj(a, patcher);
+        atom_setsym(a + 1, _sym_jpatcherholder);
+        atom_setobj(a + 2, view);
+        atom_setobj(a + 3, made);
+        p->holder = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 4, a);
+        if (!p->holder) {
+            object_free(made);
+            return 0;
+        }
+        p->target = view;
+        object_attach_byptr_register(p, view, _sym_nobox);
+        g_opened[view] = p;
+    }
+    p->place = {x, y};
+    // The window opens just below the point, kept on its display.
+    long sx = 0, sy = 0;
+    patcherview_canvas_to_screen(view, x, y, &sx, &sy);
+    t_rect r{(double)sx, (double)sy + 12, p->rect.width, p->rect.height};
+    if (juce::MessageManager::getInstanceWithoutCreating()) {
+        const auto *display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForPoint({(int)sx, (int)sy});
+        if (display) {
+            const juce::Rectangle<int> area = display->userArea;
+            r.x = std::clamp(r.x, (double)area.getX(),
+                             std::max((double)area.getX(), area.getRight() - r.width));
+            r.y = std::clamp(r.y, (double)area.getY(),
+                             std::max((double)area.getY(), area.getBottom() - r.height));
+        }
+    }
+    object_method(view, _sym_showtarget, (void *)1, (void *)(t_ptr_int)x, (void *)(t_ptr_int)y);
+    // Placed once shown: showing gives the window the view's own size.
+    patcherview_set_visible(p->holder, 1);
+    object *window = nullptr;
+    object_method(p->holder, _sym_getholder, &window);
+    if (window)
+        object_method(window, _sym_setrect, &r);
+    return 1;
 }
 
 KIV_EXPORT long objectpalette_getlastrect(t_rect *r)

@@ -1,18 +1,21 @@
 // The preferences whose accessors act otherwise in Kiv Runtime: the default
 // font size and system font are kept as they are given, the default grid
 // size is the one new patchers take, the fix-width ratio is the process's,
-// and the refresh rate is the rate windows are redrawn at. They are defined
+// the refresh rate is the rate windows are redrawn at, and the two default
+// project folders are the projects' own. They are defined
 // before the preferences file is read, so its values go through them. Main
 // thread.
 
 #include "core/objects/callcast.h"
 #include "core/prefs/preferences_parts.h"
 #include "kiv/atom.h"
+#include "kiv/fileops.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_sort.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
+#include "kiv/project.h"
 #include "kiv/runonly.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -109,6 +112,28 @@ long refresh_set(void *, void *, long count, atom *atoms)
     return 0;
 }
 
+// The default folders of projects and device projects are the projects'
+// own: the preference only names them.
+template <long Devices> long projectsfolder_get(void *, void *, long *count, atom **atoms)
+{
+    char name[KIV_PATH_MAX] = "";
+    if (project_getdefaultpotentialpath(name, Devices) != 0 || !name[0]) {
+        *count = 0;
+        return 0;
+    }
+    atom a;
+    atom_setsym(&a, gensym(name));
+    return ret_atom(count, atoms, a);
+}
+
+template <long Devices> long projectsfolder_set(void *, void *, long count, atom *atoms)
+{
+    if (count < 1 || !atoms || atoms->type != ATOM_SYM || !atom_getsym(atoms))
+        return KIV_ERR_GENERIC;
+    project_setdefaultpotentialpath(atom_getsym(atoms)->name, Devices);
+    return 0;
+}
+
 struct Preference {
     const char *name, *type, *label, *style, *category;
     method get, set;
@@ -125,6 +150,10 @@ const Preference kPreferences[] = {
      as_method(fixwidth_set)},
     {"refreshrate", "float64", "Refresh Rate (ms)", nullptr, "Scheduler", as_method(refresh_get),
      as_method(refresh_set)},
+    {"defaultprojectsfolder", "symbol", "Default Folder for Projects", "filefolder", "Interface",
+     as_method(projectsfolder_get<0>), as_method(projectsfolder_set<0>)},
+    {"defaultk4tdevicesfolder", "symbol", "Default Folder for Kiv for Tarsk Device Projects",
+     "filefolder", "Interface", as_method(projectsfolder_get<1>), as_method(projectsfolder_set<1>)},
 };
 
 }  // namespace

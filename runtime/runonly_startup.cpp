@@ -318,12 +318,14 @@ KIV_EXPORT void jpatcher_api_init(void)
             layer_slot<&layer_hooks::patcherlib_startup>();
         } else if (!strcmp(name, "jpatchercontroller_initclass")) {
             runonly_controller_init();
+            runonly_patcher_init();
         } else if (!strcmp(name, "jundo_initclass")) {
             runonly_undo_initclass();
         } else if (!strcmp(name, "docwindow_initclass")) {
             docwindow_initclass();
         }
     }
+    runonly_paramwindow_init();
 }
 
 KIV_EXPORT int kivruntime_main(int argc, char **argv)

@@ -50,6 +50,10 @@ KIV_EXPORT void objectpalette_init(void);
    A rectangle with a width or height replaces the model's. The palette is
    the holder's handler for that patcher's view. */
 KIV_EXPORT object *objectpalette_startup(object **palette, const t_rect *rect);
+/* Shows the view's palette (made on the first call for that view, freed with
+   the view) in its holder window just below the canvas point, with the
+   view's marker there; the boxes it makes go to that point. 1 when shown. */
+KIV_EXPORT long objectpalette_open(object *view, double x, double y);
 /* The rectangle of the newest palette (zeros before any). */
 KIV_EXPORT long objectpalette_getlastrect(t_rect *r);
 

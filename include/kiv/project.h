@@ -58,8 +58,20 @@ KIV_EXPORT long project_archive_countlinks(const unsigned char *data, long size)
    0, also when there is none; -1 when it cannot be read. */
 KIV_EXPORT long project_openactions_read(object *project);
 /* The default projects folder ("Projects" in the user's folder of the
-   application, made when missing), or 0. */
+   application, or the folder named last by project_setdefaultpotentialpath),
+   made when missing; 0 when it cannot be. */
 KIV_EXPORT short project_get_defaultpath(object *project);
+/* The full path name of the default folder for projects (devices 0) or
+   device projects (1, "Kiv for Tarsk Devices") into name (KIV_PATH_MAX
+   bytes), made in the user's folder of the application when none was named:
+   0, or -1 when there is none. */
+KIV_EXPORT long project_getdefaultpotentialpath(char *name, long devices);
+/* Names that default folder: a path whose last name is the default
+   folder's ("Projects", "Kiv 6 Projects" or "Kiv for Tarsk Devices") is the
+   folder itself, any other holds it. The folder is made when a project
+   first needs it; the one named before goes when it is empty. An empty text
+   or one that names no place changes nothing. */
+KIV_EXPORT void project_setdefaultpotentialpath(const char *text, long devices);
 /* The projects opened through project_load, in opening order; owned by the
    registry (do not free). */
 /* The document of the patcher item of that name (case ignored): the one the

@@ -71,6 +71,19 @@ KIV_EXPORT object *runonly_undo_fromundomanager(t_undomanager *manager, object *
 
 /* Gives the edit controller class the run-only program's "copyjundo". */
 KIV_EXPORT void runonly_controller_init(void);
+/* Gives the patcher class the run-only program's forms: "statusbarvisible"
+   storing a value other than 0, 1 or 2 as 0, and "contextmenu" offering only
+   "Open Original". A second call does nothing. */
+KIV_EXPORT void runonly_patcher_init(void);
+/* Gives the Parameter Objects window the run-only program's
+   "order_setvalue": the order is set on the parameter itself (0 without a
+   number), not as an undoable edit. A second call does nothing. */
+KIV_EXPORT void runonly_paramwindow_init(void);
+
+/* A record of one object of the object explorer's icon palette (class
+   "iconpalette_objectinfo"): "getname" answers the name it was made with
+   (the empty symbol for none). The caller frees it. */
+KIV_EXPORT object *iconpalette_objectinfo_new(symbol *name);
 
 /* Defines the preferences whose accessors act otherwise in the run-only
    program: "default_fontsize" and "system_fontname" (kept as given),

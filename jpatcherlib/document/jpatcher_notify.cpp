@@ -77,6 +77,37 @@ void index_notes(std::vector<uint32_t> &slots, const std::vector<jpatcher_note> 
         note_slot(slots, held, held[i]) = (uint32_t)(i + 1);
 }
 
+// Holds n unless it is held already.
+void hold(jpatcher_record *p, const jpatcher_note &n)
+{
+    if (!p->deferred) {
+        p->deferred = new std::vector<jpatcher_note>();
+        p->deferred_seen = new std::vector<uint32_t>();
+    }
+    index_notes(*p->deferred_seen, *p->deferred, false);
+    uint32_t &slot = note_slot(*p->deferred_seen, *p->deferred, n);
+    if (!slot) {
+        p->deferred->push_back(n);
+        slot = (uint32_t)p->deferred->size();
+    }
+}
+
+// Whether n is held.
+bool holds(jpatcher_record *p, const jpatcher_note &n)
+{
+    if (!p->deferred || p->deferred->empty())
+        return false;
+    index_notes(*p->deferred_seen, *p->deferred, false);
+    return note_slot(*p->deferred_seen, *p->deferred, n) != 0;
+}
+
+void drop(jpatcher_record *p, const jpatcher_note &n)
+{
+    auto &v = *p->deferred;
+    v.erase(std::remove(v.begin(), v.end(), n), v.end());
+    index_notes(*p->deferred_seen, v, true);
+}
+
 void deliver(object *patcher, symbol *kind, symbol *what, object *about)
 {
     object_notify(patcher, what, about);
@@ -116,6 +147,14 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     // it is delivered later.
     if (what == _sym_free) {
         jpatcher_forget(p, about);
+        // Inside a bulk update the object may still be touched on its way
+        // out (the views hearing of it close its text editor, which sizes
+        // the box): its own "free", held as a mark, keeps what is said of it
+        // from now on from the update's end, when it is gone. The mark
+        // itself is never delivered.
+        jpatcher_note gone;
+        if (p->bulk > 0 && note_make(kind, what, about, &gone))
+            hold(p, gone);
         // A box that goes takes its cords with it, so no cord is left
         // plugged into freed memory.
         if (kind == _sym_boxnotify)
@@ -125,20 +164,19 @@ void jpatcher_notifyviews(object *patcher, symbol *kind, symbol *what, object *a
     }
     jpatcher_note n;
     if (p->bulk > 0 && note_make(kind, what, about, &n)) {
+        jpatcher_note gone;
+        note_make(kind, _sym_free, about, &gone);
+        if (holds(p, gone)) {
+            // A new object made where a freed one was is another object.
+            if (what != _sym_newobject)
+                return;
+            drop(p, gone);
+        }
         // A box moved inside a bulk update is marked; its cords hear of it
         // once, when the update finishes.
         if (kind == _sym_boxnotify && what == _sym_patching_rect && p->markmask)
             jpatcher_box_settemp(patcher, about, 1);
-        if (!p->deferred) {
-            p->deferred = new std::vector<jpatcher_note>();
-            p->deferred_seen = new std::vector<uint32_t>();
-        }
-        index_notes(*p->deferred_seen, *p->deferred, false);
-        uint32_t &slot = note_slot(*p->deferred_seen, *p->deferred, n);
-        if (!slot) {
-            p->deferred->push_back(n);
-            slot = (uint32_t)p->deferred->size();
-        }
+        hold(p, n);
         return;
     }
     deliver(patcher, kind, what, about);
@@ -154,8 +192,10 @@ void jpatcher_forget(jpatcher_record *p, object *about)
     if (!p || !p->deferred)
         return;
     auto &v = *p->deferred;
-    auto gone = std::remove_if(v.begin(), v.end(),
-                               [&](const jpatcher_note &m) { return m.about == about; });
+    // The mark of an object gone stays: it is what keeps later notes out.
+    auto gone = std::remove_if(v.begin(), v.end(), [&](const jpatcher_note &m) {
+        return m.about == about && note_what(m) != _sym_free;
+    });
     if (gone == v.end())
         return;
     v.erase(gone, v.end());
@@ -181,5 +221,6 @@ KIV_EXPORT void jpatcher_bulkend(object *patcher)
     // The table goes too: a load leaves the patcher without its held notes.
     std::vector<uint32_t>().swap(*p->deferred_seen);
     for (const jpatcher_note &n : held)
-        deliver(patcher, note_kind(n.what_kind & 3), note_what(n), n.about);
+        if (note_what(n) != _sym_free)
+            deliver(patcher, note_kind(n.what_kind & 3), note_what(n), n.about);
 }

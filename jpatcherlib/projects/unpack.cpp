@@ -158,17 +158,6 @@ KIV_EXPORT long project_archive_countlinks(const unsigned char *data, long size)
     return links;
 }
 
-KIV_EXPORT short project_get_defaultpath(object *)
-{
-    short user = path_userkivfolder();
-    short folder = 0;
-    if (!user)
-        return 0;
-    if (path_getpath(user, "Projects", &folder) == 0 && folder)
-        return folder;
-    return path_createfolder(user, "Projects", &folder) == 0 ? folder : 0;
-}
-
 KIV_EXPORT long project_openactions_read(object *project)
 {
     short own = project ? project_getprojectfolder(project) : 0;

@@ -37,6 +37,9 @@ struct view_tool_hooks {
     // The palette popup of a toolbar command under the view's button: 1
     // when it opened.
     long (*palettepopup_open)(object *view, symbol *command, symbol *file);
+    // The run-only program's object palette over the view, aimed at a
+    // canvas point (where the new box goes): 1 when it opened.
+    long (*objectpalette_open)(object *view, double x, double y);
 };
 extern view_tool_hooks g_view_tool_hooks;
 

@@ -19,7 +19,9 @@
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/registry.h"
+#include "kiv/runonly.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -554,6 +556,26 @@ TEST_F(ParamWindowHub, ACellEditIsOneUndoStepOfTheOwnersPatcher)
     edit("unitstyle_setvalue", params[0], {sy("Loudness (Decibels)")});
     EXPECT_EQ(object_attr_getlong(params[0], S("parameter_unitstyle")), 4);
     EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 2);
+}
+
+TEST_F(ParamWindowHub, TheRunOnlyProgramSetsTheOrderWithoutAnUndoStep)
+{
+    kiv_setrunonly(1);
+    runonly_paramwindow_init();
+    const long before = jpatchercontroller_getundosize(controller);
+    const struct {
+        std::vector<atom> edited;
+        long order;
+    } cases[] = {{{lg(4)}, 4}, {{sy("7")}, 7}, {{}, 0}};
+    for (const auto &c : cases) {
+        edit("order_setvalue", params[1], c.edited);
+        EXPECT_EQ(object_attr_getlong(params[1], S("parameter_order")), c.order);
+    }
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before);
+    kiv_setrunonly(0);
+    edit("order_setvalue", params[1], {lg(2)});
+    EXPECT_EQ(object_attr_getlong(params[1], S("parameter_order")), 2);
+    EXPECT_EQ(jpatchercontroller_getundosize(controller), before + 1) << "the main program's is";
 }
 
 TEST_F(ParamWindowHub, EditingTheValueCellSetsTheBoxsValueInOneStep)

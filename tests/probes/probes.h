@@ -248,6 +248,12 @@ KIV_EXPORT void jpopupmenu_setshowhook(jpopupmenu_showhook fn, void *ctx);
 KIV_EXPORT long jpopupmenu_open_presskey(const char *key);
 KIV_EXPORT long jpopupmenu_open_writeimage(const char *nativepath);
 
+/* ---- The run-only object palette ---- */
+
+/* The patcher views of the palette holder windows shown now (at most n into
+   views); their count. */
+KIV_EXPORT long objectpalette_shownviews(object **views, long n);
+
 /* ---- Desktop windows (jdesktopui) ---- */
 
 /* Fades read the clock in ms (null: the toolkit's counter) and

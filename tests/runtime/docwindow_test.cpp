@@ -16,6 +16,7 @@
 #include "support/temp_tree.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
@@ -212,6 +213,60 @@ TEST(DocWindowResults, EachKindOfPageKeepsItsPlacementAndTheSharedWindowMoves)
                   (void *)1);
         EXPECT_EQ(handled, 1);
         object_free(patcher_of(own));
+        object_free(patcher);
+        kivapplication_free();
+    });
+}
+
+TEST(DocWindowResults, ThePageAndTheSearchFieldFollowTheWindowsSize)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::in_fresh_process([] {
+        start_runonly_web();
+        docwindow_initclass();
+        auto *window = (object *)object_new(_sym_nobox, gensym("docwindow"), gensym("about:blank"),
+                                            gensym("reference"), nullptr);
+        ASSERT_NE(window, nullptr);
+        kivtest::run_for(300);
+        auto *view = (object *)object_attr_getobj(window, gensym("view"));
+        ASSERT_NE(view, nullptr);
+        object *patcher = patcherview_get_patcher(view);
+        atom size[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(size + i, (double[]){520, 140, 640, 420}[i]);
+        ASSERT_EQ(object_attr_setvalueof(view, gensym("rect"), 4, size), 0);
+        kivtest::run_for(500);
+        double now[4] = {0, 0, 0, 0};
+        ASSERT_EQ(object_attr_getdouble_array(view, gensym("rect"), 4, now), 4);
+        ASSERT_GT(now[2], 0);
+        struct Expected {
+            const char *kivclass;
+            double top, width, height;
+        } expected[] = {
+            {"jweb", 24, now[2], now[3] - 24},
+            {"searchentry", 0, now[2], 24},
+        };
+        for (const Expected &e : expected) {
+            object *box = nullptr;
+            for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+                if (jbox_get_kivclass(b) == gensym(e.kivclass))
+                    box = b;
+            ASSERT_NE(box, nullptr) << e.kivclass;
+            t_rect r{};
+            jbox_get_patching_rect(box, &r);
+            EXPECT_EQ(r.y, e.top) << e.kivclass;
+            EXPECT_EQ(r.width, e.width) << e.kivclass;
+            EXPECT_EQ(r.height, e.height) << e.kivclass;
+        }
+        // The new size is where reference pages open from now on.
+        long n = 0;
+        atom *kept = nullptr;
+        ASSERT_EQ(preferences_getatoms("docwindow_refrect", &n, &kept), 0);
+        ASSERT_EQ(n, 4);
+        EXPECT_EQ(atom_getfloat(kept + 2), now[2]);
+        EXPECT_EQ(atom_getfloat(kept + 3), now[3]);
+        sysmem_freeptr(kept);
         object_free(patcher);
         kivapplication_free();
     });

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/browser/browser_shots.h"
 #include "jpatcherlib/styles/locked_window_support.h"
+#include "probes/probes.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -103,6 +105,17 @@ std::vector<std::string> box_texts(object *patcher)
     return out;
 }
 
+// The palette files and the model on the search path of an unlocked window.
+void add_palette_files(kivtest::LockedWindow &window)
+{
+    patcherview_set_locked(window.view, 0);
+    window.dir.file("object-palettes/basic.json", kPaletteFile);
+    window.dir.file("object-palettes/broken.json", "{ not json");
+    window.dir.file("models/palette-model.json", kModel);
+    path_addsearchpath(window.dir.id("object-palettes"), 0);
+    path_addsearchpath(window.dir.id("models"), 0);
+}
+
 TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget)
 {
     if (!kivtest::with_display())
@@ -110,12 +123,7 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
     {
         kivtest::LockedWindow window(kPatch);
         ASSERT_NE(window.view, nullptr);
-        patcherview_set_locked(window.view, 0);
-        window.dir.file("object-palettes/basic.json", kPaletteFile);
-        window.dir.file("object-palettes/broken.json", "{ not json");
-        window.dir.file("models/palette-model.json", kModel);
-        path_addsearchpath(window.dir.id("object-palettes"), 0);
-        path_addsearchpath(window.dir.id("models"), 0);
+        add_palette_files(window);
 
         // "print" has one prototype, "loud".
         window.dir.file("protos/print/loud.kivproto",
@@ -263,6 +271,83 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
         object_free(view);
         object_free(palette);
         window.close();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The palette views shown in holder windows now.
+std::vector<object *> shown_palettes()
+{
+    object *views[4] = {};
+    const long n = objectpalette_shownviews(views, 4);
+    return std::vector<object *>(views, views + std::min(n, 4L));
+}
+
+// A click on a box through the holder's click screen, as the mouse gives it.
+void click_in(object *paletteview, object *box)
+{
+    object *holder = nullptr;
+    object_method(paletteview, gensym("getholder"), &holder);
+    double out[1] = {0};
+    ASSERT_EQ(jpatcherholder_probe(holder, "click", box, 0, out, 1), 1);
+}
+
+// What the view's double click on an empty place asks for (the gesture
+// itself is driven in the user scenario "runtime_object_palette").
+TEST(RunOnlyObjectPaletteWindow, OpenedAtAPointItMakesItsBoxThereAndGoesWithTheView)
+{
+    if (!kivtest::with_display())
+        GTEST_SKIP() << "needs a display";
+    {
+        kivtest::LockedWindow window(kPatch);
+        ASSERT_NE(window.view, nullptr);
+        add_palette_files(window);
+        EXPECT_EQ(objectpalette_open(window.view, 140, 90), 1);
+        kivtest::run_for(300);
+        std::vector<object *> shown = shown_palettes();
+        ASSERT_EQ(shown.size(), 1u);
+        auto *palette = (object *)gensym("__objectpalette__")->thing;
+        ASSERT_NE(palette, nullptr);
+        t_rect size{};
+        object_method(palette, gensym("getrect"), &size);
+        EXPECT_EQ(size.width, 420) << "the model's size, not the new window's";
+
+        // A click on an icon makes its class where the user double-clicked
+        // and closes the palette (its holder hides its view, which hides the
+        // holder: once).
+        object *patcher = patcherview_get_patcher(shown[0]);
+        std::vector<object *> made = icons(patcher);
+        ASSERT_EQ(made.size(), 5u);
+        click_in(shown[0], made[4]);
+        object *box = jpatcher_get_firstobject(window.patcher);
+        ASSERT_NE(box, nullptr);
+        t_rect r{};
+        jbox_get_patching_rect(box, &r);
+        EXPECT_EQ(r.x, 140);
+        EXPECT_EQ(r.y, 90);
+        kivtest::run_for(200);
+        EXPECT_TRUE(shown_palettes().empty());
+
+        // Opened again elsewhere: the same palette, aimed at the new point.
+        EXPECT_EQ(objectpalette_open(window.view, 300, 200), 1);
+        kivtest::run_for(300);
+        ASSERT_EQ(shown_palettes().size(), 1u);
+        EXPECT_EQ(gensym("__objectpalette__")->thing, palette);
+        click_in(shown[0], icons(patcher)[0]);
+        object *second = jbox_get_nextobject(jpatcher_get_firstobject(window.patcher));
+        ASSERT_NE(second, nullptr);
+        jbox_get_patching_rect(second, &r);
+        EXPECT_EQ(r.x, 300);
+
+        // Closing the window takes the palette along (ASan sees no freed
+        // view touched).
+        window.close();
+        kivtest::run_for(300);
+        EXPECT_EQ(gensym("__objectpalette__")->thing, nullptr);
+        EXPECT_TRUE(shown_palettes().empty());
     }
 }
 

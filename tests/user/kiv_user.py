@@ -1327,6 +1327,53 @@ def runtime_circle_menu(s, quit_patcher):
     s.screenshot("circle-menu-chosen")
 
 
+def runtime_object_palette(s, quit_patcher):
+    """In Kiv Runtime a double click on an empty place of an unlocked
+    patcher opens the object palette below it, its icons under their tabs;
+    a click on an icon puts an object of its class where the double click
+    was, and the palette goes."""
+    s.program = runtime_program(s.program)
+    # The palette's files (its items and its model) in a folder the
+    # program is told to search.
+    folder = os.path.join(s.folder, "palettes")
+    shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "palettes"), folder)
+    script = os.path.join(s.folder, "palettes.txt")
+    with open(script, "w") as f:
+        f.write("kiv setsearchpath %s;\n" % folder)
+    path = os.path.join(s.folder, "palette.kivpat")
+    boxes = (("t b", 200, 160, 1, 1), ("print first", 200, 300, 1, 0))
+    with open(path, "w") as f:
+        json.dump(document([("obj-%d" % (i + 1), "newobj") + b for i, b in enumerate(boxes)],
+                           [], 0), f)
+    s.start(script, path)
+    window = s.window("palette.kivpat")
+    s.activate(window)
+    box = s.locate(window, [box_with(patcher_json(path), b[0])["patching_rect"]
+                            for b in boxes])[0]
+    origin = (box[0] - 200, box[1] - 160)
+    at = (420, 200)
+    before = s.windows()
+    s.click(origin[0] + at[0], origin[1] + at[1], count=2)
+    palette = s.new_window(before)
+    time.sleep(1.0)
+    s.screenshot("object-palette-open")
+    # The shipped palette's icons in item order, 64 apart from 12 in and
+    # 40 down: the seventh is "print".
+    px, py = s.geometry(palette)
+    s.click(px + 6 * 64 + 12 + 26, py + 40 + 26)
+    s.gone(palette)
+    s.activate(window)
+    s.key("ctrl+s")
+    made = wait_saved(path, lambda p: any(b.get("text") == "print" for b in boxes_of(p)),
+                      "the palette's print object in the saved document")
+    where = box_with(made, "print")["patching_rect"][:2]
+    if abs(where[0] - at[0]) > 1 or abs(where[1] - at[1]) > 1:
+        raise Failure("the new object is at %s, not where the double click was (%s)"
+                      % (where, at))
+    time.sleep(0.5)
+    s.screenshot("object-palette-made")
+
+
 def object_list_menu(s, quit_patcher):
     """An object box being typed into shows the round button at its left;
     pressing it opens the object list, a submenu per category, and the
@@ -1680,7 +1727,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
-                                    web_page_box, runtime_circle_menu)}
+                                    web_page_box, runtime_circle_menu,
+                                    runtime_object_palette)}
 
 
 def main():

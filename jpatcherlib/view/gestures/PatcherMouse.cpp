@@ -899,8 +899,11 @@ void PatcherMouse::canvasUp(const juce::MouseEvent &e)
             toCanvas(worldPoint(e), cx, cy);
             if (t_patcherview *v = patcherview_cast(pc.getView()); v && v->gridsnap)
                 jpatcher_snappointtogrid(pc.getPatcher(), &cx, &cy);
-            // A new object box there, open for typing.
-            patcherview_newobjectboxat(pc.getView(), cx, cy);
+            // A new object box there, open for typing; the run-only program
+            // opens its object palette aimed there instead.
+            auto palette = g_view_tool_hooks.objectpalette_open;
+            if (!kiv_isrunonly() || !palette || !palette(pc.getView(), cx, cy))
+                patcherview_newobjectboxat(pc.getView(), cx, cy);
         }
     }
     const bool segment = draggedSegment > 0;

@@ -509,10 +509,15 @@ public:
     }
     void invis()
     {
+        // Hiding the view hides its window, which is this: once is enough.
+        if (hiding)
+            return;
+        hiding = true;
         patcherview_set_visible(view, 0);
         setVisible(false);
         if (isOnDesktop())
             removeFromDesktop();
+        hiding = false;
     }
     void getrect(t_rect &r)
     {
@@ -544,6 +549,7 @@ private:
     PatcherClickScreen *screen = nullptr;  // a child of the patcher component
     std::unique_ptr<juce::ComponentBoundsConstrainer> constrainer;
     bool closing = false;
+    bool hiding = false;
 };
 
 void PatcherClickScreen::closePalette() { window.closePalette(); }

@@ -22,7 +22,9 @@
 #include "kiv/jpatcher_views.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
+#include "kiv/runonly.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +347,14 @@ TEST_F(PatcherShowing, ASubPatcherShownInItsBoxOffersACopyAndANewView)
     for (long i = 0; i < count; i++)
         sysmem_freeptr(texts[i]);
     sysmem_freeptr(texts);
+
+    // The run-only program offers neither.
+    kiv_setrunonly(1);
+    runonly_patcher_init();
+    count = 0;
+    object_method(sub, S("contextmenu"), &count, &texts);
+    EXPECT_EQ(count, 0);
+    kiv_setrunonly(0);
 
     // Without a display the new view has no window to open in.
     long item = 2;

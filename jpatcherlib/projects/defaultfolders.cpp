@@ -1,0 +1,157 @@
+// The default folders new projects and device projects go into: "Projects"
+// and "Kiv for Tarsk Devices" in the user's folder of the application, or a
+// folder the user named (the preferences "defaultprojectsfolder" and
+// "defaultk4tdevicesfolder"). A named folder is kept as a full path name and
+// made only when a project first needs it; one left empty when another is
+// named goes. Main thread.
+
+#include "kiv/fileops.h"
+#include "kiv/path.h"
+#include "kiv/project.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct DefaultFolder {
+    short id = 0;          // 0 until a project needed the folder
+    std::string fullpath;  // empty until known
+};
+
+DefaultFolder g_folders[2];  // projects, device projects
+
+DefaultFolder &folder_of(long devices) { return g_folders[devices ? 1 : 0]; }
+
+const char *subfolder_name(long devices) { return devices ? "Kiv for Tarsk Devices" : "Projects"; }
+
+bool is_subfolder_name(const char *name, long devices)
+{
+    return !std::strcmp(name, subfolder_name(devices)) ||
+           (!devices && !std::strcmp(name, "Kiv 6 Projects"));
+}
+
+// The subfolder of that name in the parent, made when missing; 0 when it
+// cannot be.
+short made_in(short parent, const char *name)
+{
+    short folder = 0;
+    if (path_getpath(parent, name, &folder) == 0 && folder)
+        return folder;
+    return path_createfolder(parent, name, &folder) == 0 ? folder : 0;
+}
+
+// A full path name without its trailing separators, split at its last one.
+std::string trimmed(const std::string &text)
+{
+    std::string path = text;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string last_name(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(slash + 1);
+}
+
+// The folder a full path name names, made in its parent when missing; 0
+// when the parent is not there.
+short folder_at(const std::string &path)
+{
+    short found = 0;
+    char name[KIV_PATH_MAX] = "";
+    if (path_frompotentialpathname(path.c_str(), &found, name) != 0)
+        return 0;
+    return name[0] ? made_in(found, name) : found;
+}
+
+std::string full_name(short folder)
+{
+    char full[KIV_PATH_MAX] = "";
+    return path_topathname(folder, "", full) == 0 ? std::string(full) : std::string();
+}
+
+// A default folder the user never put anything into goes when another is
+// named, so that naming folders leaves no trail of empty ones.
+void remove_if_empty(long devices)
+{
+    DefaultFolder &f = folder_of(devices);
+    if (!f.id || f.fullpath.empty())
+        return;
+    t_folderstate *state = path_openfolder(f.id);
+    if (!state)
+        return;
+    uint32_t type = 0;
+    char entry[KIV_PATH_MAX] = "";
+    const bool empty = path_foldernextfile(state, &type, entry, 1) == 0;
+    path_closefolder(state);
+    const std::string path = trimmed(f.fullpath), name = last_name(path);
+    short parent = 0;
+    char rest[KIV_PATH_MAX] = "";
+    if (empty && !name.empty() &&
+        path_frompotentialpathname(path.substr(0, path.size() - name.size()).c_str(), &parent,
+                                   rest) == 0 &&
+        !rest[0])
+        path_deletefolder(parent, name.c_str());
+}
+
+}  // namespace
+
+KIV_EXPORT short project_get_defaultpath(object *)
+{
+    DefaultFolder &f = folder_of(0);
+    if (f.id)
+        return f.id;
+    short folder = 0;
+    if (!f.fullpath.empty()) {
+        folder = folder_at(trimmed(f.fullpath));
+    } else if (short user = path_userkivfolder()) {
+        folder = made_in(user, subfolder_name(0));
+    }
+    if (folder) {
+        f.id = folder;
+        if (f.fullpath.empty())
+            f.fullpath = full_name(folder);
+    }
+    return folder;
+}
+
+KIV_EXPORT long project_getdefaultpotentialpath(char *name, long devices)
+{
+    if (!name)
+        return -1;
+    DefaultFolder &f = folder_of(devices);
+    if (f.fullpath.empty()) {
+        short user = path_userkivfolder();
+        short folder = user ? made_in(user, subfolder_name(devices)) : 0;
+        if (!folder)
+            return -1;
+        f.fullpath = full_name(folder);
+        if (f.fullpath.empty())
+            return -1;
+    }
+    std::strncpy(name, f.fullpath.c_str(), KIV_PATH_MAX - 1);
+    name[KIV_PATH_MAX - 1] = 0;
+    return 0;
+}
+
+KIV_EXPORT void project_setdefaultpotentialpath(const char *text, long devices)
+{
+    if (!text || !*text || std::strlen(text) >= KIV_PATH_MAX)
+        return;
+    std::string path = trimmed(text);
+    const std::string name = last_name(path);
+    short place = 0;
+    char rest[KIV_PATH_MAX] = "";
+    if (name.empty() || path_frompotentialpathname(path.c_str(), &place, rest) != 0)
+        return;
+    // A folder of the default name is the default folder; any other holds it.
+    if (!is_subfolder_name(name.c_str(), devices))
+        path += std::string("/") + subfolder_name(devices);
+    remove_if_empty(devices);
+    DefaultFolder &f = folder_of(devices);
+    f.id = 0;
+    f.fullpath = path;
+}
