@@ -94,10 +94,11 @@ TEST_F(PalettePopupWindow, ReleasingOnAnIconMakesThatBoxAndADismissedPopupIsFree
               (std::vector<symbol *>{gensym("slider"), gensym("comment")}));
 
     palettepopup_probe("hide", 0);
+    // The click that dismissed it would reach its button too: no reopening. Asked
+    // at once, so that a slow machine's message loop below cannot outlast the guard.
+    EXPECT_EQ(palettepopup_open(window->view, gensym("pick"), file), 0);
     kivtest::run_for(200);
     EXPECT_EQ(palettepopup_probe("live", 0), 0) << "the dismissed popup is freed";
-    // The click that dismissed it would reach its button too: no reopening.
-    EXPECT_EQ(palettepopup_open(window->view, gensym("pick"), file), 0);
 }
 
 TEST_F(PalettePopupWindow, TabsSwitchTheIconsAndStayInBoundsOfTheDefinition)
