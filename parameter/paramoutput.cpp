@@ -209,7 +209,7 @@ void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
 }
 
 namespace {
-long set_automation_value(t_param_object *p, double linear, bool held);
+long set_automation_value(t_param_object *p, double linear);
 }
 
 // ---- the owner's "valueof" ----
@@ -257,7 +257,7 @@ long object_valueof_set(object *owner, object *, long argc, atom *argv)
             {
                 Locked locked(p);
                 SettingState taking(p, PARAM_SETTING_OWNER);
-                set_automation_value(p, param_object_real2linear(p, v), true);
+                set_automation_value(p, param_object_real2linear(p, v));
             }
             param_object_parameter_setblobval(p, argc, argv);
         } else if (state == 2) {
@@ -330,16 +330,34 @@ long tick_held(t_param_object *p, char force, double now)
     return p->output_busy.load() == 0 ? tick_locked(p, force, now) : 0;
 }
 
-// `held`: the caller holds p's lock already. The lock is recursive, but
-// taking it again at each step of a change costs as much as the step.
-long set_automation_value(t_param_object *p, double linear, bool held)
+// The hub of p's tree, by the caller holding p's lock. A registered
+// parameter observes its hub holder already, and keeps the holder's hub from
+// one change to the next for as long as no hub is made or freed: a sub-patcher's
+// hub freed by its tree's holder, or the holder's own going, is noticed here
+// before the pointer is used.
+t_param_hub *hub_of(t_param_object *p)
 {
-    // A registered parameter observes its hub holder already: asking it
-    // spares the walk up the patcher tree on every change.
-    t_param_hub *hub = nullptr;
-    if (p->owner)
-        hub = p->initialized && p->holder ? parameter_get_hub_for_patcher(p->holder, 0)
-                                          : param_object_gethub(p);
+    if (!p->owner)
+        return nullptr;
+    if (!p->initialized || !p->holder)
+        return param_object_gethub(p);
+    uint64_t generation = param_hub_generation();
+    if (p->hub_generation != generation || p->hub_holder != p->holder) {
+        // The count is read before the lookup: a hub made or freed meanwhile
+        // moves it again, and the next change looks again.
+        p->hub = parameter_get_hub_for_patcher(p->holder, 0);
+        p->hub_holder = p->holder;
+        p->hub_generation = generation;
+    }
+    return p->hub;
+}
+
+// The caller holds p's lock: storing the value and outputting it is one step
+// under it, so that a value set on another thread meanwhile is neither lost
+// nor output in this one's place.
+long set_automation_value(t_param_object *p, double linear)
+{
+    t_param_hub *hub = hub_of(p);
     if (!hub)
         return 0;
     // A restore waits for the saved values: only hidden parameters and those
@@ -347,11 +365,6 @@ long set_automation_value(t_param_object *p, double linear, bool held)
     if ((hub->restore_state != 0 || hub->restore_table) && !p->restored &&
         p->invisible != PARAM_VISIBLE_HIDDEN)
         return 0;
-    // Storing the value and outputting it is one step under the lock, so
-    // that a value set on another thread meanwhile is neither lost nor
-    // output in this one's place.
-    if (!held)
-        param_lock_enter(&p->lock);
     double a = param_object_clip_and_step(p, linear);
     double now = 0;
     scheduler_gettime(p->scheduler, &now);
@@ -370,9 +383,9 @@ long set_automation_value(t_param_object *p, double linear, bool held)
         p->auto_ramp_remaining = 0;
         tick_held(p, 1, now);
     }
-    if (!held)
-        param_lock_exit(&p->lock);
-    param_hub_create_param_automation(hub, p);
+    // Only a host reads the parameter buffer.
+    if (hub->plug_interface)
+        param_hub_create_param_automation(hub, p);
     return 0;
 }
 
@@ -380,7 +393,8 @@ long set_automation_value(t_param_object *p, double linear, bool held)
 
 long param_object_set_automation_value(t_param_object *p, double linear)
 {
-    return set_automation_value(p, linear, false);
+    Locked locked(p);
+    return set_automation_value(p, linear);
 }
 
 long param_object_tick(t_param_object *p, char force, double now)
@@ -552,7 +566,7 @@ long object_parameter_value_set(object *x, long kind, double *normalised, double
             return -1;
         }
     }
-    set_automation_value(p, param_object_real2linear(p, r), true);
+    set_automation_value(p, param_object_real2linear(p, r));
     if (real)
         *real = owner_value(p);
     if (normalised)
