@@ -320,7 +320,26 @@ void param_object_parameter_setlval(t_param_object *p, double linear)
 
 namespace {
 
-long tick_locked(t_param_object *p, char force, double now);
+long tick_moved(t_param_object *p, char force, double now, double dt);
+
+// A tick by a caller that holds p's lock and has checked output_busy. Its
+// two quick answers are read here, in the caller, since most changes stop
+// at one of them: a moment already output, or changes faster than the
+// update limit while its clock waits for the moment the limit ends (that
+// output takes whatever value is current then; no ramp moves, and the rest
+// of the tick would find the clock set for that moment and leave it).
+inline long tick_locked(t_param_object *p, char force, double now)
+{
+    double dt = now - p->last_output_time;
+    if (dt == 0 && !force)
+        return 0;
+    auto *clock = (t_clock *)p->speedlim_clock;
+    if (!p->immediate && (force || p->ramp_changed) && p->auto_ramp_rate == 0 &&
+        p->mod_ramp_rate == 0 && dt >= 0 && p->speedlim > dt && clock &&
+        p->speedlim_due == p->last_output_time + p->speedlim && clock_isset(clock))
+        return 0;
+    return tick_moved(p, force, now, dt);
+}
 
 // A tick by a caller that holds p's lock.
 long tick_held(t_param_object *p, char force, double now)
@@ -411,14 +430,20 @@ long param_object_tick(t_param_object *p, char force, double now)
 
 namespace {
 
-long tick_locked(t_param_object *p, char force, double now)
+// Only this file's ticks set the update limit's clock, under p's lock, so a
+// clock that reads as not set here is not waiting: cancelling it, which takes
+// its scheduler's lock, is spared on every change made without a limit.
+void cancel(t_clock *clock)
 {
-    double dt = now - p->last_output_time;
-    if (dt == 0 && !force)
-        return 0;
+    if (clock && clock_isset(clock))
+        clock_unset(clock);
+}
+
+long tick_moved(t_param_object *p, char force, double now, double dt)
+{
+    auto *clock = (t_clock *)p->speedlim_clock;
     if (std::trunc(dt) < 0)
         p->last_output_time = 0;
-    auto *clock = (t_clock *)p->speedlim_clock;
     bool ramped = ramp_step(p->automation_value, p->auto_ramp_rate, p->auto_ramp_time,
                             p->auto_ramp_remaining, now);
     ramped |= ramp_step(p->modulation_value, p->mod_ramp_rate, p->mod_ramp_time,
@@ -426,8 +451,7 @@ long tick_locked(t_param_object *p, char force, double now)
     if (ramped)
         p->ramp_changed = 1;
     if (!ramped && !force && !p->ramp_changed) {
-        if (clock)
-            clock_unset(clock);
+        cancel(clock);
         return 0;
     }
     if (!p->immediate) {
@@ -444,8 +468,7 @@ long tick_locked(t_param_object *p, char force, double now)
             }
             return 0;
         }
-        if (clock)
-            clock_unset(clock);
+        cancel(clock);
         if (!systhread_ismainthread() && p->defer) {
             // One deferred output at most: the queue element outputs whatever
             // value is current when it runs.
@@ -454,8 +477,8 @@ long tick_locked(t_param_object *p, char force, double now)
                 qelem_set(p->defer_qelem);
             return 0;
         }
-    } else if (clock) {
-        clock_unset(clock);
+    } else {
+        cancel(clock);
     }
     return param_object_tick_finish(p, now);
 }

@@ -223,6 +223,30 @@ TEST_F(ParamOutput, UpdateLimitDelaysToOneOutputCarryingTheLatestValue)
     EXPECT_TRUE(take().empty());
 }
 
+// While the limit's clock waits, a change only waits with it, but a ramp
+// still moves at every tick: the clock then carries the ramped value.
+TEST_F(ParamOutput, RampsKeepMovingWhileTheLimitsClockWaits)
+{
+    object_attr_setfloat(p, S("parameter_speedlim"), 50);
+    set_field("last_output_time", kBase - 100);
+    set_field("automation_value", 1);
+    tick(true, kBase);
+    EXPECT_EQ(take(), std::vector<double>{1});
+    scheduler_settime(sched, kBase + 10);
+    set_field("automation_value", 10);
+    tick(true, kBase + 10);
+    // One unit a millisecond for 100 ms.
+    set_field("auto_ramp_rate", 1);
+    set_field("auto_ramp_time", kBase + 10);
+    set_field("auto_ramp_remaining", 100);
+    scheduler_settime(sched, kBase + 20);
+    tick(false, kBase + 20);
+    EXPECT_EQ(field("automation_value"), 20);
+    EXPECT_TRUE(take().empty());
+    run_to(kBase + 50);
+    EXPECT_EQ(take(), std::vector<double>{20});
+}
+
 // With defer on, changes made off the main thread reach the owner through
 // one queue element on the main thread; a second change meanwhile neither
 // queues again nor counts a second pending output.
