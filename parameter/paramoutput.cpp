@@ -192,10 +192,11 @@ long param_object_is_stored_kind(t_param_object *p)
     return p->type == PARAM_TYPE_FILE && !(p->owner && object_parameter_is_in_Tarsk(p->owner));
 }
 
-void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
+namespace {
+// The copy itself, kept out of the test of the kind, which every value change
+// from the owner makes and most parameters fail.
+__attribute__((noinline)) void store_blob(t_param_object *p, long argc, atom *argv)
 {
-    if (!param_object_is_stored_kind(p))
-        return;
     t_atomarray *v = atomarray_new(argc > 0 ? argc : 0, argc > 0 ? argv : nullptr);
     if (v && argc > 0) {
         long n = 0;
@@ -206,6 +207,13 @@ void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
     if (p->blob_value)
         atomarray_free(p->blob_value);
     p->blob_value = v;
+}
+}  // namespace
+
+void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
+{
+    if (param_object_is_stored_kind(p))
+        store_blob(p, argc, argv);
 }
 
 namespace {
