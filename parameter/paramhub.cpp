@@ -428,6 +428,38 @@ void delete_hash(t_param_hub *x)
     hashtab_chuck(registry);
 }
 
+bool loading_now();
+
+// The parameters registered with a sub-patcher's hub stay with their owners
+// when it goes: they leave its registry and the host index it gave them, and
+// register again with the tree's holder (queued, or at "loadbang_parameter"
+// while the tree is being read).
+void release_sub_parameters(object *patcher)
+{
+    t_hashtab *registry = param_hub_registry(patcher);
+    long n = 0;
+    symbol **keys = nullptr;
+    if (!registry || hashtab_getkeys(registry, &n, &keys) != 0)
+        return;
+    std::vector<t_param_object *> params;
+    for (long i = 0; i < n; i++) {
+        object *o = nullptr;
+        if (hashtab_lookup(registry, keys[i], &o) == 0 && o)
+            params.push_back((t_param_object *)o);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    bool loading = loading_now();
+    for (t_param_object *p : params) {
+        param_object_unregister(p);
+        p->index = -1;
+        if (p->owner && p->load_qelem && !p->load_queued && !loading) {
+            p->load_queued = 1;
+            qelem_set(p->load_qelem);
+        }
+    }
+}
+
 long delete_sub_hub(object *patcher, void *data)
 {
     auto *x = (t_param_hub *)data;
@@ -436,6 +468,7 @@ long delete_sub_hub(object *patcher, void *data)
     t_param_hub *sub = parameter_get_hub_for_patcher(patcher, 0);
     if (!sub)
         return 0;
+    release_sub_parameters(patcher);
     delete_hash(sub);
     object_obex_chuck(patcher, S("_parameter_hub"));
     object_free(sub);
@@ -841,10 +874,13 @@ void *param_hub_getscheduler(t_param_hub *x)
 
 // ---- the class ----
 
+std::atomic<uint64_t> g_param_hub_generation{1};
+
 t_param_hub *param_hub_new(object *owner)
 {
     if (!g_class)
         return nullptr;
+    g_param_hub_generation.fetch_add(1, std::memory_order_acq_rel);
     auto *x = (t_param_hub *)object_alloc(g_class);
     if (!x)
         return nullptr;
@@ -870,6 +906,8 @@ t_param_hub *param_hub_new(object *owner)
 
 void param_hub_free(t_param_hub *x)
 {
+    // Before anything goes: no parameter trusts its kept pointer from here on.
+    g_param_hub_generation.fetch_add(1, std::memory_order_acq_rel);
     if (x->window) {
         object_detach_byptr(x, x->window);
         object_free(x->window);

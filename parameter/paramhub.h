@@ -27,6 +27,7 @@
 #include "kiv/types.h"
 #include "parameter/paramobject.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -81,6 +82,14 @@ struct t_param_hub {
 };
 
 // ---- paramhub.cpp ----
+
+// Moves whenever a hub is made or freed (never 0): a hub pointer kept while
+// it stands still is live. Read on every value change, on any thread.
+extern std::atomic<uint64_t> g_param_hub_generation;
+inline uint64_t param_hub_generation(void)
+{
+    return g_param_hub_generation.load(std::memory_order_acquire);
+}
 
 // Makes and registers the class once (with the messages of every file
 // below); run by parameter_init.

@@ -141,6 +141,13 @@ struct t_param_object {
     // change reads its time, and the owner (whose going ends the changes)
     // goes before its patcher's scheduler.
     struct _scheduler *scheduler;
+    // The hub of hub_holder as last looked up, trusted while hub_generation
+    // is still param_hub_generation(): no hub has been made or freed since,
+    // so the pointer is live and still the holder's. 0 is no lookup yet.
+    // Read and written under `lock`.
+    struct t_param_hub *hub;
+    object *hub_holder;
+    uint64_t hub_generation;
 };
 
 // ---- class (paramobject.cpp) ----

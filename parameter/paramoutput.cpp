@@ -192,10 +192,11 @@ long param_object_is_stored_kind(t_param_object *p)
     return p->type == PARAM_TYPE_FILE && !(p->owner && object_parameter_is_in_Tarsk(p->owner));
 }
 
-void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
+namespace {
+// The copy itself, kept out of the test of the kind, which every value change
+// from the owner makes and most parameters fail.
+__attribute__((noinline)) void store_blob(t_param_object *p, long argc, atom *argv)
 {
-    if (!param_object_is_stored_kind(p))
-        return;
     t_atomarray *v = atomarray_new(argc > 0 ? argc : 0, argc > 0 ? argv : nullptr);
     if (v && argc > 0) {
         long n = 0;
@@ -207,9 +208,16 @@ void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
         atomarray_free(p->blob_value);
     p->blob_value = v;
 }
+}  // namespace
+
+void param_object_parameter_setblobval(t_param_object *p, long argc, atom *argv)
+{
+    if (param_object_is_stored_kind(p))
+        store_blob(p, argc, argv);
+}
 
 namespace {
-long set_automation_value(t_param_object *p, double linear, bool held);
+long set_automation_value(t_param_object *p, double linear);
 }
 
 // ---- the owner's "valueof" ----
@@ -257,7 +265,7 @@ long object_valueof_set(object *owner, object *, long argc, atom *argv)
             {
                 Locked locked(p);
                 SettingState taking(p, PARAM_SETTING_OWNER);
-                set_automation_value(p, param_object_real2linear(p, v), true);
+                set_automation_value(p, param_object_real2linear(p, v));
             }
             param_object_parameter_setblobval(p, argc, argv);
         } else if (state == 2) {
@@ -320,7 +328,26 @@ void param_object_parameter_setlval(t_param_object *p, double linear)
 
 namespace {
 
-long tick_locked(t_param_object *p, char force, double now);
+long tick_moved(t_param_object *p, char force, double now, double dt);
+
+// A tick by a caller that holds p's lock and has checked output_busy. Its
+// two quick answers are read here, in the caller, since most changes stop
+// at one of them: a moment already output, or changes faster than the
+// update limit while its clock waits for the moment the limit ends (that
+// output takes whatever value is current then; no ramp moves, and the rest
+// of the tick would find the clock set for that moment and leave it).
+inline long tick_locked(t_param_object *p, char force, double now)
+{
+    double dt = now - p->last_output_time;
+    if (dt == 0 && !force)
+        return 0;
+    auto *clock = (t_clock *)p->speedlim_clock;
+    if (!p->immediate && (force || p->ramp_changed) && p->auto_ramp_rate == 0 &&
+        p->mod_ramp_rate == 0 && dt >= 0 && p->speedlim > dt && clock &&
+        p->speedlim_due == p->last_output_time + p->speedlim && clock_isset(clock))
+        return 0;
+    return tick_moved(p, force, now, dt);
+}
 
 // A tick by a caller that holds p's lock.
 long tick_held(t_param_object *p, char force, double now)
@@ -330,16 +357,34 @@ long tick_held(t_param_object *p, char force, double now)
     return p->output_busy.load() == 0 ? tick_locked(p, force, now) : 0;
 }
 
-// `held`: the caller holds p's lock already. The lock is recursive, but
-// taking it again at each step of a change costs as much as the step.
-long set_automation_value(t_param_object *p, double linear, bool held)
+// The hub of p's tree, by the caller holding p's lock. A registered
+// parameter observes its hub holder already, and keeps the holder's hub from
+// one change to the next for as long as no hub is made or freed: a sub-patcher's
+// hub freed by its tree's holder, or the holder's own going, is noticed here
+// before the pointer is used.
+t_param_hub *hub_of(t_param_object *p)
 {
-    // A registered parameter observes its hub holder already: asking it
-    // spares the walk up the patcher tree on every change.
-    t_param_hub *hub = nullptr;
-    if (p->owner)
-        hub = p->initialized && p->holder ? parameter_get_hub_for_patcher(p->holder, 0)
-                                          : param_object_gethub(p);
+    if (!p->owner)
+        return nullptr;
+    if (!p->initialized || !p->holder)
+        return param_object_gethub(p);
+    uint64_t generation = param_hub_generation();
+    if (p->hub_generation != generation || p->hub_holder != p->holder) {
+        // The count is read before the lookup: a hub made or freed meanwhile
+        // moves it again, and the next change looks again.
+        p->hub = parameter_get_hub_for_patcher(p->holder, 0);
+        p->hub_holder = p->holder;
+        p->hub_generation = generation;
+    }
+    return p->hub;
+}
+
+// The caller holds p's lock: storing the value and outputting it is one step
+// under it, so that a value set on another thread meanwhile is neither lost
+// nor output in this one's place.
+long set_automation_value(t_param_object *p, double linear)
+{
+    t_param_hub *hub = hub_of(p);
     if (!hub)
         return 0;
     // A restore waits for the saved values: only hidden parameters and those
@@ -347,11 +392,6 @@ long set_automation_value(t_param_object *p, double linear, bool held)
     if ((hub->restore_state != 0 || hub->restore_table) && !p->restored &&
         p->invisible != PARAM_VISIBLE_HIDDEN)
         return 0;
-    // Storing the value and outputting it is one step under the lock, so
-    // that a value set on another thread meanwhile is neither lost nor
-    // output in this one's place.
-    if (!held)
-        param_lock_enter(&p->lock);
     double a = param_object_clip_and_step(p, linear);
     double now = 0;
     scheduler_gettime(p->scheduler, &now);
@@ -370,9 +410,9 @@ long set_automation_value(t_param_object *p, double linear, bool held)
         p->auto_ramp_remaining = 0;
         tick_held(p, 1, now);
     }
-    if (!held)
-        param_lock_exit(&p->lock);
-    param_hub_create_param_automation(hub, p);
+    // Only a host reads the parameter buffer.
+    if (hub->plug_interface)
+        param_hub_create_param_automation(hub, p);
     return 0;
 }
 
@@ -380,7 +420,8 @@ long set_automation_value(t_param_object *p, double linear, bool held)
 
 long param_object_set_automation_value(t_param_object *p, double linear)
 {
-    return set_automation_value(p, linear, false);
+    Locked locked(p);
+    return set_automation_value(p, linear);
 }
 
 long param_object_tick(t_param_object *p, char force, double now)
@@ -397,14 +438,20 @@ long param_object_tick(t_param_object *p, char force, double now)
 
 namespace {
 
-long tick_locked(t_param_object *p, char force, double now)
+// Only this file's ticks set the update limit's clock, under p's lock, so a
+// clock that reads as not set here is not waiting: cancelling it, which takes
+// its scheduler's lock, is spared on every change made without a limit.
+void cancel(t_clock *clock)
 {
-    double dt = now - p->last_output_time;
-    if (dt == 0 && !force)
-        return 0;
+    if (clock && clock_isset(clock))
+        clock_unset(clock);
+}
+
+long tick_moved(t_param_object *p, char force, double now, double dt)
+{
+    auto *clock = (t_clock *)p->speedlim_clock;
     if (std::trunc(dt) < 0)
         p->last_output_time = 0;
-    auto *clock = (t_clock *)p->speedlim_clock;
     bool ramped = ramp_step(p->automation_value, p->auto_ramp_rate, p->auto_ramp_time,
                             p->auto_ramp_remaining, now);
     ramped |= ramp_step(p->modulation_value, p->mod_ramp_rate, p->mod_ramp_time,
@@ -412,8 +459,7 @@ long tick_locked(t_param_object *p, char force, double now)
     if (ramped)
         p->ramp_changed = 1;
     if (!ramped && !force && !p->ramp_changed) {
-        if (clock)
-            clock_unset(clock);
+        cancel(clock);
         return 0;
     }
     if (!p->immediate) {
@@ -430,8 +476,7 @@ long tick_locked(t_param_object *p, char force, double now)
             }
             return 0;
         }
-        if (clock)
-            clock_unset(clock);
+        cancel(clock);
         if (!systhread_ismainthread() && p->defer) {
             // One deferred output at most: the queue element outputs whatever
             // value is current when it runs.
@@ -440,8 +485,8 @@ long tick_locked(t_param_object *p, char force, double now)
                 qelem_set(p->defer_qelem);
             return 0;
         }
-    } else if (clock) {
-        clock_unset(clock);
+    } else {
+        cancel(clock);
     }
     return param_object_tick_finish(p, now);
 }
@@ -552,7 +597,7 @@ long object_parameter_value_set(object *x, long kind, double *normalised, double
             return -1;
         }
     }
-    set_automation_value(p, param_object_real2linear(p, r), true);
+    set_automation_value(p, param_object_real2linear(p, r));
     if (real)
         *real = owner_value(p);
     if (normalised)

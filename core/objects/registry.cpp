@@ -1095,9 +1095,11 @@ KIV_EXPORT long object_unsubscribe(symbol *name_space, symbol *name, symbol *cla
 namespace {
 
 // The clients of a sender with more than one, or whose one client the
-// record's mirror did not give.
-void notify_listed_clients(obex_rare *q, symbol *name_space, symbol *name, object *sender,
-                           symbol *message, void *data)
+// record's mirror did not give. Kept out of object_notify, whose one-client
+// path runs on every change of an observed value: its stack copy of the list
+// would otherwise make every notification pay for the frame.
+__attribute__((noinline)) void notify_listed_clients(obex_rare *q, symbol *name_space, symbol *name,
+                                                     object *sender, symbol *message, void *data)
 {
     // Values that change often notify on every change, mostly to one or
     // two clients: their list is copied onto the stack, and only a longer

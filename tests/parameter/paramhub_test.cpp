@@ -187,6 +187,62 @@ TEST_F(ParamHub, TheHoldersHubFreesSubpatcherHubs)
     }
 }
 
+// A sub-patcher that stood as its own hub holder (a device of its own) and
+// then joined its parent's tree loses its hub to the holder's cleanup. Its
+// parameters must not reach that freed hub, nor keep the host index it gave
+// them; they register again with the tree's holder.
+TEST_F(ParamHub, ParametersOfAFreedSubpatcherHubRegisterWithTheHolder)
+{
+    object *holder_box =
+        kivtest::make_box(patcher, R"({"kivclass":"kivtest.holder","patching_rect":[0,0,20,20]})");
+    object *sub = kivtest::sub_of(holder_box);
+    ASSERT_NE(sub, nullptr);
+    object *device = jbox_get_object(new_node(patcher));
+    object_obex_storeflags(sub, S("##plugdevice##"), device, CONTAINER_FLAG_REFERENCE);
+    ASSERT_EQ(jpatcher_get_hubholder(sub), sub);
+    new_param(sub, "other");
+    object *p = new_param(sub, "inner");
+    register_params(sub);
+    object *sub_hub = hub_of(sub);
+    ASSERT_NE(sub_hub, nullptr);
+    gather_and_swap(sub_hub);
+    ASSERT_EQ(state(p, "index"), 0);
+    param_object_outputprobe(p, "automation", 3, 0);
+    EXPECT_EQ(param_object_field(p, "automation_value", 0, 0), 3);
+
+    object_obex_chuck(sub, S("##plugdevice##"));
+    ASSERT_EQ(jpatcher_get_hubholder(sub), patcher);
+    object *hub = nullptr;
+    {
+        Loading loading;  // the cleanup waits for "loadbang_start"
+        hub = param_hub_probe(patcher, 1);
+    }
+    new_param(patcher, "top");
+    register_params(patcher);
+    gather_and_swap(hub);
+    object_notify(patcher, S("loadbang_start"), nullptr);
+    ASSERT_EQ(hub_of(sub), nullptr);
+    EXPECT_EQ(state(p, "index"), -1);
+
+    // Before it registers again, a value has no hub to go through (and under
+    // ASan, touching the freed one fails here).
+    param_object_outputprobe(p, "automation", 5, 0);
+    EXPECT_EQ(param_object_field(p, "automation_value", 0, 0), 3);
+
+    sched_dequeue();
+    char name[64];
+    std::snprintf(name, sizeof name, "__parameter_%p", (void *)patcher);
+    auto *registry = (t_hashtab *)object_findregistered(S("\"parameter\""), S(name));
+    ASSERT_NE(registry, nullptr);
+    object *found = nullptr;
+    hashtab_lookup(registry, S("inner"), &found);
+    EXPECT_EQ(found, p);
+    gather_and_swap(hub);
+    EXPECT_EQ(names(hub, "table"), (std::vector<std::string>{"inner", "other", "top"}));
+    param_object_outputprobe(p, "automation", 7, 0);
+    EXPECT_EQ(param_object_field(p, "automation_value", 0, 0), 7);
+}
+
 // The atoms of an answer of "getcachedvalsforboxpath" as text.
 std::string answer_text(t_atomarray *a)
 {

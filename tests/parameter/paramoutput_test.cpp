@@ -138,6 +138,15 @@ protected:
         std::thread runner([&] { scheduler_run(sched, t); });
         runner.join();
     }
+    // An update limit of ms, and a change at kBase that goes out at once.
+    void first_output_with_limit(double ms)
+    {
+        object_attr_setfloat(p, S("parameter_speedlim"), ms);
+        set_field("last_output_time", kBase - 100);
+        set_field("automation_value", 1);
+        tick(true, kBase);
+        EXPECT_EQ(take(), std::vector<double>{1});
+    }
     std::vector<double> take()
     {
         std::vector<double> out;
@@ -203,11 +212,7 @@ TEST_F(ParamOutput, RampsAdvanceByElapsedTime)
 // the same moment, so 50 ms carries the latest value, once.
 TEST_F(ParamOutput, UpdateLimitDelaysToOneOutputCarryingTheLatestValue)
 {
-    object_attr_setfloat(p, S("parameter_speedlim"), 50);
-    set_field("last_output_time", kBase - 100);
-    set_field("automation_value", 1);
-    tick(true, kBase);
-    EXPECT_EQ(take(), std::vector<double>{1});
+    first_output_with_limit(50);
     for (double t : {10.0, 20.0}) {
         scheduler_settime(sched, kBase + t);
         set_field("automation_value", t);
@@ -221,6 +226,26 @@ TEST_F(ParamOutput, UpdateLimitDelaysToOneOutputCarryingTheLatestValue)
     EXPECT_EQ(field("last_output_time"), kBase + 50);
     run_to(kBase + 200);
     EXPECT_TRUE(take().empty());
+}
+
+// While the limit's clock waits, a change only waits with it, but a ramp
+// still moves at every tick: the clock then carries the ramped value.
+TEST_F(ParamOutput, RampsKeepMovingWhileTheLimitsClockWaits)
+{
+    first_output_with_limit(50);
+    scheduler_settime(sched, kBase + 10);
+    set_field("automation_value", 10);
+    tick(true, kBase + 10);
+    // One unit a millisecond for 100 ms.
+    set_field("auto_ramp_rate", 1);
+    set_field("auto_ramp_time", kBase + 10);
+    set_field("auto_ramp_remaining", 100);
+    scheduler_settime(sched, kBase + 20);
+    tick(false, kBase + 20);
+    EXPECT_EQ(field("automation_value"), 20);
+    EXPECT_TRUE(take().empty());
+    run_to(kBase + 50);
+    EXPECT_EQ(take(), std::vector<double>{20});
 }
 
 // With defer on, changes made off the main thread reach the owner through

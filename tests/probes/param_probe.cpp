@@ -73,6 +73,8 @@ double param_object_outputprobe(object *x, const char *op, double a, double b)
         return (double)param_object_tick(p, (char)(a != 0), b);
     if (!std::strcmp(op, "finish"))
         return (double)param_object_tick_finish(p, b);
+    if (!std::strcmp(op, "automation"))
+        return (double)param_object_set_automation_value(p, a);
     if (!std::strcmp(op, "combined"))
         return param_object_combined_value(p);
     if (!std::strcmp(op, "clock")) {

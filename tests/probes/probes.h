@@ -429,6 +429,7 @@ KIV_EXPORT long param_hub_countprobe(object *hub, const char *which);
 KIV_EXPORT double param_object_stateprobe(object *p, const char *field);
 /* For the tests: the value output machinery of a parameter object, driven
    with the caller's time: "tick" (force a, now b), "finish" (now b),
+   "automation" (a new automation value a, through the hub),
    "combined" (the automation value combined with the modulation value),
    "clock" (makes the update-limit clock registration would make),
    "deferq" (runs the queue element's task), "state" (this thread's setting
