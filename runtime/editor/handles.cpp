@@ -11,6 +11,18 @@ namespace {
 
 constexpr double kButtonDiameter = 12;
 
+// Where each handle sits along the box, by handle 0 (top-left) to 7
+// (left): on the left border, the middle or the right border; on the top
+// border, the middle or the bottom border. In patching mode the corners sit
+// just inside the frame instead of on the border.
+enum Along { kStart, kMiddle, kEnd };
+const Along kAcross[8] = {kStart, kMiddle, kEnd, kEnd, kEnd, kMiddle, kStart, kStart};
+const Along kDown[8] = {kStart, kStart, kStart, kMiddle, kEnd, kEnd, kEnd, kMiddle};
+
+const long kCursors[9] = {BOXCURSOR_TOPLEFT,   BOXCURSOR_UPDOWN,    BOXCURSOR_TOPRIGHT,
+                          BOXCURSOR_LEFTRIGHT, BOXCURSOR_TOPLEFT,   BOXCURSOR_UPDOWN,
+                          BOXCURSOR_TOPRIGHT,  BOXCURSOR_LEFTRIGHT, BOXCURSOR_HAND};
+
 }  // namespace
 
 KIV_EXPORT void patchline_menubuttonrect(long npoints, const double *xy, t_rect *r)
@@ -40,60 +52,20 @@ KIV_EXPORT long boxsizing_handlerect(long handle, const t_rect *inner, double bo
     // A handle never shrinks below two pixels, however far out the zoom.
     const double s = 8 * zoom < 2 && zoom > 0 ? 2 / zoom : 8;
     const double w = inner->width, h = inner->height, b = border;
-    double dx = 0, dy = 0;
-    switch (handle) {
-    case 0:
-    case 6:
-    case 7:
-        dx = b / 2 - s / 2;
-        break;
-    case 1:
-    case 5:
-        dx = w / 2 - s / 2;
-        break;
-    default:
-        dx = w - b / 2 - s / 2;
-        break;
+    const double across[3] = {b / 2 - s / 2, w / 2 - s / 2, w - b / 2 - s / 2};
+    double down[3] = {b / 2 - s / 2, h / 2 - s / 2, h - b / 2 - s / 2};
+    // The top corners and the foot row of patching mode; handle 1 stays
+    // on the border.
+    if (!presentation) {
+        down[kEnd] = h - s - b - 1;
+        if (handle != 1)
+            down[kStart] = b + 1;
     }
-    switch (handle) {
-    case 1:
-        dy = b / 2 - s / 2;
-        break;
-    case 3:
-    case 7:
-        dy = h / 2 - s / 2;
-        break;
-    case 4:
-    case 5:
-    case 6:
-        dy = presentation ? h - b / 2 - s / 2 : h - s - b - 1;
-        break;
-    default:
-        dy = presentation ? b / 2 - s / 2 : b + 1;
-        break;
-    }
-    *r = {inner->x + dx, inner->y + dy, s, s};
+    *r = {inner->x + across[kAcross[handle]], inner->y + down[kDown[handle]], s, s};
     return 0;
 }
 
 KIV_EXPORT long boxscaling_cursor(long handle)
 {
-    switch (handle) {
-    case 1:
-    case 5:
-        return BOXCURSOR_UPDOWN;
-    case 3:
-    case 7:
-        return BOXCURSOR_LEFTRIGHT;
-    case 2:
-    case 6:
-        return BOXCURSOR_TOPRIGHT;
-    case 0:
-    case 4:
-        return BOXCURSOR_TOPLEFT;
-    case 8:
-        return BOXCURSOR_HAND;
-    default:
-        return BOXCURSOR_UNCHANGED;
-    }
+    return handle >= 0 && handle <= 8 ? kCursors[handle] : (long)BOXCURSOR_UNCHANGED;
 }

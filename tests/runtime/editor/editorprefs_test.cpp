@@ -12,24 +12,17 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include "support/atoms.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
+using kivtest::Fs;
 
-std::vector<atom> A(std::initializer_list<double> values)
-{
-    std::vector<atom> out;
-    for (double v : values) {
-        atom a;
-        atom_setfloat(&a, v);
-        out.push_back(a);
-    }
-    return out;
-}
+namespace {
 
 std::string text(long n, const atom *av)
 {
@@ -85,12 +78,12 @@ TEST(RunOnlyEditorPreferences, StartAtTheirFirstValuesAndRefuseMalformedOnes)
         std::vector<atom> value;
         const char *after;
     } cases[] = {
-        {"box_inactiveselectioncolor", "0.83 0.83 0.83 0.5", A({0.1, 0.2, 0.3, 0.4}),
+        {"box_inactiveselectioncolor", "0.83 0.83 0.83 0.5", Fs({0.1, 0.2, 0.3, 0.4}),
          "0.1 0.2 0.3 0.4"},
-        {"box_activeselectioncolor", "0.53 0.81 0.92 0.5", A({1, 0}), "0.53 0.81 0.92 0.5"},
-        {"assistance_bgcolor", "0 0 0 0.55", A({0.5, 0.5, 0.5}), "0.5 0.5 0.5 1"},
-        {"assistance_textcolor", "1 1 1 1", A({}), "1 1 1 1"},
-        {"patcher_boxfadetime", "200", A({350.7}), "350"},
+        {"box_activeselectioncolor", "0.53 0.81 0.92 0.5", Fs({1, 0}), "0.53 0.81 0.92 0.5"},
+        {"assistance_bgcolor", "0 0 0 0.55", Fs({0.5, 0.5, 0.5}), "0.5 0.5 0.5 1"},
+        {"assistance_textcolor", "1 1 1 1", Fs({}), "1 1 1 1"},
+        {"patcher_boxfadetime", "200", Fs({350.7}), "350"},
     };
     for (Case &c : cases) {
         EXPECT_EQ(pref(c.name), c.first) << c.name;
@@ -105,7 +98,7 @@ TEST(RunOnlyEditorPreferences, ThePaletteRectangleIsThePalettesWhileItExists)
     symbol *binding = gensym("__objectpalette__");
     ASSERT_EQ(binding->thing, nullptr);
     EXPECT_EQ(pref("objectpalette_rect"), "0 0 0 0");  // nothing known yet
-    std::vector<atom> stored = A({10, 20, 300, 400});
+    std::vector<atom> stored = Fs({10, 20, 300, 400});
     preferences_setatoms("objectpalette_rect", 4, stored.data());
     EXPECT_EQ(pref("objectpalette_rect"), "10 20 300 400");
 
