@@ -8,6 +8,7 @@
 #ifndef KIV_RUNEDIT_H
 #define KIV_RUNEDIT_H
 
+#include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/presetlook.h"
 #include "kiv/types.h"
@@ -206,6 +207,65 @@ KIV_EXPORT const char *drag_hoverdescription(long option, long count,
    history beginning with the typed text to the front, in history order;
    the others keep their order. */
 KIV_EXPORT void jnewobj_sort_results_with_history(const char *typed, long n, symbol **names);
+
+/* ---- Preferences of the patcher component and view ---- */
+
+/* Defines, once, "box_inactiveselectioncolor", "box_activeselectioncolor",
+   "assistance_bgcolor", "assistance_textcolor" (four numbers each; a
+   malformed colour is refused and changes nothing), "patcher_boxfadetime"
+   (milliseconds, 200 at first) and "objectpalette_rect" (the object
+   palette's rectangle while it exists, else the last one known). */
+KIV_EXPORT void runedit_definepreferences(void);
+
+/* ---- Handles of the patcher component ---- */
+
+/* The menu button of a cord through npoints points (x, y pairs): a square
+   14 across whose corner is the midpoint of the longest straight segment
+   less 6 both ways; empty when that segment is shorter than 33. */
+KIV_EXPORT void patchline_menubuttonrect(long npoints, const double *xy, t_rect *r);
+/* Sizing handle 0 (top-left) to 7 (left), clockwise, of a box whose inner
+   rectangle (canvas units) has a border b thick: 8 units square, or two
+   pixels at a zoom that would make it smaller. A presentation view has all
+   eight, patching mode handle 4 alone; -1 for a handle the mode lacks. */
+KIV_EXPORT long boxsizing_handlerect(long handle, const t_rect *inner, double border, double zoom,
+                                     long presentation, t_rect *r);
+/* The cursor the scaling frame shows over handle 0 to 7, or 8 (the middle);
+   the cursor stays as it is for no handle. */
+enum {
+  BOXCURSOR_UNCHANGED = -1,
+  BOXCURSOR_UPDOWN = 0,
+  BOXCURSOR_LEFTRIGHT = 1,
+  BOXCURSOR_TOPRIGHT = 2,
+  BOXCURSOR_TOPLEFT = 3,
+  BOXCURSOR_HAND = 4
+};
+KIV_EXPORT long boxscaling_cursor(long handle);
+
+/* ---- Object boxes, signal cords and toolkit font names ---- */
+
+/* An object box's drawing parameters: margins 3, 0, 3, 0, corner 10, a
+   border 3 thick in the box's colour, filled with the patcher's
+   "boguscolor" when its object could not be made, else with the box's
+   "bgcolor" when it has one (the fill given stays otherwise). The view is
+   not used. */
+KIV_EXPORT void jnewobj_getdrawparams(object *box, object *view, t_jboxdrawparams *params);
+/* Draws a signal cord into the view's current drawing context (nothing
+   without one): its path in the cord's colour (the patcher's
+   "default_sigplcolor" when it has none), one unit thinner when wider
+   than one, dashed 2 on 4 off in the contrasting colour over it, and the
+   stroke's outline. */
+KIV_EXPORT void jpatchline_paint_signal(object *line, object *view);
+
+/* The toolkit's default sans-serif face and its fallback face. Setting the
+   default first records the platform's own face. */
+KIV_EXPORT void jfont_set_juce_default_fontname(const char *name);
+KIV_EXPORT void jfont_set_juce_fallback_fontname(const char *name);
+/* Each copies its name cut to size, always terminated. The platform's is
+   the default face as recorded by a call without a buffer (the start-up's),
+   else by the first call or the first change. */
+KIV_EXPORT void jfont_copy_juce_default_fontname(char *buffer, long size);
+KIV_EXPORT void jfont_copy_juce_fallback_fontname(char *buffer, long size);
+KIV_EXPORT void jfont_copy_juce_platform_fontname(char *buffer, long size);
 
 KIV_END_C
 

@@ -21,6 +21,7 @@
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/variant.h"
 
 #include <cstddef>
 #include <vector>
@@ -67,14 +68,6 @@ void pv_newpatcherview(t_projectview *x, object *view)
         object_method(view, _sym_setcontainedcomponent, &x->box.b_ob, tree);
 }
 
-void pv_freepatcherview(t_projectview *, object *) {}
-
-void pv_patcherview_vis(t_projectview *x, object *view)
-{
-    object_attach_byptr_register(x, view, _sym_nobox);
-    x->view = view;
-}
-
 void pv_patcherview_invis(t_projectview *x, object *view)
 {
     object_detach_byptr(x, view);
@@ -82,8 +75,37 @@ void pv_patcherview_invis(t_projectview *x, object *view)
         x->view = nullptr;
 }
 
+// A view that goes is let go, so that the box never reaches it again.
+void pv_freepatcherview(t_projectview *x, object *view)
+{
+    if (view && x->view == view)
+        pv_patcherview_invis(x, view);
+}
+
+void pv_patcherview_vis(t_projectview *x, object *view)
+{
+    object_attach_byptr_register(x, view, _sym_nobox);
+    x->view = view;
+}
+
+// In the run-only program the tree fills its window: when the view it is
+// attached to changes its visible canvas, the box takes that size.
+void pv_fillview(t_projectview *x, symbol *msg, void *sender, void *data)
+{
+    static symbol *const s_visiblecanvasrect = gensym("visiblecanvasrect");
+    if (!kiv_isrunonly() || msg != _sym_attr_modified || !sender || sender != x->view || !data ||
+        (symbol *)object_method(data, _sym_getname) != s_visiblecanvasrect)
+        return;
+    double r[4] = {};
+    if (object_attr_getdouble_array(sender, s_visiblecanvasrect, 4, r) != 4)
+        return;
+    double rect[4] = {0, 0, r[2], r[3]};
+    object_attr_setdouble_array(&x->box.b_ob, _sym_patching_rect, 4, rect);
+}
+
 long pv_notify(t_projectview *x, symbol *s, symbol *msg, void *sender, void *data)
 {
+    pv_fillview(x, msg, sender, data);
     return jbox_notify(&x->box, s, msg, sender, data);
 }
 

@@ -43,6 +43,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 
 #include <cstddef>
 #include <cstring>
@@ -268,14 +269,17 @@ long get_title(t_patcherview *x, void *, long *argc, atom **argv)
     return attr_answersym(patcherview_title(x), argc, argv);
 }
 
+// The run-only program's view shows its patcher's own "bgcolor".
+symbol *bgcolor_source() { return kiv_isrunonly() ? _sym_bgcolor : S("locked_bgcolor"); }
+
 long get_bgcolor(t_patcherview *x, void *, long *argc, atom **argv)
 {
-    return object_attr_getvalueof(x->patcher, S("locked_bgcolor"), argc, argv);
+    return object_attr_getvalueof(x->patcher, bgcolor_source(), argc, argv);
 }
 
 long set_bgcolor(t_patcherview *x, void *, long argc, atom *argv)
 {
-    return object_attr_setvalueof(x->patcher, S("locked_bgcolor"), argc, argv);
+    return object_attr_setvalueof(x->patcher, bgcolor_source(), argc, argv);
 }
 
 long set_grid(t_patcherview *x, void *, long argc, atom *argv)
@@ -953,6 +957,8 @@ void patcherview_initclass()
     patcherview_scroll_addmethods(c);
     class_register(_sym_nobox, c);
     g_class = c;
+    if (kiv_isrunonly() && g_patcherview_runonly_hooks.definepreferences)
+        g_patcherview_runonly_hooks.definepreferences();
 }
 
 object *patcherview_newheadless(object *patcher)

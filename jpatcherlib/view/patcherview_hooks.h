@@ -77,3 +77,10 @@ struct patcherview_popup_hooks {
     void (*dependencies_show)(object *patcher);
 };
 extern patcherview_popup_hooks g_patcherview_popup_hooks;
+
+// The run-only program's editor pieces (runtime/editor/): the preferences
+// it defines with the view class.
+struct patcherview_runonly_hooks {
+    void (*definepreferences)();
+};
+extern patcherview_runonly_hooks g_patcherview_runonly_hooks;

@@ -172,9 +172,17 @@ TEST(Library, ExportsOnlyCLinkageApi)
 {
     auto names = definedDynamicSymbols();
     ASSERT_FALSE(names.empty());
+    // The kernel's own calls that set and read the toolkit's face names
+    // carry the toolkit's name; they are API, not the toolkit leaking.
+    const std::set<std::string> toolkitFaceCalls = {
+        "jfont_set_juce_default_fontname", "jfont_set_juce_fallback_fontname",
+        "jfont_copy_juce_default_fontname", "jfont_copy_juce_fallback_fontname",
+        "jfont_copy_juce_platform_fontname"};
     for (const auto &name : names) {
         EXPECT_NE(name.rfind("_Z", 0), 0u) << "C++ symbol leaks: " << name;
-        EXPECT_EQ(name.find("juce"), std::string::npos) << "framework symbol leaks: " << name;
+        if (!toolkitFaceCalls.count(name)) {
+            EXPECT_EQ(name.find("juce"), std::string::npos) << "framework symbol leaks: " << name;
+        }
     }
     for (const char *api :
          {"post", "error", "cpost", "object_poststring", "kiv_startup", "kiv_shutdown"})

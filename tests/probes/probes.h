@@ -702,6 +702,15 @@ KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index
 KIV_EXPORT long circlemenu_ring_probe(object *view, const char *what, double *out, long n);
 KIV_EXPORT long circlemenu_ring_captionimage(object *view, const char *nativepath);
 
+/* ---- The run-only views ---- */
+
+/* A new drawer controller of the view, as the view's frame makes one; the
+   caller frees it. */
+KIV_EXPORT object *drawercontroller_probe_new(object *view);
+/* Registers the project window's tree box "projectview", as the first
+   project window does. */
+KIV_EXPORT void projectview_probe_initclass(void);
+
 KIV_END_C
 
 #endif

@@ -14,6 +14,8 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
+#include "support/atoms.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,18 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using kivtest::Fs;
 
-std::vector<atom> A(std::initializer_list<double> values)
-{
-    std::vector<atom> out;
-    for (double v : values) {
-        atom a;
-        atom_setfloat(&a, v);
-        out.push_back(a);
-    }
-    return out;
-}
+namespace {
 
 std::string text(const char *name)
 {
@@ -59,12 +52,12 @@ TEST(RunOnlyPreferences, ValuesSetAreReadBackAndUsed)
         std::vector<atom> value;
         const char *expected;
     } cases[] = {
-        {"gridsizedefault", A({15, 20}), "15.000000 20.000000"},
-        {"gridsizedefault", A({7}), "15.000000 20.000000"},  // one number changes nothing
-        {"default_fontsize", A({10.5}), "10.500000"},
-        {"fixwidthratio", A({1.5}), "1.500000"},
-        {"refreshrate", A({20}), "20.000000"},
-        {"refreshrate", A({0}), "20.000000"},
+        {"gridsizedefault", Fs({15, 20}), "15.000000 20.000000"},
+        {"gridsizedefault", Fs({7}), "15.000000 20.000000"},  // one number changes nothing
+        {"default_fontsize", Fs({10.5}), "10.500000"},
+        {"fixwidthratio", Fs({1.5}), "1.500000"},
+        {"refreshrate", Fs({20}), "20.000000"},
+        {"refreshrate", Fs({0}), "20.000000"},
     };
     for (Case &c : cases) {
         preferences_setatoms(c.name, (long)c.value.size(), c.value.data());

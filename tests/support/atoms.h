@@ -1,4 +1,5 @@
-// One-atom makers for tests: an integer, a float and a symbol.
+// Atom makers for tests: an integer, a float and a symbol, and a list of
+// floats.
 
 #pragma once
 
@@ -6,6 +7,8 @@
 #include "kiv/symbol.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 namespace kivtest {
 
@@ -26,6 +29,13 @@ inline atom Sy(const char *s)
     atom a;
     atom_setsym(&a, gensym(s));
     return a;
+}
+inline std::vector<atom> Fs(std::initializer_list<double> values)
+{
+    std::vector<atom> out;
+    for (double v : values)
+        out.push_back(F(v));
+    return out;
 }
 
 }  // namespace kivtest

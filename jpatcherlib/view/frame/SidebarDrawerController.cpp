@@ -24,6 +24,7 @@
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/variant.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
@@ -122,8 +123,12 @@ long set_activeviewname(t_drawercontroller *x, void *, long argc, atom *argv)
     return 0;
 }
 
+// A view's own width comes first, except in the run-only program, where
+// every window shares the one width the drawer was last given.
 long own_width(t_drawercontroller *x)
 {
+    if (kiv_isrunonly())
+        return 0;
     return x->owningview ? (long)object_attr_getlong(x->owningview, S("drawerwidth")) : 0;
 }
 

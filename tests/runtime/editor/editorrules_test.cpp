@@ -347,3 +347,71 @@ TEST(RunOnlyWindowBars, TopBarsGrowTheWindowUpwardsBottomBarsDownwards)
         expect_rect(r, c.expected, std::to_string(c.top) + std::to_string(c.show));
     }
 }
+
+TEST(RunOnlyHandles, TheCordButtonSitsOnTheLongestSegmentWhenThereIsRoom)
+{
+    struct Case {
+        std::vector<double> xy;
+        t_rect button;
+    } cases[] = {
+        {{0, 0, 0, 40}, {-6, 14, 14, 14}},
+        // A bent cord: the middle segment is the longest.
+        {{10, 10, 10, 20, 70, 20, 70, 30}, {34, 14, 14, 14}},
+        {{0, 0, 0, 33}, {-6, 10.5, 14, 14}},  // just room enough
+        {{0, 0, 0, 32.9}, {0, 0, 0, 0}},
+        {{0, 0, 20, 0, 20, 20, 40, 20}, {0, 0, 0, 0}},  // no segment long enough
+        {{5, 5}, {0, 0, 0, 0}},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        t_rect r{-1, -1, -1, -1};
+        patchline_menubuttonrect((long)c.xy.size() / 2, c.xy.data(), &r);
+        expect_rect(r, c.button, "case " + std::to_string(i++));
+    }
+}
+
+TEST(RunOnlyHandles, SizingHandlesFollowTheBorderAndKeepTwoPixels)
+{
+    const t_rect inner{10, 20, 100, 40};
+    struct Case {
+        long handle, presentation;
+        double zoom;
+        long result;
+        t_rect r;
+    } cases[] = {
+        // A border 2 thick: the handles straddle its middle line.
+        {0, 1, 1, 0, {7, 17, 8, 8}},
+        {1, 1, 1, 0, {56, 17, 8, 8}},
+        {2, 1, 1, 0, {105, 17, 8, 8}},
+        {3, 1, 1, 0, {105, 36, 8, 8}},
+        {4, 1, 1, 0, {105, 55, 8, 8}},
+        {5, 1, 1, 0, {56, 55, 8, 8}},
+        {6, 1, 1, 0, {7, 55, 8, 8}},
+        {7, 1, 1, 0, {7, 36, 8, 8}},
+        // Patching mode has the bottom-right handle only, inside the box.
+        {4, 0, 1, 0, {105, 49, 8, 8}},
+        {0, 0, 1, -1, {}},
+        {5, 0, 1, -1, {}},
+        // Zoomed far out the handle stays two pixels: 2 / 0.2 = 10 units.
+        {4, 0, 0.2, 0, {104, 47, 10, 10}},
+        {8, 1, 1, -1, {}},
+    };
+    for (const Case &c : cases) {
+        t_rect r{};
+        EXPECT_EQ(boxsizing_handlerect(c.handle, &inner, 2, c.zoom, c.presentation, &r), c.result)
+            << c.handle << " " << c.presentation;
+        if (c.result == 0)
+            expect_rect(r, c.r, "handle " + std::to_string(c.handle));
+    }
+}
+
+TEST(RunOnlyHandles, EachScalingHandleShowsItsCursor)
+{
+    const long expected[] = {BOXCURSOR_TOPLEFT,   BOXCURSOR_UPDOWN,    BOXCURSOR_TOPRIGHT,
+                             BOXCURSOR_LEFTRIGHT, BOXCURSOR_TOPLEFT,   BOXCURSOR_UPDOWN,
+                             BOXCURSOR_TOPRIGHT,  BOXCURSOR_LEFTRIGHT, BOXCURSOR_HAND};
+    for (long h = 0; h < 9; h++)
+        EXPECT_EQ(boxscaling_cursor(h), expected[h]) << h;
+    EXPECT_EQ(boxscaling_cursor(-1), BOXCURSOR_UNCHANGED);
+    EXPECT_EQ(boxscaling_cursor(9), BOXCURSOR_UNCHANGED);
+}

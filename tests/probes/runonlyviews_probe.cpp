@@ -1,0 +1,16 @@
+// Makes what the run-only views' tests need the way the program does: a
+// drawer controller as a view's frame makes one, and the project window's
+// tree box class as the first project window registers it.
+
+#include "jpatcherlib/view/patcherview_hooks.h"
+#include "tests/probes/probes.h"
+
+void projectview_initclass();
+
+KIV_EXPORT object *drawercontroller_probe_new(object *view)
+{
+    return g_patcherview_frame_hooks.drawer_new ? g_patcherview_frame_hooks.drawer_new(view)
+                                                : nullptr;
+}
+
+KIV_EXPORT void projectview_probe_initclass(void) { projectview_initclass(); }
