@@ -109,23 +109,11 @@ void remap(object *button, bool white, const char *colour)
     object_method_typed(button, S("remap_off"), 8, a, nullptr);
 }
 
-void set_text(object *box, const char *text)
-{
-    // The text goes in as it stands: a "set" with one symbol would show a
-    // text with spaces in quotes.
-    auto *field = box ? (t_textfield *)jbox_get_textfield(box) : nullptr;
-    if (!field)
-        return;
-    textfield_settext(field, text ? text : "");
-    jbox_redraw((t_jbox *)box);
-}
+void set_text(object *box, const char *text) { lesson_settext(box, text); }
 
 void set_rect(object *box, double x, double y, double w, double h)
 {
-    if (!box)
-        return;
-    const double r[4] = {x, y, w, h};
-    object_attr_setdouble_array(box, _sym_patching_rect, 4, r);
+    lesson_setrect(box, x, y, w, h);
 }
 
 const t_lessonstep *current(t_lessonwindow *x)
@@ -648,6 +636,25 @@ void lesson_release(object *owner, object **field)
     *field = nullptr;
     object_detach_byptr(owner, o);
     object_free(o);
+}
+
+void lesson_settext(object *box, const char *text)
+{
+    // The text goes in as it stands: a "set" with one symbol would show a
+    // text with spaces in quotes.
+    auto *field = box ? (t_textfield *)jbox_get_textfield(box) : nullptr;
+    if (!field)
+        return;
+    textfield_settext(field, text ? text : "");
+    jbox_redraw((t_jbox *)box);
+}
+
+void lesson_setrect(object *box, double x, double y, double w, double h)
+{
+    if (!box)
+        return;
+    const double r[4] = {x, y, w, h};
+    object_attr_setdouble_array(box, _sym_patching_rect, 4, r);
 }
 
 const char *lesson_systemfont()

@@ -12,6 +12,10 @@
 // name is unknown), as the lesson views draw with them.
 const char *lesson_systemfont();
 t_jrgba lesson_colour(const char *name);
+// A comment box's text as it stands, and a box's patching rectangle; both
+// do nothing for a null box.
+void lesson_settext(object *box, const char *text);
+void lesson_setrect(object *box, double x, double y, double w, double h);
 // Detaches owner from the object in *field and frees it, the field cleared
 // first so that the object's "free" notice finds it gone.
 void lesson_release(object *owner, object **field);
