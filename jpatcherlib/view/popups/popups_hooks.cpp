@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/popups/Magnifier.h"
 #include "jpatcherlib/view/popups/PopupHolder.h"
+#include "jpatcherlib/view/popups/TourHolderComponent.h"
 #include "jpatcherlib/view/popups/objectsearch.h"
 #include "kiv/magnifier.h"
 
@@ -17,6 +18,7 @@ void popups_initclasses()
     jpopupholder_initclass();
     jpatcherholder_initclass();
     objectsearch_initclass();
+    tourholder_initclass();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
