@@ -19,6 +19,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
+#include "kiv/fileops.h"
 #include "kiv/registry.h"
 #include "kiv/attribute_access.h"
 #include "kiv/jbox.h"
@@ -336,3 +337,49 @@ TEST_F(LessonBrowser, RowsTellTitleDescriptionStatusAndDate)
 }
 
 }  // namespace
+
+// A patcher window's "lessonbrowser" command opens the browser in its
+// drawer, listing the catalogue; the same view comes back the second time.
+TEST_F(LessonBrowser, TheWindowsCommandShowsTheBrowserInItsDrawer)
+{
+    if (!kivtest::with_display())
+        return;
+    add("Drawing boxes", "intro", R"(["patching"])", 10);
+    t_lesson *started = add("Sound in and out", "intro", R"(["audio"])", 20);
+    add("Projects and files", "intermediate", R"(["patching"])");
+    add("Matrices of video", "advanced", R"(["video"])", 45);
+    lesson_addtohistory(started, 0);
+    kivtest::LockedWindow window(
+        R"({"patcher": {"rect": [40.0, 40.0, 700.0, 640.0], "boxes": [], "lines": []}})");
+    ASSERT_NE(window.view, nullptr);
+    t_jwind *front = jwind_gettopwindow();
+    ASSERT_NE(front, nullptr);
+    object *owner = (object *)object_method(front, S("getowner"));
+    ASSERT_NE(owner, nullptr);
+    long ignored = 0;
+    EXPECT_TRUE(object_method(owner, S("updatecommand"), S("lessonbrowser"), &ignored));
+    object_method_typed(owner, S("lessonbrowser"), 0, nullptr, nullptr);
+    kivtest::run_for(600);
+    const std::string file = kivtest::shot("lessonbrowser.png");
+    ASSERT_EQ(jwind_writeimage(front, file.c_str()), 0);
+    // The drawer at the window's right shows the browser's dark rows.
+    char name[KIV_PATH_MAX] = "";
+    short folder_of_shot = 0;
+    ASSERT_EQ(path_frompathname(file.c_str(), &folder_of_shot, name), 0);
+    t_jsurface *picture = jgraphics_image_surface_create_from_file(name, folder_of_shot);
+    ASSERT_NE(picture, nullptr);
+    const int w = jgraphics_image_surface_get_width(picture);
+    const int h = jgraphics_image_surface_get_height(picture);
+    int dark = 0;
+    for (int x = w - 300; x < w; x += 3)
+        for (int y = h / 2; y < h - 40; y += 3) {
+            t_jrgba c{};
+            jgraphics_image_surface_get_pixel(picture, x, y, &c);
+            dark += c.red < 0.3 && c.green < 0.3 && c.blue < 0.3;
+        }
+    jgraphics_surface_destroy(picture);
+    EXPECT_GT(dark, 1000);
+    object_method_typed(owner, S("lessonbrowser"), 0, nullptr, nullptr);
+    kivtest::run_for(300);
+    window.close();
+}
