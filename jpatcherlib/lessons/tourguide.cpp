@@ -191,7 +191,7 @@ void collect(t_tourguide *x)
     }
 }
 
-void load_stop(t_tourguide *x, symbol *file, bool transparent, long)
+void load_stop(t_tourguide *x, symbol *file, bool transparent, long locked)
 {
     char name[KIV_PATH_MAX];
     snprintf(name, sizeof name, "%s", file->name);
@@ -209,6 +209,8 @@ void load_stop(t_tourguide *x, symbol *file, bool transparent, long)
     if (!x->stoppatcher)
         return;
     object_attach_byptr_register(x, x->stoppatcher, _sym_nobox);
+    // The stop is locked as the window is, so that its buttons take clicks.
+    jpatcher_set_locked(x->stoppatcher, (char)locked);
     if (transparent) {
         long n = 0;
         atom *c = nullptr;
@@ -262,7 +264,7 @@ void goto_stop(t_tourguide *x, symbol *id)
     const TourStop &stop = (*x->stops)[(size_t)x->current];
     jpatcher_set_locked(x->window, (char)stop.locked);
     clear_stop(x);
-    load_stop(x, stop.patcher, stop.transparent, stop.lockedit);
+    load_stop(x, stop.patcher, stop.transparent, stop.locked);
 }
 
 void open_window(t_tourguide *x)
@@ -424,7 +426,7 @@ void tourguide_dblclick(t_tourguide *x)
     if (!x->windowview)
         return;
     clear_stop(x);
-    load_stop(x, S("tourtester.kivpat"), false, 0);
+    load_stop(x, S("tourtester.kivpat"), false, 1);
 }
 
 void tourguide_free(t_tourguide *x)
@@ -464,22 +466,27 @@ void *tourguide_new(symbol *name)
     return x;
 }
 
-void kiv_showtour(object *, symbol *, long argc, atom *argv)
+// "showtour" (a tour file's name): a new tour, started; a tour that could
+// not be read does nothing.
+void kiv_showtour(object *, symbol *name)
 {
-    symbol *name = argc > 0 && argv && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
-    if (!name)
-        return;
-    if (object *tour = (object *)object_new_typed(_sym_box, S("tourguide"), 1, argv))
-        object_method(tour, _sym_bang);
-}
-
-void kiv_startuptour(object *kiv, symbol *s, long, atom *)
-{
-    if (!g_startuptour)
+    if (!name || !*name->name)
         return;
     atom a;
-    atom_setsym(&a, S("kiv_startuptour.kivtour"));
-    kiv_showtour(kiv, s, 1, &a);
+    atom_setsym(&a, name);
+    object *tour = (object *)object_new_typed(_sym_box, S("tourguide"), 1, &a);
+    if (!tour)
+        return;
+    object_method(tour, _sym_bang);
+    // A tour whose window did not open has nothing that would free it.
+    if (!cast(tour)->window)
+        object_free(tour);
+}
+
+void kiv_startuptour(object *kiv, symbol *, long, atom *)
+{
+    if (g_startuptour)
+        kiv_showtour(kiv, S("kiv_startuptour.kivtour"));
 }
 
 }  // namespace
