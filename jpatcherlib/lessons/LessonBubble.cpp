@@ -13,17 +13,6 @@ namespace {
 
 constexpr int kArrowLeft = 12;  // the arrow's tip, from the body's left edge
 
-juce::Colour colour(const char *name)
-{
-    const t_jrgba c = lesson_colour(name);
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
-}
-
-juce::Font font(float size, bool bold)
-{
-    return juce::Font(lesson_systemfont(), size, bold ? juce::Font::bold : juce::Font::plain);
-}
-
 juce::String title_of(t_lesson *x)
 {
     return juce::String::fromUTF8(x && x->title ? x->title->name : "");
@@ -43,7 +32,9 @@ LessonBubble::~LessonBubble() { stopTimer(); }
 
 juce::Point<int> LessonBubble::getContentSize() const
 {
-    return {std::max(130, (int)font(13.f, true).getStringWidthFloat(title_of(lesson)) + 15), 78};
+    return {
+        std::max(130, (int)lesson_jucefont(13.f, true).getStringWidthFloat(title_of(lesson)) + 15),
+        78};
 }
 
 void LessonBubble::showAt(juce::Point<int> screen)
@@ -64,25 +55,25 @@ void LessonBubble::paint(juce::Graphics &g)
     body.addRoundedRectangle(0.5f, a + 0.5f, w - 1.f, (float)getHeight() - a - 1.f, 4.f);
     body.addTriangle((float)kArrowLeft - a, a + 1.f, (float)kArrowLeft, 0.5f, (float)kArrowLeft + a,
                      a + 1.f);
-    g.setColour(colour("toolbar_background_active"));
+    g.setColour(lesson_jucecolour("toolbar_background_active"));
     g.fillPath(body);
-    g.setColour(colour("toolbar_enabled_off"));
+    g.setColour(lesson_jucecolour("toolbar_enabled_off"));
     g.strokePath(body, juce::PathStrokeType(1.f));
 
     const int width = getWidth(), top = arrowHeight;
     long code = LESSON_NOTSTARTED;
     lesson_getstatus(lesson, nullptr, &code);
-    g.setFont(font(12.f, false));
-    g.setColour(colour(lesson_statuscolorname(code)));
+    g.setFont(lesson_jucefont(12.f, false));
+    g.setColour(lesson_jucecolour(lesson_statuscolorname(code)));
     g.drawText(juce::String::fromUTF8(lesson_statustext(code)), 5, top + 3, width - 3, 15,
                juce::Justification::centredLeft, true);
-    g.setFont(font(13.f, true));
+    g.setFont(lesson_jucefont(13.f, true));
     g.setColour(juce::Colours::white);
     g.drawText(title_of(lesson), 5, top + 20, width - 3, 18, juce::Justification::centredLeft,
                true);
     if (lesson && lesson->estimatedtime != 0) {
-        g.setFont(font(12.f, false));
-        g.setColour(colour("patcherbrowser_results_textcolor"));
+        g.setFont(lesson_jucefont(12.f, false));
+        g.setColour(lesson_jucecolour("patcherbrowser_results_textcolor"));
         g.drawText(juce::String(lesson->estimatedtime) + " " +
                        juce::String::fromUTF8(str_tr("minutes")),
                    5, top + 45, width - 3, 15, juce::Justification::centredLeft, true);

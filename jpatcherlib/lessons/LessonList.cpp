@@ -17,17 +17,6 @@ namespace {
 
 constexpr int kCoverWidth = 130;
 
-juce::Colour colour(const char *name)
-{
-    const t_jrgba c = lesson_colour(name);
-    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
-}
-
-juce::Font font(float size, bool bold)
-{
-    return juce::Font(lesson_systemfont(), size, bold ? juce::Font::bold : juce::Font::plain);
-}
-
 // The "new" badge, black turned red; loaded once, null when the program
 // has no such picture.
 juce::Drawable *badge()
@@ -66,7 +55,8 @@ void LessonList::paintListBoxItem(int row, juce::Graphics &g, int width, int hei
     if (!lessonlist_row(box, row, &r))
         return;
     const float w = (float)width;
-    g.fillAll(colour(row % 2 ? "lessonbrowser_row1_background" : "lessonbrowser_row2_background"));
+    g.fillAll(lesson_jucecolour(row % 2 ? "lessonbrowser_row1_background"
+                                        : "lessonbrowser_row2_background"));
     int x0 = 17;
     if (r.isnew) {
         if (juce::Drawable *d = badge())
@@ -74,25 +64,25 @@ void LessonList::paintListBoxItem(int row, juce::Graphics &g, int width, int hei
         x0 = 37;
     }
     g.setColour(juce::Colours::white);
-    g.setFont(font(12.f, true));
+    g.setFont(lesson_jucefont(12.f, true));
     g.drawText(juce::String::fromUTF8(r.title.c_str()),
                juce::Rectangle<float>((float)x0, 10.f, w - 140.f - (float)x0, 20.f),
                juce::Justification::centredLeft, true);
-    g.setFont(font(12.f, false));
+    g.setFont(lesson_jucefont(12.f, false));
     g.drawFittedText(juce::String::fromUTF8(r.description.c_str()),
                      juce::Rectangle<int>(17, 30, width - 157, 40), juce::Justification::topLeft, 3,
                      1.f);
     // The status in its colour, then the date.
     const bool plain = r.code == LESSON_NOTSTARTED || r.code == LESSON_NOTDOWNLOADED;
     const juce::String status = juce::String::fromUTF8(r.status.c_str());
-    const juce::Font statusFont = font(12.f, !plain);
+    const juce::Font statusFont = lesson_jucefont(12.f, !plain);
     g.setFont(statusFont);
-    g.setColour(colour(lesson_statuscolorname(r.code)));
+    g.setColour(lesson_jucecolour(lesson_statuscolorname(r.code)));
     const juce::Rectangle<float> line(17.f, 70.f, w - 157.f, 20.f);
     g.drawText(status, line, juce::Justification::centredLeft, true);
     if (!r.date.empty()) {
         const float sw = statusFont.getStringWidthFloat(status + "  ");
-        g.setFont(font(12.f, false));
+        g.setFont(lesson_jucefont(12.f, false));
         g.setColour(juce::Colours::white);
         g.drawText(juce::String::fromUTF8(r.date.c_str()), line.withTrimmedLeft(sw),
                    juce::Justification::centredLeft, true);

@@ -671,6 +671,17 @@ t_jrgba lesson_colour(const char *name)
     return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
 }
 
+juce::Colour lesson_jucecolour(const char *name)
+{
+    const t_jrgba c = lesson_colour(name);
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
+}
+
+juce::Font lesson_jucefont(float size, bool bold)
+{
+    return juce::Font(lesson_systemfont(), size, bold ? juce::Font::bold : juce::Font::plain);
+}
+
 void lessonwindow_initclass()
 {
     if (g_class)
