@@ -20,6 +20,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "probes/probes.h"
@@ -123,6 +124,13 @@ TEST_F(Tour, ATourWithoutStopsOpensNothing)
         EXPECT_EQ(state().current, -1);
         object_free(tour);
     }
+    // Through the kiv receiver, as a user's message sends it: nothing opens
+    // and nothing is left behind (ASan would see the tour).
+    object *kiv = S("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    atom a;
+    atom_setsym(&a, S("missing.kivtour"));
+    object_method_typed(kiv, S("showtour"), 1, &a, nullptr);
 }
 
 TEST_F(Tour, TwoStopsStepForwardAndBack)
@@ -141,6 +149,7 @@ TEST_F(Tour, TwoStopsStepForwardAndBack)
     EXPECT_EQ(s.current, 0);
     EXPECT_EQ(stop_text(), "Stop one");
     EXPECT_EQ(object_attr_getsym(s.window, S("title")), S("Two stops"));
+    EXPECT_EQ(patcherview_get_locked(s.stopview), 1) << "its buttons take clicks";
 
     t_jwind *front = jwind_gettopwindow();
     ASSERT_NE(front, nullptr);
