@@ -1,8 +1,7 @@
 // Layer jpatcherlib/lessons. Guided tours: the "tourguide" that walks a tour
-// file's stops through a tour window of its own, the "tourbutton",
-// "tourmask" and "tourpatcher" boxes its stop patchers hold, and what the
-// tour holder component (jpatcherlib/view/popups) asks of the tour while it
-// shows a stop. Main thread.
+// file's stops through a tour window of its own, and what the tour holder
+// component and the stops' boxes (jpatcherlib/view/popups) ask of the tour
+// while it shows a stop. Main thread.
 
 #pragma once
 
@@ -10,8 +9,10 @@
 
 #include <vector>
 
-// Registers "tourguide", "tourbutton", "tourmask" and "tourpatcher", and the
-// "kiv" messages "showtour" and "startuptour"; once.
+// Registers "tourguide" and the "kiv" messages "showtour" and "startuptour";
+// once. The boxes of stop patchers, "tourbutton", "tourmask" and
+// "tourpatcher" (jpatcherlib/view/popups/tourboxes.cpp, as they draw in a
+// view), are registered with the popups.
 void tour_initclass();
 void tourboxes_initclass();
 

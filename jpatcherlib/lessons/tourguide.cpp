@@ -535,7 +535,6 @@ void tour_initclass()
     class_addmethod(c, as_method(tourguide_updatecommand), "updatecommand", ATOM_CANT, 0);
     class_register(_sym_box, c);
     g_class = c;
-    tourboxes_initclass();
     kivobj_sethandler("showtour", as_method(kiv_showtour));
     kivobj_sethandler("startuptour", as_method(kiv_startuptour));
 }

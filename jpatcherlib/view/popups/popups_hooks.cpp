@@ -8,6 +8,7 @@
 #include "jpatcherlib/view/popups/Magnifier.h"
 #include "jpatcherlib/view/popups/PopupHolder.h"
 #include "jpatcherlib/view/popups/TourHolderComponent.h"
+#include "jpatcherlib/lessons/tour.h"
 #include "jpatcherlib/view/popups/objectsearch.h"
 #include "kiv/magnifier.h"
 
@@ -19,6 +20,7 @@ void popups_initclasses()
     jpatcherholder_initclass();
     objectsearch_initclass();
     tourholder_initclass();
+    tourboxes_initclass();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
