@@ -47,6 +47,10 @@ struct t_umenu {
     long chosen;  // -1: none
     t_jrgba bgcolor;
     t_jrgba textcolor;
+    // A folder dropped on a patcher names itself here; kept and saved (the
+    // menu does not list the folder's files yet).
+    symbol *prefix;
+    long autopopulate, depth;
 };
 
 kivclass *g_umenu_class;
@@ -219,6 +223,7 @@ void *umenu_new(symbol *, long argc, atom *argv)
              argv);
     x->box.b_object = &x->box.b_ob;
     x->chosen = -1;
+    x->prefix = _sym_nothing;
     x->bgcolor = {0.85, 0.85, 0.85, 1.};
     x->textcolor = {0., 0., 0., 1.};
     if (!dictionary_hasentry(d, _sym_patching_rect))
@@ -276,6 +281,15 @@ void umenu_initclass(void)
                                       (long)offsetof(t_umenu, textcolor)));
     add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr, color, 0,
                                       (long)offsetof(t_umenu, bgcolor)));
+    add_attr(c, attr_offset_new("prefix", _sym_symbol, 0, nullptr, nullptr,
+                                (long)offsetof(t_umenu, prefix)));
+    add_attr(c, attr_offset_new("autopopulate", _sym_long, 0, nullptr, nullptr,
+                                (long)offsetof(t_umenu, autopopulate)));
+    add_attr(c, attr_offset_new("depth", _sym_long, 0, nullptr, nullptr,
+                                (long)offsetof(t_umenu, depth)));
+    add_saved(c, "prefix", "Folder", nullptr);
+    add_saved(c, "autopopulate", "Fill from Folder", nullptr);
+    add_saved(c, "depth", "Folder Depth", nullptr);
     add_saved(c, "bgcolor", "Background Color", "rgba");
     add_saved(c, "textcolor", "Text Color", "rgba");
     class_register(_sym_box, c);
