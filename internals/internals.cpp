@@ -68,6 +68,7 @@
 #include "internals/ui/textbutton.h"
 #include "jpatcherlib/explorer/explorer.h"
 #include "internals/ui/imovie.h"
+#include "internals/ui/umenu.h"
 
 KIV_EXPORT void internals_initclass(void)
 {
@@ -163,6 +164,8 @@ KIV_EXPORT void internals_initclass(void)
     // The Object Explorer and the buttons it is built of.
     textbutton_initclass();
     explorer_initclass();
+    // The lesson browser's topic menu, a pop-up menu box.
+    umenu_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -98,6 +98,13 @@ KIV_EXPORT long remotelesson_download(t_lesson *x);
    "."; else the empty text. */
 KIV_EXPORT const char *remotelessons_safename(const char *text, char *out, long size);
 
+/* The lesson browser: a new browser (the catalogue loaded first when it is
+   not) with its patcher and a patcher view of it made with the name (the
+   empty symbol: a view without a window of its own, for a sidebar drawer).
+   The view's "owner" is the browser, which the caller frees when done; null
+   when no browser could be made. */
+KIV_EXPORT object *lessonbrowser_getview(symbol *name);
+
 KIV_END_C
 
 #endif

@@ -4,7 +4,9 @@
 // read; lessons live until the program ends. Main thread only.
 
 #include "jpatcherlib/lessons/lesson_record.h"
+#include "jpatcherlib/lessons/lessonbrowser.h"
 #include "jpatcherlib/lessons/lessonwindow.h"
+#include "jpatcherlib/lessons/tour.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -189,6 +191,8 @@ KIV_EXPORT void lesson_initclass(void)
     jmonitor_getdisplayrect(1, 0, &work);
     g_drawerwidth = std::min(500L, (long)(work.width * 0.38));
     kivobj_sethandler("openlesson", as_method(kiv_openlesson));
+    lessonbrowser_initclass();
+    tour_initclass();
 }
 
 KIV_EXPORT object *headmaster_get(void)

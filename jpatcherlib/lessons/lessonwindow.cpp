@@ -109,23 +109,11 @@ void remap(object *button, bool white, const char *colour)
     object_method_typed(button, S("remap_off"), 8, a, nullptr);
 }
 
-void set_text(object *box, const char *text)
-{
-    // The text goes in as it stands: a "set" with one symbol would show a
-    // text with spaces in quotes.
-    auto *field = box ? (t_textfield *)jbox_get_textfield(box) : nullptr;
-    if (!field)
-        return;
-    textfield_settext(field, text ? text : "");
-    jbox_redraw((t_jbox *)box);
-}
+void set_text(object *box, const char *text) { lesson_settext(box, text); }
 
 void set_rect(object *box, double x, double y, double w, double h)
 {
-    if (!box)
-        return;
-    const double r[4] = {x, y, w, h};
-    object_attr_setdouble_array(box, _sym_patching_rect, 4, r);
+    lesson_setrect(box, x, y, w, h);
 }
 
 const t_lessonstep *current(t_lessonwindow *x)
@@ -650,6 +638,25 @@ void lesson_release(object *owner, object **field)
     object_free(o);
 }
 
+void lesson_settext(object *box, const char *text)
+{
+    // The text goes in as it stands: a "set" with one symbol would show a
+    // text with spaces in quotes.
+    auto *field = box ? (t_textfield *)jbox_get_textfield(box) : nullptr;
+    if (!field)
+        return;
+    textfield_settext(field, text ? text : "");
+    jbox_redraw((t_jbox *)box);
+}
+
+void lesson_setrect(object *box, double x, double y, double w, double h)
+{
+    if (!box)
+        return;
+    const double r[4] = {x, y, w, h};
+    object_attr_setdouble_array(box, _sym_patching_rect, 4, r);
+}
+
 const char *lesson_systemfont()
 {
     symbol *s = preferences_defaultsystemfontname();
@@ -662,6 +669,17 @@ t_jrgba lesson_colour(const char *name)
     if (!jcolor_getjucecolor(gensym(name), c))
         return {0.9, 0.9, 0.9, 1};
     return {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+}
+
+juce::Colour lesson_jucecolour(const char *name)
+{
+    const t_jrgba c = lesson_colour(name);
+    return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, (float)c.alpha);
+}
+
+juce::Font lesson_jucefont(float size, bool bold)
+{
+    return juce::Font(lesson_systemfont(), size, bold ? juce::Font::bold : juce::Font::plain);
 }
 
 void lessonwindow_initclass()

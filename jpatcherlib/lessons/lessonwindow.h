@@ -8,10 +8,20 @@
 #include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 // The system font's name and a named interface colour (light grey when the
 // name is unknown), as the lesson views draw with them.
 const char *lesson_systemfont();
 t_jrgba lesson_colour(const char *name);
+// The same as the toolkit draws them: the named colour, and the system font
+// at a size, bold or plain.
+juce::Colour lesson_jucecolour(const char *name);
+juce::Font lesson_jucefont(float size, bool bold);
+// A comment box's text as it stands, and a box's patching rectangle; both
+// do nothing for a null box.
+void lesson_settext(object *box, const char *text);
+void lesson_setrect(object *box, double x, double y, double w, double h);
 // Detaches owner from the object in *field and frees it, the field cleared
 // first so that the object's "free" notice finds it gone.
 void lesson_release(object *owner, object **field);

@@ -43,6 +43,7 @@
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
+#include "kiv/lesson.h"
 #include "kiv/saveastemplate.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
@@ -74,6 +75,7 @@ struct t_patcherwindow {
     char visible;
     char closing;
     double windowrect[4];
+    object *lessonbrowser;  // owned; made the first time the window asks
 };
 
 kivclass *g_class = nullptr;
@@ -225,6 +227,22 @@ void browse(t_patcherwindow *x, symbol *s, long, atom *)
     patcherbrowser_toggle(x->view, space ? space : _sym_box, s);
 }
 
+// Help > Lessons: the lesson browser in the window's sidebar drawer, made
+// the first time and kept while the window lasts.
+void lessonbrowser(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (!x->view)
+        return;
+    if (!x->lessonbrowser)
+        if (object *view = lessonbrowser_getview(_sym_nothing)) {
+            x->lessonbrowser = (object *)object_attr_getobj(view, _sym_owner);
+            object_attr_setobj(x->lessonbrowser, S("ownerpatcherview"), x->view);
+        }
+    if (x->lessonbrowser)
+        object_method(x->view, S("opendrawerwithpatcherview"),
+                      object_attr_getobj(x->lessonbrowser, S("view")));
+}
+
 // File > Save As Template...: the popup under the window's toolbar that saves
 // the patcher as a template, or away when it is open.
 void saveastemplate(t_patcherwindow *x, symbol *, long, atom *)
@@ -328,7 +346,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     for (const char *name : kPaletteCommands)
         if (s == S(name))
             return x->view ? 1 : 0;
-    if (s == S("saveastemplate") || s == S("objectexplorer"))
+    if (s == S("saveastemplate") || s == S("objectexplorer") || s == S("lessonbrowser"))
         return x->view ? 1 : 0;
     if (s == S("selectall")) {
         PatcherComponent *pc = component_of(x);
@@ -537,6 +555,11 @@ void patcherwindow_free(t_patcherwindow *x)
     // The view must not reach the window once it is gone.
     if (t_patcherview *v = patcherview_cast(x->view))
         v->window = nullptr;
+    // The browser's view leaves the drawer before the window goes.
+    if (object *browser = x->lessonbrowser) {
+        x->lessonbrowser = nullptr;
+        object_free(browser);
+    }
     if (x->wind)
         object_free(x->wind);
     if (object *view = x->view) {
@@ -600,6 +623,7 @@ void initclass()
     class_addmethod(c, as_method(sidebarreference), "sidebarreference", ATOM_GIMME, 0);
     class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
     class_addmethod(c, as_method(saveastemplate), "saveastemplate", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(lessonbrowser), "lessonbrowser", ATOM_GIMME, 0);
     for (const char *command : kPaletteCommands)
         class_addmethod(c, as_method(palette_command), command, ATOM_GIMME, 0);
     class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);

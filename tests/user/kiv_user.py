@@ -1718,6 +1718,101 @@ def web_page_box(s, quit_patcher):
     s.screenshot("web-page-typed")
 
 
+# ---- lessons and tours ----
+
+def window_size(s, window):
+    out = s.x("xdotool", "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def tour_stop(label, hole_x):
+    """A stop patcher: "prev" and "next" buttons and a mask hole at hole_x."""
+    return {"patcher": {"rect": [0.0, 0.0, 300.0, 200.0], "boxes": [
+        {"box": {"kivclass": "comment", "id": "obj-1", "text": label,
+                 "patching_rect": [20.0, 20.0, 200.0, 20.0]}},
+        {"box": {"kivclass": "tourbutton", "id": "prev", "identifier": "prev",
+                 "patching_rect": [20.0, 150.0, 60.0, 30.0]}},
+        {"box": {"kivclass": "tourbutton", "id": "next", "identifier": "next",
+                 "patching_rect": [200.0, 150.0, 60.0, 30.0]}},
+        {"box": {"kivclass": "tourmask", "id": "mask",
+                 "patching_rect": [float(hole_x), 60.0, 100.0, 60.0]}}], "lines": []}}
+
+
+def lessons_and_tour(s, quit_patcher):
+    """A two-stop tour ("showtour") shows its first stop under the overlay
+    with that stop's hole clear; its "next" button moves to the second stop
+    (the hole moves) and "prev" back again. Help > Lessons then opens the
+    lesson browser in a window's drawer."""
+    patchers = os.path.join(s.folder, "tour")
+    os.makedirs(patchers)
+    for name, hole in (("one.kivpat", 20), ("two.kivpat", 180)):
+        with open(os.path.join(patchers, name), "w") as f:
+            json.dump(tour_stop(name, hole), f)
+    with open(os.path.join(patchers, "two.kivtour"), "w") as f:
+        json.dump({"title": "Two stops", "size": [500, 400],
+                   "overlaycolor": [0.0, 0.0, 0.0, 0.7],
+                   "stops": [{"id": "first", "patcher": "one.kivpat"},
+                             {"id": "second", "patcher": "two.kivpat"}]}, f)
+    script = os.path.join(s.folder, "tour.txt")
+    with open(script, "w") as f:
+        f.write("kiv setsearchpath %s;\nkiv showtour two.kivtour;\n" % patchers)
+    path = os.path.join(s.folder, "doc.kivpat")
+    doc = document([], [], 1)
+    doc["patcher"]["rect"] = [40.0, 40.0, 640.0, 540.0]
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(script, path)
+
+    # The tour window (its geometry's top is below the menu bar): the stop,
+    # 300 by 200, is centred in the 500 by 376 under the bar; the stop's
+    # hole is clear, the rest dark.
+    tour = s.window("Two stops")
+    s.activate(tour)
+    tx, ty = s.geometry(tour)
+    ox, oy = tx + 100, ty + 88
+    holes = {"first": (ox + 70, oy + 90), "second": (ox + 230, oy + 90)}
+
+    def clear_hole():
+        screen = s.screen()
+        light = [name for name, (x, y) in holes.items() if not screen.dark(x, y)]
+        return light[0] if len(light) == 1 else None
+    wait_for("the first stop's hole", lambda: clear_hole() == "first")
+    s.screenshot("tour-first-stop")
+    for button, stop in (("next", "second"), ("prev", "first"), ("next", "second")):
+        s.click(ox + (230 if button == "next" else 50), oy + 165)
+        wait_for("the %s stop after \"%s\"" % (stop, button), lambda: clear_hole() == stop)
+        time.sleep(0.8)
+    s.screenshot("tour-second-stop")
+    s.key("ctrl+w")
+    s.gone(tour)
+
+    window = s.window("doc.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    time.sleep(1)
+    # Help > Lessons: the last item of the Help menu, in the bar above.
+    s.click(wx + 325, wy - 12)
+    time.sleep(0.8)
+    for key in ("Up", "Return"):
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.4)
+    s.activate(window)
+
+    def drawer_open():
+        w, _ = window_size(s, window)
+        return w if w > width + 200 else None
+    grown = wait_for("the lesson browser's drawer", drawer_open)
+    drawer_x = wx + grown - 400
+    # The browser's dark background fills the drawer (the program's package
+    # folders hold no lessons for it to list).
+    wait_for("the browser drawn in the drawer",
+             lambda: s.screen().dark_share(drawer_x + 50, wy + 50, 300, 300) > 0.9)
+    time.sleep(0.5)
+    s.screenshot("lesson-browser")
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
@@ -1728,7 +1823,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     palette_popup_pick, object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
                                     web_page_box, runtime_circle_menu,
-                                    runtime_object_palette)}
+                                    runtime_object_palette, lessons_and_tour)}
 
 
 def main():

@@ -7,6 +7,8 @@
 #include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/popups/Magnifier.h"
 #include "jpatcherlib/view/popups/PopupHolder.h"
+#include "jpatcherlib/view/popups/TourHolderComponent.h"
+#include "jpatcherlib/lessons/tour.h"
 #include "jpatcherlib/view/popups/objectsearch.h"
 #include "kiv/magnifier.h"
 
@@ -17,6 +19,8 @@ void popups_initclasses()
     jpopupholder_initclass();
     jpatcherholder_initclass();
     objectsearch_initclass();
+    tourholder_initclass();
+    tourboxes_initclass();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
