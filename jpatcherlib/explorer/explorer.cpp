@@ -345,10 +345,14 @@ bool constructpatcher(t_explorer *x)
 void constructobjects(t_explorer *x)
 {
     const std::string at = "@patching_rect -100 -100 1 1 ";
+    // Labels and dividers take no clicks: a divider's box reaches over the
+    // filter field below it, which must get the click and the keys.
+    const std::string passive = "@ignoreclick 1 ";
     const std::string label =
-        "comment " + at + "@fontsize 11.6 @fontname Arial @fontface bold @text ";
+        "comment " + at + passive + "@fontsize 11.6 @fontname Arial @fontface bold @text ";
     x->catlabel = offscreen(x, label + mayquote(str_tr("Category")));
-    x->countbox = offscreen(x, "comment " + at + "@fontsize 11.6 @fontname Arial @text items");
+    x->countbox =
+        offscreen(x, "comment " + at + passive + "@fontsize 11.6 @fontname Arial @text items");
     x->catbutton = offscreen(x, "textbutton " + at + "@text \u25BC @fontname Arial @annotation " +
                                     mayquote(str_tr("Click to show a menu of object categories")));
     listen(x, x->catbutton);
@@ -367,7 +371,7 @@ void constructobjects(t_explorer *x)
         listen(x, x->tags[i]);
     }
     for (object *&d : x->dividers)
-        d = offscreen(x, "tarsk.line " + at);
+        d = offscreen(x, "tarsk.line " + at + passive);
     x->details = offscreen(x, "markup @fontsize 11.6 @border 8 @fontname Arial " + at +
                                   "@bgcolor 0.87 0.894 0.917 1.");
     x->detailsprepared = 0;
