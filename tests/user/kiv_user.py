@@ -1482,6 +1482,40 @@ def explorer_drag_into_patcher(s, quit_patcher):
 EXPLORER_SECOND_ICON = (82 + 56, 118)
 
 
+def explorer_filter_typed(s, quit_patcher):
+    """Typing into the Object Explorer's filter field narrows its icons as
+    the keys come: after "loadb" the only icon left is loadbang's, and
+    dragging the first icon into the patcher makes a loadbang box."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.key("ctrl+shift+l")
+    explorer = s.new_window(before, "Object Explorer")
+    s.activate(explorer)
+    ex, ey = s.geometry(explorer)
+    time.sleep(1.0)
+    s.click(ex + EXPLORER_FILTER[0], ey + EXPLORER_FILTER[1])
+    s.type("loadb")
+    time.sleep(0.8)
+    s.screenshot("explorer-filter-typed")
+    s.drag(ex + EXPLORER_SECOND_ICON[0] - 56, ey + EXPLORER_SECOND_ICON[1], wx + 560, wy + 150)
+    s.activate(window)
+    # An object box made by a drag may open for typing: a click on the
+    # empty canvas ends that before the document is saved.
+    s.click(wx + 100, wy + 300)
+    path = save_as(s, "explorer_filter.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    made = [b.get("text", b.get("kivclass", "")) for b in boxes_of(patcher)]
+    if made != ["loadbang"]:
+        raise Failure("the saved boxes are %s" % made)
+
+
+# The filter field, right of the item count on the row below the tags.
+EXPLORER_FILTER = (300, 36)
+
+
 def colour_bounds(s, rgb):
     """Where the colour (r, g, b) starts on the screen: the first row that
     holds it, as (x, y, width, height) with the width of that row's run and
@@ -1568,6 +1602,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
+                                    explorer_filter_typed,
                                     web_page_box, runtime_circle_menu)}
 
 
