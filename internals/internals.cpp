@@ -67,6 +67,7 @@
 #include "internals/ui/radiogroup.h"
 #include "internals/ui/textbutton.h"
 #include "jpatcherlib/explorer/explorer.h"
+#include "jpatcherlib/browser/obc.h"
 #include "internals/ui/imovie.h"
 
 KIV_EXPORT void internals_initclass(void)
@@ -163,6 +164,8 @@ KIV_EXPORT void internals_initclass(void)
     // The Object Explorer and the buttons it is built of.
     textbutton_initclass();
     explorer_initclass();
+    // The explorer's view by name.
+    obc_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.
