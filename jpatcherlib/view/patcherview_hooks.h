@@ -37,6 +37,9 @@ struct view_tool_hooks {
     // The palette popup of a toolbar command under the view's button: 1
     // when it opened.
     long (*palettepopup_open)(object *view, symbol *command, symbol *file);
+    // A drag has become active in the view: the browser panel open on it,
+    // if any, shrinks out of the way.
+    void (*browserpanel_shrink)(object *view);
 };
 extern view_tool_hooks g_view_tool_hooks;
 
