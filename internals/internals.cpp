@@ -67,6 +67,7 @@
 #include "internals/ui/radiogroup.h"
 #include "internals/ui/textbutton.h"
 #include "jpatcherlib/explorer/explorer.h"
+#include "jpatcherlib/browser/obc.h"
 #include "internals/ui/imovie.h"
 #include "internals/ui/umenu.h"
 
@@ -166,6 +167,8 @@ KIV_EXPORT void internals_initclass(void)
     explorer_initclass();
     // The lesson browser's topic menu, a pop-up menu box.
     umenu_initclass();
+    // The explorer's view by name.
+    obc_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

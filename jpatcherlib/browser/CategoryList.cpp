@@ -4,7 +4,9 @@
 #include "jpatcherlib/browser/CategoryList.h"
 
 #include "jpatcherlib/help/objectinfo.h"
+#include "jpatcherlib/styles/paletteboxes.h"
 
+#include "kiv/attr.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/linklist.h"
@@ -108,4 +110,11 @@ void CategoryList::names(long *count, symbol ***array) const
     for (size_t i = 0; i < categories.size(); i++)
         (*array)[i] = categories[i].name;
     *count = (long)categories.size();
+}
+
+void categorylist_addsavedattr(kivclass *c, const char *name, symbol *type, long offset,
+                               method setter)
+{
+    paletteboxes::add_attr(c, attr_offset_new(name, type, 0, nullptr, setter, offset));
+    class_attr_addattr_parse(c, gensym(name), "save", _sym_long, 0, "1");
 }

@@ -10,6 +10,7 @@
 #include "kiv/objdata.h"
 #include "kiv/types.h"
 
+#include <map>
 #include <vector>
 
 struct t_objectinfo;
@@ -50,3 +51,28 @@ private:
     CategoryList(const CategoryList &) = delete;
     CategoryList &operator=(const CategoryList &) = delete;
 };
+
+// Which sections a kind of picker had open, by category name, kept for
+// every picker of that kind for the life of the program.
+class DisclosureTable
+{
+public:
+    void save(symbol *category, bool open)
+    {
+        if (category)
+            table[category] = open;
+    }
+    // 1 open, 0 closed, -1 never saved.
+    long state(symbol *category) const
+    {
+        auto it = table.find(category);
+        return it == table.end() ? -1 : it->second ? 1 : 0;
+    }
+
+private:
+    std::map<symbol *, bool> table;
+};
+
+// An attribute of a picker box that its document saves.
+void categorylist_addsavedattr(kivclass *c, const char *name, symbol *type, long offset,
+                               method setter = nullptr);

@@ -28,6 +28,12 @@ void ContainerItem::paintItem(juce::Graphics &g, int width, int height)
 void ContainerItem::paintOpenCloseButton(juce::Graphics &g, const juce::Rectangle<float> &area,
                                          juce::Colour, bool)
 {
+    // The tree paints the button after the item, with the whole row as the
+    // clip: the header's background must stay inside the button, or it
+    // covers the category's name.
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(area.toNearestInt());
+    g.setOrigin(area.getTopLeft().roundToInt());
     KivLookAndFeel::getInstance().fillHeaderBackground(g, (int)area.getWidth(),
                                                        (int)area.getHeight(), isSelected(), true);
     const float m = area.getHeight() / 2;
@@ -37,7 +43,7 @@ void ContainerItem::paintOpenCloseButton(juce::Graphics &g, const juce::Rectangl
     else
         p.addTriangle(10, m - 4.5f, 17, m, 10, m + 4.5f);
     g.setColour(isSelected() ? juce::Colours::white : juce::Colour(60, 60, 60));
-    g.fillPath(p, juce::AffineTransform::translation(area.getX(), area.getY()));
+    g.fillPath(p);
 }
 
 void ContainerItem::itemOpennessChanged(bool)

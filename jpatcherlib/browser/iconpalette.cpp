@@ -7,7 +7,6 @@
 
 #include "jpatcherlib/browser/ContainedComponent.h"
 #include "jpatcherlib/browser/IconPaletteGeometry.h"
-#include "jpatcherlib/styles/paletteboxes.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -21,16 +20,14 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
-#include <map>
-
 namespace {
 
 kivclass *g_class = nullptr;
 
 // Which headers were open, by category name, shared by every palette.
-std::map<symbol *, bool> &disclosure()
+DisclosureTable &disclosure()
 {
-    static std::map<symbol *, bool> table;
+    static DisclosureTable table;
     return table;
 }
 
@@ -176,12 +173,6 @@ void iconpalette_free(t_iconpalette *x)
     x->categories = nullptr;
 }
 
-void add_attr(kivclass *c, const char *name, symbol *type, long offset, method setter = nullptr)
-{
-    paletteboxes::add_attr(c, attr_offset_new(name, type, 0, nullptr, setter, offset));
-    class_attr_addattr_parse(c, gensym(name), "save", _sym_long, 0, "1");
-}
-
 }  // namespace
 
 void iconpalette_setselected(t_iconpalette *x, symbol *action)
@@ -194,17 +185,9 @@ void iconpalette_tell(t_iconpalette *x, symbol *message, void *data)
     object_notify(x, message, data);
 }
 
-void iconpalette_savedisclosure(symbol *category, bool open)
-{
-    if (category)
-        disclosure()[category] = open;
-}
+void iconpalette_savedisclosure(symbol *category, bool open) { disclosure().save(category, open); }
 
-long iconpalette_disclosure(symbol *category)
-{
-    auto it = disclosure().find(category);
-    return it == disclosure().end() ? -1 : it->second ? 1 : 0;
-}
+long iconpalette_disclosure(symbol *category) { return disclosure().state(category); }
 
 #if KIV_TEST_PROBES
 #include "jpatcherlib/browser/PaletteItem.h"
@@ -268,12 +251,16 @@ void iconpalette_initclass(void)
     };
     class_addmethods(c, messages);
     class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0 0 100 100");
-    add_attr(c, "dragrole", _sym_symbol, (long)offsetof(t_iconpalette, dragrole));
-    add_attr(c, "xsize", _sym_long, (long)offsetof(t_iconpalette, xsize), as_method(set_xsize));
-    add_attr(c, "ysize", _sym_long, (long)offsetof(t_iconpalette, ysize), as_method(set_ysize));
-    add_attr(c, "selectedname", _sym_symbol, (long)offsetof(t_iconpalette, selectedname));
-    add_attr(c, "fontname", _sym_symbol, (long)offsetof(t_iconpalette, fontname));
-    add_attr(c, "scrollpos", _sym_float64, (long)offsetof(t_iconpalette, scrollpos));
+    categorylist_addsavedattr(c, "dragrole", _sym_symbol, (long)offsetof(t_iconpalette, dragrole));
+    categorylist_addsavedattr(c, "xsize", _sym_long, (long)offsetof(t_iconpalette, xsize),
+                              as_method(set_xsize));
+    categorylist_addsavedattr(c, "ysize", _sym_long, (long)offsetof(t_iconpalette, ysize),
+                              as_method(set_ysize));
+    categorylist_addsavedattr(c, "selectedname", _sym_symbol,
+                              (long)offsetof(t_iconpalette, selectedname));
+    categorylist_addsavedattr(c, "fontname", _sym_symbol, (long)offsetof(t_iconpalette, fontname));
+    categorylist_addsavedattr(c, "scrollpos", _sym_float64,
+                              (long)offsetof(t_iconpalette, scrollpos));
     class_register(_sym_box, c);
     g_class = c;
 }

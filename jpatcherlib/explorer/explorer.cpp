@@ -1,7 +1,9 @@
 // The Object Explorer ("explorer", include/kiv/explorer.h). It builds a
 // small locked window patcher of ordinary boxes (labels, "textbutton" tags,
-// a "searchentry", an "iconpalette" content view, "tarsk.line" dividers and
-// a "markup" details pane), lays them out itself and listens to them. The
+// a "searchentry", an "iconpalette" or "obc" content view, "tarsk.line"
+// dividers and a "markup" details pane), lays them out itself and listens
+// to them. The category button pops up a menu of the shown categories; a
+// long press on the Patchers tag pops up the file-database queries. The
 // explorer outlives its window: closing the window frees the patcher, and
 // the next "show" builds a new one with the same mode, tags and zoom. It
 // stays attached to every object it listens to until it is freed, and its
@@ -18,28 +20,39 @@
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/categoryowner.h"
 #include "kiv/class.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/explorer.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
 #include "kiv/jbox.h"
 #include "kiv/jclue.h"
+#include "kiv/jcommand.h"
 #include "kiv/linklist.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpopupmenu.h"
+#include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/objdata.h"
+#include "kiv/path.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"
+#include "kiv/schedule.h"
+#include "kiv/searchpath.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -65,6 +78,9 @@ struct t_explorer {
     object *tags[kTags];
     char tagstate[kTags];
     symbol *searchtext;
+    object *query;  // the current query kind; null without a file database
+    symbol *querylabel;
+    char querymenuopen, querymenupending, categorymenuopen;
     object *target;  // the patcher view boxes go into
     double tx, ty;   // its point, canvas coordinates
 };
@@ -74,7 +90,11 @@ kivclass *g_class = nullptr;
 // The floating window's rectangle; a width of 0 opens the default one.
 t_rect g_rect{100., 100., 450., 450.};
 long g_iconwidth = 56, g_iconheight = 56, g_tab = 1;
-long g_hideaftercreate = 1, g_movebelowtarget = 1;
+long g_hideaftercreate = 1, g_movebelowtarget = 1, g_createobjectbox = 0, g_listexamples = 0;
+
+// The query kinds the Patchers tag can list, made with the first explorer
+// and kept for the life of the program; empty when the file database failed.
+t_linklist *g_queries = nullptr;
 
 symbol *S(const char *s) { return gensym(s); }
 
@@ -85,7 +105,9 @@ t_explorer *cast(void *x)
 
 // ---- Tags ----
 
-using tagfilter = bool (*)(long flags);
+bool is_example(symbol *name);
+
+using tagfilter = bool (*)(symbol *name, long flags);
 
 struct Tag {
     const char *label;
@@ -94,13 +116,68 @@ struct Tag {
 
 // The classes each tag lets through, by their flags in the category data.
 const Tag kTagTable[kTags] = {
-    {"All", [](long) { return true; }},
-    {"UI Objects", [](long f) { return (f & OBJDATA_PALETTE) != 0; }},
-    {"Kiv", [](long f) { return (f & (OBJDATA_OWNERITEM | OBJDATA_AUDIO | OBJDATA_MATRIX)) == 0; }},
-    {"Velk", [](long f) { return (f & OBJDATA_AUDIO) != 0; }},
-    {"Ravlen", [](long f) { return (f & OBJDATA_MATRIX) != 0; }},
-    {"Patchers", [](long f) { return (f & OBJDATA_OWNERITEM) != 0; }},
+    {"All", [](symbol *, long) { return true; }},
+    {"UI Objects", [](symbol *, long f) { return (f & OBJDATA_PALETTE) != 0; }},
+    {"Kiv", [](symbol *,
+               long f) { return (f & (OBJDATA_OWNERITEM | OBJDATA_AUDIO | OBJDATA_MATRIX)) == 0; }},
+    {"Velk", [](symbol *, long f) { return (f & OBJDATA_AUDIO) != 0; }},
+    {"Ravlen", [](symbol *, long f) { return (f & OBJDATA_MATRIX) != 0; }},
+    {"Patchers",
+     [](symbol *name, long f) {
+         return (f & OBJDATA_OWNERITEM) != 0 && (g_listexamples || !is_example(name));
+     }},
 };
+
+// ---- Example patchers ----
+
+// The full path names of the application's "examples" and "docs" folders,
+// looked up once; empty when a folder is missing.
+const std::string &example_folder(long which)
+{
+    static std::string folders[2];
+    static bool found = false;
+    if (!found) {
+        found = true;
+        const char *names[2] = {"examples", "docs"};
+        for (long i = 0; i < 2; i++) {
+            short path = 0;
+            char full[KIV_PATH_MAX] = "";
+            if (path_sysnameinpath(names[i], &path) == 0 && path_topathname(path, "", full) == 0)
+                folders[i] = full;
+        }
+    }
+    return folders[which];
+}
+
+bool starts_with(const std::string &s, const std::string &prefix)
+{
+    return !prefix.empty() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether a patcher of the database lies in the examples or the docs
+// folder. A name is classified once per run: files do not move between
+// those folders while the program runs.
+bool is_example(symbol *name)
+{
+    static std::map<symbol *, bool> cache;
+    if (!name)
+        return false;
+    auto it = cache.find(name);
+    if (it != cache.end())
+        return it->second;
+    bool example = false;
+    char file[KIV_PATH_MAX];
+    snprintf(file, sizeof file, "%s", name->name);
+    short path = 0;
+    t_fourcc type = 0;
+    const t_fourcc json = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+    char full[KIV_PATH_MAX] = "";
+    if (locatefile_extended(file, &path, &type, &json, 1) == 0 &&
+        path_topathname(path, file, full) == 0)
+        example = starts_with(full, example_folder(0)) || starts_with(full, example_folder(1));
+    cache[name] = example;
+    return example;
+}
 
 // A translated text inside attribute text: quoted when it holds a space.
 std::string mayquote(const std::string &s)
@@ -283,8 +360,10 @@ void refilter(t_explorer *x)
 {
     if (!x->content)
         return;
+    object *owners[1] = {x->query};
     object_method(x->content, S("performfilter"), (void *)explorer_filtermethod, &x->ob,
-                  (void *)(intptr_t)(x->tagstate[kQueryTag] ? 2 : 0), (void *)0, nullptr);
+                  (void *)(intptr_t)(x->tagstate[kQueryTag] ? 2 : 0),
+                  (void *)(intptr_t)(x->query ? 1 : 0), x->query ? owners : nullptr);
     updateitemcount(x);
 }
 
@@ -345,10 +424,14 @@ bool constructpatcher(t_explorer *x)
 void constructobjects(t_explorer *x)
 {
     const std::string at = "@patching_rect -100 -100 1 1 ";
+    // Labels and dividers take no clicks: a divider's box reaches over the
+    // filter field below it, which must get the click and the keys.
+    const std::string passive = "@ignoreclick 1 ";
     const std::string label =
-        "comment " + at + "@fontsize 11.6 @fontname Arial @fontface bold @text ";
+        "comment " + at + passive + "@fontsize 11.6 @fontname Arial @fontface bold @text ";
     x->catlabel = offscreen(x, label + mayquote(str_tr("Category")));
-    x->countbox = offscreen(x, "comment " + at + "@fontsize 11.6 @fontname Arial @text items");
+    x->countbox =
+        offscreen(x, "comment " + at + passive + "@fontsize 11.6 @fontname Arial @text items");
     x->catbutton = offscreen(x, "textbutton " + at + "@text \u25BC @fontname Arial @annotation " +
                                     mayquote(str_tr("Click to show a menu of object categories")));
     listen(x, x->catbutton);
@@ -367,7 +450,7 @@ void constructobjects(t_explorer *x)
         listen(x, x->tags[i]);
     }
     for (object *&d : x->dividers)
-        d = offscreen(x, "tarsk.line " + at);
+        d = offscreen(x, "tarsk.line " + at + passive);
     x->details = offscreen(x, "markup @fontsize 11.6 @border 8 @fontname Arial " + at +
                                   "@bgcolor 0.87 0.894 0.917 1.");
     x->detailsprepared = 0;
@@ -551,8 +634,138 @@ void explorer_linkaction(t_explorer *, long argc, atom *argv)
         as_fn<void (*)(void *, long, atom *)>(m)(nullptr, argc - 1, argv + 1);
 }
 
+// ---- The category and query menus ----
+
+// The bottom-left corner of a box of the explorer's window, on the screen.
+t_pt below_box(t_explorer *x, object *box)
+{
+    t_rect r{};
+    jbox_get_rect_for_sym(box, _sym_patching_rect, &r);
+    long sx = 0, sy = 0;
+    if (x->view)
+        patcherview_canvas_to_screen(x->view, r.x, r.y + r.height, &sx, &sy);
+    return t_pt{(double)sx, (double)sy};
+}
+
+t_jpopupmenu *new_menu()
+{
+    t_jpopupmenu *menu = jpopupmenu_create();
+    if (menu)
+        jpopupmenu_setstandardstyle(menu, 1, 0, kFontSize);
+    return menu;
+}
+
+// Item 1 opens every category; item 2 and on open that category alone.
+void categorychosen(t_explorer *x, long id)
+{
+    if (!x->content || id < 1)
+        return;
+    symbol *name = _sym_nothing;
+    if (id > 1) {
+        long n = 0;
+        symbol **names = nullptr;
+        object_method(x->content, S("getcategories"), &n, &names);
+        name = id - 2 < n ? names[id - 2] : nullptr;
+        if (names)
+            sysmem_freeptr(names);
+    }
+    if (name)
+        object_method(x->content, S("disclosecategory"), name);
+}
+
+void categorymenu(t_explorer *x)
+{
+    if (x->categorymenuopen || !x->content || !x->catbutton)
+        return;
+    long n = 0;
+    symbol **names = nullptr;
+    object_method(x->content, S("getcategories"), &n, &names);
+    t_jpopupmenu *menu = n > 0 ? new_menu() : nullptr;
+    if (menu) {
+        jpopupmenu_additem(menu, 1, str_tr("Show All"), nullptr, 0, 0, nullptr);
+        jpopupmenu_addseperator(menu);
+        for (long i = 0; i < n; i++)
+            jpopupmenu_additem(menu, (int)i + 2, names[i]->name, nullptr, 0, 0, nullptr);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    if (!menu)
+        return;
+    x->categorymenuopen = 1;
+    const long id = jpopupmenu_popup(menu, below_box(x, x->catbutton), 0);
+    x->categorymenuopen = 0;
+    jpopupmenu_destroy(menu);
+    categorychosen(x, id);
+}
+
+symbol *query_label(object *query)
+{
+    symbol *label = nullptr;
+    if (query)
+        object_method(query, S("getlabel"), &label);
+    return label ? label : _sym_nothing;
+}
+
+void setquery(t_explorer *x, object *query)
+{
+    x->query = query;
+    x->querylabel = query_label(query);
+}
+
+// The chosen query becomes the Patchers tag's, which turns on alone with
+// the query's label on its button.
+void querychosen(t_explorer *x, long id)
+{
+    object *query = g_queries && id >= 1 && id <= linklist_getsize(g_queries)
+                        ? (object *)linklist_getindex(g_queries, id - 1)
+                        : nullptr;
+    if (!query)
+        return;
+    setquery(x, query);
+    if (object *button = x->tags[kQueryTag]) {
+        const std::string text = std::string(x->querylabel->name) + " \u25BC";
+        object_attr_setsym(button, S("text"), gensym(text.c_str()));
+        object_attr_setsym(button, S("texton"), gensym(text.c_str()));
+        t_jfont *bold = jfont_create("Arial", 0, 1, kFontSize);
+        t_rect r{};
+        jbox_get_rect_for_sym(button, _sym_patching_rect, &r);
+        r.width = (double)(long)(text_width(bold, text) + 14);
+        if (bold)
+            jfont_destroy(bold);
+        jbox_set_rect_for_sym(button, _sym_patching_rect, &r);
+    }
+    settagstate(x, kQueryTag, true);
+    show_tagstates(x, nullptr, 0, nullptr);
+    refilter(x);
+}
+
+void querymenu(t_explorer *x, symbol *, long, atom *)
+{
+    if (!x->querymenupending)
+        return;
+    x->querymenupending = 0;
+    const long n = g_queries ? linklist_getsize(g_queries) : 0;
+    t_jpopupmenu *menu = n > 0 && x->tags[kQueryTag] ? new_menu() : nullptr;
+    if (!menu)
+        return;
+    long current = 0;
+    for (long i = 0; i < n; i++) {
+        symbol *label = query_label((object *)linklist_getindex(g_queries, i));
+        const bool on = label == x->querylabel;
+        if (on)
+            current = i + 1;
+        jpopupmenu_additem(menu, (int)i + 1, label->name, nullptr, on, 0, nullptr);
+    }
+    x->querymenuopen = 1;
+    const long id = jpopupmenu_popup(menu, below_box(x, x->tags[kQueryTag]), (int)current);
+    x->querymenuopen = 0;
+    jpopupmenu_destroy(menu);
+    querychosen(x, id);
+}
+
 void tagclicked(t_explorer *x, object *button)
 {
+    x->querymenupending = 0;
     for (long i = 0; i < kTags; i++)
         if (x->tags[i] == button) {
             const bool shift = (jkeyboard_getcurrentmodifiers_realtime() & 2) != 0;
@@ -567,7 +780,9 @@ void tagclicked(t_explorer *x, object *button)
 long explorer_notify(t_explorer *x, symbol *, symbol *msg, void *sender, void *data)
 {
     auto *from = (object *)sender;
-    if (msg == _sym_free && from && from == x->patcher) {
+    // The patcher tells its clients of each of its boxes that goes with
+    // "free" too, the box as the data: only a "free" without data is its own.
+    if (msg == _sym_free && from && from == x->patcher && !data) {
         if (object *first = jpatcher_get_firstview(x->patcher))
             patcherview_get_rect(first, &g_rect);
         unlisten(x, x->patcher);
@@ -581,6 +796,9 @@ long explorer_notify(t_explorer *x, symbol *, symbol *msg, void *sender, void *d
         x->target = nullptr;
         x->tx = x->ty = 0.;
         x->searchtext = _sym_nothing;
+    } else if (msg == _sym_free && from && from == x->patcher) {
+        if (data == x->content)
+            x->content = nullptr;
     } else if (msg == _sym_free && from && from == x->target) {
         x->target = nullptr;
     } else if (msg == _sym_free && from && from == x->view) {
@@ -600,7 +818,15 @@ long explorer_notify(t_explorer *x, symbol *, symbol *msg, void *sender, void *d
         x->searchtext = (symbol *)data;
         refilter(x);
     } else if (msg == _sym_mouseup && from && object_classname(from) == S("textbutton")) {
-        tagclicked(x, from);
+        if (!x->querymenuopen)
+            tagclicked(x, from);
+    } else if (msg == _sym_mousedown && from && from == x->catbutton) {
+        categorymenu(x);
+    } else if (msg == _sym_mousedown && from && from == x->tags[kQueryTag]) {
+        // A long press opens the query menu; a release before then only
+        // clicks the tag.
+        x->querymenupending = 1;
+        schedule_defer(x, as_method(querymenu), 400, nullptr, 0, nullptr);
     } else if (msg == S("action") && (symbol *)data == S("makeone")) {
         createobject(x);
     } else if (msg == S("dragobjectcreated")) {
@@ -630,6 +856,57 @@ long cmd_showdetails(t_explorer *x, symbol *, long, atom *, atom *)
     return 0;
 }
 long can_always(t_explorer *, symbol *) { return 1; }
+
+long cmd_help(t_explorer *x, symbol *s, long, atom *, atom *)
+{
+    if (symbol *name = selectedname(x)) {
+        if (s == S("help"))
+            classname_openhelp(name->name);
+        else
+            classname_openrefpage(name->name);
+    }
+    return 0;
+}
+long can_help(t_explorer *x, symbol *) { return selectedname(x) ? 1 : 0; }
+
+// The options, each a preference value the explorer reads when it acts.
+struct Option {
+    const char *command;
+    long *value;
+    bool inDrawer;  // offered in a patcher's drawer too
+};
+const Option kOptions[] = {
+    {"explorer_option_createobjectbox", &g_createobjectbox, true},
+    {"explorer_option_hideaftercreate", &g_hideaftercreate, false},
+    {"explorer_option_movebelowtarget", &g_movebelowtarget, false},
+    {"explorer_option_listexamples", &g_listexamples, true},
+};
+
+const Option *option_of(symbol *command)
+{
+    for (const Option &o : kOptions)
+        if (command == S(o.command))
+            return &o;
+    return nullptr;
+}
+
+long cmd_option(t_explorer *x, symbol *s, long, atom *, atom *)
+{
+    if (const Option *o = option_of(s)) {
+        *o->value = !*o->value;
+        if (o->value == &g_listexamples)
+            refilter(x);
+    }
+    return 0;
+}
+long can_option(t_explorer *x, symbol *s)
+{
+    const Option *o = option_of(s);
+    if (!o)
+        return 0;
+    jmenu_command_setstate(s, *o->value ? 1 : 0);
+    return o->inDrawer || !x->ownerview ? 1 : 0;
+}
 
 long cmd_view(t_explorer *x, symbol *s, long, atom *, atom *)
 {
@@ -700,6 +977,11 @@ void *explorer_new(symbol *, long, atom *)
     x->iconwidth = x->xsize = g_iconwidth;
     x->iconheight = x->ysize = g_iconheight;
     x->detailsshown = 1;
+    if (!g_queries && querykind_init(&g_queries) != 0 && g_queries) {
+        object_free(g_queries);
+        g_queries = nullptr;
+    }
+    setquery(x, g_queries ? (object *)linklist_getindex(g_queries, 0) : nullptr);
     return x;
 }
 
@@ -734,7 +1016,7 @@ long explorer_filtermethod(void *explorer, symbol *name, symbol *description, lo
         return 0;
     bool accepted = false;
     for (long i = 0; i < kTags && !accepted; i++)
-        accepted = x->tagstate[i] && kTagTable[i].accepts(flags);
+        accepted = x->tagstate[i] && kTagTable[i].accepts(name, flags);
     if (!accepted)
         return 0;
     if (!x->searchtext || !*x->searchtext->name)
@@ -786,9 +1068,13 @@ void explorer_initclass(void)
         {"viewbyname", as_method(cmd_view), as_method(can_always)},
         {"iconzoomin", as_method(cmd_zoom), as_method(can_zoom)},
         {"iconzoomout", as_method(cmd_zoom), as_method(can_zoom)},
+        {"help", as_method(cmd_help), as_method(can_help)},
+        {"reference", as_method(cmd_help), as_method(can_help)},
     };
     for (const Command &k : commands)
         class_addcommand(c, k.handler, k.enabler, nullptr, k.name);
+    for (const Option &o : kOptions)
+        class_addcommand(c, as_method(cmd_option), as_method(can_option), nullptr, o.command);
     t_attr *a = attr_offset_new("ownerpatcherview", _sym_object, 0, nullptr, nullptr,
                                 (long)offsetof(t_explorer, ownerview));
     if (a && class_addattr(c, (object *)a) != 0)
@@ -825,6 +1111,10 @@ KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index
         return x->dividers[index];
     if (w == "target")
         return x->target;
+    if (w == "choosecategory")
+        categorychosen(x, index);
+    if (w == "choosequery")
+        querychosen(x, index);
     return nullptr;
 }
 #endif

@@ -293,7 +293,9 @@ void *line_new(symbol *, long argc, atom *argv)
     auto *x = (t_linebox *)object_alloc(g_line_class);
     if (!x)
         return nullptr;
-    jbox_new(&x->box, 0, argc, argv);
+    // The line is all it draws: a box outline round it would show as a
+    // second line.
+    jbox_new(&x->box, JBOX_NODRAWBOX, argc, argv);
     x->box.b_object = &x->box.b_ob;
     x->linecolor = {0.5, 0.5, 0.5, 1};
     attr_dictionary_process(x, d);

@@ -719,6 +719,8 @@ void dragactive(t_patcherview *x, long on)
 {
     if (x->component)
         x->component->getContentComponent().setDragActive(on != 0);
+    if (on && g_view_tool_hooks.browserpanel_shrink)
+        g_view_tool_hooks.browserpanel_shrink(&x->ob);
 }
 
 void lock(t_patcherview *x) { patcherview_setlocked(&x->ob, !x->locked); }

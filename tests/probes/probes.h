@@ -688,8 +688,20 @@ KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size)
 
 /* The Object Explorer's parts by name ("patcher", "content", "details",
    "countbox", "search", "tag" i, "tagstate" i as a number, "divider" i,
-   "target"); null for an unknown name. */
+   "target"); "choosecategory" i and "choosequery" i act as the choice of
+   item i of the category or query menu and answer null; null for an
+   unknown name. */
 KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index);
+
+/* ---- The list of objects by category (obc.cpp) ---- */
+
+/* On the flat row of the box's current view's list: "click", "altclick",
+   "dblclick" act as the user would and answer 0; "header" writes the
+   header text of section row into text; "showall"/"showfew" set whether
+   section row shows all its rows; "drag" writes the description of a drag
+   of the selection into text and answers 1 when there is one. -1 without
+   a view, row or section. */
+KIV_EXPORT long obc_probe(object *box, const char *what, long row, char *text, long size);
 
 /* ---- The run-only ring menu ---- */
 

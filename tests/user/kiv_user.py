@@ -1610,18 +1610,26 @@ def button_pixels(s, x, y):
     pixels = data[-20 * 20 * 3:]
     middle = b"".join(pixels[(row * 20 + 6) * 3:(row * 20 + 14) * 3] for row in range(6, 14))
     return pixels, middle
+def open_explorer(s):
+    """Starts the program and opens the floating Object Explorer over its
+    new patcher window with Window > Object Explorer's key (Ctrl+Shift+L);
+    the patcher's and the explorer's windows."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    before = s.windows()
+    s.key("ctrl+shift+l")
+    explorer = s.new_window(before, "Object Explorer")
+    time.sleep(1.0)  # its boxes laid out and drawn
+    return window, explorer
+
+
 def explorer_drag_into_patcher(s, quit_patcher):
     """Window > Object Explorer (Ctrl+Shift+L) in an unlocked window opens
     the floating Object Explorer; dragging its second icon, the message, into
     the patcher makes a message box there, and the saved document holds it."""
-    s.start()
-    window = s.window("Untitled1")
-    s.activate(window)
+    window, explorer = open_explorer(s)
     wx, wy = s.geometry(window)
-    before = s.windows()
-    s.key("ctrl+shift+l")
-    explorer = s.new_window(before, "Object Explorer")
-    time.sleep(1.0)
     s.screenshot("explorer-open")
     s.activate(explorer)
     ex, ey = s.geometry(explorer)
@@ -1636,9 +1644,37 @@ def explorer_drag_into_patcher(s, quit_patcher):
         raise Failure("the saved boxes are %s" % made)
 
 
-# Inside the explorer's window, from its top left (its menu bar is 27 high):
-# the second icon under the first header (cells 56 wide).
+# Inside the explorer's window, from the top left of its canvas: the second
+# icon under the first header (cells 56 wide).
 EXPLORER_SECOND_ICON = (82 + 56, 118)
+
+
+def explorer_filter_typed(s, quit_patcher):
+    """Typing into the Object Explorer's filter field narrows its icons as
+    the keys come: after "loadb" the only icon left is loadbang's, and
+    dragging the first icon into the patcher makes a loadbang box."""
+    window, explorer = open_explorer(s)
+    wx, wy = s.geometry(window)
+    s.activate(explorer)
+    ex, ey = s.geometry(explorer)
+    s.click(ex + EXPLORER_FILTER[0], ey + EXPLORER_FILTER[1])
+    s.type("loadb")
+    time.sleep(0.8)
+    s.screenshot("explorer-filter-typed")
+    s.drag(ex + EXPLORER_SECOND_ICON[0] - 56, ey + EXPLORER_SECOND_ICON[1], wx + 560, wy + 150)
+    s.activate(window)
+    # An object box made by a drag may open for typing: a click on the
+    # empty canvas ends that before the document is saved.
+    s.click(wx + 100, wy + 300)
+    path = save_as(s, "explorer_filter.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    made = [b.get("text", b.get("kivclass", "")) for b in boxes_of(patcher)]
+    if made != ["loadbang"]:
+        raise Failure("the saved boxes are %s" % made)
+
+
+# The filter field, right of the item count on the row below the tags.
+EXPLORER_FILTER = (300, 36)
 
 
 def colour_bounds(s, rgb):
@@ -1822,6 +1858,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
+                                    explorer_filter_typed,
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour)}
 

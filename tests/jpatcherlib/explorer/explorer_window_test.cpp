@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -71,6 +72,16 @@ const char *kLookup = R"({
   "rvl.matrix": {"category": ["Ravlen"], "digest": "The data container"}
 })";
 
+// A category too long to show whole at first: 25 classes.
+std::string many_lookup()
+{
+    std::string json = kLookup;
+    json.erase(json.rfind('}'));
+    for (int i = 1; i <= 25; i++)
+        json += ",\n  \"many" + std::to_string(i) + "\": {\"category\": [\"Many\"]}";
+    return json + "\n}";
+}
+
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [60.0, 60.0, 500.0, 300.0],
   "boxes": [], "lines": []}})";
 
@@ -83,11 +94,12 @@ std::vector<std::string> box_classes(object *patcher)
 }
 
 struct ExplorerWindow : ::testing::Test {
+    virtual const char *lookup() { return kLookup; }
     void SetUp() override
     {
         if (!kivtest::with_display())
             GTEST_SKIP() << "needs a display";
-        ASSERT_EQ(kivtest::load_object_lookup(tree, kLookup), 0);
+        ASSERT_EQ(kivtest::load_object_lookup(tree, lookup()), 0);
         window = std::make_unique<kivtest::LockedWindow>(kPatch);
         ASSERT_NE(window->view, nullptr);
         explorer = (object *)object_new_typed(gensym("box"), gensym("explorer"), 0, nullptr);
@@ -144,6 +156,18 @@ struct ExplorerWindow : ::testing::Test {
         if (names)
             sysmem_freeptr(names);
         return out;
+    }
+    void command(const char *name)
+    {
+        atom rv;
+        object_handlecommand(explorer, gensym(name), 0, nullptr, &rv);
+        kivtest::run_for(100);
+    }
+    std::string header(long section)
+    {
+        char text[256] = "";
+        obc_probe(part("content"), "header", section, text, sizeof text);
+        return text;
     }
     std::string details()
     {
@@ -292,6 +316,124 @@ TEST_F(ExplorerWindow, AFreedExplorerIsDetachedFromEverything)
     window->close();
     window.reset();
     kivtest::run_for(200);
+}
+
+// The view by name: one section per category with a row per class, the
+// same filtering as the icons, and the rows select, tell and make boxes.
+TEST_F(ExplorerWindow, TheViewByNameListsTheClassesUnderTheirCategories)
+{
+    command("viewbyname");
+    object *content = part("content");
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(object_classname(content), gensym("obc"));
+    EXPECT_EQ(categories(),
+              (std::vector<std::string>{"Basic", "Interface", "Ravlen", "Timing", "Velk"}));
+    EXPECT_EQ(count(), 6) << "rows, headers not counted";
+    EXPECT_EQ(header(0), "Basic (2)");
+    kivtest::save_view_png(view, {0, 0, 600, 400}, "explorer_byname.png");
+
+    click(part("tag", 1));
+    ASSERT_EQ(categories(), (std::vector<std::string>{"Basic", "Interface"}));
+    EXPECT_EQ(count(), 3);
+    // Rows: the "Basic" header, message, newobj, the "Interface" header, slider.
+    ASSERT_EQ(obc_probe(content, "click", 4, nullptr, 0), 0);
+    EXPECT_EQ(object_attr_getsym(content, gensym("selectedname")), gensym("slider"));
+    EXPECT_NE(details().find("Move to output <numbers>"), std::string::npos) << details();
+    EXPECT_EQ(obc_probe(content, "dblclick", 4, nullptr, 0), 0);
+    kivtest::run_for(300);
+    EXPECT_EQ(box_classes(window->patcher), (std::vector<std::string>{"slider"}));
+
+    // The mode is kept for the next window.
+    view = (object *)object_method(explorer, gensym("show"), (void *)0);
+    ASSERT_NE(view, nullptr);
+    kivtest::run_for(200);
+    EXPECT_EQ(object_classname(part("content")), gensym("obc"));
+    command("viewbyicon");
+    EXPECT_EQ(object_classname(part("content")), gensym("iconpalette"));
+}
+
+// Which sections are open is kept by name across filterings and windows;
+// the category menu opens all of them or one alone.
+TEST_F(ExplorerWindow, SectionsStayAsTheyWereLeftAndTheMenuDisclosesThem)
+{
+    for (const char *mode : {"viewbyicon", "viewbyname"}) {
+        SCOPED_TRACE(mode);
+        command(mode);
+        // Item 1 opens everything; item 2 and on are the categories in order.
+        explorer_probe(explorer, "choosecategory", 5);  // "Timing"
+        EXPECT_EQ(count(), 1) << "only metro shows";
+        click(part("tag", 2));  // filtering again
+        click(part("tag", 0));
+        EXPECT_EQ(count(), 1) << "the closed sections stay closed";
+        explorer_probe(explorer, "choosecategory", 1);
+        EXPECT_EQ(count(), 6);
+        explorer_probe(explorer, "choosecategory", 99);
+        EXPECT_EQ(count(), 6) << "no such item: nothing changes";
+    }
+    // A name no section has: the list changes nothing (the icons close all).
+    object_method(part("content"), gensym("disclosecategory"), gensym("Nowhere"));
+    EXPECT_EQ(count(), 6);
+}
+
+struct ExplorerManyWindow : ExplorerWindow {
+    const char *lookup() override
+    {
+        static const std::string json = many_lookup();
+        return json.c_str();
+    }
+};
+
+TEST_F(ExplorerManyWindow, ALongSectionCountsTheRowsItShows)
+{
+    command("viewbyname");
+    const std::vector<std::string> names = categories();
+    const long many = std::find(names.begin(), names.end(), "Many") - names.begin();
+    ASSERT_LT(many, (long)names.size());
+    EXPECT_EQ(header(many), "Many (25)") << "a new section shows all";
+    EXPECT_EQ(count(), 6 + 25);
+    ASSERT_EQ(obc_probe(part("content"), "showfew", many, nullptr, 0), 0);
+    EXPECT_EQ(header(many), "Many (10 of 25)");
+    EXPECT_EQ(count(), 6 + 10);
+    ASSERT_EQ(obc_probe(part("content"), "showall", many, nullptr, 0), 0);
+    EXPECT_EQ(count(), 6 + 25);
+}
+
+// The query menu's choice turns the Patchers tag on alone, under the
+// query's label.
+TEST_F(ExplorerWindow, ChoosingAQueryRelabelsThePatchersTag)
+{
+    object *tag = part("tag", 5);
+    const t_rect before = rect_of(tag);
+    explorer_probe(explorer, "choosequery", 3);
+    kivtest::run_for(100);
+    symbol *text = object_attr_getsym(tag, gensym("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->name), "Abstractions \u25BC");
+    EXPECT_EQ(object_attr_getsym(tag, gensym("texton")), text);
+    for (long i = 0; i < 6; i++)
+        EXPECT_EQ(tagstate(i), i == 5 ? 1 : 0) << "tag " << i;
+    const t_rect after = rect_of(tag);
+    EXPECT_EQ(after.x, before.x) << "the button keeps its place";
+    EXPECT_GT(after.width, before.width) << "and fits its longer text";
+    explorer_probe(explorer, "choosequery", 0);
+    EXPECT_EQ(object_attr_getsym(tag, gensym("text")), text) << "no choice: nothing changes";
+}
+
+TEST_F(ExplorerWindow, HelpAndOptionCommands)
+{
+    EXPECT_EQ(object_commandenabled(explorer, gensym("help")), 0) << "nothing selected";
+    EXPECT_EQ(object_commandenabled(explorer, gensym("reference")), 0);
+    object_attr_setsym(part("content"), gensym("selectedname"), gensym("metro"));
+    EXPECT_EQ(object_commandenabled(explorer, gensym("help")), 1);
+    for (const char *option : {"explorer_option_hideaftercreate", "explorer_option_listexamples"})
+        EXPECT_EQ(object_commandenabled(explorer, gensym(option)), 1) << option;
+    // Turned off, the window stays after a box is made.
+    command("explorer_option_hideaftercreate");
+    object_notify(part("content"), gensym("action"), gensym("makeone"));
+    kivtest::run_for(300);
+    EXPECT_EQ(box_classes(window->patcher), (std::vector<std::string>{"newobj"}));
+    EXPECT_NE(part("patcher"), nullptr);
+    command("explorer_option_hideaftercreate");
 }
 
 }  // namespace
