@@ -684,6 +684,23 @@ KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size)
    "target"); null for an unknown name. */
 KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index);
 
+/* ---- The snippet save strip (favoritesave_probe.cpp) ---- */
+
+/* About the strip of the view's frame: "strip" (visible, x, y, width,
+   height in the frame, link shown, field shown, serves a save, the frame's
+   width and height); "return"/"escape" press that key in its field;
+   "timer" lets its timer run out; "width" (out[0]) resizes the window. -1
+   without a strip. */
+KIV_EXPORT long favoritesave_probe(object *view, const char *what, double *out, long n);
+/* The view's patcher frame, as the save command hands it to "favoritesave". */
+KIV_EXPORT void *favoritesave_frameprobe(object *view);
+/* The frame's toolbar item of the command: x, y, width, height in the frame. */
+KIV_EXPORT long favoritesave_itemprobe(object *view, const char *command, double *out, long n);
+/* The strip's "title" or "field" text into text; "type" sets the field to text. */
+KIV_EXPORT long favoritesave_textprobe(object *view, const char *which, char *text, long size);
+/* The strip and what lies round it, as a PNG file. */
+KIV_EXPORT long favoritesave_imageprobe(object *view, const char *nativepath);
+
 /* ---- The run-only ring menu ---- */
 
 /* About the ring a view shows: "shown" (1 or 0); "ring" (canvas x, y, w,
