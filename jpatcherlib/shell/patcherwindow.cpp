@@ -214,8 +214,9 @@ void formatpalette(t_patcherwindow *x, symbol *, long, atom *)
 
 // The browse commands: each opens the browser panel of the category of its
 // own name beside the window's view, or closes it when it is open.
-const char *const kBrowseCommands[] = {"browser_audio",     "browser_images", "browser_snippet",
-                                       "browsecollections", "browseplenko",   "browsetovel"};
+const char *const kBrowseCommands[] = {"browser_audio",   "browser_images",    "browser_video",
+                                       "browser_snippet", "browsecollections", "browseplenko",
+                                       "browsetovel"};
 
 void browse(t_patcherwindow *x, symbol *s, long, atom *)
 {

@@ -1,7 +1,9 @@
-// For the tests: the snippet save strip of a patcher view's frame (the
-// probes are declared in tests/probes/probes.h).
+// For the tests: the snippet save strip of a patcher view's frame, and the
+// cache name of a movie's thumbnail (the probes are declared in
+// tests/probes/probes.h).
 
 #include "jpatcherlib/browser/FavoriteSaveComponent.h"
+#include "jpatcherlib/browser/videopreview.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "tests/probes/probe_answer.h"
@@ -104,4 +106,9 @@ KIV_EXPORT long favoritesave_imageprobe(object *view, const char *nativepath)
     png.deleteFile();
     auto out = png.createOutputStream();
     return out && juce::PNGImageFormat().writeImageToStream(picture, *out) ? 0 : -1;
+}
+
+KIV_EXPORT void videopreview_thumbnailprobe(const char *file, short path, char *name, long size)
+{
+    videopreview_thumbnailname(file, path, name, size);
 }

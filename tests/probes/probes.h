@@ -684,7 +684,7 @@ KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size)
    "target"); null for an unknown name. */
 KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index);
 
-/* ---- The snippet save strip (favoritesave_probe.cpp) ---- */
+/* ---- The snippet save strip and the movie thumbnails (favoritesave_probe.cpp) ---- */
 
 /* About the strip of the view's frame: "strip" (visible, x, y, width,
    height in the frame, link shown, field shown, serves a save, the frame's
@@ -700,6 +700,8 @@ KIV_EXPORT long favoritesave_itemprobe(object *view, const char *command, double
 KIV_EXPORT long favoritesave_textprobe(object *view, const char *which, char *text, long size);
 /* The strip and what lies round it, as a PNG file. */
 KIV_EXPORT long favoritesave_imageprobe(object *view, const char *nativepath);
+/* The cache folder's name of a movie's thumbnail. */
+KIV_EXPORT void videopreview_thumbnailprobe(const char *file, short path, char *name, long size);
 
 /* ---- The run-only ring menu ---- */
 
