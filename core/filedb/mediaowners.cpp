@@ -1043,7 +1043,7 @@ t_dictionary *nth_result(t_gallery_owner *x, long row)
     return d;
 }
 
-void snippet_getname(t_gallery_owner *x, long row, symbol *file, symbol **out)
+void snippet_getname(t_gallery_owner *x, object *, long row, symbol *file, symbol **out)
 {
     t_dictionary *d = nth_result(x, row);
     if (out)
