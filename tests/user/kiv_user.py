@@ -1482,6 +1482,81 @@ def explorer_drag_into_patcher(s, quit_patcher):
 EXPLORER_SECOND_ICON = (82 + 56, 118)
 
 
+def browse_examples_search(s, quit_patcher):
+    """Window > Browse Collections lists the shipped "Patchers" collection,
+    whose search finds every patcher file, the examples among them. Typing
+    "aver" in the panel's search field leaves one row, average.kivpat; a
+    double click on it makes its box in the patcher: the saved document holds
+    the abstraction "average.kivpat"."""
+    path = os.path.join(s.folder, "examples.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([], [], 0), f)
+    s.start(path)
+    window = s.window("examples.kivpat")
+    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
+    time.sleep(0.8)
+    # Console, Browse Audio, Images, Videos, Snippets, then Collections.
+    for key in ("Down",) * 6:
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.3)
+    s.screenshot("browse-collections-menu")
+    s.x("xdotool", "key", "Return", check=True)
+    panel = s.new_window(before)
+    s.activate(panel)
+    px, py = s.geometry(panel)
+    first, second = (px + RESULT_ROW[0], py + RESULT_ROW[1]), (px + RESULT_ROW[0],
+                                                              py + RESULT_ROW[1] + 20)
+    # The collection lists the patchers before the field is typed into.
+    wait_for("the collection's rows", lambda: row_shown(s, *second))
+    s.screenshot("browse-collections-panel")
+    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+    s.type("aver")
+    # The file database may still be reading the examples: each key typed
+    # asks again.
+    tries = [0]
+
+    def one_row():
+        if row_shown(s, *first) and not row_shown(s, *second):
+            return True
+        tries[0] += 1
+        if tries[0] % 8 == 0:
+            s.key("BackSpace")
+            s.type("r")
+        return False
+    wait_for("one row for \"aver\"", one_row)
+    s.screenshot("browse-examples-found")
+    s.click(first[0], first[1], count=2)
+    time.sleep(0.8)
+    s.screenshot("browse-examples-made")
+    s.activate(window)
+    s.key("ctrl+s")
+    saved = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with a box")
+    texts = [b.get("text", "") for b in boxes_of(saved)]
+    if texts != ["average.kivpat"]:
+        raise Failure("the box made is %s" % texts)
+
+
+def row_shown(s, x, y):
+    """Whether a results row with text is drawn at the point: its light
+    text stands out of the dark rows and ground."""
+    path = os.path.join(s.folder, "row.ppm")
+    s.x("import", "-window", "root", "-crop", "100x12+%d+%d" % (x, y - 6), "-depth", "8", path,
+        check=True)
+    with open(path, "rb") as f:
+        pixels = f.read()[-100 * 12 * 3:]
+    return any(sum(pixels[i:i + 3]) > 3 * 170 for i in range(0, len(pixels), 3))
+
+
+# In the browser panel, from its top left: its search field, and the left
+# of the first results row (the collections' tabs take the first 120 pixels).
+SEARCH_FIELD = (160, 14)
+RESULT_ROW = (126, 41)
+
+
 def colour_bounds(s, rgb):
     """Where the colour (r, g, b) starts on the screen: the first row that
     holds it, as (x, y, width, height) with the width of that row's run and
@@ -1568,7 +1643,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
-                                    web_page_box, runtime_circle_menu)}
+                                    web_page_box, runtime_circle_menu,
+                                    browse_examples_search)}
 
 
 def main():
