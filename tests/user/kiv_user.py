@@ -1380,6 +1380,31 @@ WINDOW_MENU = (258, -8)
 PLAY_BUTTON = (131, 70)
 
 
+def open_browser_panel(s, name, downs, label, *messages):
+    """Opens an empty unlocked document of that name (after the message
+    files), its window moved so that the browser panel has room at its left,
+    and chooses with the keys the Window menu's item `downs` places down:
+    the document's path, its window and the panel's window."""
+    path = os.path.join(s.folder, name)
+    with open(path, "w") as f:
+        json.dump(document([], [], 0), f)
+    s.start(*messages, path)
+    window = s.window(name)
+    # The panel slides out at the window's left: room for it on the screen.
+    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
+    time.sleep(0.8)
+    for key in ("Down",) * downs:
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.4)
+    s.screenshot(label + "-menu")
+    s.x("xdotool", "key", "Return", check=True)
+    return path, window, s.new_window(before)
+
+
 def browse_audio_play(s, quit_patcher):
     """A sound file the file database knows shows as a row of Window >
     Browse Audio with a play button; a click on the button plays the file
@@ -1396,26 +1421,9 @@ def browse_audio_play(s, quit_patcher):
     messages = os.path.join(s.folder, "searchpath.txt")
     with open(messages, "w") as f:
         f.write("kiv setsearchpath %s;\n" % sounds)
-    path = os.path.join(s.folder, "audio.kivpat")
-    with open(path, "w") as f:
-        json.dump(document([], [], 0), f)
-    s.start(messages, path)
-    window = s.window("audio.kivpat")
-    # The panel slides out at the window's left: room for it on the screen.
-    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
-    s.activate(window)
-    wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
-    time.sleep(0.8)
     # Console, then past the separator (Parameter Objects is off without
     # parameters) Browse Audio.
-    for key in ("Down", "Down"):
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
-    s.screenshot("browse-audio-menu")
-    s.x("xdotool", "key", "Return", check=True)
-    panel = s.new_window(before)
+    _, _, panel = open_browser_panel(s, "audio.kivpat", 2, "browse-audio", messages)
     time.sleep(1.5)
     s.screenshot("browse-audio-panel")
     px, py = s.geometry(panel)
@@ -1488,24 +1496,8 @@ def browse_examples_search(s, quit_patcher):
     "aver" in the panel's search field leaves one row, average.kivpat; a
     double click on it makes its box in the patcher: the saved document holds
     the abstraction "average.kivpat"."""
-    path = os.path.join(s.folder, "examples.kivpat")
-    with open(path, "w") as f:
-        json.dump(document([], [], 0), f)
-    s.start(path)
-    window = s.window("examples.kivpat")
-    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
-    s.activate(window)
-    wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
-    time.sleep(0.8)
     # Console, Browse Audio, Images, Videos, Snippets, then Collections.
-    for key in ("Down",) * 6:
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.3)
-    s.screenshot("browse-collections-menu")
-    s.x("xdotool", "key", "Return", check=True)
-    panel = s.new_window(before)
+    path, window, panel = open_browser_panel(s, "examples.kivpat", 6, "browse-collections")
     s.activate(panel)
     px, py = s.geometry(panel)
     first, second = (px + RESULT_ROW[0], py + RESULT_ROW[1]), (px + RESULT_ROW[0],
