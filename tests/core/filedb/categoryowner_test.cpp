@@ -140,6 +140,9 @@ protected:
     static void SetUpTestSuite()
     {
         db_init();
+        // The user's folder starts with the shipped default collections;
+        // these tests count their own.
+        collection_deletenamed("Patchers");
         const Row rows[] = {
             {"cycle~", "object", "Velk", "Velk Oscillators", "", "", "", ""},
             {"phasor~", "object", "Velk", "Velk Oscillators,Velk Timing", "", "", "", ""},
