@@ -5,7 +5,6 @@
 #include "jpatcherlib/browser/favoritesave.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
-#include "kiv/jcommand.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -80,8 +79,8 @@ void FavoriteSaveComponent::place()
         return;
     long command = 0;
     object_method(owner, gensym("getcmd"), &command);
-    t_jcommand *c = jcommand_fromid(command);
-    juce::Component *item = c ? frame.getToolbarItemComponent(jcommand_getmessage(c)) : nullptr;
+    symbol *name = favoritesave_commandname(command);
+    juce::Component *item = name ? frame.getToolbarItemComponent(name) : nullptr;
     if (!item)
         return;
     const juce::Rectangle<int> itemOnScreen = item->getScreenBounds();

@@ -24,7 +24,6 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
-#include "kiv/jcommand.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_geometry.h"
 #include "kiv/jpatchline.h"
@@ -52,6 +51,7 @@ struct t_favoritesave {
 };
 
 kivclass *g_class = nullptr;
+favoritesave_commandhooks g_commands = {};
 int64_t g_namecounter = 1;
 uint32_t g_lastdismissal = 0;
 bool g_dismissed = false;
@@ -209,8 +209,8 @@ void favoritesave_editclicked(t_favoritesave *x)
 
 void favoritesave_cleanup(t_favoritesave *x)
 {
-    if (t_jcommand *c = jcommand_fromid((long)x->command))
-        jmenu_command_setstate(jcommand_getmessage(c), 0);
+    if (symbol *name = favoritesave_commandname((long)x->command); name && g_commands.setstate)
+        g_commands.setstate(name, 0);
     object_free(&x->ob);
 }
 
@@ -254,6 +254,16 @@ long favoritesave_saveselection(object *view, const char *name, long *id)
     if (err == 0 && id && made > 0)
         *id = made;
     return err == 0 ? 0 : -1;
+}
+
+void favoritesave_setcommandhooks(const favoritesave_commandhooks *hooks)
+{
+    g_commands = hooks ? *hooks : favoritesave_commandhooks{};
+}
+
+symbol *favoritesave_commandname(long command)
+{
+    return g_commands.name ? g_commands.name(command) : nullptr;
 }
 
 void favoritesave_dismissed(void)

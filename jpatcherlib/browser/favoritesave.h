@@ -17,3 +17,14 @@ void favoritesave_initclass(void);
 long favoritesave_saveselection(object *view, const char *name, long *id);
 // The strip tells when it let a save go: a new save waits a second after it.
 void favoritesave_dismissed(void);
+
+// The menu commands live in the shell, a layer above, which registers at
+// start-up how to name a command id (its toolbar item's name) and how to set
+// the state of its menu items.
+struct favoritesave_commandhooks {
+    symbol *(*name)(long command);
+    void (*setstate)(symbol *name, long state);
+};
+void favoritesave_setcommandhooks(const favoritesave_commandhooks *hooks);
+// The command's name, or null without hooks or for an unknown id.
+symbol *favoritesave_commandname(long command);

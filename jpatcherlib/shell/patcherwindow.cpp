@@ -18,6 +18,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
+#include "jpatcherlib/browser/favoritesave.h"
 #include "jpatcherlib/browser/patcherbrowser.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 
@@ -669,6 +670,14 @@ void initclass()
                               : attr_offset_new(a.name, S(a.type), 0, nullptr, nullptr, a.offset)));
     class_register(_sym_nobox, c);
     g_class = c;
+    // The snippet save strip names its command and clears its state through these.
+    static const favoritesave_commandhooks commands = {
+        [](long id) -> symbol * {
+            t_jcommand *command = jcommand_fromid(id);
+            return command ? jcommand_getmessage(command) : nullptr;
+        },
+        [](symbol *name, long state) { jmenu_command_setstate(name, state); }};
+    favoritesave_setcommandhooks(&commands);
 }
 
 void open_window(object *patcher);
