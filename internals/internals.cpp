@@ -31,6 +31,8 @@
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/browser/patcherbrowser.h"
 #include "jpatcherlib/browser/iconpalette.h"
+#include "jpatcherlib/browser/favoritesave.h"
+#include "jpatcherlib/browser/videopreview.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
@@ -162,6 +164,10 @@ KIV_EXPORT void internals_initclass(void)
     iconpalette_initclass();
     // The documentation and file browser windows, opened by class name.
     unibrowser_initclass();
+    // The snippet save strip of the patcher windows, and the Videos
+    // category's thumbnails and previews.
+    favoritesave_initclass();
+    videopreview_init();
     // The Object Explorer and the buttons it is built of.
     textbutton_initclass();
     explorer_initclass();

@@ -1,8 +1,9 @@
 // The media categories of the file browser: audio files filtered by their
-// length (read once per file through the sound-file reader), images and
-// snippets filtered by the collections that hold them. Each lists files of
-// its kind by name; the image and snippet owners remember their view in the
-// simple preferences. Main thread only.
+// length (read once per file through the sound-file reader), images, movies
+// and snippets filtered by the collections that hold them. Each lists files
+// of its kind by name; the image, movie and snippet owners remember their
+// view in the simple preferences. Movie pictures and previews come from the
+// interface layer through its hooks. Main thread only.
 
 #include "kiv/categoryowner.h"
 
@@ -64,6 +65,7 @@ long g_slider[2] = {25, 75};
 
 const char *const kAudioOption = "audiobrowser_factorycontent";
 const char *const kImageOption = "imagesbrowser_factorycontent";
+const char *const kVideoOption = "videobrowser_factorycontent";
 
 // The built-in-content preference of an owner, defined on first use.
 char read_option(const char *name, const char *label)
@@ -671,17 +673,18 @@ void *bbbang_new(void) { return object_alloc(g_bbbang); }
 
 // ---- Images and snippets ----
 
-enum gallery_kind { GALLERY_IMAGE, GALLERY_SNIPPET };
+enum gallery_kind { GALLERY_IMAGE, GALLERY_SNIPPET, GALLERY_VIDEO };
 
 struct t_gallery_owner {
     owner_attrs a;
     symbol *results_classname;
     gallery_kind which;
-    char include;  // built-in content listed (images)
+    char include;  // built-in content listed (images, movies)
     char closed;
     char reset_pending;
     std::vector<std::string> *names[2];  // collections; images: without, with built-in content
     std::string *domain;                 // snippets: the class name space's clause
+    void *preview;                       // movies: the interface layer's, made on first use
     object *browser;
     object *toggle;
     object *comment;
@@ -690,10 +693,23 @@ struct t_gallery_owner {
     char details[2048];
 };
 
-kivclass *g_gallery[2];
+kivclass *g_gallery[3];
+moviepreview_hooks g_movie_hooks;
 
-const char *const kViewPrefs[2] = {"image_categoryowner_resultsclass",
-                                   "snippet_categoryowner_resultsclass"};
+const char *const kViewPrefs[3] = {"image_categoryowner_resultsclass",
+                                   "snippet_categoryowner_resultsclass",
+                                   "video_categoryowner_resultsclass"};
+
+// The built-in-content option of the kinds that have one.
+struct gallery_option {
+    const char *name, *label;
+};
+const gallery_option kGalleryOptions[3] = {{kImageOption, "Images Browser Built-in Content"},
+                                           {nullptr, nullptr},
+                                           {kVideoOption, "Video Browser Built-in Content"}};
+
+// Images and movies list files of the application too, on the option.
+bool has_option(gallery_kind which) { return kGalleryOptions[which].name != nullptr; }
 
 symbol *remembered_view(gallery_kind which)
 {
@@ -721,13 +737,15 @@ template <gallery_kind K> void *gallery_new(symbol *, symbol *name)
     if (K == GALLERY_IMAGE)
         ownerbase_setattrs(&x->a, 20, 60, "Images", "image files", "kind:image factory:true",
                            "imagefile", 0);
+    else if (K == GALLERY_VIDEO)
+        ownerbase_setattrs(&x->a, 20, 60, "Videos", "videos", "kind:video factory:true",
+                           "videofile", 1);
     else
         ownerbase_setattrs(&x->a, 20, 60, "Snippets", "snippets", "kind:snippet factory:true",
                            "snippetfile", 0);
     x->which = K;
     x->results_classname = remembered_view(K);
-    x->include =
-        K == GALLERY_IMAGE ? read_option(kImageOption, "Images Browser Built-in Content") : 1;
+    x->include = has_option(K) ? read_option(kGalleryOptions[K].name, kGalleryOptions[K].label) : 1;
     x->names[0] = new std::vector<std::string>;
     x->names[1] = new std::vector<std::string>;
     x->domain = new std::string(K == GALLERY_SNIPPET ? domain_clause(name) : "");
@@ -742,6 +760,8 @@ void gallery_free(t_gallery_owner *x)
         object_detach_byptr(x, manager);
     std::vector<object *> boxes = {x->toggle, x->comment};
     free_boxes(boxes);
+    if (x->preview && g_movie_hooks.release)
+        g_movie_hooks.release(x->preview);
     delete x->names[0];
     delete x->names[1];
     delete x->domain;
@@ -768,6 +788,12 @@ void *gallery_basequery(t_gallery_owner *x, long n, char **sql)
                     "(_status IS '') AND _kind IN ('imagefile', 'vectorimagefile') AND _kind NOT "
                     "IN ('folder', 'application') " +
                     std::string(factory) + ")";
+    } else if (x->which == GALLERY_VIDEO && (n == 0 || n == 1)) {
+        char factory[256];
+        categoryowner_pathfilter(factory, sizeof factory, n);
+        statement = "SELECT DISTINCT _filename FROM _things WHERE _kind IS 'moviefile' AND _path "
+                    "NOT LIKE '%lesson%' AND _status = '' " +
+                    std::string(factory);
     } else if (x->which == GALLERY_SNIPPET && n == 0) {
         statement = "SELECT _filename, _path, _text FROM _things WHERE (_status = '' AND _kind IS "
                     "'snippetfile' AND _path NOT LIKE 'OQZ:/snippets/%'  " +
@@ -796,7 +822,7 @@ void gallery_baseresult(t_gallery_owner *x, long n, long, long count, char **fie
 {
     if (count < 1 || !fields[0])
         return;
-    if (x->which == GALLERY_IMAGE) {
+    if (has_option(x->which)) {
         add_collections(*x->names[n == 1 ? 1 : 0], fields[0]);
         return;
     }
@@ -817,7 +843,7 @@ void gallery_finalize(t_gallery_owner *x)
 
 const std::vector<std::string> &gallery_tabnames(t_gallery_owner *x)
 {
-    return *x->names[x->which == GALLERY_IMAGE && x->include ? 1 : 0];
+    return *x->names[has_option(x->which) && x->include ? 1 : 0];
 }
 
 void gallery_filtertab(t_gallery_owner *x, t_dictionary **out)
@@ -847,6 +873,12 @@ void *gallery_query(t_gallery_owner *x, symbol *text, t_dictionary *, char **sql
                     "AND (_status IS '') AND _kind NOT IN ('folder', 'application')) AND (_kind "
                     "IN ('imagefile', 'vectorimagefile')) " +
                     std::string(name) + " " + factory + " ORDER BY _filename COLLATE NOCASE";
+    } else if (x->which == GALLERY_VIDEO) {
+        categoryowner_pathfilter(factory, sizeof factory, x->include);
+        statement = "SELECT DISTINCT _filename, _path FROM _things WHERE _kind IS 'moviefile' " +
+                    std::string(name) + " " + factory +
+                    " AND _path NOT LIKE '%lesson%' AND _status = '' ORDER BY _filename COLLATE "
+                    "NOCASE";
     } else {
         statement = "SELECT _filename, _path, _desc, _text FROM _things WHERE (_status = '' AND "
                     "_kind IS 'snippetfile' " +
@@ -865,6 +897,12 @@ void gallery_filter(t_gallery_owner *x, long, long count, char **fields, t_dicti
     const char *file = count > 0 && fields[0] ? fields[0] : "";
     symbol *category = ownerbase_selection(extra, "category", nullptr);
     bool held = !category || collectionindex_contains(gensym(file), category);
+    // A movie is listed only where its file is found: its preview reads it.
+    short path = 0;
+    char found[KIV_PATH_MAX];
+    if (x->which == GALLERY_VIDEO &&
+        (count < 2 || locate_record(fields[1], file, &path, found) != 0))
+        held = false;
     if (skip)
         *skip = held ? 0 : 1;
     if (!held)
@@ -872,7 +910,9 @@ void gallery_filter(t_gallery_owner *x, long, long count, char **fields, t_dicti
     if (display)
         *display = ownerbase_copy(x->name, sizeof x->name, ownerbase_withoutsuffix(file));
     if (kind)
-        *kind = gensym(x->which == GALLERY_IMAGE ? "imagefile" : "snippetfile");
+        *kind = gensym(x->which == GALLERY_IMAGE   ? "imagefile"
+                       : x->which == GALLERY_VIDEO ? "moviefile"
+                                                   : "snippetfile");
     if (metadata) {
         *metadata = dictionary_new();
         dictionary_appendstring(*metadata, gensym("path"), count > 1 && fields[1] ? fields[1] : "");
@@ -941,7 +981,7 @@ void gallery_optionlayout(t_gallery_owner *x, object *browser, object *patcher, 
                           double *rect)
 {
     x->browser = browser;
-    if (x->which == GALLERY_IMAGE)
+    if (has_option(x->which))
         ownerbase_optioncontrol(patcher, rect, "Include Built-in Content", x->include, &x->toggle,
                                 &x->comment, (object *)x);
 }
@@ -957,7 +997,7 @@ void gallery_notify(t_gallery_owner *x, symbol *, symbol *message, object *sende
     }
     if (message == gensym("modified") && sender && sender == x->toggle) {
         x->include = (char)ownerbase_getcheck(sender);
-        write_option(kImageOption, "Images Browser Built-in Content", x->include);
+        write_option(kGalleryOptions[x->which].name, kGalleryOptions[x->which].label, x->include);
         if (x->browser) {
             object_method(x->browser, gensym("updatefiltertabs"));
             object_method(x->browser, gensym("sendquery"));
@@ -978,6 +1018,10 @@ void gallery_close(t_gallery_owner *x)
     std::vector<object *> boxes = {x->toggle, x->comment};
     free_boxes(boxes);
     x->toggle = x->comment = nullptr;
+    // A closed browser plays nothing: the movie preview goes with it.
+    if (x->preview && g_movie_hooks.release)
+        g_movie_hooks.release(x->preview);
+    x->preview = nullptr;
 }
 
 // The snippet file a row stands for: "folder/file" from its metadata.
@@ -999,7 +1043,7 @@ t_dictionary *nth_result(t_gallery_owner *x, long row)
     return d;
 }
 
-void snippet_getname(t_gallery_owner *x, long row, symbol *file, symbol **out)
+void snippet_getname(t_gallery_owner *x, object *, long row, symbol *file, symbol **out)
 {
     t_dictionary *d = nth_result(x, row);
     if (out)
@@ -1054,6 +1098,36 @@ void snippet_getresultinfo(t_gallery_owner *, long, t_dictionary **info)
         *info = nullptr;
 }
 
+// ---- Movies: pictures and previews through the interface layer ----
+
+void video_resultscustomize(t_gallery_owner *x, object *results)
+{
+    if (!results)
+        return;
+    object_attr_setlong(results, gensym("itemsize"), 120);
+    object_attr_setobj(results, gensym("imagesupplier"), (object *)x);
+    object_attr_setlong(results, gensym("playpreview"), 1);
+}
+
+void video_supplyimage(t_gallery_owner *x, long index, const char *file, long path, void **surface)
+{
+    void *made = g_movie_hooks.supplyimage && file
+                     ? g_movie_hooks.supplyimage(&x->preview, index, file, (short)path)
+                     : nullptr;
+    if (surface)
+        *surface = made;
+}
+
+void video_playpreview(t_gallery_owner *x, object *grid, long index, const char *file, long path,
+                       long play)
+{
+    if (g_movie_hooks.playpreview && file)
+        g_movie_hooks.playpreview(&x->preview, grid, index, file, (short)path, play);
+}
+
+// The thumbnails keep their own size, whatever the grid's cells.
+void video_imagedimensions(t_gallery_owner *, long, long) {}
+
 template <gallery_kind K> kivclass *define_gallery(const char *classname, const char *key)
 {
     std::vector<owner_message> messages = {{"makedetails", as_method(gallery_makedetails)},
@@ -1075,6 +1149,12 @@ template <gallery_kind K> kivclass *define_gallery(const char *classname, const 
         messages.push_back({"getcontextmenu", as_method(snippet_getcontextmenu)});
         messages.push_back({"contextmenu", as_method(snippet_contextmenu)});
     }
+    if (K == GALLERY_VIDEO) {
+        messages.push_back({"results_customize", as_method(video_resultscustomize)});
+        messages.push_back({"supplyimage", as_method(video_supplyimage)});
+        messages.push_back({"playpreview", as_method(video_playpreview)});
+        messages.push_back({"imagedimensions", as_method(video_imagedimensions)});
+    }
     return ownerbase_makeclass(
         classname, sizeof(t_gallery_owner), as_method(gallery_new<K>), as_method(gallery_free),
         messages, key,
@@ -1082,6 +1162,11 @@ template <gallery_kind K> kivclass *define_gallery(const char *classname, const 
 }
 
 }  // namespace
+
+void video_setpreviewhooks(const moviepreview_hooks *hooks)
+{
+    g_movie_hooks = hooks ? *hooks : moviepreview_hooks{};
+}
 
 void audio_setpreviewhooks(const previewcomponent_hooks *hooks)
 {
@@ -1137,4 +1222,6 @@ void mediaowners_init(void)
         define_gallery<GALLERY_IMAGE>("image_categoryowner", "browser_images");
     g_gallery[GALLERY_SNIPPET] =
         define_gallery<GALLERY_SNIPPET>("snippet_categoryowner", "browser_snippet");
+    g_gallery[GALLERY_VIDEO] =
+        define_gallery<GALLERY_VIDEO>("video_categoryowner", "browser_video");
 }

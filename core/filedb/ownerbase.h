@@ -86,6 +86,20 @@ void audio_setpreviewhooks(const previewcomponent_hooks *hooks);
 // The audio owner's preview patcher, null until its first preview component.
 object *audio_previewpatcher(object *owner);
 
+// The video owner's pictures come from the interface layer, which reads
+// movies: a row's thumbnail, or the showing frame of the row whose preview
+// plays (a surface the caller destroys, or null), and the start and stop of
+// a row's preview in the photo grid. Each owner keeps one state that the
+// hooks make on first use and release when the owner goes. Without hooks the
+// grid shows no pictures and plays nothing.
+struct moviepreview_hooks {
+    void *(*supplyimage)(void **state, long index, const char *file, short path);
+    void (*playpreview)(void **state, object *grid, long index, const char *file, short path,
+                        long play);
+    void (*release)(void *state);
+};
+void video_setpreviewhooks(const moviepreview_hooks *hooks);
+
 // The owner classes' definitions, each registered under its category key;
 // the objects owner also gives the "kiv" object its "exportobjects".
 void objects_categoryowner_init(long (*sethandler)(const char *, method));

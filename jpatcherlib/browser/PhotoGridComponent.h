@@ -1,7 +1,8 @@
 // PhotoGridComponent: one view's photo grid: a viewport over the content
 // that lays the items out in square cells as wide as the view allows. The
 // view's box component owns it; it owns its content and the content its
-// items, so no item is shared between grids.
+// items, so no item is shared between grids. It is the drag container of its
+// items, since the browser panel's window has none.
 #pragma once
 
 #include "jpatcherlib/browser/photogrid.h"
@@ -49,7 +50,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PhotoGridContentComponent)
 };
 
-class PhotoGridComponent : public juce::Viewport
+class PhotoGridComponent : public juce::Viewport, public juce::DragAndDropContainer
 {
 public:
     explicit PhotoGridComponent(t_photogrid *owner);

@@ -1,11 +1,13 @@
 // ResultsComponent: one view's list of a "results" box: a list box with
 // 22-pixel rows and a transparent background, filling the component, and
-// its model. The view's box component owns it.
+// its model. The view's box component owns it. It is the drag container of
+// its rows, since the browser panel's window has none: a row dragged out of
+// it drops into any patcher window.
 #pragma once
 
 #include "jpatcherlib/browser/ResultsModel.h"
 
-class ResultsComponent : public juce::Component
+class ResultsComponent : public juce::Component, public juce::DragAndDropContainer
 {
 public:
     explicit ResultsComponent(t_results *owner);

@@ -693,7 +693,7 @@ void dragger_getname(t_browserdragger *d, symbol **out)
     *out = d->filename;
     t_patcherbrowser *x = d->browser;
     if (x && x->owner && owner_has(x, "getname"))
-        object_method(x->owner, S("getname"), (void *)d->row, d->filename, out);
+        object_method(x->owner, S("getname"), &x->ob, (void *)d->row, d->filename, out);
 }
 
 void pb_free(t_patcherbrowser *x)

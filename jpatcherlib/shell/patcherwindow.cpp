@@ -18,7 +18,9 @@
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
+#include "jpatcherlib/browser/favoritesave.h"
 #include "jpatcherlib/browser/patcherbrowser.h"
+#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -47,6 +49,7 @@
 #include "kiv/saveastemplate.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -215,8 +218,9 @@ void formatpalette(t_patcherwindow *x, symbol *, long, atom *)
 
 // The browse commands: each opens the browser panel of the category of its
 // own name beside the window's view, or closes it when it is open.
-const char *const kBrowseCommands[] = {"browser_audio",     "browser_images", "browser_snippet",
-                                       "browsecollections", "browseplenko",   "browsetovel"};
+const char *const kBrowseCommands[] = {"browser_audio",   "browser_images",    "browser_video",
+                                       "browser_snippet", "browsecollections", "browseplenko",
+                                       "browsetovel"};
 
 void browse(t_patcherwindow *x, symbol *s, long, atom *)
 {
@@ -249,6 +253,33 @@ void saveastemplate(t_patcherwindow *x, symbol *, long, atom *)
 {
     if (x->view)
         saveastemplatewindow_toggle(x->view);
+}
+
+// The boxes selected in the window's view (the caller frees them).
+long selected_boxes(t_patcherwindow *x, atom **boxes)
+{
+    long n = 0;
+    *boxes = nullptr;
+    if (!x->view || object_attr_getvalueof(x->view, _sym_selectedboxes, &n, boxes) != 0)
+        return 0;
+    return n;
+}
+
+// Edit > Save as Snippet: the selection is saved as a snippet under the
+// name the user gives in the window's snippet strip; its first box names
+// the proposal. The strip offers to show the snippet afterwards (count 2).
+void savesnippet(t_patcherwindow *x, symbol *s, long, atom *)
+{
+    atom *boxes = nullptr;
+    const long n = selected_boxes(x, &boxes);
+    t_patcherview *v = n > 0 ? patcherview_cast(x->view) : nullptr;
+    auto *frame = v ? dynamic_cast<PatcherFrameComponent *>(v->frame) : nullptr;
+    t_jcommand *command = jcommand_lookup(s);
+    if (frame && command)
+        object_new(_sym_nobox, S("favoritesave"), x->view, frame, jcommand_getid(command), 2L,
+                   boxes);
+    if (boxes)
+        sysmem_freeptr(boxes);
 }
 
 // Window > Object Explorer: the floating explorer, aimed at the middle of
@@ -348,6 +379,13 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
             return x->view ? 1 : 0;
     if (s == S("saveastemplate") || s == S("objectexplorer") || s == S("lessonbrowser"))
         return x->view ? 1 : 0;
+    if (s == S("savesnippet")) {
+        atom *boxes = nullptr;
+        const long n = selected_boxes(x, &boxes);
+        if (boxes)
+            sysmem_freeptr(boxes);
+        return n > 0 ? 1 : 0;
+    }
     if (s == S("selectall")) {
         PatcherComponent *pc = component_of(x);
         return pc && (pc->getCurrentEditBox() || !view_locked(x)) ? 1 : 0;
@@ -624,6 +662,7 @@ void initclass()
     class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
     class_addmethod(c, as_method(saveastemplate), "saveastemplate", ATOM_GIMME, 0);
     class_addmethod(c, as_method(lessonbrowser), "lessonbrowser", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(savesnippet), "savesnippet", ATOM_GIMME, 0);
     for (const char *command : kPaletteCommands)
         class_addmethod(c, as_method(palette_command), command, ATOM_GIMME, 0);
     class_addmethod(c, as_method(updatecommand), "updatecommand", ATOM_CANT, 0);
@@ -656,6 +695,14 @@ void initclass()
                               : attr_offset_new(a.name, S(a.type), 0, nullptr, nullptr, a.offset)));
     class_register(_sym_nobox, c);
     g_class = c;
+    // The snippet save strip names its command and clears its state through these.
+    static const favoritesave_commandhooks commands = {
+        [](long id) -> symbol * {
+            t_jcommand *command = jcommand_fromid(id);
+            return command ? jcommand_getmessage(command) : nullptr;
+        },
+        [](symbol *name, long state) { jmenu_command_setstate(name, state); }};
+    favoritesave_setcommandhooks(&commands);
 }
 
 void open_window(object *patcher);

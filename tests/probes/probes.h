@@ -703,6 +703,25 @@ KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index
    a view, row or section. */
 KIV_EXPORT long obc_probe(object *box, const char *what, long row, char *text, long size);
 
+/* ---- The snippet save strip and the movie thumbnails (favoritesave_probe.cpp) ---- */
+
+/* About the strip of the view's frame: "strip" (visible, x, y, width,
+   height in the frame, link shown, field shown, serves a save, the frame's
+   width and height); "return"/"escape" press that key in its field;
+   "timer" lets its timer run out; "width" (out[0]) resizes the window. -1
+   without a strip. */
+KIV_EXPORT long favoritesave_probe(object *view, const char *what, double *out, long n);
+/* The view's patcher frame, as the save command hands it to "favoritesave". */
+KIV_EXPORT void *favoritesave_frameprobe(object *view);
+/* The frame's toolbar item of the command: x, y, width, height in the frame. */
+KIV_EXPORT long favoritesave_itemprobe(object *view, const char *command, double *out, long n);
+/* The strip's "title" or "field" text into text; "type" sets the field to text. */
+KIV_EXPORT long favoritesave_textprobe(object *view, const char *which, char *text, long size);
+/* The strip and what lies round it, as a PNG file. */
+KIV_EXPORT long favoritesave_imageprobe(object *view, const char *nativepath);
+/* The cache folder's name of a movie's thumbnail. */
+KIV_EXPORT void videopreview_thumbnailprobe(const char *file, short path, char *name, long size);
+
 /* ---- The run-only ring menu ---- */
 
 /* About the ring a view shows: "shown" (1 or 0); "ring" (canvas x, y, w,

@@ -1539,6 +1539,31 @@ WINDOW_MENU = (258, -8)
 PLAY_BUTTON = (131, 70)
 
 
+def open_browser_panel(s, name, downs, label, *messages):
+    """Opens an empty unlocked document of that name (after the message
+    files), its window moved so that the browser panel has room at its left,
+    and chooses with the keys the Window menu's item `downs` places down:
+    the document's path, its window and the panel's window."""
+    path = os.path.join(s.folder, name)
+    with open(path, "w") as f:
+        json.dump(document([], [], 0), f)
+    s.start(*messages, path)
+    window = s.window(name)
+    # The panel slides out at the window's left: room for it on the screen.
+    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
+    time.sleep(0.8)
+    for key in ("Down",) * downs:
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.4)
+    s.screenshot(label + "-menu")
+    s.x("xdotool", "key", "Return", check=True)
+    return path, window, s.new_window(before)
+
+
 def browse_audio_play(s, quit_patcher):
     """A sound file the file database knows shows as a row of Window >
     Browse Audio with a play button; a click on the button plays the file
@@ -1555,26 +1580,9 @@ def browse_audio_play(s, quit_patcher):
     messages = os.path.join(s.folder, "searchpath.txt")
     with open(messages, "w") as f:
         f.write("kiv setsearchpath %s;\n" % sounds)
-    path = os.path.join(s.folder, "audio.kivpat")
-    with open(path, "w") as f:
-        json.dump(document([], [], 0), f)
-    s.start(messages, path)
-    window = s.window("audio.kivpat")
-    # The panel slides out at the window's left: room for it on the screen.
-    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
-    s.activate(window)
-    wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
-    time.sleep(0.8)
     # Console, then past the separator (Parameter Objects is off without
     # parameters) Browse Audio.
-    for key in ("Down", "Down"):
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
-    s.screenshot("browse-audio-menu")
-    s.x("xdotool", "key", "Return", check=True)
-    panel = s.new_window(before)
+    _, _, panel = open_browser_panel(s, "audio.kivpat", 2, "browse-audio", messages)
     time.sleep(1.5)
     s.screenshot("browse-audio-panel")
     px, py = s.geometry(panel)
@@ -1675,6 +1683,65 @@ def explorer_filter_typed(s, quit_patcher):
 
 # The filter field, right of the item count on the row below the tags.
 EXPLORER_FILTER = (300, 36)
+
+
+def browse_examples_search(s, quit_patcher):
+    """Window > Browse Collections lists the shipped "Patchers" collection,
+    whose search finds every patcher file, the examples among them. Typing
+    "aver" in the panel's search field leaves one row, average.kivpat; a
+    double click on it makes its box in the patcher: the saved document holds
+    the abstraction "average.kivpat"."""
+    # Console, Browse Audio, Images, Videos, Snippets, then Collections.
+    path, window, panel = open_browser_panel(s, "examples.kivpat", 6, "browse-collections")
+    s.activate(panel)
+    px, py = s.geometry(panel)
+    first, second = (px + RESULT_ROW[0], py + RESULT_ROW[1]), (px + RESULT_ROW[0],
+                                                              py + RESULT_ROW[1] + 20)
+    # The collection lists the patchers before the field is typed into.
+    wait_for("the collection's rows", lambda: row_shown(s, *second))
+    s.screenshot("browse-collections-panel")
+    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+    s.type("aver")
+    # The file database may still be reading the examples: each key typed
+    # asks again.
+    tries = [0]
+
+    def one_row():
+        if row_shown(s, *first) and not row_shown(s, *second):
+            return True
+        tries[0] += 1
+        if tries[0] % 8 == 0:
+            s.key("BackSpace")
+            s.type("r")
+        return False
+    wait_for("one row for \"aver\"", one_row)
+    s.screenshot("browse-examples-found")
+    s.click(first[0], first[1], count=2)
+    time.sleep(0.8)
+    s.screenshot("browse-examples-made")
+    s.activate(window)
+    s.key("ctrl+s")
+    saved = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with a box")
+    texts = [b.get("text", "") for b in boxes_of(saved)]
+    if texts != ["average.kivpat"]:
+        raise Failure("the box made is %s" % texts)
+
+
+def row_shown(s, x, y):
+    """Whether a results row with text is drawn at the point: its light
+    text stands out of the dark rows and ground."""
+    path = os.path.join(s.folder, "row.ppm")
+    s.x("import", "-window", "root", "-crop", "100x12+%d+%d" % (x, y - 6), "-depth", "8", path,
+        check=True)
+    with open(path, "rb") as f:
+        pixels = f.read()[-100 * 12 * 3:]
+    return any(sum(pixels[i:i + 3]) > 3 * 170 for i in range(0, len(pixels), 3))
+
+
+# In the browser panel, from its top left: its search field, and the left
+# of the first results row (the collections' tabs take the first 120 pixels).
+SEARCH_FIELD = (160, 14)
+RESULT_ROW = (126, 41)
 
 
 def colour_bounds(s, rgb):
@@ -1860,7 +1927,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     browse_audio_play, explorer_drag_into_patcher,
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu,
-                                    runtime_object_palette, lessons_and_tour)}
+                                    runtime_object_palette, lessons_and_tour,
+                                    browse_examples_search)}
 
 
 def main():

@@ -97,6 +97,8 @@ PatcherFrameComponent::~PatcherFrameComponent()
         delete tabbedComponent.getComponent();
     }
     removeClickScreen();
+    // The strip may still serve a save, which it ends while the frame stands.
+    saveStrip.reset();
     // The view owns its patcher component: take it out before the
     // containers go.
     if (patcherComponent && patcherComponent->getParentComponent())
@@ -721,6 +723,23 @@ void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bo
 {
     if (wasResized && (&c == patcherComponent.getComponent() || &c == getTabbedComponent()))
         layoutComponents();
+}
+
+namespace {
+PatcherFrameComponent::SaveStripMaker g_saveStripMaker = nullptr;
+}
+
+void PatcherFrameComponent::setSaveStripMaker(SaveStripMaker maker) { g_saveStripMaker = maker; }
+
+bool PatcherFrameComponent::setFavoriteSaveTarget(object *owner)
+{
+    if (!saveStrip && g_saveStripMaker)
+        saveStrip = g_saveStripMaker(*this);
+    if (!saveStrip)
+        return false;
+    saveStrip->setOwner(owner);
+    saveStrip->setEditing(true);
+    return true;
 }
 
 FindComponent *PatcherFrameComponent::getFindComponent() const

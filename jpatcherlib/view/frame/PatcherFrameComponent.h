@@ -90,6 +90,22 @@ public:
     void removeClickScreen() override;
     PatcherFrameClickScreenComponent *getClickScreen() const { return clickScreen.get(); }
 
+    // The strip a save of the selection shows along the bottom edge. Its
+    // class lives in a layer above (the file browser's), which registers its
+    // maker at start-up; the frame makes one on first use and owns it.
+    class SaveStrip : public juce::Component
+    {
+    public:
+        virtual void setOwner(object *owner) = 0;
+        virtual void setEditing(bool editing) = 0;
+    };
+    using SaveStripMaker = std::unique_ptr<SaveStrip> (*)(PatcherFrameComponent &frame);
+    static void setSaveStripMaker(SaveStripMaker maker);
+    // Hands the save object to the strip and starts its editing; false when
+    // no maker is registered.
+    bool setFavoriteSaveTarget(object *owner);
+    SaveStrip *getFavoriteSaveStrip() const { return saveStrip.get(); }
+
     void layoutComponents();
 
     void paint(juce::Graphics &g) override;
@@ -134,6 +150,7 @@ private:
     juce::BorderSize<int> clickScreenUncovered;
     std::unique_ptr<PatcherFrameBarContainerComponent> toolbarBarContainer, findBarContainer,
         messageBarContainer;
+    std::unique_ptr<SaveStrip> saveStrip;
 
     // The find bar in the find-bar place (FindBarFrame.cpp).
 public:

@@ -140,6 +140,9 @@ protected:
     static void SetUpTestSuite()
     {
         db_init();
+        // The user's folder starts with the shipped default collections;
+        // these tests count their own.
+        collection_deletenamed("Patchers");
         const Row rows[] = {
             {"cycle~", "object", "Velk", "Velk Oscillators", "", "", "", ""},
             {"phasor~", "object", "Velk", "Velk Oscillators,Velk Timing", "", "", "", ""},
@@ -654,6 +657,29 @@ TEST_F(CategoryOwners, SnippetOwnerListsItsDomain)
     ASSERT_NE(sql, nullptr);
     EXPECT_EQ(run(sql), std::vector<std::string>{"dsp.kivsnip"});
     run("DELETE FROM _things WHERE _kind = 'snippetfile'");
+}
+
+// The Videos category lists the movies whose files are found, never a
+// lesson's, by name without the extension, in a photo grid at first.
+TEST_F(CategoryOwners, VideoOwnerListsFoundMoviesOutsideLessons)
+{
+    kivtest::TempTree tree;
+    tree.file("clips/walk.mp4", "a movie");
+    tree.file("lessons/step.mp4", "a lesson's movie");
+    const std::string clips = kiv_folder(tree.dir("clips"));
+    const std::string lessons = kiv_folder(tree.dir("lessons"));
+    add({"walk.mp4", "moviefile", "", "", clips.c_str(), "MPG4", "", ""});
+    add({"step.mp4", "moviefile", "", "", lessons.c_str(), "MPG4", "", ""});
+    add({"gone.mp4", "moviefile", "", "", (clips + "/nowhere").c_str(), "MPG4", "", ""});
+    object *videos = owner("browser_video");
+    ASSERT_NE(videos, nullptr);
+    Found all = search("browser_video", "");
+    EXPECT_EQ(all.files, std::vector<std::string>{"walk.mp4"});
+    EXPECT_EQ(all.shown, std::vector<std::string>{"walk"});
+    EXPECT_EQ(details_of(videos, all, 0), "<b>walk.mp4</b> <br />" + clips);
+    EXPECT_EQ(object_attr_getsym(videos, gensym("results_classname")), gensym("photogrid"));
+
+    run("DELETE FROM _things WHERE _kind = 'moviefile'");
 }
 
 // A view chosen in one image browser is where the next one opens.

@@ -67,7 +67,13 @@ t_dictionary *list_of(const char *text)
 class Collections : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { db_init(); }
+    static void SetUpTestSuite()
+    {
+        db_init();
+        // The user's folder starts with the shipped default collections;
+        // these tests count their own.
+        collection_deletenamed("Patchers");
+    }
 };
 
 TEST_F(Collections, WrittenListedRenamedAndDeleted)

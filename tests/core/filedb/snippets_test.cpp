@@ -164,7 +164,7 @@ TEST(Snippets, BrowserRowMenuRemovesAfterAskingAndOnlyTheUsersOwn)
     EXPECT_STREQ(items[0]->name, "Remove Riff");
     sysmem_freeptr(items);
     symbol *name = nullptr;
-    object_method(owner, gensym("getname"), (void *)0, gensym("Riff.kivsnip"), &name);
+    object_method(owner, gensym("getname"), browser, (void *)0, gensym("Riff.kivsnip"), &name);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(fs::path(name->name).filename(), "Riff.kivsnip");
 
