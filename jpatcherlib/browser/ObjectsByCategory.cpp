@@ -4,6 +4,7 @@
 #include "jpatcherlib/browser/ObjectsByCategory.h"
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/help/RefbarListModel.h"
 #include "jpatcherlib/help/objectinfo.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
@@ -107,15 +108,8 @@ void ObjectsByCategory::selectedRowsChangedInSection(void *s, int row)
 bool ObjectsByCategory::paintSectionRowItem(void *s, int row, juce::Graphics &g, int width,
                                             int height, bool selected)
 {
-    juce::Image icon;
-    juce::String title, detail;
-    getSectionItem(s, row, icon, title, detail);
-    const bool odd = (row & 1) != 0;
-    g.setColour(selected ? kivwidgets::namedColour("inspector_selectedrow", juce::Colours::grey)
-                : odd    ? kivwidgets::namedColour("inspector_background", juce::Colours::darkgrey)
-                         : kivwidgets::namedColour("refbar_stripe2", juce::Colour(0xff3a3a3a)));
-    KivLookAndFeel::getInstance().paintRowItem(g, width, height, selected, odd,
-                                               getSectionItemFont(s, row), icon, title, detail);
+    // The reference list's dark rows: the look's row painter draws light text.
+    RefbarListModel::paintDarkRow(*this, s, row, g, width, height, selected);
     return true;
 }
 

@@ -84,18 +84,24 @@ void RefbarListModel::selectedRowsChangedInSection(void *s, int row)
     refbar_select(refbar, category_of(s), row);
 }
 
-bool RefbarListModel::paintSectionRowItem(void *s, int row, juce::Graphics &g, int width,
-                                          int height, bool selected)
+void RefbarListModel::paintDarkRow(HierarchicalListBoxModel &model, void *s, int row,
+                                   juce::Graphics &g, int width, int height, bool selected)
 {
     juce::Image icon;
     juce::String title, detail;
-    getSectionItem(s, row, icon, title, detail);
+    model.getSectionItem(s, row, icon, title, detail);
     const bool odd = (row & 1) != 0;
     g.setColour(selected ? kivwidgets::namedColour("inspector_selectedrow", juce::Colours::grey)
                 : odd    ? kivwidgets::namedColour("inspector_background", juce::Colours::darkgrey)
                          : kivwidgets::namedColour("refbar_stripe2", juce::Colour(0xff3a3a3a)));
-    KivLookAndFeel::getInstance().paintRowItem(g, width, height, selected, odd,
-                                               getSectionItemFont(s, row), icon, title, detail);
+    KivLookAndFeel::getInstance().paintRowItem(
+        g, width, height, selected, odd, model.getSectionItemFont(s, row), icon, title, detail);
+}
+
+bool RefbarListModel::paintSectionRowItem(void *s, int row, juce::Graphics &g, int width,
+                                          int height, bool selected)
+{
+    paintDarkRow(*this, s, row, g, width, height, selected);
     return true;
 }
 

@@ -36,6 +36,11 @@ public:
     juce::Colour getSectionHeaderBackgroundColour(void *, bool) override;
     juce::Colour getSectionHeaderTextColour(void *, bool) override { return juce::Colours::white; }
     int getRowHeight() override { return 24; }
+
+    // A row of any object list in the reference list's dark style: striped,
+    // light text, the icon left of the name and its digest.
+    static void paintDarkRow(HierarchicalListBoxModel &model, void *section, int row,
+                             juce::Graphics &g, int width, int height, bool selected);
     bool getSelectionIsCircular() override { return false; }
     bool getTopIsSelectable() override { return false; }
     juce::String getSectionDragSourceDescription(void *section,
