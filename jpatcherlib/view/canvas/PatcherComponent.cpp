@@ -725,7 +725,17 @@ void PatcherComponent::boxnotify_free(object *box)
         deleteTransientComponent();
     if (bc->isShowing() && kBoxFadeMs > 0) {
         bc->repaint();
+        // Hiding the box for its fade may close its text editor, which sizes
+        // the box: a run refitted then would end the fade being set up, inside
+        // the animator. The runs are fitted once the fade stands.
+        const bool deferred = zoomController.areFitsDeferred();
+        zoomController.setFitsDeferred(true);
         juce::Desktop::getInstance().getAnimator().fadeOut(bc, kBoxFadeMs);
+        zoomController.setFitsDeferred(deferred);
+        if (!deferred)
+            for (PatcherLayerComponent *layer : layers)
+                if (layer)
+                    LayerRunComponent::fitAll(*layer);
     }
     changeSelectedBoxes({}, {box});
     boxTable.erase(box);
