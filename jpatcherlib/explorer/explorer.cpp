@@ -13,6 +13,7 @@
 #include "jpatcherlib/explorer/explorer.h"
 
 #include "jpatcherlib/help/markup.h"
+#include "jpatcherlib/view/interface_hooks.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -31,7 +32,6 @@
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
 #include "kiv/jclue.h"
-#include "kiv/jcommand.h"
 #include "kiv/linklist.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -904,7 +904,7 @@ long can_option(t_explorer *x, symbol *s)
     const Option *o = option_of(s);
     if (!o)
         return 0;
-    jmenu_command_setstate(s, *o->value ? 1 : 0);
+    viewif::command_setstate(s, *o->value ? 1 : 0);
     return o->inDrawer || !x->ownerview ? 1 : 0;
 }
 
