@@ -301,7 +301,17 @@ class Session:
             self.window("Kiv Console")
             self.console_seen = True
         self.focus = window
-        self.x("xdotool", "windowactivate", "--sync", window, check=True)
+        # A window the program has just shown may not be viewable yet when
+        # asked (the window manager is still mapping it): asked again then.
+        for attempt in range(10):
+            if attempt:
+                time.sleep(0.3)
+            if subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self.env,
+                              stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                break
+        else:
+            raise Failure("xdotool windowactivate --sync %s failed" % window)
         self.focused()
 
     def focused(self):
