@@ -269,8 +269,10 @@ long get_title(t_patcherview *x, void *, long *argc, atom **argv)
     return attr_answersym(patcherview_title(x), argc, argv);
 }
 
-// The run-only program's view shows its patcher's own "bgcolor".
-symbol *bgcolor_source() { return kiv_isrunonly() ? _sym_bgcolor : S("locked_bgcolor"); }
+// The view's background is its patcher's canvas colour, in both programs:
+// the patcher's own "bgcolor" is the style colour behind its boxes, which
+// boxes inherit and documents keep as "default_bgcolor".
+symbol *bgcolor_source() { return S("locked_bgcolor"); }
 
 long get_bgcolor(t_patcherview *x, void *, long *argc, atom **argv)
 {

@@ -32,12 +32,12 @@ protected:
 
 }  // namespace
 
-TEST_F(RunOnlyViews, ThePatcherViewShowsItsPatchersOwnColour)
+TEST_F(RunOnlyViews, ThePatcherViewShowsItsPatchersCanvasColourInBothPrograms)
 {
     struct Case {
         long runonly;
         const char *source;
-    } cases[] = {{1, "bgcolor"}, {0, "locked_bgcolor"}};
+    } cases[] = {{1, "locked_bgcolor"}, {0, "locked_bgcolor"}};
     open(kTwoPrintBoxes);
     for (const Case &c : cases) {
         kiv_setrunonly(c.runonly);
