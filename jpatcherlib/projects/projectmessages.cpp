@@ -756,6 +756,12 @@ long msg_notify(t_project *p, symbol *, symbol *msg, void *sender, void *data)
         return 0;
     if (msg != _sym_free)
         return 0;
+    // The window frees its view before its patcher goes: forgotten now, it is
+    // not detached from later, when it is freed memory.
+    if (sender && sender == p->state->firstview) {
+        p->state->firstview = nullptr;
+        return 0;
+    }
     // The project lives while its window or one of its documents does.
     bool window = sender && sender == p->state->window;
     if (item_documentfreed(p, (object *)sender) || window) {
