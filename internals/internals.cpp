@@ -33,6 +33,7 @@
 #include "jpatcherlib/browser/iconpalette.h"
 #include "jpatcherlib/browser/favoritesave.h"
 #include "jpatcherlib/browser/videopreview.h"
+#include "jpatcherlib/explorer/querylist.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
@@ -175,6 +176,8 @@ KIV_EXPORT void internals_initclass(void)
     umenu_initclass();
     // The explorer's view by name.
     obc_initclass();
+    // The list of the file database's files by kind; nothing makes one.
+    querylist_initclass();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

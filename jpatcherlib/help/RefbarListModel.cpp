@@ -16,8 +16,9 @@ namespace {
 
 RefbarCategory *category_of(void *section) { return static_cast<RefbarCategory *>(section); }
 
-// The icon of a file kind (kept by the kind); none for another name.
-juce::Image icon_of_kind(symbol *kind)
+}  // namespace
+
+juce::Image RefbarListModel::iconOfKind(symbol *kind)
 {
     if (!kind || !*kind->name)
         return {};
@@ -28,8 +29,6 @@ juce::Image icon_of_kind(symbol *kind)
     auto *surface = (t_jsurface *)filekind_nametoicon(kind);
     return surface ? jgraphics_image_from_surface(surface) : juce::Image();
 }
-
-}  // namespace
 
 int RefbarListModel::getNumSections() { return (int)refbar->categories->size(); }
 
@@ -64,7 +63,7 @@ void RefbarListModel::getSectionItem(void *s, int row, juce::Image &icon, juce::
     title = juce::String::fromUTF8(objectinfo_title(r)->name);
     if (r->digest)
         detail = juce::String::fromUTF8(r->digest->name);
-    icon = icon_of_kind(r->dragrole);
+    icon = iconOfKind(r->dragrole);
 }
 
 void RefbarListModel::sectionItemClicked(void *s, int row, const juce::MouseEvent &)

@@ -41,6 +41,9 @@ public:
     // light text, the icon left of the name and its digest.
     static void paintDarkRow(HierarchicalListBoxModel &model, void *section, int row,
                              juce::Graphics &g, int width, int height, bool selected);
+    // The icon a file kind keeps ("pfft_patcher" and "poly_patcher" show
+    // the patcher's); none for another name.
+    static juce::Image iconOfKind(symbol *kind);
     bool getSelectionIsCircular() override { return false; }
     bool getTopIsSelectable() override { return false; }
     juce::String getSectionDragSourceDescription(void *section,
