@@ -5,13 +5,15 @@
 // them on "freepatcherview", so "bgcolor", "size", "refresh" and
 // "showview" never reach components a view has freed; it holds them
 // through safe pointers as well. Row heights below one pixel are treated as
-// one (DragListRows.h). The two-view form's photo grid is not built here:
+// one (DragListRows.h). The two-view form's picture grid comes from the
+// maker the file browser's boxes register (DragListGridView.h); without one
 // that form shows the list alone. Main thread.
 
 #include "jpatcherlib/widgets/draglist.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
+#include "jpatcherlib/widgets/DragListGridView.h"
 #include "jpatcherlib/widgets/DragListRows.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -40,10 +42,12 @@ struct t_draglist {
     long twoViews;
     juce::Component::SafePointer<PlaylistComponent> *list;        // owned holder
     juce::Component::SafePointer<DoubleHolderComponent> *holder;  // owned holder
+    juce::Component::SafePointer<DragListGridView> *grid;         // owned holder
     double rowHeight;
 };
 
 kivclass *g_draglist_class = nullptr;
+DragListGridMaker g_gridmaker = nullptr;
 
 juce::Colour colour_of(const double c[4])
 {
@@ -176,6 +180,7 @@ public:
 };
 
 PlaylistComponent *list_of(t_draglist *x) { return x->list ? x->list->getComponent() : nullptr; }
+DragListGridView *grid_of(t_draglist *x) { return x->grid ? x->grid->getComponent() : nullptr; }
 
 void drop_components(t_draglist *x)
 {
@@ -188,6 +193,11 @@ void drop_components(t_draglist *x)
         delete x->list->getComponent();
         delete x->list;
         x->list = nullptr;
+    }
+    if (x->grid) {
+        delete x->grid->getComponent();
+        delete x->grid;
+        x->grid = nullptr;
     }
 }
 
@@ -203,7 +213,12 @@ void draglist_newpatcherview(t_draglist *x, object *view)
     x->list = new juce::Component::SafePointer<PlaylistComponent>(list);
     juce::Component *shown = list;
     if (x->twoViews) {
-        auto *holder = new DoubleHolderComponent(list, nullptr);
+        DragListGridView *grid = g_gridmaker ? g_gridmaker(&x->ob, x->owner, view) : nullptr;
+        if (grid) {
+            grid->setVisible(false);
+            x->grid = new juce::Component::SafePointer<DragListGridView>(grid);
+        }
+        auto *holder = new DoubleHolderComponent(list, grid);
         list->setVisible(true);
         x->holder = new juce::Component::SafePointer<DoubleHolderComponent>(holder);
         shown = holder;
@@ -233,6 +248,8 @@ void draglist_refresh(t_draglist *x)
 {
     if (PlaylistComponent *list = list_of(x))
         list->rebuild();
+    if (DragListGridView *grid = grid_of(x))
+        grid->updateContent();
     if (x->owner)
         jbox_redraw((t_jbox *)x->owner);
 }
@@ -269,6 +286,8 @@ void *draglist_new(object *owner, long twoViews)
 void draglist_free(t_draglist *x) { drop_components(x); }
 
 }  // namespace
+
+void draglist_setgridmaker(DragListGridMaker maker) { g_gridmaker = maker; }
 
 KIV_EXPORT void draglist_initclass(void)
 {
