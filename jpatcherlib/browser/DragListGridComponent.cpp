@@ -54,8 +54,8 @@ void DragListGridContentComponent::fill()
         const long n = (long)(intptr_t)object_method(owner, gensym("getnumitems"));
         const bool ownerPaints = owner_paints(owner);
         for (long i = 0; i < n && i < kMostItems; i++) {
-            auto *source = (symbol *)object_method(owner, gensym("getitem_source"),
-                                                   (void *)(intptr_t)i);
+            auto *source =
+                (symbol *)object_method(owner, gensym("getitem_source"), (void *)(intptr_t)i);
             if (ownerPaints) {
                 addItem({}, 0, true);
                 continue;
@@ -79,8 +79,8 @@ void DragListGridContentComponent::fill()
 void DragListGridContentComponent::addItem(const juce::String &name, short path, bool ownerPaints)
 {
     const int i = (int)items.size();
-    items.push_back(
-        std::make_unique<DragListPhotoComponent>(*this, ownerPaints ? owner : nullptr, i, name, path));
+    items.push_back(std::make_unique<DragListPhotoComponent>(*this, ownerPaints ? owner : nullptr,
+                                                             i, name, path));
     addAndMakeVisible(*items.back());
 }
 

@@ -49,8 +49,8 @@ void DragListPhotoComponent::paintItem(juce::Graphics &g, bool withSelection)
     const int w = getWidth(), h = getHeight();
     if (owner) {
         const juce::Rectangle<int> clip = g.getClipBounds();
-        t_jgraphics *jg =
-            jgraphics_create_internal(g, juce::AffineTransform(), clip.getWidth(), clip.getHeight());
+        t_jgraphics *jg = jgraphics_create_internal(g, juce::AffineTransform(), clip.getWidth(),
+                                                    clip.getHeight());
         method paintphoto = zgetfn(owner, gensym("paintphoto"));
         object *view = grid.getView();
         if (jg && paintphoto) {
@@ -86,26 +86,17 @@ void DragListPhotoComponent::paintItem(juce::Graphics &g, bool withSelection)
 
 void DragListPhotoComponent::paint(juce::Graphics &g) { paintItem(g, true); }
 
-void DragListPhotoComponent::mouseMove(const juce::MouseEvent &e)
+// Moving over the item, into it or out of it ends any press.
+void DragListPhotoComponent::hover(const char *message, const juce::MouseEvent &e)
 {
-    tellOwner("photomousemove", e);
+    tellOwner(message, e);
     mouseIsDown = false;
     repaint();
 }
 
-void DragListPhotoComponent::mouseEnter(const juce::MouseEvent &e)
-{
-    tellOwner("photomouseenter", e);
-    mouseIsDown = false;
-    repaint();
-}
-
-void DragListPhotoComponent::mouseExit(const juce::MouseEvent &e)
-{
-    tellOwner("photomouseexit", e);
-    mouseIsDown = false;
-    repaint();
-}
+void DragListPhotoComponent::mouseMove(const juce::MouseEvent &e) { hover("photomousemove", e); }
+void DragListPhotoComponent::mouseEnter(const juce::MouseEvent &e) { hover("photomouseenter", e); }
+void DragListPhotoComponent::mouseExit(const juce::MouseEvent &e) { hover("photomouseexit", e); }
 
 void DragListPhotoComponent::mouseDown(const juce::MouseEvent &e)
 {

@@ -42,6 +42,7 @@ public:
 
 private:
     void tellOwner(const char *message, const juce::MouseEvent &e);
+    void hover(const char *message, const juce::MouseEvent &e);
     void paintItem(juce::Graphics &g, bool withSelection);
 
     DragListGridContentComponent &grid;

@@ -76,12 +76,10 @@ bool QueryList::paintSectionRowItem(void *s, int row, juce::Graphics &g, int wid
     return true;
 }
 
-bool QueryList::paintSectionHeader(void *s, juce::Graphics &g, int width, int height,
-                                   bool selected)
+bool QueryList::paintSectionHeader(void *s, juce::Graphics &g, int width, int height, bool selected)
 {
     KivLookAndFeel::getInstance().paintSectionHeader(
-        g, width, height, selected, headerTitle(s), true, isSectionOpen(s),
-        getSectionHeaderFont(s),
+        g, width, height, selected, headerTitle(s), true, isSectionOpen(s), getSectionHeaderFont(s),
         sectionShowsMoreOrLess(s) ? getSectionHeaderShowMoreText(s) : juce::String(), true);
     return true;
 }

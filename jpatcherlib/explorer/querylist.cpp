@@ -9,12 +9,12 @@
 
 #include "jpatcherlib/explorer/QueryListComponent.h"
 
+#include "jpatcherlib/browser/CategoryList.h"
+
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
-#include "kiv/attr.h"
 #include "kiv/attribute_access.h"
-#include "kiv/attrtable.h"
 #include "kiv/categoryowner.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
@@ -62,10 +62,11 @@ const SectionSource kSections[] = {
     {"audio", nullptr, "audiofile", nullptr},
 };
 
+// Never destroyed: the sections and their rows last as long as the program.
 std::vector<QueryListSection *> &sections()
 {
-    static std::vector<QueryListSection *> all;
-    return all;
+    static auto *all = new std::vector<QueryListSection *>;
+    return *all;
 }
 
 // The explorer's query kinds, made with the sections and kept; null when
@@ -91,9 +92,9 @@ void fill_section(QueryListSection *section, const SectionSource &source)
     object *kind = source.label ? named_kind(source.label) : nullptr;
     if (!kind && source.kind) {
         querykind_initclass();
-        kind = generic = (object *)object_new(_sym_nobox, gensym("querykind"),
-                                              gensym(source.kind), gensym(source.kind),
-                                              (void *)querykind_generic, nullptr);
+        kind = generic =
+            (object *)object_new(_sym_nobox, gensym("querykind"), gensym(source.kind),
+                                 gensym(source.kind), (void *)querykind_generic, nullptr);
     }
     long count = 0;
     symbol **names = nullptr, **kinds = nullptr;
@@ -234,13 +235,6 @@ void querylist_free(t_querylist *x)
     delete x->components;
 }
 
-void add(kivclass *c, const char *name, symbol *type, long offset)
-{
-    t_attr *a = attr_offset_new(name, type, 0, nullptr, nullptr, offset);
-    if (a && class_addattr(c, (object *)a) != 0)
-        object_free(a);
-}
-
 }  // namespace
 
 const std::vector<QueryListSection *> &querylist_sections(void) { return sections(); }
@@ -284,9 +278,10 @@ void querylist_initclass(void)
     };
     class_addmethods(c, messages);
     class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0 0 100 100");
-    add(c, "selectedname", _sym_symbol, (long)offsetof(t_querylist, selectedname));
-    add(c, "fontname", _sym_symbol, (long)offsetof(t_querylist, fontname));
-    add(c, "scrollpos", _sym_float64, (long)offsetof(t_querylist, scrollpos));
+    categorylist_addsavedattr(c, "selectedname", _sym_symbol,
+                              (long)offsetof(t_querylist, selectedname));
+    categorylist_addsavedattr(c, "fontname", _sym_symbol, (long)offsetof(t_querylist, fontname));
+    categorylist_addsavedattr(c, "scrollpos", _sym_float64, (long)offsetof(t_querylist, scrollpos));
     class_register(_sym_box, c);
     g_class = c;
 }

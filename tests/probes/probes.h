@@ -742,6 +742,30 @@ KIV_EXPORT object *drawercontroller_probe_new(object *view);
    project window does. */
 KIV_EXPORT void projectview_probe_initclass(void);
 
+/* ---- The query list and the draglist's picture grid (querylist_probe.cpp) ---- */
+
+/* What a "querylist" box's view shows or does. "rows": its sections, one a
+   line, "# header title" for a shown header then "  title|kind" for each
+   row, "- name" for a hidden section; "listrows": the rows the box's views'
+   list boxes hold, as a number; "click", "dblclick": row r of section s as
+   the user would; "drag": the drag description of row r (-1: none
+   selected). The length of the text written, or -1 for no such box, row or
+   word. */
+KIV_EXPORT long querylist_probe(object *box, const char *what, long section, long row, char *text,
+                                long size);
+/* A draglist's picture grid of its own (the draglist, its owner, a view or
+   null), standing alone at width by height; freed with "free". Then what it
+   shows or does: "columns", "items", "selected" (numbers); "cell" the
+   bounds "x y w h" of item i; "press" and "release" item i at its centre;
+   "drag" item i from its centre (the text is "dragging" once a drag
+   started); "refill"; "tooltip" and "picture" (1 or 0) of item i;
+   "paintedwidth" of item i after a paint;
+   "resize" to i pixels wide; "snapshot" the grid into the PNG file named
+   by text. The length of the text written, or -1. */
+KIV_EXPORT void *draglistgrid_probe_new(object *draglist, object *owner, object *view, long width,
+                                        long height);
+KIV_EXPORT long draglistgrid_probe(void *grid, const char *what, long i, char *text, long size);
+
 KIV_END_C
 
 #endif
