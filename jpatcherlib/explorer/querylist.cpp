@@ -192,7 +192,10 @@ void querylist_newpatcherview(t_querylist *x, object *view)
 {
     if (!view)
         return;
-    object_method(view, _sym_getcomponent);
+    // The view writes its component through the out pointer: a call
+    // without one lets it write through whatever the argument words hold.
+    juce::Component *viewComponent = nullptr;
+    object_method(view, _sym_getcomponent, &viewComponent);
     auto *c = x->components->replace(view, new QueryListComponent(x));
     c->setVisible(true);
     object_method(view, _sym_setcontainedcomponent, (object *)x, (juce::Component *)c);

@@ -205,8 +205,11 @@ void draglist_newpatcherview(t_draglist *x, object *view)
 {
     drop_components(x);
     x->view = view;
+    // The view writes its component through the out pointer: a call
+    // without one lets it write through whatever the argument words hold.
+    juce::Component *viewComponent = nullptr;
     if (view)
-        object_method(view, _sym_getcomponent);
+        object_method(view, _sym_getcomponent, &viewComponent);
     auto *list = new PlaylistComponent(view, x, x->owner);
     list->setRowHeight(x->rowHeight);
     list->setVisible(true);

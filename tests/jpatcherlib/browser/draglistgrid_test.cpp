@@ -14,6 +14,7 @@
 
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
@@ -347,6 +348,9 @@ TEST(DragListGridWindow, ATwoViewDragListShowsItsPicturesInAPatcherWindow)
     }
     kivtest::save_view_png(window.view, area, "draglistgrid.png");
     window.close();
+    // Asking the view for its component without an out pointer once let it
+    // write the component over the common symbol the call was made with.
+    EXPECT_EQ(_sym_getcomponent, S("getcomponent"));
 }
 
 }  // namespace
