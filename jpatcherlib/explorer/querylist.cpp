@@ -10,6 +10,7 @@
 #include "jpatcherlib/explorer/QueryListComponent.h"
 
 #include "jpatcherlib/browser/CategoryList.h"
+#include "jpatcherlib/styles/paletteboxes.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -227,6 +228,9 @@ void *querylist_new(symbol *, long argc, atom *argv)
     x->selectedname = _sym_nothing;
     x->fontname = _sym_nothing;
     x->scrollpos = 0;
+    // A box typed into a patcher comes without a rectangle: it takes the
+    // class's 100 by 100 rather than the bare box's few pixels.
+    paletteboxes::default_size(&x->box, d, 100, 100);
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);
     return x;

@@ -15,11 +15,13 @@ scenario's folder: the program's output, the console and a screenshot.
 """
 
 import argparse
+import glob
 import json
 import os
 import shutil
 import signal
 import socket
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -685,6 +687,64 @@ def palette_boxes_typed(s, quit_patcher):
     made = sorted(b.get("kivclass", "") for b in boxes_of(patcher))
     if made != sorted(classes):
         raise Failure("the saved boxes are %s" % made)
+
+
+def database_holds(s, name):
+    """Whether the program's file database (read alongside it) lists a file
+    of that name."""
+    for file in glob.glob(os.path.join(s.home, "cache", "kiv", "kivdb-*.sqlite")):
+        try:
+            db = sqlite3.connect("file:%s?mode=ro" % file, uri=True, timeout=1)
+            try:
+                if db.execute("SELECT 1 FROM _things WHERE _filename = ?", (name,)).fetchone():
+                    return True
+            finally:
+                db.close()
+        except sqlite3.Error:
+            pass
+    return False
+
+
+def query_list_typed(s, quit_patcher):
+    """A "querylist" box typed into a new window is saved as that class at
+    its own 100 by 100, shows the file database's files by kind in its
+    sections (the dark rows fill the box), and in the locked window a click
+    on a row makes that row's name the box's saved "selectedname"."""
+    s.start()
+    window = s.window("Untitled1")
+    # The list's sections are filled once, with the first box, from what
+    # the file database holds then: the box waits for the scan to have
+    # read the examples, as a user opening the program a moment before has.
+    wait_for("the file database holding the examples",
+             lambda: database_holds(s, "average.kivpat"))
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 60, wy + 60, count=2)
+    s.type("querylist")
+    s.key("Return")
+    path = save_as(s, "querylist.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with the list")
+    box = boxes_of(patcher)[0]
+    if box.get("kivclass") != "querylist" or box["patching_rect"][2:] != [100.0, 100.0]:
+        raise Failure("the saved box is %r" % box)
+    s.activate(window)
+    # The box has no outline to find it by: it stands where the double click
+    # was, give or take the grid; the middle of it is its for certain.
+    area = (wx + 75, wy + 75, 70, 70)
+    wait_for("the query list's rows drawn in its box",
+             lambda: dark_count(s.screen(), *area) > area[2] * area[3] // 2)
+    s.screenshot("query-list")
+    # Locked, the list takes the click: the first section's header takes
+    # the box's first row, its first item the second.
+    s.key("Escape", "ctrl+e")
+    time.sleep(0.5)
+    s.click(wx + 110, wy + 60 + 22 + 11)
+    s.key("ctrl+s")
+    saved = wait_saved(path, lambda p: boxes_of(p) and boxes_of(p)[0].get("selectedname"),
+                       "the document saved with the clicked row's name")
+    s.screenshot("query-list-selected")
+    if not boxes_of(saved)[0]["selectedname"]:
+        raise Failure("no row was selected")
 
 
 def free_port():
@@ -1929,7 +1989,7 @@ def lessons_and_tour(s, quit_patcher):
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
-                                    parameter_window, palette_boxes_typed,
+                                    parameter_window, palette_boxes_typed, query_list_typed,
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
