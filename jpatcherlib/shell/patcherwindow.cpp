@@ -231,10 +231,10 @@ void browse(t_patcherwindow *x, symbol *s, long, atom *)
 
 // Help > Lessons: the lesson browser in the window's sidebar drawer, whose
 // "Lessons" tab makes it the first time and keeps it while the drawer lasts.
-void lessonbrowser(t_patcherwindow *x, symbol *s, long, atom *)
+void lessonbrowser(t_patcherwindow *x, symbol *, long, atom *)
 {
     if (x->view)
-        object_method_typed(x->view, s, 0, nullptr, nullptr);
+        object_method_typed(x->view, S("sidebarlessons"), 0, nullptr, nullptr);
 }
 
 // File > Save As Template...: the popup under the window's toolbar that saves
