@@ -182,8 +182,8 @@ void drawercontroller_free(t_drawercontroller *x)
 {
     // The tool views were given the owning view's window, which goes
     // before them: they must not reach it while they are closed.
-    object **all[] = {&x->activeview,    &x->explorerview, &x->consoleview, &x->inspectorview,
-                      &x->referenceview, &x->lessonview};
+    object **all[] = {&x->activeview,    &x->explorerview,  &x->consoleview,
+                      &x->inspectorview, &x->referenceview, &x->lessonview};
     for (object **v : all)
         if (*v) {
             if (t_patcherview *tool = patcherview_cast(*v); tool && *v != x->owningview)
