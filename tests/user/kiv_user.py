@@ -2108,7 +2108,8 @@ def lesson_browser_steps(s, quit_patcher):
 def calendar_month(s, quit_patcher):
     """Days of the current month with history are filled in the calendar
     window that the sidebar toolbar's calendar button opens: a day of
-    opened documents in the activity blue, a day with a completed lesson in
+    opened documents or projects in the activity blue (today's too, for the
+    document the program was just given), a day with a completed lesson in
     the success green; a second press closes the window."""
     path = os.path.join(s.folder, "doc.kivpat")
     doc = document([], [], 0)
@@ -2163,9 +2164,9 @@ def calendar_month(s, quit_patcher):
     def filled():
         b = blobs(s, near(blue, 3), area, 300)
         g = blobs(s, near(green, 3), area, 300)
-        return (b, g) if len(b) == 2 and len(g) == 1 else None
+        return (b, g) if len(b) == 3 and len(g) == 1 else None
     try:
-        days_blue, days_green = wait_for("two blue days and a green one", filled)
+        days_blue, days_green = wait_for("three blue days and a green one", filled)
     except Failure:
         s.screenshot("calendar-shown")
         raise
