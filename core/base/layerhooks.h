@@ -152,6 +152,12 @@ struct layer_hooks {
     // Opens the project of a ".kivproj" document and shows its window: 1,
     // or 0 when it cannot be opened.
     long (*project_open)(const char *name, short path);
+
+    // ---- History ----
+    // Remembers a file the user opened in the calendar history under today:
+    // its full path, the name its menus show, its type and the kind of
+    // opening ("document", "project" or "helpfile").
+    void (*history_add)(const char *pathname, const char *name, symbol *type, symbol *kind);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -939,6 +939,23 @@ static bool is_project_document(const char *name)
     return dot && !strcasecmp(dot, ".kivproj");
 }
 
+// The files the user opens (not the abstractions and start-up files the
+// loader reads on its own) are what the calendar history remembers.
+static void record_opened(const char *name, short path, t_fourcc type, const char *kind)
+{
+    if (!g_layer_hooks.history_add)
+        return;
+    char full[KIV_PATH_MAX] = "";
+    if (path_topathname(path, name, full) != 0 || !*full)
+        return;
+    std::string shown(name);
+    if (size_t dot = shown.rfind('.'); dot != std::string::npos && dot > 0)
+        shown.erase(dot);
+    symbol *typesym = nullptr;
+    fileformat_filetypetosym(type, &typesym);
+    g_layer_hooks.history_add(full, shown.c_str(), typesym, gensym(kind));
+}
+
 KIV_EXPORT long dropload(const char *name, short path)
 {
     if (!name || !*name)
@@ -948,8 +965,12 @@ KIV_EXPORT long dropload(const char *name, short path)
         S.dropqueue.emplace_back(std::string(name).substr(0, kNameMax - 1), path);
         return 1;
     }
-    if (is_project_document(name) && g_layer_hooks.project_open)
-        return g_layer_hooks.project_open(name, path);
+    if (is_project_document(name) && g_layer_hooks.project_open) {
+        const long opened = g_layer_hooks.project_open(name, path);
+        if (opened)
+            record_opened(name, path, kJson, "project");
+        return opened;
+    }
     t_fourcc type = 0;
     if (path_getkivfiletype(name, path, &type) != 0)
         type = 0;
@@ -971,8 +992,12 @@ KIV_EXPORT long dropload(const char *name, short path)
     if (type != kJson && type != kText && type != kSnapshot && type != kDevice)
         return g_layer_hooks.opened_load ? g_layer_hooks.opened_load(name, path, type) : 0;
     object *x = fileload_unique(name, path, type, 1);
-    if (x)
+    if (x) {
         object_method(x, _sym_vis);
+        const char *dot = strrchr(name, '.');
+        record_opened(name, path, type,
+                      dot && !strcasecmp(dot, ".kivhelp") ? "helpfile" : "document");
+    }
     return 1;
 }
 

@@ -1,10 +1,10 @@
-// Packages: folders inside the package roots, the factory "OQZ:/packages/"
-// and the user's "./packages/". Each package has an information dictionary
-// (its "package-info.json", else just its name) and subfolders of fixed kinds
-// that join the search path. The roots are found once, at the first need
-// outside safe mode; a watcher on each root rebuilds everything when a root
-// changes, so a package added while the program runs is found. Main thread
-// only.
+// Packages: folders inside the package roots, the factory "OQZ:/packages/",
+// the program's "./packages/" and the user's own "Packages" folder. Each
+// package has an information dictionary (its "package-info.json", else just
+// its name) and subfolders of fixed kinds that join the search path. The
+// roots are found once, at the first need outside safe mode; a watcher on
+// each root rebuilds everything when a root changes, so a package added while
+// the program runs is found. Main thread only.
 
 #include "core/base/layerhooks.h"
 #include "core/files/projects.h"
@@ -112,6 +112,19 @@ void watch_roots()
     quittask_install(as_method(watcher_quit), nullptr);
 }
 
+// The user's own "Packages" folder of the product folder, where downloaded
+// lessons are installed as packages; 0 while it does not exist. Both other
+// roots lie in the program's own tree, so without this one a package the
+// user added would never be found.
+short user_root()
+{
+    short product = path_userkivfolder(), id = 0;
+    if (!product || path_getpath(product, "Packages", &id) != 0 ||
+        !path_namesfolder(product, "Packages", 0))
+        return 0;
+    return id;
+}
+
 void init_roots()
 {
     if (g_roots_known || safe_mode())
@@ -120,6 +133,9 @@ void init_roots()
         if (short id = folder_of(root))
             if (std::find(g_roots.begin(), g_roots.end(), id) == g_roots.end())
                 g_roots.push_back(id);
+    if (short id = user_root())
+        if (std::find(g_roots.begin(), g_roots.end(), id) == g_roots.end())
+            g_roots.push_back(id);
     g_roots_known = !g_roots.empty();
     watch_roots();
 }

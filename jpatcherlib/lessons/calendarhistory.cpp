@@ -7,6 +7,8 @@
 
 #include "kiv/calendar.h"
 
+#include "core/base/layerhooks.h"
+
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/class.h"
@@ -15,6 +17,7 @@
 #include "kiv/fileops.h"
 #include "kiv/jsonfile.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -134,7 +137,10 @@ void read_file()
     h.days.clear();
     short prefs = 0;
     t_dictionary *d = nullptr;
-    if (preferences_path("", 1, &prefs) != 0 || dictionary_read(kFile, prefs, &d) != 0 || !d)
+    // No file yet is an empty history, the first run's, not a fault to post.
+    char full[KIV_PATH_MAX] = "";
+    if (preferences_path("", 1, &prefs) != 0 || path_topathname(prefs, kFile, full) != 0 ||
+        dictionary_read(kFile, prefs, &d) != 0 || !d)
         return;
     long count = 0;
     symbol **keys = nullptr;
@@ -229,6 +235,16 @@ std::string last_component(const std::string &path)
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+}  // namespace
+
+namespace {
+
+// The loader below records what the user opens through this module.
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.history_add = calendar_additem;
+    return true;
+}();
 
 }  // namespace
 

@@ -373,7 +373,9 @@ KIV_EXPORT void lesson_open(t_lesson *x)
     if (!p)
         return;
     object_attr_setsym(p, gensym("lesson"), x->filename);
-    object_method(p, _sym_filename, gensym(""));
+    // No file and no folder: saving asks for a name, so the package's start
+    // patcher is never written over.
+    object_method(p, _sym_filename, "", (void *)0);
     char title[512];
     snprintf(title, sizeof title, "%s %s", str_tr("lesson"), x->title->name);
     object_attr_setsym(p, _sym_name, gensym(title));

@@ -45,7 +45,6 @@
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
-#include "kiv/lesson.h"
 #include "kiv/saveastemplate.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
@@ -78,7 +77,6 @@ struct t_patcherwindow {
     char visible;
     char closing;
     double windowrect[4];
-    object *lessonbrowser;  // owned; made the first time the window asks
 };
 
 kivclass *g_class = nullptr;
@@ -231,20 +229,12 @@ void browse(t_patcherwindow *x, symbol *s, long, atom *)
     patcherbrowser_toggle(x->view, space ? space : _sym_box, s);
 }
 
-// Help > Lessons: the lesson browser in the window's sidebar drawer, made
-// the first time and kept while the window lasts.
+// Help > Lessons: the lesson browser in the window's sidebar drawer, whose
+// "Lessons" tab makes it the first time and keeps it while the drawer lasts.
 void lessonbrowser(t_patcherwindow *x, symbol *, long, atom *)
 {
-    if (!x->view)
-        return;
-    if (!x->lessonbrowser)
-        if (object *view = lessonbrowser_getview(_sym_nothing)) {
-            x->lessonbrowser = (object *)object_attr_getobj(view, _sym_owner);
-            object_attr_setobj(x->lessonbrowser, S("ownerpatcherview"), x->view);
-        }
-    if (x->lessonbrowser)
-        object_method(x->view, S("opendrawerwithpatcherview"),
-                      object_attr_getobj(x->lessonbrowser, S("view")));
+    if (x->view)
+        object_method_typed(x->view, S("sidebarlessons"), 0, nullptr, nullptr);
 }
 
 // File > Save As Template...: the popup under the window's toolbar that saves
@@ -593,11 +583,6 @@ void patcherwindow_free(t_patcherwindow *x)
     // The view must not reach the window once it is gone.
     if (t_patcherview *v = patcherview_cast(x->view))
         v->window = nullptr;
-    // The browser's view leaves the drawer before the window goes.
-    if (object *browser = x->lessonbrowser) {
-        x->lessonbrowser = nullptr;
-        object_free(browser);
-    }
     if (x->wind)
         object_free(x->wind);
     if (object *view = x->view) {

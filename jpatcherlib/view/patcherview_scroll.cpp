@@ -217,9 +217,13 @@ void inspector(t_patcherview *x, symbol *, long argc, atom *argv)
 // The documentation of the selection in the sidebar drawer of the window.
 void sidebarreference(t_patcherview *x, symbol *, long, atom *) { drawer_tab(x, "Reference"); }
 
+// The lesson browser in the sidebar drawer of the window.
+void sidebarlessons(t_patcherview *x, symbol *, long, atom *) { drawer_tab(x, "Lessons"); }
+
 const class_methodentry kMessages[] = {
     {"inspector", as_method(inspector), ATOM_GIMME},
     {"sidebarreference", as_method(sidebarreference), ATOM_GIMME},
+    {"sidebarlessons", as_method(sidebarlessons), ATOM_GIMME},
     {"scrollto", as_method(scrollto), ATOM_CANT},
     {"scrollviewtoshow", as_method(scrollviewtoshow), ATOM_CANT},
     {"scrollselectedobjectsintoview", as_method(scrollselectedobjectsintoview), ATOM_CANT},

@@ -99,30 +99,34 @@ def document(boxes, cords, locked):
                   for (s, o, d, n) in cords]}}
 
 
+def read_ppm(path):
+    """A screenshot saved as binary PPM: (width, height, rgb bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:  # P6, width, height, maximum
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if int(fields[3]) != 255:
+        raise Failure("the screenshot is not of 8-bit channels")
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+
+
 class Screen:
     """A picture of the whole display as rows of dark (1) and light (0)
     pixels, with each row's and column's running count of dark ones, so
     that the outline of a box can be looked for at every place at once."""
 
     def __init__(self, ppm_path):
-        with open(ppm_path, "rb") as f:
-            data = f.read()
-        fields, pos = [], 0
-        while len(fields) < 4:  # P6, width, height, maximum
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        pixels = data[pos + 1:]
-        self.width, self.height = int(fields[1]), int(fields[2])
-        if int(fields[3]) != 255:
-            raise Failure("the screenshot is not of 8-bit channels")
+        self.width, self.height, pixels = read_ppm(ppm_path)
         w, h = self.width, self.height
         # Dark: darker than a box's fill (a grey of about 220), as its
         # outline (about 145) is.
@@ -1964,26 +1968,276 @@ def lessons_and_tour(s, quit_patcher):
     s.activate(window)
     wx, wy = s.geometry(window)
     width, _ = window_size(s, window)
-    time.sleep(1)
-    # Help > Lessons: the last item of the Help menu, in the bar above.
-    s.click(wx + 325, wy - 12)
-    time.sleep(0.8)
-    for key in ("Up", "Return"):
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
-    s.activate(window)
 
     def drawer_open():
         w, _ = window_size(s, window)
         return w if w > width + 200 else None
-    grown = wait_for("the lesson browser's drawer", drawer_open)
-    drawer_x = wx + grown - 400
+    help_lessons(s, window, drawer_open)
     # The browser's dark background fills the drawer (the program's package
-    # folders hold no lessons for it to list).
-    wait_for("the browser drawn in the drawer",
-             lambda: s.screen().dark_share(drawer_x + 50, wy + 50, 300, 300) > 0.9)
+    # folders hold no lessons for it to list), the window's right 400 once
+    # the drawer has slid fully out.
+    wait_for("the browser drawn in the drawer", lambda: s.screen().dark_share(
+        wx + window_size(s, window)[0] - 350, wy + 50, 300, 300) > 0.9)
     time.sleep(0.5)
     s.screenshot("lesson-browser")
+
+
+HELP_MENU = (325, -12)  # the Help menu in the bar above a window's top left
+
+
+def help_lessons(s, window, opened):
+    """Help > Lessons (the menu's last item) in the window, until opened()
+    answers: while the program still takes another window for the front
+    one, the item shows disabled and the keys land elsewhere, so the menu is
+    closed and asked again. The window has the keyboard again afterwards;
+    opened()'s answer is returned."""
+    for attempt in range(6):
+        s.activate(window)
+        wx, wy = s.geometry(window)
+        before = s.windows()
+        s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
+        s.new_window(before)  # the menu
+        s.x("xdotool", "key", "Up", check=True)
+        s.x("xdotool", "key", "Return", check=True)
+        try:
+            got = wait_for("the lessons' drawer", opened, timeout=6)
+            s.activate(window)
+            return got
+        except Failure:
+            s.x("xdotool", "key", "Escape", check=True)
+            s.x("xdotool", "key", "Escape", check=True)
+    raise Failure("Help > Lessons did not open the lesson browser")
+
+
+def pixels_of(s):
+    """The whole screen as (width, height, rgb bytes)."""
+    path = os.path.join(s.folder, "pixels.ppm")
+    s.x("import", "-window", "root", "-depth", "8", path, check=True)
+    return read_ppm(path)
+
+
+def blobs(s, test, area, least):
+    """The places of the rectangle area (x, y, width, height) where at least
+    `least` touching pixels pass test(r, g, b): one (left, top, right,
+    bottom) each, top first."""
+    width, height, px = pixels_of(s)
+    ax, ay, aw, ah = area
+    hits = set()
+    for y in range(max(ay, 0), min(ay + ah, height)):
+        row = y * width
+        for x in range(max(ax, 0), min(ax + aw, width)):
+            i = 3 * (row + x)
+            if test(px[i], px[i + 1], px[i + 2]):
+                hits.add((x, y))
+    found = []
+    while hits:
+        todo = [hits.pop()]
+        xs, ys = [], []
+        while todo:
+            x, y = todo.pop()
+            xs.append(x)
+            ys.append(y)
+            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if n in hits:
+                    hits.remove(n)
+                    todo.append(n)
+        if len(xs) >= least:
+            found.append((min(xs), min(ys), max(xs), max(ys)))
+    return sorted(found, key=lambda b: (b[1], b[0]))
+
+
+def near(rgb, tolerance=6):
+    return lambda r, g, b: (abs(r - rgb[0]) <= tolerance and abs(g - rgb[1]) <= tolerance
+                            and abs(b - rgb[2]) <= tolerance)
+
+
+def fixture_lessons(s):
+    """Two lessons in a package of the user's own Packages folder (where
+    the program finds packages besides its own): "Fixture Lesson" (level
+    intro, three steps over a one-second movie, its start patcher and
+    movie in the package) and "Second Lesson" (intermediate, no files)."""
+    package = os.path.join(s.home, "Documents", "Kiv 7", "Packages", "fixturelessons")
+    for sub in ("lessons", "patchers", "media"):
+        os.makedirs(os.path.join(package, sub))
+    shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "movie",
+                             "colours.mp4"), os.path.join(package, "media", "fixturemovie.mp4"))
+    start = document([("obj-1", "newobj", "print started", 60, 60, 1, 0)], [], 0)
+    with open(os.path.join(package, "patchers", "fixture-start.kivpat"), "w") as f:
+        json.dump(start, f)
+    lessons = {
+        "fixture.kivlesson": {
+            "metadata": {"title": "Fixture Lesson", "description": "Three steps of a movie",
+                         "level": "intro", "sequence": 1, "id": "fixture"},
+            "files": {"start_patcher": "fixture-start.kivpat", "movie": "fixturemovie.mp4"},
+            "steps": [{"start": 0, "stop": 300, "description": "The first step.", "comment": "one"},
+                      {"start": 300, "stop": 600, "description": "The second step.",
+                       "comment": "two"},
+                      {"start": "0:0:60", "description": "The last step.", "comment": "three"}]},
+        "second.kivlesson": {
+            "metadata": {"title": "Second Lesson", "description": "Listed, never opened",
+                         "level": "intermediate", "sequence": 1, "id": "second"}}}
+    for name, lesson in lessons.items():
+        with open(os.path.join(package, "lessons", name), "w") as f:
+            json.dump(lesson, f)
+
+
+def history_file(s):
+    return os.path.join(s.home, "config", "Orvane", "Kiv 7", "kivcalendar.json")
+
+
+def lesson_browser_steps(s, quit_patcher):
+    """Help > Lessons lists the lessons of a package in the user's Packages
+    folder: a level bar square and a row for each. A click on the first row
+    opens that lesson's patcher with the lesson window in its drawer; the
+    window's next and previous buttons move the step range along the time
+    line and back, and a click on the scrubber near its end seeks to the last
+    step, which records the lesson completed in the calendar history."""
+    fixture_lessons(s)
+    path = os.path.join(s.folder, "doc.kivpat")
+    doc = document([], [], 1)
+    doc["patcher"]["rect"] = [40.0, 40.0, 540.0, 640.0]
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(path)
+    window = s.window("doc.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    # The rows: the first (even) in the lighter of the two greys, the second
+    # in the darker, each 100 high.
+    def listed():
+        area = (wx, wy, 1280 - wx, 1024 - wy)
+        light = blobs(s, near((61, 61, 61), 1), area, 4000)
+        dark = blobs(s, near((51, 51, 51), 1), area, 4000)
+        return light[0] if light and dark and dark[0][1] > light[0][1] else None
+    first = help_lessons(s, window, listed)
+    # The level bars: a grey square of "not started" for each level's lesson.
+    squares = blobs(s, near((127, 127, 127), 2), (first[0], wy, first[2] - first[0], first[1] - wy),
+                    100)
+    if len(squares) != 2:
+        raise Failure("the level bars show %d squares, not 2: %s" % (len(squares), squares))
+    s.screenshot("lesson-browser-listed")
+
+    before = s.windows()
+    s.click(first[0] + 40, first[1] + 50)
+    # The lesson's patcher window, titled by its start patcher or by the
+    # lesson (its step popups are windows of their own, untitled).
+    lesson = wait_for("the lesson's window", lambda: next(
+        (w for w, t in s.windows().items() if w not in before
+         and t.rstrip("* ") in ("fixture-start.kivpat", "lesson Fixture Lesson")), None))
+    s.activate(lesson)
+
+    # The range bar: the lesson's blue, half transparent over the dark
+    # ground, from the step's start to its stop.
+    def range_bar():
+        found = blobs(s, near((62, 101, 139), 3), (0, 0, 1280, 1024), 150)
+        bars = [f for f in found if f[3] - f[1] < 40 and f[2] - f[0] > 10]
+        return bars[0] if len(bars) == 1 else None
+    step1 = wait_for("the first step's range bar", range_bar)
+    s.screenshot("lesson-first-step")
+    scale = step1[2] - step1[0]  # 300 ms of the time line
+    start = step1[0]  # where the time line starts
+    line_y = (step1[1] + step1[3]) // 2
+    # The time line spans the view less 100 on each side; the previous-step
+    # button's middle lies 75 left of its start, the next-step button's 25
+    # right of its end.
+    line_end = start + round(scale * 1000 / 300)
+    prev_button = (start - 100 + 25, line_y)
+    next_button = (line_end + 100 - 75, line_y)
+
+    def bar_at(left):
+        def probe():
+            bar = range_bar()
+            return bar if bar and abs(bar[0] - left) <= 3 else None
+        return probe
+    s.click(*next_button)
+    wait_for("the second step's range bar", bar_at(start + scale))
+    s.screenshot("lesson-second-step")
+    s.click(*prev_button)
+    wait_for("the first step's range bar again", bar_at(start))
+    if "completed_lesson" in read(history_file(s)):
+        raise Failure("the lesson was recorded completed before its last step")
+    # The scrubber lies over the time line: a click at nine tenths seeks into
+    # the last step.
+    s.click(start + round(scale * 900 / 300), line_y)
+    wait_for("the last step's range bar", bar_at(start + 2 * scale))
+    wait_for("the lesson recorded completed in the history",
+             lambda: "completed_lesson" in read(history_file(s)))
+    s.screenshot("lesson-last-step")
+
+
+def calendar_month(s, quit_patcher):
+    """Days of the current month with history are filled in the calendar
+    window that the sidebar toolbar's calendar button opens: a day of
+    opened documents or projects in the activity blue (today's too, for the
+    document the program was just given), a day with a completed lesson in
+    the success green; a second press closes the window."""
+    path = os.path.join(s.folder, "doc.kivpat")
+    doc = document([], [], 0)
+    doc["patcher"]["rect"] = [40.0, 40.0, 640.0, 540.0]
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    today = time.localtime()
+    # Days other than today, which the opening of the document itself adds.
+    days = [d for d in (3, 10, 17, 24) if d != today.tm_mday][:3]
+
+    def entry(day, kind, name):
+        when = time.mktime((today.tm_year, today.tm_mon, day, 12, 0, 0, 0, 0, -1))
+        return {"timestring": "%d" % when, "pathname": path, "name": name, "kind": kind,
+                "type": "lesson" if "lesson" in kind else "JSON"}
+    key = lambda day: "%d-%02d-%02d" % (today.tm_year, today.tm_mon, day)
+    history = {key(days[0]): [entry(days[0], "document", "doc.kivpat")],
+               key(days[1]): [entry(days[1], "lesson", "A lesson"),
+                              entry(days[1], "completed_lesson", "A lesson")],
+               key(days[2]): [entry(days[2], "project", "doc.kivpat")]}
+    os.makedirs(os.path.dirname(history_file(s)), exist_ok=True)
+    with open(history_file(s), "w") as f:
+        json.dump(history, f)
+    s.start(path)
+    window = s.window("doc.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    ww, wh = window_size(s, window)
+    # The sidebar toolbar along the window's right edge, above the bottom
+    # toolbar: the calendar button is its last item, a little month of
+    # grey cells.
+    strip = (wx + ww - 34, wy, 34, wh - 60)
+    wait_for("the sidebar toolbar drawn",
+             lambda: blobs(s, near((214, 214, 214), 3), strip, 2000))
+    # The button's days are 2 by 3 cells, told from the other icons' strokes
+    # and the window's edge by that shape; it has at least 28 of them.
+    def day_cells():
+        found = blobs(s, lambda r, g, b: r + g + b < 3 * 170, strip, 1)
+        cells = [c for c in found if (c[2] - c[0], c[3] - c[1]) == (1, 2)]
+        return cells if len(cells) >= 28 else None
+    cells = wait_for("the calendar button drawn", day_cells)
+    button = ((min(c[0] for c in cells) + max(c[2] for c in cells)) // 2,
+              (min(c[1] for c in cells) + max(c[3] for c in cells)) // 2)
+    s.screenshot("calendar-button")
+    s.click(*button)
+
+    # The window drops out under the view's top right: 240 wide, the month
+    # grid's days with history filled in the activity blue or, with a
+    # completed lesson, the success green.
+    area = (wx + ww - 400, wy, 400, 400)
+    blue, green = (76, 127, 204), (76, 178, 89)
+
+    def filled():
+        b = blobs(s, near(blue, 3), area, 300)
+        g = blobs(s, near(green, 3), area, 300)
+        return (b, g) if len(b) == 3 and len(g) == 1 else None
+    try:
+        days_blue, days_green = wait_for("three blue days and a green one", filled)
+    except Failure:
+        s.screenshot("calendar-shown")
+        raise
+    s.screenshot("calendar-shown")
+    # The grid's cells are a seventh of its 240 wide.
+    for (x0, y0, x1, y1) in days_blue + days_green:
+        if not 28 <= x1 - x0 <= 36 or not 28 <= y1 - y0 <= 36:
+            raise Failure("a filled day is %dx%d, not a cell" % (x1 - x0, y1 - y0))
+    s.click(*button)
+    wait_for("the calendar window closed by a second press",
+             lambda: not blobs(s, near(green, 3), area, 300))
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
@@ -1998,7 +2252,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour,
-                                    browse_examples_search)}
+                                    browse_examples_search, lesson_browser_steps,
+                                    calendar_month)}
 
 
 def main():

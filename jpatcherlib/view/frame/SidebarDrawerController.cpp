@@ -1,7 +1,8 @@
 // The sidebar drawer controller (see SidebarDrawerController.h). The tool
 // classes it makes by name ("explorer", "refbarwindow") may be missing from a
 // build; a missing tool is handed on as no view, which the owning view treats
-// as nothing to show.
+// as nothing to show. The lesson browser of the "Lessons" tab belongs to the
+// drawer: made the first time the tab is chosen, freed with the drawer.
 
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -19,6 +20,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/attrtable.h"
+#include "kiv/lesson.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -39,6 +41,7 @@ struct t_drawercontroller {
     object *consoleview;
     object *inspectorview;
     object *referenceview;
+    object *lessonview;  // the lesson browser's view; its owner is the browser
     object *activeview;
     symbol *activeviewname;
     long drawerwidth;
@@ -78,7 +81,7 @@ object *assoc_of(t_drawercontroller *x)
 bool is_tool(t_drawercontroller *x, object *v)
 {
     return v && (v == x->explorerview || v == x->consoleview || v == x->inspectorview ||
-                 v == x->referenceview);
+                 v == x->referenceview || v == x->lessonview);
 }
 
 void keep(t_drawercontroller *x, object **field, object *v)
@@ -166,8 +169,8 @@ void *notify(t_drawercontroller *x, symbol *, symbol *msg, void *sender, void *)
 {
     if (msg != _sym_free)
         return nullptr;
-    for (object **v :
-         {&x->activeview, &x->explorerview, &x->consoleview, &x->inspectorview, &x->referenceview})
+    for (object **v : {&x->activeview, &x->explorerview, &x->consoleview, &x->inspectorview,
+                       &x->referenceview, &x->lessonview})
         if (*v == sender)
             *v = nullptr;
     return nullptr;
@@ -179,8 +182,8 @@ void drawercontroller_free(t_drawercontroller *x)
 {
     // The tool views were given the owning view's window, which goes
     // before them: they must not reach it while they are closed.
-    object **all[] = {&x->activeview, &x->explorerview, &x->consoleview, &x->inspectorview,
-                      &x->referenceview};
+    object **all[] = {&x->activeview,    &x->explorerview,  &x->consoleview,
+                      &x->inspectorview, &x->referenceview, &x->lessonview};
     for (object **v : all)
         if (*v) {
             if (t_patcherview *tool = patcherview_cast(*v); tool && *v != x->owningview)
@@ -193,6 +196,12 @@ void drawercontroller_free(t_drawercontroller *x)
             *v = nullptr;
             object_method(tool, _sym_close);
         }
+    // The browser takes its view and patcher with it.
+    if (object *view = x->lessonview) {
+        x->lessonview = nullptr;
+        if (object *browser = (object *)object_attr_getobj(view, _sym_owner))
+            object_free(browser);
+    }
 }
 
 const class_methodentry kMethods[] = {
@@ -266,6 +275,23 @@ void drawercontroller_clicked(object *controller, symbol *tabname)
         drawercontroller_reference(controller, 1);
     else if (tabname == g_tabs[3])
         drawercontroller_kivwindow(controller, 1);
+    else if (tabname == g_tabs[4])
+        drawercontroller_lessons(controller);
+}
+
+void drawercontroller_lessons(object *controller)
+{
+    t_drawercontroller *x = cast(controller);
+    if (!x)
+        return;
+    x->activeviewname = g_tabs[4];
+    if (!x->lessonview)
+        if (object *view = lessonbrowser_getview(_sym_nothing)) {
+            keep(x, &x->lessonview, view);
+            if (object *browser = (object *)object_attr_getobj(view, _sym_owner))
+                object_attr_setobj(browser, S("ownerpatcherview"), x->owningview);
+        }
+    open_in_drawer(x, x->lessonview);
 }
 
 void drawercontroller_objectexplorer(object *controller, long, double x0, double y0)

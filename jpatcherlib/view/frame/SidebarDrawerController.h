@@ -1,9 +1,9 @@
 // Layer jpatcherlib/view. The "drawercontroller": one per patcher view that
 // sits in a patcher window. It decides which tool view fills the sidebar
-// drawer of the view's frame (explorer, inspector, reference page, console),
-// makes each the first time it is wanted and remembers what is shown; it
-// never touches a component but hands a finished view to its owning view
-// ("opendrawerwithpatcherview"). Main thread only.
+// drawer of the view's frame (explorer, inspector, reference page, console,
+// lesson browser), makes each the first time it is wanted and remembers what
+// is shown; it never touches a component but hands a finished view to its
+// owning view ("opendrawerwithpatcherview"). Main thread only.
 
 #pragma once
 
@@ -12,11 +12,14 @@
 
 void drawercontroller_initclass();
 object *drawercontroller_new(object *view);
-// A tab was chosen by name ("Explorer", "Inspector", "Reference", "Kiv").
+// A tab was chosen by name ("Explorer", "Inspector", "Reference", "Kiv",
+// "Lessons").
 void drawercontroller_clicked(object *controller, symbol *tabname);
 void drawercontroller_objectexplorer(object *controller, long indrawer, double x, double y);
 void drawercontroller_inspector(object *controller, long indrawer, long select);
 void drawercontroller_reference(object *controller, long indrawer);
+// The lesson browser, made once per drawer.
+void drawercontroller_lessons(object *controller);
 // The console, in the drawer (indrawer 1) or its own window; a null
 // controller shows the window.
 void drawercontroller_kivwindow(object *controller, long indrawer);

@@ -1,9 +1,13 @@
 // Packages without package roots (the test tree has none): the information
 // names the built-in packages, lists hold only the extra folder asked for,
-// and nothing is added to the search path.
+// and nothing is added to the search path. A package the user puts in the
+// "Packages" folder of the product folder (where downloaded lessons go) is
+// found like any other.
 
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
 #include "kiv/linklist.h"
+#include "kiv/locatefile.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/projects.h"
@@ -13,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -59,6 +65,35 @@ TEST(Packages, ListsHoldTheExtraFolderOnce)
         n++;
     EXPECT_EQ(n, 19);
     EXPECT_STREQ(kinds[0], "examples");
+}
+
+TEST(Packages, TheUsersPackagesFolderIsARoot)
+{
+    namespace fs = std::filesystem;
+    char product[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_tonativefolder(path_userkivfolder(), product, sizeof product), 0);
+    const fs::path mine = fs::path(product) / "Packages" / "mine";
+    fs::create_directories(mine / "lessons");
+    fs::create_directories(mine / "patchers");
+    std::ofstream(mine / "patchers" / "mine-start.kivpat") << "{}";
+
+    t_linklist *list = packages_createsubpathlist("lessons", 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(linklist_getsize(list), 1);
+    char found[KIV_PATH_MAX] = "";
+    path_tonativefolder((short)(intptr_t)linklist_getindex(list, 0), found, sizeof found);
+    EXPECT_EQ(fs::path(found), mine / "lessons");
+    object_free(list);
+
+    // Its subfolders join the search path, so a lesson installed there opens.
+    packages_path_build();
+    char name[KIV_PATH_MAX] = "mine-start.kivpat";
+    short path = 0;
+    t_fourcc type = 0;
+    EXPECT_EQ(locatefile_extended(name, &path, &type, nullptr, 0), 0);
+    EXPECT_NE(packages_getpackagepath("mine"), 0);
+    std::error_code ec;
+    fs::remove_all(fs::path(product) / "Packages", ec);
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // weekdays, the six-week grid for weeks starting on Sunday or Monday) and
 // the history file: one entry per file and day at its latest place, day
 // states, date categories, entries read without a time or with a folder
-// that is gone, and the file reading back to the same history.
+// that is gone, the file reading back to the same history, and the files
+// the user opens recorded by kind, with no file yet being no fault.
 
 #include "jpatcherlib/lessons/history_support.h"
+#include "support/console_capture.h"
 #include "support/temp_tree.h"
 
 #include "kiv/calendar.h"
 #include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
 #include "kiv/jsonfile.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
@@ -143,6 +147,40 @@ TEST_F(CalendarHistory, OneEntryPerFileAndDayAndTheFileReadsBack)
         0);
     EXPECT_EQ(std::string(stamp), std::to_string(entries[0].time)) << "seconds as text";
     object_free(stored);
+}
+
+TEST_F(CalendarHistory, FilesTheUserOpensAreRecordedByKind)
+{
+    {
+        kivtest::ConsoleCapture console;
+        calendar_load();
+        EXPECT_TRUE(console.lines().empty()) << "no history file yet is an empty history";
+    }
+    const char *patcher = R"({"patcher":{"boxes":[],"lines":[]}})";
+    std::ofstream(folder / "doc.kivpat") << patcher;
+    std::ofstream(folder / "guide.kivhelp") << patcher;
+    std::ofstream(folder / "bad.kivpat") << R"({"patcher":{"boxes":[)";
+    short id = 0;
+    char name[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_frompathname(path("doc.kivpat").c_str(), &id, name), 0);
+    dropload_flushqueue();
+    {
+        kivtest::ConsoleCapture console;  // the damaged one's line
+        for (const char *opened : {"doc.kivpat", "guide.kivhelp", "bad.kivpat"})
+            dropload(opened, id);
+    }
+    const t_datetime d = today();
+    t_calendar_entry entries[4];
+    ASSERT_EQ(calendar_dayentries(d.year, d.month, d.day, entries, 4), 2)
+        << "the damaged document opened nothing to remember";
+    char full[KIV_PATH_MAX] = "";
+    path_topathname(id, "doc.kivpat", full);
+    EXPECT_EQ(std::string(entries[0].pathname), full);
+    EXPECT_STREQ(entries[0].name, "doc");
+    EXPECT_EQ(entries[0].type, gensym("JSON"));
+    EXPECT_EQ(entries[0].kind, gensym("document"));
+    EXPECT_STREQ(entries[1].name, "guide");
+    EXPECT_EQ(entries[1].kind, gensym("helpfile"));
 }
 
 TEST_F(CalendarHistory, EntriesReadFromAFileAndTheirDateCategories)

@@ -13,7 +13,9 @@
 #include "kiv/atom.h"
 #include "kiv/calendar.h"
 #include "kiv/fileops.h"
+#include "kiv/attribute_access.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher.h"
 #include "kiv/kivcache.h"
 #include "kiv/lesson.h"
 #include "kiv/method.h"
@@ -297,4 +299,15 @@ TEST_F(Lessons, OpenLessonOpensTheNamedFileAndIsSilentOtherwise)
     long code = -1;
     EXPECT_TRUE(lesson_getstatus(lesson_new("tiny.kivlesson", path, 0), nullptr, &code));
     EXPECT_EQ(code, LESSON_STARTED);
+
+    // The lesson's patcher has neither the start patcher's file nor its
+    // folder, so saving it asks for a name instead of writing over the
+    // lesson's own file.
+    t_lesson *opened = lesson_new("tiny.kivlesson", path, 1);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->patcher, nullptr);
+    symbol *file = jpatcher_get_filepath(opened->patcher);
+    EXPECT_STREQ(file ? file->name : "", "");
+    EXPECT_EQ(object_attr_getsym(opened->patcher, gensym("name")), gensym("lesson Tiny"));
+    object_free(opened->patcher);
 }
