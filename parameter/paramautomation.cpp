@@ -113,10 +113,8 @@ enum class Channel { automation, modulation };
 // the value is known: the ramp towards it, an at-once tick, the clients and
 // the touched list.
 void take_value(t_param_hub *x, t_param_object *p, Channel ch, long index, double value,
-                double time, double ramp, double extra)
+                double time, double ramp, double extra, double now)
 {
-    double now = 0;
-    object_getftime(&p->ob, &now);
     bool automation = ch == Channel::automation;
     double current = automation ? p->automation_value : p->modulation_value;
     double delta = value - current;
@@ -139,8 +137,19 @@ void take_value(t_param_hub *x, t_param_object *p, Channel ch, long index, doubl
     param_hub_schedule_param_change(x, p);
 }
 
+// The scheduler time of p, for a value that came without the caller's own
+// reading of it.
+double time_of(t_param_object *p)
+{
+    double now = 0;
+    object_getftime(&p->ob, &now);
+    return now;
+}
+
+// A value for the host's index; `now` is p's scheduler time when the caller
+// read it already, else the entry's own time is read.
 long set_automation(t_param_hub *x, long index, double value, double time, double ramp,
-                    double extra)
+                    double extra, const double *now)
 {
     t_param_object *p = param_hub_entry(x, index);
     if (!p)
@@ -152,7 +161,8 @@ long set_automation(t_param_hub *x, long index, double value, double time, doubl
         param_hub_restore_store(x, p->longname, 1, &a);
         return 0;
     }
-    take_value(x, p, Channel::automation, index, clipped, time, ramp, extra);
+    take_value(x, p, Channel::automation, index, clipped, time, ramp, extra,
+               now ? *now : time_of(p));
     return 0;
 }
 
@@ -161,7 +171,7 @@ long set_automation(t_param_hub *x, long index, double value, double time, doubl
 long hub_setautomationvalue(t_param_hub *x, long index, double value, double time, double ramp,
                             double extra)
 {
-    return set_automation(x, index, value, time, ramp, extra);
+    return set_automation(x, index, value, time, ramp, extra, nullptr);
 }
 
 // Modulation is not clipped (it is an offset the output clips) and is not
@@ -173,7 +183,7 @@ long hub_setmodulationvalue(t_param_hub *x, long index, double value, double tim
         return 0;
     t_param_object *p = param_hub_entry(x, index);
     if (p)
-        take_value(x, p, Channel::modulation, index, value, time, ramp, extra);
+        take_value(x, p, Channel::modulation, index, value, time, ramp, extra, time_of(p));
     return 0;
 }
 
@@ -329,7 +339,31 @@ void param_event_encode(unsigned char out[PARAM_EVENT_SIZE], double time, int64_
 long param_hub_set_automation_value(t_param_hub *x, long index, double value, double time,
                                     double ramp)
 {
-    return x ? set_automation(x, index, value, time, ramp, 0) : 0;
+    return x ? set_automation(x, index, value, time, ramp, 0, nullptr) : 0;
+}
+
+long param_hub_take_automation_value(t_param_hub *x, long index, double value, double now)
+{
+    return x ? set_automation(x, index, value, now, 0, 0, &now) : 0;
+}
+
+bool param_hub_merge_automation_value(t_param_hub *x, t_param_object *p, double value)
+{
+    // The clients' record carries the time; a parked value waits for the
+    // restore instead.
+    if (!x || param_hub_entry(x, p->index) != p || param_hub_restore_open(x) ||
+        p->autoclient_count != 0)
+        return false;
+    // What a ramp of 0 ends in, as the at-once tick leaves it: the value
+    // moved by its difference to the new one (the same sum to the last
+    // bit), no ramp left, the change noted for the waiting output.
+    double clipped = param_object_clip_and_step(p, value);
+    p->automation_value += clipped - p->automation_value;
+    p->auto_ramp_rate = 0;
+    p->auto_ramp_remaining = 0;
+    p->ramp_changed = 1;
+    param_hub_schedule_param_change(x, p);
+    return true;
 }
 
 long param_hub_write_param_automation(t_param_hub *x, long index, float value)

@@ -171,6 +171,15 @@ void param_tester_init(void);
 // in ms, ramp in ms).
 long param_hub_set_automation_value(t_param_hub *x, long index, double value, double time,
                                     double ramp);
+// The same without a ramp for a value of the parameter's own, at the
+// scheduler time `now` its caller has just read: applied at once.
+long param_hub_take_automation_value(t_param_hub *x, long index, double value, double now);
+// The same for a parameter whose output already waits for its update
+// limit's clock and which ramps nowhere: the value becomes the automation
+// value that output carries, without a reading of the time. False, and
+// nothing changed, when the hub would do more with it (p has no place in
+// its table, a restore parks values, or p's clients are told of each value).
+bool param_hub_merge_automation_value(t_param_hub *x, t_param_object *p, double value);
 // Writes a change of p's value into the host's parameter buffer.
 long param_hub_create_param_automation(t_param_hub *x, t_param_object *p);
 // The plug device's gesture around a value set from outside a setting state.

@@ -379,6 +379,34 @@ t_param_hub *hub_of(t_param_object *p)
     return p->hub;
 }
 
+// Whether an output of p already waits for the update limit's clock, set for
+// the moment the limit ends, with no ramp moving: a change now only becomes
+// the value that output carries (the clock outputs whatever value is
+// current when it fires), so it needs no reading of the time, which would
+// cost more than the rest of the change. A change that comes after that
+// moment but before the clock has fired waits for the clock as well. The
+// caller holds p's lock: a clock seen set either still waits, or its
+// scheduler has just taken it and its output waits for this lock and
+// carries the value stored under it.
+bool output_waits(const t_param_object *p)
+{
+    auto *clock = (t_clock *)p->speedlim_clock;
+    return p->initialized && !p->immediate && p->output_busy.load() == 0 &&
+           p->auto_ramp_rate == 0 && p->mod_ramp_rate == 0 && clock &&
+           p->speedlim_due == p->last_output_time + p->speedlim && clock_isset(clock);
+}
+
+// A change while an output waits: the value the waiting output carries.
+// False when the hub has more to do with it than store it.
+bool merge_into_waiting_output(t_param_object *p, t_param_hub *hub, double a)
+{
+    if (p->index >= 0)
+        return param_hub_merge_automation_value(hub, p, a);
+    p->automation_value = a;
+    p->auto_ramp_remaining = 0;
+    return true;
+}
+
 // The caller holds p's lock: storing the value and outputting it is one step
 // under it, so that a value set on another thread meanwhile is neither lost
 // nor output in this one's place.
@@ -393,22 +421,25 @@ long set_automation_value(t_param_object *p, double linear)
         p->invisible != PARAM_VISIBLE_HIDDEN)
         return 0;
     double a = param_object_clip_and_step(p, linear);
-    double now = 0;
-    scheduler_gettime(p->scheduler, &now);
-    if (p->index >= 0) {
-        // The hub's own tick has taken the value unless it came within the
-        // same scheduler moment as the last output (or at time 0 in a fresh
-        // patcher): then its ramp is still pending and is forced through
-        // here, not left on the touched list for a host's "tick", which a
-        // patcher outside a host never gets. Forcing a value already taken
-        // would only set the update limit's clock for a second output.
-        param_hub_set_automation_value(hub, p->index, a, now, 0);
-        tick_held(p, p->auto_ramp_rate != 0, now);
-    } else {
-        p->automation_value = a;
-        p->auto_ramp_rate = 0;
-        p->auto_ramp_remaining = 0;
-        tick_held(p, 1, now);
+    if (!(output_waits(p) && merge_into_waiting_output(p, hub, a))) {
+        double now = 0;
+        scheduler_gettime(p->scheduler, &now);
+        if (p->index >= 0) {
+            // The hub's own tick has taken the value unless it came within
+            // the same scheduler moment as the last output (or at time 0 in a
+            // fresh patcher): then its ramp is still pending and is forced
+            // through here, not left on the touched list for a host's
+            // "tick", which a patcher outside a host never gets. Forcing a
+            // value already taken would only set the update limit's clock for
+            // a second output.
+            param_hub_take_automation_value(hub, p->index, a, now);
+            tick_held(p, p->auto_ramp_rate != 0, now);
+        } else {
+            p->automation_value = a;
+            p->auto_ramp_rate = 0;
+            p->auto_ramp_remaining = 0;
+            tick_held(p, 1, now);
+        }
     }
     // Only a host reads the parameter buffer.
     if (hub->plug_interface)

@@ -10,8 +10,10 @@
 #include "kiv/parameter.h"
 #include "kiv/registry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -21,6 +23,13 @@ class Automation : public DeviceTest
 {
 protected:
     std::vector<fakehost::BufferWrite> &writes() { return *pi->buffer->writes; }
+    // Runs the tree's scheduler up to t on a thread of its own, as a separate
+    // scheduler runs, and waits for it.
+    void run_to(double t)
+    {
+        std::thread runner([&] { scheduler_run(sched, t); });
+        runner.join();
+    }
 };
 
 using Bytes = std::array<unsigned char, 40>;
@@ -163,6 +172,48 @@ TEST_F(Automation, ARampIsAppliedOverTheFollowingTicksAndEachParameterIsTouchedO
     call("tick");
     EXPECT_NEAR(value(owners[0]), 80, 1e-9);
     EXPECT_EQ(param_hub_hostprobe(hub, "touched"), 0);
+}
+
+// A patch's changes within a 50 ms update limit: the first reaches the owner
+// at once, the two 10 and 20 ms later wait for the limit's clock, which hands
+// the owner the latest of them once, 50 ms after the first; the host's
+// buffer takes each change as it comes. A parameter the host does not number
+// waits the same way.
+TEST_F(Automation, ChangesWithinTheUpdateLimitReachTheOwnerOnceAndTheHostEachTime)
+{
+    for (bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "numbered" : "not numbered");
+        TearDown();
+        open_device("kitf_device");
+        object *a = add_box({"a", 0, 0, {F(0), F(100)}});
+        register_params();
+        ASSERT_EQ(count(), 1);
+        if (!numbered)
+            param_object_fieldprobe(a, "index", -1);
+        object_attr_setfloat(a, S("parameter_speedlim"), 50);
+        fakehost::Listener *heard = fakehost::listen_to(a);
+        void *lval = object_attr_get(a, S("parameter_lval"));
+        auto outputs = [&] { return std::count(heard->data->begin(), heard->data->end(), lval); };
+        writes().clear();
+        const double start = kNow + 100;
+        for (double t : {0.0, 10.0, 20.0}) {
+            at(start + t);
+            set_value(owners[0], {F(t + 1)});
+            EXPECT_EQ(attrf(a, "parameter_automation_value"), t + 1);
+        }
+        EXPECT_EQ(value(owners[0]), 1);
+        EXPECT_EQ(outputs(), 1);
+        EXPECT_EQ(writes().size(), numbered ? 3u : 0u);
+        EXPECT_EQ(param_hub_hostprobe(hub, "touched"), numbered ? 1 : 0);
+        run_to(start + 49);
+        EXPECT_EQ(value(owners[0]), 1);
+        run_to(start + 50);
+        EXPECT_EQ(value(owners[0]), 21);
+        EXPECT_EQ(attrf(a, "parameter_lval"), 21);
+        run_to(start + 200);
+        EXPECT_EQ(outputs(), 2);
+        object_free(heard);
+    }
 }
 
 TEST_F(Automation, ModulationIsNotClippedBeforeTheOutputCombinesIt)
