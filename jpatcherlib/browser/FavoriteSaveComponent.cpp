@@ -113,7 +113,7 @@ void FavoriteSaveComponent::setEditing(bool editing)
         resized();
         done = returnPressed = cancelled = closePending = false;
         field->getTextEditor().selectAll();
-        field->getTextEditor().grabKeyboardFocus();
+        takeFocusLater();
         if (!listening)
             frame.addComponentListener(this);
         listening = true;
@@ -131,6 +131,19 @@ void FavoriteSaveComponent::setEditing(bool editing)
         repaint();
         favoritesave_dismissed();
     }
+}
+
+// The field takes the keys once the event that opened the strip is over: a
+// menu gives the keyboard back to what had it before the menu opened only
+// after its command ran, and would take it from a field focused at once.
+void FavoriteSaveComponent::takeFocusLater()
+{
+    juce::Component::SafePointer<FavoriteSaveComponent> strip(this);
+    juce::MessageManager::callAsync([strip] {
+        if (strip == nullptr || strip->done || !strip->field->isShowing())
+            return;
+        strip->field->getTextEditor().grabKeyboardFocus();
+    });
 }
 
 void FavoriteSaveComponent::paint(juce::Graphics &g)

@@ -60,6 +60,7 @@ public:
 
 private:
     void tellOwner(const char *message);
+    void takeFocusLater();
 
     PatcherFrameComponent &frame;
     std::unique_ptr<ClearableTextEditor> field;
