@@ -1695,21 +1695,20 @@ def explorer_filter_typed(s, quit_patcher):
 EXPLORER_FILTER = (300, 36)
 
 
-def browse_examples_search(s, quit_patcher):
-    """Window > Browse Collections lists the shipped "Patchers" collection,
-    whose search finds every patcher file, the examples among them. Typing
-    "aver" in the panel's search field leaves one row, average.kivpat; a
-    double click on it makes its box in the patcher: the saved document holds
-    the abstraction "average.kivpat"."""
+def find_average_row(s, name, label):
+    """Opens Window > Browse Collections over an empty document of that name
+    and types "aver" into the panel's search field until the shipped
+    "Patchers" collection shows one row, average.kivpat: the document's
+    path, its window and the row's point."""
     # Console, Browse Audio, Images, Videos, Snippets, then Collections.
-    path, window, panel = open_browser_panel(s, "examples.kivpat", 6, "browse-collections")
+    path, window, panel = open_browser_panel(s, name, 6, label)
     s.activate(panel)
     px, py = s.geometry(panel)
     first, second = (px + RESULT_ROW[0], py + RESULT_ROW[1]), (px + RESULT_ROW[0],
                                                               py + RESULT_ROW[1] + 20)
     # The collection lists the patchers before the field is typed into.
     wait_for("the collection's rows", lambda: row_shown(s, *second))
-    s.screenshot("browse-collections-panel")
+    s.screenshot(label + "-panel")
     s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
     s.type("aver")
     # The file database may still be reading the examples: each key typed
@@ -1725,16 +1724,58 @@ def browse_examples_search(s, quit_patcher):
             s.type("r")
         return False
     wait_for("one row for \"aver\"", one_row)
-    s.screenshot("browse-examples-found")
-    s.click(first[0], first[1], count=2)
-    time.sleep(0.8)
-    s.screenshot("browse-examples-made")
+    s.screenshot(label + "-found")
+    return path, window, first
+
+
+def saved_abstraction(s, path, window):
+    """Saves the window's document with Ctrl+S; the one box it then holds,
+    which must be the abstraction average.kivpat."""
     s.activate(window)
     s.key("ctrl+s")
     saved = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with a box")
     texts = [b.get("text", "") for b in boxes_of(saved)]
     if texts != ["average.kivpat"]:
         raise Failure("the box made is %s" % texts)
+    return boxes_of(saved)[0]
+
+
+def browse_examples_search(s, quit_patcher):
+    """Window > Browse Collections lists the shipped "Patchers" collection,
+    whose search finds every patcher file, the examples among them. Typing
+    "aver" in the panel's search field leaves one row, average.kivpat; a
+    double click on it makes its box in the patcher: the saved document holds
+    the abstraction "average.kivpat"."""
+    path, window, first = find_average_row(s, "examples.kivpat", "browse-collections")
+    s.click(first[0], first[1], count=2)
+    time.sleep(0.8)
+    s.screenshot("browse-examples-made")
+    saved_abstraction(s, path, window)
+
+
+def browse_row_dragged(s, quit_patcher):
+    """The average.kivpat row of Window > Browse Collections, dragged with
+    the mouse onto the patcher's canvas, makes the box that opens it there,
+    an abstraction, where the mouse let go; the panel shrinks out of the way
+    during the drag and is gone after it."""
+    path, window, first = find_average_row(s, "dragged.kivpat", "browse-drag")
+    wx, wy = s.geometry(window)
+    # Well right of the panel, which lies over the canvas's left side.
+    to = (wx + DRAG_DROP[0], wy + DRAG_DROP[1])
+    s.drag(first[0], first[1], to[0], to[1])
+    time.sleep(0.8)
+    s.screenshot("browse-drag-dropped")
+    box = saved_abstraction(s, path, window)
+    x, y = box["patching_rect"][:2]
+    cx, cy = DRAG_DROP[0], DRAG_DROP[1] - CANVAS_TOP
+    if abs(x - cx) > 40 or abs(y - cy) > 40:
+        raise Failure("the box is at %s, not near the drop at %s" % ([x, y], [cx, cy]))
+
+
+# Where the row is dropped, from the window's top left, and the canvas's
+# top there (below the toolbar).
+DRAG_DROP = (420, 220)
+CANVAS_TOP = 40
 
 
 def row_shown(s, x, y):
@@ -1938,7 +1979,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour,
-                                    browse_examples_search)}
+                                    browse_examples_search, browse_row_dragged)}
 
 
 def main():
