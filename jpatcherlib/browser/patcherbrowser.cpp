@@ -271,6 +271,8 @@ void make_view_switch(t_patcherbrowser *x, const char *font)
     x->hasviewswitch = 1;
     const char *icons[2] = {"viewbygrid.svg", "viewbylist.svg"};
     const t_jrgba parchment = colour("parchment", {0.93, 0.89, 0.78, 1});
+    // The label and the icon lie over their half's click area and let the
+    // click through to it.
     for (int i = 0; i < 2; ++i) {
         x->viewarea[i] =
             newobject_sprintf(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
@@ -279,12 +281,12 @@ void make_view_switch(t_patcherbrowser *x, const char *font)
         x->viewlabel[i] = newobject_sprintf(x->patcher,
                                             "@kivclass comment @patching_rect -100 -100 1 1 "
                                             "@fontsize 11 @fontname \"%s\" @text \"\" "
-                                            "@textcolor 1 1 1 1",
+                                            "@textcolor 1 1 1 1 @ignoreclick 1",
                                             font);
         set_comment_text(x->viewlabel[i], labels[i]->name);
         x->viewicon[i] = newobject_sprintf(x->patcher,
                                            "@kivclass svgcolor @patching_rect -100 -100 1 1 "
-                                           "@filename %s @draggable 0 @togglemode 1",
+                                           "@filename %s @draggable 0 @togglemode 1 @ignoreclick 1",
                                            icons[i]);
         if (object *icon = box_object(x->viewicon[i])) {
             atom on[8], off[8];

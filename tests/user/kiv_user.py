@@ -25,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 from itertools import accumulate
 
 TIMEOUT = 30.0  # seconds any one awaited thing may take
@@ -1778,6 +1779,81 @@ DRAG_DROP = (420, 220)
 CANVAS_TOP = 40
 
 
+def solid_png(path, size, rgb):
+    """Writes a PNG of one colour, size by size pixels."""
+    raw = b"".join(b"\0" + bytes(rgb) * size for _ in range(size))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def browse_images_views(s, quit_patcher):
+    """Window > Browse Images over a folder of one red picture, its name
+    typed into the search field, shows it as a thumbnail in a grid; a click
+    on the panel's "View by Name" shows the rows as a list of names with the
+    filter tabs instead, and "View by Image" brings the thumbnail back."""
+    pictures = os.path.join(s.folder, "pictures")
+    os.makedirs(pictures)
+    solid_png(os.path.join(pictures, "crimson.png"), 48, (255, 0, 0))
+    messages = os.path.join(s.folder, "searchpath.txt")
+    with open(messages, "w") as f:
+        f.write("kiv setsearchpath %s;\n" % pictures)
+    # Console, Browse Audio, then Browse Images.
+    _, _, panel = open_browser_panel(s, "images.kivpat", 3, "browse-images", messages)
+    s.activate(panel)
+    px, py = s.geometry(panel)
+    wait_for("the view switch drawn", lambda: row_shown(s, px + 24, py + VIEW_SWITCH[1]))
+    # The shipped pictures come first: the name leaves the red one alone.
+    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+    s.type("crimson")
+
+    def thumbnail():
+        """The red thumbnail's place when it is drawn inside the panel."""
+        found = colour_bounds(s, (255, 0, 0))
+        if found and px <= found[0] < px + 240 and found[1] >= py + VIEW_SWITCH[1]:
+            return found
+        return None
+
+    tries = [0]
+
+    def found_once():
+        # The file database may still be reading the new folder: the last
+        # key typed again asks once more.
+        if thumbnail():
+            return True
+        tries[0] += 1
+        if tries[0] % 8 == 0:
+            s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+            s.key("ctrl+a")
+            s.type("crimson")
+        return False
+
+    wait_for("the picture's thumbnail in the grid", found_once)
+    s.screenshot("browse-images-grid")
+    row = (px + RESULT_ROW[0], py + IMAGE_LIST_ROW)
+    s.click(px + 180, py + VIEW_SWITCH[1])
+    wait_for("the picture's name in the list", lambda: row_shown(s, *row))
+    wait_for("the filter tabs at the list's left",
+             lambda: row_shown(s, px + 10, py + IMAGE_LIST_ROW))
+    wait_for("the thumbnail gone", lambda: not thumbnail())
+    s.screenshot("browse-images-list")
+    s.click(px + 60, py + VIEW_SWITCH[1])
+    wait_for("the thumbnail back in the grid", thumbnail)
+    s.screenshot("browse-images-grid-again")
+
+
+# In the browser panel, from its top left: the height of the view switch
+# under the search field, and the middle of the first results row below the
+# switch and the option row.
+VIEW_SWITCH = (0, 43)
+IMAGE_LIST_ROW = 54 + 29 + 11
+
+
 def row_shown(s, x, y):
     """Whether a results row with text is drawn at the point: its light
     text stands out of the dark rows and ground."""
@@ -1979,7 +2055,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour,
-                                    browse_examples_search, browse_row_dragged)}
+                                    browse_examples_search, browse_row_dragged,
+                                    browse_images_views)}
 
 
 def main():
