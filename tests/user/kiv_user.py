@@ -1779,6 +1779,45 @@ DRAG_DROP = (420, 220)
 CANVAS_TOP = 40
 
 
+def snippet_named_by_keys(s, quit_patcher):
+    """Edit > Save as Snippet over a selected box opens the snippet strip at
+    the window's foot with its name field taking the keys at once: a name
+    typed without a click and Return save the snippet under that name."""
+    path = os.path.join(s.folder, "snippet.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "newobj", "print", 40, 40, 1, 0)], [], 0), f)
+    s.start(path)
+    window = s.window("snippet.kivpat")
+    s.activate(window)
+    s.key("ctrl+a")
+    wx, wy = s.geometry(window)
+    s.click(wx + EDIT_MENU[0], wy + EDIT_MENU[1])
+    time.sleep(0.8)
+    s.screenshot("snippet-menu")
+    s.click(wx + EDIT_MENU[0] + 20, wy + SAVE_AS_SNIPPET_ITEM)
+    time.sleep(0.8)
+    s.screenshot("snippet-strip")
+    # No click on the field: the keys go to it, not to the canvas.
+    s.type("keyedname")
+    s.key("Return")
+
+    def saved():
+        for root, _, files in os.walk(s.folder):
+            for name in files:
+                if name.startswith("keyedname"):
+                    return os.path.join(root, name)
+        return None
+
+    wait_for("a snippet file named as typed", saved)
+    s.screenshot("snippet-saved")
+
+
+# From the patcher window's top left: the Edit menu's title, and the height
+# of its Save as Snippet item.
+EDIT_MENU = (118, -8)
+SAVE_AS_SNIPPET_ITEM = 175
+
+
 def solid_png(path, size, rgb):
     """Writes a PNG of one colour, size by size pixels."""
     raw = b"".join(b"\0" + bytes(rgb) * size for _ in range(size))
@@ -2056,7 +2095,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour,
                                     browse_examples_search, browse_row_dragged,
-                                    browse_images_views)}
+                                    browse_images_views, snippet_named_by_keys)}
 
 
 def main():
