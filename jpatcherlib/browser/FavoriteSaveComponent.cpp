@@ -113,7 +113,7 @@ void FavoriteSaveComponent::setEditing(bool editing)
         resized();
         done = returnPressed = cancelled = closePending = false;
         field->getTextEditor().selectAll();
-        field->getTextEditor().grabKeyboardFocus();
+        takeFocusLater(kFocusTicks, 0);
         if (!listening)
             frame.addComponentListener(this);
         listening = true;
@@ -131,6 +131,31 @@ void FavoriteSaveComponent::setEditing(bool editing)
         repaint();
         favoritesave_dismissed();
     }
+}
+
+// The field takes the keys once the window has them. The strip opens from a
+// menu: when the menu goes, its window is raised and, as the window gets
+// the keyboard back, the toolkit hands it to what had it before the menu
+// (the canvas), whatever took it meanwhile; a field asking while another
+// window has the keyboard gets nothing. So the field asks again, a few
+// times a second, until it has kept the keys for a while; a click elsewhere
+// in that while cancels the save as ever, which ends the asking.
+void FavoriteSaveComponent::takeFocusLater(int ticksLeft, int heldFor)
+{
+    constexpr int kTickMs = 30, kHeldTicks = 4;
+    juce::Component::SafePointer<FavoriteSaveComponent> strip(this);
+    juce::Timer::callAfterDelay(kTickMs, [strip, ticksLeft, heldFor] {
+        if (strip == nullptr || strip->done || !strip->field->isShowing())
+            return;
+        juce::TextEditor &editor = strip->field->getTextEditor();
+        auto *peer = strip->getPeer();
+        const bool held = editor.hasKeyboardFocus(true) && peer && peer->isFocused();
+        if (!held)
+            editor.grabKeyboardFocus();
+        if ((held && heldFor + 1 >= kHeldTicks) || ticksLeft <= 0)
+            return;
+        strip->takeFocusLater(ticksLeft - 1, held ? heldFor + 1 : 0);
+    });
 }
 
 void FavoriteSaveComponent::paint(juce::Graphics &g)

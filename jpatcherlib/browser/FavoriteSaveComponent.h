@@ -60,6 +60,9 @@ public:
 
 private:
     void tellOwner(const char *message);
+    // Asks for the keys for the field until it keeps them, at most ticks times.
+    void takeFocusLater(int ticksLeft, int heldFor);
+    static constexpr int kFocusTicks = 60;
 
     PatcherFrameComponent &frame;
     std::unique_ptr<ClearableTextEditor> field;

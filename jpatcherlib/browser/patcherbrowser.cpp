@@ -67,6 +67,10 @@ struct t_patcherbrowser {
     t_dictionary *tabs;
     long defaulttab;
     long subcategory, pending;
+    long savedselection;  // the results' "selected" across a view switch, -1 when none
+    // The view switch: the grid's then the list's label, icon and click area.
+    object *viewlabel[2], *viewicon[2], *viewarea[2];
+    char hasviewswitch;
     char shrunk;
     char closing;
 };
@@ -162,11 +166,13 @@ void set_rect(object *box, double x, double y, double w, double h)
 void layout(t_patcherbrowser *x, double w, double h)
 {
     const long d = owner_long(x, "detailsheight");
-    double top = 31;
+    // The view switch takes a row of its own under the search field.
+    double top = x->hasviewswitch ? 55 : 31;
     if (owner_has(x, "option_layout")) {
-        double r[4] = {0, 30, kWidth, 28};
+        const double t = x->hasviewswitch ? 54 : 30;
+        double r[4] = {0, t, kWidth, 28};
         object_method(x->owner, S("option_layout"), x, x->patcher, x->popup, r);
-        top = 30 + 29;
+        top = t + 29;
     }
     set_rect(x->label, 5, 3, 70, 20);
     set_rect(x->search, 94, 3, w - 97, 22);
@@ -187,6 +193,42 @@ void layout(t_patcherbrowser *x, double w, double h)
     } else {
         set_rect(x->details, 5, h - d, w - 10, d);
         set_rect(x->separator, 5, h - d - 1, w - 10, 1);
+    }
+    if (x->hasviewswitch) {
+        set_rect(x->viewlabel[0], 22, 31, 98, 24);
+        set_rect(x->viewlabel[1], 142, 31, 98, 24);
+        set_rect(x->viewicon[0], 7, 36, 12, 12);
+        set_rect(x->viewicon[1], 127, 36, 12, 12);
+        set_rect(x->viewarea[0], 0, 31, 120, 24);
+        set_rect(x->viewarea[1], 120, 31, 120, 24);
+    }
+}
+
+// A comment's text as it reads: "set" would quote a text of two words.
+void set_comment_text(object *box, const char *text)
+{
+    if (auto *tf = box ? (t_textfield *)jbox_get_textfield(box_object(box)) : nullptr)
+        textfield_settext(tf, text);
+}
+
+bool shows_list(t_patcherbrowser *x)
+{
+    return object_classname(box_object(x->results)) == S("results");
+}
+
+// Lights the half of the view switch that is shown: its icon on, its label
+// in the active colour.
+void highlight_view(t_patcherbrowser *x)
+{
+    if (!x->hasviewswitch)
+        return;
+    const t_jrgba active = colour("parchment", {0.93, 0.89, 0.78, 1}), white = {1, 1, 1, 1};
+    const int shown = shows_list(x) ? 1 : 0;
+    for (int i = 0; i < 2; ++i) {
+        if (object *icon = box_object(x->viewicon[i]))
+            object_method(icon, _sym_int, (void *)(long)(i == shown));
+        if (object *label = box_object(x->viewlabel[i]))
+            object_attr_setcolor(label, S("textcolor"), i == shown ? &active : &white);
     }
 }
 
@@ -218,6 +260,50 @@ void make_results(t_patcherbrowser *x)
     S("__patcherbrowser__")->thing = nullptr;
 }
 
+// The list / grid switch of an owner that names its two views.
+void make_view_switch(t_patcherbrowser *x, const char *font)
+{
+    symbol *labels[2] = {nullptr, nullptr};
+    if (owner_has(x, "viewcontrol"))
+        object_method(x->owner, S("viewcontrol"), &labels[0], &labels[1]);
+    if (!labels[0] || !labels[1])
+        return;
+    x->hasviewswitch = 1;
+    const char *icons[2] = {"viewbygrid.svg", "viewbylist.svg"};
+    const t_jrgba parchment = colour("parchment", {0.93, 0.89, 0.78, 1});
+    // The label and the icon lie over their half's click area and let the
+    // click through to it.
+    for (int i = 0; i < 2; ++i) {
+        x->viewarea[i] =
+            newobject_sprintf(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
+        if (object *area = box_object(x->viewarea[i]))
+            object_attr_setobj(area, S("listener"), &x->ob);
+        x->viewlabel[i] = newobject_sprintf(x->patcher,
+                                            "@kivclass comment @patching_rect -100 -100 1 1 "
+                                            "@fontsize 11 @fontname \"%s\" @text \"\" "
+                                            "@textcolor 1 1 1 1 @ignoreclick 1",
+                                            font);
+        set_comment_text(x->viewlabel[i], labels[i]->name);
+        x->viewicon[i] = newobject_sprintf(x->patcher,
+                                           "@kivclass svgcolor @patching_rect -100 -100 1 1 "
+                                           "@filename %s @draggable 0 @togglemode 1 @ignoreclick 1",
+                                           icons[i]);
+        if (object *icon = box_object(x->viewicon[i])) {
+            atom on[8], off[8];
+            const double black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1},
+                         lit[4] = {parchment.red, parchment.green, parchment.blue, parchment.alpha};
+            for (int k = 0; k < 4; ++k) {
+                atom_setfloat(on + k, black[k]);
+                atom_setfloat(on + 4 + k, lit[k]);
+                atom_setfloat(off + k, black[k]);
+                atom_setfloat(off + 4 + k, white[k]);
+            }
+            object_method_typed(icon, S("remap_on"), 8, on, nullptr);
+            object_method_typed(icon, S("remap_off"), 8, off, nullptr);
+        }
+    }
+}
+
 bool make_patcher(t_patcherbrowser *x)
 {
     const t_jrgba bg = colour("browser_background", kBackground);
@@ -233,9 +319,7 @@ bool make_patcher(t_patcherbrowser *x)
                                  "@kivclass comment @patching_rect -100 -100 1 1 @fontsize 14 "
                                  "@fontname \"%s\" @fontface bold @text \"\" @textcolor 1 1 1 1",
                                  font);
-    // The label as it reads: "set" would quote a label of two words.
-    if (auto *tf = x->label ? (t_textfield *)jbox_get_textfield(box_object(x->label)) : nullptr)
-        textfield_settext(tf, owner_sym(x, "label")->name);
+    set_comment_text(x->label, owner_sym(x, "label")->name);
     x->details = newobject_sprintf(x->patcher,
                                    "@kivclass markup @fontsize 11 @border 8 @fontname \"%s\" "
                                    "@noviewport 1 @patching_rect 10 10 10 10 @textcolor 1 1 1 1 "
@@ -257,6 +341,7 @@ bool make_patcher(t_patcherbrowser *x)
     }
     x->separator = newobject_sprintf(
         x->patcher, "@kivclass tarsk.line @patching_rect -100 -100 1 1 @linecolor 1 1 1 1");
+    make_view_switch(x, font);
     return true;
 }
 
@@ -451,7 +536,9 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
         object_detach_byptr(x, x->view);
         x->view = x->root = nullptr;
         close_later(x);
-    } else if (msg == _sym_free && (sender == x->patcher || sender == x->popup)) {
+    } else if (msg == _sym_free && !data && (sender == x->patcher || sender == x->popup)) {
+        // The patcher's own going; a box of it that goes (the view switch
+        // deletes the results boxes) comes as "free" too, with the box.
         if (sender == x->patcher)
             x->patcher = nullptr;
         x->popup = nullptr;
@@ -470,8 +557,45 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
         x->rows = data ? dictionary_clone((t_dictionary *)data) : nullptr;
         if (object *r = box_object(x->results))
             object_method(r, S("refresh"));
+    } else if (msg == S("results_refreshed") && sender == box_object(x->results)) {
+        if (x->savedselection >= 0)
+            object_attr_setlong(sender, S("selected"), x->savedselection);
+        x->savedselection = -1;
     }
     return nullptr;
+}
+
+void delete_box(t_patcherbrowser *x, object *&box)
+{
+    if (!box)
+        return;
+    object_detach_byptr(x, box_object(box));
+    object_free(box);
+    box = nullptr;
+}
+
+// A click on the view switch: the second half shows the list, the first the
+// grid. The results boxes are made anew in the chosen class, the selection
+// carried across.
+void pb_clickscreen_mousedown(t_patcherbrowser *x, object *area)
+{
+    if (!x->hasviewswitch || !x->patcher || !x->owner)
+        return;
+    const bool list = area && area == box_object(x->viewarea[1]);
+    object_attr_setsym(x->owner, S("results_classname"), S(list ? "results" : "photogrid"));
+    if (list)
+        object_method(x->owner, S("close"));
+    x->savedselection =
+        x->results ? (long)object_attr_getlong(box_object(x->results), S("selected")) : -1;
+    delete_box(x, x->results);
+    delete_box(x, x->filtertab);
+    make_results(x);
+    highlight_view(x);
+    double r[4] = {0, 0, kWidth, 500};
+    if (x->popup)
+        object_attr_getdouble_array(x->popup, _sym_rect, 4, r);
+    layout(x, r[2], r[3]);
+    send_query(x);
 }
 
 void pb_clickinscreen(t_patcherbrowser *x) { close_later(x); }
@@ -485,6 +609,10 @@ void pb_shrink(t_patcherbrowser *x)
     r[2] = 1;
     object_attr_setdouble_array(x->popup, _sym_rect, 4, r);
     x->shrunk = 1;
+    // The drag goes on over the canvas and ends with the panel's closing:
+    // the click screen would take the drop that the canvas is to get.
+    if (x->root)
+        object_method(x->root, S("removeclickscreen"));
 }
 
 void pb_mouseup(t_patcherbrowser *x)
@@ -743,6 +871,7 @@ KIV_EXPORT void patcherbrowser_initclass(void)
     const class_methodentry messages[] = {
         {"notify", as_method(pb_notify), ATOM_CANT},
         {"clickinscreen", as_method(pb_clickinscreen), ATOM_CANT},
+        {"clickscreen_mousedown", as_method(pb_clickscreen_mousedown), ATOM_CANT},
         {"detailsaction", as_method(pb_detailsaction), ATOM_GIMME},
         {"shrink", as_method(pb_shrink), ATOM_CANT},
         {"mouseup", as_method(pb_mouseup), ATOM_CANT},
@@ -821,6 +950,7 @@ KIV_EXPORT long patcherbrowser_toggle(object *view, symbol *classnamespace, symb
     x->owner = owner;
     x->searchtext = _sym_nothing;
     x->pending = -1;
+    x->savedselection = -1;
     object_attach_byptr_register(x, browsermodel_get(), _sym_nobox);
     object_method(browsermodel_get(), S("basequery"), category, x->classnamespace);
     if (previous)
@@ -840,6 +970,7 @@ KIV_EXPORT long patcherbrowser_toggle(object *view, symbol *classnamespace, symb
     if (object *f = box_object(x->filtertab))
         object_method(f, S("refresh"));
     initquery(x);
+    highlight_view(x);
     (*g_open)[view] = x;
     layer_command_setstate(category, 1);
     object_attach_byptr_register(x, view, _sym_nobox);

@@ -23,6 +23,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
+#include "kiv/jdrag.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"
@@ -413,6 +414,14 @@ void view_insertincenter(t_patcherview *x, symbol *, long argc, atom *argv)
     object_free(d);
     if (box && !ui)
         object_method(&x->ob, _sym_insertboxtext, box, name->name);
+}
+
+// A drag given without a gesture (a picker's row chosen by keys, say): the
+// patcher drops what it takes at the middle of what this view shows.
+void view_dragincenter(t_patcherview *x, t_jdrag *drag)
+{
+    if (drag && x->patcher)
+        object_method(x->patcher, S("insertdrag"), drag, &x->ob);
 }
 
 // A toolbar command with a palette: its popup drops out of the button, read
@@ -890,6 +899,7 @@ const class_methodentry kWindowMethods[] = {
     {"opendrawerwithpatcherview", as_method(view_opendrawerwithpatcherview), ATOM_CANT},
     {"formatpalette", as_method(view_formatpalette), ATOM_CANT},
     {"insertincenter", as_method(view_insertincenter), ATOM_GIMME},
+    {"dragincenter", as_method(view_dragincenter), ATOM_CANT},
     {"basicobjects", as_method(view_palettecommand), ATOM_GIMME},
     {"uiobjects", as_method(view_palettecommand), ATOM_GIMME},
     {"formatpalette_closed", as_method(view_formatpalette_closed), ATOM_CANT},

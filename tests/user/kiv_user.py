@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 from itertools import accumulate
 
 TIMEOUT = 30.0  # seconds any one awaited thing may take
@@ -1759,21 +1760,20 @@ def explorer_filter_typed(s, quit_patcher):
 EXPLORER_FILTER = (300, 36)
 
 
-def browse_examples_search(s, quit_patcher):
-    """Window > Browse Collections lists the shipped "Patchers" collection,
-    whose search finds every patcher file, the examples among them. Typing
-    "aver" in the panel's search field leaves one row, average.kivpat; a
-    double click on it makes its box in the patcher: the saved document holds
-    the abstraction "average.kivpat"."""
+def find_average_row(s, name, label):
+    """Opens Window > Browse Collections over an empty document of that name
+    and types "aver" into the panel's search field until the shipped
+    "Patchers" collection shows one row, average.kivpat: the document's
+    path, its window and the row's point."""
     # Console, Browse Audio, Images, Videos, Snippets, then Collections.
-    path, window, panel = open_browser_panel(s, "examples.kivpat", 6, "browse-collections")
+    path, window, panel = open_browser_panel(s, name, 6, label)
     s.activate(panel)
     px, py = s.geometry(panel)
     first, second = (px + RESULT_ROW[0], py + RESULT_ROW[1]), (px + RESULT_ROW[0],
                                                               py + RESULT_ROW[1] + 20)
     # The collection lists the patchers before the field is typed into.
     wait_for("the collection's rows", lambda: row_shown(s, *second))
-    s.screenshot("browse-collections-panel")
+    s.screenshot(label + "-panel")
     s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
     s.type("aver")
     # The file database may still be reading the examples: each key typed
@@ -1789,16 +1789,172 @@ def browse_examples_search(s, quit_patcher):
             s.type("r")
         return False
     wait_for("one row for \"aver\"", one_row)
-    s.screenshot("browse-examples-found")
-    s.click(first[0], first[1], count=2)
-    time.sleep(0.8)
-    s.screenshot("browse-examples-made")
+    s.screenshot(label + "-found")
+    return path, window, first
+
+
+def saved_abstraction(s, path, window):
+    """Saves the window's document with Ctrl+S; the one box it then holds,
+    which must be the abstraction average.kivpat."""
     s.activate(window)
     s.key("ctrl+s")
     saved = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with a box")
     texts = [b.get("text", "") for b in boxes_of(saved)]
     if texts != ["average.kivpat"]:
         raise Failure("the box made is %s" % texts)
+    return boxes_of(saved)[0]
+
+
+def browse_examples_search(s, quit_patcher):
+    """Window > Browse Collections lists the shipped "Patchers" collection,
+    whose search finds every patcher file, the examples among them. Typing
+    "aver" in the panel's search field leaves one row, average.kivpat; a
+    double click on it makes its box in the patcher: the saved document holds
+    the abstraction "average.kivpat"."""
+    path, window, first = find_average_row(s, "examples.kivpat", "browse-collections")
+    s.click(first[0], first[1], count=2)
+    time.sleep(0.8)
+    s.screenshot("browse-examples-made")
+    saved_abstraction(s, path, window)
+
+
+def browse_row_dragged(s, quit_patcher):
+    """The average.kivpat row of Window > Browse Collections, dragged with
+    the mouse onto the patcher's canvas, makes the box that opens it there,
+    an abstraction, where the mouse let go; the panel shrinks out of the way
+    during the drag and is gone after it."""
+    path, window, first = find_average_row(s, "dragged.kivpat", "browse-drag")
+    wx, wy = s.geometry(window)
+    # Well right of the panel, which lies over the canvas's left side.
+    to = (wx + DRAG_DROP[0], wy + DRAG_DROP[1])
+    s.drag(first[0], first[1], to[0], to[1])
+    time.sleep(0.8)
+    s.screenshot("browse-drag-dropped")
+    box = saved_abstraction(s, path, window)
+    x, y = box["patching_rect"][:2]
+    cx, cy = DRAG_DROP[0], DRAG_DROP[1] - CANVAS_TOP
+    if abs(x - cx) > 40 or abs(y - cy) > 40:
+        raise Failure("the box is at %s, not near the drop at %s" % ([x, y], [cx, cy]))
+
+
+# Where the row is dropped, from the window's top left, and the canvas's
+# top there (below the toolbar).
+DRAG_DROP = (420, 220)
+CANVAS_TOP = 40
+
+
+def snippet_named_by_keys(s, quit_patcher):
+    """Edit > Save as Snippet over a selected box opens the snippet strip at
+    the window's foot with its name field taking the keys at once: a name
+    typed without a click and Return save the snippet under that name."""
+    path = os.path.join(s.folder, "snippet.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "newobj", "print", 40, 40, 1, 0)], [], 0), f)
+    s.start(path)
+    window = s.window("snippet.kivpat")
+    s.activate(window)
+    s.key("ctrl+a")
+    wx, wy = s.geometry(window)
+    s.click(wx + EDIT_MENU[0], wy + EDIT_MENU[1])
+    time.sleep(0.8)
+    s.screenshot("snippet-menu")
+    s.click(wx + EDIT_MENU[0] + 20, wy + SAVE_AS_SNIPPET_ITEM)
+    time.sleep(0.8)
+    s.screenshot("snippet-strip")
+    # No click on the field: the keys go to it, not to the canvas.
+    s.type("keyedname")
+    s.key("Return")
+
+    def saved():
+        for root, _, files in os.walk(s.folder):
+            for name in files:
+                if name.startswith("keyedname"):
+                    return os.path.join(root, name)
+        return None
+
+    wait_for("a snippet file named as typed", saved)
+    s.screenshot("snippet-saved")
+
+
+# From the patcher window's top left: the Edit menu's title, and the height
+# of its Save as Snippet item.
+EDIT_MENU = (118, -8)
+SAVE_AS_SNIPPET_ITEM = 175
+
+
+def solid_png(path, size, rgb):
+    """Writes a PNG of one colour, size by size pixels."""
+    raw = b"".join(b"\0" + bytes(rgb) * size for _ in range(size))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def browse_images_views(s, quit_patcher):
+    """Window > Browse Images over a folder of one red picture, its name
+    typed into the search field, shows it as a thumbnail in a grid; a click
+    on the panel's "View by Name" shows the rows as a list of names with the
+    filter tabs instead, and "View by Image" brings the thumbnail back."""
+    pictures = os.path.join(s.folder, "pictures")
+    os.makedirs(pictures)
+    solid_png(os.path.join(pictures, "crimson.png"), 48, (255, 0, 0))
+    messages = os.path.join(s.folder, "searchpath.txt")
+    with open(messages, "w") as f:
+        f.write("kiv setsearchpath %s;\n" % pictures)
+    # Console, Browse Audio, then Browse Images.
+    _, _, panel = open_browser_panel(s, "images.kivpat", 3, "browse-images", messages)
+    s.activate(panel)
+    px, py = s.geometry(panel)
+    wait_for("the view switch drawn", lambda: row_shown(s, px + 24, py + VIEW_SWITCH[1]))
+    # The shipped pictures come first: the name leaves the red one alone.
+    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+    s.type("crimson")
+
+    def thumbnail():
+        """The red thumbnail's place when it is drawn inside the panel."""
+        found = colour_bounds(s, (255, 0, 0))
+        if found and px <= found[0] < px + 240 and found[1] >= py + VIEW_SWITCH[1]:
+            return found
+        return None
+
+    tries = [0]
+
+    def found_once():
+        # The file database may still be reading the new folder: the last
+        # key typed again asks once more.
+        if thumbnail():
+            return True
+        tries[0] += 1
+        if tries[0] % 8 == 0:
+            s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+            s.key("ctrl+a")
+            s.type("crimson")
+        return False
+
+    wait_for("the picture's thumbnail in the grid", found_once)
+    s.screenshot("browse-images-grid")
+    row = (px + RESULT_ROW[0], py + IMAGE_LIST_ROW)
+    s.click(px + 180, py + VIEW_SWITCH[1])
+    wait_for("the picture's name in the list", lambda: row_shown(s, *row))
+    wait_for("the filter tabs at the list's left",
+             lambda: row_shown(s, px + 10, py + IMAGE_LIST_ROW))
+    wait_for("the thumbnail gone", lambda: not thumbnail())
+    s.screenshot("browse-images-list")
+    s.click(px + 60, py + VIEW_SWITCH[1])
+    wait_for("the thumbnail back in the grid", thumbnail)
+    s.screenshot("browse-images-grid-again")
+
+
+# In the browser panel, from its top left: the height of the view switch
+# under the search field, and the middle of the first results row below the
+# switch and the option row.
+VIEW_SWITCH = (0, 43)
+IMAGE_LIST_ROW = 54 + 29 + 11
 
 
 def row_shown(s, x, y):
@@ -2253,7 +2409,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour,
                                     browse_examples_search, lesson_browser_steps,
-                                    calendar_month)}
+                                    calendar_month, browse_row_dragged,
+                                    browse_images_views, snippet_named_by_keys)}
 
 
 def main():

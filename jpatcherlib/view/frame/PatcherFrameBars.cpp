@@ -291,6 +291,18 @@ PatcherFrameClickScreenComponent::~PatcherFrameClickScreenComponent()
         p->removeChildComponent(this);
 }
 
+// While a button is held the pointer is in some gesture that began
+// elsewhere, a row dragged out of the popup say: the screen lets the drag
+// through to the canvas under it, which may take the drop. A press still
+// lands here, since the screen was under the pointer before the press.
+bool PatcherFrameClickScreenComponent::hitTest(int, int)
+{
+    for (const juce::MouseInputSource &source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            return false;
+    return true;
+}
+
 void PatcherFrameClickScreenComponent::mouseDown(const juce::MouseEvent &)
 {
     if (owner)

@@ -134,6 +134,7 @@ class PatcherFrameClickScreenComponent : public juce::Component
 public:
     PatcherFrameClickScreenComponent(PatcherFrameComponent &frame, object *owner);
     ~PatcherFrameClickScreenComponent() override;
+    bool hitTest(int x, int y) override;
     void mouseDown(const juce::MouseEvent &) override;
 
 private:

@@ -18,6 +18,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/filedb.h"
 #include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -229,6 +230,94 @@ TEST_F(PatcherBrowser, TheSameCommandClosesAnotherReplacesAClickOutsideCloses)
     object_method(panel, gensym("mouseup"));
     kivtest::run_for(300);
     EXPECT_EQ(patcherbrowser_findforview(window.view), nullptr);
+    window.close();
+    kivtest::run_for(300);
+}
+
+namespace {
+
+std::vector<object *> all_of(object *patcher, const char *classname)
+{
+    std::vector<object *> found;
+    for (object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b;
+         b = jbox_get_nextobject(b))
+        if (object_classname(jbox_get_object(b)) == gensym(classname))
+            found.push_back(jbox_get_object(b));
+    return found;
+}
+
+// Whether a label of the switch is lit: drawn in a colour other than white.
+bool lit(object *label)
+{
+    t_jrgba c{};
+    object_attr_getjrgba(label, gensym("textcolor"), &c);
+    return c.red < 1 || c.green < 1 || c.blue < 1;
+}
+
+double top_of(object *o)
+{
+    t_rect r{};
+    jbox_get_patching_rect(o, &r);
+    return r.y;
+}
+
+}  // namespace
+
+// An owner that names two views gets the switch under the search field: a
+// click on its second half shows the rows as a list with filter tabs, on its
+// first half as a grid, the owner remembers the choice, and the lit half
+// follows. The rows start below the switch and the owner's option row.
+TEST_F(PatcherBrowser, TheViewSwitchRemakesTheResultsInTheChosenClass)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::ConsoleCapture console;
+    kivtest::LockedWindow window(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    object *owner = nullptr;
+    categoryowner_get(gensym("browser_images"), gensym("box"), &owner);
+    ASSERT_NE(owner, nullptr);
+    object_attr_setsym(owner, gensym("results_classname"), gensym("photogrid"));
+    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browser_images")), 1);
+    object *panel = patcherbrowser_findforview(window.view);
+    ASSERT_NE(panel, nullptr);
+    kivtest::run_for(300);
+    object *patcher = patcherbrowser_patcherprobe(panel);
+    const std::vector<object *> areas = all_of(patcher, "clickscreen");
+    const std::vector<object *> labels = all_of(patcher, "comment");
+    ASSERT_EQ(areas.size(), 2u);
+    ASSERT_EQ(all_of(patcher, "svgcolor").size(), 2u);
+    ASSERT_GE(labels.size(), 3u) << "the panel's label and the switch's two";
+
+    const struct {
+        int area;
+        const char *shown;
+        bool tabs;
+    } clicks[] = {
+        {1, "results", true},
+        {0, "photogrid", false},
+        {1, "results", true},
+    };
+    // As opened: the grid, its half lit.
+    ASSERT_NE(box_of(patcher, "photogrid"), nullptr);
+    EXPECT_TRUE(lit(labels[1]));
+    EXPECT_FALSE(lit(labels[2]));
+    EXPECT_EQ(top_of(box_of(patcher, "photogrid")), 54 + 29);
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.shown);
+        object_method(panel, gensym("clickscreen_mousedown"), areas[(size_t)c.area]);
+        kivtest::run_for(100);
+        object *shown = box_of(patcher, c.shown, c.tabs ? gensym("results") : nullptr);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(box_of(patcher, c.tabs ? "photogrid" : "results"), nullptr)
+            << "the other view's boxes are gone";
+        EXPECT_EQ(box_of(patcher, "results", gensym("filtertab")) != nullptr, c.tabs);
+        EXPECT_EQ(object_attr_getsym(owner, gensym("results_classname")), gensym(c.shown));
+        EXPECT_EQ(lit(labels[1]), !c.tabs);
+        EXPECT_EQ(lit(labels[2]), c.tabs);
+        EXPECT_EQ(top_of(shown), 54 + 29);
+    }
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
     window.close();
     kivtest::run_for(300);
 }

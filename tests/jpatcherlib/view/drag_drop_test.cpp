@@ -344,26 +344,41 @@ TEST_F(DragDropTest, DesktopFilesBuiltOnceAndARefusalKeepsTheOffer)
     EXPECT_NE(document.find("notes one.txt"), std::string::npos) << document;
 }
 
-// A drop offered from outside a drag gesture lands at the middle of what
-// the view shows, with this patcher's own actions; a locked view takes
-// nothing.
+// A drop offered from outside a drag gesture, to the patcher or to its
+// view, lands at the middle of what the view shows, with this patcher's own
+// actions; a locked view takes nothing.
 TEST_F(DragDropTest, InsertedDragsLandAtTheMiddleOfTheView)
 {
     const std::string own = jdrag_url_tostring("object:print");
     t_jdrag *drag = jdrag_fromstring(own.c_str());
     ASSERT_NE(drag, nullptr);
-    // An action another target offered is not run here.
-    jdrag_add(drag, patcher, S("drag_nosuchaction"), "stale", nullptr);
     t_rect shown = {0, 0, 0, 0};
     object_method(view, S("getvisiblecanvasrect"), &shown);
     ASSERT_GT(shown.width, 0);
-    object_method(patcher, S("insertdrag"), drag, view);
-    ASSERT_EQ(jpatcher_get_count(patcher), 2);
-    EXPECT_EQ(last_box(), "newobj " + std::to_string((int)(shown.x + shown.width / 2)) + " " +
-                              std::to_string((int)(shown.y + shown.height / 2)));
+    const std::string middle = "newobj " + std::to_string((int)(shown.x + shown.width / 2)) + " " +
+                               std::to_string((int)(shown.y + shown.height / 2));
+    struct Way {
+        const char *name;
+        object *receiver;
+        const char *message;
+    } const ways[] = {{"the patcher's insertdrag", patcher, "insertdrag"},
+                      {"the view's dragincenter", view, "dragincenter"}};
+    long count = jpatcher_get_count(patcher);
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        // An action another target offered is not run here.
+        jdrag_add(drag, patcher, S("drag_nosuchaction"), "stale", nullptr);
+        if (way.receiver == view)
+            object_method(view, S(way.message), drag);
+        else
+            object_method(patcher, S(way.message), drag, view);
+        ASSERT_EQ(jpatcher_get_count(patcher), ++count);
+        EXPECT_EQ(last_box(), middle);
+    }
 
     object_method(view, S("lock"));
     ASSERT_EQ(patcherview_get_locked(view), 1);
     object_method(patcher, S("insertdrag"), drag, view);
-    EXPECT_EQ(jpatcher_get_count(patcher), 2);
+    object_method(view, S("dragincenter"), drag);
+    EXPECT_EQ(jpatcher_get_count(patcher), count);
 }
