@@ -17,6 +17,7 @@ scenario's folder: the program's output, the console and a screenshot.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -28,6 +29,13 @@ import time
 from itertools import accumulate
 
 TIMEOUT = 30.0  # seconds any one awaited thing may take
+QUIT_TIMEOUT = 60.0  # seconds the program may take to end once asked to
+
+# The lines that open what the sanitizers write when they find a fault: an
+# AddressSanitizer or LeakSanitizer report (a signal caught on any thread
+# included) and UBSan's "runtime error:" line.
+SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: (Address|Leak|UndefinedBehavior)Sanitizer"
+                              r"|^AddressSanitizer:DEADLYSIGNAL|: runtime error: ", re.M)
 
 
 class Failure(Exception):
@@ -44,6 +52,13 @@ def wait_for(what, probe, timeout=TIMEOUT):
         if time.monotonic() > end:
             raise Failure("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def sanitizer_report(output):
+    """Where in a run's error output the first sanitizer report starts (the
+    beginning of its line), or None when there is none."""
+    found = SANITIZER_REPORT.search(output)
+    return None if found is None else output.rfind("\n", 0, found.start()) + 1
 
 
 def read(path):
@@ -189,6 +204,7 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("DISPLAY", None)
         self.processes = []
+        self.runs = []  # each start of the program: (process, its error output's path)
         self.kiv = None
         self.focus = None
         self.console_seen = False
@@ -242,12 +258,14 @@ class Session:
             with open(mirror, "w") as f:
                 f.write("kiv setmirrortoconsole 1;\n")
             arguments.insert(0, mirror)
-        self.out = os.path.join(self.folder, "kiv-out.txt")
-        self.err = os.path.join(self.folder, "kiv-console.txt")
+        run = "" if not self.runs else "-%d" % (len(self.runs) + 1)
+        self.out = os.path.join(self.folder, "kiv-out%s.txt" % run)
+        self.err = os.path.join(self.folder, "kiv-console%s.txt" % run)
         self.kiv = subprocess.Popen([self.program] + arguments, env=self.env,
                                     cwd=self.folder, stdin=subprocess.DEVNULL,
                                     stdout=open(self.out, "w"), stderr=open(self.err, "w"))
         self.processes.append(self.kiv)
+        self.runs.append((self.kiv, self.err))
         self.console_seen = False
 
     def console(self):
@@ -404,6 +422,42 @@ class Session:
 
     # ---- the end ----
 
+    def end_programs(self):
+        """Ends each start of the program still running as a desktop does,
+        with SIGTERM (it quits as from its menu, on the display it ran on),
+        and waits for it to end, so that its error output is read to its end:
+        a memory error while it quits is a fault like any other. What went
+        wrong: a run that did not end, ended with a failure status, or whose
+        error output holds a sanitizer report (with the report)."""
+        problems = []
+        for process, err in self.runs:
+            hung = False
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(QUIT_TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+                    hung = True
+                    problems.append("the program did not end within %d s of SIGTERM"
+                                    % QUIT_TIMEOUT)
+            output = read(err)
+            at = sanitizer_report(output)
+            if at is not None:
+                problems.append("the program's error output (%s) holds a sanitizer report:\n%s"
+                                % (os.path.basename(err), output[at:]))
+            elif process.returncode != 0 and not hung:
+                problems.append("the program ended with status %d" % process.returncode)
+        return problems
+
+    def console_before_report(self):
+        """The console of the last start, up to a sanitizer report in it
+        (which a failure shows on its own)."""
+        output = self.console() if self.kiv else ""
+        at = sanitizer_report(output)
+        return output if at is None else output[:at]
+
     def close(self, failed):
         for p in reversed(self.processes):
             if p.poll() is None:
@@ -443,6 +497,10 @@ def reopen_headless(s, path, quit_patcher):
                              stderr=subprocess.STDOUT, text=True, timeout=120)
     except subprocess.TimeoutExpired:
         raise Failure("the document reopened headless did not end")
+    at = sanitizer_report(run.stdout)
+    if at is not None:
+        raise Failure("the document reopened headless ends with a sanitizer report:\n" +
+                      run.stdout[at:])
     return run.stdout
 
 
@@ -1961,15 +2019,21 @@ def main():
     session = Session(os.path.abspath(args.program), args.scenario, args.keep)
     failed = True
     try:
-        session.start_display()
-        SCENARIOS[args.scenario](session, os.path.abspath(args.quit))
-        failed = False
-    except Exception as e:  # a failed step, or the driver's own fault
-        print("FAILED %s: %s" % (args.scenario, e if isinstance(e, Failure) else repr(e)))
-        if "DISPLAY" in session.env:
-            print("screenshot: " + session.screenshot("failure"))
-            print("windows: %s" % session.windows())
-        print("---- console ----\n" + (session.console() if session.kiv else ""))
+        try:
+            session.start_display()
+            SCENARIOS[args.scenario](session, os.path.abspath(args.quit))
+            failed = False
+        except Exception as e:  # a failed step, or the driver's own fault
+            print("FAILED %s: %s" % (args.scenario, e if isinstance(e, Failure) else repr(e)))
+            if "DISPLAY" in session.env:
+                print("screenshot: " + session.screenshot("failure"))
+                print("windows: %s" % session.windows())
+        # Passed or not, the program is ended and what it wrote read.
+        for problem in session.end_programs():
+            failed = True
+            print("FAILED %s: %s" % (args.scenario, problem))
+        if failed:
+            print("---- console ----\n" + session.console_before_report())
     finally:
         session.close(failed)
     if not failed:
