@@ -21,6 +21,7 @@
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
+#include "jpatcherlib/view/popups/toolbarpopup.h"
 #include "system/toolkit_childprocess.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -425,6 +426,9 @@ KIV_EXPORT void kivapplication_free(void)
 {
     jclue_shutdown();
     patcherwindow_freeall();
+    // The popups of the views just freed (the browser panel among them)
+    // would close from the queue, which is served no more.
+    toolbarpopup_closepending();
     jed_freeownerless();
     alertwindow_uninstall();
     KivConsoleWindow::shutdown();
