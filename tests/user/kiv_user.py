@@ -30,6 +30,7 @@ from itertools import accumulate
 
 TIMEOUT = 30.0  # seconds any one awaited thing may take
 QUIT_TIMEOUT = 60.0  # seconds the program may take to end once asked to
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
 
 # The lines that open what the sanitizers write when they find a fault: an
 # AddressSanitizer or LeakSanitizer report (a signal caught on any thread
@@ -196,10 +197,16 @@ class Session:
             # and its shader cache stay out of the sanitizers' way.
             "LP_NUM_THREADS": "0",
             "MESA_SHADER_CACHE_DISABLE": "true",
-            # Under the sanitizers a leak check at exit would make the exit
-            # status depend on what the X and font libraries keep; memory
-            # errors still end the program with a failure.
-            "ASAN_OPTIONS": "detect_leaks=0:intercept_tls_get_addr=0",
+            # The leak check runs at exit: what the program leaks fails the
+            # scenario. The system libraries that keep blocks for the
+            # process's life are named in lsan.supp. GTK's accessibility
+            # bridge (the web page box's toolkit loads it) is left out: its
+            # blocks are made through a library without frame pointers, so
+            # no suppression can name them, and the display has no
+            # accessibility bus anyway.
+            "ASAN_OPTIONS": "detect_leaks=1:intercept_tls_get_addr=0",
+            "LSAN_OPTIONS": "suppressions=" + LEAK_SUPPRESSIONS,
+            "NO_AT_BRIDGE": "1",
         })
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("DISPLAY", None)
