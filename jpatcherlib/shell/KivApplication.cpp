@@ -280,11 +280,14 @@ public:
         if (!g_headless)
             juce::Desktop::getInstance().removeFocusChangeListener(this);
         eventPump.reset();
+        // The look goes first, while the toolkit still runs: its tooltip
+        // window is a component, and the application's freeing ends the
+        // toolkit (the desktop and the message manager with it).
+        kivlook_uninstall();
         kivapplication_free();
         if (kernelStarted)
             kiv_shutdown();
         kernelStarted = false;
-        kivlook_uninstall();
         console_setecho(nullptr, nullptr);
     }
 
