@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <set>
 
 // Hands the device's callbacks to the functions the extension installed.
 class WrapperCallback : public juce::AudioIODeviceCallback, public juce::AudioIODeviceType::Listener
@@ -72,6 +73,8 @@ kivclass *g_wrapper_class = nullptr;
 // Kept for the life of the program: the manager only makes the types, and
 // the type names array is handed out to every caller of "gettypes".
 juce::AudioDeviceManager *g_manager = nullptr;
+// The wrappers alive: their devices read their types' settings and counts.
+std::set<t_jaudiowrapper *> *g_wrappers = nullptr;
 juce::OwnedArray<juce::AudioIODeviceType> *g_types = nullptr;
 symbol **g_typenames = nullptr;
 long g_typecount = 0;
@@ -88,10 +91,31 @@ void remember_typename(juce::AudioIODeviceType *type)
     g_typenames[g_typecount++] = gensym(type->getTypeName().toRawUTF8());
 }
 
-// At quit, after every wrapper is gone: the types end with the program, and
-// the toolkit counts the manager as leaked unless it is deleted too.
+// Deletes the wrapper's device, which stops and closes itself (its thread
+// joined, so no callback is under way after), and its callback.
+void release_device(t_jaudiowrapper *x)
+{
+    delete x->device;
+    x->device = nullptr;
+    if (x->callback) {
+        x->type->removeListener(x->callback);
+        delete x->callback;
+        x->callback = nullptr;
+    }
+}
+
+// At quit: the types end with the program, and the toolkit counts the
+// manager as leaked unless it is deleted too. A wrapper whose owner still
+// holds it (a patcher kept for the run) loses its device first, since the
+// device's thread reads its type.
 void *release_types(void *)
 {
+    for (t_jaudiowrapper *x : *g_wrappers) {
+        release_device(x);
+        x->type = nullptr;
+    }
+    delete g_wrappers;
+    g_wrappers = nullptr;
     delete g_types;
     g_types = nullptr;
     delete g_manager;
@@ -103,6 +127,7 @@ void jaudiowrapper_setup()
 {
     g_manager = new juce::AudioDeviceManager();
     g_types = new juce::OwnedArray<juce::AudioIODeviceType>();
+    g_wrappers = new std::set<t_jaudiowrapper *>;
     g_manager->createAudioDeviceTypes(*g_types);
     // Last, so a real type is always preferred when it has a device.
     g_types->add(new DummyAudioIODeviceType());
@@ -182,19 +207,15 @@ void *jaudiowrapper_new(void *owner, symbol *name)
     x->device = device;
     x->callback = new WrapperCallback(x);
     type->addListener(x->callback);
+    g_wrappers->insert(x);
     return x;
 }
 
 void jaudiowrapper_free(t_jaudiowrapper *x)
 {
-    // The device stops and closes itself, so no callback is under way after.
-    delete x->device;
-    x->device = nullptr;
-    if (x->callback) {
-        x->type->removeListener(x->callback);
-        delete x->callback;
-        x->callback = nullptr;
-    }
+    if (g_wrappers)
+        g_wrappers->erase(x);
+    release_device(x);
 }
 
 void jaudiowrapper_createdevice(t_jaudiowrapper *x, symbol *input, symbol *output)
@@ -208,6 +229,8 @@ void jaudiowrapper_createdevice(t_jaudiowrapper *x, symbol *input, symbol *outpu
     cpost("jaudiowrapper_createdevice %s %s\n", input->name, output->name);
     x->inputname = input;
     x->outputname = output;
+    if (!x->type)
+        return;  // quitting took the types
     x->device = x->type->createDevice(juce::String::fromUTF8(output->name),
                                       juce::String::fromUTF8(input->name));
 }
@@ -319,6 +342,8 @@ void jaudiowrapper_getvectorsizes(t_jaudiowrapper *x, int64_t **sizes, long *cou
 
 void jaudiowrapper_getdevicenames(t_jaudiowrapper *x, long output, symbol ***names, long *count)
 {
+    if (!x->type)
+        return;
     x->type->scanForDevices();
     jaudiowrapper_stringarraytosymbols(x->type->getDeviceNames(output == 0), names, count);
 }
@@ -349,6 +374,8 @@ void jaudiowrapper_getoutputchannelnames(t_jaudiowrapper *x, symbol ***names, lo
 
 long jaudiowrapper_getdefaultdeviceindex(t_jaudiowrapper *x, long output, long *index)
 {
+    if (!x->type)
+        return *index;
     *index = x->type->getDefaultDeviceIndex(output == 0);
     return *index;
 }

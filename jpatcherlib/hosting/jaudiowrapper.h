@@ -21,7 +21,7 @@ class WrapperCallback;
 struct t_jaudiowrapper {
     object ob;
     void *owner;                    // handed back to the callbacks, never read here
-    juce::AudioIODeviceType *type;  // one element of the shared type list
+    juce::AudioIODeviceType *type;  // one element of the shared type list; null after quit
     juce::AudioIODevice *device;    // owned; null until made or when making failed
     method iocallback;              // null when none is installed
     method hardwarecallback;        // null when none is installed

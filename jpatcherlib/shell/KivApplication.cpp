@@ -21,6 +21,7 @@
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
+#include "jpatcherlib/view/popups/toolbarpopup.h"
 #include "system/toolkit_childprocess.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -279,11 +280,14 @@ public:
         if (!g_headless)
             juce::Desktop::getInstance().removeFocusChangeListener(this);
         eventPump.reset();
+        // The look goes first, while the toolkit still runs: its tooltip
+        // window is a component, and the application's freeing ends the
+        // toolkit (the desktop and the message manager with it).
+        kivlook_uninstall();
         kivapplication_free();
         if (kernelStarted)
             kiv_shutdown();
         kernelStarted = false;
-        kivlook_uninstall();
         console_setecho(nullptr, nullptr);
     }
 
@@ -425,6 +429,9 @@ KIV_EXPORT void kivapplication_free(void)
 {
     jclue_shutdown();
     patcherwindow_freeall();
+    // The popups of the views just freed (the browser panel among them)
+    // would close from the queue, which is served no more.
+    toolbarpopup_closepending();
     jed_freeownerless();
     alertwindow_uninstall();
     KivConsoleWindow::shutdown();

@@ -6,11 +6,13 @@
 
 #include "probes/probes.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 #include "support/test_classes.h"
 
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/hosting.h"
+#include "kiv/legacy.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -515,6 +517,33 @@ TEST(AudioWrapperThreads, TheIoCallbackChangesWhileTheDevicePlays)
     object_free(w);
     EXPECT_EQ(dummy.all(), counts(1, 1, 1, 1));
     EXPECT_GE(dummy.since("callbacks"), calls[0] + calls[1]);
+}
+
+// A wrapper whose owner is kept for the run (an audio preview's patcher) is
+// still playing when the program quits and its types go: the device's
+// thread, which reads its type, is stopped and joined first, and the
+// wrapper freed after that touches no type. A fresh process: the quit tasks
+// end the wrapper types for the whole program.
+TEST(AudioWrapperThreads, QuittingStopsTheDevicesOfWrappersStillPlaying)
+{
+    kivtest::in_fresh_process([] {
+        Listener owner;
+        object *w = make_wrapper(&owner, S("dummy"));
+        ASSERT_NE(w, nullptr);
+        call(w, "setvectorsize", as_arg(64));
+        call(w, "setiocallback", (void *)as_method(record_io));
+        call(w, "start");
+        ASSERT_TRUE(owner.wait_for_calls(3));
+        quittask_exec();
+        long after = 0;
+        {
+            std::lock_guard<std::mutex> hold(owner.lock);
+            after = owner.calls;
+        }
+        object_free(w);
+        std::lock_guard<std::mutex> hold(owner.lock);
+        EXPECT_EQ(owner.calls, after) << "no callback once the quit tasks have run";
+    });
 }
 
 }  // namespace

@@ -664,6 +664,9 @@ KIV_EXPORT long objectsearch_probe_writeimage(object *search, const char *filena
    patcherbrowser_findforview gave, or null. */
 KIV_EXPORT object *patcherbrowser_patcherprobe(object *panel);
 KIV_EXPORT object *patcherbrowser_popupprobe(object *panel);
+/* Runs the popups' closes still on their way, as quitting does once the
+   windows are gone; 1 when the panel is alive after. */
+KIV_EXPORT long patcherbrowser_quitprobe(object *panel);
 /* ---- The icon palette (iconpalette.cpp) ---- */
 
 /* "click" (alt held when alt is set), "dblclick" or "drag" on the palette

@@ -18,6 +18,7 @@ import argparse
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -31,6 +32,14 @@ import zlib
 from itertools import accumulate
 
 TIMEOUT = 30.0  # seconds any one awaited thing may take
+QUIT_TIMEOUT = 60.0  # seconds the program may take to end once asked to
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+
+# The lines that open what the sanitizers write when they find a fault: an
+# AddressSanitizer or LeakSanitizer report (a signal caught on any thread
+# included) and UBSan's "runtime error:" line.
+SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: (Address|Leak|UndefinedBehavior)Sanitizer"
+                              r"|^AddressSanitizer:DEADLYSIGNAL|: runtime error: ", re.M)
 
 
 class Failure(Exception):
@@ -47,6 +56,13 @@ def wait_for(what, probe, timeout=TIMEOUT):
         if time.monotonic() > end:
             raise Failure("timed out waiting for " + what)
         time.sleep(0.05)
+
+
+def sanitizer_report(output):
+    """Where in a run's error output the first sanitizer report starts (the
+    beginning of its line), or None when there is none."""
+    found = SANITIZER_REPORT.search(output)
+    return None if found is None else output.rfind("\n", 0, found.start()) + 1
 
 
 def read(path):
@@ -188,14 +204,21 @@ class Session:
             # and its shader cache stay out of the sanitizers' way.
             "LP_NUM_THREADS": "0",
             "MESA_SHADER_CACHE_DISABLE": "true",
-            # Under the sanitizers a leak check at exit would make the exit
-            # status depend on what the X and font libraries keep; memory
-            # errors still end the program with a failure.
-            "ASAN_OPTIONS": "detect_leaks=0:intercept_tls_get_addr=0",
+            # The leak check runs at exit: what the program leaks fails the
+            # scenario. The system libraries that keep blocks for the
+            # process's life are named in lsan.supp. GTK's accessibility
+            # bridge (the web page box's toolkit loads it) is left out: its
+            # blocks are made through a library without frame pointers, so
+            # no suppression can name them, and the display has no
+            # accessibility bus anyway.
+            "ASAN_OPTIONS": "detect_leaks=1:intercept_tls_get_addr=0",
+            "LSAN_OPTIONS": "suppressions=" + LEAK_SUPPRESSIONS,
+            "NO_AT_BRIDGE": "1",
         })
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("DISPLAY", None)
         self.processes = []
+        self.runs = []  # each start of the program: (process, its error output's path)
         self.kiv = None
         self.focus = None
         self.console_seen = False
@@ -249,12 +272,14 @@ class Session:
             with open(mirror, "w") as f:
                 f.write("kiv setmirrortoconsole 1;\n")
             arguments.insert(0, mirror)
-        self.out = os.path.join(self.folder, "kiv-out.txt")
-        self.err = os.path.join(self.folder, "kiv-console.txt")
+        run = "" if not self.runs else "-%d" % (len(self.runs) + 1)
+        self.out = os.path.join(self.folder, "kiv-out%s.txt" % run)
+        self.err = os.path.join(self.folder, "kiv-console%s.txt" % run)
         self.kiv = subprocess.Popen([self.program] + arguments, env=self.env,
                                     cwd=self.folder, stdin=subprocess.DEVNULL,
                                     stdout=open(self.out, "w"), stderr=open(self.err, "w"))
         self.processes.append(self.kiv)
+        self.runs.append((self.kiv, self.err))
         self.console_seen = False
 
     def console(self):
@@ -411,6 +436,42 @@ class Session:
 
     # ---- the end ----
 
+    def end_programs(self):
+        """Ends each start of the program still running as a desktop does,
+        with SIGTERM (it quits as from its menu, on the display it ran on),
+        and waits for it to end, so that its error output is read to its end:
+        a memory error while it quits is a fault like any other. What went
+        wrong: a run that did not end, ended with a failure status, or whose
+        error output holds a sanitizer report (with the report)."""
+        problems = []
+        for process, err in self.runs:
+            hung = False
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(QUIT_TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+                    hung = True
+                    problems.append("the program did not end within %d s of SIGTERM"
+                                    % QUIT_TIMEOUT)
+            output = read(err)
+            at = sanitizer_report(output)
+            if at is not None:
+                problems.append("the program's error output (%s) holds a sanitizer report:\n%s"
+                                % (os.path.basename(err), output[at:]))
+            elif process.returncode != 0 and not hung:
+                problems.append("the program ended with status %d" % process.returncode)
+        return problems
+
+    def console_before_report(self):
+        """The console of the last start, up to a sanitizer report in it
+        (which a failure shows on its own)."""
+        output = self.console() if self.kiv else ""
+        at = sanitizer_report(output)
+        return output if at is None else output[:at]
+
     def close(self, failed):
         for p in reversed(self.processes):
             if p.poll() is None:
@@ -450,6 +511,10 @@ def reopen_headless(s, path, quit_patcher):
                              stderr=subprocess.STDOUT, text=True, timeout=120)
     except subprocess.TimeoutExpired:
         raise Failure("the document reopened headless did not end")
+    at = sanitizer_report(run.stdout)
+    if at is not None:
+        raise Failure("the document reopened headless ends with a sanitizer report:\n" +
+                      run.stdout[at:])
     return run.stdout
 
 
@@ -2433,15 +2498,21 @@ def main():
     session = Session(os.path.abspath(args.program), args.scenario, args.keep)
     failed = True
     try:
-        session.start_display()
-        SCENARIOS[args.scenario](session, os.path.abspath(args.quit))
-        failed = False
-    except Exception as e:  # a failed step, or the driver's own fault
-        print("FAILED %s: %s" % (args.scenario, e if isinstance(e, Failure) else repr(e)))
-        if "DISPLAY" in session.env:
-            print("screenshot: " + session.screenshot("failure"))
-            print("windows: %s" % session.windows())
-        print("---- console ----\n" + (session.console() if session.kiv else ""))
+        try:
+            session.start_display()
+            SCENARIOS[args.scenario](session, os.path.abspath(args.quit))
+            failed = False
+        except Exception as e:  # a failed step, or the driver's own fault
+            print("FAILED %s: %s" % (args.scenario, e if isinstance(e, Failure) else repr(e)))
+            if "DISPLAY" in session.env:
+                print("screenshot: " + session.screenshot("failure"))
+                print("windows: %s" % session.windows())
+        # Passed or not, the program is ended and what it wrote read.
+        for problem in session.end_programs():
+            failed = True
+            print("FAILED %s: %s" % (args.scenario, problem))
+        if failed:
+            print("---- console ----\n" + session.console_before_report())
     finally:
         session.close(failed)
     if not failed:

@@ -12,6 +12,11 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
+#include "core/objects/callcast.h"
+#include "core/objects/object.h"
+
+#include <map>
+
 object *toolbarpopup_newview(object *patcher, object *view, object *owner, long growpos)
 {
     t_dictionary *d = dictionary_sprintf(
@@ -51,11 +56,51 @@ void toolbarpopup_free(object *owner, object *root, object *popup, object *patch
         object_free(patcher);
 }
 
+namespace {
+
+typedef void (*close_fn)(object *, symbol *, long, atom *);
+
+// The closes on their way, by owner. Once the program quits the queue is no
+// longer served, so quitting runs them itself; a close that runs from the
+// queue first leaves the table.
+std::map<object *, method> &pending_closes()
+{
+    static std::map<object *, method> closes;
+    return closes;
+}
+
+void run_close(object *owner, symbol *, long, atom *)
+{
+    auto found = pending_closes().find(owner);
+    if (found == pending_closes().end())
+        return;
+    method close = found->second;
+    pending_closes().erase(found);
+    as_fn<close_fn>(close)(owner, nullptr, 0, nullptr);
+}
+
+}  // namespace
+
 bool toolbarpopup_closelater(object *owner, char *closing, method close)
 {
     if (*closing)
         return false;
     *closing = 1;
-    defer_low(owner, close, nullptr, 0, nullptr);
+    pending_closes()[owner] = close;
+    defer_low(owner, as_method(run_close), nullptr, 0, nullptr);
     return true;
+}
+
+void toolbarpopup_closepending(void)
+{
+    // A close frees its owner, which takes its queued call out of the queue;
+    // one may ask for another (a popup of a view it frees).
+    // An owner freed some other way is only forgotten.
+    while (!pending_closes().empty()) {
+        object *owner = pending_closes().begin()->first;
+        if (object_islive(owner))
+            run_close(owner, nullptr, 0, nullptr);
+        else
+            pending_closes().erase(owner);
+    }
 }

@@ -25,3 +25,6 @@ void toolbarpopup_free(object *owner, object *root, object *popup, object *patch
 // the caller takes the popup out of its table then; false when a close is
 // already on its way.
 bool toolbarpopup_closelater(object *owner, char *closing, method close);
+// Runs every close still on its way now: at quit, once the windows are
+// gone, since the queue is served no more.
+void toolbarpopup_closepending(void);

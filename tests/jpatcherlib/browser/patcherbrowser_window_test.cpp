@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+// What quitting frees first: every patcher window (the shell's).
+extern "C" void patcherwindow_freeall(void);
+
 namespace {
 
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 420.0, 420.0],
@@ -90,6 +93,16 @@ void type_search(object *panel, const char *text)
     kivtest::run_for(200);
 }
 
+// Opens the panel of the files' category over the view and lets it run for
+// ms; the panel, null when none opened.
+object *open_panel(object *view, int ms)
+{
+    if (patcherbrowser_toggle(view, gensym("box"), gensym("browsemorldsp")) != 1)
+        return nullptr;
+    kivtest::run_for(ms);
+    return patcherbrowser_findforview(view);
+}
+
 class PatcherBrowser : public ::testing::Test
 {
 protected:
@@ -111,10 +124,8 @@ TEST_F(PatcherBrowser, TypingNarrowsTheRowsAndOutsideNamesShowAsThemselves)
     kivtest::ConsoleCapture console;
     kivtest::LockedWindow window(kPatch);
     ASSERT_NE(window.view, nullptr);
-    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsemorldsp")), 1);
-    object *panel = patcherbrowser_findforview(window.view);
+    object *panel = open_panel(window.view, 400);
     ASSERT_NE(panel, nullptr);
-    kivtest::run_for(400);
     object *patcher = patcherbrowser_patcherprobe(panel);
     ASSERT_NE(box_of(patcher, "results", gensym("results")), nullptr);
     ASSERT_NE(box_of(patcher, "results", gensym("filtertab")), nullptr);
@@ -169,9 +180,8 @@ TEST_F(PatcherBrowser, RowsOutsideTheResultsAnswerNothing)
         return;
     kivtest::LockedWindow window(kPatch);
     ASSERT_NE(window.view, nullptr);
-    ASSERT_EQ(patcherbrowser_toggle(window.view, gensym("box"), gensym("browsemorldsp")), 1);
-    object *panel = patcherbrowser_findforview(window.view);
-    kivtest::run_for(300);
+    object *panel = open_panel(window.view, 300);
+    ASSERT_NE(panel, nullptr);
     for (long row : {-1L, 4L, 1000L}) {
         SCOPED_TRACE(row);
         EXPECT_EQ(object_method(panel, gensym("getnthresult"), (void *)row), nullptr);
@@ -320,4 +330,20 @@ TEST_F(PatcherBrowser, TheViewSwitchRemakesTheResultsInTheChosenClass)
     EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
     window.close();
     kivtest::run_for(300);
+}
+
+// Quitting frees the windows and then serves the queue no more: the panel,
+// whose close its view's going put in the queue, must close then, telling
+// its owner (which stops an audio preview), not be left on the screen.
+TEST_F(PatcherBrowser, APanelWhoseWindowGoesAtQuitClosesThen)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::LockedWindow window(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    object *panel = open_panel(window.view, 200);
+    ASSERT_NE(panel, nullptr);
+    patcherwindow_freeall();
+    window.patcher = window.view = nullptr;
+    EXPECT_EQ(patcherbrowser_quitprobe(panel), 0);
 }
