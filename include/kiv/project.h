@@ -66,6 +66,9 @@ KIV_EXPORT short project_get_defaultpath(object *project);
    bytes), made in the user's folder of the application when none was named:
    0, or -1 when there is none. */
 KIV_EXPORT long project_getdefaultpotentialpath(char *name, long devices);
+/* At quit: removes each default folder (projects, device projects) that
+   holds nothing. */
+KIV_EXPORT void project_shutdown(void);
 /* Names that default folder: a path whose last name is the default
    folder's ("Projects", "Kiv 6 Projects" or "Kiv for Tarsk Devices") is the
    folder itself, any other holds it. The folder is made when a project

@@ -5,6 +5,8 @@
 // made only when a project first needs it; one left empty when another is
 // named goes. Main thread.
 
+#include "core/base/layerhooks.h"
+
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/project.h"
@@ -155,3 +157,22 @@ KIV_EXPORT void project_setdefaultpotentialpath(const char *text, long devices)
     f.id = 0;
     f.fullpath = path;
 }
+
+// At quit a default folder left empty goes too; it is made again when a
+// project next needs it.
+KIV_EXPORT void project_shutdown(void)
+{
+    for (long devices = 0; devices < 2; devices++) {
+        remove_if_empty(devices);
+        folder_of(devices).id = 0;
+    }
+}
+
+namespace {
+
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.project_shutdown = project_shutdown;
+    return true;
+}();
+
+}  // namespace

@@ -583,4 +583,29 @@ TEST_F(Project, ShowDependenciesOffDropsImplicitItemsAndOnGathersThemAgain)
     }
 }
 
+// At quit the default folder goes when nothing was put in it and stays
+// when something was; a project needing it afterwards makes it again.
+TEST(DefaultFolders, AnEmptyDefaultFolderGoesAtQuit)
+{
+    kivtest::TempTree tree;
+    char before[KIV_PATH_MAX] = "";
+    ASSERT_EQ(project_getdefaultpotentialpath(before, 0), 0);
+    for (const char *parent : {"Empty", "Used"}) {
+        SCOPED_TRACE(parent);
+        const bool used = !strcmp(parent, "Used");
+        tree.dir(parent);
+        project_setdefaultpotentialpath((tree.root / parent).string().c_str(), 0);
+        ASSERT_NE(project_get_defaultpath(nullptr), 0);
+        const fs::path folder = tree.root / parent / "Projects";
+        ASSERT_TRUE(fs::is_directory(folder));
+        if (used)
+            tree.file(std::string(parent) + "/Projects/Song/Song.kivproj", "{}");
+        project_shutdown();
+        EXPECT_EQ(fs::exists(folder), used);
+        EXPECT_NE(project_get_defaultpath(nullptr), 0);
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+    project_setdefaultpotentialpath(before, 0);
+}
+
 }  // namespace
