@@ -59,7 +59,8 @@ KIV_EXPORT long project_archive_countlinks(const unsigned char *data, long size)
 KIV_EXPORT long project_openactions_read(object *project);
 /* The default projects folder ("Projects" in the user's folder of the
    application, or the folder named last by project_setdefaultpotentialpath),
-   made when missing; 0 when it cannot be. */
+   or for a device project the default devices folder ("Kiv for Tarsk
+   Devices"), made when missing; 0 when it cannot be. */
 KIV_EXPORT short project_get_defaultpath(object *project);
 /* The full path name of the default folder for projects (devices 0) or
    device projects (1, "Kiv for Tarsk Devices") into name (KIV_PATH_MAX

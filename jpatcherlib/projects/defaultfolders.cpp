@@ -101,16 +101,17 @@ void remove_if_empty(long devices)
 
 }  // namespace
 
-KIV_EXPORT short project_get_defaultpath(object *)
+KIV_EXPORT short project_get_defaultpath(object *project)
 {
-    DefaultFolder &f = folder_of(0);
+    const long devices = project && project_is_device(project) ? 1 : 0;
+    DefaultFolder &f = folder_of(devices);
     if (f.id)
         return f.id;
     short folder = 0;
     if (!f.fullpath.empty()) {
         folder = folder_at(trimmed(f.fullpath));
     } else if (short user = path_userkivfolder()) {
-        folder = made_in(user, subfolder_name(0));
+        folder = made_in(user, subfolder_name(devices));
     }
     if (folder) {
         f.id = folder;

@@ -869,7 +869,18 @@ KIV_EXPORT short project_getprojectfolder(object *project)
         warn("project has invalid name (project_getprojectfolder()): what went wrong?");
         return 0;
     }
-    return p->folder != PROJECT_EMBEDDED_FOLDER ? p->folder : 0;
+    // The default folder itself is never a project's folder: it holds them.
+    const short holder = project_get_defaultpath(project);
+    if (p->folder && p->folder != PROJECT_EMBEDDED_FOLDER)
+        return p->folder != holder ? p->folder : 0;
+    // A project without a folder of its own (a device's) may have one in
+    // the default folder, named after it.
+    char name[KIV_PATH_MAX];
+    project_getprojectfoldername(project, name);
+    short found = 0;
+    if (!holder || !name[0] || path_getpath(holder, name, &found) != 0 || !found)
+        return 0;
+    return found != holder ? found : 0;
 }
 
 KIV_EXPORT long project_has_path(object *project)
@@ -884,9 +895,19 @@ KIV_EXPORT long project_has_path(object *project)
 
 KIV_EXPORT void project_getprojectfoldername(object *project, char *name)
 {
+    if (!name)
+        return;
     t_project *p = as_project(project);
-    if (name)
-        snprintf(name, KIV_PATH_MAX, "%s", p && p->name ? p->name->name : "");
+    std::string folder = p && p->name ? p->name->name : "";
+    // A device's project folder: "Echo.akvd" goes in "Echo Project".
+    if (p && project_is_device(project)) {
+        const std::string suffix = ".akvd";
+        if (folder.size() > suffix.size() &&
+            folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0)
+            folder.resize(folder.size() - suffix.size());
+        folder += " Project";
+    }
+    snprintf(name, KIV_PATH_MAX, "%s", folder.c_str());
 }
 
 // ---- The document ----

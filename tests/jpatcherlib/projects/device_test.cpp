@@ -85,6 +85,48 @@ TEST(DeviceProject, TheDevicePatcherCarriesItsProject)
     object_free(patcher);  // the project goes with it
 }
 
+// A device's project folder, when it has one, is "<name> Project" in the
+// default devices folder; the default folder itself is no project's folder.
+TEST(DeviceProject, ItsFolderIsNamedAfterItInTheDefaultDevicesFolder)
+{
+    kivtest::TempTree tree;
+    char before[KIV_PATH_MAX] = "";
+    ASSERT_EQ(project_getdefaultpotentialpath(before, 1), 0);
+    tree.dir("Devices");
+    project_setdefaultpotentialpath((tree.root / "Devices").string().c_str(), 1);
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object_obex_storelong(patcher, gensym("##akvd##"), 0);
+    object *project = project_newfromdevicepatcher(gensym("Echo.akvd"), patcher);
+    ASSERT_NE(project, nullptr);
+    char name[KIV_PATH_MAX] = "";
+    project_getprojectfoldername(project, name);
+    EXPECT_STREQ(name, "Echo Project");
+    const short holder = project_get_defaultpath(project);
+    ASSERT_NE(holder, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(tree.root / "Devices/Kiv for Tarsk Devices"));
+    // Only a folder counts.
+    tree.file("Devices/Kiv for Tarsk Devices/Echo Project", "not a folder");
+    EXPECT_EQ(project_getprojectfolder(project), 0);
+    std::filesystem::remove(tree.root / "Devices/Kiv for Tarsk Devices/Echo Project");
+    tree.dir("Devices/Kiv for Tarsk Devices/Echo Project");
+    EXPECT_EQ(project_getprojectfolder(project),
+              tree.id("Devices/Kiv for Tarsk Devices/Echo Project"));
+    object_free(patcher);  // the project goes with it
+
+    object *holding = project_new(gensym("Kiv for Tarsk Devices"), holder,
+                                  PROJECT_FLAG_NOAUTOOPEN | PROJECT_FLAG_NOSAVE);
+    object *projects = project_new(gensym("Projects"), project_get_defaultpath(nullptr),
+                                   PROJECT_FLAG_NOAUTOOPEN | PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(holding, nullptr);
+    ASSERT_NE(projects, nullptr);
+    EXPECT_EQ(project_getprojectfolder(holding), holder);  // not a device's: any folder
+    EXPECT_EQ(project_getprojectfolder(projects), 0);
+    object_free(holding);
+    object_free(projects);
+    project_setdefaultpotentialpath(before, 1);
+}
+
 TEST(DeviceProject, APatcherWithoutADeviceNameGetsNone)
 {
     object *patcher = jpatcher_new_fromdictionary(nullptr);
