@@ -96,7 +96,7 @@ struct State {
     long opendocs = 0;                 // item documents opened through the project, still open
     long reopening = 0;                // item documents waiting on the queue to be opened again
     t_jsurface *coverimage = nullptr;  // a device's cover, owned
-    short pluginvol = 0;               // the plug-in volume a device's patcher was loaded from
+    short pluginvol = 0;               // the host's plug-in volume; no host sets it here
 };
 
 struct t_project {

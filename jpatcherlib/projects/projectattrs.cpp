@@ -20,7 +20,6 @@
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -162,17 +161,6 @@ long get_pluginvol(t_project *p, t_attr *, long *argc, atom **argv)
     return answer_long(argc, argv, p->state->pluginvol);
 }
 
-// Set only by the device's patcher as it takes the project: the volume is
-// the patcher's stored value, a number held in an object's place.
-long set_pluginvol(t_project *p, t_attr *, long argc, atom *argv)
-{
-    if (argc < 1 || !argv)
-        return -1;
-    p->state->pluginvol = atom_gettype(argv) == ATOM_OBJ ? (short)(intptr_t)atom_getobj(argv)
-                                                         : (short)atom_getlong(argv);
-    return 0;
-}
-
 long refuse(t_project *, t_attr *, long, atom *) { return -1; }
 
 struct Row {
@@ -200,8 +188,8 @@ const Row kRows[] = {
      false},
     {"akvdtype", "long", 0, as_method(get_akvdtype), as_method(set_akvdtype),
      "Kiv for Tarsk Device Type", "enumindex", true},
-    {"pluginvol", "long", kOwnValue, as_method(get_pluginvol), as_method(set_pluginvol), nullptr,
-     nullptr, false},
+    {"pluginvol", "long", kOwnValue, as_method(get_pluginvol), as_method(refuse), nullptr, nullptr,
+     false},
     {"readonly", "char", 0, as_method(get_flag), as_method(set_flag),
      "Kiv for Tarsk Device is read only", "onoff", true},
 };

@@ -531,6 +531,7 @@ TEST_F(Project, AttributesSetTheProjectsSettingsAndTheDocument)
         {"akvdtype", lng(2), nullptr, 2, "akvdtype", (int64_t)FOUR_CHAR_CODE('m', 'm', 'm', 'm')},
         {"akvdtype", lng(7), nullptr, 0, "akvdtype", 0},
         {"name", sym("Other"), "Song", 0, nullptr, 0},
+        {"pluginvol", lng(7), nullptr, 0, nullptr, 0},
         {"filepath", sym("/elsewhere"), doc.c_str(), 0, nullptr, 0},
     };
     for (const Case &c : cases) {
