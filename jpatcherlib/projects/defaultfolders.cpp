@@ -101,6 +101,22 @@ void remove_if_empty(long devices)
 
 }  // namespace
 
+KIV_EXPORT short project_setdefaultpath(short folder, long devices)
+{
+    if (!folder)
+        return 0;
+    // A folder already of the default name is the default folder itself.
+    const std::string own = last_name(trimmed(full_name(folder)));
+    const short made =
+        is_subfolder_name(own.c_str(), devices) ? folder : made_in(folder, subfolder_name(devices));
+    if (!made)
+        return 0;
+    DefaultFolder &f = folder_of(devices);
+    f.id = made;
+    f.fullpath = full_name(made);
+    return made;
+}
+
 KIV_EXPORT short project_get_defaultpath(object *project)
 {
     const long devices = project && project_is_device(project) ? 1 : 0;
@@ -111,7 +127,7 @@ KIV_EXPORT short project_get_defaultpath(object *project)
     if (!f.fullpath.empty()) {
         folder = folder_at(trimmed(f.fullpath));
     } else if (short user = path_userkivfolder()) {
-        folder = made_in(user, subfolder_name(devices));
+        folder = project_setdefaultpath(user, devices);
     }
     if (folder) {
         f.id = folder;

@@ -584,6 +584,41 @@ TEST_F(Project, ShowDependenciesOffDropsImplicitItemsAndOnGathersThemAgain)
     }
 }
 
+// A folder becomes the default folder's place: its subfolder of the kind's
+// name, or the folder itself when it already has that name.
+TEST(DefaultFolders, AFolderOfTheDefaultNameIsTheDefaultFolderItself)
+{
+    kivtest::TempTree tree;
+    char before[2][KIV_PATH_MAX] = {"", ""};
+    for (long devices : {0, 1})
+        ASSERT_EQ(project_getdefaultpotentialpath(before[devices], devices), 0);
+    const struct {
+        const char *given;
+        long devices;
+        const char *made;
+    } cases[] = {
+        {"Music", 0, "Music/Projects"},
+        {"Projects", 0, "Projects"},
+        {"Old/Kiv 6 Projects", 0, "Old/Kiv 6 Projects"},
+        {"Studio", 1, "Studio/Kiv for Tarsk Devices"},
+        {"Kiv for Tarsk Devices", 1, "Kiv for Tarsk Devices"},
+        {"Devices/Kiv 6 Projects", 1, "Devices/Kiv 6 Projects/Kiv for Tarsk Devices"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        tree.dir(c.given);
+        const short made = project_setdefaultpath(tree.id(c.given), c.devices);
+        ASSERT_TRUE(fs::is_directory(tree.root / c.made));
+        EXPECT_EQ(made, tree.id(c.made));
+        char now[KIV_PATH_MAX] = "";
+        ASSERT_EQ(project_getdefaultpotentialpath(now, c.devices), 0);
+        EXPECT_TRUE(std::string(now).ends_with(tree.root.string() + "/" + c.made)) << now;
+    }
+    EXPECT_EQ(project_setdefaultpath(0, 0), 0);
+    for (long devices : {0, 1})
+        project_setdefaultpotentialpath(before[devices], devices);
+}
+
 // At quit the default folder goes when nothing was put in it and stays
 // when something was; a project needing it afterwards makes it again.
 TEST(DefaultFolders, AnEmptyDefaultFolderGoesAtQuit)
