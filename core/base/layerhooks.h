@@ -152,6 +152,8 @@ struct layer_hooks {
     // Opens the project of a ".kivproj" document and shows its window: 1,
     // or 0 when it cannot be opened.
     long (*project_open)(const char *name, short path);
+    // The projects' last step at quit.
+    void (*project_shutdown)(void);
 
     // ---- History ----
     // Remembers a file the user opened in the calendar history under today:

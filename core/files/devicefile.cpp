@@ -16,6 +16,7 @@
 #include "kiv/docloader.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
+#include "kiv/hashtab.h"
 #include "kiv/json.h"
 #include "kiv/path.h"
 #include "kiv/method.h"
@@ -197,6 +198,8 @@ KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data
                                                          (object *)prototype);
 }
 
+// The patcher is told it is a device and the device's name before its
+// boxes are made (it takes its project then), and its file afterwards.
 object *loader_loaddevice(const char *name, short path)
 {
     t_handle h = nullptr;
@@ -204,8 +207,17 @@ object *loader_loaddevice(const char *name, short path)
         error("%s: not a device file, or its patcher is missing", name);
         return nullptr;
     }
+    t_hashtab *device = hashtab_new(0);
+    if (device) {
+        hashtab_storelong(device, gensym("##akvd##"), 1);
+        hashtab_storesym(device, gensym("##devicename##"), gensym(name));
+    }
     object *x =
-        lowload_jpatcher_fromakvd_data(gensym(name), *h, (long)sysmem_handlesize(h), nullptr);
+        lowload_jpatcher_fromakvd_data(gensym(name), *h, (long)sysmem_handlesize(h), device);
     sysmem_freehandle(h);
+    if (device)
+        hashtab_chuck(device);
+    if (x && object_getmethod(x, _sym_filename))
+        object_method(x, _sym_filename, name, (void *)(intptr_t)path, (void *)0);
     return x;
 }

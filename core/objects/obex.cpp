@@ -789,13 +789,15 @@ KIV_EXPORT long obex_init(void)
 
 KIV_EXPORT void obex_shutdown(void)
 {
-    // The reference-page cache is freed before, and the open projects after,
-    // the parameter globals once those modules exist. The classes, name
+    // The reference-page cache is freed before the parameter globals once
+    // that module exists; the projects' step comes last. The classes, name
     // spaces and registration tables stay until the process ends: the
     // shutdown steps after this one and the quit tasks still make, find and
     // free objects, and objects alive at exit still point at their classes.
     if (g_layer_hooks.parameter_free)
         g_layer_hooks.parameter_free();
+    if (g_layer_hooks.project_shutdown)
+        g_layer_hooks.project_shutdown();
 }
 
 namespace {

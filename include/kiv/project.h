@@ -59,13 +59,22 @@ KIV_EXPORT long project_archive_countlinks(const unsigned char *data, long size)
 KIV_EXPORT long project_openactions_read(object *project);
 /* The default projects folder ("Projects" in the user's folder of the
    application, or the folder named last by project_setdefaultpotentialpath),
-   made when missing; 0 when it cannot be. */
+   or for a device project the default devices folder ("Kiv for Tarsk
+   Devices"), made when missing; 0 when it cannot be. */
 KIV_EXPORT short project_get_defaultpath(object *project);
+/* Makes "Projects" (or, for devices, "Kiv for Tarsk Devices") in the folder
+   the default folder of its kind, made when missing; a folder already of
+   that name (or "Kiv 6 Projects", for projects) is the default folder
+   itself. Its identifier, or 0 when it cannot be made. */
+KIV_EXPORT short project_setdefaultpath(short folder, long devices);
 /* The full path name of the default folder for projects (devices 0) or
    device projects (1, "Kiv for Tarsk Devices") into name (KIV_PATH_MAX
    bytes), made in the user's folder of the application when none was named:
    0, or -1 when there is none. */
 KIV_EXPORT long project_getdefaultpotentialpath(char *name, long devices);
+/* At quit: removes each default folder (projects, device projects) that
+   holds nothing. */
+KIV_EXPORT void project_shutdown(void);
 /* Names that default folder: a path whose last name is the default
    folder's ("Projects", "Kiv 6 Projects" or "Kiv for Tarsk Devices") is the
    folder itself, any other holds it. The folder is made when a project

@@ -69,9 +69,7 @@ long msg_isinkivtilde(jpatcher_record *p)
 
 long msg_holdsakvd(jpatcher_record *p)
 {
-    object *akvd = nullptr;
-    return jpatcher_extra_get(p)->project && object_obex_lookup(p, sym("##akvd##"), &akvd) == 0 ? 1
-                                                                                                : 0;
+    return jpatcher_extra_get(p)->project && jpatcher_isdevice(&p->ob) ? 1 : 0;
 }
 
 long msg_getdspchain(jpatcher_record *p, object **chain)
@@ -90,6 +88,12 @@ void msg_getcpuusage(jpatcher_record *p, void *a, void *b, void *c)
 }
 
 }  // namespace
+
+bool jpatcher_isdevice(object *patcher)
+{
+    object *akvd = nullptr;
+    return jpatcher_cast(patcher) && object_obex_lookup(patcher, sym("##akvd##"), &akvd) == 0;
+}
 
 KIV_EXPORT object *jpatcher_get_hubholder(object *patcher)
 {

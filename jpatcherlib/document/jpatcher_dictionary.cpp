@@ -196,6 +196,11 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
         object_method(hub, _sym_appendtodictionary, P);
     jpatcher_services_todictionary(p, P);
     jpatcher_doappenddependencycachetodictionary(&p->ob, P, 1);
+    // A device carries its project's document.
+    object *project = p->extra ? p->extra->project : nullptr;
+    if (project && jpatcher_isdevice(patcher))
+        if (object *doc = (object *)object_method(project, key("serialize")))
+            dictionary_appenddictionary(P, key("project"), doc);
     return 0;
 }
 
@@ -442,7 +447,22 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
         object_attr_setfloat(&p->ob, _sym_fontsize, fontsize);
     if (g_jpatcher_hooks.patcher_stylecolorsfromdictionary)
         g_jpatcher_hooks.patcher_stylecolorsfromdictionary(&p->ob, P);
+    // A device's boxes find their files through its project: the patcher,
+    // whose project it now is, is the innermost event's object while they
+    // are made (an outer load's context may name none).
+    bool device_context = false;
+    if (jpatcher_isdevice(&p->ob) && !p->parent && !jpatcher_extra_get(p)->project &&
+        g_jpatcher_hooks.device_takeproject) {
+        object *project = nullptr;
+        dictionary_getdictionary(P, key("project"), &project);
+        g_jpatcher_hooks.device_takeproject(&p->ob, (t_dictionary *)project);
+        device_context = jpatcher_extra_get(p)->project &&
+                         eventcontext_begin(EVENTCONTEXT_CLASS_LOADING,
+                                            EVENTCONTEXT_VARIANT_CONSTRUCTION, 0, &p->ob);
+    }
     paste_contents(p, P, false, renamed);
+    if (device_context)
+        eventcontext_end();
     jpatcher_services_fromdictionary(p, P);
     if (g_jpatcher_hooks.imprintdefaults)
         g_jpatcher_hooks.imprintdefaults(&p->ob);

@@ -107,6 +107,13 @@ struct jpatcher_hooks {
     // change the patcher through its edit controller).
     void (*box_adddragmessages)(kivclass *c);
 
+    // ---- Projects ----
+    // A device's patcher (its loader stored "##akvd##" on it) gets its
+    // project before its boxes are made, so that they find their files
+    // through it: made from the document the device stored (null when it
+    // stored none) or named after the device.
+    void (*device_takeproject)(object *patcher, t_dictionary *document);
+
     // ---- The run-only program's module mode ----
     // The sub-patcher box class's module handlers, and a box's module state
     // dropped as the box is freed.

@@ -53,6 +53,9 @@ void jpatcher_addmessages(kivclass *c);
 void jpatcher_adddictmessages(kivclass *c);
 // The device, hub and processing-chain messages (jpatcher_devices.cpp).
 void jpatcher_adddevicemessages(kivclass *c);
+// True for a device's patcher: its loader stored "##akvd##" on it (any
+// value).
+bool jpatcher_isdevice(object *patcher);
 void jpatcher_addviewmessages(kivclass *c);
 // A row of a message table: name, function and its one argument type (0
 // for none); jpatcher_addmessagetable registers every row on the class.

@@ -16,7 +16,10 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/console.h"
+#include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/method.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/filewatcher.h"
@@ -28,6 +31,7 @@
 #include "kiv/sysmem.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -76,6 +80,15 @@ std::string document_text(object *patcher)
     if (d)
         object_free(d);
     return text;
+}
+
+// A device file says what kind of device it holds: its project's type,
+// audio when none is chosen.
+t_fourcc device_kind(object *patcher)
+{
+    auto *project = (object *)object_attr_getobj(patcher, gensym("project"));
+    auto kind = project ? (t_fourcc)(intptr_t)object_method(project, gensym("getakvdtype")) : 0;
+    return kind ? kind : FOUR_CHAR_CODE('a', 'a', 'a', 'a');
 }
 
 }  // namespace
@@ -152,9 +165,11 @@ KIV_EXPORT long jpatcher_saveto(object *patcher, object *view, const char *filen
         auto it = watchers().find(t);
         WatchPause pause(same && it != watchers().end() ? it->second : nullptr);
         char native[4096] = {0};
-        if (!err && path_tonativename(path, filename, native, 0) != 0)
+        if (!err && jpatcher_getfiletype(t) == gensym("akvd"))
+            err = loader_saveakvd(filename, path, device_kind(t), text.data(), (long)text.size());
+        else if (!err && path_tonativename(path, filename, native, 0) != 0)
             err = -1;
-        if (!err)
+        else if (!err)
             err = replacefile_write(native, text);
     }
     if (err) {

@@ -228,9 +228,7 @@ KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher)
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p)
         return _sym_JSON;
-    object *device = nullptr;
-    if (p->extra && p->extra->project &&
-        object_obex_lookup(patcher, gensym("##akvd##"), &device) == 0 && device)
+    if (p->extra && p->extra->project && jpatcher_isdevice(patcher))
         return gensym("akvd");
     if (snippet_of(patcher))
         return gensym("mSnp");

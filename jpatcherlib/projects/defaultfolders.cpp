@@ -5,6 +5,8 @@
 // made only when a project first needs it; one left empty when another is
 // named goes. Main thread.
 
+#include "core/base/layerhooks.h"
+
 #include "kiv/fileops.h"
 #include "kiv/path.h"
 #include "kiv/project.h"
@@ -99,16 +101,33 @@ void remove_if_empty(long devices)
 
 }  // namespace
 
-KIV_EXPORT short project_get_defaultpath(object *)
+KIV_EXPORT short project_setdefaultpath(short folder, long devices)
 {
-    DefaultFolder &f = folder_of(0);
+    if (!folder)
+        return 0;
+    // A folder already of the default name is the default folder itself.
+    const std::string own = last_name(trimmed(full_name(folder)));
+    const short made =
+        is_subfolder_name(own.c_str(), devices) ? folder : made_in(folder, subfolder_name(devices));
+    if (!made)
+        return 0;
+    DefaultFolder &f = folder_of(devices);
+    f.id = made;
+    f.fullpath = full_name(made);
+    return made;
+}
+
+KIV_EXPORT short project_get_defaultpath(object *project)
+{
+    const long devices = project && project_is_device(project) ? 1 : 0;
+    DefaultFolder &f = folder_of(devices);
     if (f.id)
         return f.id;
     short folder = 0;
     if (!f.fullpath.empty()) {
         folder = folder_at(trimmed(f.fullpath));
     } else if (short user = path_userkivfolder()) {
-        folder = made_in(user, subfolder_name(0));
+        folder = project_setdefaultpath(user, devices);
     }
     if (folder) {
         f.id = folder;
@@ -155,3 +174,22 @@ KIV_EXPORT void project_setdefaultpotentialpath(const char *text, long devices)
     f.id = 0;
     f.fullpath = path;
 }
+
+// At quit a default folder left empty goes too; it is made again when a
+// project next needs it.
+KIV_EXPORT void project_shutdown(void)
+{
+    for (long devices = 0; devices < 2; devices++) {
+        remove_if_empty(devices);
+        folder_of(devices).id = 0;
+    }
+}
+
+namespace {
+
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_layer_hooks.project_shutdown = project_shutdown;
+    return true;
+}();
+
+}  // namespace

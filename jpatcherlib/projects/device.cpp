@@ -3,12 +3,14 @@
 // has no folder of its own (PROJECT_EMBEDDED_FOLDER), does not open its
 // top-level patchers on load, and lists the device patcher itself as its
 // embedded top-level item; it lives as long as the patcher, which owns it
-// once "embedproject" has handed it over. A frozen device (one loaded from a
+// once "embedproject" has handed it over; a device opened from its file gets
+// its project back from the document it stored. A frozen device (one loaded from a
 // collective) finds files in its collective first, and any device beside its
 // device file last. A folder project with one top-level patcher exports it
 // as a device. Main thread only.
 
 #include "jpatcherlib/projects/project_record.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -17,11 +19,13 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
+#include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -108,6 +112,28 @@ KIV_EXPORT object *project_newfrompatcherdictionary(object *patcher, t_dictionar
     return project;
 }
 
+namespace {
+
+// The document model asks as a device's patcher loads: the project the
+// device stored, or a new one named after the device.
+void device_takeproject(object *patcher, t_dictionary *document)
+{
+    if (document) {
+        project_newfrompatcherdictionary(patcher, document);
+        return;
+    }
+    symbol *name = nullptr;
+    object_obex_lookupsym(patcher, S("##devicename##"), &name);
+    project_newfromdevicepatcher(name, patcher);
+}
+
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_jpatcher_hooks.device_takeproject = device_takeproject;
+    return true;
+}();
+
+}  // namespace
+
 // ---- Where a device finds its files ----
 
 KIV_EXPORT long project_is_frozendevice(object *project, t_xpcoll **collective)
@@ -157,9 +183,16 @@ const t_fourcc kDeviceTypes[] = {FOUR_CHAR_CODE('a', 'a', 'a', 'a'),
                                  FOUR_CHAR_CODE('m', 'm', 'm', 'm'),
                                  FOUR_CHAR_CODE('i', 'i', 'i', 'i')};
 
-t_fourcc code_of(long index) { return index >= 1 && index <= 3 ? kDeviceTypes[index - 1] : 0; }
+}  // namespace
 
-long index_of(t_fourcc code)
+namespace kivproject {
+
+t_fourcc devicetype_code(long index)
+{
+    return index >= 1 && index <= 3 ? kDeviceTypes[index - 1] : 0;
+}
+
+long devicetype_index(t_fourcc code)
 {
     for (long i = 0; i < 3; i++)
         if (kDeviceTypes[i] == code)
@@ -167,13 +200,12 @@ long index_of(t_fourcc code)
     return 0;
 }
 
-}  // namespace
+void msg_setakvdtype(t_project *p, long code)
+{
+    p->state->akvdtype = devicetype_index((t_fourcc)code);
+}
 
-namespace kivproject {
-
-void msg_setakvdtype(t_project *p, long code) { p->state->akvdtype = index_of((t_fourcc)code); }
-
-long msg_getakvdtype(t_project *p) { return (long)code_of(p->state->akvdtype); }
+long msg_getakvdtype(t_project *p) { return (long)devicetype_code(p->state->akvdtype); }
 
 t_jsurface *msg_getcoverimage(t_project *p) { return p->state->coverimage; }
 
@@ -225,30 +257,6 @@ Item *only_toplevel(t_project *p, long *count)
     return found;
 }
 
-// The device's patcher text: its document with the device project's own
-// document, without a name, under "project".
-std::string device_text(object *patcher, object *project)
-{
-    std::string text;
-    t_dictionary *d = dictionary_new();
-    t_dictionary *inner = nullptr;
-    if (d && jpatcher_appendtodictionary(patcher, d) == 0 &&
-        dictionary_getdictionary(d, _sym_patcher, (object **)&inner) == 0 && inner) {
-        if (t_dictionary *doc = project_serialize(project)) {
-            dictionary_deleteentry(doc, S("name"));
-            dictionary_appenddictionary(inner, S("project"), (object *)doc);
-        }
-        t_handle h = nullptr;
-        if (dictionary_serializeblob(d, &h) == 0 && h) {
-            text.assign(*h, strnlen(*h, (size_t)sysmem_handlesize(h)));
-            sysmem_freehandle(h);
-        }
-    }
-    if (d)
-        object_free(d);
-    return text;
-}
-
 }  // namespace
 
 long do_exportakvd(t_project *p, symbol *, long, atom *, atom *rv)
@@ -261,7 +269,7 @@ long do_exportakvd(t_project *p, symbol *, long, atom *, atom *rv)
         error("Project needs to have exactly one top-level patcher.");
         return -1;
     }
-    if (!code_of(p->state->akvdtype)) {
+    if (!devicetype_code(p->state->akvdtype)) {
         error("Please define a Kiv for Tarsk device type in the Project Inspector");
         return -1;
     }
@@ -275,7 +283,12 @@ long do_exportakvd(t_project *p, symbol *, long, atom *, atom *rv)
         path_getkivfiletype(name, folder, &type) != 0 ||
         !typelist_included(type, patchertypes, ntypes))
         return 0;
+    // The patcher's boxes find their files through the project, as they do
+    // when the project opens it.
+    t_eventcontext *context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, 0, &p->ob);
     object *patcher = fileload_type(name, folder, type);
+    if (context)
+        eventcontext_end();
     if (!patcher)
         return 0;
 
@@ -314,13 +327,9 @@ long do_exportakvd(t_project *p, symbol *, long, atom *, atom *rv)
         object_free(patcher);
         return 0;
     }
-    // The patcher model writes documents, not devices: the device file is
-    // written here, from the patcher's document and its new project's.
-    std::string text = device_text(patcher, device);
-    if (text.empty() || loader_saveakvd(chosen, where, code_of(d->state->akvdtype), text.data(),
-                                        (long)text.size()) != 0) {
+    // The patcher, now a device carrying its project, writes the device file.
+    if (jpatcher_saveto(patcher, nullptr, chosen, where, 0) != 0)
         error("could not write the device file %s", chosen);
-    }
     return 0;
 }
 

@@ -706,6 +706,7 @@ kivclass *project_class()
     class_addmethod(c, as_method(msg_savecoll), "savecoll", ATOM_CANT, 0);
     project_addmessages(c);
     project_addslotmessages(c);
+    project_addattributes(c);
     class_register(_sym_nobox, c);
     g_project_class = c;
     return c;
@@ -868,7 +869,18 @@ KIV_EXPORT short project_getprojectfolder(object *project)
         warn("project has invalid name (project_getprojectfolder()): what went wrong?");
         return 0;
     }
-    return p->folder != PROJECT_EMBEDDED_FOLDER ? p->folder : 0;
+    // The default folder itself is never a project's folder: it holds them.
+    const short holder = project_get_defaultpath(project);
+    if (p->folder && p->folder != PROJECT_EMBEDDED_FOLDER)
+        return p->folder != holder ? p->folder : 0;
+    // A project without a folder of its own (a device's) may have one in
+    // the default folder, named after it.
+    char name[KIV_PATH_MAX];
+    project_getprojectfoldername(project, name);
+    short found = 0;
+    if (!holder || !name[0] || path_getpath(holder, name, &found) != 0 || !found)
+        return 0;
+    return found != holder ? found : 0;
 }
 
 KIV_EXPORT long project_has_path(object *project)
@@ -883,9 +895,19 @@ KIV_EXPORT long project_has_path(object *project)
 
 KIV_EXPORT void project_getprojectfoldername(object *project, char *name)
 {
+    if (!name)
+        return;
     t_project *p = as_project(project);
-    if (name)
-        snprintf(name, KIV_PATH_MAX, "%s", p && p->name ? p->name->name : "");
+    std::string folder = p && p->name ? p->name->name : "";
+    // A device's project folder: "Echo.akvd" goes in "Echo Project".
+    if (p && project_is_device(project)) {
+        const std::string suffix = ".akvd";
+        if (folder.size() > suffix.size() &&
+            folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0)
+            folder.resize(folder.size() - suffix.size());
+        folder += " Project";
+    }
+    snprintf(name, KIV_PATH_MAX, "%s", folder.c_str());
 }
 
 // ---- The document ----
@@ -983,7 +1005,9 @@ KIV_EXPORT t_dictionary *project_serialize(object *project)
         return nullptr;
     State &s = *p->state;
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, S("name"), p->name);
+    // A device's document has no name: the device's own stands for it.
+    if (!project_is_device(project))
+        dictionary_appendsym(d, S("name"), p->name);
     dictionary_appendlong(d, S("version"), 1);
     dictionary_appendlong(d, S("creationdate"), s.creationdate);
     dictionary_appendlong(d, S("modificationdate"), s.modificationdate);
@@ -1002,8 +1026,17 @@ KIV_EXPORT t_dictionary *project_serialize(object *project)
     dictionary_appenddictionary(d, S("searchpath"),
                                 (object *)project_serialize_searchpath(project));
     dictionary_appendlong(d, S("detailsvisible"), s.detailsvisible);
-    dictionary_appendlong(d, S("akvdtype"), s.akvdtype);
+    dictionary_appendlong(d, S("akvdtype"), (long)devicetype_code(s.akvdtype));
     dictionary_appendlong(d, S("readonly"), s.readonly);
+    if (s.coverimage) {
+        char *text = nullptr;
+        long size = 0;
+        jgraphics_write_image_surface_to_base64(s.coverimage, 0, &text, &size);
+        if (text && size > 0)
+            dictionary_appendstring(d, S("coverimage"), text);
+        if (text)
+            sysmem_freeptr(text);
+    }
     return d;
 }
 
@@ -1127,9 +1160,20 @@ KIV_EXPORT void project_deserialize(object *project, t_dictionary *d)
     s.detailsvisible = get_long(d, "detailsvisible", s.detailsvisible) != 0;
     symbol *text = project_dictionary_getconformedsym(d, S("browsertext"));
     s.browsertext = text ? text : _sym_nothing;
-    s.akvdtype = (long)get_long(d, "akvdtype", 0);
+    // The document holds the type's four-character code; documents written
+    // by earlier builds held its index (1 to 3), which no code equals.
+    const int64_t type = get_long(d, "akvdtype", 0);
+    s.akvdtype = type >= 1 && type <= 3 ? (long)type : devicetype_index((t_fourcc)type);
     // A document without the key makes a read-only device, as older ones were.
     s.readonly = get_long(d, "readonly", 1) != 0;
+    const char *cover = nullptr;
+    if (dictionary_getstring(d, S("coverimage"), &cover) == 0 && cover && *cover)
+        if (t_jsurface *image =
+                jgraphics_image_surface_create_from_base64(cover, (long)strlen(cover))) {
+            if (s.coverimage)
+                jgraphics_surface_destroy(s.coverimage);
+            s.coverimage = image;
+        }
     s.slots.clear();
     object *part = nullptr;
     if (dictionary_getdictionary(d, S("searchpath"), &part) == 0 && part)
@@ -1298,7 +1342,8 @@ bool type_ok(const char *name, short folder, const t_fourcc *types, long count)
     if (!types || count <= 0)
         return true;
     t_fourcc type = 0;
-    return fileformat_filetype(name, folder, &type, types, count, 1) == 0 &&
+    // The registry answers non-zero when it knows the file's type.
+    return fileformat_filetype(name, folder, &type, types, count, 1) != 0 &&
            typelist_included(type, types, count);
 }
 
@@ -1313,44 +1358,50 @@ Item *item_for(t_project *p, char *name, const t_fourcc *types, long count)
     return nullptr;
 }
 
-// The project's own folders: its cache, then for ".pat" and ".help" names
-// their newer suffixes.
-long resolve_in_cache(t_project *p, char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                      long count)
+// Where the project itself finds a file by the name as it stands: a frozen
+// device in its collective first, every project in its own folders, a
+// device beside its device file last. The cache may answer the file's own
+// name (its case, or its suffix for a bare name): the name becomes it.
+long resolve_as_named(t_project *p, char *name, short *path, t_fourcc *type, const t_fourcc *types,
+                      long count, long nocoll)
 {
-    if (!p->state->cache)
-        return -1;
-    if (pathcache_fast_locatefile_noentry(p->state->cache, name, path, type, types, count) == 0)
+    if (!nocoll && device_locate_frozen(p, name, path, type, types, count) == 0)
         return 0;
-    std::string n = name;
+    if (p->state->cache &&
+        pathcache_fast_locatefile_noentry(p->state->cache, name, path, type, types, count) == 0)
+        return 0;
+    return device_locate_beside(p, name, path);
+}
+
+// The name as it stands, then under the names it may have on disk: a ".pat"
+// or ".help" name with its newer suffix first and its own after, a name
+// without a suffix of the types (an abstraction named by its box) with each
+// of their suffixes. A hit rewrites the name.
+long resolve_in_project(t_project *p, char *name, short *path, t_fourcc *type,
+                        const t_fourcc *types, long count, long nocoll)
+{
+    if (resolve_as_named(p, name, path, type, types, count, nocoll) == 0)
+        return 0;
+    std::vector<std::string> candidates;
+    const std::string n = name;
     const std::pair<const char *, const char *> older[] = {{".pat", ".kivpat"},
                                                            {".help", ".kivhelp"}};
     for (auto &[old, newer] : older) {
         size_t len = strlen(old);
-        if (n.size() > len && n.compare(n.size() - len, len, old) == 0) {
-            char buf[KIV_PATH_MAX];
-            snprintf(buf, sizeof buf, "%s%s", n.substr(0, n.size() - len).c_str(), newer);
-            if (pathcache_fast_locatefile_noentry(p->state->cache, buf, path, type, types, count) ==
-                0) {
-                snprintf(name, KIV_PATH_MAX, "%s", buf);
-                return 0;
-            }
+        if (n.size() > len && n.compare(n.size() - len, len, old) == 0)
+            candidates.push_back(n.substr(0, n.size() - len) + newer);
+    }
+    if (candidates.empty())
+        candidates = suffixed_names(name, types, count);
+    for (const std::string &candidate : candidates) {
+        char buf[KIV_PATH_MAX];
+        snprintf(buf, sizeof buf, "%s", candidate.c_str());
+        if (resolve_as_named(p, buf, path, type, types, count, nocoll) == 0) {
+            snprintf(name, KIV_PATH_MAX, "%s", buf);
+            return 0;
         }
     }
     return -1;
-}
-
-// Where the project itself finds a file: a frozen device in its collective
-// first, every project in its own folders, a device beside its device file
-// last.
-long resolve_in_project(t_project *p, char *name, short *path, t_fourcc *type,
-                        const t_fourcc *types, long count, long nocoll)
-{
-    if (!nocoll && device_locate_frozen(p, name, path, type, types, count) == 0)
-        return 0;
-    if (resolve_in_cache(p, name, path, type, types, count) == 0)
-        return 0;
-    return device_locate_beside(p, name, path);
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ struct State {
     long opendocs = 0;                 // item documents opened through the project, still open
     long reopening = 0;                // item documents waiting on the queue to be opened again
     t_jsurface *coverimage = nullptr;  // a device's cover, owned
+    short pluginvol = 0;               // the host's plug-in volume; no host sets it here
 };
 
 struct t_project {
@@ -190,6 +191,8 @@ long device_locate_frozen(t_project *p, const char *name, short *path, t_fourcc 
 long device_locate_beside(t_project *p, char *name, short *path);
 // The device type ('aaaa', 'mmmm', 'iiii' or 0; the project keeps the
 // "akvdtype" index) and the cover image.
+t_fourcc devicetype_code(long index);
+long devicetype_index(t_fourcc code);
 void msg_setakvdtype(t_project *p, long code);
 long msg_getakvdtype(t_project *p);
 t_jsurface *msg_getcoverimage(t_project *p);
@@ -216,6 +219,10 @@ void project_addslotmessages(kivclass *c);
 
 // Adds the watchers' message, the commands and the window's protocol.
 void project_addmessages(kivclass *c);
+// Adds the attributes (projectattrs.cpp).
+void project_addattributes(kivclass *c);
+// Frees every implicit item (dependencies no one listed).
+void remove_implicit_items(t_project *p);
 
 }  // namespace kivproject
 

@@ -529,17 +529,24 @@ def wait_saved(path, probe, what):
 
 # ---- scenarios ----
 
-def save_as(s, name):
-    """Saves the active window through File > Save As, typing the path of
-    `name` in the session's folder into the chooser; the path."""
-    path = os.path.join(s.folder, name)
+def choose_path(s, keys, path):
+    """Opens a file chooser with `keys` and types `path` into it; the
+    windows there were before and the chooser."""
     before = s.windows()
-    s.key("ctrl+shift+s")
+    s.key(keys)
     chooser = s.new_window(before)
     s.activate(chooser)
     s.key("ctrl+a")
     s.type(path)
     s.key("Return")
+    return before, chooser
+
+
+def save_as(s, name):
+    """Saves the active window through File > Save As, typing the path of
+    `name` in the session's folder into the chooser; the path."""
+    path = os.path.join(s.folder, name)
+    _, chooser = choose_path(s, "ctrl+shift+s", path)
     s.gone(chooser)
     return path
 
@@ -1175,6 +1182,57 @@ def project_window(s, quit_patcher):
     s.screenshot("dependency-viewer")
     explicit_entry_renamed(s, viewer, patcher, deps)
     conflicts_window(s)
+    device_reopened(s)
+
+
+def device_file(path, patcher):
+    """Writes a device file: its kind chunk, then its patcher's text."""
+    def chunk(kind, body):
+        return kind.encode() + struct.pack("<I", len(body)) + body
+    with open(path, "wb") as f:
+        f.write(chunk("ampf", b"iiii") + chunk("ptch", json.dumps(patcher).encode()))
+
+
+def device_reopened(s):
+    """A device file opened with File > Open gets back the project it
+    stored: its box finds the abstraction that only the project's search
+    folder holds, and saved with ctrl+s the device file still carries the
+    project (without a name) and its kind."""
+    sounds = os.path.join(s.folder, "Sounds")
+    os.makedirs(sounds)
+    with open(os.path.join(sounds, "devhelper.kivpat"), "w") as f:
+        json.dump({"patcher": {"rect": [40.0, 40.0, 200.0, 120.0], "boxes": [
+            {"box": {"kivclass": "newobj", "id": "obj-1", "text": "inlet",
+                     "patching_rect": [20.0, 20.0, 30.0, 22.0]}}], "lines": []}}, f)
+    path = os.path.join(s.folder, "Synth.akvd")
+    device_file(path, {"patcher": {
+        "rect": [640.0, 560.0, 300.0, 160.0], "lines": [], "boxes": [
+            {"box": {"kivclass": "newobj", "id": "obj-1", "text": "devhelper",
+                     "patching_rect": [30.0, 30.0, 90.0, 22.0]}}],
+        "project": {"version": 1, "contents": {}, "layout": {}, "readonly": 0,
+                    "akvdtype": struct.unpack(">I", b"iiii")[0],
+                    "searchpath": {"0": {"bootpath": sounds, "label": "",
+                                         "recursive": 0, "enabled": 1}}}}})
+    before, chooser = choose_path(s, "ctrl+o", path)
+    device = s.new_window(before | {chooser: ""}, "Synth.akvd")
+    s.activate(device)
+    time.sleep(1.0)
+    s.screenshot("device-reopened")
+    if "devhelper" in s.console():
+        raise Failure("the device's box did not find its abstraction: " + s.console())
+    stamp = os.stat(path).st_mtime_ns
+    s.key("ctrl+s")
+    wait_for("the device saved again", lambda: os.stat(path).st_mtime_ns != stamp)
+
+    def stored():
+        with open(path, "rb") as f:
+            data = f.read()
+        if data[:12] != b"ampf\x04\0\0\0iiii" or data[12:16] != b"ptch":
+            return None
+        return json.loads(data[20:20 + struct.unpack("<I", data[16:20])[0]])["patcher"]
+    project = wait_for("the saved device's project", lambda: (stored() or {}).get("project"))
+    if "name" in project or project.get("searchpath", {}).get("0", {}).get("bootpath") != sounds:
+        raise Failure("the saved device's project is %s" % project)
 
 
 def write_collective(path, entries):

@@ -11,6 +11,9 @@
 #include "kiv/jdialog.h"
 #include "kiv/jpatcher_save.h"
 #include "kiv/sysmem.h"
+#include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
+#include "kiv/filetypes.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -44,9 +47,29 @@ TEST(DeviceProject, TheDevicePatcherCarriesItsProject)
     dictionary_appenddictionary(code, gensym("delay.js"), (object *)script);
     dictionary_appenddictionary(contents, gensym("code"), (object *)code);
     dictionary_appenddictionary(stored, gensym("contents"), (object *)contents);
+    // The cover image travels as base64 text of its picture.
+    t_jsurface *cover = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 3, 2);
+    ASSERT_NE(cover, nullptr);
+    char *text = nullptr;
+    long size = 0;
+    jgraphics_write_image_surface_to_base64(cover, 0, &text, &size);
+    jgraphics_surface_destroy(cover);
+    ASSERT_TRUE(text && size > 0);
+    dictionary_appendstring(stored, gensym("coverimage"), text);
+    sysmem_freeptr(text);
 
     object *project = project_newfrompatcherdictionary(patcher, stored);
     ASSERT_NE(project, nullptr);
+    auto *image = (t_jsurface *)object_method(project, gensym("getcoverimage"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width(image), 3);
+    t_dictionary *saved = project_serialize(project);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FALSE(dictionary_hasentry(saved, gensym("name")));
+    const char *again = nullptr;
+    EXPECT_EQ(dictionary_getstring(saved, gensym("coverimage"), &again), 0);
+    EXPECT_TRUE(again && *again);
+    object_free(saved);
     EXPECT_EQ(object_attr_getobj(patcher, gensym("project")), project);
     EXPECT_EQ(project_is_device(project), 1);
     EXPECT_EQ(project_getprojectfolder(project), 0);
@@ -60,6 +83,48 @@ TEST(DeviceProject, TheDevicePatcherCarriesItsProject)
     EXPECT_EQ(project_itemname_is_unique(project, "Echo.akvd", nullptr), 0);
     object_free(stored);
     object_free(patcher);  // the project goes with it
+}
+
+// A device's project folder, when it has one, is "<name> Project" in the
+// default devices folder; the default folder itself is no project's folder.
+TEST(DeviceProject, ItsFolderIsNamedAfterItInTheDefaultDevicesFolder)
+{
+    kivtest::TempTree tree;
+    char before[KIV_PATH_MAX] = "";
+    ASSERT_EQ(project_getdefaultpotentialpath(before, 1), 0);
+    tree.dir("Devices");
+    project_setdefaultpotentialpath((tree.root / "Devices").string().c_str(), 1);
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object_obex_storelong(patcher, gensym("##akvd##"), 0);
+    object *project = project_newfromdevicepatcher(gensym("Echo.akvd"), patcher);
+    ASSERT_NE(project, nullptr);
+    char name[KIV_PATH_MAX] = "";
+    project_getprojectfoldername(project, name);
+    EXPECT_STREQ(name, "Echo Project");
+    const short holder = project_get_defaultpath(project);
+    ASSERT_NE(holder, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(tree.root / "Devices/Kiv for Tarsk Devices"));
+    // Only a folder counts.
+    tree.file("Devices/Kiv for Tarsk Devices/Echo Project", "not a folder");
+    EXPECT_EQ(project_getprojectfolder(project), 0);
+    std::filesystem::remove(tree.root / "Devices/Kiv for Tarsk Devices/Echo Project");
+    tree.dir("Devices/Kiv for Tarsk Devices/Echo Project");
+    EXPECT_EQ(project_getprojectfolder(project),
+              tree.id("Devices/Kiv for Tarsk Devices/Echo Project"));
+    object_free(patcher);  // the project goes with it
+
+    object *holding = project_new(gensym("Kiv for Tarsk Devices"), holder,
+                                  PROJECT_FLAG_NOAUTOOPEN | PROJECT_FLAG_NOSAVE);
+    object *projects = project_new(gensym("Projects"), project_get_defaultpath(nullptr),
+                                   PROJECT_FLAG_NOAUTOOPEN | PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(holding, nullptr);
+    ASSERT_NE(projects, nullptr);
+    EXPECT_EQ(project_getprojectfolder(holding), holder);  // not a device's: any folder
+    EXPECT_EQ(project_getprojectfolder(projects), 0);
+    object_free(holding);
+    object_free(projects);
+    project_setdefaultpotentialpath(before, 1);
 }
 
 TEST(DeviceProject, APatcherWithoutADeviceNameGetsNone)
@@ -161,10 +226,10 @@ class DeviceExport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tree.file("Song/patchers/main.kivpat", kPatcher);
+        tree.file("Song/patchers/main.kivpat", kUsesHelper);
         tree.file("Song/patchers/other.kivpat", kPatcher);
         tree.file("Song/data/notes.txt", "a note");
-        tree.dir("Samples");
+        tree.file("Samples/helper.kivpat", kPatcher);
         project = project_new(gensym("Song"), tree.id("Song"), 0);
         ASSERT_NE(project, nullptr);
     }
@@ -181,6 +246,10 @@ protected:
         return object_method(project, gensym("updatecommand"), gensym("exportakvd"), &handled);
     }
     static constexpr const char *kPatcher = "{\"patcher\":{\"boxes\":[],\"lines\":[]}}";
+    // One box, an abstraction that only the project's search folder holds.
+    static constexpr const char *kUsesHelper =
+        "{\"patcher\":{\"boxes\":[{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-1\","
+        "\"text\":\"helper\",\"patching_rect\":[20.0,20.0,60.0,22.0]}}],\"lines\":[]}}";
     kivtest::TempTree tree;
     object *project = nullptr;
 };
@@ -264,6 +333,68 @@ TEST_F(DeviceExport, WritesADeviceFileCarryingItsProject)
     ASSERT_EQ(dictionary_getdictionary(doc, gensym("searchpath"), (object **)&search), 0);
     EXPECT_EQ(dictionary_getentrycount(search), 1);
     object_free(d);
+}
+
+// What the export wrote opens again as a device with its project: the
+// device's own item, the stored items and search folders, found before its
+// boxes are made; saved again, the device file still carries the project.
+TEST_F(DeviceExport, TheDeviceReopensWithItsProjectAndKeepsItWhenSaved)
+{
+    project_add_file(project, "main.kivpat", tree.id("Song/patchers"), -1, nullptr);
+    project_add_file(project, "notes.txt", tree.id("Song/data"), -1, nullptr);
+    std::string samples = (tree.root / "Samples").string();
+    project_searchpath_doadd(project, gensym(samples.c_str()), 0, -1, 1, nullptr);
+    project_searchpath_rebuild(project);
+    object_method(project, gensym("setakvdtype"),
+                  (void *)(intptr_t)FOUR_CHAR_CODE('i', 'i', 'i', 'i'));
+    jdialog_headless_answer(0, "Echo.akvd", tree.id(), FOUR_CHAR_CODE('a', 'k', 'v', 'd'));
+    kivtest::ConsoleCapture console;
+    ASSERT_EQ(exportakvd(), 0);
+    // The export loads the patcher through the project too.
+    EXPECT_TRUE(console.texts().empty()) << console.texts().front();
+    object_free(project);
+    project = nullptr;
+
+    for (const char *file : {"Echo.akvd", "Again.akvd"}) {
+        SCOPED_TRACE(file);
+        object *device = fileload(file, tree.id());
+        ASSERT_NE(device, nullptr);
+        auto *reopened = (object *)object_attr_getobj(device, gensym("project"));
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(project_is_device(reopened), 1);
+        EXPECT_EQ((t_fourcc)(intptr_t)object_method(reopened, gensym("getakvdtype")),
+                  FOUR_CHAR_CODE('i', 'i', 'i', 'i'));
+        long flags = 0;
+        ASSERT_EQ(project_itemname_is_unique(reopened, file, &flags), 0);
+        EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+        EXPECT_EQ(project_itemname_is_unique(reopened, "notes.txt", nullptr), 0);
+        // The box found its abstraction through the device's search folder.
+        object *box = jpatcher_get_firstobject(device);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(object_classname_compare(jbox_get_object(box), gensym("jpatcher")));
+        if (!strcmp(file, "Echo.akvd")) {
+            EXPECT_EQ(jpatcher_saveto(device, nullptr, "Again.akvd", tree.id(), 0), 0);
+        }
+        object_free(device);  // its project goes with it
+    }
+}
+
+// A device file whose patcher stored no project gets one named after it.
+TEST(DeviceProject, ADeviceWithoutAStoredProjectGetsOneNamedAfterIt)
+{
+    kivtest::TempTree tree;
+    const std::string json = "{\"patcher\":{\"boxes\":[],\"lines\":[]}}";
+    ASSERT_EQ(loader_saveakvd("Plain.akvd", tree.id(), FOUR_CHAR_CODE('a', 'a', 'a', 'a'),
+                              json.data(), (long)json.size()),
+              0);
+    object *device = fileload("Plain.akvd", tree.id());
+    ASSERT_NE(device, nullptr);
+    auto *project = (object *)object_attr_getobj(device, gensym("project"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project_is_device(project), 1);
+    EXPECT_STREQ(object_attr_getsym(project, gensym("name"))->name, "Plain.akvd");
+    EXPECT_EQ(object_attr_getlong(device, gensym("vol")), tree.id());
+    object_free(device);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // files found project first.
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
 #include "kiv/dictionary.h"
 #include "kiv/eventcontext.h"
 #include "kiv/fileops.h"
@@ -126,6 +128,18 @@ protected:
     {
         made.erase(std::remove(made.begin(), made.end(), p), made.end());
         object_free(p);
+    }
+    // A project whose one patcher, main.kivpat, saved sub.kivpat as its
+    // dependency; null when it could not be made or take the patcher.
+    object *with_dependent_patcher()
+    {
+        tree.file("Song/lib/sub.kivpat", "{\"patcher\":{}}");
+        tree.file("Song/main.kivpat", "{\"patcher\":{\"dependency_cache\":[{\"name\":"
+                                      "\"sub.kivpat\",\"type\":\"JSON\"}]}}");
+        object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+        if (p && project_add_file(p, "main.kivpat", tree.id("Song"), -1, nullptr) != 1)
+            return nullptr;
+        return p;
     }
     static std::vector<std::string> keys(t_dictionary *d)
     {
@@ -343,12 +357,8 @@ TEST_F(Project, ItemsGoToTheCategoryOfTheirKind)
 
 TEST_F(Project, DependencyCacheMakesImplicitItemsThatFollowTheirParent)
 {
-    tree.file("Song/lib/sub.kivpat", "{\"patcher\":{}}");
-    tree.file("Song/main.kivpat",
-              "{\"patcher\":{\"dependency_cache\":[{\"name\":\"sub.kivpat\",\"type\":\"JSON\"}]}}");
-    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    object *p = with_dependent_patcher();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(project_add_file(p, "main.kivpat", tree.id("Song"), -1, nullptr), 1);
     long flags = 0;
     ASSERT_EQ(project_itemname_is_unique(p, "sub.kivpat", &flags), 0);
     EXPECT_FALSE(flags & PROJECT_ITEM_EXPLICIT);
@@ -483,6 +493,155 @@ TEST_F(Project, SavecollBuildsTheCollectiveOfTheTopLevelPatcher)
     EXPECT_EQ(project_add_file(p, "main.kivpat", tree.id("Song/patchers"), -1, nullptr), 1);
     EXPECT_EQ((long)(intptr_t)object_method(p, gensym("savecoll")), 0);
     EXPECT_TRUE(fs::exists(tree.root / "Song/Song.kvf"));
+}
+
+// Each attribute reads back what was set (or what the project keeps, for
+// those no one may set), and a setting reaches the document.
+TEST_F(Project, AttributesSetTheProjectsSettingsAndTheDocument)
+{
+    tree.dir("Song");
+    object *p = make("Song", "Song");
+    ASSERT_NE(p, nullptr);
+    const std::string doc = (tree.root / "Song/Song.kivproj").string();
+    struct Case {
+        const char *attr;
+        atom value;
+        const char *reads;  // a symbol's text, or null for a number
+        int64_t number;     // the number read back
+        const char *key;    // the document's key, or null when it has none
+        int64_t written;    // its number, for a number
+    };
+    auto lng = [](int64_t v) {
+        atom a;
+        atom_setlong(&a, v);
+        return a;
+    };
+    auto sym = [](const char *v) {
+        atom a;
+        atom_setsym(&a, gensym(v));
+        return a;
+    };
+    const Case cases[] = {
+        {"autoorganize", lng(1), nullptr, 1, "autoorganize", 1},
+        {"hideprojectwindow", lng(1), nullptr, 1, "hideprojectwindow", 1},
+        {"autolocalize", lng(5), nullptr, 1, "autolocalize", 1},
+        {"readonly", lng(1), nullptr, 1, "readonly", 1},
+        {"browsertext", sym("drums and bass"), "drums and bass", 0, "browsertext", 0},
+        // The device type is chosen by index and written as its code.
+        {"akvdtype", lng(2), nullptr, 2, "akvdtype", (int64_t)FOUR_CHAR_CODE('m', 'm', 'm', 'm')},
+        {"akvdtype", lng(7), nullptr, 0, "akvdtype", 0},
+        {"name", sym("Other"), "Song", 0, nullptr, 0},
+        {"pluginvol", lng(7), nullptr, 0, nullptr, 0},
+        {"filepath", sym("/elsewhere"), doc.c_str(), 0, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attr);
+        atom v = c.value;
+        object_attr_setvalueof(p, gensym(c.attr), 1, &v);
+        if (c.reads)
+            EXPECT_STREQ(object_attr_getsym(p, gensym(c.attr))->name, c.reads);
+        else
+            EXPECT_EQ(object_attr_getlong(p, gensym(c.attr)), c.number);
+        if (!c.key)
+            continue;
+        t_dictionary *d = nullptr;
+        ASSERT_EQ(dictionary_read("Song.kivproj", tree.id("Song"), &d), 0);
+        if (c.reads) {
+            const char *text = nullptr;
+            dictionary_getstring(d, gensym(c.key), &text);
+            EXPECT_STREQ(text, c.reads);
+        } else {
+            int64_t n = -1;
+            dictionary_getlong(d, gensym(c.key), &n);
+            EXPECT_EQ(n, c.written);
+        }
+        object_free(d);
+    }
+    EXPECT_EQ((t_fourcc)(intptr_t)object_method(p, gensym("getakvdtype")), 0u);
+    // The device type's code comes back as its index from the document.
+    atom audio = lng(1);
+    object_attr_setvalueof(p, gensym("akvdtype"), 1, &audio);
+    forget(p);
+    object *again = make("Song", "Song");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(object_attr_getlong(again, gensym("akvdtype")), 1);
+    EXPECT_STREQ(object_attr_getsym(again, gensym("browsertext"))->name, "drums and bass");
+}
+
+TEST_F(Project, ShowDependenciesOffDropsImplicitItemsAndOnGathersThemAgain)
+{
+    object *p = with_dependent_patcher();
+    ASSERT_NE(p, nullptr);
+    struct Step {
+        int64_t set;
+        long items;  // main.kivpat and, while dependencies show, sub.kivpat
+    } steps[] = {{1, 2}, {0, 1}, {0, 1}, {1, 2}, {1, 2}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.set);
+        object_attr_setlong(p, gensym("showdependencies"), s.set);
+        EXPECT_EQ(object_attr_getlong(p, gensym("showdependencies")), s.set);
+        EXPECT_EQ(project_getitemcount(p), s.items);
+    }
+}
+
+// A folder becomes the default folder's place: its subfolder of the kind's
+// name, or the folder itself when it already has that name.
+TEST(DefaultFolders, AFolderOfTheDefaultNameIsTheDefaultFolderItself)
+{
+    kivtest::TempTree tree;
+    char before[2][KIV_PATH_MAX] = {"", ""};
+    for (long devices : {0, 1})
+        ASSERT_EQ(project_getdefaultpotentialpath(before[devices], devices), 0);
+    const struct {
+        const char *given;
+        long devices;
+        const char *made;
+    } cases[] = {
+        {"Music", 0, "Music/Projects"},
+        {"Projects", 0, "Projects"},
+        {"Old/Kiv 6 Projects", 0, "Old/Kiv 6 Projects"},
+        {"Studio", 1, "Studio/Kiv for Tarsk Devices"},
+        {"Kiv for Tarsk Devices", 1, "Kiv for Tarsk Devices"},
+        {"Devices/Kiv 6 Projects", 1, "Devices/Kiv 6 Projects/Kiv for Tarsk Devices"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        tree.dir(c.given);
+        const short made = project_setdefaultpath(tree.id(c.given), c.devices);
+        ASSERT_TRUE(fs::is_directory(tree.root / c.made));
+        EXPECT_EQ(made, tree.id(c.made));
+        char now[KIV_PATH_MAX] = "";
+        ASSERT_EQ(project_getdefaultpotentialpath(now, c.devices), 0);
+        EXPECT_TRUE(std::string(now).ends_with(tree.root.string() + "/" + c.made)) << now;
+    }
+    EXPECT_EQ(project_setdefaultpath(0, 0), 0);
+    for (long devices : {0, 1})
+        project_setdefaultpotentialpath(before[devices], devices);
+}
+
+// At quit the default folder goes when nothing was put in it and stays
+// when something was; a project needing it afterwards makes it again.
+TEST(DefaultFolders, AnEmptyDefaultFolderGoesAtQuit)
+{
+    kivtest::TempTree tree;
+    char before[KIV_PATH_MAX] = "";
+    ASSERT_EQ(project_getdefaultpotentialpath(before, 0), 0);
+    for (const char *parent : {"Empty", "Used"}) {
+        SCOPED_TRACE(parent);
+        const bool used = !strcmp(parent, "Used");
+        tree.dir(parent);
+        project_setdefaultpotentialpath((tree.root / parent).string().c_str(), 0);
+        ASSERT_NE(project_get_defaultpath(nullptr), 0);
+        const fs::path folder = tree.root / parent / "Projects";
+        ASSERT_TRUE(fs::is_directory(folder));
+        if (used)
+            tree.file(std::string(parent) + "/Projects/Song/Song.kivproj", "{}");
+        project_shutdown();
+        EXPECT_EQ(fs::exists(folder), used);
+        EXPECT_NE(project_get_defaultpath(nullptr), 0);
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+    project_setdefaultpotentialpath(before, 0);
 }
 
 }  // namespace
