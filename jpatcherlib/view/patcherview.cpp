@@ -334,6 +334,18 @@ long set_visible(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
+// The run-only program's window bars: the status bar is the patcher's, so
+// that a document keeps it; the bookmarks bar is the view's own.
+long get_statusbarvisible(t_patcherview *x, void *, long *argc, atom **argv)
+{
+    return object_attr_getvalueof(x->patcher, S("statusbarvisible"), argc, argv);
+}
+
+long set_statusbarvisible(t_patcherview *x, void *, long argc, atom *argv)
+{
+    return object_attr_setvalueof(x->patcher, S("statusbarvisible"), argc, argv);
+}
+
 long set_explorertarget(t_patcherview *x, void *, long argc, atom *argv)
 {
     object *previous = x->explorertarget;
@@ -721,7 +733,8 @@ void dragactive(t_patcherview *x, long on)
 {
     if (x->component)
         x->component->getContentComponent().setDragActive(on != 0);
-    if (on && g_view_tool_hooks.browserpanel_shrink)
+    // The run-only program has no browser panel to make room.
+    if (on && !kiv_isrunonly() && g_view_tool_hooks.browserpanel_shrink)
         g_view_tool_hooks.browserpanel_shrink(&x->ob);
 }
 
@@ -949,6 +962,15 @@ void patcherview_initclass()
                                                    (long)a.offset);
         if (attr)
             class_addattr(c, (object *)attr);
+    }
+    if (kiv_isrunonly()) {
+        if (t_attr *a =
+                attribute_new("statusbarvisible", S("long"), 0, as_method(get_statusbarvisible),
+                              as_method(set_statusbarvisible)))
+            class_addattr(c, (object *)a);
+        if (t_attr *a = attr_offset_new("bookmarksbarvisible", S("char"), 0, nullptr, nullptr,
+                                        (long)offsetof(t_patcherview, bookmarksbarvisible)))
+            class_addattr(c, (object *)a);
     }
     class_addmethods(c, kMethods);
     patcherview_services_addmethods(c);

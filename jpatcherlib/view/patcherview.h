@@ -43,6 +43,7 @@ struct t_patcherview {
     char showcpuusage;
     char fitinwindow;
     char overridelockedcommandenable;
+    char bookmarksbarvisible;  // run-only program: its window's bookmarks bar
     long drawerwidth;
     double minimumviewspan[4];
     object *keydelegate;
