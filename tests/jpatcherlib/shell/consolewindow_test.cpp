@@ -249,16 +249,24 @@ std::string clipboard()
     return text;
 }
 
+// The console window shown with no rows, and a patcher to post from (null
+// when none could be made).
+object *empty_console_and_patcher()
+{
+    kivapplication_init();
+    kivwindow();
+    EXPECT_EQ(console_window_command("kivclearall"), 0);
+    t_dictionary *d = dictionary_new();
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    return patcher;
+}
+
 TEST(ConsoleWindow, CommandsFilterCopyRemoveRevealAndSaveTheListedRows)
 {
     if (!kivtest::with_display())
         return;
-    kivapplication_init();
-    kivwindow();
-    ASSERT_EQ(console_window_command("kivclearall"), 0);
-    t_dictionary *d = dictionary_new();
-    object *patcher = jpatcher_new_fromdictionary(d);
-    object_free(d);
+    object *patcher = empty_console_and_patcher();
     ASSERT_NE(patcher, nullptr);
     object_post(patcher, "a post");
     object_error(patcher, "an error");
@@ -334,12 +342,7 @@ TEST(ConsoleWindow, TheRunOnlyProgramCopiesThroughTheClipboardObjectAndAlwaysSuc
 {
     if (!kivtest::with_display())
         return;
-    kivapplication_init();
-    kivwindow();
-    ASSERT_EQ(console_window_command("kivclearall"), 0);
-    t_dictionary *d = dictionary_new();
-    object *patcher = jpatcher_new_fromdictionary(d);
-    object_free(d);
+    object *patcher = empty_console_and_patcher();
     ASSERT_NE(patcher, nullptr);
     object_post(patcher, "first");
     object_error(patcher, "second");
