@@ -963,15 +963,6 @@ void patcherview_initclass()
         if (attr)
             class_addattr(c, (object *)attr);
     }
-    if (kiv_isrunonly()) {
-        if (t_attr *a =
-                attribute_new("statusbarvisible", S("long"), 0, as_method(get_statusbarvisible),
-                              as_method(set_statusbarvisible)))
-            class_addattr(c, (object *)a);
-        if (t_attr *a = attr_offset_new("bookmarksbarvisible", S("char"), 0, nullptr, nullptr,
-                                        (long)offsetof(t_patcherview, bookmarksbarvisible)))
-            class_addattr(c, (object *)a);
-    }
     class_addmethods(c, kMethods);
     patcherview_services_addmethods(c);
     patcherview_window_addmethods(c);
@@ -983,8 +974,22 @@ void patcherview_initclass()
     patcherview_scroll_addmethods(c);
     class_register(_sym_nobox, c);
     g_class = c;
+    if (kiv_isrunonly())
+        patcherview_runonly_addattrs();
     if (kiv_isrunonly() && g_patcherview_runonly_hooks.definepreferences)
         g_patcherview_runonly_hooks.definepreferences();
+}
+
+void patcherview_runonly_addattrs()
+{
+    if (!g_class || class_attr_get(g_class, S("bookmarksbarvisible")))
+        return;
+    if (t_attr *a = attribute_new("statusbarvisible", S("long"), 0, as_method(get_statusbarvisible),
+                                  as_method(set_statusbarvisible)))
+        class_addattr(g_class, (object *)a);
+    if (t_attr *a = attr_offset_new("bookmarksbarvisible", S("char"), 0, nullptr, nullptr,
+                                    (long)offsetof(t_patcherview, bookmarksbarvisible)))
+        class_addattr(g_class, (object *)a);
 }
 
 object *patcherview_newheadless(object *patcher)

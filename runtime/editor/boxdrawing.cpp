@@ -5,6 +5,7 @@
 // once the patcher classes exist. Main thread.
 
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"
 #include "runtime/editor/runedit_init.h"
 
@@ -117,4 +118,5 @@ void runedit_initclasses(void)
     if (kivclass *c = class_findbyname(_sym_box, gensym("newobj")))
         class_addmethod(c, as_method(jnewobj_getdrawparams), "getdrawparams", ATOM_CANT, 0);
     jpatchline_addpaintmethod(_sym_signal, signal_painter, 3.0, 3.0);
+    patcherview_runonly_addattrs();
 }

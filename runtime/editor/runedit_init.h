@@ -2,5 +2,6 @@
 #pragma once
 
 // Once the patcher library's classes exist: object boxes take the run-only
-// drawing parameters and signal cords the run-only painter.
+// drawing parameters, signal cords the run-only painter and the patcher view
+// its window bar attributes.
 void runedit_initclasses(void);
