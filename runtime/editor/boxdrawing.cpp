@@ -6,11 +6,9 @@
 
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "core/objects/callcast.h"
 #include "runtime/editor/runedit_init.h"
 
 #include "kiv/attribute_access.h"
-#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_messages.h"
@@ -115,8 +113,6 @@ KIV_EXPORT void jpatchline_paint_signal(object *line, object *view)
 
 void runedit_initclasses(void)
 {
-    if (kivclass *c = class_findbyname(_sym_box, gensym("newobj")))
-        class_addmethod(c, as_method(jnewobj_getdrawparams), "getdrawparams", ATOM_CANT, 0);
     jpatchline_addpaintmethod(_sym_signal, signal_painter, 3.0, 3.0);
     patcherview_runonly_addattrs();
 }

@@ -1338,8 +1338,7 @@ def runtime_circle_menu(s, quit_patcher):
 
 
 def runtime_box_drawing(s, quit_patcher):
-    """In Kiv Runtime an unlocked patcher draws an object box of a colour
-    with a thick round border in it, fills its boxes' ports in the
+    """In Kiv Runtime an unlocked patcher fills its boxes' ports in the
     patcher's port colour, rings a box that belongs to the presentation in
     salmon and dashes a signal cord. Resting the mouse on a toolbar button
     shows its caption in a dark bubble below the toolbar."""
@@ -1351,8 +1350,6 @@ def runtime_box_drawing(s, quit_patcher):
              ("obj-4", "newobj", "biquad~", 260, 200, 6, 1)]
     doc = document(boxes, [("obj-1", 0, "obj-2", 0), ("obj-3", 0, "obj-4", 0)], 0)
     for b in doc["patcher"]["boxes"]:
-        if b["box"]["id"] == "obj-1":
-            b["box"]["color"] = [0.2, 0.4, 0.8, 1.0]
         if b["box"]["id"] == "obj-2":
             b["box"]["presentation"] = 1
             b["box"]["presentation_rect"] = [20.0, 20.0, 100.0, 22.0]
