@@ -41,6 +41,7 @@
 #include "kiv/preferences.h"
 #include "kiv/projects.h"
 #include "kiv/runonly.h"
+#include "runtime/editor/runedit_init.h"
 #include "runtime/docwindow.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
@@ -326,6 +327,7 @@ KIV_EXPORT void jpatcher_api_init(void)
         }
     }
     runonly_paramwindow_init();
+    runedit_initclasses();
 }
 
 KIV_EXPORT int kivruntime_main(int argc, char **argv)

@@ -1,7 +1,8 @@
 // DictionaryViewComponent and its two kinds of rows: LeafItem (a key and its
 // value on one row) and BranchItem (a key whose sub-dictionary or list opens
 // below it). Rows alternate between the box's stripe colour (row 0) and its
-// background colour. Message thread.
+// background colour; the run-only program's rows have fixed colours.
+// Message thread.
 
 #include "internals/ui/DictionaryViewComponent.h"
 #include "kiv/commonsyms.h"
@@ -11,6 +12,7 @@
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 
 #include <cstdio>
 
@@ -43,15 +45,27 @@ atom string_atom(t_string *s)
     return a;
 }
 
+// The run-only program's box has no colour attributes: its rows are white
+// and pale blue-grey in Arial, black on both.
 const juce::Font &row_font()
 {
     static const juce::Font font(13.0f, juce::Font::plain);
-    return font;
+    static const juce::Font runonly("Arial", 13.0f, juce::Font::plain);
+    return kiv_isrunonly() ? runonly : font;
+}
+
+juce::Colour text_colour(t_dictview *box)
+{
+    return kiv_isrunonly() ? juce::Colours::black : colour_of(box->textcolor);
 }
 
 void paint_row_background(juce::Graphics &g, juce::TreeViewItem &item, t_dictview *box)
 {
-    g.fillAll(colour_of(item.getRowNumberInTree() % 2 == 0 ? box->stripecolor : box->bgcolor));
+    const bool even = item.getRowNumberInTree() % 2 == 0;
+    if (kiv_isrunonly())
+        g.fillAll(even ? juce::Colours::white : juce::Colour(243, 246, 250));
+    else
+        g.fillAll(colour_of(even ? box->stripecolor : box->bgcolor));
 }
 
 class LeafItem : public juce::TreeViewItem
@@ -75,7 +89,7 @@ public:
     void paintItem(juce::Graphics &g, int w, int h) override
     {
         paint_row_background(g, *this, box);
-        g.setColour(colour_of(box->textcolor));
+        g.setColour(text_colour(box));
         juce::Font plain = row_font();
         juce::String keyText = key + ": ";
         int keyWidth = plain.getStringWidth(keyText);
@@ -128,7 +142,7 @@ public:
     void paintItem(juce::Graphics &g, int w, int h) override
     {
         paint_row_background(g, *this, box);
-        g.setColour(colour_of(box->textcolor));
+        g.setColour(text_colour(box));
         g.setFont(row_font());
         g.drawText(label, 5, 0, w - 5, h, juce::Justification::centredLeft, true);
     }
@@ -141,7 +155,7 @@ public:
             p.addTriangle(9, h / 2 - 4, 13.5f, h / 2 + 4, 18, h / 2 - 4);
         else
             p.addTriangle(10, h / 2 - 4.5f, 17, h / 2, 10, h / 2 + 4.5f);
-        g.setColour(colour_of(box->textcolor));
+        g.setColour(kiv_isrunonly() ? juce::Colour(60, 60, 60) : colour_of(box->textcolor));
         g.fillPath(p, juce::AffineTransform::translation(area.getX(), area.getY()));
     }
     juce::String getUniqueName() const override { return label; }
@@ -168,7 +182,10 @@ DictionaryViewComponent::~DictionaryViewComponent()
     tree.reset();
 }
 
-void DictionaryViewComponent::paint(juce::Graphics &g) { g.fillAll(colour_of(box->bgcolor)); }
+void DictionaryViewComponent::paint(juce::Graphics &g)
+{
+    g.fillAll(kiv_isrunonly() ? juce::Colours::white : colour_of(box->bgcolor));
+}
 
 void DictionaryViewComponent::resized()
 {

@@ -30,6 +30,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
+#include "kiv/variant.h"
 
 #include <cstdio>
 
@@ -363,10 +364,16 @@ void dictionaryview_initclass(void)
         {"assist", as_method(dictview_assist), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    add_colour(c, "bgcolor", (long)offsetof(t_dictview, bgcolor), "Background Color", "rect_fill");
-    add_colour(c, "stripecolor", (long)offsetof(t_dictview, stripecolor), "Background Color 2",
-               "rect_fill");
-    add_colour(c, "textcolor", (long)offsetof(t_dictview, textcolor), "Text Color", "text_letter");
+    // The run-only program's box paints with fixed colours and has none of
+    // these.
+    if (!kiv_isrunonly()) {
+        add_colour(c, "bgcolor", (long)offsetof(t_dictview, bgcolor), "Background Color",
+                   "rect_fill");
+        add_colour(c, "stripecolor", (long)offsetof(t_dictview, stripecolor), "Background Color 2",
+                   "rect_fill");
+        add_colour(c, "textcolor", (long)offsetof(t_dictview, textcolor), "Text Color",
+                   "text_letter");
+    }
     class_register(_sym_box, c);
     class_alias(c, sym("dictionaryview"));
     g_dictview_class = c;

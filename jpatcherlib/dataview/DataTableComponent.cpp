@@ -34,8 +34,10 @@
 #include "kiv/sysdate.h"
 #include "kiv/translation.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+#include "kiv/colorpanel.h"
 #include "kiv/commonsyms.h"
 
 namespace {
@@ -769,6 +771,8 @@ ColorCustomComponent::~ColorCustomComponent()
     releaseWell();
     if (proxy)
         object_free(proxy);
+    if (panelProxy)
+        object_free(panelProxy);
 }
 
 // Three or four numbers are a colour, one atom a fill dictionary; any other
@@ -793,6 +797,11 @@ void ColorCustomComponent::setState()
         return;
     }
     giveWellValue();
+    if (panelOpen && panelProxy) {
+        t_jrgba c = {colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(),
+                     colour.getFloatAlpha()};
+        colorproxy_setcolor(panelProxy, &c);
+    }
     repaint();
 }
 
@@ -810,8 +819,62 @@ void ColorCustomComponent::giveWellValue()
     }
 }
 
+void ColorCustomComponent::paintRunOnly(juce::Graphics &g)
+{
+    const int w = getWidth(), h = getHeight();
+    const juce::Colour top = panelOpen ? juce::Colour(136, 136, 136) : juce::Colour(216, 216, 216);
+    const juce::Colour foot = panelOpen ? juce::Colour(221, 221, 221) : juce::Colours::white;
+    g.setGradientFill(juce::ColourGradient(top, 0.f, 0.f, foot, 0.f, (float)h, false));
+    g.fillAll();
+    g.setColour(juce::Colour(128, 128, 128));
+    g.drawRect(4, 4, w - 8, h - 8, 1);
+    // The checkerboard shows how transparent the colour is.
+    const juce::Rectangle<int> board(5, 5, w - 10, h - 10);
+    g.fillCheckerBoard(board.toFloat(), 10.f, 10.f,
+                       juce::Colour(221, 221, 221).overlaidWith(colour),
+                       juce::Colours::white.overlaidWith(colour));
+    if (dragOver) {
+        g.setColour(juce::Colours::darkblue.withAlpha(0.5f));
+        g.drawRect(1, 1, w - 2, h - 2, 2);
+    }
+    DataTableComponent::paint(g);
+}
+
+void ColorCustomComponent::openPanel()
+{
+    if (!panelProxy)
+        panelProxy = colorproxy_new(panelChanged, this);
+    t_jrgba c = {colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(),
+                 colour.getFloatAlpha()};
+    colorproxy_enable(panelProxy, &c, 1);
+    panelOpen = true;
+    repaint();
+}
+
+// The panel's changes, bracketed as one change from the first colour to the
+// mouse-up; the panel going to another client closes the cell's.
+void ColorCustomComponent::panelChanged(void *data, long phase, t_jrgba *color)
+{
+    auto *cell = static_cast<ColorCustomComponent *>(data);
+    if ((phase == 1 || phase == 2) && color) {
+        if (phase == 1)
+            cell->notifyBegin();
+        cell->handleColorChange(juce::Colour::fromFloatRGBA(
+            (float)color->red, (float)color->green, (float)color->blue, (float)color->alpha));
+    } else if (phase == 3) {
+        cell->notifyEnd();
+    } else if (phase == 4) {
+        cell->panelOpen = false;
+        cell->repaint();
+    }
+}
+
 void ColorCustomComponent::paint(juce::Graphics &g)
 {
+    if (kiv_isrunonly()) {
+        paintRunOnly(g);
+        return;
+    }
     paintBackground(g);
     float sw = getWidth() < 108 ? (float)getWidth() - 8.f : 100.f;
     float h = (float)getHeight() - 6.f;
@@ -844,13 +907,20 @@ void ColorCustomComponent::paint(juce::Graphics &g)
 // menu, which closes it.
 void ColorCustomComponent::mouseDown(const juce::MouseEvent &)
 {
-    if (view.isMenuShowing())
-        inputAttemptWhenModal();
+    if (view.isMenuShowing()) {
+        if (!kiv_isrunonly())
+            inputAttemptWhenModal();
+        return;
+    }
+    if (kiv_isrunonly()) {
+        view.notifyClicked(sectionRow, columnId);
+        openPanel();
+    }
 }
 
 void ColorCustomComponent::mouseUp(const juce::MouseEvent &)
 {
-    if (dragStarted) {
+    if (dragStarted || kiv_isrunonly()) {
         dragStarted = false;
         return;
     }
@@ -945,7 +1015,10 @@ void ColorCustomComponent::itemDropped(const SourceDetails &details)
 
 bool ColorCustomComponent::returnKeyPressed()
 {
-    openPopup();
+    if (kiv_isrunonly())
+        openPanel();
+    else
+        openPopup();
     return true;
 }
 

@@ -207,6 +207,11 @@ public:
 
 private:
     void openPopup();
+    // The run-only program's cell: a checkered well that opens the colour
+    // panel through its own colour proxy.
+    void paintRunOnly(juce::Graphics &g);
+    void openPanel();
+    static void panelChanged(void *cell, long phase, t_jrgba *color);
     void giveWellValue();
     void releaseWell();
     void releaseWellLater();
@@ -221,6 +226,8 @@ private:
     object *colourWell = nullptr;   // the hidden box of the open popup
     object *colourPopup = nullptr;  // "colorpopup"
     object *proxy = nullptr;        // owned
+    object *panelProxy = nullptr;   // owned; the run-only program's, made on first use
+    bool panelOpen = false;         // the colour panel is this cell's
 };
 
 // The colour cell's proxy: made for the cell (the class is registered on

@@ -518,13 +518,27 @@ void jpatchline_pathphase(jpatchline_record *l, long curved_pref, double *w, dou
     }
 }
 
-jpatchline_painter jpatchline_findpainter(jpatchline_record *l)
+namespace {
+
+// The kind of cord the painters are keyed by: its outlet's type, else the
+// cord's own default.
+symbol *paint_key(const jpatchline_record *l)
 {
     symbol *key = nullptr;
     if (l->outlet)
         key = ((outlet *)l->outlet)->type;
-    if (!key)
-        key = l->defpaintmethod;
+    return key ? key : l->defpaintmethod;
+}
+
+// A signal cord keeps its probe whoever paints it: the run-only program
+// puts its own signal painter in the table.
+bool is_signal(const jpatchline_record *l) { return l && paint_key(l) == _sym_signal; }
+
+}  // namespace
+
+jpatchline_painter jpatchline_findpainter(jpatchline_record *l)
+{
+    symbol *key = paint_key(l);
     if (!key)
         return nullptr;
     auto found = painters().find(key);
@@ -674,7 +688,7 @@ KIV_EXPORT void jpatchline_showprobe(object *line, long *redraw, double value)
 {
     jpatchline_record *l = jpatchline_cast(line);
     long again = 0;
-    if (l && jpatchline_findpainter(l) == paint_signal) {
+    if (is_signal(l)) {
         if (value != 0) {
             l->probephase = (signed char)(l->probephase >= 31 ? 0 : l->probephase + 1);
             again = 1;
@@ -689,7 +703,7 @@ KIV_EXPORT void jpatchline_showprobe(object *line, long *redraw, double value)
 KIV_EXPORT void jpatchline_exitprobe(object *line, long *redraw)
 {
     jpatchline_record *l = jpatchline_cast(line);
-    const bool signal = l && jpatchline_findpainter(l) == paint_signal;
+    const bool signal = is_signal(l);
     if (signal)
         l->probephase = 0;
     if (redraw)

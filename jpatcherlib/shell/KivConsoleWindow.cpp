@@ -16,6 +16,7 @@
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/interface.h"
+#include "kiv/method.h"
 #include "kiv/jdialog.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
@@ -24,11 +25,13 @@
 #include "core/objects/callcast.h"
 #include "kiv/reveal.h"
 #include "kiv/symbol.h"
+#include "kiv/variant.h"
 #if KIV_TEST_PROBES
 #include "tests/probes/probes.h"
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -583,6 +586,18 @@ long KivConsolePanel::commandEnabled(const std::string &name)
 
 long KivConsolePanel::runCommand(const std::string &name)
 {
+    // The run-only program copies through the clipboard object, and a copy
+    // of nothing still succeeds.
+    if (name == "copy" && kiv_isrunonly()) {
+        const std::string text = selectedText();
+        if (!text.empty())
+            if (object *clip = (object *)object_new(_sym_nobox, gensym("clipboard"))) {
+                object_method(clip, gensym("setdata"), (void *)(intptr_t)text.size(),
+                              (void *)(intptr_t)1, text.c_str());
+                object_free(clip);
+            }
+        return 0;
+    }
     if (commandEnabled(name) != 1)
         return -1;
     if (name == "copy" || name == "cut") {

@@ -334,6 +334,18 @@ long set_visible(t_patcherview *x, void *, long argc, atom *argv)
     return 0;
 }
 
+// The run-only program's window bars: the status bar is the patcher's, so
+// that a document keeps it; the bookmarks bar is the view's own.
+long get_statusbarvisible(t_patcherview *x, void *, long *argc, atom **argv)
+{
+    return object_attr_getvalueof(x->patcher, S("statusbarvisible"), argc, argv);
+}
+
+long set_statusbarvisible(t_patcherview *x, void *, long argc, atom *argv)
+{
+    return object_attr_setvalueof(x->patcher, S("statusbarvisible"), argc, argv);
+}
+
 long set_explorertarget(t_patcherview *x, void *, long argc, atom *argv)
 {
     object *previous = x->explorertarget;
@@ -721,7 +733,8 @@ void dragactive(t_patcherview *x, long on)
 {
     if (x->component)
         x->component->getContentComponent().setDragActive(on != 0);
-    if (on && g_view_tool_hooks.browserpanel_shrink)
+    // The run-only program has no browser panel to make room.
+    if (on && !kiv_isrunonly() && g_view_tool_hooks.browserpanel_shrink)
         g_view_tool_hooks.browserpanel_shrink(&x->ob);
 }
 
@@ -961,8 +974,22 @@ void patcherview_initclass()
     patcherview_scroll_addmethods(c);
     class_register(_sym_nobox, c);
     g_class = c;
+    if (kiv_isrunonly())
+        patcherview_runonly_addattrs();
     if (kiv_isrunonly() && g_patcherview_runonly_hooks.definepreferences)
         g_patcherview_runonly_hooks.definepreferences();
+}
+
+void patcherview_runonly_addattrs()
+{
+    if (!g_class || class_attr_get(g_class, S("bookmarksbarvisible")))
+        return;
+    if (t_attr *a = attribute_new("statusbarvisible", S("long"), 0, as_method(get_statusbarvisible),
+                                  as_method(set_statusbarvisible)))
+        class_addattr(g_class, (object *)a);
+    if (t_attr *a = attr_offset_new("bookmarksbarvisible", S("char"), 0, nullptr, nullptr,
+                                    (long)offsetof(t_patcherview, bookmarksbarvisible)))
+        class_addattr(g_class, (object *)a);
 }
 
 object *patcherview_newheadless(object *patcher)

@@ -43,6 +43,7 @@ struct t_patcherview {
     char showcpuusage;
     char fitinwindow;
     char overridelockedcommandenable;
+    char bookmarksbarvisible;  // run-only program: its window's bookmarks bar
     long drawerwidth;
     double minimumviewspan[4];
     object *keydelegate;
@@ -62,6 +63,10 @@ struct t_patcherview {
 t_patcherview *patcherview_cast(object *view);
 // Registers the class (and the box-layer and GL box classes) once.
 void patcherview_initclass();
+// Gives the class the run-only program's window bar attributes,
+// "statusbarvisible" (the patcher's) and "bookmarksbarvisible"; the class
+// made in the run-only program has them already. A second call does nothing.
+void patcherview_runonly_addattrs();
 // Adds the services' messages (patcherview_services.cpp) to the class.
 void patcherview_services_addmethods(kivclass *c);
 // The view's "tinge" and "fadetinge" (TingeComponent.cpp).

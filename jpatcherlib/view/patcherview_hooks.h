@@ -8,6 +8,8 @@
 
 #pragma once
 
+#include "kiv/jdrag.h"
+#include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,3 +89,33 @@ struct patcherview_runonly_hooks {
     void (*definepreferences)();
 };
 extern patcherview_runonly_hooks g_patcherview_runonly_hooks;
+
+// What the run-only program draws and shows in its own way (runtime/editor/).
+// Each is used only in the run-only program; unset, the main program's way
+// stands.
+struct patcherview_runonly_look_hooks {
+    // The frame of a box w by h after its own painting: border, ports and
+    // the presentation mark.
+    void (*box_paintframe)(object *box, object *view, t_jgraphics *g, double w, double h,
+                           double cornersize, double borderthickness, const t_jrgba *bordercolor,
+                           long locked, long presentation);
+    // The box caption bubble: shown for the box at its top-left on the
+    // screen, or hidden.
+    void (*box_showcaption)(object *box, juce::Point<int> screentopleft);
+    void (*box_hidecaption)();
+    // A toolbar button's caption bubble below the button's screen
+    // rectangle, and its text changing; the bubble belongs to the caller.
+    juce::Component *(*toolbar_caption)(const juce::String &text, juce::Rectangle<int> anchor,
+                                        bool enabled, bool statusbarvisible);
+    void (*toolbar_captiontext)(juce::Component *caption, const juce::String &text);
+    // The hover help while a drag with actions moves over the receiver.
+    void (*drag_hoverhelp)(t_jdrag *drag, object *receiver, bool option);
+    // The class names matching the typed text, reordered by the user's
+    // typing history.
+    void (*completion_history)(const char *typed, long n, symbol **names);
+    // Where a popup holder goes on the monitor: the first time centred
+    // under its toolbar button (the anchor, empty for none), then kept on
+    // the monitor and off the button.
+    void (*popup_placement)(const t_rect *anchor, long first, const t_rect *monitor, t_rect *popup);
+};
+extern patcherview_runonly_look_hooks g_patcherview_runonly_look_hooks;

@@ -1,14 +1,19 @@
 // How the run-only program draws object boxes and signal cords: an object
 // box has fixed margins, a round corner and a thick border in its own
 // colour; a signal cord is a thinner stroke with a dashed overlay and an
-// outline. The patcher view calls these while it paints. Main thread.
+// outline. The run-only start-up puts both in place of the main program's
+// once the patcher classes exist. Main thread.
 
 #include "jpatcherlib/document/jpatchline_internal.h"
+#include "jpatcherlib/view/patcherview.h"
+#include "runtime/editor/runedit_init.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_messages.h"
+#include "kiv/jpatchline_animate.h"
+#include "kiv/mess.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
@@ -60,10 +65,11 @@ KIV_EXPORT void jnewobj_getdrawparams(object *box, object *, t_jboxdrawparams *p
         rgba(box, _sym_bgcolor, p->d_boxfillcolor);
 }
 
-KIV_EXPORT void jpatchline_paint_signal(object *line, object *view)
+namespace {
+
+void paint_signal(object *line, t_jgraphics *g)
 {
     jpatchline_record *l = jpatchline_cast(line);
-    t_jgraphics *g = view ? patcherview_get_jgraphics(view) : nullptr;
     if (!l || !g)
         return;
     t_jpath *path = jpatchline_newpath(line);
@@ -92,4 +98,21 @@ KIV_EXPORT void jpatchline_paint_signal(object *line, object *view)
         }
     }
     jgraphics_path_destroy(path);
+}
+
+// The cord painter the run-only program puts in place of the main
+// program's for signal cords; selection and hover draw alike.
+void signal_painter(object *line, t_jgraphics *g, long, long) { paint_signal(line, g); }
+
+}  // namespace
+
+KIV_EXPORT void jpatchline_paint_signal(object *line, object *view)
+{
+    paint_signal(line, view ? patcherview_get_jgraphics(view) : nullptr);
+}
+
+void runedit_initclasses(void)
+{
+    jpatchline_addpaintmethod(_sym_signal, signal_painter, 3.0, 3.0);
+    patcherview_runonly_addattrs();
 }

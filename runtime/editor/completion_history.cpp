@@ -2,6 +2,8 @@
 // the user typed before (history entries of kind "newobj" that begin with
 // the typed text) come first, most recent first; the rest keep their order.
 
+#include "jpatcherlib/view/patcherview_hooks.h"
+
 #include "kiv/filedb.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
@@ -40,3 +42,13 @@ KIV_EXPORT void jnewobj_sort_results_with_history(const char *typed, long n, sym
             out.push_back(names[i]);
     std::copy(out.begin(), out.end(), names);
 }
+
+namespace {
+
+// The completion popup orders its class names through the view's hooks.
+const bool g_hooked = [] {
+    g_patcherview_runonly_look_hooks.completion_history = jnewobj_sort_results_with_history;
+    return true;
+}();
+
+}  // namespace

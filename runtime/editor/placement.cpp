@@ -3,6 +3,8 @@
 // foot), a popup centred under the toolbar button that opened it, kept on
 // the monitor and moved beside the button rather than over it.
 
+#include "jpatcherlib/view/patcherview_hooks.h"
+
 #include "kiv/runedit.h"
 
 #include <algorithm>
@@ -59,3 +61,13 @@ KIV_EXPORT void popupholder_placement(const t_rect *anchor, long first, const t_
         p->x = right + p->width <= m->x + m->width ? right : anchor->x - 5 - p->width;
     }
 }
+
+namespace {
+
+// The popup holders place themselves through the view's hooks.
+const bool g_hooked = [] {
+    g_patcherview_runonly_look_hooks.popup_placement = popupholder_placement;
+    return true;
+}();
+
+}  // namespace

@@ -744,6 +744,8 @@ KIV_EXPORT object *drawercontroller_probe_new(object *view);
 /* Registers the project window's tree box "projectview", as the first
    project window does. */
 KIV_EXPORT void projectview_probe_initclass(void);
+/* Gives the view class the run-only program's window bar attributes. */
+KIV_EXPORT void patcherview_probe_runonlyattrs(void);
 
 /* ---- The query list and the draglist's picture grid (querylist_probe.cpp) ---- */
 

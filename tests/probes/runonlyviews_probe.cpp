@@ -1,11 +1,13 @@
 // Makes what the run-only views' tests need the way the program does: a
 // drawer controller as a view's frame makes one, and the project window's
-// tree box class as the first project window registers it.
+// tree box class as the first project window registers it, and the view
+// class's run-only attributes as the run-only start-up gives them.
 
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "tests/probes/probes.h"
 
 void projectview_initclass();
+void patcherview_runonly_addattrs();
 
 KIV_EXPORT object *drawercontroller_probe_new(object *view)
 {
@@ -14,3 +16,5 @@ KIV_EXPORT object *drawercontroller_probe_new(object *view)
 }
 
 KIV_EXPORT void projectview_probe_initclass(void) { projectview_initclass(); }
+
+KIV_EXPORT void patcherview_probe_runonlyattrs(void) { patcherview_runonly_addattrs(); }

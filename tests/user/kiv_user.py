@@ -1525,6 +1525,57 @@ def runtime_circle_menu(s, quit_patcher):
     s.screenshot("circle-menu-chosen")
 
 
+def runtime_box_drawing(s, quit_patcher):
+    """In Kiv Runtime an unlocked patcher fills its boxes' ports in the
+    patcher's port colour, rings a box that belongs to the presentation in
+    salmon and dashes a signal cord. Resting the mouse on a toolbar button
+    shows its caption in a dark bubble below the toolbar."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "drawing.kivpat")
+    boxes = [("obj-1", "newobj", "t b", 60, 60, 1, 2),
+             ("obj-2", "newobj", "print drawn", 60, 200, 1, 0),
+             ("obj-3", "newobj", "biquad~", 260, 60, 6, 1),
+             ("obj-4", "newobj", "biquad~", 260, 200, 6, 1)]
+    doc = document(boxes, [("obj-1", 0, "obj-2", 0), ("obj-3", 0, "obj-4", 0)], 0)
+    for b in doc["patcher"]["boxes"]:
+        if b["box"]["id"] == "obj-2":
+            b["box"]["presentation"] = 1
+            b["box"]["presentation_rect"] = [20.0, 20.0, 100.0, 22.0]
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(path)
+    window = s.window("drawing.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    salmon = lambda r, g, b: r > g + 15 and r > b + 15
+
+    def ringed():
+        screen = s.screen()
+        return screen.count(salmon, wx + 40, wy + 150, 160, 120) > 40 or None
+    wait_for("the presentation box ringed in salmon", ringed)
+    time.sleep(0.5)
+    s.screenshot("runtime-boxes")
+
+    # The lock button: the first of the toolbar along the window's foot.
+    _, height = window_size(s, window)
+    button = (wx + 18, wy + height - 21)
+    white = lambda r, g, b: r > 200 and g > 200 and b > 200
+    # The bubble hangs just below the window's foot, over the empty desktop:
+    # the first rows under the toolbar with nothing white in them.
+    shot = s.screen()
+    foot = wy + height - 60
+    while foot < wy + height + 60 and shot.count(white, wx, foot, 200, 1) > 0:
+        foot += 1
+    below = (wx, foot, 200, 60)
+    before = shot.count(white, *below)
+    s.x("xdotool", "mousemove", "--sync", str(button[0] + 30), str(button[1] - 40), check=True)
+    s.x("xdotool", "mousemove", "--sync", str(button[0]), str(button[1]), check=True)
+    wait_for("the button's caption below the toolbar",
+             lambda: s.screen().count(white, *below) > before + 20 or None)
+    time.sleep(0.3)
+    s.screenshot("runtime-toolbar-caption")
+
+
 def runtime_object_palette(s, quit_patcher):
     """In Kiv Runtime a double click on an empty place of an unlocked
     patcher opens the object palette below it, its icons under their tabs;
@@ -2529,7 +2580,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     palette_popup_pick, object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
                                     explorer_filter_typed,
-                                    web_page_box, runtime_circle_menu,
+                                    web_page_box, runtime_circle_menu, runtime_box_drawing,
                                     runtime_object_palette, lessons_and_tour,
                                     browse_examples_search, lesson_browser_steps,
                                     calendar_month, browse_row_dragged,

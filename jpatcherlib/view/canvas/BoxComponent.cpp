@@ -18,6 +18,7 @@
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "core/objects/callcast.h"
 
@@ -40,6 +41,7 @@
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/textfield.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -328,11 +330,29 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
     }
 }
 
+void BoxComponent::fileDragMove(const juce::StringArray &files, int x, int y)
+{
+    DragRecipient::fileDragMove(files, x, y);
+    static symbol *const s_filedragmove = gensym("filedragmove");
+    if (!kiv_isrunonly())
+        return;
+    if (object *o = jbox_get_object(box); o && zgetfn(o, s_filedragmove))
+        object_method(o, s_filedragmove);
+}
+
 void BoxComponent::paintFrame(t_jgraphics *g, const BoxDrawParams &p)
 {
     t_rect r;
     if (!getBoxRect(r))
         return;
+    PatcherComponent &owner = getPatcherComponent();
+    const bool locked = owner.getLocked(), presentation = owner.getPresentation();
+    if (kiv_isrunonly() && g_patcherview_runonly_look_hooks.box_paintframe) {
+        g_patcherview_runonly_look_hooks.box_paintframe(box, owner.getView(), g, r.width, r.height,
+                                                        p.cornerSize, p.borderThickness,
+                                                        &p.borderColor, locked, presentation);
+        return;
+    }
     const double w = r.width, h = r.height, b = p.borderThickness;
     if (b > 0 && p.borderColor.alpha > 0) {
         jgraphics_rectangle_rounded(g, b / 2, b / 2, w - b, h - b, p.cornerSize, p.cornerSize);
@@ -340,8 +360,6 @@ void BoxComponent::paintFrame(t_jgraphics *g, const BoxDrawParams &p)
         jgraphics_set_line_width(g, b);
         jgraphics_stroke(g);
     }
-    PatcherComponent &owner = getPatcherComponent();
-    const bool locked = owner.getLocked(), presentation = owner.getPresentation();
     if (!presentation) {
         const t_jbox *jb = (const t_jbox *)box;
         const bool draw = jb->b_drawiolocked || !locked;

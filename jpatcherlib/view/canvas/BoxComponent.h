@@ -158,6 +158,9 @@ public:
     // A drop target for its box, with the view as the drag's reference.
     object *getDragReceiver() override { return box; }
     object *getDragReference() override;
+    // The run-only program also tells the box's object of files moving
+    // over it ("filedragmove").
+    void fileDragMove(const juce::StringArray &files, int x, int y) override;
 
     // The box's patcher listeners and hint tracking hear of the mouse over
     // the box; the object of its place on the screen, when it asks.

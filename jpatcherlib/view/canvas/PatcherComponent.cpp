@@ -62,6 +62,7 @@
 #include "kiv/sysdate.h"
 #include "kiv/sysmem.h"
 #include "kiv/textfield.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -658,6 +659,17 @@ void PatcherComponent::boxnotify(symbol *what, object *box)
         bc->repaint();
     } else if (w == "outline") {
         jbox_redraw((t_jbox *)box);
+    } else if (w == "showcaption" && kiv_isrunonly() &&
+               g_patcherview_runonly_look_hooks.box_showcaption) {
+        t_rect r{};
+        if (bc->getBoxRect(r)) {
+            int sx = 0, sy = 0;
+            canvasToScreen(r.x, r.y, sx, sy);
+            g_patcherview_runonly_look_hooks.box_showcaption(box, {sx, sy});
+        }
+    } else if (w == "hidecaption" && kiv_isrunonly() &&
+               g_patcherview_runonly_look_hooks.box_hidecaption) {
+        g_patcherview_runonly_look_hooks.box_hidecaption();
     }
 }
 

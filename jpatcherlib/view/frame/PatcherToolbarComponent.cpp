@@ -5,6 +5,7 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 #include "jpatcherlib/view/interface_hooks.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/frame/toolbaritems_internal.h"
 #include "jpatcherlib/view/frame/PatcherTabbedComponent.h"
 #include "jpatcherlib/widgets/ToolbarControlComponent.h"
@@ -28,6 +29,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
+#include "kiv/variant.h"
 
 namespace {
 
@@ -463,6 +465,18 @@ void PatcherToolbarItemComponent::paintButtonArea(juce::Graphics &g, int w, int 
 void PatcherToolbarItemComponent::createCaption()
 {
     const juce::String shown = getCaptionText();
+    if (kiv_isrunonly() && g_patcherview_runonly_look_hooks.toolbar_caption) {
+        // The run-only bubble hangs below the whole toolbar strip, not just
+        // the button: its anchor reaches down to the parent's foot.
+        juce::Rectangle<int> anchor = getScreenBounds();
+        if (juce::Component *parent = getParentComponent())
+            anchor.setHeight(parent->getHeight() - getY() + 3);
+        object *view = getPatcherview();
+        const bool status = view && object_attr_getlong(view, S("statusbarvisible")) == 1;
+        caption.reset(
+            g_patcherview_runonly_look_hooks.toolbar_caption(shown, anchor, isEnabled(), status));
+        return;
+    }
     PatcherFrameComponent &frame = toolbar.getFrame();
     const bool lines =
         toolbar.getSide() == patcherframe::top &&
@@ -477,6 +491,11 @@ void PatcherToolbarItemComponent::createCaption()
 
 void PatcherToolbarItemComponent::updateCaption(object *view)
 {
+    if (kiv_isrunonly() && g_patcherview_runonly_look_hooks.toolbar_captiontext) {
+        if (caption)
+            g_patcherview_runonly_look_hooks.toolbar_captiontext(caption.get(), getCaptionText());
+        return;
+    }
     auto *c = dynamic_cast<ToolbarCaptionComponent *>(caption.get());
     if (!c)
         return;
@@ -491,8 +510,10 @@ void PatcherToolbarItemComponent::updateCaption(object *view)
 void PatcherToolbarItemComponent::mouseEnter(const juce::MouseEvent &e)
 {
     juce::ToolbarItemComponent::mouseEnter(e);
-    if (toolbar.isWindowActive() && getCaptionText().isNotEmpty() && isEnabled() &&
-        !toolbar.isAnimating())
+    // The run-only bubble shows for a disabled button too, in its
+    // disabled look.
+    if (toolbar.isWindowActive() && getCaptionText().isNotEmpty() &&
+        (isEnabled() || kiv_isrunonly()) && !toolbar.isAnimating())
         createCaption();
     // The hover help: the command's, headed by the caption, else the
     // button's own entry among the commands.

@@ -10,6 +10,7 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CompletionOrder.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "kiv/commonsyms.h"
 #include "kiv/method.h"
@@ -17,7 +18,9 @@
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -25,10 +28,14 @@ namespace {
 
 symbol *S(const char *s) { return gensym(s); }
 
+// What the user chose for a section, kept for every popup until the
+// program quits: open or closed, and (run-only program) all rows or the
+// first few.
 struct SectionState {
     const char *name;
     const char *header;
     bool open = true;
+    bool showall = false;
 };
 SectionState g_sections[] = {
     {"text_completion", "Text Completion"},
@@ -48,6 +55,28 @@ juce::Colour colour(const char *name, juce::Colour fallback)
     juce::Colour c = fallback;
     jcolor_getjucecolor(S(name), c);
     return c;
+}
+
+// The run-only program puts the class names the user typed before first;
+// each name keeps its kind.
+void by_typing_history(std::vector<symbol *> &names, std::vector<symbol *> &kinds,
+                       const char *typed)
+{
+    std::vector<symbol *> sorted = names;
+    g_patcherview_runonly_look_hooks.completion_history(typed, (long)sorted.size(), sorted.data());
+    std::vector<bool> used(names.size(), false);
+    std::vector<symbol *> sortedkinds;
+    for (symbol *name : sorted)
+        for (size_t i = 0; i < names.size(); i++)
+            if (!used[i] && names[i] == name) {
+                used[i] = true;
+                sortedkinds.push_back(kinds[i]);
+                break;
+            }
+    if (sortedkinds.size() != names.size())
+        return;
+    names = std::move(sorted);
+    kinds = std::move(sortedkinds);
 }
 
 bool have_display() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(); }
@@ -265,6 +294,8 @@ AutoCompletionComponent::Query AutoCompletionComponent::query(const juce::String
             q.kinds.assign(kinds, kinds + count);
         q.kinds.resize(q.names.size(), nullptr);
         completion_order(q.names, q.kinds, utf8.c_str(), history, completion_winners());
+        if (type == 0 && kiv_isrunonly() && g_patcherview_runonly_look_hooks.completion_history)
+            by_typing_history(q.names, q.kinds, utf8.c_str());
     }
     sysmem_freeptr(names);
     sysmem_freeptr(kinds);
@@ -542,7 +573,18 @@ void AutoCompletionComponent::setDescription(const juce::String &text)
 
 void AutoCompletionComponent::paint(juce::Graphics &g)
 {
-    g.fillAll(colour("toolbar_background_active", juce::Colours::darkgrey));
+    if (!kiv_isrunonly()) {
+        g.fillAll(colour("toolbar_background_active", juce::Colours::darkgrey));
+        return;
+    }
+    // A light popup whose foot, where the resizer sits, shades darker.
+    const juce::Colour back(222, 228, 234);
+    const int foot = std::max(0, getHeight() - 20);
+    g.setColour(back);
+    g.fillRect(0, 0, getWidth(), foot);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(202, 202, 202), 0.0f, (float)foot,
+                                           back.darker(0.3f), 0.0f, (float)getHeight(), false));
+    g.fillRect(0, foot, getWidth(), getHeight() - foot);
 }
 
 void AutoCompletionComponent::resized()
@@ -572,6 +614,23 @@ void *AutoCompletionComponent::getSectionAtIndex(int index)
 }
 
 bool AutoCompletionComponent::isSectionOpen(void *section) { return section_of(section)->open; }
+
+bool AutoCompletionComponent::sectionShowsAll(void *section)
+{
+    return !kiv_isrunonly() || section_of(section)->showall;
+}
+
+void AutoCompletionComponent::sectionSetShowsAll(void *section, bool all)
+{
+    section_of(section)->showall = all;
+}
+
+// The run-only program shows the class-name sections' headers too: they
+// carry the "Show More" and "Show Less" switches.
+bool AutoCompletionComponent::isSectionHeaderVisible(void *)
+{
+    return mode != className || kiv_isrunonly();
+}
 
 void AutoCompletionComponent::sectionSetOpen(void *section, bool open)
 {

@@ -109,8 +109,9 @@ public:
     void *getSectionAtIndex(int index) override;
     bool isSectionOpen(void *section) override;
     void sectionSetOpen(void *section, bool open) override;
-    bool sectionShowsAll(void *) override { return true; }
-    bool isSectionHeaderVisible(void *) override { return mode != className; }
+    bool sectionShowsAll(void *section) override;
+    void sectionSetShowsAll(void *section, bool all) override;
+    bool isSectionHeaderVisible(void *) override;
     void topWasSelected() override;
     int getNumRowsForSection(void *section) override;
     int getSectionDefaultShowingItemCount(void *) override { return mode == className ? 5 : 0; }

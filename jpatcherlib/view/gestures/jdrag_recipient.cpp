@@ -5,10 +5,12 @@
 
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "kiv/charset.h"
 #include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
+#include "kiv/jclue.h"
 #include "kiv/jgraphics.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
@@ -17,6 +19,7 @@
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +37,13 @@ long ask(object *receiver, symbol *message, t_jdrag *drag, object *reference)
     return (long)(intptr_t)object_method(receiver, message, drag, reference);
 }
 
-// Sends "acceptsdrag", then "couldacceptdrag" when that offers nothing.
+// Sends "acceptsdrag", then "couldacceptdrag" when that offers nothing;
+// the run-only program has no second chance.
 bool offered(object *receiver, t_jdrag *drag, object *reference)
 {
     if (ask(receiver, _sym_acceptsdrag, drag, reference))
         return true;
-    return zgetfn(receiver, gensym("couldacceptdrag")) &&
+    return !kiv_isrunonly() && zgetfn(receiver, gensym("couldacceptdrag")) &&
            ask(receiver, gensym("couldacceptdrag"), drag, reference);
 }
 
@@ -186,7 +190,7 @@ void DragRecipient::dragEnter(const juce::String &description, juce::Component *
         return;
     object_method(receiver, _sym_dragenter, drag, reference, source, (void *)(intptr_t)x,
                   (void *)(intptr_t)y);
-    if (jdrag_getactioncount(drag) == 0) {
+    if (jdrag_getactioncount(drag) == 0 && !kiv_isrunonly()) {
         hoverDrag = drag;
         hoverSource = source;
         startTimer(kHoverPeriodMs);
@@ -195,6 +199,17 @@ void DragRecipient::dragEnter(const juce::String &description, juce::Component *
 
 void DragRecipient::move(t_jdrag *drag, juce::Component *source, int x, int y)
 {
+    // The run-only program says in the hover help what a drop would do,
+    // for drags that can be dropped here at all.
+    if (kiv_isrunonly() && g_patcherview_runonly_look_hooks.drag_hoverhelp) {
+        if (jdrag_getactioncount(drag) == 0)
+            return;
+        long unused = 0;  // receivers write their "ask again" flag here
+        object_method(receiver, _sym_dragmove, drag, reference, source, (void *)(intptr_t)x,
+                      (void *)(intptr_t)y, &unused);
+        g_patcherview_runonly_look_hooks.drag_hoverhelp(drag, receiver, option_key_down());
+        return;
+    }
     long again = 0;
     object_method(receiver, _sym_dragmove, drag, reference, source, (void *)(intptr_t)x,
                   (void *)(intptr_t)y, &again);
@@ -226,6 +241,8 @@ void DragRecipient::dragExit(const juce::String &description, juce::Component *s
     stopTimer();
     if (t_jdrag *drag = getDrag(description))
         object_method(receiver, _sym_dragexit, drag, reference, source);
+    if (kiv_isrunonly())
+        jclue_clear();
 }
 
 void DragRecipient::storeGlobalCoords(t_jdrag *drag, int x, int y)
@@ -347,6 +364,8 @@ void DragRecipient::fileDragExit(const juce::StringArray &files)
     reference = getDragReference();
     if (t_jdrag *drag = getFileDrag(files))
         object_method(receiver, _sym_dragexit, drag, reference, nullptr);
+    if (kiv_isrunonly())
+        jclue_clear();
 }
 
 void DragRecipient::filesDropped(const juce::StringArray &files, int x, int y)

@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/popups/PopupHolderGeometry.h"
 #include "jpatcherlib/view/patcherview_services.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -25,6 +26,7 @@
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cstring>
@@ -255,6 +257,33 @@ void JPopupHolderComponent::followComponent(juce::Component *c)
         follower = std::make_unique<WindowFollower>(*this, *c, followEdges);
 }
 
+void JPopupHolderComponent::placeRunOnly()
+{
+    t_rect anchor{};
+    if (ownerView && toolbarCmd)
+        object_method(ownerView, S("gettoolbaritemscreenbounds"), toolbarCmd, &anchor);
+    const juce::Rectangle<int> b = getBounds();
+    t_rect p{(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
+    const auto *display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(b.getCentre());
+    if (!runOnlyPlaced && anchor.width > 0 && anchor.height > 0) {
+        // Centred under the button first, so that the monitor is the one
+        // the popup will be on.
+        p.x = anchor.x + anchor.width / 2 - p.width / 2;
+        p.y = anchor.y + anchor.height;
+        display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(
+            juce::Point<int>((int)(p.x + p.width / 2), (int)(p.y + p.height / 2)));
+    }
+    if (display) {
+        const juce::Rectangle<int> a = display->userArea;
+        const t_rect m{(double)a.getX(), (double)a.getY(), (double)a.getWidth(),
+                       (double)a.getHeight()};
+        g_patcherview_runonly_look_hooks.popup_placement(&anchor, runOnlyPlaced ? 0 : 1, &m, &p);
+    }
+    setBounds(juce::Rectangle<double>(p.x, p.y, p.width, p.height).toNearestInt());
+    runOnlyPlaced = true;
+}
+
 void JPopupHolderComponent::vis(bool modalShow)
 {
     if (ownerView && followOwnerView) {
@@ -263,8 +292,14 @@ void JPopupHolderComponent::vis(bool modalShow)
         if (c)
             followComponent(c->getTopLevelComponent());
     }
-    constrainToScreen();
-    if (animationTime > 0)
+    // The run-only program places its popups by its own rule and shows them
+    // without animating.
+    const bool runonly = kiv_isrunonly() && g_patcherview_runonly_look_hooks.popup_placement;
+    if (runonly)
+        placeRunOnly();
+    else
+        constrainToScreen();
+    if (animationTime > 0 && !runonly)
         animateIn();
     else
         setVisible(true);

@@ -58,6 +58,9 @@ public:
     void setBoundsAroundContent(juce::Rectangle<int> r);
     void setBorderThickness(float t);
     void positionAtToolbarItem();
+    // The run-only program's placement: centred under the toolbar button
+    // the first time, then kept on the monitor and off the button.
+    void placeRunOnly();
     // The owner's toolbar item for the popup's command: its rectangle and
     // its toolbar's side; false when there is no such item.
     bool getToolbarItemScreenBounds(juce::Rectangle<int> &r, int &side) const;
@@ -108,6 +111,7 @@ private:
     int arrowEdge = 0;
     int arrowSize = 16;
     bool modal = false;
+    bool runOnlyPlaced = false;
 
     JUCE_DECLARE_NON_COPYABLE(JPopupHolderComponent)
 };

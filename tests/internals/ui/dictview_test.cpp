@@ -21,6 +21,7 @@
 #include "kiv/kivapplication.h"
 #include "kiv/patcherview.h"
 #include "kiv/stringobj.h"
+#include "kiv/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,36 @@ TEST(DictView, ShowsANestedDictionaryWithAlternatingRows)
     // left margin too.
     EXPECT_EQ(pixel(png, 2, 10), "204 230 255 255");
     EXPECT_EQ(pixel(png, 2, 30), "255 255 255 255");
+    dictobj_release(d);
+}
+
+TEST(DictView, TheRunOnlyProgramsRowsHaveFixedColours)
+{
+    // The box's own colours are ignored: white and pale blue-grey rows, and
+    // a dark grey open/close mark on a branch row.
+    kiv_setrunonly(1);
+    View v;
+    ASSERT_NE(v.box, nullptr);
+    t_dictionary *d = register_json(kNested, "dictview_test_runonly");
+    send(v.box, "dictionary dictview_test_runonly");
+    std::filesystem::path dir = kivtest::make_temp_folder("dictview");
+    std::string png = v.picture(dir / "runonly.png");
+    kiv_setrunonly(0);
+    ASSERT_GT(png.size(), 1000u);
+    EXPECT_EQ(pixel(png, 2, 10), "255 255 255 255");
+    EXPECT_EQ(pixel(png, 2, 30), "243 246 250 255");
+    t_jsurface *s = jgraphics_image_surface_create_from_filedata(png.data(), png.size());
+    ASSERT_NE(s, nullptr);
+    bool mark = false;
+    for (int y = 0; y < 200 && !mark; y++)
+        for (int x = 0; x < 40 && !mark; x++) {
+            t_jrgba c{};
+            jgraphics_image_surface_get_pixel(s, x, y, &c);
+            mark = (int)(c.red * 255 + .5) == 60 && (int)(c.green * 255 + .5) == 60 &&
+                   (int)(c.blue * 255 + .5) == 60;
+        }
+    jgraphics_surface_destroy(s);
+    EXPECT_TRUE(mark) << "no open/close mark in RGB 60 60 60";
     dictobj_release(d);
 }
 

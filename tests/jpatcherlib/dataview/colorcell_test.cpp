@@ -16,6 +16,7 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/variant.h"
 #include "probes/probes.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,21 @@ TEST_F(Cells, ColourSwatchTakesADroppedColourAsOneChange)
     ASSERT_NE(drag, nullptr);
     EXPECT_TRUE(jdrag_matchdragrole(drag, S("color"), 0));
     EXPECT_EQ(probe("menu", "dragout"), "(refused)") << "not a colour cell";
+}
+
+// The run-only program's cell is a well framed by a grey line on a light
+// gradient, the colour laid over a checkerboard inside it.
+TEST_F(Cells, TheRunOnlyProgramsSwatchIsACheckeredWell)
+{
+    const std::string main = probe("swatch", "swatchpixels 60 4 9 30 9 1 9");
+    kiv_setrunonly(1);
+    const std::string runonly = probe("swatch", "swatchpixels 60 4 9 30 9 1 9");
+    kiv_setrunonly(0);
+    EXPECT_EQ(runonly.substr(0, 17), "FF808080 FFFFFFFF") << runonly;
+    int grey = 0;
+    ASSERT_EQ(std::sscanf(runonly.c_str() + 18, "FF%2x", &grey), 1) << runonly;
+    EXPECT_GT(grey, 0xd0) << "the gradient behind the well: " << runonly;
+    EXPECT_NE(runonly, main);
 }
 
 // The popup reaches the cell through its proxy: the colour well's

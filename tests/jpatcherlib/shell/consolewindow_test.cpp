@@ -18,6 +18,8 @@
 #include "kiv/defer.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/systemclip.h"
+#include "kiv/variant.h"
 #include "support/console_capture.h"
 
 #include "jpatcherlib/display_support.h"
@@ -247,16 +249,24 @@ std::string clipboard()
     return text;
 }
 
+// The console window shown with no rows, and a patcher to post from (null
+// when none could be made).
+object *empty_console_and_patcher()
+{
+    kivapplication_init();
+    kivwindow();
+    EXPECT_EQ(console_window_command("kivclearall"), 0);
+    t_dictionary *d = dictionary_new();
+    object *patcher = jpatcher_new_fromdictionary(d);
+    object_free(d);
+    return patcher;
+}
+
 TEST(ConsoleWindow, CommandsFilterCopyRemoveRevealAndSaveTheListedRows)
 {
     if (!kivtest::with_display())
         return;
-    kivapplication_init();
-    kivwindow();
-    ASSERT_EQ(console_window_command("kivclearall"), 0);
-    t_dictionary *d = dictionary_new();
-    object *patcher = jpatcher_new_fromdictionary(d);
-    object_free(d);
+    object *patcher = empty_console_and_patcher();
     ASSERT_NE(patcher, nullptr);
     object_post(patcher, "a post");
     object_error(patcher, "an error");
@@ -325,6 +335,31 @@ TEST(ConsoleWindow, CommandsFilterCopyRemoveRevealAndSaveTheListedRows)
     ASSERT_EQ(console_window_command("clr"), 0);
     EXPECT_EQ(console_window_rowcount(), 0);
     EXPECT_EQ(console_window_saveto("console_save_test.txt", path), -1);  // no text
+    kivapplication_free();
+}
+
+TEST(ConsoleWindow, TheRunOnlyProgramCopiesThroughTheClipboardObjectAndAlwaysSucceeds)
+{
+    if (!kivtest::with_display())
+        return;
+    object *patcher = empty_console_and_patcher();
+    ASSERT_NE(patcher, nullptr);
+    object_post(patcher, "first");
+    object_error(patcher, "second");
+    kivtest::run_for(300);
+    ASSERT_EQ(console_window_rowcount(), 2);
+    systemclip_puttext("untouched", 9);
+
+    kiv_setrunonly(1);
+    // A copy of nothing leaves the clipboard as it was and still succeeds.
+    console_window_selectrows(0, 0);
+    EXPECT_EQ(console_window_command("copy"), 0);
+    EXPECT_EQ(clipboard(), "untouched");
+    console_window_selectrows(0, 2);
+    EXPECT_EQ(console_window_command("copy"), 0);
+    EXPECT_EQ(clipboard(), "patcher: first\npatcher: second\n");
+    kiv_setrunonly(0);
+    object_free(patcher);
     kivapplication_free();
 }
 

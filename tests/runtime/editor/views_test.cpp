@@ -125,3 +125,20 @@ TEST_F(RunOnlyViews, EveryWindowSharesTheDrawerWidthLastGiven)
     object_free(own);
     object_free(shared);
 }
+
+// The class of the view takes the program it is made in: the run-only
+// program's has the window bars' attributes, the status bar's being its
+// patcher's so that a document keeps it.
+TEST_F(RunOnlyViews, TheRunOnlyViewCarriesTheWindowBarsAttributes)
+{
+    kiv_setrunonly(1);
+    open(kTwoPrintBoxes);
+    patcherview_probe_runonlyattrs();
+    ASSERT_EQ(object_attr_setlong(view, gensym("statusbarvisible"), 1), 0);
+    EXPECT_EQ(object_attr_getlong(patcher, gensym("statusbarvisible")), 1);
+    ASSERT_EQ(object_attr_setlong(patcher, gensym("statusbarvisible"), 0), 0);
+    EXPECT_EQ(object_attr_getlong(view, gensym("statusbarvisible")), 0);
+    EXPECT_EQ(object_attr_getlong(view, gensym("bookmarksbarvisible")), 0);
+    ASSERT_EQ(object_attr_setlong(view, gensym("bookmarksbarvisible"), 1), 0);
+    EXPECT_EQ(object_attr_getlong(view, gensym("bookmarksbarvisible")), 1);
+}
