@@ -1337,6 +1337,151 @@ def runtime_circle_menu(s, quit_patcher):
     s.screenshot("circle-menu-chosen")
 
 
+def runtime_module_panel(s, quit_patcher):
+    """A Kiv Runtime module whose patcher holds a box named "editorpanel"
+    shows an expand button beside its delete button; a click on it opens
+    that box's area in a panel under the module, and a second click closes
+    it again."""
+    s.program = runtime_program(s.program)
+    module = module_box("mod", 60, 60, [
+        {"kivclass": "comment", "id": "c", "text": "module body",
+         "patching_rect": [20.0, 24.0, 100.0, 20.0]},
+        {"kivclass": "panel", "id": "ed", "varname": "editorpanel",
+         "bgcolor": [0.9, 0.5, 0.2, 1.0], "patching_rect": [200.0, 200.0, 150.0, 60.0]}], [])
+    path = os.path.join(s.folder, "panel.kivpat")
+    with open(path, "w") as f:
+        json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
+                               "locked": 1, "boxes": [module], "lines": []}}, f)
+    s.start(path)
+    window = s.window("panel.kivpat")
+    s.activate(window)
+    box = s.locate(window, [(60, 60, 160, 90)] * 2)[0]
+    # The expand button: 12 across, 30 from the module's right, 3 down.
+    expand = (box[0] + 160 - 30 + 6, box[1] + 3 + 6)
+    s.x("xdotool", "mousemove", "--sync", str(expand[0]), str(expand[1]), check=True)
+    time.sleep(0.5)
+    s.screenshot("module-expand-button")
+    before = set(s.windows())
+    s.click(*expand)
+    panel = s.new_window(before)
+    px, py = s.geometry(panel)
+    if abs(py - (box[1] + 90)) > 12 or abs(px - box[0]) > 12:
+        raise Failure("the panel is at %d, %d, not under the module at %d, %d"
+                      % (px, py, box[0], box[1] + 90))
+    time.sleep(0.5)
+    s.screenshot("module-panel-open")
+    s.activate(window)
+    s.click(*expand)
+    s.gone(panel)
+    time.sleep(0.5)
+    s.screenshot("module-panel-closed")
+
+
+def runtime_ring_encapsulate(s, quit_patcher):
+    """In Kiv Runtime the ring's Patcher segment offers Encapsulate: chosen
+    on a box that sits between two others, it moves the box into a new p
+    box whose inlet and outlet carry the two cords, and what the first box
+    sends still reaches the last."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "wrap.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("m", "message", "bang", 200, 80, 2, 1),
+                            ("t", "newobj", "t b", 200, 180, 1, 1),
+                            ("p", "newobj", "print wrapped", 200, 280, 1, 0)],
+                           [("m", 0, "t", 0), ("t", 0, "p", 0)], 0), f)
+    s.start(path)
+    window = s.window("wrap.kivpat")
+    s.activate(window)
+    drawn = s.locate(window, [(200, 80, 60, 22), (200, 180, 60, 22), (200, 280, 60, 22)])
+    message, box = drawn[0], drawn[1]
+    left, mid = box[0], box[1] + box[3] // 2
+    s.x("xdotool", "mousemove", "--sync", str(left + 4), str(mid), check=True)
+    time.sleep(0.5)
+    # The third segment (clockwise from 12 o'clock) lies below right of the
+    # ring's centre, 14.5 pixels left of the box.
+    segment = (left - 14 + 6, mid + 10)
+    for step in range(1, 5):
+        s.x("xdotool", "mousemove", "--sync",
+            str(left + 4 - (left + 4 - segment[0]) * step // 4),
+            str(mid + (segment[1] - mid) * step // 4), check=True)
+    time.sleep(0.6)
+    s.screenshot("ring-patcher-segment")
+    s.x("xdotool", "click", "1", check=True)
+    time.sleep(1.0)
+    # Object Search, Format Palette, Encapsulate under the "Patcher" title.
+    pick_by_keys(s, window, ("Down", "Down", "Down"), "ring-encapsulate-menu")
+    s.key("ctrl+s")
+
+    def wrapped(p):
+        boxes = boxes_of(p)
+        sub = [b for b in boxes if b.get("text") == "p"]
+        return (len(sub) == 1 and not any(b.get("text") == "t b" for b in boxes) and
+                sorted(b.get("kivclass") for b in boxes_of(sub[0]["patcher"]))
+                == ["inlet", "newobj", "outlet"] and
+                cords_of(p) == {("bang", 0, "p", 0), ("p", 0, "print wrapped", 0)})
+    wait_saved(path, wrapped, "the box moved into a p box with an inlet and an outlet")
+    time.sleep(0.5)
+    s.screenshot("ring-encapsulated")
+    s.key("ctrl+e")
+    s.click(message[0] + 20, message[1] + 10)
+    wait_for("the wrapped box passing the bang on", lambda: "wrapped: bang" in s.console())
+
+
+def window_size(s, window):
+    """The window's width and height on the screen."""
+    out = s.x("xdotool", "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def runtime_window_bars(s, quit_patcher):
+    """A Kiv Runtime window whose patcher has its status bar on shows the
+    hover help of the box under the mouse in a bar under the patcher; a
+    click on a message that turns the bar off shrinks the window by the
+    bar's height, and one that turns it on grows it back."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "bars.kivpat")
+    doc = document([("off", "message", "statusbarvisible 0", 40, 40, 2, 1),
+                    ("on", "message", "statusbarvisible 1", 40, 90, 2, 1),
+                    ("this", "newobj", "thispatcher", 40, 160, 1, 2),
+                    ("hint", "newobj", "print hinted", 240, 40, 1, 0)],
+                   [("off", 0, "this", 0), ("on", 0, "this", 0)], 1)
+    doc["patcher"]["statusbarvisible"] = 1
+    for b in doc["patcher"]["boxes"]:
+        b["box"]["patching_rect"][2] = 120.0
+        if b["box"]["id"] == "hint":
+            b["box"]["annotation"] = "Prints every message it gets"
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(path)
+    window = s.window("bars.kivpat")
+    s.activate(window)
+    off, on, hint = s.locate(window, [(40, 40, 120, 22), (40, 90, 120, 22),
+                                      (240, 40, 120, 22)])
+    _, height = window_size(s, window)
+    wx, wy = s.geometry(window)
+    # Hover help shows in the bar along the window's foot (under the
+    # patcher, over the bottom toolbar): its text darkens the bar's left.
+    band = [(wx + 6, y, 300, 14) for y in range(wy + height - 80, wy + height - 10, 2)]
+    empty = s.screen()
+    s.x("xdotool", "mousemove", "--sync", str(hint[0] + 30), str(hint[1] + 10), check=True)
+    def bar_text():
+        screen = s.screen()
+        return any(dark_count(screen, *r) > dark_count(empty, *r) + 40 for r in band)
+    wait_for("the hover help in the status bar", bar_text)
+    s.screenshot("status-bar-hover")
+    s.click(off[0] + 20, off[1] + 10)
+    wait_for("the window shrunk by the status bar",
+             lambda: window_size(s, window)[1] == height - 20)
+    time.sleep(0.5)
+    s.screenshot("status-bar-hidden")
+    s.click(on[0] + 20, on[1] + 10)
+    wait_for("the window grown back by the status bar",
+             lambda: window_size(s, window)[1] == height)
+    time.sleep(0.5)
+    s.screenshot("status-bar-shown")
+
+
 def runtime_object_palette(s, quit_patcher):
     """In Kiv Runtime a double click on an empty place of an unlocked
     patcher opens the object palette below it, its icons under their tabs;
@@ -1938,6 +2083,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour,
+                                    runtime_window_bars, runtime_ring_encapsulate,
+                                    runtime_module_panel,
                                     browse_examples_search)}
 
 
