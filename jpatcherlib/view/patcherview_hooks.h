@@ -85,5 +85,7 @@ extern patcherview_popup_hooks g_patcherview_popup_hooks;
 // it defines with the view class.
 struct patcherview_runonly_hooks {
     void (*definepreferences)();
+    // Adds the run-only program's own commands to the view class.
+    void (*addcommands)(kivclass *c);
 };
 extern patcherview_runonly_hooks g_patcherview_runonly_hooks;
