@@ -48,6 +48,11 @@ void listener_free(t_jcluelistener *x)
 
 long listener_notify(t_jcluelistener *x, symbol *, symbol *msg, object *sender, void *data)
 {
+    // The clue object may go first, as it does when the program quits.
+    if (msg == _sym_free && sender == x->clue && x->clue) {
+        x->clue = nullptr;
+        return 0;
+    }
     if (msg != _sym_attr_modified || !x->bar || !data || sender != x->clue)
         return 0;
     symbol *name = (symbol *)object_method((object *)data, _sym_getname);
