@@ -1424,14 +1424,8 @@ def runtime_ring_encapsulate(s, quit_patcher):
     s.screenshot("ring-encapsulated")
     s.key("ctrl+e")
     s.click(message[0] + 20, message[1] + 10)
-    wait_for("the wrapped box passing the bang on", lambda: "wrapped: bang" in s.console())
-
-
-def window_size(s, window):
-    """The window's width and height on the screen."""
-    out = s.x("xdotool", "getwindowgeometry", "--shell", window)
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values["WIDTH"]), int(values["HEIGHT"])
+    # The console's mirror carries the printed message without its prefix.
+    s.wait_console("bang")
 
 
 def runtime_window_bars(s, quit_patcher):
@@ -1480,6 +1474,102 @@ def runtime_window_bars(s, quit_patcher):
              lambda: window_size(s, window)[1] == height)
     time.sleep(0.5)
     s.screenshot("status-bar-shown")
+
+
+def runtime_cord_menu_button(s, quit_patcher):
+    """In an unlocked Kiv Runtime window, resting the mouse on a cord shows
+    a round blue menu button on the middle of the cord; a click on it pops
+    up the cord's menu, whose Delete removes the cord."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "cord.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("t", "newobj", "t b", 200, 80, 1, 1),
+                            ("p", "newobj", "print", 200, 280, 1, 0)],
+                           [("t", 0, "p", 0)], 0), f)
+    s.start(path)
+    window = s.window("cord.kivpat")
+    s.activate(window)
+    top, bottom = s.locate(window, [(200, 80, 60, 22), (200, 280, 60, 22)])
+    # The cord runs straight down from the top box's outlet, at its left:
+    # the dark column half way down.
+    cy = (top[1] + top[3] + bottom[1]) // 2
+    screen = s.screen()
+    columns = [x for x in range(top[0] - 5, top[0] + 30) if screen.dark(x, cy)]
+    if not columns:
+        raise Failure("no cord drawn between the boxes")
+    cx = (columns[0] + columns[-1]) // 2
+    area = (cx - 20, cy - 20, 40, 40)
+
+    def blue():
+        # Sky blue, lighter while the mouse is over the button.
+        return s.screen().count(lambda r, g, b: b > 200 and g > 180 and b - r > 60, *area)
+    if blue() > 10:
+        raise Failure("a menu button shows before the mouse rests on the cord")
+    s.x("xdotool", "mousemove", "--sync", str(cx - 6), str(cy), check=True)
+    s.x("xdotool", "mousemove", "--sync", str(cx), str(cy), check=True)
+    wait_for("the menu button on the cord", lambda: blue() > 40)
+    time.sleep(0.5)
+    s.screenshot("cord-menu-button")
+    s.x("xdotool", "click", "1", check=True)
+    time.sleep(1.0)
+    s.screenshot("cord-menu-button-menu")
+    pick_by_keys(s, window, ("Down",), "cord-menu-button-delete")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: not cords_of(p) and len(boxes_of(p)) == 2,
+               "the cord deleted from its menu")
+    wait_for("the menu button gone with its cord", lambda: blue() < 10)
+    s.screenshot("cord-menu-button-deleted")
+
+
+def runtime_drawer_tabs(s, quit_patcher):
+    """In Kiv Runtime the sidebar drawer carries a row of tab buttons over
+    what it shows, the shown tab's button pressed; a click on another tab
+    shows that one in the drawer."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "tabs.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("p", "newobj", "print", 60, 60, 1, 0),
+                            ("q", "newobj", "print", 60, 160, 1, 0)], [], 0), f)
+    s.start(path)
+    window = s.window("tabs.kivpat")
+    s.activate(window)
+    box = s.locate(window, [(60, 60, 60, 22), (60, 160, 60, 22)])[0]
+    s.click(*middle(box))
+    width, _ = window_size(s, window)
+    s.key("ctrl+shift+r")
+    wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
+    time.sleep(1.0)
+    s.screenshot("drawer-tabs")
+    # The bar spans the drawer's top, level with the canvas's, under a dark
+    # rule; its five labels are the wide runs of dark columns across its
+    # middle.
+    # The fourth is the console's, "Kiv".
+    wx, _ = s.geometry(window)
+    left, top = wx + window_size(s, window)[0] - 400, box[1] - 60
+    screen = s.screen()
+    rule = next((y for y in range(top - 10, top + 10)
+                 if sum(screen.dark(x, y) for x in range(left, left + 400)) > 360), None)
+    if rule is None:
+        raise Failure("no bar at the drawer's top")
+    inked = [x for x in range(left, left + 400)
+             if any(screen.dark(x, y) for y in range(rule + 8, rule + 13))]
+    words = []
+    for x in inked:
+        if words and x - words[-1][1] <= 8:
+            words[-1][1] = x
+        else:
+            words.append([x, x])
+    # The buttons' one-pixel edges are no labels.
+    words = [w for w in words if w[1] - w[0] > 3]
+    if len(words) != 5:
+        raise Failure("the drawer's bar shows %d labels, not 5" % len(words))
+    body = (left + 20, top + 60, 360, 200)
+    dark_before = screen.dark_share(*body)
+    s.click((words[3][0] + words[3][1]) // 2, rule + 10)
+    # The console's light page takes the place of the reference's dark one.
+    wait_for("the console in the drawer", lambda: s.screen().dark_share(*body) < dark_before / 2)
+    time.sleep(0.5)
+    s.screenshot("drawer-tabs-console")
 
 
 def runtime_object_palette(s, quit_patcher):
@@ -2084,7 +2174,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     web_page_box, runtime_circle_menu,
                                     runtime_object_palette, lessons_and_tour,
                                     runtime_window_bars, runtime_ring_encapsulate,
-                                    runtime_module_panel,
+                                    runtime_module_panel, runtime_cord_menu_button,
+                                    runtime_drawer_tabs,
                                     browse_examples_search)}
 
 

@@ -62,6 +62,7 @@
 #include "kiv/sysdate.h"
 #include "kiv/sysmem.h"
 #include "kiv/textfield.h"
+#include "kiv/variant.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -1073,6 +1074,12 @@ public:
         lc->setMouseIsOver(true);
         hovered = lc;
         content = &pc.getContentComponent();
+        if (kiv_isrunonly() && pc.getSelectedLines().size() <= 1) {
+            auto *b = new PatchlineMenuButtonComponent(pc, *lc);
+            pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(b);
+            b->updateComponentBounds();
+            menuButton = b;
+        }
         long n = 0;
         atom *mid = nullptr;
         const long i = pc.getMouse().getMouseNearIndex();
@@ -1102,9 +1109,18 @@ public:
     }
 
 private:
-    void timerCallback() override { endHover(); }
+    // The pointer may have gone from the cord onto its menu button: the
+    // hover lasts until it leaves that too.
+    void timerCallback() override
+    {
+        if (PatchlineMenuButtonComponent *b = menuButton.getComponent(); b && b->isHovered())
+            return;
+        endHover();
+    }
     void endHover()
     {
+        delete menuButton.getComponent();
+        menuButton = nullptr;
         if (PatchlineComponent *lc = hovered.getComponent())
             lc->setMouseIsOver(false);
         hovered = nullptr;
@@ -1115,6 +1131,7 @@ private:
 
     juce::Component::SafePointer<PatchlineComponent> hovered;
     juce::Component::SafePointer<juce::Component> content;
+    juce::Component::SafePointer<PatchlineMenuButtonComponent> menuButton;
 };
 
 class SignalProbePatcherComponentListener : public PatcherComponentListener, private juce::Timer
