@@ -1526,14 +1526,8 @@ def runtime_drawer_tabs(s, quit_patcher):
     what it shows, the shown tab's button pressed; a click on another tab
     shows that one in the drawer."""
     s.program = runtime_program(s.program)
-    path = os.path.join(s.folder, "tabs.kivpat")
-    with open(path, "w") as f:
-        json.dump(document([("p", "newobj", "print", 60, 60, 1, 0),
-                            ("q", "newobj", "print", 60, 160, 1, 0)], [], 0), f)
-    s.start(path)
-    window = s.window("tabs.kivpat")
-    s.activate(window)
-    box = s.locate(window, [(60, 60, 60, 22), (60, 160, 60, 22)])[0]
+    window, _, box = open_two_boxes(s, "tabs.kivpat", ("print", 60, 60, 1, 0),
+                                    ("print b", 60, 160, 1, 0))
     s.click(*middle(box))
     width, _ = window_size(s, window)
     s.key("ctrl+shift+r")
@@ -1570,6 +1564,27 @@ def runtime_drawer_tabs(s, quit_patcher):
     wait_for("the console in the drawer", lambda: s.screen().dark_share(*body) < dark_before / 2)
     time.sleep(0.5)
     s.screenshot("drawer-tabs-console")
+
+
+def runtime_find_field(s, quit_patcher):
+    """In Kiv Runtime Cmd-F opens the find bar at the top of the patcher
+    with a plain white rounded field that takes what is typed, and the bar
+    counts the boxes whose text holds it."""
+    s.program = runtime_program(s.program)
+    window, _, first = open_two_boxes(s, "find.kivpat", ("print", 60, 60, 1, 0),
+                                      ("t b", 60, 160, 1, 1))
+    wx, _ = s.geometry(window)
+    # The field: the bar's left, where the canvas began before the bar.
+    field = (wx + 8, first[1] - 60, 140, 24)
+
+    def white():
+        return s.screen().count(lambda r, g, b: r > 250 and g > 250 and b > 250, *field)
+    s.key("ctrl+f")
+    wait_for("the find bar's white field", lambda: white() > 1500)
+    s.type("print")
+    wait_for("the typed text in the field", lambda: dark_count(s.screen(), *field) > 30)
+    time.sleep(0.5)
+    s.screenshot("find-field")
 
 
 def runtime_object_palette(s, quit_patcher):
@@ -2175,7 +2190,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_object_palette, lessons_and_tour,
                                     runtime_window_bars, runtime_ring_encapsulate,
                                     runtime_module_panel, runtime_cord_menu_button,
-                                    runtime_drawer_tabs,
+                                    runtime_drawer_tabs, runtime_find_field,
                                     browse_examples_search)}
 
 

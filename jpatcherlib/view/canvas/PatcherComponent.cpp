@@ -1190,6 +1190,10 @@ private:
 
     void start(PatcherComponent &pc)
     {
+        // The run-only program probes only when asked to, and then only by
+        // the bubble.
+        if (kiv_isrunonly() && !probing())
+            return;
         auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouse().getMouseNearComponent());
         object *l = lc ? lc->getObject() : nullptr;
         if (!l || !zgetfn(l, _sym_startprobe))
@@ -1237,7 +1241,8 @@ private:
     void timerCallback() override
     {
         if (!probing()) {
-            show();
+            if (!kiv_isrunonly())
+                show();
             return;
         }
         SignalBubbleMessageComponent *b = bubble.getComponent();

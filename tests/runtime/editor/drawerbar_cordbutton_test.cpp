@@ -3,11 +3,19 @@
 // click asks the controller for that tab. And the run-only cord menu
 // button: shown on the cord under the pointer, on the middle of its
 // longest stretch, empty on a stretch too short for it, and not at all in
-// the main program or while more than one cord is selected.
+// the main program or while more than one cord is selected. And the
+// run-only program probes a signal cord under the pointer only while
+// probing is on.
 
 #include "jpatcherlib/view/headless_view.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/class.h"
+#include "kiv/jbox.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
+#include "kiv/outlet.h"
+#include "kiv/preferences.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/object.h"
@@ -194,4 +202,75 @@ TEST_F(RunOnlyDrawerBarAndCordButton, NoCordMenuButtonInTheMainProgramOrWithTwoC
     ASSERT_EQ(patcherview_mouseevent(view, "move", mx, my, 0, 0), 0);
     ASSERT_GE(cordmenubutton_probe(view, out, 6), 1);
     EXPECT_EQ(out[0], 0) << "two cords selected";
+}
+
+namespace {
+
+// A box whose outlet carries "runonlysig": the cord's probe messages reach
+// it under that type's names, and it counts the probes started.
+struct SigBox {
+    t_jbox box;
+    void *out;
+    long started;
+};
+kivclass *sigbox_class();
+void *sigbox_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (SigBox *)object_alloc(sigbox_class());
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.b_object = (object *)x;
+    x->out = outlet_new(x, "runonlysig");
+    x->started = 0;
+    jbox_ready(&x->box);
+    return x;
+}
+void sigbox_free(SigBox *x) { jbox_free(&x->box); }
+void sigbox_take(SigBox *, symbol *, long, atom *) {}
+void sigbox_startprobe(SigBox *x) { x->started++; }
+void sigbox_endprobe(SigBox *x) { x->started--; }
+kivclass *sigbox_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("runonlytest.sig", as_method(sigbox_new), as_method(sigbox_free),
+                                sizeof(SigBox), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_addmethod(k, as_method(sigbox_take), "runonlysig", ATOM_GIMME, 0);
+        class_addmethod(k, as_method(sigbox_startprobe), "runonlysig_startprobe", ATOM_CANT, 0);
+        class_addmethod(k, as_method(sigbox_endprobe), "runonlysig_endprobe", ATOM_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+}  // namespace
+
+TEST_F(RunOnlyDrawerBarAndCordButton, TheRunOnlyProgramProbesACordOnlyWhileProbingIsOn)
+{
+    sigbox_class();
+    open(R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0, "boxes": [
+      {"box": {"kivclass": "runonlytest.sig", "id": "obj-1", "patching_rect": [20.0, 30.0, 20.0, 20.0]}},
+      {"box": {"kivclass": "newobj", "id": "obj-2", "text": "print", "patching_rect": [20.0, 150.0, 60.0, 22.0]}}],
+      "lines": [{"patchline": {"source": ["obj-1", 0], "destination": ["obj-2", 0]}}]}})");
+    object *line = jpatcher_get_firstline(patcher);
+    ASSERT_NE(line, nullptr);
+    auto *source = (SigBox *)jbox_get_object(box("obj-1"));
+    ASSERT_NE(source, nullptr);
+    const Ends e = ends_of(line);
+    struct Case {
+        long runonly, probing, started;
+    } cases[] = {{1, 0, 0}, {1, 1, 1}, {0, 0, 1}};
+    for (const Case &c : cases) {
+        kiv_setrunonly(c.runonly);
+        preferences_setlong("probeenable", c.probing);
+        source->started = 0;
+        // Clear of the cord's menu button, which the run-only hover leaves
+        // at the middle until its timer runs.
+        ASSERT_EQ(patcherview_mouseevent(view, "move", e.x0, e.y0 + 25, 0, 0), 0);
+        EXPECT_EQ(source->started, c.started)
+            << "run-only " << c.runonly << " probing " << c.probing;
+        ASSERT_EQ(patcherview_mouseevent(view, "move", 350, 250, 0, 0), 0);
+    }
+    preferences_setlong("probeenable", 0);
 }
