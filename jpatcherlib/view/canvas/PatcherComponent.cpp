@@ -1074,7 +1074,8 @@ public:
         lc->setMouseIsOver(true);
         hovered = lc;
         content = &pc.getContentComponent();
-        if (kiv_isrunonly() && pc.getSelectedLines().size() <= 1) {
+        if (kiv_isrunonly() && g_patcherview_runonly_hooks.cordbuttonrect &&
+            pc.getSelectedLines().size() <= 1) {
             auto *b = new PatchlineMenuButtonComponent(pc, *lc);
             pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(b);
             b->updateComponentBounds();

@@ -11,6 +11,7 @@
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/gestures/Selection.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -21,7 +22,6 @@
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/object.h"
-#include "kiv/runedit.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -278,7 +278,8 @@ void PatchlineMenuButtonComponent::getBoundsCanvasRelative(double &x, double &y,
     if (PatchlineComponent *c = cord.getComponent())
         c->getLongestSegmentCanvasRelative(xy[0], xy[1], xy[2], xy[3]);
     t_rect r{};
-    patchline_menubuttonrect(2, xy, &r);
+    if (g_patcherview_runonly_hooks.cordbuttonrect)
+        g_patcherview_runonly_hooks.cordbuttonrect(2, xy, &r);
     x = r.x, y = r.y, w = r.width, h = r.height;
 }
 
