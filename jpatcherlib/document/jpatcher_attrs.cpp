@@ -163,6 +163,17 @@ long set_flag(long *slot, long argc, atom *argv)
     return 0;
 }
 
+// The views hear of it: a window of the run-only program shows or hides
+// its status bar.
+long set_statusbarvisible(jpatcher_record *p, void *, long argc, atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    p->statusbarvisible = atom_getlong(argv);
+    viewnotify(p, "statusbarvisible");
+    return 0;
+}
+
 long set_enablehscroll(jpatcher_record *p, void *, long argc, atom *argv)
 {
     if (set_flag(&p->enablehscroll, argc, argv))
@@ -281,7 +292,8 @@ const PatcherAttr kPatcherAttrs[] = {
     {"fontsize", "float64", Kind::scalar, AT(fontsize), 1, nullptr},
     {"fontface", "long", Kind::scalar, AT(fontface), 1, nullptr},
     {"boxanimatetime", "long", Kind::scalar, AT(boxanimatetime), 1, nullptr},
-    {"statusbarvisible", "long", Kind::scalar, AT(statusbarvisible), 1, nullptr},
+    {"statusbarvisible", "long", Kind::scalar, AT(statusbarvisible), 1,
+     as_method(set_statusbarvisible)},
     {"toolbarvisible", "long", Kind::scalar, AT(toolbarvisible), 1, as_method(set_toolbarvisible)},
     {"enablehscroll", "long", Kind::scalar, AT(enablehscroll), 1, as_method(set_enablehscroll)},
     {"enablevscroll", "long", Kind::scalar, AT(enablevscroll), 1, as_method(set_enablevscroll)},

@@ -46,6 +46,9 @@ public:
     // null takes it away (the caller owns the component).
     virtual void showFormatPalette(juce::Component *) {}
     virtual void updateDrawerButtonState(symbol *) {}
+    // Shows or hides a window bar of the run-only program ("statusbarvisible"
+    // or "bookmarksbarvisible"); frames without such bars ignore it.
+    virtual void setWindowBarVisible(symbol *, bool) {}
     virtual bool isDrawerOpen() const = 0;
     virtual int getOpenDrawerWidth() const = 0;
 

@@ -495,6 +495,8 @@ void patchernotify(t_patcherview *x, symbol *, long argc, atom *argv)
         atom a;
         atom_setlong(&a, w == "vis");
         set_visible(x, nullptr, 1, &a);
+    } else if (w == "statusbarvisible" && x->frame) {
+        x->frame->setWindowBarVisible(what, object_attr_getlong(x->patcher, what) == 1);
     } else if (w == "toolbarvisible" || w == "enablehscroll" || w == "enablevscroll" ||
                w == "toolbarid") {
         long n = 0;
@@ -972,6 +974,8 @@ void patcherview_initclass()
     patcherview_tinge_addmethods(c);
     patcherview_boxevents_addmethods(c);
     patcherview_scroll_addmethods(c);
+    if (kiv_isrunonly() && g_patcherview_runonly_hooks.addcommands)
+        g_patcherview_runonly_hooks.addcommands(c);
     class_register(_sym_nobox, c);
     g_class = c;
     if (kiv_isrunonly())

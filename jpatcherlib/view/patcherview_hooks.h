@@ -87,6 +87,11 @@ extern patcherview_popup_hooks g_patcherview_popup_hooks;
 // it defines with the view class.
 struct patcherview_runonly_hooks {
     void (*definepreferences)();
+    // Adds the run-only program's own commands to the view class.
+    void (*addcommands)(kivclass *c);
+    // Where the menu button of a cord with those points goes (an empty
+    // rectangle when there is no room); without it no button shows.
+    void (*cordbuttonrect)(long npoints, const double *xy, t_rect *r);
 };
 extern patcherview_runonly_hooks g_patcherview_runonly_hooks;
 

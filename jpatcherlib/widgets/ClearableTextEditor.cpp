@@ -85,6 +85,10 @@ void ClearableTextEditor::paint(juce::Graphics &g)
     const juce::Rectangle<float> field(2.0f, 2.0f, (float)(w - 4), (float)(h - 4));
     g.setColour(backgroundColour);
     g.fillRoundedRectangle(field, radius);
+    if (outlineWidth > 0) {
+        g.setColour(outlineColour);
+        g.drawRoundedRectangle(field, radius, outlineWidth);
+    }
     if (editor->hasKeyboardFocus(false)) {
         juce::Path ring;
         ring.addRoundedRectangle(field, radius);

@@ -35,6 +35,8 @@ public:
     void setShowsClearButton(bool show);
     void setBackgroundColour(juce::Colour c) { backgroundColour = c; }
     void setSearchIconColour(juce::Colour c) { iconColour = c; }
+    // A line of that width around the field; none at width 0 (the default).
+    void setOutline(juce::Colour c, float width) { outlineColour = c, outlineWidth = width; }
     bool isClearButtonShown() const noexcept { return showsClearButton && hasText; }
 
     void resized() override;
@@ -52,5 +54,7 @@ private:
     bool showsClearButton = false, hasText = false, showsSearchIcon = false;
     juce::Colour backgroundColour = juce::Colours::white;
     juce::Colour iconColour = juce::Colours::transparentBlack;
+    juce::Colour outlineColour = juce::Colours::transparentBlack;
+    float outlineWidth = 0;
     bool clearPressed = false;
 };

@@ -13,11 +13,13 @@ ActivityIndicator::ActivityIndicator(MyBubbleMessageComponent &o, juce::Colour o
     : owner(o), onColour(on), offColour(off), ringStyle(ring)
 {}
 
+int (*ActivityIndicator::litMilliseconds)() = nullptr;
+
 void ActivityIndicator::flash()
 {
     lit = true;
     owner.repaint();
-    startTimer(100);
+    startTimer(litMilliseconds ? litMilliseconds() : 100);
 }
 
 void ActivityIndicator::timerCallback()

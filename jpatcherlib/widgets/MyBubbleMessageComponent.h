@@ -23,6 +23,9 @@ public:
     void paint(juce::Graphics &g, juce::Rectangle<float> area);
     bool isLit() const noexcept { return lit; }
     void timerCallback() override;
+    // How long a flash stays lit, in ms (100 when unset); a variant of the
+    // program may set its own at start-up.
+    static int (*litMilliseconds)();
 
 private:
     MyBubbleMessageComponent &owner;

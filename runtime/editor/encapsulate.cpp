@@ -3,7 +3,11 @@
 // through inlet and outlet objects made for them inside it, and the whole
 // change is one undoable step of the patcher's controller. Main thread.
 
+#include "core/objects/callcast.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
+#include "kiv/attrtable.h"
 #include "kiv/atom.h"
+#include "kiv/commands.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
@@ -14,6 +18,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/patcherview_attrs.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -257,3 +262,53 @@ KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **b
     jpatchercontroller_endtransaction(controller);
     return pbox;
 }
+
+// ---- The view's Encapsulate command ----
+
+namespace {
+
+// The view's selected boxes, in selection order.
+std::vector<object *> selected_boxes(object *view)
+{
+    long n = 0;
+    atom *a = nullptr;
+    std::vector<object *> boxes;
+    if (object_attr_getvalueof(view, gensym("selectedboxes"), &n, &a) == 0)
+        for (long i = 0; i < n; i++)
+            if (auto *b = (object *)atom_getobj(a + i))
+                boxes.push_back(b);
+    sysmem_freeptr(a);
+    return boxes;
+}
+
+long encapsulate_enabled(object *view, symbol *)
+{
+    return !patcherview_get_locked(view) && !selected_boxes(view).empty();
+}
+
+long encapsulate_command(object *view, symbol *, long, atom *, atom *)
+{
+    std::vector<object *> boxes = selected_boxes(view);
+    auto *patcher = (object *)object_attr_getobj(view, gensym("patcher"));
+    if (patcher && !boxes.empty() && !patcherview_get_locked(view))
+        if (object *made = jpatcher_encapsulate(patcher, (long)boxes.size(), boxes.data())) {
+            atom a;
+            atom_setobj(&a, made);
+            object_attr_setvalueof(view, gensym("selectedboxes"), 1, &a);
+        }
+    return 0;
+}
+
+void add_commands(kivclass *c)
+{
+    class_addcommand(c, as_method(encapsulate_command), as_method(encapsulate_enabled), nullptr,
+                     "encapsulate");
+}
+
+// The view class takes the command when the run-only program makes it.
+const bool g_hooked = [] {
+    g_patcherview_runonly_hooks.addcommands = add_commands;
+    return true;
+}();
+
+}  // namespace

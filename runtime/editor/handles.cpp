@@ -3,6 +3,7 @@
 // handle of the scaling frame shows. Plain geometry shared by the
 // components and the tests.
 
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "kiv/runedit.h"
 
 #include <cmath>
@@ -69,3 +70,13 @@ KIV_EXPORT long boxscaling_cursor(long handle)
 {
     return handle >= 0 && handle <= 8 ? kCursors[handle] : (long)BOXCURSOR_UNCHANGED;
 }
+
+namespace {
+
+// The run-only patcher component places its cord menu button by this rule.
+const bool g_hooked = [] {
+    g_patcherview_runonly_hooks.cordbuttonrect = patchline_menubuttonrect;
+    return true;
+}();
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "kiv/patcher.h"
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
+#include "kiv/registry.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
 
@@ -43,6 +44,9 @@ struct ModuleState {
     bool moving = false, delhover = false, exphover = false, expanded = false;
     t_rect startrect{};
     double pressx = 0, pressy = 0;
+    // The open editor panel's view, found by its registered name: the view
+    // goes by itself when the patcher it shows is freed.
+    symbol *panel = nullptr;
     ModuleState() { std::memset(outlets, MODULE_PAD_NORMAL, sizeof outlets); }
 };
 
@@ -348,6 +352,63 @@ void module_mousedrag(object *box, object *view, t_pt p, long)
 
 void deferred_delete(object *box, symbol *, long, atom *) { jbpatcher_module_delete(box); }
 
+void close_panel(ModuleState &s)
+{
+    symbol *name = s.panel;
+    s.panel = nullptr;
+    if (name)
+        if (auto *panel = (object *)object_findregistered(_sym_nobox, name))
+            object_free(panel);
+}
+
+// The editor panel floats under the module, borderless, showing exactly the
+// area of the module's "editorpanel" box (in presentation when that box is
+// in the presentation) and following the module's window.
+void open_panel(object *box, object *view, ModuleState &s)
+{
+    close_panel(s);
+    object *panelbox = jbpatcher_module_panelbox(box);
+    object *patcher = panelbox ? jbox_get_patcher(panelbox) : nullptr;
+    t_rect r{};
+    if (!patcher || !box_rect(box, view, r))
+        return;
+    long sx = 0, sy = 0;
+    patcherview_canvas_to_screen(view, r.x, r.y + r.height, &sx, &sy);
+    const bool presentation = jbox_get_presentation(panelbox) != 0;
+    t_rect area{};
+    if (presentation)
+        jbox_get_presentation_rect(panelbox, &area);
+    else
+        jbox_get_patching_rect(panelbox, &area);
+    t_dictionary *holder = dictionary_sprintf(
+        "@autodismiss 0 @followownerview 1 @bordercolor 0.2 0.2 0.2 0. @borderthickness 0. "
+        "@bordercornersize 2.");
+    if (holder && view)
+        dictionary_appendobject_flags(holder, gensym("ownerview"), view, 1);
+    atom a[3];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym("jpopupholder"));
+    atom_setobj(a + 2, holder);
+    object *panel = (object *)object_new_typed(_sym_nobox, _sym_patcherview, 3, a);
+    if (holder)
+        object_free(holder);
+    if (!panel)
+        return;
+    if (presentation) {
+        patcherview_set_presentation(panel, 1);
+        object_attr_setlong(patcher, gensym("boxanimatetime"), 0);
+    }
+    const t_rect shown{double(sx), double(sy), area.width, area.height};
+    patcherview_set_rect(panel, &shown);
+    object_attr_setchar(panel, _sym_enablehscroll, 0);
+    object_attr_setchar(panel, _sym_enablevscroll, 0);
+    patcherview_set_visible(panel, 1);
+    t_pt at{area.x, area.y};
+    object_method(panel, gensym("scrollto"), &at, (void *)0);
+    s.panel = symbol_unique();
+    object_register(_sym_nobox, s.panel, panel);
+}
+
 void module_mouseup(object *box, object *view, t_pt p, long)
 {
     if (!on(box))
@@ -382,9 +443,13 @@ void module_mouseup(object *box, object *view, t_pt p, long)
         return;
     }
     s.delhover = false;
-    if (has_panel(box) && inside(exp, p))
+    if (has_panel(box) && inside(exp, p)) {
         s.expanded = !s.expanded;
-    else
+        if (s.expanded)
+            open_panel(box, view, s);
+        else
+            close_panel(s);
+    } else
         s.exphover = false;
     redraw(box);
 }
@@ -461,6 +526,7 @@ KIV_EXPORT void jbpatcher_module_free(object *box)
         return;
     if (it->second->helper)
         object_free(it->second->helper);
+    close_panel(*it->second);
     if (g_dstbox == box)
         g_dstbox = nullptr;
     g_modules.erase(it);

@@ -736,6 +736,19 @@ KIV_EXPORT void videopreview_thumbnailprobe(const char *file, short path, char *
 KIV_EXPORT long circlemenu_ring_probe(object *view, const char *what, double *out, long n);
 KIV_EXPORT long circlemenu_ring_captionimage(object *view, const char *nativepath);
 
+/* ---- The run-only window bars and cord menu button ---- */
+
+/* The run-only drawer's tab bar for a drawer controller (null: none), laid
+   out width wide: the tab at index click is clicked (-1: none), then the
+   drawer turns on the tab named select ("": none; null: left alone). Writes
+   "height H", then one line per button, "text x width toggled". The length
+   written, or -1. */
+KIV_EXPORT long drawerbar_probe(object *controller, long width, const char *select, long click,
+                                char *out, long size);
+/* The cord menu button of the view: shown (0 or 1), then its rectangle in
+   canvas units and whether it is hovered. The count written, or -1. */
+KIV_EXPORT long cordmenubutton_probe(object *view, double *out, long n);
+
 /* ---- The run-only views ---- */
 
 /* A new drawer controller of the view, as the view's frame makes one; the

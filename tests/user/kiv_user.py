@@ -1576,6 +1576,256 @@ def runtime_box_drawing(s, quit_patcher):
     s.screenshot("runtime-toolbar-caption")
 
 
+def runtime_module_panel(s, quit_patcher):
+    """A Kiv Runtime module whose patcher holds a box named "editorpanel"
+    shows an expand button beside its delete button; a click on it opens
+    that box's area in a panel under the module, and a second click closes
+    it again."""
+    s.program = runtime_program(s.program)
+    module = module_box("mod", 60, 60, [
+        {"kivclass": "comment", "id": "c", "text": "module body",
+         "patching_rect": [20.0, 24.0, 100.0, 20.0]},
+        {"kivclass": "panel", "id": "ed", "varname": "editorpanel",
+         "bgcolor": [0.9, 0.5, 0.2, 1.0], "patching_rect": [200.0, 200.0, 150.0, 60.0]}], [])
+    path = os.path.join(s.folder, "panel.kivpat")
+    with open(path, "w") as f:
+        json.dump({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 640.0, 480.0],
+                               "locked": 1, "boxes": [module], "lines": []}}, f)
+    s.start(path)
+    window = s.window("panel.kivpat")
+    s.activate(window)
+    box = s.locate(window, [(60, 60, 160, 90)] * 2)[0]
+    # The expand button: 12 across, 30 from the module's right, 3 down.
+    expand = (box[0] + 160 - 30 + 6, box[1] + 3 + 6)
+    s.x("xdotool", "mousemove", "--sync", str(expand[0]), str(expand[1]), check=True)
+    time.sleep(0.5)
+    s.screenshot("module-expand-button")
+    before = set(s.windows())
+    s.click(*expand)
+    panel = s.new_window(before)
+    px, py = s.geometry(panel)
+    if abs(py - (box[1] + 90)) > 12 or abs(px - box[0]) > 12:
+        raise Failure("the panel is at %d, %d, not under the module at %d, %d"
+                      % (px, py, box[0], box[1] + 90))
+    time.sleep(0.5)
+    s.screenshot("module-panel-open")
+    s.activate(window)
+    s.click(*expand)
+    s.gone(panel)
+    time.sleep(0.5)
+    s.screenshot("module-panel-closed")
+
+
+def runtime_ring_encapsulate(s, quit_patcher):
+    """In Kiv Runtime the ring's Patcher segment offers Encapsulate: chosen
+    on a box that sits between two others, it moves the box into a new p
+    box whose inlet and outlet carry the two cords, and what the first box
+    sends still reaches the last."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "wrap.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("m", "message", "bang", 200, 80, 2, 1),
+                            ("t", "newobj", "t b", 200, 180, 1, 1),
+                            ("p", "newobj", "print wrapped", 200, 280, 1, 0)],
+                           [("m", 0, "t", 0), ("t", 0, "p", 0)], 0), f)
+    s.start(path)
+    window = s.window("wrap.kivpat")
+    s.activate(window)
+    drawn = s.locate(window, [(200, 80, 60, 22), (200, 180, 60, 22), (200, 280, 60, 22)])
+    message, box = drawn[0], drawn[1]
+    left, mid = box[0], box[1] + box[3] // 2
+    s.x("xdotool", "mousemove", "--sync", str(left + 4), str(mid), check=True)
+    time.sleep(0.5)
+    # The third segment (clockwise from 12 o'clock) lies below right of the
+    # ring's centre, 14.5 pixels left of the box.
+    segment = (left - 14 + 6, mid + 10)
+    for step in range(1, 5):
+        s.x("xdotool", "mousemove", "--sync",
+            str(left + 4 - (left + 4 - segment[0]) * step // 4),
+            str(mid + (segment[1] - mid) * step // 4), check=True)
+    time.sleep(0.6)
+    s.screenshot("ring-patcher-segment")
+    s.x("xdotool", "click", "1", check=True)
+    time.sleep(1.0)
+    # Object Search, Format Palette, Encapsulate under the "Patcher" title.
+    pick_by_keys(s, window, ("Down", "Down", "Down"), "ring-encapsulate-menu")
+    s.key("ctrl+s")
+
+    def wrapped(p):
+        boxes = boxes_of(p)
+        sub = [b for b in boxes if b.get("text") == "p"]
+        return (len(sub) == 1 and not any(b.get("text") == "t b" for b in boxes) and
+                sorted(b.get("kivclass") for b in boxes_of(sub[0]["patcher"]))
+                == ["inlet", "newobj", "outlet"] and
+                cords_of(p) == {("bang", 0, "p", 0), ("p", 0, "print wrapped", 0)})
+    wait_saved(path, wrapped, "the box moved into a p box with an inlet and an outlet")
+    time.sleep(0.5)
+    s.screenshot("ring-encapsulated")
+    s.key("ctrl+e")
+    s.click(message[0] + 20, message[1] + 10)
+    # The console's mirror carries the printed message without its prefix.
+    s.wait_console("bang")
+
+
+def runtime_window_bars(s, quit_patcher):
+    """A Kiv Runtime window whose patcher has its status bar on shows the
+    hover help of the box under the mouse in a bar under the patcher; a
+    click on a message that turns the bar off shrinks the window by the
+    bar's height, and one that turns it on grows it back."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "bars.kivpat")
+    doc = document([("off", "message", "statusbarvisible 0", 40, 40, 2, 1),
+                    ("on", "message", "statusbarvisible 1", 40, 90, 2, 1),
+                    ("this", "newobj", "thispatcher", 40, 160, 1, 2),
+                    ("hint", "newobj", "print hinted", 240, 40, 1, 0)],
+                   [("off", 0, "this", 0), ("on", 0, "this", 0)], 1)
+    doc["patcher"]["statusbarvisible"] = 1
+    for b in doc["patcher"]["boxes"]:
+        b["box"]["patching_rect"][2] = 120.0
+        if b["box"]["id"] == "hint":
+            b["box"]["annotation"] = "Prints every message it gets"
+    with open(path, "w") as f:
+        json.dump(doc, f)
+    s.start(path)
+    window = s.window("bars.kivpat")
+    s.activate(window)
+    off, on, hint = s.locate(window, [(40, 40, 120, 22), (40, 90, 120, 22),
+                                      (240, 40, 120, 22)])
+    _, height = window_size(s, window)
+    wx, wy = s.geometry(window)
+    # Hover help shows in the bar along the window's foot (under the
+    # patcher, over the bottom toolbar): its text darkens the bar's left.
+    band = [(wx + 6, y, 300, 14) for y in range(wy + height - 80, wy + height - 10, 2)]
+    empty = s.screen()
+    s.x("xdotool", "mousemove", "--sync", str(hint[0] + 30), str(hint[1] + 10), check=True)
+    def bar_text():
+        screen = s.screen()
+        return any(dark_count(screen, *r) > dark_count(empty, *r) + 40 for r in band)
+    wait_for("the hover help in the status bar", bar_text)
+    s.screenshot("status-bar-hover")
+    s.click(off[0] + 20, off[1] + 10)
+    wait_for("the window shrunk by the status bar",
+             lambda: window_size(s, window)[1] == height - 20)
+    time.sleep(0.5)
+    s.screenshot("status-bar-hidden")
+    s.click(on[0] + 20, on[1] + 10)
+    wait_for("the window grown back by the status bar",
+             lambda: window_size(s, window)[1] == height)
+    time.sleep(0.5)
+    s.screenshot("status-bar-shown")
+
+
+def runtime_cord_menu_button(s, quit_patcher):
+    """In an unlocked Kiv Runtime window, resting the mouse on a cord shows
+    a round blue menu button on the middle of the cord; a click on it pops
+    up the cord's menu, whose Delete removes the cord."""
+    s.program = runtime_program(s.program)
+    path = os.path.join(s.folder, "cord.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("t", "newobj", "t b", 200, 80, 1, 1),
+                            ("p", "newobj", "print", 200, 280, 1, 0)],
+                           [("t", 0, "p", 0)], 0), f)
+    s.start(path)
+    window = s.window("cord.kivpat")
+    s.activate(window)
+    top, bottom = s.locate(window, [(200, 80, 60, 22), (200, 280, 60, 22)])
+    # The cord runs straight down from the top box's outlet, at its left:
+    # the dark column half way down.
+    cy = (top[1] + top[3] + bottom[1]) // 2
+    screen = s.screen()
+    columns = [x for x in range(top[0] - 5, top[0] + 30) if screen.dark(x, cy)]
+    if not columns:
+        raise Failure("no cord drawn between the boxes")
+    cx = (columns[0] + columns[-1]) // 2
+    area = (cx - 20, cy - 20, 40, 40)
+
+    def blue():
+        # Sky blue, lighter while the mouse is over the button.
+        return s.screen().count(lambda r, g, b: b > 200 and g > 180 and b - r > 60, *area)
+    if blue() > 10:
+        raise Failure("a menu button shows before the mouse rests on the cord")
+    s.x("xdotool", "mousemove", "--sync", str(cx - 6), str(cy), check=True)
+    s.x("xdotool", "mousemove", "--sync", str(cx), str(cy), check=True)
+    wait_for("the menu button on the cord", lambda: blue() > 40)
+    time.sleep(0.5)
+    s.screenshot("cord-menu-button")
+    s.x("xdotool", "click", "1", check=True)
+    time.sleep(1.0)
+    s.screenshot("cord-menu-button-menu")
+    pick_by_keys(s, window, ("Down",), "cord-menu-button-delete")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: not cords_of(p) and len(boxes_of(p)) == 2,
+               "the cord deleted from its menu")
+    wait_for("the menu button gone with its cord", lambda: blue() < 10)
+    s.screenshot("cord-menu-button-deleted")
+
+
+def runtime_drawer_tabs(s, quit_patcher):
+    """In Kiv Runtime the sidebar drawer carries a row of tab buttons over
+    what it shows, the shown tab's button pressed; a click on another tab
+    shows that one in the drawer."""
+    s.program = runtime_program(s.program)
+    window, _, box = open_two_boxes(s, "tabs.kivpat", ("print", 60, 60, 1, 0),
+                                    ("print b", 60, 160, 1, 0))
+    s.click(*middle(box))
+    width, _ = window_size(s, window)
+    s.key("ctrl+shift+r")
+    wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
+    time.sleep(1.0)
+    s.screenshot("drawer-tabs")
+    # The bar spans the drawer's top, level with the canvas's, under a dark
+    # rule; its five labels are the wide runs of dark columns across its
+    # middle.
+    # The fourth is the console's, "Kiv".
+    wx, _ = s.geometry(window)
+    left, top = wx + window_size(s, window)[0] - 400, box[1] - 60
+    screen = s.screen()
+    rule = next((y for y in range(top - 10, top + 10)
+                 if sum(screen.dark(x, y) for x in range(left, left + 400)) > 360), None)
+    if rule is None:
+        raise Failure("no bar at the drawer's top")
+    inked = [x for x in range(left, left + 400)
+             if any(screen.dark(x, y) for y in range(rule + 8, rule + 13))]
+    words = []
+    for x in inked:
+        if words and x - words[-1][1] <= 8:
+            words[-1][1] = x
+        else:
+            words.append([x, x])
+    # The buttons' one-pixel edges are no labels.
+    words = [w for w in words if w[1] - w[0] > 3]
+    if len(words) != 5:
+        raise Failure("the drawer's bar shows %d labels, not 5" % len(words))
+    body = (left + 20, top + 60, 360, 200)
+    dark_before = screen.dark_share(*body)
+    s.click((words[3][0] + words[3][1]) // 2, rule + 10)
+    # The console's light page takes the place of the reference's dark one.
+    wait_for("the console in the drawer", lambda: s.screen().dark_share(*body) < dark_before / 2)
+    time.sleep(0.5)
+    s.screenshot("drawer-tabs-console")
+
+
+def runtime_find_field(s, quit_patcher):
+    """In Kiv Runtime Cmd-F opens the find bar at the top of the patcher
+    with a plain white rounded field that takes what is typed, and the bar
+    counts the boxes whose text holds it."""
+    s.program = runtime_program(s.program)
+    window, _, first = open_two_boxes(s, "find.kivpat", ("print", 60, 60, 1, 0),
+                                      ("t b", 60, 160, 1, 1))
+    wx, _ = s.geometry(window)
+    # The field: the bar's left, where the canvas began before the bar.
+    field = (wx + 8, first[1] - 60, 140, 24)
+
+    def white():
+        return s.screen().count(lambda r, g, b: r > 250 and g > 250 and b > 250, *field)
+    s.key("ctrl+f")
+    wait_for("the find bar's white field", lambda: white() > 1500)
+    s.type("print")
+    wait_for("the typed text in the field", lambda: dark_count(s.screen(), *field) > 30)
+    time.sleep(0.5)
+    s.screenshot("find-field")
+
+
 def runtime_object_palette(s, quit_patcher):
     """In Kiv Runtime a double click on an empty place of an unlocked
     patcher opens the object palette below it, its icons under their tabs;
@@ -2584,7 +2834,10 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_object_palette, lessons_and_tour,
                                     browse_examples_search, lesson_browser_steps,
                                     calendar_month, browse_row_dragged,
-                                    browse_images_views, snippet_named_by_keys)}
+                                    browse_images_views, snippet_named_by_keys,
+                                    runtime_window_bars, runtime_ring_encapsulate,
+                                    runtime_module_panel, runtime_cord_menu_button,
+                                    runtime_drawer_tabs, runtime_find_field)}
 
 
 def main():

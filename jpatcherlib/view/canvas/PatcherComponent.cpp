@@ -1085,6 +1085,13 @@ public:
         lc->setMouseIsOver(true);
         hovered = lc;
         content = &pc.getContentComponent();
+        if (kiv_isrunonly() && g_patcherview_runonly_hooks.cordbuttonrect &&
+            pc.getSelectedLines().size() <= 1) {
+            auto *b = new PatchlineMenuButtonComponent(pc, *lc);
+            pc.getLayer(PatcherComponent::feedback).addAndMakeVisible(b);
+            b->updateComponentBounds();
+            menuButton = b;
+        }
         long n = 0;
         atom *mid = nullptr;
         const long i = pc.getMouse().getMouseNearIndex();
@@ -1114,9 +1121,18 @@ public:
     }
 
 private:
-    void timerCallback() override { endHover(); }
+    // The pointer may have gone from the cord onto its menu button: the
+    // hover lasts until it leaves that too.
+    void timerCallback() override
+    {
+        if (PatchlineMenuButtonComponent *b = menuButton.getComponent(); b && b->isHovered())
+            return;
+        endHover();
+    }
     void endHover()
     {
+        delete menuButton.getComponent();
+        menuButton = nullptr;
         if (PatchlineComponent *lc = hovered.getComponent())
             lc->setMouseIsOver(false);
         hovered = nullptr;
@@ -1127,6 +1143,7 @@ private:
 
     juce::Component::SafePointer<PatchlineComponent> hovered;
     juce::Component::SafePointer<juce::Component> content;
+    juce::Component::SafePointer<PatchlineMenuButtonComponent> menuButton;
 };
 
 class SignalProbePatcherComponentListener : public PatcherComponentListener, private juce::Timer
@@ -1185,6 +1202,10 @@ private:
 
     void start(PatcherComponent &pc)
     {
+        // The run-only program probes only when asked to, and then only by
+        // the bubble.
+        if (kiv_isrunonly() && !probing())
+            return;
         auto *lc = dynamic_cast<PatchlineComponent *>(pc.getMouse().getMouseNearComponent());
         object *l = lc ? lc->getObject() : nullptr;
         if (!l || !zgetfn(l, _sym_startprobe))
@@ -1232,7 +1253,8 @@ private:
     void timerCallback() override
     {
         if (!probing()) {
-            show();
+            if (!kiv_isrunonly())
+                show();
             return;
         }
         SignalBubbleMessageComponent *b = bubble.getComponent();

@@ -13,6 +13,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
+#include "kiv/variant.h"
 
 #include <cstdint>
 
@@ -56,11 +57,20 @@ FindComponent::FindComponent(bool showSelectAll)
       resultLabel1(*this, "TopResults"), resultLabel2(*this, "SubpatcherResults"),
       selectAllVisible(showSelectAll)
 {
-    textField.setShowsSearchIcon(true);
-    textField.setShowsClearButton(true);
-    juce::Colour field = juce::Colours::white;
-    jcolor_getjucecolor(gensym("toolbar_enabled_off"), field);
-    textField.setBackgroundColour(field);
+    if (kiv_isrunonly()) {
+        // The run-only bar's field is a plain white rounded field with a
+        // soft outline, its text set in from the rounded ends.
+        textField.setBackgroundColour(juce::Colours::white);
+        textField.setOutline(juce::Colours::white.contrasting().withAlpha(0.5f), 1.4f);
+        textField.getTextEditor().setIndents(8, 3);
+        textField.getTextEditor().setFont(juce::Font("Arial", 14.0f, juce::Font::plain));
+    } else {
+        textField.setShowsSearchIcon(true);
+        textField.setShowsClearButton(true);
+        juce::Colour field = juce::Colours::white;
+        jcolor_getjucecolor(gensym("toolbar_enabled_off"), field);
+        textField.setBackgroundColour(field);
+    }
     textField.getTextEditor().setColour(juce::TextEditor::textColourId, juce::Colours::black);
     textField.getTextEditor().addListener(this);
     textField.setListener(this);

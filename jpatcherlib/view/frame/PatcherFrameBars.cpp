@@ -186,16 +186,29 @@ void PatcherFrameComponentFocusContainer::focusOfChildComponentChanged(FocusChan
 
 // ---- Drawer and divider ----
 
+namespace {
+DrawerComponent::TabBarMaker g_tabBarMaker = nullptr;
+}
+
+void DrawerComponent::setTabBarMaker(TabBarMaker maker) { g_tabBarMaker = maker; }
+
 DrawerComponent::DrawerComponent(PatcherFrameComponent &f) : frame(f)
 {
     object *view = frame.getPatcherview();
     controller = view ? (object *)object_attr_getobj(view, gensym("drawercontroller")) : nullptr;
     const int w = controller ? (int)object_attr_getlong(controller, gensym("drawerwidth")) : 0;
     setSize(w > 0 ? w : 400, 0);
+    if (controller && g_tabBarMaker && (tabBar = g_tabBarMaker(controller)))
+        addAndMakeVisible(tabBar.get());
 }
+
+DrawerComponent::~DrawerComponent() = default;
 
 void DrawerComponent::setContentComponent(juce::Component *c)
 {
+    // The tab of what is shown now is the one the controller last chose.
+    if (tabBar && controller)
+        tabBar->updateButtonState(object_attr_getsym(controller, gensym("activeviewname")));
     if (c == content.getComponent())
         return;
     if (content)
@@ -215,8 +228,11 @@ void DrawerComponent::resized()
         atom_setlong(&a, getWidth());
         object_attr_setvalueof(controller, gensym("drawerwidth"), 1, &a);
     }
+    const int top = tabBar ? tabBar->getHeight() : 0;
+    if (tabBar)
+        tabBar->setBounds(0, 0, getWidth(), top);
     if (content)
-        content->setBounds(0, 0, getWidth(), getHeight());
+        content->setBounds(0, top, getWidth(), std::max(0, getHeight() - top));
     frame.layoutComponents();
 }
 

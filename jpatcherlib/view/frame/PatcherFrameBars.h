@@ -11,6 +11,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class PatcherFrameComponent;
 
 // Keeps one edge of the positioned component on an edge of the reference:
@@ -81,19 +83,35 @@ private:
 };
 
 // The sidebar: one tool view's component at a time, as wide as the view's
-// drawer controller says, which it tells every new width.
+// drawer controller says, which it tells every new width. The run-only
+// program puts a bar of tab buttons over the tool view.
 class DrawerComponent : public juce::Component
 {
 public:
     explicit DrawerComponent(PatcherFrameComponent &frame);
+    ~DrawerComponent() override;
     void setContentComponent(juce::Component *c);
     juce::Component *getContentComponent() const { return content.getComponent(); }
     void resized() override;
+
+    // The bar's class lives a layer above (the run-only editor pieces),
+    // which registers the maker at start-up; a null maker or answer gives
+    // no bar.
+    class TabBar : public juce::Component
+    {
+    public:
+        // Turns on the button of that tab, every other off; none for null.
+        virtual void updateButtonState(symbol *name) = 0;
+    };
+    using TabBarMaker = std::unique_ptr<TabBar> (*)(object *controller);
+    static void setTabBarMaker(TabBarMaker maker);
+    TabBar *getTabBar() const { return tabBar.get(); }
 
 private:
     PatcherFrameComponent &frame;
     juce::Component::SafePointer<juce::Component> content;
     object *controller = nullptr;
+    std::unique_ptr<TabBar> tabBar;
 };
 
 class DividerComponentListener

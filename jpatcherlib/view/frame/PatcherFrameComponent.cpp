@@ -26,6 +26,8 @@
 
 namespace {
 
+PatcherFrameComponent::WindowBarsMaker g_windowBarsMaker = nullptr;
+
 symbol *S(const char *s) { return gensym(s); }
 
 PatcherComponent *askPatcherComponent(object *view)
@@ -84,11 +86,14 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
     if (patcherComponent)
         patcherComponent->addComponentListener(this);
     juce::Desktop::getInstance().getAnimator().addChangeListener(this);
+    if (g_windowBarsMaker)
+        windowBars = g_windowBarsMaker(*this);
 }
 
 PatcherFrameComponent::~PatcherFrameComponent()
 {
     juce::Desktop::getInstance().getAnimator().removeChangeListener(this);
+    windowBars.reset();
     messageBar->removeListener(this);
     if (patcherComponent)
         patcherComponent->removeComponentListener(this);
@@ -309,6 +314,11 @@ void PatcherFrameComponent::layoutComponents()
         tTop = tLeft = tRight = tBottom = 0;
         open = false;
     }
+    // The run-only bars: one over everything, one under the content; none
+    // while full screen.
+    const int barTop = windowBars && !full ? windowBars->getTopHeight() : 0;
+    const int barBottom = windowBars && !full ? windowBars->getBottomHeight() : 0;
+    tTop += barTop;
     int w = 0, h = 0;
     if (windowAnimating && content) {
         w = content->getWidth();
@@ -325,7 +335,7 @@ void PatcherFrameComponent::layoutComponents()
         w = getWidth() - tLeft - tRight;
         if (open)
             w -= drW + dW;
-        h = getHeight() - (tBottom + bars + tTop);
+        h = getHeight() - (tBottom + bars + tTop + barBottom);
     }
     w = std::max(0, w);
     h = std::max(0, h);
@@ -355,9 +365,11 @@ void PatcherFrameComponent::layoutComponents()
     PatcherToolbarComponent *top = toolbars[patcherframe::top].get();
     const int topH = top->isVisible() ? top->getHeight() : 0;
     const int fullWidth = tLeft + tRight + w;
+    if (windowBars)
+        windowBars->place(getLocalBounds(), cb);
     if (auto *t = toolbars[patcherframe::bottom].get(); placed(t)) {
         const int y = animationTarget == t && t->isPinned() ? fc.getBottom() - t->getHeight()
-                                                            : cb.getBottom();
+                                                            : cb.getBottom() + barBottom;
         t->setBounds(shiftedX, y, fullWidth, t->getHeight());
     }
     if (placed(top)) {
@@ -368,7 +380,7 @@ void PatcherFrameComponent::layoutComponents()
     }
     const int sideY = cb.getY() - bars - topH;
     PatcherToolbarComponent *bottom = toolbars[patcherframe::bottom].get();
-    const int sideH = topH + bars + h + (bottom->isVisible() ? bottom->getHeight() : 0);
+    const int sideH = topH + bars + h + barBottom + (bottom->isVisible() ? bottom->getHeight() : 0);
     if (auto *t = toolbars[patcherframe::left].get(); placed(t)) {
         const int x =
             animationTarget == t && t->isPinned() ? -fc.getX() : cb.getX() - t->getWidth();
@@ -399,6 +411,10 @@ PatcherFrameComponent::getFrameBoundsForContentBounds(juce::Rectangle<int> r) co
     for (int side = 0; side < 4; side++)
         s.toolbar[side] = getToolbarSpace(side);
     s.barsAbove = getBarsHeightAboveContent();
+    if (windowBars && !fullScreen) {
+        s.barsAbove += windowBars->getTopHeight();
+        s.toolbar[patcherframe::bottom] += windowBars->getBottomHeight();
+    }
     s.drawerOpen = drawerOpen;
     s.divider = divider && divider->isVisible() ? divider->getWidth() : 0;
     s.drawer = drawer && drawer->isVisible() ? drawer->getWidth() : 0;
@@ -730,6 +746,14 @@ PatcherFrameComponent::SaveStripMaker g_saveStripMaker = nullptr;
 }
 
 void PatcherFrameComponent::setSaveStripMaker(SaveStripMaker maker) { g_saveStripMaker = maker; }
+
+void PatcherFrameComponent::setWindowBarsMaker(WindowBarsMaker maker) { g_windowBarsMaker = maker; }
+
+void PatcherFrameComponent::setWindowBarVisible(symbol *which, bool visible)
+{
+    if (windowBars)
+        windowBars->setBarVisible(which, visible);
+}
 
 bool PatcherFrameComponent::setFavoriteSaveTarget(object *owner)
 {

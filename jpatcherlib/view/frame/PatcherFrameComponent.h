@@ -106,6 +106,27 @@ public:
     bool setFavoriteSaveTarget(object *owner);
     SaveStrip *getFavoriteSaveStrip() const { return saveStrip.get(); }
 
+    // The run-only program's window bars: a bar across the frame's top and
+    // one right under the content. Their classes live a layer above (the
+    // run-only editor pieces), which register the maker at start-up; the
+    // frame makes them when it is built and owns them. Showing or hiding
+    // one resizes the window, so the frame lays out again when asked.
+    class WindowBars
+    {
+    public:
+        virtual ~WindowBars() = default;
+        virtual int getTopHeight() const = 0;
+        virtual int getBottomHeight() const = 0;
+        // Places the bars for the frame's bounds and its content's.
+        virtual void place(juce::Rectangle<int> frame, juce::Rectangle<int> content) = 0;
+        virtual void setBarVisible(symbol *which, bool visible) = 0;
+    };
+    using WindowBarsMaker = std::unique_ptr<WindowBars> (*)(PatcherFrameComponent &frame);
+    static void setWindowBarsMaker(WindowBarsMaker maker);
+    WindowBars *getWindowBars() const { return windowBars.get(); }
+    void setWindowBarVisible(symbol *which, bool visible) override;
+    bool isFullScreen() const { return fullScreen; }
+
     void layoutComponents();
 
     void paint(juce::Graphics &g) override;
@@ -151,6 +172,7 @@ private:
     std::unique_ptr<PatcherFrameBarContainerComponent> toolbarBarContainer, findBarContainer,
         messageBarContainer;
     std::unique_ptr<SaveStrip> saveStrip;
+    std::unique_ptr<WindowBars> windowBars;
 
     // The find bar in the find-bar place (FindBarFrame.cpp).
 public:

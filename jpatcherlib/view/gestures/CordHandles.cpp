@@ -1,5 +1,6 @@
 // Cord handles (placement along the cord, paint, the cord-end move they
-// start) and the locked view's cord delete button.
+// start), the locked view's cord delete button and the run-only cord menu
+// button.
 
 #include "jpatcherlib/view/gestures/CordHandles.h"
 #include "jpatcherlib/graphics/jinput.h"
@@ -9,10 +10,13 @@
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/gestures/Selection.h"
+#include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/jbox.h"
+#include "kiv/jclue.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
@@ -232,4 +236,90 @@ void PatchlineDeleterComponent::mouseUp(const juce::MouseEvent &e)
     // pointer is: only a release over it deletes the cord.
     const bool over = pressed && getLocalBounds().contains(e.getPosition());
     pc.getMouse().makeDeleterDisappear(this, over ? cord.getComponent() : nullptr);
+}
+
+// ---- The run-only cord menu button ----
+
+PatchlineMenuButtonComponent::PatchlineMenuButtonComponent(PatcherComponent &p,
+                                                           PatchlineComponent &c)
+    : ZoomableComponent(p.getZoomController()), pc(p), cord(&c)
+{
+    shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {0, 0}));
+    setComponentEffect(&shadow);
+    c.addChangeListener(this);
+    c.addComponentListener(this);
+}
+
+PatchlineMenuButtonComponent::~PatchlineMenuButtonComponent()
+{
+    if (PatchlineComponent *c = cord.getComponent()) {
+        c->removeChangeListener(this);
+        c->removeComponentListener(this);
+    }
+    setComponentEffect(nullptr);
+}
+
+void PatchlineMenuButtonComponent::componentBeingDeleted(juce::Component &)
+{
+    // The cord may go while the pointer rests on the button (its own menu
+    // deletes it): the button goes too, once the deleting call is over.
+    cord = nullptr;
+    setVisible(false);
+    juce::Component::SafePointer<PatchlineMenuButtonComponent> self(this);
+    juce::MessageManager::callAsync([self] { delete self.getComponent(); });
+}
+
+PatchlineComponent *PatchlineMenuButtonComponent::getCord() const { return cord.getComponent(); }
+
+void PatchlineMenuButtonComponent::getBoundsCanvasRelative(double &x, double &y, double &w,
+                                                           double &h)
+{
+    double xy[4] = {0, 0, 0, 0};
+    if (PatchlineComponent *c = cord.getComponent())
+        c->getLongestSegmentCanvasRelative(xy[0], xy[1], xy[2], xy[3]);
+    t_rect r{};
+    if (g_patcherview_runonly_hooks.cordbuttonrect)
+        g_patcherview_runonly_hooks.cordbuttonrect(2, xy, &r);
+    x = r.x, y = r.y, w = r.width, h = r.height;
+}
+
+void PatchlineMenuButtonComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
+{
+    const float s = (float)diameter * (float)getZoomController().getZoomFactor();
+    const juce::Colour blue(103, 206, 241);
+    g.setColour(hover ? blue.brighter(0.5f) : blue);
+    g.fillEllipse(0, 0, s, s);
+    g.setColour(juce::Colours::black);
+    g.setFont(juce::Font("Arial", s * (float)((diameter - 2) / diameter), juce::Font::bold));
+    g.drawText(juce::String(juce::CharPointer_UTF8("\xe2\x96\xbc")),
+               juce::Rectangle<float>(0, 0, s, s), juce::Justification::centred, false);
+}
+
+void PatchlineMenuButtonComponent::mouseEnter(const juce::MouseEvent &)
+{
+    PatchlineComponent *c = cord.getComponent();
+    if (c && !pc.getLocked() && pc.getSelectedLines().size() <= 1)
+        c->setMouseIsOver(true);
+    hover = true;
+    repaint();
+}
+
+void PatchlineMenuButtonComponent::mouseExit(const juce::MouseEvent &)
+{
+    hover = false;
+    PatchlineComponent *c = cord.getComponent();
+    if (c && pc.getMouse().getMouseNearComponent() != c)
+        c->setMouseIsOver(false);
+    repaint();
+    jclue_clear();
+}
+
+void PatchlineMenuButtonComponent::mouseDown(const juce::MouseEvent &e)
+{
+    PatchlineComponent *c = cord.getComponent();
+    if (!c)
+        return;
+    selection_deselectall(pc);
+    selection_selectline(pc, c->getObject(), true);
+    patcherview_popupcontextmenu(pc.getView(), "cordcontextmenu", e.getScreenX(), e.getScreenY());
 }

@@ -81,6 +81,39 @@ private:
     juce::DropShadowEffect shadow;
 };
 
+// The run-only program's round menu button on the longest stretch of the
+// cord under the pointer (none on a stretch too short to hold it and some
+// cord around it). A press selects the cord alone and pops up the cord's
+// context menu. It follows the cord's changes and goes with the cord; the
+// patcher component's cord listener makes it and takes it away.
+class PatchlineMenuButtonComponent : public ZoomableComponent,
+                                     private juce::ChangeListener,
+                                     private juce::ComponentListener
+{
+public:
+    static constexpr double diameter = 12.0;
+
+    PatchlineMenuButtonComponent(PatcherComponent &pc, PatchlineComponent &cord);
+    ~PatchlineMenuButtonComponent() override;
+    PatchlineComponent *getCord() const;
+    bool isHovered() const { return hover; }
+
+    void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) override;
+    void paint(juce::Graphics &g, const juce::AffineTransform &canvasToWorld) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+
+private:
+    void changeListenerCallback(juce::ChangeBroadcaster *) override { updateComponentBounds(); }
+    void componentBeingDeleted(juce::Component &) override;
+
+    PatcherComponent &pc;
+    juce::Component::SafePointer<PatchlineComponent> cord;
+    bool hover = false;
+    juce::DropShadowEffect shadow;
+};
+
 // A pending cord that replaces an old one during a cord-end move takes the
 // old cord's paint type, bend points (with the loose end's point (x, y) at
 // the moved end), own colour, hidden and disabled states and, when asked,

@@ -1,0 +1,40 @@
+// Layer runtime/editor. StatusBarComponent: the run-only patcher window's
+// bar under the patcher content that shows the current hover-help text (the
+// clue window's "text"), fed by a "jcluelistener" object that the bar makes
+// and frees. The text shows only while the bar's window is the active one;
+// the full text is the bar's tooltip. Owned by the frame's window bars;
+// main thread only.
+
+#pragma once
+
+#include "kiv/types.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class StatusBarComponent : public juce::Component, public juce::TooltipClient
+{
+public:
+    StatusBarComponent();
+    ~StatusBarComponent() override;
+
+    // Shows the text when the bar's window is the active window, else (or
+    // in no window) clears it.
+    void setMessage(const juce::String &text);
+    const juce::String &getMessage() const { return message; }
+    juce::String getTooltip() override { return message; }
+
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+
+    static constexpr int sideInset = 6;
+
+private:
+    juce::String message;
+    juce::Font font;
+    object *listener = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE(StatusBarComponent)
+};
+
+// Registers the "jcluelistener" class once.
+void jcluelistener_initclass();
