@@ -529,12 +529,14 @@ def wait_saved(path, probe, what):
 
 # ---- scenarios ----
 
-def choose_path(s, keys, path):
+def choose_path(s, keys, path, title=None):
     """Opens a file chooser with `keys` and types `path` into it; the
-    windows there were before and the chooser."""
+    windows there were before and the chooser. With a title only the
+    chooser of that title is taken: another window that shows late (a
+    popup of the window the keys went to) must not get the path."""
     before = s.windows()
     s.key(keys)
-    chooser = s.new_window(before)
+    chooser = s.new_window(before, title)
     s.activate(chooser)
     s.key("ctrl+a")
     s.type(path)
@@ -546,7 +548,7 @@ def save_as(s, name):
     """Saves the active window through File > Save As, typing the path of
     `name` in the session's folder into the chooser; the path."""
     path = os.path.join(s.folder, name)
-    _, chooser = choose_path(s, "ctrl+shift+s", path)
+    _, chooser = choose_path(s, "ctrl+shift+s", path, "Save As")
     s.gone(chooser)
     return path
 
@@ -2166,7 +2168,10 @@ def explorer_filter_typed(s, quit_patcher):
     ex, ey = s.geometry(explorer)
     s.click(ex + EXPLORER_FILTER[0], ey + EXPLORER_FILTER[1])
     s.type("loadb")
-    time.sleep(0.8)
+    # Narrowed: nothing drawn right of the first icon along its row.
+    wait_for("the icons narrowed to one", lambda: dark_count(
+        s.screen(), ex + EXPLORER_SECOND_ICON[0] - 24, ey + EXPLORER_SECOND_ICON[1] - 20,
+        300, 40) == 0)
     s.screenshot("explorer-filter-typed")
     s.drag(ex + EXPLORER_SECOND_ICON[0] - 56, ey + EXPLORER_SECOND_ICON[1], wx + 560, wy + 150)
     s.activate(window)
