@@ -587,6 +587,20 @@ void project_free_method(t_project *p)
     object_unregister(p);
 }
 
+void project_freeopen()
+{
+    if (!g_open_projects)
+        return;
+    // Each project takes itself off the list as it goes.
+    std::vector<object *> open;
+    for (long i = 0, n = linklist_getsize(g_open_projects); i < n; i++)
+        open.push_back((object *)linklist_getindex(g_open_projects, i));
+    for (object *p : open)
+        object_free(p);
+    object_free(g_open_projects);
+    g_open_projects = nullptr;
+}
+
 void *msg_serialize(t_project *p) { return project_serialize(&p->ob); }
 void msg_deserialize(t_project *p, t_dictionary *d) { project_deserialize(&p->ob, d); }
 
