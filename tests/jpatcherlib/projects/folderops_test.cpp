@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -282,6 +283,28 @@ TEST_F(ProjectFolder, ClientsHearItemsComeAndGo)
     using Heard = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(g_heard, (Heard{{"add", "kick.wav"}, {"delete", "kick.wav"}}));
     object_detach_byptr(client, project);
+    object_free(client);
+}
+
+// At quit every open project goes; one closed before is not freed again.
+TEST_F(ProjectFolder, TheOpenProjectsGoAtQuit)
+{
+    object *client = make_client();
+    for (const char *name : {"Song", "Tune", "Gone"}) {
+        std::string document = std::string(name) + ".kivproj";
+        tree.file(std::string(name) + "/" + document, "{\"name\":\"" + std::string(name) + "\"}");
+        object *p = project_load(document.c_str(), tree.id(name));
+        ASSERT_NE(p, nullptr) << name;
+        object_attach_byptr_register(client, p, gensym("nobox"));
+        if (!strcmp(name, "Gone"))
+            object_free(p);
+    }
+    ASSERT_EQ(linklist_getsize(project_getopenprojects()), 2);
+    g_heard.clear();
+    project_shutdown();
+    using Heard = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(g_heard, (Heard{{"free", ""}, {"free", ""}}));
+    EXPECT_EQ(linklist_getsize(project_getopenprojects()), 0);
     object_free(client);
 }
 
