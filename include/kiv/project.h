@@ -102,6 +102,15 @@ KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, lon
    there and shows its window. Null when the dialog was cancelled or the
    folder could not be made. */
 KIV_EXPORT object *project_newfrommenu(void);
+/* Makes a new project of the patcher: the same question as
+   project_newfrommenu (the patcher's current project's name, else "New
+   Project", to start with), then the patcher saved as "NAME.kivpat" in the
+   project's "patchers" folder, each named sub-patcher saved there beside it
+   unless a file of its name is there already, and the files it uses added
+   as items. The patcher is freed and its saved file opened as the project's
+   top-level patcher. Null when the dialog was cancelled, the folder could
+   not be made or the patcher could not be saved (the patcher is then kept). */
+KIV_EXPORT object *project_newfrompatcher(object *patcher);
 /* Frees the project and opens its document again, once the current event
    is over; a project that had a window shows it again. */
 KIV_EXPORT void project_reload(object *project);

@@ -6,6 +6,7 @@
 // named goes. Main thread.
 
 #include "core/base/layerhooks.h"
+#include "jpatcherlib/projects/project_record.h"
 
 #include "kiv/fileops.h"
 #include "kiv/path.h"
@@ -175,10 +176,12 @@ KIV_EXPORT void project_setdefaultpotentialpath(const char *text, long devices)
     f.fullpath = path;
 }
 
-// At quit a default folder left empty goes too; it is made again when a
-// project next needs it.
+// At quit the open projects go first (writing what changed in them), then a
+// default folder left empty goes too; it is made again when a project next
+// needs it.
 KIV_EXPORT void project_shutdown(void)
 {
+    kivproject::project_freeopen();
     for (long devices = 0; devices < 2; devices++) {
         remove_if_empty(devices);
         folder_of(devices).id = 0;

@@ -27,7 +27,10 @@
 #include "kiv/eventcontext.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
+#include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/jdrag.h"
 #include "kiv/jsonfile.h"
 #include "kiv/locatefile.h"
@@ -582,6 +585,20 @@ void project_free_method(t_project *p)
         p->state = nullptr;
     }
     object_unregister(p);
+}
+
+void project_freeopen()
+{
+    if (!g_open_projects)
+        return;
+    // Each project takes itself off the list as it goes.
+    std::vector<object *> open;
+    for (long i = 0, n = linklist_getsize(g_open_projects); i < n; i++)
+        open.push_back((object *)linklist_getindex(g_open_projects, i));
+    for (object *p : open)
+        object_free(p);
+    object_free(g_open_projects);
+    g_open_projects = nullptr;
 }
 
 void *msg_serialize(t_project *p) { return project_serialize(&p->ob); }
@@ -1568,9 +1585,12 @@ KIV_EXPORT object *project_clone(object *project, symbol *newname, short destina
 
 // ---- New from the menu, reloading ----
 
-KIV_EXPORT object *project_newfrommenu(void)
+namespace {
+
+// Asks where a new project goes, starting from the name given (KIV_PATH_MAX
+// bytes) in the default projects folder: false when the user cancelled.
+bool ask_new_project(char *name, short *parent)
 {
-    char name[KIV_PATH_MAX] = "New Project";
     short folder = project_get_defaultpath(nullptr);
     t_fourcc types[] = {FOUR_CHAR_CODE('f', 'o', 'l', 'd')};
     t_fourcc type = types[0];
@@ -1578,18 +1598,160 @@ KIV_EXPORT object *project_newfrommenu(void)
     if (folder)
         saveasdialog_pathset(folder, 1);
     if (saveasdialog_extended(name, &folder, &type, types, 1) != 0 || !folder)
-        return nullptr;
+        return false;
     if (!name[0]) {
         // The chosen folder itself names the project, made beside it.
-        short parent = 0;
-        if (path_getname(folder, name, &parent) != 0 || !parent || !name[0])
-            return nullptr;
-        folder = parent;
+        short above = 0;
+        if (path_getname(folder, name, &above) != 0 || !above || !name[0])
+            return false;
+        folder = above;
     }
+    *parent = folder;
+    return true;
+}
+
+// A sub-patcher and the name it goes by: its own, else the one its box
+// gives it ("p NAME"), else its file's without the suffix.
+struct Subpatcher {
+    object *patcher;
+    std::string name;
+};
+
+std::string subpatcher_name(object *box, object *sub)
+{
+    if (symbol *own = jpatcher_get_name(sub); own && own->name[0])
+        return own->name;
+    std::string text;
+    if (const char *t = jbox_get_text(box))
+        text = t;
+    size_t first = text.find_first_of(" \t");
+    std::string word = text.substr(0, first);
+    if ((word == "p" || word == "patcher") && first != std::string::npos) {
+        size_t from = text.find_first_not_of(" \t", first);
+        if (from != std::string::npos)
+            return text.substr(from, text.find_first_of(" \t", from) - from);
+    }
+    if (symbol *file = jpatcher_get_filename(sub); file && file->name[0]) {
+        std::string name = file->name;
+        return name.substr(0, name.rfind('.'));
+    }
+    return "";
+}
+
+// Every sub-patcher of the patcher, depth first: the ones boxes hold
+// (an abstraction's box holds the patcher itself) and theirs in turn.
+void collect_subpatchers(object *patcher, std::vector<Subpatcher> &out, int depth = 0)
+{
+    if (!patcher || depth > 64)
+        return;
+    for (object *box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
+        object *o = jbox_get_object(box);
+        if (!o)
+            continue;
+        std::vector<object *> subs;
+        if (ispatcher(o))
+            subs.push_back(o);
+        long index = 0;
+        while (object *sub = object_subpatcher(o, &index, nullptr))
+            if (std::find(subs.begin(), subs.end(), sub) == subs.end())
+                subs.push_back(sub);
+        for (object *sub : subs) {
+            out.push_back({sub, subpatcher_name(box, sub)});
+            collect_subpatchers(sub, out, depth + 1);
+        }
+    }
+}
+
+// Each named sub-patcher of the box name space gets a file of its own in the
+// folder; a file of that name already there is kept as it is.
+void save_subpatchers(object *patcher, short folder)
+{
+    std::vector<Subpatcher> subs;
+    collect_subpatchers(patcher, subs);
+    for (const Subpatcher &sub : subs) {
+        if (jpatcher_get_classnamespace(sub.patcher) != _sym_box || sub.name.empty())
+            continue;
+        std::string file = sub.name + ".kivpat";
+        if (!path_exists(folder, file.c_str()))
+            jpatcher_saveto(sub.patcher, nullptr, file.c_str(), folder, 0);
+    }
+}
+
+// What the patcher uses (abstractions, externals, the files its objects
+// report) joins the project as items; files that cannot be found stay out.
+void add_used_files(object *project, object *patcher)
+{
+    t_dependencylist *list = dependencylist_new(patcher);
+    for (long i = 0, n = list ? dependencylist_getsize(list) : 0; i < n; i++) {
+        t_dependency *d = dependencylist_getindex(list, i);
+        if (d && d->name && d->path && d->type != FOUR_CHAR_CODE('f', 'o', 'l', 'd') &&
+            path_exists(d->path, d->name->name))
+            project_add_file(project, d->name->name, d->path, -1, nullptr);
+    }
+    if (list)
+        object_free(list);
+}
+
+}  // namespace
+
+KIV_EXPORT object *project_newfrommenu(void)
+{
+    char name[KIV_PATH_MAX] = "New Project";
+    short folder = 0;
+    if (!ask_new_project(name, &folder))
+        return nullptr;
     char chosen[KIV_PATH_MAX] = "";
     object *project = project_newatpath(gensym(name), folder, 0, 1, chosen);
     if (t_project *p = as_project(project))
         window_show(p);
+    return project;
+}
+
+KIV_EXPORT object *project_newfrompatcher(object *patcher)
+{
+    if (!patcher || !object_classname_compare(patcher, S("jpatcher")))
+        return nullptr;
+    char name[KIV_PATH_MAX] = "New Project";
+    if (t_project *current = as_project(project_of_object(patcher)))
+        snprintf(name, sizeof name, "%s", current->name->name);
+    short parent = 0;
+    if (!ask_new_project(name, &parent))
+        return nullptr;
+    char chosen[KIV_PATH_MAX] = "";
+    object *project = project_newatpath(gensym(name), parent, PROJECT_FLAG_NOAUTOOPEN, 1, chosen);
+    t_project *p = as_project(project);
+    if (!p)
+        return nullptr;
+    short patchers = project_getpathforcategory(project, "patchers");
+    std::string file = std::string(chosen) + ".kivpat";
+    long saved = -1;
+    if (patchers) {
+        // Saved as the new project's, so that what the patcher looks up
+        // while it is written and walked is found project first.
+        t_eventcontext *context = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, 0, project);
+        saved = jpatcher_saveto(patcher, nullptr, file.c_str(), patchers, 0);
+        if (saved == 0) {
+            save_subpatchers(patcher, patchers);
+            add_used_files(project, patcher);
+        }
+        if (context)
+            eventcontext_end();
+    }
+    if (saved != 0) {
+        // The patcher stays the user's, open as it was: a project without
+        // it is not what was asked for.
+        object_error(&p->ob, "could not save the patcher into the new project %s", chosen);
+        object_free(project);
+        return nullptr;
+    }
+    object_free(patcher);
+    rebuild_cache(p);
+    project_add_file(project, file.c_str(), patchers, -1, nullptr);
+    if (Item *item = find_item(p, file)) {
+        item->explicit_ = item->toplevel = true;
+        touched(p);
+        item_open(p, item, true);
+    }
     return project;
 }
 

@@ -180,6 +180,9 @@ void item_forgetdocument(t_project *p, Item *item);
 // reopened frees itself, on the low-priority queue so that the notice that
 // told it returns first; the queued call looks again before freeing.
 void project_freewhenunused(t_project *p);
+// At quit: frees every open project, after the windows have gone (so none
+// of them is freed twice) and before the default folders are tidied.
+void project_freeopen();
 
 // Adds the device patcher's own item (embedded, top-level, explicit).
 void embed_item(t_project *p, object *patcher);

@@ -10,7 +10,10 @@
 #include "kiv/defer.h"
 #include "kiv/filetypes.h"
 #include "kiv/jdialog.h"
+#include "kiv/docloader.h"
 #include "kiv/jdrag.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_views.h"
 #include "kiv/linklist.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -279,6 +283,28 @@ TEST_F(ProjectFolder, ClientsHearItemsComeAndGo)
     using Heard = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(g_heard, (Heard{{"add", "kick.wav"}, {"delete", "kick.wav"}}));
     object_detach_byptr(client, project);
+    object_free(client);
+}
+
+// At quit every open project goes; one closed before is not freed again.
+TEST_F(ProjectFolder, TheOpenProjectsGoAtQuit)
+{
+    object *client = make_client();
+    for (const char *name : {"Song", "Tune", "Gone"}) {
+        std::string document = std::string(name) + ".kivproj";
+        tree.file(std::string(name) + "/" + document, "{\"name\":\"" + std::string(name) + "\"}");
+        object *p = project_load(document.c_str(), tree.id(name));
+        ASSERT_NE(p, nullptr) << name;
+        object_attach_byptr_register(client, p, gensym("nobox"));
+        if (!strcmp(name, "Gone"))
+            object_free(p);
+    }
+    ASSERT_EQ(linklist_getsize(project_getopenprojects()), 2);
+    g_heard.clear();
+    project_shutdown();
+    using Heard = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(g_heard, (Heard{{"free", ""}, {"free", ""}}));
+    EXPECT_EQ(linklist_getsize(project_getopenprojects()), 0);
     object_free(client);
 }
 
@@ -545,6 +571,108 @@ TEST_F(ProjectFolder, ANewProjectFromTheMenuIsMadeWhereTheDialogSays)
     // A cancelled dialog makes nothing.
     jdialog_headless_answer(1, nullptr, 0, 0);
     EXPECT_EQ(project_newfrommenu(), nullptr);
+}
+
+// A save panel that takes the name it suggests, in the folder it was given.
+struct SuggestionTaker {
+    short folder = 0;
+    std::string suggested;
+    static long answer(void *ctx, const t_jdialog_request *request, char *name, short *path,
+                       t_fourcc *type)
+    {
+        auto *self = (SuggestionTaker *)ctx;
+        self->suggested = request->suggested ? request->suggested : "";
+        snprintf(name, KIV_PATH_MAX, "%s", self->suggested.c_str());
+        if (path)
+            *path = self->folder;
+        if (type)
+            *type = FOUR_CHAR_CODE('f', 'o', 'l', 'd');
+        return 0;
+    }
+};
+
+// A project made of the patcher in the folder under the name the dialog
+// suggests, which goes to suggested.
+object *project_fromsuggestion(object *patcher, short folder, std::string &suggested)
+{
+    SuggestionTaker panel;
+    panel.folder = folder;
+    jdialog_setpanel(&SuggestionTaker::answer, &panel);
+    object *made = project_newfrompatcher(patcher);
+    jdialog_setpanel(nullptr, nullptr);
+    suggested = panel.suggested;
+    return made;
+}
+
+// "main" uses the abstraction "wrap" beside it and holds the sub-patcher
+// "inner"; it belongs to the project "Song".
+TEST_F(ProjectFolder, APatcherBecomesTheTopLevelPatcherOfANewProject)
+{
+    tree.dir("Projects");
+    tree.file("w/wrap.kivpat", "{\"patcher\":{\"boxes\":[],\"lines\":[]}}");
+    tree.file("w/main.kivpat",
+              "{\"patcher\":{\"lines\":[],\"boxes\":["
+              "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-1\",\"text\":\"wrap\","
+              "\"patching_rect\":[20,20,60,22]}},"
+              "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-2\",\"text\":\"p inner\","
+              "\"patching_rect\":[20,60,60,22],\"patcher\":{\"lines\":[],\"boxes\":["
+              "{\"box\":{\"kivclass\":\"comment\",\"id\":\"obj-3\",\"text\":\"inside\","
+              "\"patching_rect\":[10,10,80,20]}}]}}}]}}");
+    object *patcher = fileload("main.kivpat", tree.id("w"));
+    ASSERT_NE(patcher, nullptr);
+    ASSERT_NE(open(), nullptr);
+    linklist_chuckobject(project_getopenprojects(), project);
+    object_attr_setobj(patcher, gensym("project"), project);
+
+    // Cancelled, nothing is made and the patcher stays as it was.
+    jdialog_headless_answer(1, nullptr, 0, 0);
+    EXPECT_EQ(project_newfrompatcher(patcher), nullptr);
+    EXPECT_FALSE(exists("Projects/Song"));
+    EXPECT_STREQ(jpatcher_get_filename(patcher)->name, "main.kivpat");
+
+    std::string suggested;
+    object *made = project_fromsuggestion(patcher, tree.id("Projects"), suggested);
+    ASSERT_NE(made, nullptr);
+    // The patcher's current project named the new one.
+    EXPECT_EQ(suggested, "Song");
+    EXPECT_EQ(project_getprojectfolder(made), tree.id("Projects/Song"));
+    EXPECT_TRUE(exists("Projects/Song/patchers/Song.kivpat"));
+    EXPECT_NE(text("Projects/Song/patchers/Song.kivpat").find("p inner"), std::string::npos);
+    // The sub-patcher has a file of its own beside it.
+    EXPECT_NE(text("Projects/Song/patchers/inner.kivpat").find("inside"), std::string::npos);
+    // The abstraction it uses is an item; the saved patcher is the
+    // top-level one and is open.
+    long flags = 0;
+    EXPECT_EQ(project_itemname_is_unique(made, "wrap.kivpat", &flags), 0);
+    EXPECT_EQ(project_itemname_is_unique(made, "Song.kivpat", &flags), 0);
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+    object *opened = project_openpatcheritem(made, "Song.kivpat", 0);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_STREQ(jpatcher_get_filename(opened)->name, "Song.kivpat");
+    EXPECT_EQ(object_attr_getobj(opened, gensym("project")), made);
+    // The document written lists both.
+    std::string document = text("Projects/Song/Song.kivproj");
+    EXPECT_NE(document.find("wrap.kivpat"), std::string::npos);
+    EXPECT_NE(document.find("Song.kivpat"), std::string::npos);
+    object_free(opened);
+    object_free(made);
+}
+
+// A patcher of no project, never saved, starts as "New Project".
+TEST_F(ProjectFolder, APatcherWithoutAProjectSuggestsANewOne)
+{
+    tree.dir("Projects");
+    object *patcher = jpatcher_newdefault();
+    ASSERT_NE(patcher, nullptr);
+    std::string suggested;
+    object *made = project_fromsuggestion(patcher, tree.id("Projects"), suggested);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(suggested, "New Project");
+    EXPECT_TRUE(exists("Projects/New Project/patchers/New Project.kivpat"));
+    linklist_chuckobject(project_getopenprojects(), made);
+    if (object *opened = project_openpatcheritem(made, "New Project.kivpat", 0))
+        object_free(opened);
+    object_free(made);
 }
 
 // A row dragged in from another window: the drag's file item carries its
