@@ -11,6 +11,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/objects/callcast.h"
+#include "core/objects/object.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "kiv/attrtable.h"
@@ -269,9 +270,11 @@ KIV_EXPORT void jpatcher_filechanged(object *patcher)
     }
     if (!reloader)
         return;
-    jpatcher_pupdate(patcher, reloader);
+    // The reload may free the patcher (a box replaces the patcher it loaded
+    // from the file), so its top is found first and told only if it lives on.
     object *top = jpatcher_get_toppatcher(patcher);
-    if (top)
+    jpatcher_pupdate(patcher, reloader);
+    if (top && object_islive(top))
         object_notify(top, _sym_pupdate, nullptr);
 }
 

@@ -34,6 +34,22 @@ struct Reloader {
 
 void reloader_pupdate(Reloader *, object *, object *patcher) { g_reloaded.push_back(patcher); }
 
+// A reloader that replaces the patcher it reloads, as a box does with the
+// patcher it loaded from the changed file: the old one is freed.
+void replacer_pupdate(Reloader *, object *, object *patcher) { object_free(patcher); }
+
+object *make_replacer()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("watchtest_replacer", nullptr, nullptr, (long)sizeof(Reloader), nullptr, 0);
+        class_addmethod(k, kivtest::as_method(replacer_pupdate), "pupdate", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
+
 object *make_reloader()
 {
     static kivclass *c = [] {
@@ -168,4 +184,16 @@ TEST(PatcherWatch, TheWatchFollowsTheFileIdentity)
     object_free(p);
     object_free(saver);
     object_free(reloader);
+}
+
+// The reload may free the changed patcher: nothing reads it afterwards (its
+// top-level patcher was found before the reload).
+TEST(PatcherWatch, AReloadThatFreesThePatcherLeavesItAlone)
+{
+    kivtest::TempTree tree;
+    tree.file("gone.kivpat", "{}");
+    object *replacer = make_replacer();
+    object *p = patcher_of("gone.kivpat", tree.id(), replacer);
+    jpatcher_filechanged(p);
+    object_free(replacer);
 }
