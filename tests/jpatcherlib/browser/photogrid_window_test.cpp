@@ -2,9 +2,10 @@
 // again under Xvfb), fed by a test controller with a folder of fixture
 // pictures: two pictures of one name in two folders each show their own,
 // presses reach the controller, a drawing shows its picture while a file
-// that gives none shows the placeholder, and a long grid scrolled by a page paints
-// only the cells it shows. With KIV_SCREENSHOTS set, the window's picture is
-// written there as photogrid.png (committed beside this file).
+// that gives none shows the placeholder, and a long grid scrolled by a page
+// paints only the cells it shows. With KIV_SCREENSHOTS set, the windows'
+// pictures are written there as photogrid.png and photogrid-drawings.png
+// (committed beside this file).
 
 #include "jpatcherlib/browser/browser_shots.h"
 #include "jpatcherlib/browser/results_controller.h"
