@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -891,12 +892,29 @@ void *gallery_query(t_gallery_owner *x, symbol *text, t_dictionary *, char **sql
     return answer;
 }
 
+// The kinds of picture the grid's thumbnails can be read from: the
+// kernel's image readers (PNG, JPEG) and vector drawings (SVG). The file
+// database counts other formats (GIF, BMP, TIFF) as images too, but a file
+// no reader opens is not offered.
+bool readable_picture(const char *file)
+{
+    const char *dot = strrchr(file, '.');
+    if (!dot)
+        return false;
+    for (const char *suffix : {".png", ".jpg", ".jpeg", ".svg"})
+        if (strcasecmp(dot, suffix) == 0)
+            return true;
+    return false;
+}
+
 void gallery_filter(t_gallery_owner *x, long, long count, char **fields, t_dictionary *extra,
                     char **display, char *skip, t_dictionary **metadata, symbol **kind)
 {
     const char *file = count > 0 && fields[0] ? fields[0] : "";
     symbol *category = ownerbase_selection(extra, "category", nullptr);
     bool held = !category || collectionindex_contains(gensym(file), category);
+    if (x->which == GALLERY_IMAGE && !readable_picture(file))
+        held = false;
     // A movie is listed only where its file is found: its preview reads it.
     short path = 0;
     char found[KIV_PATH_MAX];

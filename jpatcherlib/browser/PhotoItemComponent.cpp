@@ -2,6 +2,7 @@
 
 #include "jpatcherlib/browser/PhotoItemComponent.h"
 
+#include "core/objects/callcast.h"
 #include "jpatcherlib/browser/PhotoGridComponent.h"
 #include "jpatcherlib/browser/PhotoGridGeometry.h"
 #include "jpatcherlib/browser/ThumbnailCache.h"
@@ -10,6 +11,7 @@
 
 #include "kiv/dictionary.h"
 #include "kiv/jsonfile.h"
+#include "kiv/legacy.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
 
@@ -51,6 +53,42 @@ juce::Image fitted(t_jsurface *surface, int side, const t_photogrid *box)
     }
     jgraphics_surface_destroy(surface);
     return picture;
+}
+
+// The mark of a cell without picture: the shipped "no" drawing with its
+// black recoloured to the list's light row colour, made once and kept until
+// the program quits; null when the drawing is missing.
+t_jsvg *g_placeholder = nullptr;
+
+void *release_placeholder(void *)
+{
+    jsvg_destroy(g_placeholder);
+    g_placeholder = nullptr;
+    return nullptr;
+}
+
+t_jsvg *placeholder()
+{
+    static bool made = false;
+    if (made)
+        return g_placeholder;
+    made = true;
+    t_jsvg *drawing = nullptr;
+    jsvg_load_cached(gensym("no.svg"), &drawing);
+    if (!drawing)
+        return nullptr;
+    const juce::Colour light = named("patcherbrowser_results_lightrowbg", juce::Colour(0xff5a5a5a));
+    t_jrgba black = {0, 0, 0, 1};
+    t_jrgba to = {light.getFloatRed(), light.getFloatGreen(), light.getFloatBlue(),
+                  light.getFloatAlpha()};
+    if (t_jsvg_remap *remap = jsvg_remap_create(drawing)) {
+        jsvg_remap_addcolor(remap, &black, &to);
+        jsvg_remap_perform(remap, &g_placeholder);
+        jsvg_remap_destroy(remap);
+    }
+    if (g_placeholder)
+        quittask_install(as_method(release_placeholder), nullptr);
+    return g_placeholder;
 }
 
 }  // namespace
@@ -206,11 +244,13 @@ void PhotoItemComponent::paint(juce::Graphics &g)
         }
     }
     if (noPicture) {
-        // The placeholder: a struck-out frame in the list's light row colour.
-        const juce::Rectangle<float> area(0.2f * w, 0.2f * h, 0.6f * w, 0.6f * h);
-        g.setColour(named("patcherbrowser_results_lightrowbg", juce::Colour(0xff5a5a5a)));
-        g.drawRect(area, 2.0f);
-        g.drawLine(area.getX(), area.getY(), area.getRight(), area.getBottom(), 2.0f);
+        // The placeholder, centred in the middle of the cell.
+        t_rect area = {0.2 * w, 0.2 * h, 0.6 * w, 0.6 * h};
+        if (t_jsvg *mark = placeholder())
+            if (t_jgraphics *jg = jgraphics_create_internal(g, {}, w, h)) {
+                jgraphics_draw_jsvg(jg, mark, &area, 1.0);
+                jgraphics_destroy(jg);
+            }
         if (!hovered)
             paintTexts(g);
         return;

@@ -8,6 +8,12 @@
 #include "jpatcherlib/browser/ThumbnailCache.h"
 
 #include "jpatcherlib/browser/PhotoGridGeometry.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+
+#include "kiv/jgraphics.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <condition_variable>
 #include <deque>
@@ -48,12 +54,71 @@ juce::String keyOf(const Request &r)
            (r.centering ? "1" : "0") + "|" + r.background.toString();
 }
 
+// A picture through the kernel's readers, which check damaged data (the
+// toolkit's own readers fail hard on some broken files, and any file may
+// be a picture here). A null image when it gives none.
+juce::Image read(const juce::File &file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes) || bytes.getSize() == 0)
+        return {};
+    t_jsurface *surface = jgraphics_image_surface_create_from_filedata(
+        bytes.getData(), (unsigned long)bytes.getSize());
+    if (!surface)
+        return {};
+    juce::Image source = jgraphics_image_from_surface(surface);
+    jgraphics_surface_destroy(surface);
+    return source;
+}
+
+// A file is only read as a drawing up to this size: a picture the readers
+// refused may be any file at all, and a drawing is text of modest length.
+constexpr juce::int64 kLargestDrawing = 16 * 1024 * 1024;
+
+// A vector drawing (the file database lists SVG files as pictures too)
+// drawn as a source picture for the fitting below, at the size the fitting
+// will use, so that it stays sharp in its cell: its shorter side meets the
+// cell when the cell is filled, its longer side when the drawing is fitted.
+// A null image when the file is no drawing the toolkit can read.
+juce::Image drawn(const juce::File &file, const Request &r)
+{
+    if (file.getSize() > kLargestDrawing)
+        return {};
+    t_jsvg *svg = jsvg_create_from_xmlstring(file.loadFileAsString().toRawUTF8());
+    double w = 0, h = 0;
+    jsvg_get_size(svg, &w, &h);
+    if (!svg || w < 1 || h < 1) {
+        jsvg_destroy(svg);
+        return {};
+    }
+    const double scale = r.side / (r.scaling ? std::max(w, h) : std::min(w, h));
+    // A drawing far longer than wide fills only a square of the cell: its
+    // length is held to a few cells, which the fitting scales back.
+    const double longest = 8.0 * r.side;
+    auto side = [&](double v) { return (int)std::clamp(std::round(v * scale), 1.0, longest); };
+    const int sw = side(w), sh = side(h);
+    t_jsurface *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, sw, sh);
+    juce::Image source;
+    if (surface) {
+        t_jgraphics *g = jgraphics_create(surface);
+        t_rect area = {0, 0, (double)sw, (double)sh};
+        jgraphics_draw_jsvg(g, svg, &area, 1.0);
+        jgraphics_destroy(g);
+        source = jgraphics_image_from_surface(surface);
+        jgraphics_surface_destroy(surface);
+    }
+    jsvg_destroy(svg);
+    return source;
+}
+
 juce::Image make(const Request &r)
 {
     const juce::File file(r.path);
-    if (!file.existsAsFile())
+    if (!file.existsAsFile() || r.side <= 0)
         return {};
-    const juce::Image source = juce::ImageFileFormat::loadFrom(file);
+    juce::Image source = read(file);
+    if (!source.isValid())
+        source = drawn(file, r);
     if (!source.isValid())
         return {};
     const photogeometry::Fit f =

@@ -3,7 +3,8 @@
 // known by the file's full path and how it was fitted (side, modes, cell
 // colour), never by the bare file name, so two files of one name in two
 // folders keep their own pictures. Asked and answered on the main thread;
-// the reading and scaling happen on the cache's worker.
+// the reading and scaling happen on the cache's worker. A file the image
+// readers refuse is tried as a vector drawing, drawn to the cell's size.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2328,10 +2328,15 @@ def browse_images_views(s, quit_patcher):
     """Window > Browse Images over a folder of one red picture, its name
     typed into the search field, shows it as a thumbnail in a grid; a click
     on the panel's "View by Name" shows the rows as a list of names with the
-    filter tabs instead, and "View by Image" brings the thumbnail back."""
+    filter tabs instead, and "View by Image" brings the thumbnail back. A
+    vector drawing beside it, smaller than a cell, shows as a thumbnail
+    too, drawn to the cell's size."""
     pictures = os.path.join(s.folder, "pictures")
     os.makedirs(pictures)
     solid_png(os.path.join(pictures, "crimson.png"), 48, (255, 0, 0))
+    with open(os.path.join(pictures, "emerald.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">'
+                '<rect width="16" height="16" fill="#00c800"/></svg>')
     messages = os.path.join(s.folder, "searchpath.txt")
     with open(messages, "w") as f:
         f.write("kiv setsearchpath %s;\n" % pictures)
@@ -2344,28 +2349,30 @@ def browse_images_views(s, quit_patcher):
     s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
     s.type("crimson")
 
-    def thumbnail():
-        """The red thumbnail's place when it is drawn inside the panel."""
-        found = colour_bounds(s, (255, 0, 0))
+    def thumbnail(rgb=(255, 0, 0)):
+        """A thumbnail's place when it is drawn inside the panel."""
+        found = colour_bounds(s, rgb)
         if found and px <= found[0] < px + 240 and found[1] >= py + VIEW_SWITCH[1]:
             return found
         return None
 
-    tries = [0]
+    def found_once(name, rgb):
+        tries = [0]
 
-    def found_once():
-        # The file database may still be reading the new folder: the last
-        # key typed again asks once more.
-        if thumbnail():
-            return True
-        tries[0] += 1
-        if tries[0] % 8 == 0:
-            s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
-            s.key("ctrl+a")
-            s.type("crimson")
-        return False
+        def found():
+            # The file database may still be reading the new folder: the
+            # last key typed again asks once more.
+            if thumbnail(rgb):
+                return True
+            tries[0] += 1
+            if tries[0] % 8 == 0:
+                s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+                s.key("ctrl+a")
+                s.type(name)
+            return False
+        return found
 
-    wait_for("the picture's thumbnail in the grid", found_once)
+    wait_for("the picture's thumbnail in the grid", found_once("crimson", (255, 0, 0)))
     s.screenshot("browse-images-grid")
     row = (px + RESULT_ROW[0], py + IMAGE_LIST_ROW)
     s.click(px + 180, py + VIEW_SWITCH[1])
@@ -2377,6 +2384,21 @@ def browse_images_views(s, quit_patcher):
     s.click(px + 60, py + VIEW_SWITCH[1])
     wait_for("the thumbnail back in the grid", thumbnail)
     s.screenshot("browse-images-grid-again")
+    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+    s.key("ctrl+a")
+    s.type("emerald")
+    wait_for("the drawing's thumbnail in the grid", found_once("emerald", (0, 200, 0)))
+    x, y, w, h = thumbnail((0, 200, 0))
+    if w < 40 or h < 40:
+        raise Failure("the drawing's thumbnail is %d by %d, not drawn to its cell" % (w, h))
+    s.screenshot("browse-images-drawing")
+    # All the pictures again, the shipped drawings first: a picture to look
+    # at, once their thumbnails have had a moment to be made.
+    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+    s.key("ctrl+a")
+    s.key("BackSpace")
+    time.sleep(3)
+    s.screenshot("browse-images-shipped")
 
 
 # In the browser panel, from its top left: the height of the view switch

@@ -607,6 +607,32 @@ TEST_F(CategoryOwners, ImageAndSnippetTabsFollowCollections)
     run("DELETE FROM _things WHERE _kind IN ('imagefile', 'snippetfile')");
 }
 
+// The images listed are those whose kind a reader opens: drawings as well
+// as pictures, whatever the case of their suffix, but no GIF, BMP or TIFF
+// file.
+TEST_F(CategoryOwners, ImagesListOnlyKindsAReaderOpens)
+{
+    kivtest::TempTree tree;
+    std::string pics = kiv_folder(tree.dir("pics"));
+    const struct {
+        const char *name, *kind, *type;
+        bool listed;
+    } cases[] = {
+        {"a.png", "imagefile", "PNG ", true},  {"b.JPG", "imagefile", "JPEG", true},
+        {"c.gif", "imagefile", "GIFf", false}, {"d.svg", "vectorimagefile", "svg ", true},
+        {"e.bmp", "imagefile", "BMPf", false}, {"f.tiff", "imagefile", "TIFF", false},
+        {"g.tif", "imagefile", "TIFF", false},
+    };
+    std::vector<std::string> listed;
+    for (const auto &c : cases) {
+        add({c.name, c.kind, "", "", pics.c_str(), c.type, "", ""});
+        if (c.listed)
+            listed.push_back(c.name);
+    }
+    EXPECT_EQ(search("browser_images", "").files, listed);
+    run("DELETE FROM _things WHERE _kind IN ('imagefile', 'vectorimagefile')");
+}
+
 // An image's details name the size its header states, read from the file
 // the row names; a file that states none is shown without a size.
 TEST_F(CategoryOwners, ImageDetailsNameTheSizeTheFileStates)

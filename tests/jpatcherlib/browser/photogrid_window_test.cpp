@@ -1,9 +1,11 @@
 // The photo grid in a real, locked patcher window (the tests run themselves
 // again under Xvfb), fed by a test controller with a folder of fixture
 // pictures: two pictures of one name in two folders each show their own,
-// presses reach the controller, and a long grid scrolled by a page paints
-// only the cells it shows. With KIV_SCREENSHOTS set, the window's picture is
-// written there as photogrid.png (committed beside this file).
+// presses reach the controller, a drawing shows its picture while a file
+// that gives none shows the placeholder, and a long grid scrolled by a page
+// paints only the cells it shows. With KIV_SCREENSHOTS set, the windows'
+// pictures are written there as photogrid.png and photogrid-drawings.png
+// (committed beside this file).
 
 #include "jpatcherlib/browser/browser_shots.h"
 #include "jpatcherlib/browser/results_controller.h"
@@ -72,6 +74,12 @@ void write_picture(const fs::path &file, t_jrgba colour, int width, int height)
     jgraphics_surface_destroy(s);
 }
 
+bool near(t_jrgba a, t_jrgba b)
+{
+    return std::abs(a.red - b.red) < 0.1 && std::abs(a.green - b.green) < 0.1 &&
+           std::abs(a.blue - b.blue) < 0.1;
+}
+
 // Runs the window until the condition holds, for at most a minute.
 template <class Condition> bool run_until(Condition done)
 {
@@ -113,10 +121,6 @@ TEST(PhotoGridWindow, SameNamedPicturesInTwoFoldersShowTheirOwn)
     auto colour_of_cell = [&](int i) {
         return kivtest::pixel_at(window.view, area, (i % 3) * 80 + 40, (i / 3) * 80 + 60);
     };
-    auto near = [](t_jrgba a, t_jrgba b) {
-        return std::abs(a.red - b.red) < 0.1 && std::abs(a.green - b.green) < 0.1 &&
-               std::abs(a.blue - b.blue) < 0.1;
-    };
     ASSERT_TRUE(run_until([&] {
         for (int i = 0; i < 6; i++)
             if (!near(colour_of_cell(i), pictures[i].colour))
@@ -136,6 +140,65 @@ TEST(PhotoGridWindow, SameNamedPicturesInTwoFoldersShowTheirOwn)
     kivtest::run_for(150);
     EXPECT_EQ(*controller->heard, (std::vector<std::string>{"itemselected 1", "itemdblclick 1"}));
     kivtest::save_view_png(window.view, area, "photogrid.png");
+    EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
+    window.close();
+    object_free(controller);
+}
+
+TEST(PhotoGridWindow, DrawingsShowTheirPictureAndUnreadableFilesThePlaceholder)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::TempTree files;
+    const fs::path folder = files.dir("drawings");
+    // A green drawing, smaller than its cell, with a white band across its
+    // top quarter; then a drawing cut short and a picture of garbage bytes.
+    const struct {
+        const char *name, *content;
+        bool picture;
+    } cases[] = {
+        {"leaf.svg",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">)"
+         R"(<rect x="0" y="0" width="20" height="20" fill="#1acc33"/>)"
+         R"(<rect x="0" y="0" width="20" height="5" fill="#ffffff"/></svg>)",
+         true},
+        {"cut.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><rect x=)",
+         false},
+        {"noise.png", "\x89PNG\r\n\x1a\nnot a picture at all", false},
+    };
+    symbol *name = gensym("kivtest_photogrid_drawings");
+    kivtest::ResultsController *controller = kivtest::new_results_controller("results", name, 0);
+    for (const auto &c : cases) {
+        std::ofstream(folder / c.name, std::ios::binary) << c.content;
+        kivtest::add_file_result(controller, folder / c.name);
+    }
+    kivtest::ConsoleCapture console;
+    kivtest::LockedWindow window(document(name->name, "imagefile", 90).c_str());
+    name->thing = nullptr;
+    ASSERT_NE(window.view, nullptr);
+    object *grid = loading_grid(window.patcher);
+    ASSERT_NE(grid, nullptr);
+
+    // A point low at the left of each cell lies off the placeholder's mark
+    // and the name under it, where a cell without picture shows its black
+    // picture background.
+    const t_rect area = {0, 0, 240, 90};
+    auto at = [&](int i, int x, int y) {
+        return kivtest::pixel_at(window.view, area, i * 80 + x, y);
+    };
+    const t_jrgba green = {0.1, 0.8, 0.2, 1}, black = {0, 0, 0, 1};
+    const long before = photogrid_probe(grid, "thumbnails", 0);
+    ASSERT_TRUE(run_until([&] { return photogrid_probe(grid, "thumbnails", 0) >= before + 3; }));
+    ASSERT_TRUE(run_until([&] {
+        for (int i = 0; i < 3; i++)
+            if (!near(at(i, 8, 60), cases[i].picture ? green : black))
+                return false;
+        return true;
+    })) << "leaf shows green "
+        << at(0, 8, 60).green << "; cut shows " << at(1, 8, 60).green << "; noise shows "
+        << at(2, 8, 60).green;
+    EXPECT_GT(at(0, 40, 8).blue, 0.9) << "the drawing's white band is at the top of its cell";
+    kivtest::save_view_png(window.view, area, "photogrid-drawings.png");
     EXPECT_EQ(console.texts(CONSOLE_ERROR), std::vector<std::string>{});
     window.close();
     object_free(controller);
