@@ -395,6 +395,58 @@ long msg_dropfiles(t_project *p, symbol *category, long index, long count, atom 
     return added;
 }
 
+// ---- File-usage callbacks ----
+// Objects asked "fileusage" report their files as "#CX" messages; bound to
+// a project, these land here. Unless flag bit 0 says the file stays where it
+// is, a file is copied into its category's folder when that folder does not
+// hold it yet; either way it becomes an item of the project.
+
+long msg_addfiletype(t_project *p, long flags, symbol *name, long folder, symbol *type)
+{
+    if (!name || !name->name[0])
+        return 0;
+    t_fourcc fourcc = 0;
+    if (type && type->name[0])
+        fileformat_symtofiletype(type, &fourcc);
+    symbol *kind = nullptr;
+    if (!fourcc || filekind_getname_fromfilename(name->name, fourcc, &kind) != 0 || !kind ||
+        !kind->name[0])
+        filekind_getname(name->name, (short)folder, &kind);
+    long c = category_of(kind && kind->name[0] ? kind->name : "file");
+    if (c < 0)
+        return 0;
+    // A file the category's folder holds already is not copied again (the
+    // copy refuses it); the item then points at the file as reported.
+    short where = (short)folder;
+    if (!(flags & 1) &&
+        project_copylocalfile(&p->ob, category_name(c), name->name, (short)folder, &where) != 0)
+        where = (short)folder;
+    long added = project_add_file(&p->ob, name->name, where, -1, nullptr);
+    if (added)
+        request_refresh(p);
+    return added;
+}
+
+long msg_addfile(t_project *p, long flags, symbol *name, long folder)
+{
+    return msg_addfiletype(p, flags, name, folder, nullptr);
+}
+
+// A bare name is looked up through the project first.
+long msg_addfilename(t_project *p, long flags, symbol *name)
+{
+    if (!name || !name->name[0])
+        return 0;
+    char found[KIV_PATH_MAX];
+    std::snprintf(found, sizeof found, "%s", name->name);
+    short folder = 0;
+    t_fourcc type = 0;
+    long local = 1;
+    if (project_locatefile_flags(&p->ob, found, &folder, &type, nullptr, 0, &local, 0) != 0)
+        return 0;
+    return msg_addfiletype(p, flags, gensym(found), folder, nullptr);
+}
+
 // The category the drag goes to: the one named, or the first that takes it.
 long drag_category(symbol *category, t_jdrag *drag)
 {
@@ -801,6 +853,10 @@ const class_methodentry kMessages[] = {
     {"regenerate_restoreselection", as_method(msg_regenerate_restoreselection), ATOM_CANT},
     {"candropfiles", as_method(msg_candropfiles), ATOM_CANT},
     {"dropfiles", as_method(msg_dropfiles), ATOM_CANT},
+    // A project keeps no folders of an object's own.
+    {"addpathname", as_method(msg_noop), ATOM_GIMME},
+    {"copyfolder", as_method(msg_noop), ATOM_GIMME},
+    {"makefolder", as_method(msg_noop), ATOM_GIMME},
     {"deleteitem", as_method(msg_deleteitem), ATOM_CANT},
     {"item_acceptsdrag", as_method(msg_item_acceptsdrag), ATOM_CANT},
     {"item_dragdrop", as_method(msg_item_dragdrop), ATOM_CANT},
@@ -872,6 +928,10 @@ void request_refresh(t_project *p)
 void project_addmessages(kivclass *c)
 {
     class_addmethods(c, kMessages);
+    class_addmethod(c, as_method(msg_addfile), "addfile", ATOM_LONG, ATOM_SYM, ATOM_LONG, 0);
+    class_addmethod(c, as_method(msg_addfiletype), "addfiletype", ATOM_LONG, ATOM_SYM, ATOM_LONG,
+                    ATOM_SYM, 0);
+    class_addmethod(c, as_method(msg_addfilename), "addfilename", ATOM_LONG, ATOM_SYM, 0);
     commands_add(c, kCommands);
 }
 

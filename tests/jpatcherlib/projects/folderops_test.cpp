@@ -6,7 +6,9 @@
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
+#include "kiv/binbuf.h"
 #include "kiv/class.h"
+#include "kiv/collective.h"
 #include "kiv/defer.h"
 #include "kiv/filetypes.h"
 #include "kiv/jdialog.h"
@@ -734,3 +736,38 @@ TEST_F(ProjectFolder, ADraggedRowGoesToTheCategoryOfItsRole)
 }
 
 }  // namespace
+
+// Files an object reports through "fileusage", evaluated with "#CX" bound to
+// the project: each becomes an item; a reported file is copied into its
+// category's folder unless flag bit 0 keeps it where it is, and a copy there
+// already is kept; folders reported are no concern of a project.
+TEST_F(ProjectFolder, FilesReportedByObjectsBecomeItemsCopiedIntoTheProject)
+{
+    tree.file("Outside/take.wav", "take");
+    tree.file("Outside/kept.wav", "kept");
+    tree.file("Outside/loop.wav", "new");
+    tree.file("Song/media/loop.wav", "old");
+    ASSERT_NE(open(), nullptr);
+    const long before = project_getitemcount(project);
+    const short outside = tree.id("Outside");
+    t_binbuf *buffer = (t_binbuf *)binbuf_new();
+    fileusage_addfile(buffer, 0, "take.wav", outside);
+    fileusage_addfile(buffer, 1, "kept.wav", outside);
+    fileusage_addfiletype(buffer, 0, "loop.wav", outside, FOUR_CHAR_CODE('W', 'A', 'V', 'E'));
+    fileusage_makefolder(buffer, "stray");
+    fileusage_copyfolder(buffer, "Outside", 0);
+    symbol *cx = gensym("#CX");
+    object *saved = cx->thing;
+    cx->thing = project;
+    binbuf_eval(buffer, 0, nullptr, nullptr);
+    cx->thing = saved;
+    object_free(buffer);
+
+    EXPECT_EQ(project_getitemcount(project), before + 3);
+    for (const char *name : {"take.wav", "kept.wav", "loop.wav"})
+        EXPECT_EQ(project_itemname_is_unique(project, name, nullptr), 0) << name;
+    EXPECT_EQ(text("Song/media/take.wav"), "take");
+    EXPECT_FALSE(exists("Song/media/kept.wav")) << "flag bit 0 keeps the file where it is";
+    EXPECT_EQ(text("Song/media/loop.wav"), "old") << "the project's copy is never replaced";
+    EXPECT_FALSE(exists("Song/stray"));
+}
