@@ -62,6 +62,8 @@ struct patcherview_frame_hooks {
     // The view's drawer controller and what the view asks of it.
     object *(*drawer_new)(object *view);
     void (*drawer_clicked)(object *controller, symbol *tabname);
+    // The drawer's object explorer aimed at a canvas point: 1 when shown.
+    long (*drawer_objectexplorer)(object *controller, double x, double y);
     void (*drawer_reference)(object *controller, long indrawer);
     void (*drawer_kivwindow)(object *controller, long indrawer);
     symbol *(*drawer_defaulttab)(object *controller);

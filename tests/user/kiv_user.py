@@ -1760,18 +1760,26 @@ def runtime_cord_menu_button(s, quit_patcher):
     s.screenshot("cord-menu-button-deleted")
 
 
+def runtime_drawer_by_key(s, name, key):
+    """Opens an unlocked Kiv Runtime document of two print boxes, clicks the
+    first and presses the key that opens the sidebar drawer; once the
+    window has grown by the drawer, its window and the first box."""
+    s.program = runtime_program(s.program)
+    window, _, box = open_two_boxes(s, name, ("print", 60, 60, 1, 0),
+                                    ("print b", 60, 160, 1, 0))
+    s.click(*middle(box))
+    width, _ = window_size(s, window)
+    s.key(key)
+    wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
+    time.sleep(1.0)
+    return window, box
+
+
 def runtime_drawer_tabs(s, quit_patcher):
     """In Kiv Runtime the sidebar drawer carries a row of tab buttons over
     what it shows, the shown tab's button pressed; a click on another tab
     shows that one in the drawer."""
-    s.program = runtime_program(s.program)
-    window, _, box = open_two_boxes(s, "tabs.kivpat", ("print", 60, 60, 1, 0),
-                                    ("print b", 60, 160, 1, 0))
-    s.click(*middle(box))
-    width, _ = window_size(s, window)
-    s.key("ctrl+shift+r")
-    wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
-    time.sleep(1.0)
+    window, box = runtime_drawer_by_key(s, "tabs.kivpat", "ctrl+shift+r")
     s.screenshot("drawer-tabs")
     # The bar spans the drawer's top, level with the canvas's, under a dark
     # rule; its five labels are the wide runs of dark columns across its
@@ -1803,6 +1811,15 @@ def runtime_drawer_tabs(s, quit_patcher):
     wait_for("the console in the drawer", lambda: s.screen().dark_share(*body) < dark_before / 2)
     time.sleep(0.5)
     s.screenshot("drawer-tabs-console")
+
+
+def runtime_basic_objects_explorer(s, quit_patcher):
+    """In Kiv Runtime the Basic Objects command of an unlocked patcher
+    (Cmd-Shift-B) opens the object explorer in the window's sidebar drawer:
+    the window grows by the drawer's width and the explorer's icons show
+    in it (screenshot)."""
+    runtime_drawer_by_key(s, "explorer.kivpat", "ctrl+shift+b")
+    s.screenshot("basic-objects-explorer")
 
 
 def runtime_find_field(s, quit_patcher):
@@ -2837,7 +2854,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     browse_images_views, snippet_named_by_keys,
                                     runtime_window_bars, runtime_ring_encapsulate,
                                     runtime_module_panel, runtime_cord_menu_button,
-                                    runtime_drawer_tabs, runtime_find_field)}
+                                    runtime_drawer_tabs, runtime_find_field,
+                                    runtime_basic_objects_explorer)}
 
 
 def main():
