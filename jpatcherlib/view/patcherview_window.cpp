@@ -34,6 +34,7 @@
 #include "kiv/object.h"
 #include "kiv/obex.h"
 #include "kiv/patcher.h"
+#include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
