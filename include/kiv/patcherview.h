@@ -40,8 +40,8 @@ KIV_EXPORT void patcherview_stop_tooltip_tracking(void);
 KIV_EXPORT long patcherview_get_tooltip_tracking(void);
 KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
 /* The object explorer entry of the object palette commands, aimed at the
-   canvas point. With the explorer set to make object boxes
-   ("explorer_option_createobjectbox"), or in a patcher of another class
+   canvas point. With the explorer set to make object boxes (its option
+   "explorer_option_createobjectbox"), or in a patcher of another class
    name space, a new object box with name completion goes there ((0, 0):
    the centre of the visible canvas), and with the explorer set so it
    becomes the view's "explorertarget". In an ordinary patcher the drawer of

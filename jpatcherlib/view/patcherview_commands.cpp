@@ -459,7 +459,8 @@ KIV_EXPORT long patcherview_explorer(object *view, double px, double py)
     t_patcherview *x = patcherview_cast(view);
     if (!x || !x->patcher)
         return 0;
-    const bool createbox = preferences_getlong("explorer_option_createobjectbox") != 0;
+    const bool createbox = g_view_tool_hooks.explorer_makesobjectboxes &&
+                           g_view_tool_hooks.explorer_makesobjectboxes();
     if (createbox || !jpatcher_is_box_namespace(x->patcher)) {
         if (px == 0 && py == 0 && x->component) {
             const juce::Rectangle<double> v = x->component->getVisibleCanvasRect();

@@ -42,6 +42,9 @@ struct view_tool_hooks {
     // The run-only program's object palette over the view, aimed at a
     // canvas point (where the new box goes): 1 when it opened.
     long (*objectpalette_open)(object *view, double x, double y);
+    // Whether the object explorer is set to make object boxes (its option
+    // "explorer_option_createobjectbox"): non-zero when it is.
+    long (*explorer_makesobjectboxes)();
     // A drag has become active in the view: the browser panel open on it,
     // if any, shrinks out of the way.
     void (*browserpanel_shrink)(object *view);

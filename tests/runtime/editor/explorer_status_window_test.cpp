@@ -16,6 +16,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/preferences.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/variant.h"
 
@@ -37,13 +38,26 @@ std::vector<object *> boxes_of(object *patcher)
     return out;
 }
 
+// The explorer's option is one for every explorer, toggled by its command.
+long g_makesboxes = 0;
+void set_makesboxes(long on)
+{
+    if (g_makesboxes == on)
+        return;
+    object *explorer = (object *)object_new_typed(gensym("box"), gensym("explorer"), 0, nullptr);
+    ASSERT_NE(explorer, nullptr);
+    object_method_typed(explorer, gensym("explorer_option_createobjectbox"), 0, nullptr, nullptr);
+    object_free(explorer);
+    g_makesboxes = on;
+}
+
 class RunOnlyWindow : public ::testing::Test
 {
 protected:
     void SetUp() override { kiv_setrunonly(1); }
     void TearDown() override
     {
-        preferences_setlong("explorer_option_createobjectbox", 0);
+        set_makesboxes(0);
         kiv_setrunonly(0);
     }
 };
@@ -100,7 +114,7 @@ TEST_F(RunOnlyWindow, ObjectPaletteCommandsGoThroughTheExplorerEntry)
 
     // Set to make object boxes: each call makes one, (0, 0) standing for the
     // middle of what the view shows, and the newest is the target.
-    preferences_setlong("explorer_option_createobjectbox", 1);
+    set_makesboxes(1);
     struct Case {
         const char *how;
         double x, y;  // where the box is asked for
