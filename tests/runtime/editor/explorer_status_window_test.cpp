@@ -8,6 +8,7 @@
 #include "probes/probes.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/commands.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -46,7 +47,7 @@ void set_makesboxes(long on)
         return;
     object *explorer = (object *)object_new_typed(gensym("box"), gensym("explorer"), 0, nullptr);
     ASSERT_NE(explorer, nullptr);
-    object_method_typed(explorer, gensym("explorer_option_createobjectbox"), 0, nullptr, nullptr);
+    object_handlecommand(explorer, gensym("explorer_option_createobjectbox"), 0, nullptr, nullptr);
     object_free(explorer);
     g_makesboxes = on;
 }
