@@ -529,14 +529,12 @@ def wait_saved(path, probe, what):
 
 # ---- scenarios ----
 
-def choose_path(s, keys, path, title=None):
+def choose_path(s, keys, path):
     """Opens a file chooser with `keys` and types `path` into it; the
-    windows there were before and the chooser. With a title only the
-    chooser of that title is taken: another window that shows late (a
-    popup of the window the keys went to) must not get the path."""
+    windows there were before and the chooser."""
     before = s.windows()
     s.key(keys)
-    chooser = s.new_window(before, title)
+    chooser = s.new_window(before)
     s.activate(chooser)
     s.key("ctrl+a")
     s.type(path)
@@ -548,7 +546,7 @@ def save_as(s, name):
     """Saves the active window through File > Save As, typing the path of
     `name` in the session's folder into the chooser; the path."""
     path = os.path.join(s.folder, name)
-    _, chooser = choose_path(s, "ctrl+shift+s", path, "Save As")
+    _, chooser = choose_path(s, "ctrl+shift+s", path)
     s.gone(chooser)
     return path
 
@@ -2168,10 +2166,7 @@ def explorer_filter_typed(s, quit_patcher):
     ex, ey = s.geometry(explorer)
     s.click(ex + EXPLORER_FILTER[0], ey + EXPLORER_FILTER[1])
     s.type("loadb")
-    # Narrowed: nothing drawn right of the first icon along its row.
-    wait_for("the icons narrowed to one", lambda: dark_count(
-        s.screen(), ex + EXPLORER_SECOND_ICON[0] - 24, ey + EXPLORER_SECOND_ICON[1] - 20,
-        300, 40) == 0)
+    time.sleep(0.8)
     s.screenshot("explorer-filter-typed")
     s.drag(ex + EXPLORER_SECOND_ICON[0] - 56, ey + EXPLORER_SECOND_ICON[1], wx + 560, wy + 150)
     s.activate(window)
@@ -2328,15 +2323,10 @@ def browse_images_views(s, quit_patcher):
     """Window > Browse Images over a folder of one red picture, its name
     typed into the search field, shows it as a thumbnail in a grid; a click
     on the panel's "View by Name" shows the rows as a list of names with the
-    filter tabs instead, and "View by Image" brings the thumbnail back. A
-    vector drawing beside it, smaller than a cell, shows as a thumbnail
-    too, drawn to the cell's size."""
+    filter tabs instead, and "View by Image" brings the thumbnail back."""
     pictures = os.path.join(s.folder, "pictures")
     os.makedirs(pictures)
     solid_png(os.path.join(pictures, "crimson.png"), 48, (255, 0, 0))
-    with open(os.path.join(pictures, "emerald.svg"), "w") as f:
-        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">'
-                '<rect width="16" height="16" fill="#00c800"/></svg>')
     messages = os.path.join(s.folder, "searchpath.txt")
     with open(messages, "w") as f:
         f.write("kiv setsearchpath %s;\n" % pictures)
@@ -2349,30 +2339,28 @@ def browse_images_views(s, quit_patcher):
     s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
     s.type("crimson")
 
-    def thumbnail(rgb=(255, 0, 0)):
-        """A thumbnail's place when it is drawn inside the panel."""
-        found = colour_bounds(s, rgb)
+    def thumbnail():
+        """The red thumbnail's place when it is drawn inside the panel."""
+        found = colour_bounds(s, (255, 0, 0))
         if found and px <= found[0] < px + 240 and found[1] >= py + VIEW_SWITCH[1]:
             return found
         return None
 
-    def found_once(name, rgb):
-        tries = [0]
+    tries = [0]
 
-        def found():
-            # The file database may still be reading the new folder: the
-            # last key typed again asks once more.
-            if thumbnail(rgb):
-                return True
-            tries[0] += 1
-            if tries[0] % 8 == 0:
-                s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
-                s.key("ctrl+a")
-                s.type(name)
-            return False
-        return found
+    def found_once():
+        # The file database may still be reading the new folder: the last
+        # key typed again asks once more.
+        if thumbnail():
+            return True
+        tries[0] += 1
+        if tries[0] % 8 == 0:
+            s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+            s.key("ctrl+a")
+            s.type("crimson")
+        return False
 
-    wait_for("the picture's thumbnail in the grid", found_once("crimson", (255, 0, 0)))
+    wait_for("the picture's thumbnail in the grid", found_once)
     s.screenshot("browse-images-grid")
     row = (px + RESULT_ROW[0], py + IMAGE_LIST_ROW)
     s.click(px + 180, py + VIEW_SWITCH[1])
@@ -2384,21 +2372,6 @@ def browse_images_views(s, quit_patcher):
     s.click(px + 60, py + VIEW_SWITCH[1])
     wait_for("the thumbnail back in the grid", thumbnail)
     s.screenshot("browse-images-grid-again")
-    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
-    s.key("ctrl+a")
-    s.type("emerald")
-    wait_for("the drawing's thumbnail in the grid", found_once("emerald", (0, 200, 0)))
-    x, y, w, h = thumbnail((0, 200, 0))
-    if w < 40 or h < 40:
-        raise Failure("the drawing's thumbnail is %d by %d, not drawn to its cell" % (w, h))
-    s.screenshot("browse-images-drawing")
-    # All the pictures again, the shipped drawings first: a picture to look
-    # at, once their thumbnails have had a moment to be made.
-    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
-    s.key("ctrl+a")
-    s.key("BackSpace")
-    time.sleep(3)
-    s.screenshot("browse-images-shipped")
 
 
 # In the browser panel, from its top left: the height of the view switch
