@@ -39,6 +39,15 @@ KIV_EXPORT void patcherview_start_tooltip_tracking(void);
 KIV_EXPORT void patcherview_stop_tooltip_tracking(void);
 KIV_EXPORT long patcherview_get_tooltip_tracking(void);
 KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
+/* The object explorer entry of the object palette commands, aimed at the
+   canvas point. With the explorer set to make object boxes (its option
+   "explorer_option_createobjectbox"), or in a patcher of another class
+   name space, a new object box with name completion goes there ((0, 0):
+   the centre of the visible canvas), and with the explorer set so it
+   becomes the view's "explorertarget". In an ordinary patcher the drawer of
+   the view in the patcher's "assoc", else of this view, opens its object
+   explorer at the point. The drawer's answer (1 when shown), or 0. */
+KIV_EXPORT long patcherview_explorer(object *view, double x, double y);
 
 KIV_END_C
 

@@ -52,6 +52,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include "jpatcherlib/view/patcherview_hooks.h"
+
 #include <map>
 #include <string>
 
@@ -984,6 +986,12 @@ void *explorer_new(symbol *, long, atom *)
     setquery(x, g_queries ? (object *)linklist_getindex(g_queries, 0) : nullptr);
     return x;
 }
+
+// The view's object palette commands ask whether to make a box themselves.
+[[maybe_unused]] const bool g_hooked = [] {
+    g_view_tool_hooks.explorer_makesobjectboxes = [] { return g_createobjectbox; };
+    return true;
+}();
 
 }  // namespace
 

@@ -49,6 +49,9 @@ public:
     // Shows or hides a window bar of the run-only program ("statusbarvisible"
     // or "bookmarksbarvisible"); frames without such bars ignore it.
     virtual void setWindowBarVisible(symbol *, bool) {}
+    // An edit step began or ended: the run-only status bar reads its text
+    // again shortly after; frames without one ignore it.
+    virtual void restartStatusBarUpdate() {}
     virtual bool isDrawerOpen() const = 0;
     virtual int getOpenDrawerWidth() const = 0;
 

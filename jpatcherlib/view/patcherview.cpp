@@ -554,6 +554,8 @@ void *notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (msg == _sym_free && sender == x->explorertarget)
         x->explorertarget = nullptr;
+    if ((msg == S("begintransaction") || msg == S("endtransaction")) && x->frame)
+        x->frame->restartStatusBarUpdate();
     // The patcher tells of its own end with no data (a box that goes comes
     // with the box).
     if (msg == _sym_free && sender == x->patcher && !data && !freeing_views().count(x)) {
@@ -814,6 +816,10 @@ void *patcherview_new(symbol *, long argc, atom *argv)
         return nullptr;
     object_register(_sym_nobox, symbol_unique(), x);
     object_attach_byptr(x, patcher);
+    // The run-only view hears what is told about it (the edit controller's
+    // steps), so that its status bar can follow them.
+    if (kiv_isrunonly())
+        object_attach_byptr(x, x);
     object_obex_store(x, _sym_pound_P, patcher);
     x->patcher = patcher;
     x->owner = owner;

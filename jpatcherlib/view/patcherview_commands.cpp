@@ -12,6 +12,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
+#include "core/values/atom.h"
 #include "core/objects/methodtable.h"
 
 #include "jpatcherlib/view/patcherview_hooks.h"
@@ -28,9 +29,11 @@
 #include "kiv/jpatcher_geometry.h"
 #include "kiv/jpatcher_messages.h"
 #include "kiv/mess.h"
+#include "kiv/patcherview.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
+#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -449,4 +452,38 @@ object *patcherview_newobjectboxat(object *view, double px, double py)
         py = v.getY() + v.getHeight() / 2;
     }
     return patcherview_inserttextobj_autocomplete(view, 0, nullptr, px, py, false);
+}
+
+KIV_EXPORT long patcherview_explorer(object *view, double px, double py)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->patcher)
+        return 0;
+    const bool createbox = g_view_tool_hooks.explorer_makesobjectboxes &&
+                           g_view_tool_hooks.explorer_makesobjectboxes();
+    if (createbox || !jpatcher_is_box_namespace(x->patcher)) {
+        if (px == 0 && py == 0 && x->component) {
+            const juce::Rectangle<double> v = x->component->getVisibleCanvasRect();
+            px = v.getX() + v.getWidth() / 2;
+            py = v.getY() + v.getHeight() / 2;
+        }
+        object *made = patcherview_inserttextobj_autocomplete(view, 0, nullptr, px, py, true);
+        if (createbox && made) {
+            // The target is watched so that its end clears it; the previous
+            // one is let go (and redrawn by the attribute's setter).
+            if (object *previous = x->explorertarget; previous && atom_objectvalid(previous))
+                object_detach_byptr(view, previous);
+            atom a;
+            atom_setobj(&a, made);
+            object_attr_setvalueof(view, S("explorertarget"), 1, &a);
+            object_attach_byptr_register(view, made, _sym_box);
+        }
+        return 0;
+    }
+    t_patcherview *shown = patcherview_cast((object *)object_attr_getobj(x->patcher, S("assoc")));
+    if (!shown)
+        shown = x;
+    if (!shown->drawercontroller || !g_patcherview_frame_hooks.drawer_objectexplorer)
+        return 0;
+    return g_patcherview_frame_hooks.drawer_objectexplorer(shown->drawercontroller, px, py);
 }

@@ -42,6 +42,9 @@ struct view_tool_hooks {
     // The run-only program's object palette over the view, aimed at a
     // canvas point (where the new box goes): 1 when it opened.
     long (*objectpalette_open)(object *view, double x, double y);
+    // Whether the object explorer is set to make object boxes (its option
+    // "explorer_option_createobjectbox"): non-zero when it is.
+    long (*explorer_makesobjectboxes)();
     // A drag has become active in the view: the browser panel open on it,
     // if any, shrinks out of the way.
     void (*browserpanel_shrink)(object *view);
@@ -62,6 +65,8 @@ struct patcherview_frame_hooks {
     // The view's drawer controller and what the view asks of it.
     object *(*drawer_new)(object *view);
     void (*drawer_clicked)(object *controller, symbol *tabname);
+    // The drawer's object explorer aimed at a canvas point: 1 when shown.
+    long (*drawer_objectexplorer)(object *controller, double x, double y);
     void (*drawer_reference)(object *controller, long indrawer);
     void (*drawer_kivwindow)(object *controller, long indrawer);
     symbol *(*drawer_defaulttab)(object *controller);

@@ -34,9 +34,11 @@
 #include "kiv/object.h"
 #include "kiv/obex.h"
 #include "kiv/patcher.h"
+#include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/variant.h"
 #include "kiv/workspace.h"
 
 #include <algorithm>
@@ -425,9 +427,14 @@ void view_dragincenter(t_patcherview *x, t_jdrag *drag)
 }
 
 // A toolbar command with a palette: its popup drops out of the button, read
-// from the file named after the command.
+// from the file named after the command. The run-only program has no such
+// popups: its object palette commands go to the object explorer entry.
 void view_palettecommand(t_patcherview *x, symbol *s, long, atom *)
 {
+    if (kiv_isrunonly()) {
+        patcherview_explorer(&x->ob, 0, 0);
+        return;
+    }
     if (!s || !g_view_tool_hooks.palettepopup_open)
         return;
     const std::string file = std::string(s->name) + "palette.json";

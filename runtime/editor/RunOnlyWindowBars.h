@@ -31,6 +31,7 @@ public:
     int getBottomHeight() const override;
     void place(juce::Rectangle<int> frameBounds, juce::Rectangle<int> content) override;
     void setBarVisible(symbol *which, bool visible) override;
+    void restartStatusBarUpdate() override { status.restartUpdateTimer(); }
 
 private:
     void showOrHide(juce::Component &bar, bool top, bool show);

@@ -89,6 +89,7 @@ StatusBarComponent::StatusBarComponent()
 
 StatusBarComponent::~StatusBarComponent()
 {
+    stopTimer();
     if (listener)
         object_free(listener);
 }
@@ -98,6 +99,16 @@ void StatusBarComponent::setMessage(const juce::String &text)
     message = KivLookAndFeel::isActive(this) ? text : juce::String();
     repaint();
 }
+
+void StatusBarComponent::update()
+{
+    stopTimer();
+    object *clue = jclue_getinstance();
+    symbol *text = clue ? object_attr_getsym(clue, _sym_text) : nullptr;
+    setMessage(text ? juce::String::fromUTF8(text->name) : juce::String());
+}
+
+void StatusBarComponent::timerCallback() { update(); }
 
 void StatusBarComponent::paint(juce::Graphics &g)
 {

@@ -11,7 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class StatusBarComponent : public juce::Component, public juce::TooltipClient
+class StatusBarComponent : public juce::Component, public juce::TooltipClient, private juce::Timer
 {
 public:
     StatusBarComponent();
@@ -23,12 +23,24 @@ public:
     const juce::String &getMessage() const { return message; }
     juce::String getTooltip() override { return message; }
 
+    // An edit step began or ended, which may leave the shown hover help
+    // stale (the box under the pointer moved or went): the bar reads the
+    // hover-help text again once the timer runs out, each restart putting
+    // that off anew.
+    void restartUpdateTimer() { startTimer(updateDelayMs); }
+    bool isUpdatePending() const { return isTimerRunning(); }
+    // What the timer does when it runs out: the current hover-help text.
+    void update();
+
     void paint(juce::Graphics &g) override;
     void resized() override;
 
     static constexpr int sideInset = 6;
+    static constexpr int updateDelayMs = 100;
 
 private:
+    void timerCallback() override;
+
     juce::String message;
     juce::Font font;
     object *listener = nullptr;

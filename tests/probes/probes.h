@@ -759,6 +759,10 @@ KIV_EXPORT object *drawercontroller_probe_new(object *view);
 KIV_EXPORT void projectview_probe_initclass(void);
 /* Gives the view class the run-only program's window bar attributes. */
 KIV_EXPORT void patcherview_probe_runonlyattrs(void);
+/* Whether the status bar of the view's run-only frame is to read the hover
+   help again (1) or not (0), after it read it now when update is non-zero;
+   -1 when the view's frame has no run-only status bar. */
+KIV_EXPORT long runonly_statusbar_probe(object *view, long update);
 
 /* ---- The query list and the draglist's picture grid (querylist_probe.cpp) ---- */
 

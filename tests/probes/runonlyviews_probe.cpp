@@ -3,7 +3,10 @@
 // tree box class as the first project window registers it, and the view
 // class's run-only attributes as the run-only start-up gives them.
 
+#include "jpatcherlib/view/frame/PatcherFrameComponent.h"
+#include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
+#include "runtime/editor/RunOnlyWindowBars.h"
 #include "tests/probes/probes.h"
 
 void projectview_initclass();
@@ -18,3 +21,15 @@ KIV_EXPORT object *drawercontroller_probe_new(object *view)
 KIV_EXPORT void projectview_probe_initclass(void) { projectview_initclass(); }
 
 KIV_EXPORT void patcherview_probe_runonlyattrs(void) { patcherview_runonly_addattrs(); }
+
+KIV_EXPORT long runonly_statusbar_probe(object *view, long update)
+{
+    t_patcherview *v = patcherview_cast(view);
+    auto *frame = v ? dynamic_cast<PatcherFrameComponent *>(v->frame) : nullptr;
+    auto *bars = frame ? dynamic_cast<RunOnlyWindowBars *>(frame->getWindowBars()) : nullptr;
+    if (!bars)
+        return -1;
+    if (update)
+        bars->getStatusBar().update();
+    return bars->getStatusBar().isUpdatePending() ? 1 : 0;
+}

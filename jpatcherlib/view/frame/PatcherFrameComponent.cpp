@@ -755,6 +755,12 @@ void PatcherFrameComponent::setWindowBarVisible(symbol *which, bool visible)
         windowBars->setBarVisible(which, visible);
 }
 
+void PatcherFrameComponent::restartStatusBarUpdate()
+{
+    if (windowBars)
+        windowBars->restartStatusBarUpdate();
+}
+
 bool PatcherFrameComponent::setFavoriteSaveTarget(object *owner)
 {
     if (!saveStrip && g_saveStripMaker)

@@ -120,11 +120,13 @@ public:
         // Places the bars for the frame's bounds and its content's.
         virtual void place(juce::Rectangle<int> frame, juce::Rectangle<int> content) = 0;
         virtual void setBarVisible(symbol *which, bool visible) = 0;
+        virtual void restartStatusBarUpdate() {}
     };
     using WindowBarsMaker = std::unique_ptr<WindowBars> (*)(PatcherFrameComponent &frame);
     static void setWindowBarsMaker(WindowBarsMaker maker);
     WindowBars *getWindowBars() const { return windowBars.get(); }
     void setWindowBarVisible(symbol *which, bool visible) override;
+    void restartStatusBarUpdate() override;
     bool isFullScreen() const { return fullScreen; }
 
     void layoutComponents();

@@ -294,11 +294,11 @@ void drawercontroller_lessons(object *controller)
     open_in_drawer(x, x->lessonview);
 }
 
-void drawercontroller_objectexplorer(object *controller, long, double x0, double y0)
+long drawercontroller_objectexplorer(object *controller, long, double x0, double y0)
 {
     t_drawercontroller *x = cast(controller);
     if (!x)
-        return;
+        return 0;
     x->activeviewname = g_tabs[0];
     object *explorer = nullptr;
     if (x->explorerview) {
@@ -313,7 +313,10 @@ void drawercontroller_objectexplorer(object *controller, long, double x0, double
         double pt[2] = {x0, y0};
         object_method(explorer, S("settarget"), x->owningview, pt);
     }
+    if (!x->explorerview)
+        return 0;
     open_in_drawer(x, x->explorerview);
+    return 1;
 }
 
 void drawercontroller_inspector(object *controller, long indrawer, long select)

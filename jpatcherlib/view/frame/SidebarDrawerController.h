@@ -15,7 +15,9 @@ object *drawercontroller_new(object *view);
 // A tab was chosen by name ("Explorer", "Inspector", "Reference", "Kiv",
 // "Lessons").
 void drawercontroller_clicked(object *controller, symbol *tabname);
-void drawercontroller_objectexplorer(object *controller, long indrawer, double x, double y);
+// The object explorer in the drawer, aimed at the canvas point of the
+// owning view: 1 when it is shown, 0 when it could not be made.
+long drawercontroller_objectexplorer(object *controller, long indrawer, double x, double y);
 void drawercontroller_inspector(object *controller, long indrawer, long select);
 void drawercontroller_reference(object *controller, long indrawer);
 // The lesson browser, made once per drawer.

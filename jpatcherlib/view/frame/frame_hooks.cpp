@@ -26,6 +26,9 @@ void frame_initclasses()
     h.zoomtoshow = patcherframe::zoomToShow;
     h.drawer_new = drawercontroller_new;
     h.drawer_clicked = drawercontroller_clicked;
+    h.drawer_objectexplorer = [](object *controller, double x, double y) {
+        return drawercontroller_objectexplorer(controller, 1, x, y);
+    };
     h.drawer_reference = drawercontroller_reference;
     h.drawer_kivwindow = drawercontroller_kivwindow;
     h.drawer_defaulttab = drawercontroller_defaulttab;
