@@ -256,8 +256,12 @@ void make_contents(t_lessondesc *x, double *W, double *H)
         front = x->markup;
         object_method(x->markup, S("prepend2"), x->text->name);
     }
-    if (front)
-        object_method(x->patcher, S("bringtofront"), front);
+    // "bringtofront" takes its boxes as atoms.
+    if (front) {
+        atom a;
+        atom_setobj(&a, front);
+        object_method_typed(x->patcher, S("bringtofront"), 1, &a, nullptr);
+    }
 }
 
 void place(t_lessondesc *x, double W, double H)
