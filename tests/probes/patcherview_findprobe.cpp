@@ -104,12 +104,25 @@ KIV_EXPORT long patcherview_completion_drive(object *provider, const char *steps
     for (std::string line; std::getline(lines, line);) {
         const std::string verb = line.substr(0, line.find(' '));
         const std::string rest = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
+        auto type = [&popup, &editor](char c) {
+            popup.notifyKeyPressed(juce::KeyPress(c, {}, (juce::juce_wchar)c));
+            editor.insertTextAtCaret(juce::String::charToString((juce::juce_wchar)c));
+        };
         if (verb == "type") {
             for (char c : rest) {
-                popup.notifyKeyPressed(juce::KeyPress(c, {}, (juce::juce_wchar)c));
-                editor.insertTextAtCaret(juce::String::charToString((juce::juce_wchar)c));
+                type(c);
                 deliver_pending();
             }
+        } else if (verb == "race") {
+            // Keys faster than the notices: each key after the first is
+            // typed before the notices of the first one's filling in arrive.
+            for (size_t i = 0; i < rest.size(); i++) {
+                if (i == 0)
+                    type(rest[i]);
+                else
+                    juce::MessageManager::callAsync([type, c = rest[i]] { type(c); });
+            }
+            deliver_pending();
         } else if (verb == "backspace") {
             popup.notifyKeyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
             editor.deleteBackwards(false);

@@ -123,7 +123,8 @@ KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *b
 KIV_EXPORT long patcherview_probe(object *view, const char *what, object *about, double *out,
                                   long n);
 /* For the tests: user steps, one a line, played on a completion popup for
-   the provider ("type TEXT", "backspace", "key tab|return|escape|up|down|
+   the provider ("type TEXT", "race TEXT" (the keys after the first typed
+   before the popup hears of the first), "backspace", "key tab|return|escape|up|down|
    shiftdown", "set TEXT|CARET", "click SECTION ROW") or on the view's find
    bar shown by a stand-in frame ("find", "text TEXT", "flags N", "width W",
    "click next|prev|selectall|done", "return", "escape", "results2",

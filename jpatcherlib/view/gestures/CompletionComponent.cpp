@@ -37,13 +37,15 @@ struct SectionState {
     bool open = true;
     bool showall = false;
 };
+// "Name Matches" is in no list yet; its choices are kept like the others'.
 SectionState g_sections[] = {
     {"text_completion", "Text Completion"},
     {"descriptions_tags", "Descriptions and Tags"},
     {"arguments", "Arguments"},
     {"attributes", "Attributes"},
+    {"name_matches", "Name Matches"},
 };
-enum { kTextCompletion, kDescriptionsTags, kArguments, kAttributes };
+enum { kTextCompletion, kDescriptionsTags, kArguments, kAttributes, kNameMatches };
 
 juce::Point<int> g_rememberedSize;  // the content size the user last gave a popup
 
@@ -144,6 +146,7 @@ AutoCompletionComponent::AutoCompletionComponent(BoxComponent *box, juce::TextEd
     setOpaque(true);
     setResizeLimits(250, 150, 5000, 5000);
     textEditor.addListener(this);
+    textHolder.referTo(textEditor.getTextValue());
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
     setBroughtToFrontOnMouseClick(false);
@@ -662,7 +665,7 @@ int AutoCompletionComponent::getNumRowsForSection(void *section)
 juce::String AutoCompletionComponent::getSectionHeaderName(void *section)
 {
     const int index = section_index(section);
-    if (index == kTextCompletion || index == kDescriptionsTags)
+    if (index == kTextCompletion || index == kDescriptionsTags || index == kNameMatches)
         return g_sections[index].header;
     const juce::String prefix = hasInfo ? infoClass + " " : juce::String();
     const long count = index == kArguments ? argumentCount : attributeCount;

@@ -153,6 +153,12 @@ private:
     BoxComponent *boxComponent;
     std::unique_ptr<HierarchicalListBox> listBox;
     juce::TextEditor &textEditor;
+    // A second holder of the editor's text value. Held by the editor alone,
+    // the value keeps the last text set from here, and the toolkit's late
+    // notice of that setting puts it back over keys typed in between ("l"
+    // filled in to "lessonlist", then "o" typed, came back as
+    // "lessonlist"); held twice, it follows every key.
+    juce::Value textHolder;
     object *provider;
     juce::String listText;
     Query textCompletion, descriptionsTags;

@@ -250,6 +250,16 @@ TEST(CompletionPopup, FillsTheBestNameInAndBackspaceFillsNothing)
     EXPECT_NE(shown[5].find("list=0"), std::string::npos);
 }
 
+TEST(CompletionPopup, KeysTypedWhileANameIsFilledInAreKept)
+{
+    // "p" fills in a name that does not go on with "re"; the "r" and "e"
+    // come before the popup's own notices of that filling in, as on a
+    // loaded machine, and the filled-in name must not come back over them.
+    const std::vector<std::string> shown = drive("completiontestprovider", "race pre\nshow");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].substr(0, 25), "text=prepend hl=pend care") << shown[0];
+}
+
 TEST(CompletionPopup, SecondQueryTypeFollowsTheWordLength)
 {
     struct Case {
