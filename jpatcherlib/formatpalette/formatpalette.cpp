@@ -579,8 +579,7 @@ void follow_activewindow(t_formatpalette *x)
     object *mine = (object *)object_attr_getobj(x->targetview, S("window"));
     if (!window || window != mine)
         return;
-    object *assoc = nullptr;
-    object_method(window, S("getassoc"), &assoc);
+    object *assoc = (object *)object_method(window, S("getassoc"));
     if (!assoc || assoc == x->targetview || object_classname(assoc) != _sym_patcherview)
         return;
     if (object *drawer = (object *)object_attr_getobj(x->targetview, S("drawercontroller")))

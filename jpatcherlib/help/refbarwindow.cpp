@@ -442,8 +442,7 @@ void active_window(t_refbarwindow *x, object *window)
 {
     if (!x->ownerpatcherview || !window || window != x->holder)
         return;
-    object *assoc = nullptr;
-    object_method(window, _sym_getassoc, &assoc);
+    object *assoc = (object *)object_method(window, _sym_getassoc);
     if (assoc == x->view || assoc == x->trackedview)
         return;
     object *tab = x->ownerpatcherview;

@@ -211,8 +211,7 @@ bool close_frees_patcher(t_patcherview *x)
 {
     if (!x->patcher || numviews(x) != 1)
         return false;
-    object *assoc = nullptr;
-    object_method(x->patcher, _sym_getassoc, &assoc);
+    object *assoc = (object *)object_method(x->patcher, _sym_getassoc);
     return !jpatcher_get_parentpatcher(x->patcher) && !jpatcher_get_box(x->patcher) && !assoc;
 }
 

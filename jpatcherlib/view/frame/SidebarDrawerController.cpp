@@ -70,10 +70,8 @@ object *patcher_of(object *view)
 
 object *assoc_of(t_drawercontroller *x)
 {
-    object *assoc = nullptr;
-    if (object *p = patcher_of(x->owningview))
-        object_method(p, _sym_getassoc, &assoc);
-    return assoc;
+    object *p = patcher_of(x->owningview);
+    return p ? (object *)object_method(p, _sym_getassoc) : nullptr;
 }
 
 // The controller stays attached to every tool view it keeps, so that a view

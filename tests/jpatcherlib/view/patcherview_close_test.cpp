@@ -1,6 +1,7 @@
 // Closing a patcher view that no window owns: closing the only view of a
-// top-level patcher frees the patcher and the view with it; a patcher freed
-// by other means leaves its view alive, showing nothing, and freeable.
+// top-level patcher frees the patcher and the view with it, unless an
+// object answers for the patcher; a patcher freed by other means leaves its
+// view alive, showing nothing, and freeable.
 
 #include "jpatcherlib/patcher_support.h"
 
@@ -86,6 +87,23 @@ TEST(PatcherViewClose, ClosingTheOnlyViewFreesThePatcherAndTheViewOnce)
     EXPECT_EQ(patcherview_get_patcher(view), nullptr);
     object_free(view);
     EXPECT_TRUE(freed(view));
+
+    // A patcher an object answers for (its associate) stays with that
+    // object: closing its only view frees the view alone.
+    g_freed.clear();
+    patcher = kivtest::load_document(kivtest::node_document({{"obj-1", 20, 20}}, {}));
+    ASSERT_NE(patcher, nullptr);
+    object *owner = new_listener();
+    object_method(patcher, gensym("setassoc"), owner);
+    view = view_of(patcher);
+    ASSERT_NE(view, nullptr);
+    object_attach_byptr(listener, patcher);
+    object_attach_byptr(listener, view);
+    object_method(view, gensym("close"));
+    EXPECT_FALSE(freed(patcher));
+    EXPECT_TRUE(freed(view));
+    object_free(patcher);
+    object_free(owner);
     object_free(listener);
 }
 
