@@ -33,6 +33,7 @@
 #include "kiv/mess.h"
 #include "kiv/msgstack.h"
 #include "kiv/obex.h"
+#include "kiv/objdata.h"
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
 #include "kiv/pathcache_db.h"
@@ -324,6 +325,11 @@ KIV_EXPORT void jpatcher_api_init(void)
             runonly_undo_initclass();
         } else if (!strcmp(name, "docwindow_initclass")) {
             docwindow_initclass();
+        } else if (!strcmp(name, "objdata_init")) {
+            // The explorer's categories and the palettes read the object
+            // data; the editor loads it with its file database, which this
+            // build does not keep.
+            objdata_init();
         }
     }
     runonly_paramwindow_init();

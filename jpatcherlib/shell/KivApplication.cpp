@@ -448,6 +448,11 @@ KIV_EXPORT void kivapplication_free(void)
     if (object *kiv = _sym_kiv->thing)
         object_detach_byptr(x, kiv);
     object_free(x);
+    // An animation still under way (a dropped drag image fading out) has a
+    // window of its own: it goes now, while the display is open, not when
+    // the toolkit frees the animator after closing the display.
+    if (!g_headless)
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
     juce::shutdownJuce_GUI();
 }
 

@@ -386,6 +386,23 @@ class Session:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values["X"]), int(values["Y"])
 
+    def settled(self, window):
+        """Waits until the window has stopped moving (a panel slides out
+        as it opens): a click aimed at where it was read to be must find it
+        there."""
+        def place():
+            out = self.x("xdotool", "getwindowgeometry", "--shell", window)
+            return dict(line.split("=", 1) for line in out.split() if "=" in line)
+        last = [place()]
+
+        def still():
+            time.sleep(0.3)
+            now = place()
+            same = now == last[0]
+            last[0] = now
+            return same
+        wait_for("window %s to stop moving" % window, still)
+
     def screenshot(self, label):
         self.shots += 1
         path = os.path.join(self.folder, "%02d-%s.png" % (self.shots, label))
@@ -1807,6 +1824,35 @@ def runtime_drawer_tabs(s, quit_patcher):
     s.screenshot("drawer-tabs-console")
 
 
+def runtime_basic_objects_button(s, quit_patcher):
+    """In Kiv Runtime the Basic Objects button of an unlocked patcher's
+    toolbar opens the Object Explorer in the window's sidebar drawer with
+    the object classes under their categories; dragging the first
+    category's second icon, the message, into the patcher makes a message
+    box there, and the saved document holds it."""
+    s.program = runtime_program(s.program)
+    window, path, _ = open_two_boxes(s, "basic.kivpat", ("t b", 200, 160, 1, 1),
+                                     ("print", 200, 260, 1, 0))
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    # The toolbar along the window's foot: Basic Objects is its sixth
+    # button.
+    s.click(wx + 211, wy + 477)
+    wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
+    # The explorer's first category header and its icons below it.
+    icon = (wx + width + 133, wy + 123)
+    wait_for("the explorer's icons", lambda: dark_count(s.screen(), icon[0] - 80, icon[1] - 20,
+                                                        160, 40) > 60)
+    s.screenshot("basic-objects-explorer")
+    s.drag(icon[0], icon[1], wx + 300, wy + 300)
+    s.activate(window)
+    s.key("ctrl+s")
+    made = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the saved document with three boxes")
+    kinds = sorted(b.get("kivclass", "") for b in boxes_of(made))
+    if kinds != ["message", "newobj", "newobj"]:
+        raise Failure("the saved boxes are %s" % kinds)
+
+
 def runtime_find_field(s, quit_patcher):
     """In Kiv Runtime Cmd-F opens the find bar at the top of the patcher
     with a plain white rounded field that takes what is typed, and the bar
@@ -2062,7 +2108,9 @@ def open_browser_panel(s, name, downs, label, *messages):
         time.sleep(0.4)
     s.screenshot(label + "-menu")
     s.x("xdotool", "key", "Return", check=True)
-    return path, window, s.new_window(before)
+    panel = s.new_window(before)
+    s.settled(panel)
+    return path, window, panel
 
 
 def browse_audio_play(s, quit_patcher):
@@ -2864,7 +2912,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     browse_images_views, snippet_named_by_keys,
                                     runtime_window_bars, runtime_ring_encapsulate,
                                     runtime_module_panel, runtime_cord_menu_button,
-                                    runtime_drawer_tabs, runtime_find_field)}
+                                    runtime_drawer_tabs, runtime_find_field,
+                                    runtime_basic_objects_button)}
 
 
 def main():
