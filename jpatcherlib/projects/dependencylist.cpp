@@ -10,6 +10,7 @@
 #include "kiv/dependencylist.h"
 
 #include "core/objects/callcast.h"
+#include "jpatcherlib/projects/fileusage_eval.h"
 #include "jpatcherlib/projects/suffixednames.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -223,20 +224,6 @@ void add_dependency(t_dependencylist *x, symbol *name, short path, const t_fourc
     add_source(d, source);
 }
 
-// The list "#CX" names while one object's reports are evaluated; the one it
-// named before is put back afterwards.
-void evaluate_reports(t_dependencylist *x, t_binbuf *buffer, symbol *source)
-{
-    symbol *cx = S("#CX");
-    object *saved_binding = cx->thing;
-    symbol *saved_source = x->source;
-    cx->thing = &x->ob;
-    x->source = source;
-    binbuf_eval(buffer, 0, nullptr, nullptr);
-    x->source = saved_source;
-    cx->thing = saved_binding;
-}
-
 void walk_box(t_dependencylist *x, object *box, int depth)
 {
     object *o = jbox_get_object(box);
@@ -253,15 +240,17 @@ void walk_box(t_dependencylist *x, object *box, int depth)
     }
     if (method m = zgetfn(o, S("makecollective")))
         as_fn<void (*)(object *)>(m)(o);
-    if (method m = zgetfn(o, S("fileusage"))) {
-        t_binbuf *buffer = (t_binbuf *)binbuf_new();
-        as_fn<void (*)(object *, void *)>(m)(o, buffer);
+    if (zgetfn(o, S("fileusage"))) {
+        // The reports are the object's own source's, by the name the list
+        // already knows it by.
         symbol *own = external ? S(file) : classname;
         if (t_dependency *known =
                 own ? find_named(x->list, own, externals.data(), (long)externals.size()) : nullptr)
             own = known->name;
-        evaluate_reports(x, buffer, own ? own : _sym_nothing);
-        object_free(buffer);
+        symbol *saved_source = x->source;
+        x->source = own ? own : _sym_nothing;
+        fileusage_evaluate(&x->ob, o);
+        x->source = saved_source;
     }
     // An abstraction's box holds the patcher itself; other boxes name theirs.
     std::vector<object *> subs;
@@ -314,6 +303,26 @@ void walk_patcher(t_dependencylist *x, object *patcher, symbol *source, int dept
         walk_box(x, box, depth);
     x->source = saved;
 }
+
+}  // namespace
+
+bool fileusage_evaluate(object *receiver, object *o)
+{
+    method m = o ? zgetfn(o, S("fileusage")) : nullptr;
+    if (!m)
+        return false;
+    t_binbuf *buffer = (t_binbuf *)binbuf_new();
+    as_fn<void (*)(object *, void *)>(m)(o, buffer);
+    symbol *cx = S("#CX");
+    object *saved = cx->thing;
+    cx->thing = receiver;
+    binbuf_eval(buffer, 0, nullptr, nullptr);
+    cx->thing = saved;
+    object_free(buffer);
+    return true;
+}
+
+namespace {
 
 // ---- Messages of the list ----
 

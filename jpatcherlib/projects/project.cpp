@@ -12,6 +12,7 @@
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/projects/openactions.h"
 #include "jpatcherlib/projects/project_record.h"
+#include "jpatcherlib/projects/fileusage_eval.h"
 #include "jpatcherlib/projects/suffixednames.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
@@ -726,6 +727,7 @@ kivclass *project_class()
     project_addattributes(c);
     class_register(_sym_nobox, c);
     g_project_class = c;
+    project_cx_class();
     return c;
 }
 
@@ -1679,8 +1681,34 @@ void save_subpatchers(object *patcher, short folder)
 
 // What the patcher uses (abstractions, externals, the files its objects
 // report) joins the project as items; files that cannot be found stay out.
+// The files the boxes report through "fileusage", down through sub-patchers
+// and abstractions, evaluated with "#CX" naming the project: each is copied
+// into its category's folder (unless its report keeps it where it is) and
+// becomes an item.
+void add_reported_files(object *project, object *patcher, int depth)
+{
+    constexpr int kMaxDepth = 64;
+    if (!patcher || depth > kMaxDepth)
+        return;
+    for (object *box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
+        object *o = jbox_get_object(box);
+        if (!o)
+            continue;
+        fileusage_evaluate(project, o);
+        if (ispatcher(o))
+            add_reported_files(project, o, depth + 1);
+        long index = 0;
+        while (object *sub = object_subpatcher(o, &index, nullptr))
+            add_reported_files(project, sub, depth + 1);
+    }
+}
+
+// Every file the patcher uses: first what its boxes report, copied in; then
+// the rest of its dependencies (abstractions, externals) as items where they
+// lie. A reported file is an item by then and is not added twice.
 void add_used_files(object *project, object *patcher)
 {
+    add_reported_files(project, patcher, 0);
     t_dependencylist *list = dependencylist_new(patcher);
     for (long i = 0, n = list ? dependencylist_getsize(list) : 0; i < n; i++) {
         t_dependency *d = dependencylist_getindex(list, i);
@@ -1750,7 +1778,10 @@ KIV_EXPORT object *project_newfrompatcher(object *patcher)
     if (Item *item = find_item(p, file)) {
         item->explicit_ = item->toplevel = true;
         touched(p);
-        item_open(p, item, true);
+        // Opened from the queue, as top-level patchers are: the caller may
+        // still be inside the patcher just freed.
+        item->reopen = true;
+        item_reopenlater(p, item);
     }
     return project;
 }

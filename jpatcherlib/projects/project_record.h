@@ -222,6 +222,9 @@ void project_addslotmessages(kivclass *c);
 
 // Adds the watchers' message, the commands and the window's protocol.
 void project_addmessages(kivclass *c);
+// The class "project_cx": made with (owner, dependency list), it passes the
+// file-usage reports it is sent on to the list.
+kivclass *project_cx_class();
 // Adds the attributes (projectattrs.cpp).
 void project_addattributes(kivclass *c);
 // Frees every implicit item (dependencies no one listed).

@@ -15,6 +15,7 @@
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/dependencylist.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
 #include "kiv/eventcontext.h"
@@ -923,6 +924,62 @@ void request_refresh(t_project *p)
     if (!p->state->refresh)
         p->state->refresh = qelem_new(p, as_method(refresh_task));
     qelem_set(p->state->refresh);
+}
+
+// ---- The forwarder of file-usage reports to a dependency list ----
+// Made with (owner, dependency list): reports that reach it by "#CX" go to
+// the list; folders are not the list's business.
+
+struct t_project_cx {
+    object ob;
+    object *owner;
+    t_dependencylist *list;
+};
+
+void *cx_new(symbol *, long argc, atom *argv)
+{
+    auto *x = (t_project_cx *)object_alloc(project_cx_class());
+    if (!x)
+        return nullptr;
+    x->owner = argc > 0 ? (object *)atom_getobj(argv) : nullptr;
+    x->list = argc > 1 ? (t_dependencylist *)atom_getobj(argv + 1) : nullptr;
+    return x;
+}
+
+void cx_addfile(t_project_cx *x, long flags, symbol *name, long path)
+{
+    dependencylist_addfile(x->list, flags, name, (short)path);
+}
+
+void cx_addfiletype(t_project_cx *x, long flags, symbol *name, long path, symbol *type)
+{
+    dependencylist_addfiletype(x->list, flags, name, (short)path, type);
+}
+
+void cx_addfilename(t_project_cx *x, long flags, symbol *name)
+{
+    dependencylist_addfilename(x->list, flags, name);
+}
+
+void cx_nothing(t_project_cx *) {}
+
+kivclass *project_cx_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("project_cx", as_method(cx_new), nullptr,
+                                (long)sizeof(t_project_cx), nullptr, ATOM_GIMME, 0);
+        class_addmethod(k, as_method(cx_addfile), "addfile", ATOM_LONG, ATOM_SYM, ATOM_LONG, 0);
+        class_addmethod(k, as_method(cx_addfiletype), "addfiletype", ATOM_LONG, ATOM_SYM, ATOM_LONG,
+                        ATOM_SYM, 0);
+        class_addmethod(k, as_method(cx_addfilename), "addfilename", ATOM_LONG, ATOM_SYM, 0);
+        // A path name goes to the list as a bare name, as the list takes it.
+        class_addmethod(k, as_method(cx_addfilename), "addpathname", ATOM_LONG, ATOM_SYM, 0);
+        class_addmethod(k, as_method(cx_nothing), "copyfolder", ATOM_GIMME, 0);
+        class_addmethod(k, as_method(cx_nothing), "makefolder", ATOM_GIMME, 0);
+        class_register(_sym_nobox, k);
+        return k;
+    }();
+    return c;
 }
 
 void project_addmessages(kivclass *c)

@@ -10,6 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/collective.h"
 #include "kiv/defer.h"
+#include "kiv/dependencylist.h"
 #include "kiv/filetypes.h"
 #include "kiv/jdialog.h"
 #include "kiv/docloader.h"
@@ -607,11 +608,17 @@ object *project_fromsuggestion(object *patcher, short folder, std::string &sugge
 }
 
 // "main" uses the abstraction "wrap" beside it and holds the sub-patcher
-// "inner"; it belongs to the project "Song".
+// "inner", in which a box reports the sound it plays; it belongs to the
+// project "Song".
 TEST_F(ProjectFolder, APatcherBecomesTheTopLevelPatcherOfANewProject)
 {
+    short externals = 0;
+    ASSERT_EQ(path_fromnativefolder(KIV_TEST_EXTERNALS, &externals), 0);
+    path_addpath(externals, 0, 0);
     tree.dir("Projects");
     tree.file("w/wrap.kivpat", "{\"patcher\":{\"boxes\":[],\"lines\":[]}}");
+    tree.file("w/take.wav", "take");
+    path_addpath(tree.id("w"), 0, 0);
     tree.file("w/main.kivpat",
               "{\"patcher\":{\"lines\":[],\"boxes\":["
               "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-1\",\"text\":\"wrap\","
@@ -619,7 +626,9 @@ TEST_F(ProjectFolder, APatcherBecomesTheTopLevelPatcherOfANewProject)
               "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-2\",\"text\":\"p inner\","
               "\"patching_rect\":[20,60,60,22],\"patcher\":{\"lines\":[],\"boxes\":["
               "{\"box\":{\"kivclass\":\"comment\",\"id\":\"obj-3\",\"text\":\"inside\","
-              "\"patching_rect\":[10,10,80,20]}}]}}}]}}");
+              "\"patching_rect\":[10,10,80,20]}},"
+              "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-4\",\"text\":\"usesfiles take.wav\","
+              "\"patching_rect\":[10,40,80,22]}}]}}}]}}");
     object *patcher = fileload("main.kivpat", tree.id("w"));
     ASSERT_NE(patcher, nullptr);
     ASSERT_NE(open(), nullptr);
@@ -646,6 +655,9 @@ TEST_F(ProjectFolder, APatcherBecomesTheTopLevelPatcherOfANewProject)
     // top-level one and is open.
     long flags = 0;
     EXPECT_EQ(project_itemname_is_unique(made, "wrap.kivpat", &flags), 0);
+    // The reported sound is copied into the project's media and is an item.
+    EXPECT_EQ(text("Projects/Song/media/take.wav"), "take");
+    EXPECT_EQ(project_itemname_is_unique(made, "take.wav", nullptr), 0);
     EXPECT_EQ(project_itemname_is_unique(made, "Song.kivpat", &flags), 0);
     EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
     object *opened = project_openpatcheritem(made, "Song.kivpat", 0);
@@ -737,6 +749,22 @@ TEST_F(ProjectFolder, ADraggedRowGoesToTheCategoryOfItsRole)
 
 }  // namespace
 
+namespace {
+
+// Evaluates file-usage reports with "#CX" naming the receiver, as a walk
+// does, and frees them.
+void evaluate_bound(t_binbuf *buffer, object *receiver)
+{
+    symbol *cx = gensym("#CX");
+    object *saved = cx->thing;
+    cx->thing = receiver;
+    binbuf_eval(buffer, 0, nullptr, nullptr);
+    cx->thing = saved;
+    object_free(buffer);
+}
+
+}  // namespace
+
 // Files an object reports through "fileusage", evaluated with "#CX" bound to
 // the project: each becomes an item; a reported file is copied into its
 // category's folder unless flag bit 0 keeps it where it is, and a copy there
@@ -756,12 +784,7 @@ TEST_F(ProjectFolder, FilesReportedByObjectsBecomeItemsCopiedIntoTheProject)
     fileusage_addfiletype(buffer, 0, "loop.wav", outside, FOUR_CHAR_CODE('W', 'A', 'V', 'E'));
     fileusage_makefolder(buffer, "stray");
     fileusage_copyfolder(buffer, "Outside", 0);
-    symbol *cx = gensym("#CX");
-    object *saved = cx->thing;
-    cx->thing = project;
-    binbuf_eval(buffer, 0, nullptr, nullptr);
-    cx->thing = saved;
-    object_free(buffer);
+    evaluate_bound(buffer, project);
 
     EXPECT_EQ(project_getitemcount(project), before + 3);
     for (const char *name : {"take.wav", "kept.wav", "loop.wav"})
@@ -770,4 +793,47 @@ TEST_F(ProjectFolder, FilesReportedByObjectsBecomeItemsCopiedIntoTheProject)
     EXPECT_FALSE(exists("Song/media/kept.wav")) << "flag bit 0 keeps the file where it is";
     EXPECT_EQ(text("Song/media/loop.wav"), "old") << "the project's copy is never replaced";
     EXPECT_FALSE(exists("Song/stray"));
+}
+
+// The forwarder made with (owner, dependency list) hands the reports bound
+// to it on to the list, the path names among them as bare names; folders
+// reach neither the list nor the project.
+TEST_F(ProjectFolder, TheReportForwarderFillsItsDependencyList)
+{
+    tree.file("Outside/take.wav", "take");
+    tree.file("Outside/loop.wav", "loop");
+    tree.file("Outside/skip.wav", "skip");
+    ASSERT_NE(open(), nullptr);
+    const long items = project_getitemcount(project);
+    object *patcher = jpatcher_newdefault();
+    ASSERT_NE(patcher, nullptr);
+    t_dependencylist *list = dependencylist_new(patcher);
+    ASSERT_NE(list, nullptr);
+    const long before = dependencylist_getsize(list);
+    atom args[2];
+    atom_setobj(args, project);
+    atom_setobj(args + 1, list);
+    object *cx = (object *)object_new_typed(gensym("nobox"), gensym("project_cx"), 2, args);
+    ASSERT_NE(cx, nullptr);
+
+    const short outside = tree.id("Outside");
+    t_binbuf *buffer = (t_binbuf *)binbuf_new();
+    fileusage_addfile(buffer, 0, "take.wav", outside);
+    fileusage_addfile(buffer, 1, "skip.wav", outside);
+    fileusage_addfiletype(buffer, 0, "loop.wav", outside, FOUR_CHAR_CODE('W', 'A', 'V', 'E'));
+    fileusage_addpathname(buffer, 0, "nowhere.txt");
+    fileusage_makefolder(buffer, "stray");
+    fileusage_copyfolder(buffer, "Outside", 0);
+    evaluate_bound(buffer, cx);
+
+    for (const char *name : {"take.wav", "loop.wav", "nowhere.txt"})
+        EXPECT_NE(dependencylist_getnamed(list, gensym(name), nullptr, 0), nullptr) << name;
+    EXPECT_EQ(dependencylist_getnamed(list, gensym("skip.wav"), nullptr, 0), nullptr)
+        << "flag bit 0: not recorded";
+    EXPECT_EQ(dependencylist_getsize(list), before + 3);
+    EXPECT_EQ(project_getitemcount(project), items);
+    EXPECT_FALSE(exists("Song/stray"));
+    object_free(cx);
+    object_free(list);
+    object_free(patcher);
 }
