@@ -764,6 +764,10 @@ KIV_EXPORT void patcherview_probe_runonlyattrs(void);
    help again (1) or not (0), after it read it now when update is non-zero;
    -1 when the view's frame has no run-only status bar. */
 KIV_EXPORT long runonly_statusbar_probe(object *view, long update);
+/* The box caption bubble on the screen: -1 when none is shown, 0 when one
+   is and it is not the one shown at the last call, 1 when it is that same
+   bubble; its text goes into text. */
+KIV_EXPORT long runonly_caption_probe(char *text, long size);
 
 /* ---- The query list and the draglist's picture grid (querylist_probe.cpp) ---- */
 
