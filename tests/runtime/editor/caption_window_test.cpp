@@ -40,9 +40,9 @@ void *captioned_new(symbol *, long argc, atom *argv);
 kivclass *captioned_class()
 {
     static kivclass *c = [] {
-        kivclass *k =
-            class_new("kivtest.captioned", kivtest::as_method(captioned_new),
-                      kivtest::as_method(captioned_free), sizeof(Captioned), nullptr, ATOM_GIMME, 0);
+        kivclass *k = class_new("kivtest.captioned", kivtest::as_method(captioned_new),
+                                kivtest::as_method(captioned_free), sizeof(Captioned), nullptr,
+                                ATOM_GIMME, 0);
         k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
         jbox_initclass(k, 0);
         class_addmethod(k, kivtest::as_method(captioned_caption), "getcaptioninfo", ATOM_CANT, 0);
@@ -80,9 +80,9 @@ TEST_F(RunOnlyCaption, ARepeatedRequestKeepsTheBubbleAndAnotherTextMakesANewOne)
     captioned_class();
     kivtest::LockedWindow window(kPatch);
     ASSERT_NE(window.view, nullptr);
-    object *box = kivtest::make_box(window.patcher,
-                                    R"({"box":{"kivclass":"kivtest.captioned","id":"c",)"
-                                    R"("patching_rect":[40.0,40.0,60.0,30.0]}})");
+    object *box =
+        kivtest::make_box(window.patcher, R"({"box":{"kivclass":"kivtest.captioned","id":"c",)"
+                                          R"("patching_rect":[40.0,40.0,60.0,30.0]}})");
     ASSERT_NE(box, nullptr);
     kivtest::run_for(100);
     char text[128];
