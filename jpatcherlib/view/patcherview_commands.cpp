@@ -480,7 +480,7 @@ KIV_EXPORT long patcherview_explorer(object *view, double px, double py)
         }
         return 0;
     }
-    t_patcherview *shown = patcherview_cast((object *)object_attr_getobj(x->patcher, S("assoc")));
+    t_patcherview *shown = patcherview_cast((object *)object_method(x->patcher, _sym_getassoc));
     if (!shown)
         shown = x;
     if (!shown->drawercontroller || !g_patcherview_frame_hooks.drawer_objectexplorer)

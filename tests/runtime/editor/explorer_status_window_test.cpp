@@ -1,8 +1,9 @@
 // The run-only patcher view in a real window (the tests run themselves
 // again under Xvfb): an edit step beginning or ending puts off the status
 // bar's next reading of the hover help, and the object palette commands
-// either open the drawer's object explorer or, with the explorer set to make
-// object boxes, make one and aim the explorer at it.
+// either open the drawer's object explorer (of the view the patcher is
+// associated with, when it is) or, with the explorer set to make object
+// boxes, make one and aim the explorer at it.
 
 #include "jpatcherlib/styles/locked_window_support.h"
 #include "probes/probes.h"
@@ -150,4 +151,31 @@ TEST_F(RunOnlyWindow, ObjectPaletteCommandsGoThroughTheExplorerEntry)
     object_free(target);
     EXPECT_EQ(object_attr_getobj(window.view, gensym("explorertarget")), nullptr);
     window.close();
+}
+
+TEST_F(RunOnlyWindow, TheExplorerEntryOpensTheDrawerOfTheAssociatedView)
+{
+    if (!kivtest::with_display())
+        GTEST_SKIP() << "needs a display";
+    kivtest::LockedWindow window(kPatch), other(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    ASSERT_NE(other.view, nullptr);
+    patcherview_set_locked(window.view, 0);
+    kivtest::run_for(100);
+    auto shown = [](object *view) {
+        object *drawer = (object *)object_attr_getobj(view, gensym("drawercontroller"));
+        return drawer ? object_attr_getobj(drawer, gensym("activeview")) != nullptr : false;
+    };
+    ASSERT_FALSE(shown(other.view));
+    // The patcher's associate is the other window's view: its drawer shows
+    // the explorer, this window's does not.
+    object_method(window.patcher, gensym("setassoc"), other.view);
+    EXPECT_EQ(patcherview_explorer(window.view, 30, 40), 1);
+    kivtest::run_for(100);
+    EXPECT_TRUE(shown(other.view));
+    EXPECT_FALSE(shown(window.view));
+    EXPECT_TRUE(boxes_of(window.patcher).empty());
+    object_method(window.patcher, gensym("setassoc"), nullptr);
+    window.close();
+    other.close();
 }
