@@ -14,6 +14,7 @@
 
 #include "jpatcherlib/help/markup.h"
 #include "jpatcherlib/view/interface_hooks.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -52,8 +53,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include "jpatcherlib/view/patcherview_hooks.h"
-
 #include <map>
 #include <string>
 

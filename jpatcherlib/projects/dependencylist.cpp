@@ -306,11 +306,11 @@ void walk_patcher(t_dependencylist *x, object *patcher, symbol *source, int dept
 
 }  // namespace
 
-bool fileusage_evaluate(object *receiver, object *o)
+void fileusage_evaluate(object *receiver, object *o)
 {
     method m = o ? zgetfn(o, S("fileusage")) : nullptr;
     if (!m)
-        return false;
+        return;
     t_binbuf *buffer = (t_binbuf *)binbuf_new();
     as_fn<void (*)(object *, void *)>(m)(o, buffer);
     symbol *cx = S("#CX");
@@ -319,7 +319,6 @@ bool fileusage_evaluate(object *receiver, object *o)
     binbuf_eval(buffer, 0, nullptr, nullptr);
     cx->thing = saved;
     object_free(buffer);
-    return true;
 }
 
 namespace {

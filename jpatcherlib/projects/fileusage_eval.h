@@ -7,6 +7,6 @@
 // Asks the object for the files it uses ("fileusage") and evaluates the
 // reports with "#CX" naming the receiver; what "#CX" named before is put
 // back afterwards, so a report that loads a patcher whose boxes report in
-// turn leaves the outer receiver bound. False when the object reports
-// nothing.
-bool fileusage_evaluate(object *receiver, object *o);
+// turn leaves the outer receiver bound. Nothing happens for an object that
+// reports no files.
+void fileusage_evaluate(object *receiver, object *o);

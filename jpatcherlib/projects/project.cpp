@@ -1679,8 +1679,6 @@ void save_subpatchers(object *patcher, short folder)
     }
 }
 
-// What the patcher uses (abstractions, externals, the files its objects
-// report) joins the project as items; files that cannot be found stay out.
 // The files the boxes report through "fileusage", down through sub-patchers
 // and abstractions, evaluated with "#CX" naming the project: each is copied
 // into its category's folder (unless its report keeps it where it is) and
@@ -1705,7 +1703,8 @@ void add_reported_files(object *project, object *patcher, int depth)
 
 // Every file the patcher uses: first what its boxes report, copied in; then
 // the rest of its dependencies (abstractions, externals) as items where they
-// lie. A reported file is an item by then and is not added twice.
+// lie; files that cannot be found stay out. A reported file is an item by
+// then and is not added twice.
 void add_used_files(object *project, object *patcher)
 {
     add_reported_files(project, patcher, 0);

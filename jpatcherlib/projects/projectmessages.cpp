@@ -928,11 +928,11 @@ void request_refresh(t_project *p)
 
 // ---- The forwarder of file-usage reports to a dependency list ----
 // Made with (owner, dependency list): reports that reach it by "#CX" go to
-// the list; folders are not the list's business.
+// the list; folders are not the list's business. Nothing here needs the
+// owner, so it is not kept.
 
 struct t_project_cx {
     object ob;
-    object *owner;
     t_dependencylist *list;
 };
 
@@ -941,7 +941,6 @@ void *cx_new(symbol *, long argc, atom *argv)
     auto *x = (t_project_cx *)object_alloc(project_cx_class());
     if (!x)
         return nullptr;
-    x->owner = argc > 0 ? (object *)atom_getobj(argv) : nullptr;
     x->list = argc > 1 ? (t_dependencylist *)atom_getobj(argv + 1) : nullptr;
     return x;
 }
