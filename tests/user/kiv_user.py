@@ -2895,6 +2895,38 @@ def calendar_month(s, quit_patcher):
              lambda: not blobs(s, near(green, 3), area, 300))
 
 
+# ---- journeys: what a new user does from a fresh home, by real input only ----
+
+# -- journeys of the editor: typing, editing commands, saving and windows --
+
+
+JOURNEYS_EDITING = ()
+
+
+# -- journeys of the inspector, the format palette, help and the reference --
+
+
+JOURNEYS_HELP = ()
+
+
+# -- journeys of the file browser, lessons, tours and the calendar --
+
+
+JOURNEYS_BROWSING = ()
+
+
+# -- journeys of projects, web pages and the run-only program --
+
+
+JOURNEYS_PROJECTS = ()
+
+
+# -- journeys of the everyday boxes: a first patch, fast typing, styles --
+
+
+JOURNEYS_BOXES = ()
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
@@ -2913,7 +2945,9 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_window_bars, runtime_ring_encapsulate,
                                     runtime_module_panel, runtime_cord_menu_button,
                                     runtime_drawer_tabs, runtime_find_field,
-                                    runtime_basic_objects_button)}
+                                    runtime_basic_objects_button) +
+             JOURNEYS_EDITING + JOURNEYS_HELP + JOURNEYS_BROWSING + JOURNEYS_PROJECTS +
+             JOURNEYS_BOXES}
 
 
 def main():
