@@ -1112,6 +1112,12 @@ namespace {
         style_dropowner(patcher);
     };
     g_jpatcher_hooks.attr_isinherited = [](object *x, symbol *name) {
+        // A box with no style has nothing to save under "style".
+        if (name == _sym_style) {
+            symbol *style = style_name_of(x);
+            if (!style || style == _sym_nothing)
+                return true;
+        }
         return object_attr_getinherited(x, name) != 0;
     };
     return true;
