@@ -2924,7 +2924,84 @@ JOURNEYS_PROJECTS = ()
 # -- journeys of the everyday boxes: a first patch, fast typing, styles --
 
 
-JOURNEYS_BOXES = ()
+def console_rows(s):
+    """What the Kiv Console shows, as its rows copied the way a user copies
+    them (Select All, Copy: "name: text" lines) and read off the clipboard;
+    the keyboard goes back to the window that had it."""
+    back = s.focus
+    console = s.window("Kiv Console")
+    s.activate(console)
+    # A click on a row gives the list the keyboard.
+    cx, cy = s.geometry(console)
+    s.click(cx + 100, cy + 40)
+    s.key("ctrl+a", "ctrl+c")
+    run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                         timeout=20)
+    if back:
+        s.activate(back)
+    return run.stdout.splitlines()
+
+
+def wait_printed(s, line):
+    """Waits until the console shows the row `line` ("name: text")."""
+    wait_for("the console row \"%s\"" % line, lambda: line in console_rows(s))
+
+
+def boxes_by_class(patcher, kivclass):
+    """The saved boxes of one class, top first."""
+    found = [b for b in boxes_of(patcher) if b.get("kivclass") == kivclass]
+    return sorted(found, key=lambda b: b["patching_rect"][1])
+
+
+def type_boxes(s, window, places):
+    """Makes one box for each (text, x, y) by a double click on the empty
+    canvas there and typing its text, ended by a click on empty canvas."""
+    wx, wy = s.geometry(window)
+    for text, x, y in places:
+        s.click(wx + x, wy + y, count=2)
+        s.type(text)
+        s.click(wx + 480, wy + 420)
+
+
+def journey_first_patch(s, quit_patcher):
+    """A first patch from a fresh home: a number box, "+ 5" and a second
+    number box typed into a new patcher and connected; locked, a drag on
+    the first number and then 12 typed into it show the sum in the second
+    (which a print passes on to the console: 15, then 17)."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_boxes(s, window, [("number", 60, 80), ("+ 5", 60, 150), ("number", 60, 220),
+                           ("print sum", 60, 290)])
+    path = save_as(s, "first.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 4, "the saved patch of four boxes")
+    numbers = boxes_by_class(patcher, "number")
+    if len(numbers) != 2:
+        raise Failure("the typed number boxes were saved as %s" %
+                      sorted(b.get("kivclass") for b in boxes_of(patcher)))
+    order = [numbers[0], box_with(patcher, "+ 5"), numbers[1], box_with(patcher, "print sum")]
+    window = s.window("first.kivpat")
+    drawn = s.locate(window, [b["patching_rect"] for b in order])
+    for a, b in zip(drawn, drawn[1:]):
+        s.drag(*outlet(a), *inlet(b))
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: len(p.get("lines", [])) == 3, "the patch saved with its three cords")
+    s.key("ctrl+e")
+    # Upwards is more: ten pixels up from 0 make 10, and the sum 15.
+    x, y = middle(drawn[0])
+    s.drag(x - 10, y, x - 10, y - 10)
+    wait_printed(s, "sum: 15")
+    s.screenshot("dragged")
+    s.click(x, y)
+    s.type("12")
+    s.key("Return")
+    wait_printed(s, "sum: 17")
+    s.screenshot("typed")
+
+
+JOURNEYS_BOXES = (journey_first_patch,)
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
