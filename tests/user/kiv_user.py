@@ -362,10 +362,11 @@ class Session:
             self.focused()
             self.x("xdotool", "key", key, check=True)
 
-    def type(self, text):
+    def type(self, text, delay=100):
+        """Types the text, a key every `delay` milliseconds: by default about
+        ten keys a second, a brisk typist."""
         self.focused()
-        # About ten keys a second, a brisk typist.
-        self.x("xdotool", "type", "--delay", "100", text, check=True)
+        self.x("xdotool", "type", "--delay", str(delay), "--", text, check=True)
 
     def click(self, x, y, count=1):
         self.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat",
@@ -3001,7 +3002,120 @@ def journey_first_patch(s, quit_patcher):
     s.screenshot("typed")
 
 
-JOURNEYS_BOXES = (journey_first_patch,)
+def dark_at(s, x, y):
+    """The pixel at (x, y) on the screen is darker than a box's light fill."""
+    r, g, b = pixel(s, x, y)
+    return r + g + b < 3 * 120
+
+
+def pixel(s, x, y):
+    width, height, px = pixels_of(s)
+    i = 3 * (y * width + x)
+    return px[i], px[i + 1], px[i + 2]
+
+
+def journey_styles_on_boxes(s, quit_patcher):
+    """A message box, a comment and a number box typed into a new patcher
+    take the factory style "dusk" chosen from the format palette's style
+    menu (all three turn dark on the screen and are saved with the style);
+    then a colour from the palette's well colours the number box alone."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_boxes(s, window, [("message", 60, 80), ("comment", 60, 150), ("number", 60, 220)])
+    path = save_as(s, "styled.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the saved patch of three boxes")
+    order = [boxes_by_class(patcher, c)[0] for c in ("message", "comment", "number")]
+    window = s.window("styled.kivpat")
+    # A comment draws no outline: it is found from where the other two are.
+    found = s.locate(window, [order[0]["patching_rect"], order[2]["patching_rect"]])
+    ox = found[0][0] - int(order[0]["patching_rect"][0])
+    oy = found[0][1] - int(order[0]["patching_rect"][1])
+    cx, cy, cw, ch = (int(v) for v in order[1]["patching_rect"])
+    drawn = [found[0], (ox + cx, oy + cy, cw, ch), found[1]]
+    # The message and the comment are given their texts as a user does:
+    # a double click opens the text for typing.
+    for box, text in ((drawn[0], "hello"), (drawn[1], "a note")):
+        s.click(*middle(box), count=2)
+        s.type(text)
+        s.screenshot("typed-" + text.replace(" ", "-"))
+        s.click(drawn[2][0] + 300, drawn[2][1] + 100)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: box_with(p, "hello") and box_with(p, "a note"),
+                         "the texts saved")
+    s.key("ctrl+a", "ctrl+shift+t")
+    # The palette's strip lies over the canvas's top, 3 pixels in: its style
+    # menu first (from 8 to 128, 7 down, 20 high), then the colour wells.
+    menu = (ox + 3 + 48, oy + 3 + 17)
+    wait_for("the format palette's strip", lambda: dark_at(s, ox + 3 + 4, oy + 3 + 4))
+    s.screenshot("palette")
+    s.click(*menu)
+    wait_for("the style menu", lambda: dark_at(s, menu[0], menu[1] + 30))
+    s.screenshot("style-menu")
+    # The enabled items: Define New Style, then the factory styles in order
+    # of name ("dusk" first).
+    s.key("Down", "Down", "Return")
+    number = drawn[2]
+    inside = (number[0] + number[2] - 6, number[1] + number[3] // 2)
+    wait_for("the number box painted in the style's dark fill", lambda: dark_at(s, *inside))
+    message = drawn[0]
+    wait_for("the message box painted dark",
+             lambda: dark_at(s, message[0] + message[2] - 5, message[1] + message[3] // 2))
+    s.screenshot("styled")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: all(b.get("style") == "dusk" for b in boxes_of(p)),
+               "every box saved with the style dusk")
+    # A colour of its own for the number box: the palette's first well (the
+    # boxes' background), a swatch of its popup's second row.
+    s.click(*middle(number))
+    well = (ox + 3 + 130 + 10, oy + 3 + 17)
+    s.click(*well)
+    wait_for("the colour popup", lambda: not dark_at(s, well[0], well[1] + 80))
+    s.screenshot("colour-popup")
+    before = pixel(s, *inside)
+    s.click(well[0], well[1] + 80)
+    s.key("Escape")
+    s.activate(window)
+    wait_for("the number box painted in the chosen colour", lambda: pixel(s, *inside) != before)
+    s.screenshot("coloured")
+    s.key("ctrl+s")
+    saved = wait_saved(path, lambda p: "bgcolor" in boxes_by_class(p, "number")[0],
+                       "the number box saved with a colour of its own")
+    if boxes_by_class(saved, "message")[0].get("bgcolor"):
+        raise Failure("the colour went to the message box too")
+
+
+def journey_fast_typing(s, quit_patcher):
+    """Keys typed at 5 ms each are all kept: a 60-character object box text
+    is saved as typed, and a number typed as fast into a locked number box
+    goes out whole."""
+    text = "pack 10 20 30 40 50 60 70 80 90 100 110 120 130 140 150 1600"
+    assert len(text) == 60, len(text)
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 60, wy + 80, count=2)
+    s.type(text, delay=5)
+    s.click(wx + 480, wy + 420)
+    type_boxes(s, window, [("number", 60, 200), ("print typed", 60, 280)])
+    path = save_as(s, "fast.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the saved patch of three boxes")
+    box_with(patcher, text)
+    number = boxes_by_class(patcher, "number")[0]
+    window = s.window("fast.kivpat")
+    drawn = s.locate(window, [number["patching_rect"], box_with(patcher, "print typed")["patching_rect"]])
+    s.drag(*outlet(drawn[0]), *inlet(drawn[1]))
+    s.key("ctrl+e")
+    s.click(*middle(drawn[0]))
+    s.type("-9081726354", delay=5)
+    s.key("Return")
+    wait_printed(s, "typed: -9081726354")
+
+
+JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing)
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
