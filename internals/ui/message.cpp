@@ -204,9 +204,11 @@ void *message_new(symbol *, long argc, atom *argv)
         x->box.b_object = &x->box.b_ob;
         x->inbox = 1;
         // Typed into in an unlocked patcher (a click plays it in a locked
-        // one); Return ends the typing.
+        // one); Return ends the typing. The box grows with what is typed,
+        // as an object box does, rather than wrapping a short message.
         if (auto *tf = (t_textfield *)jbox_get_textfield(&x->box.b_ob)) {
             object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
+            textfield_set_autofixwidth(tf, 1);
             textfield_set_editonclick(tf, 0);
             textfield_set_wantsreturn(tf, 0);
         }
