@@ -112,7 +112,7 @@ void comment_initclass(void)
     };
     class_addmethods(c, messages);
     t_attr *bg = attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
-                                       as_method(jgraphics_attr_setrgba), 0,
+                                       as_method(uiclass::set_colour), 0,
                                        (long)offsetof(t_comment, bgcolor));
     if (bg && class_addattr(c, (object *)bg) != 0)
         object_free(bg);

@@ -260,7 +260,7 @@ void message_initclass(void)
     class_addmethod(c, as_method(message_mousedown), "mousedown", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_paint), "paint", ATOM_CANT, 0);
     uiclass::add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
-                                               as_method(jgraphics_attr_setrgba), 0,
+                                               as_method(uiclass::set_colour), 0,
                                                (long)offsetof(t_message, bgcolor)));
     uiclass::add_saved(c, "bgcolor", "Background Color", "rgba");
     uiclass::add_styled(c, "bgcolor", nullptr);

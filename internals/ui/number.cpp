@@ -505,12 +505,12 @@ kivclass *number_makeclass(const char *name, method make, int32_t *paramtype)
     add_saved(c, "minimum", "Minimum Value", nullptr);
     add_saved(c, "maximum", "Maximum Value", nullptr);
     add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
-                                      as_method(jgraphics_attr_setrgba), 0,
+                                      as_method(uiclass::set_colour), 0,
                                       (long)offsetof(t_number, bgcolor)));
     // The box has no text field, so its own "textcolor" takes the place of
     // the common box attribute of that name, which colours a text field.
     add_attr(c, attr_offset_array_new("textcolor", _sym_float64, 4, 0, nullptr,
-                                      as_method(jgraphics_attr_setrgba), 0,
+                                      as_method(uiclass::set_colour), 0,
                                       (long)offsetof(t_number, textcolor)));
     add_saved(c, "bgcolor", "Background Color", "rgba");
     add_saved(c, "textcolor", "Text Color", "rgba");

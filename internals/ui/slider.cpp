@@ -290,10 +290,10 @@ void slider_initclass(void)
                                 as_method(slider_floatoutput_set),
                                 (long)offsetof(t_slider, floatoutput)));
     add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
-                                      as_method(jgraphics_attr_setrgba), 0,
+                                      as_method(uiclass::set_colour), 0,
                                       (long)offsetof(t_slider, bgcolor)));
     add_attr(c, attr_offset_array_new("knobcolor", _sym_float64, 4, 0, nullptr,
-                                      as_method(jgraphics_attr_setrgba), 0,
+                                      as_method(uiclass::set_colour), 0,
                                       (long)offsetof(t_slider, knobcolor)));
     add_saved(c, "size", "Range", nullptr);
     add_saved(c, "min", "Output Minimum", nullptr);

@@ -220,7 +220,7 @@ void toggle_initclass(void)
     };
     for (const auto &k : colours) {
         add_attr(c, attr_offset_array_new(k.name, _sym_float64, 4, 0, nullptr,
-                                          as_method(jgraphics_attr_setrgba), 0, k.offset));
+                                          as_method(uiclass::set_colour), 0, k.offset));
         add_saved(c, k.name, k.label, "rgba");
         uiclass::add_styled(c, k.name, k.key);
     }

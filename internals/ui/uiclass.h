@@ -40,6 +40,15 @@ inline void add_saved(kivclass *c, const char *name, const char *label, const ch
 // The light grey the number boxes, buttons and toggles are filled with.
 constexpr t_jrgba kBoxFill = {0.94, 0.94, 0.94, 1.};
 
+// The setter of a box's colour attributes: the colour, then the box drawn
+// again in it.
+inline long set_colour(void *x, void *attr, long argc, atom *argv)
+{
+    const long err = jgraphics_attr_setrgba(x, attr, argc, argv);
+    jbox_redraw((t_jbox *)x);
+    return err;
+}
+
 // Makes a saved colour attribute follow the box's style, under the style key
 // `key` when its own name is not one (null: its own name).
 inline void add_styled(kivclass *c, const char *name, const char *key)

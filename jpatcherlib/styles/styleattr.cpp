@@ -470,6 +470,9 @@ long style_attr_set(void *x, t_attr *, long count, atom *atoms)
     if (object_classname(x) == _sym_jpatcher) {
         redraw_boxes((object *)x);
         jpatcher_notifyalllineschanged((object *)x);
+    } else if (jbox_isbox((object *)x)) {
+        // What the box inherits has changed with its style.
+        jbox_redraw((t_jbox *)x);
     }
     return 0;
 }

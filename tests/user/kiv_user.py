@@ -3022,11 +3022,19 @@ def journey_styles_on_boxes(s, quit_patcher):
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
-    type_boxes(s, window, [("message", 60, 80), ("comment", 60, 150), ("number", 60, 220)])
+    # The new-box keys put each box under the pointer, open for typing.
+    wx, wy = s.geometry(window)
+    for key, text, y in (("m", "hello", 80), ("c", "a note", 150), ("i", "", 220)):
+        s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + y), check=True)
+        s.key(key)
+        if text:
+            s.type(text)
+        s.click(wx + 480, wy + 420)
     path = save_as(s, "styled.kivpat")
     s.activate(window)
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the saved patch of three boxes")
-    order = [boxes_by_class(patcher, c)[0] for c in ("message", "comment", "number")]
+    order = [box_with(patcher, "hello"), box_with(patcher, "a note"),
+             boxes_by_class(patcher, "number")[0]]
     window = s.window("styled.kivpat")
     # A comment draws no outline: it is found from where the other two are.
     found = s.locate(window, [order[0]["patching_rect"], order[2]["patching_rect"]])
@@ -3034,16 +3042,6 @@ def journey_styles_on_boxes(s, quit_patcher):
     oy = found[0][1] - int(order[0]["patching_rect"][1])
     cx, cy, cw, ch = (int(v) for v in order[1]["patching_rect"])
     drawn = [found[0], (ox + cx, oy + cy, cw, ch), found[1]]
-    # The message and the comment are given their texts as a user does:
-    # a double click opens the text for typing.
-    for box, text in ((drawn[0], "hello"), (drawn[1], "a note")):
-        s.click(*middle(box), count=2)
-        s.type(text)
-        s.screenshot("typed-" + text.replace(" ", "-"))
-        s.click(drawn[2][0] + 300, drawn[2][1] + 100)
-    s.key("ctrl+s")
-    patcher = wait_saved(path, lambda p: box_with(p, "hello") and box_with(p, "a note"),
-                         "the texts saved")
     s.key("ctrl+a", "ctrl+shift+t")
     # The palette's strip lies over the canvas's top, 3 pixels in: its style
     # menu first (from 8 to 128, 7 down, 20 high), then the colour wells.
@@ -3051,7 +3049,7 @@ def journey_styles_on_boxes(s, quit_patcher):
     wait_for("the format palette's strip", lambda: dark_at(s, ox + 3 + 4, oy + 3 + 4))
     s.screenshot("palette")
     s.click(*menu)
-    wait_for("the style menu", lambda: dark_at(s, menu[0], menu[1] + 30))
+    wait_for("the style menu", lambda: dark_at(s, menu[0] + 45, menu[1] + 30))
     s.screenshot("style-menu")
     # The enabled items: Define New Style, then the factory styles in order
     # of name ("dusk" first).
@@ -3059,9 +3057,9 @@ def journey_styles_on_boxes(s, quit_patcher):
     number = drawn[2]
     inside = (number[0] + number[2] - 6, number[1] + number[3] // 2)
     wait_for("the number box painted in the style's dark fill", lambda: dark_at(s, *inside))
-    message = drawn[0]
-    wait_for("the message box painted dark",
-             lambda: dark_at(s, message[0] + message[2] - 5, message[1] + message[3] // 2))
+    # Inside the message box's rounded rectangle, below its text.
+    mx, my, mw, mh = (int(v) for v in order[0]["patching_rect"])
+    wait_for("the message box painted dark", lambda: dark_at(s, ox + mx + mw // 2, oy + my + mh - 5))
     s.screenshot("styled")
     s.key("ctrl+s")
     wait_saved(path, lambda p: all(b.get("style") == "dusk" for b in boxes_of(p)),
@@ -3071,7 +3069,10 @@ def journey_styles_on_boxes(s, quit_patcher):
     s.click(*middle(number))
     well = (ox + 3 + 130 + 10, oy + 3 + 17)
     s.click(*well)
-    wait_for("the colour popup", lambda: not dark_at(s, well[0], well[1] + 80))
+    def swatch():
+        rgb = pixel(s, well[0], well[1] + 80)
+        return max(rgb) - min(rgb) > 60
+    wait_for("the colour popup's swatches", swatch)
     s.screenshot("colour-popup")
     before = pixel(s, *inside)
     s.click(well[0], well[1] + 80)
