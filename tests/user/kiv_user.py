@@ -3116,7 +3116,47 @@ def journey_fast_typing(s, quit_patcher):
     wait_printed(s, "typed: -9081726354")
 
 
-JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing)
+def button_toggle_clicked(s, quit_patcher):
+    """A button and a toggle put in a new patcher with their keys, each
+    into a print: locked, a click on the button prints a bang, clicks on
+    the toggle print 1 and then 0 and draw its cross."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    for key, y in (("b", 80), ("t", 200)):
+        s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + y), check=True)
+        s.key(key)
+    type_boxes(s, window, [("print b", 60, 140), ("print t", 60, 260)])
+    path = save_as(s, "buttons.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 4, "the saved patch of four boxes")
+    order = [boxes_by_class(patcher, "button")[0], box_with(patcher, "print b"),
+             boxes_by_class(patcher, "toggle")[0], box_with(patcher, "print t")]
+    window = s.window("buttons.kivpat")
+    drawn = s.locate(window, [b["patching_rect"] for b in order])
+    s.drag(*outlet(drawn[0]), *inlet(drawn[1]))
+    s.drag(*outlet(drawn[2]), *inlet(drawn[3]))
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: len(p.get("lines", [])) == 2, "the patch saved with its two cords")
+    s.key("ctrl+e")
+    s.click(*middle(drawn[0]))
+    wait_printed(s, "b: bang")
+    toggle = drawn[2]
+    x, y = middle(toggle)
+    # The cross runs through the toggle's middle.
+    wait_for("the toggle drawn off", lambda: not dark_at(s, x, y))
+    s.click(x, y)
+    wait_printed(s, "t: 1")
+    wait_for("the toggle's cross drawn", lambda: dark_at(s, x, y))
+    s.screenshot("toggle-on")
+    s.click(x, y)
+    wait_printed(s, "t: 0")
+    wait_for("the toggle's cross gone", lambda: not dark_at(s, x, y))
+
+
+JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
+                  button_toggle_clicked)
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,

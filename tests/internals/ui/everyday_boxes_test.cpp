@@ -27,9 +27,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
+
+extern "C" void patcherwindow_init(void);
 
 namespace {
 
@@ -392,6 +395,64 @@ TEST(EverydayBoxes, ColoursFollowTheBoxStyle)
     const size_t first = written.find(styled);
     ASSERT_NE(first, std::string::npos) << written;
     EXPECT_EQ(written.find(styled, first + 1), std::string::npos) << written;
+    object_free(patcher);
+}
+
+// Counts the pixels of the area near the colour.
+int count_near(t_jsurface *shot, t_rect a, t_jrgba want)
+{
+    int n = 0;
+    for (int y = (int)a.y; y < (int)(a.y + a.height); y++)
+        for (int x = (int)a.x; x < (int)(a.x + a.width); x++) {
+            t_jrgba c{};
+            jgraphics_image_surface_get_pixel(shot, x, y, &c);
+            n += std::abs(c.red - want.red) < .15 && std::abs(c.green - want.green) < .15 &&
+                 std::abs(c.blue - want.blue) < .15;
+        }
+    return n;
+}
+
+// A banged button shows its flash colour; a toggle turned on shows its
+// cross, and neither shows them at rest. The painted boxes are written to
+// everyday_boxes.png beside this file when KIV_EVERYDAY_PNG is set.
+TEST(EverydayBoxes, PaintTheirStates)
+{
+    patcherwindow_init();
+    object *patcher = kivtest::load_document(
+        R"({"patcher": {"rect": [0.0, 0.0, 200.0, 60.0], "locked": 1, "boxes": [)"
+        R"({"box": {"kivclass": "button", "id": "b", "patching_rect": [10.0, 10.0, 30.0, 30.0]}},)"
+        R"({"box": {"kivclass": "toggle", "id": "t", "patching_rect": [60.0, 10.0, 30.0, 30.0]}},)"
+        R"({"box": {"kivclass": "number", "id": "n", "patching_rect": [110.0, 14.0, 60.0, 22.0]}}]}})");
+    ASSERT_NE(patcher, nullptr);
+    const t_jrgba flash{1., 0.74, 0.05, 1.}, cross{0.2, 0.2, 0.2, 1.};
+    const t_rect button{14, 14, 22, 22}, toggle{66, 16, 18, 18};
+    // A view paints the boxes as they are when it is made.
+    t_rect area = {0, 0, 200, 60};
+    object *view = nullptr;
+    auto shot = [&] {
+        if (view)
+            object_free(view);
+        view = kivtest::new_headless_view(patcher);
+        return view ? (t_jsurface *)object_method(view, gensym("getimage"), &area) : nullptr;
+    };
+    t_jsurface *rest = shot();
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(count_near(rest, button, flash), 0);
+    EXPECT_LT(count_near(rest, toggle, cross), 4);
+    jgraphics_surface_destroy(rest);
+    send(jpatcher_getboxfromid(patcher, gensym("b")), "");
+    send(jpatcher_getboxfromid(patcher, gensym("t")), "1");
+    send(jpatcher_getboxfromid(patcher, gensym("n")), "-273");
+    t_jsurface *on = shot();
+    ASSERT_NE(on, nullptr);
+    EXPECT_GT(count_near(on, button, flash), 100);
+    EXPECT_GT(count_near(on, toggle, cross), 20);
+    if (const char *out = std::getenv("KIV_EVERYDAY_PNG")) {
+        const std::string file = *out ? out : KIV_TEST_DATA "/../internals/ui/everyday_boxes.png";
+        EXPECT_EQ(jgraphics_image_surface_writepng(on, file.c_str(), 0, 72), 0);
+    }
+    jgraphics_surface_destroy(on);
+    object_free(view);
     object_free(patcher);
 }
 
