@@ -121,6 +121,7 @@ void comment_initclass(void)
     class_attr_addattr_parse(c, gensym("bgcolor"), "label", _sym_symbol, 0, "Background Color");
     // A comment's ground is the style's clear colour, its text the text colour.
     uiclass::add_styled(c, "bgcolor", "clearcolor");
+    uiclass::add_styled_fonts(c);
     // The common text colour is a colour the format palette offers.
     class_attr_addattr_parse(c, _sym_textcolor, "style", _sym_symbol, 0, "rgba");
     uiclass::add_styled(c, "textcolor", nullptr);

@@ -264,6 +264,7 @@ void message_initclass(void)
                                                (long)offsetof(t_message, bgcolor)));
     uiclass::add_saved(c, "bgcolor", "Background Color", "rgba");
     uiclass::add_styled(c, "bgcolor", nullptr);
+    uiclass::add_styled_fonts(c);
     // The common text colour is a colour the format palette offers.
     class_attr_addattr_parse(c, _sym_textcolor, "style", _sym_symbol, 0, "rgba");
     uiclass::add_styled(c, "textcolor", nullptr);

@@ -515,6 +515,7 @@ kivclass *number_makeclass(const char *name, method make, int32_t *paramtype)
     add_saved(c, "bgcolor", "Background Color", "rgba");
     add_saved(c, "textcolor", "Text Color", "rgba");
     uiclass::add_styled(c, "bgcolor", nullptr);
+    uiclass::add_styled_fonts(c);
     uiclass::add_styled(c, "textcolor", nullptr);
     class_extra_storeflags(c, gensym("paramtype"), (object *)paramtype, 2);
     class_register(_sym_box, c);

@@ -17,6 +17,7 @@
 #include "kiv/textfield.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace uiclass {
 
@@ -57,6 +58,13 @@ inline void add_styled(kivclass *c, const char *name, const char *key)
     class_attr_setstyle(c, s);
     if (key)
         class_attr_stylemap(c, s, gensym(key));
+}
+
+// Makes the box's common font attributes follow its style.
+inline void add_styled_fonts(kivclass *c)
+{
+    for (symbol *font : {_sym_fontname, _sym_fontsize, _sym_fontface})
+        class_attr_setstyle(c, font);
 }
 
 // A colour as the box shows it now: the attribute's value, which a style-aware

@@ -203,6 +203,8 @@ TEST_F(StylePatcherTest, PatcherWithLibraryAndLocalStylesSavesLoadsAndSavesTheSa
 
 TEST_F(StylePatcherTest, MenuWithOnlyFactoryStylesMarksTheCurrentOne)
 {
+    // The shipped factory styles sort after these two.
+    const std::vector<std::string> shipped = factory_names();
     add_factory({"beta", "alpha"});
     const long base = 0x10000;
     long marked = -9, section = -9;
@@ -210,7 +212,7 @@ TEST_F(StylePatcherTest, MenuWithOnlyFactoryStylesMarksTheCurrentOne)
     ASSERT_NE(m, nullptr);
     const std::vector<Row> rows = rows_of(m);
     jpopupmenu_destroy(m);
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 5u + shipped.size());
     EXPECT_EQ(rows[0].text, "No Style");
     EXPECT_EQ(rows[0].id, base | 1);
     EXPECT_EQ(rows[1].separator, 1);
@@ -234,7 +236,7 @@ TEST_F(StylePatcherTest, MenuWithOnlyFactoryStylesMarksTheCurrentOne)
     struct Case {
         long id;
         const char *name;  // null: no name
-    } cases[] = {{6001, "beta"}, {6000, "alpha"}, {6002, nullptr},
+    } cases[] = {{6001, "beta"}, {6000, "alpha"}, {6002 + (long)shipped.size(), nullptr},
                  {1, ""},        {2000, nullptr}, {4000, nullptr}};
     for (const Case &c : cases) {
         symbol *name = S("unchanged");
@@ -245,6 +247,7 @@ TEST_F(StylePatcherTest, MenuWithOnlyFactoryStylesMarksTheCurrentOne)
 
 TEST_F(StylePatcherTest, MenuListsLocalLibraryAndFactoryStylesAndCopiesLibraryChoices)
 {
+    const std::vector<std::string> shipped = factory_names();
     add_factory({"alpha"});
     add_style(patcher, "dark", "", "color", kRed);
     add_style(patcher, "mine", "dark", "color", kBlue);
@@ -257,9 +260,12 @@ TEST_F(StylePatcherTest, MenuListsLocalLibraryAndFactoryStylesAndCopiesLibraryCh
     std::vector<std::string> texts;
     for (const Row &r : rows)
         texts.push_back(r.header || !r.separator ? r.text : "-");
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "No Style", "-", "Local Styles:", "dark", "mine (based on dark)", "shared",
-                         "Library Styles:", "shared", "Factory Styles:", "alpha"}));
+    std::vector<std::string> expected = {
+        "No Style",        "-",      "Local Styles:",  "dark", "mine (based on dark)", "shared",
+        "Library Styles:", "shared", "Factory Styles:"};
+    for (const std::string &f : with_shipped({"alpha"}, shipped))
+        expected.push_back(f);
+    EXPECT_EQ(texts, expected);
     EXPECT_EQ(rows[4].id, 2001);
     EXPECT_EQ(rows[4].checked, 1);
     EXPECT_EQ(rows[7].id, 4000);

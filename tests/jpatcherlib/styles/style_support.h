@@ -12,9 +12,11 @@
 #include "kiv/jfill.h"
 #include "kiv/style.h"
 #include "kiv/styleattr.h"
+#include "kiv/sysmem.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,31 @@ protected:
                                      "\",\"patching_rect\":[10.0,10.0,30.0,22.0]" + extra + "}");
     }
 };
+
+// The factory styles' names now, sorted: the ones the program ships, and
+// any a test has added.
+inline std::vector<std::string> factory_names()
+{
+    long n = 0;
+    symbol **names = nullptr;
+    style_getfactorynames(&n, &names);
+    std::vector<std::string> out;
+    for (long i = 0; i < n; i++)
+        out.push_back(names[i]->name);
+    if (names)
+        sysmem_freeptr(names);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The names sorted, with the ones the program ships among them.
+inline std::vector<std::string> with_shipped(std::vector<std::string> names,
+                                             const std::vector<std::string> &shipped)
+{
+    names.insert(names.end(), shipped.begin(), shipped.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // The patcher's document as JSON text.
 inline std::string document_text(object *p) { return write_document(p); }

@@ -239,6 +239,7 @@ fs::path write_style(const fs::path &folder, const char *name)
 
 TEST_F(StyleTest, ScanningPutsAmbergateFilesInTheirOwnTable)
 {
+    const std::vector<std::string> shipped = factory_names();
     fs::path root = fs::path(std::getenv("HOME")) / "factorystyles";
     write_style(root, "plain");
     write_style(root / "ambergate", "amber");
@@ -253,13 +254,7 @@ TEST_F(StyleTest, ScanningPutsAmbergateFilesInTheirOwnTable)
     ASSERT_EQ(n, 1);
     EXPECT_EQ(names[0], S("amber"));
     sysmem_freeptr(names);
-    style_getfactorynames(&n, &names);
-    std::vector<std::string> factory;
-    for (long i = 0; i < n; i++)
-        factory.push_back(names[i]->name);
-    if (names)
-        sysmem_freeptr(names);
-    EXPECT_EQ(factory, (std::vector<std::string>{"deep", "plain"}));
+    EXPECT_EQ(factory_names(), with_shipped({"deep", "plain"}, shipped));
     EXPECT_EQ(style_isfactory(S("amber")), 1);
     EXPECT_NE(style_lookup(nullptr, S("deep")), nullptr);
 }
