@@ -2710,7 +2710,8 @@ def fixture_lessons(s):
     """Two lessons in a package of the user's own Packages folder (where
     the program finds packages besides its own): "Fixture Lesson" (level
     intro, three steps over a one-second movie, its start patcher and
-    movie in the package) and "Second Lesson" (intermediate, no files)."""
+    movie in the package; listed before every numbered lesson, the shipped
+    one too) and "Second Lesson" (intermediate, no files)."""
     package = os.path.join(s.home, "Documents", "Kiv 7", "Packages", "fixturelessons")
     for sub in ("lessons", "patchers", "media"):
         os.makedirs(os.path.join(package, sub))
@@ -2722,7 +2723,7 @@ def fixture_lessons(s):
     lessons = {
         "fixture.kivlesson": {
             "metadata": {"title": "Fixture Lesson", "description": "Three steps of a movie",
-                         "level": "intro", "sequence": 1, "id": "fixture"},
+                         "level": "intro", "sequence": -1, "id": "fixture"},
             "files": {"start_patcher": "fixture-start.kivpat", "movie": "fixturemovie.mp4"},
             "steps": [{"start": 0, "stop": 300, "description": "The first step.", "comment": "one"},
                       {"start": 300, "stop": 600, "description": "The second step.",
@@ -2765,11 +2766,12 @@ def lesson_browser_steps(s, quit_patcher):
         dark = blobs(s, near((51, 51, 51), 1), area, 4000)
         return light[0] if light and dark and dark[0][1] > light[0][1] else None
     first = help_lessons(s, window, listed)
-    # The level bars: a grey square of "not started" for each level's lesson.
+    # The level bars: a grey square of "not started" for each level's lesson,
+    # the lesson the program ships among the intro ones.
     squares = blobs(s, near((127, 127, 127), 2), (first[0], wy, first[2] - first[0], first[1] - wy),
                     100)
-    if len(squares) != 2:
-        raise Failure("the level bars show %d squares, not 2: %s" % (len(squares), squares))
+    if len(squares) != 3:
+        raise Failure("the level bars show %d squares, not 3: %s" % (len(squares), squares))
     s.screenshot("lesson-browser-listed")
 
     before = s.windows()
