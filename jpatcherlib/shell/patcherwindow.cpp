@@ -240,7 +240,7 @@ void lessonbrowser(t_patcherwindow *x, symbol *, long, atom *)
 
 // Help > Calendar: the calendar of what was opened, under the window's
 // toolbar, as its toolbar button shows it; again, it closes.
-void calendar(t_patcherwindow *x, symbol *, long, atom *)
+void showcalendar(t_patcherwindow *x, symbol *, long, atom *)
 {
     if (x->view)
         calendarwindow_toggle(x->view);
@@ -377,7 +377,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
         if (s == S(name))
             return x->view ? 1 : 0;
     if (s == S("saveastemplate") || s == S("objectexplorer") || s == S("lessonbrowser") ||
-        s == S("calendar"))
+        s == S("showcalendar"))
         return x->view ? 1 : 0;
     if (s == S("savesnippet")) {
         atom *boxes = nullptr;
@@ -657,7 +657,7 @@ void initclass()
     class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
     class_addmethod(c, as_method(saveastemplate), "saveastemplate", ATOM_GIMME, 0);
     class_addmethod(c, as_method(lessonbrowser), "lessonbrowser", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(calendar), "calendar", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(showcalendar), "showcalendar", ATOM_GIMME, 0);
     class_addmethod(c, as_method(savesnippet), "savesnippet", ATOM_GIMME, 0);
     for (const char *command : kPaletteCommands)
         class_addmethod(c, as_method(palette_command), command, ATOM_GIMME, 0);
