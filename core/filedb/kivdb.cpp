@@ -527,15 +527,20 @@ std::string user_folder(const char *key, const char *usual)
 
 // The folders the program saves into by default, searched with no setup by
 // the user: the documents folder (where a new document's Save As starts and
-// the product folder lies) and the music folder, where sounds are kept.
+// the product folder lies) and the music folder, where sounds are kept. One
+// that names the home folder itself is left out: the whole home is no
+// folder to read and watch.
 std::vector<std::string> default_folders()
 {
     std::vector<std::string> out;
+    char home[PATH_MAX] = "";
+    if (const char *h = getenv("HOME"); !h || !realpath(h, home))
+        home[0] = 0;
     for (const auto &[key, usual] :
          {std::pair<const char *, const char *>{"DOCUMENTS", "Documents"}, {"MUSIC", "Music"}}) {
         char resolved[PATH_MAX];
         std::string folder = user_folder(key, usual);
-        if (!folder.empty() && realpath(folder.c_str(), resolved))
+        if (!folder.empty() && realpath(folder.c_str(), resolved) && strcmp(resolved, home) != 0)
             out.push_back(resolved);
     }
     return out;
