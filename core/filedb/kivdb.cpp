@@ -1,5 +1,6 @@
 // The file database "__kivdb__": one row of `_things` per file found on the
-// search path (kind, name, folder, package, size and dates), filled by a scan
+// search path and in the user's default folders, documents and music (kind,
+// name, folder, package, size and dates), filled by a scan
 // on a worker thread of our own and kept up to date by inotify watches on
 // every scanned folder. The main thread only gathers the search path's
 // folders; the worker reads the disk without any lock and takes the
@@ -28,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -508,6 +510,44 @@ KIV_EXPORT void *kivdb_getdb(void)
     return g_db;
 }
 
+namespace {
+
+// An XDG user folder ("DOCUMENTS", "MUSIC") as the environment names it, else
+// the usual name under the home folder; empty when it is not a folder.
+std::string user_folder(const char *key, const char *usual)
+{
+    std::string var = std::string("XDG_") + key + "_DIR";
+    const char *set = getenv(var.c_str()), *home = getenv("HOME");
+    std::string folder = set && *set     ? std::string(set)
+                         : home && *home ? std::string(home) + "/" + usual
+                                         : std::string();
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec) ? folder : std::string();
+}
+
+// The folders the program saves into by default, searched with no setup by
+// the user: the documents folder (where a new document's Save As starts and
+// the product folder lies) and the music folder, where sounds are kept. One
+// that names the home folder itself is left out: the whole home is no
+// folder to read and watch.
+std::vector<std::string> default_folders()
+{
+    std::vector<std::string> out;
+    char home[PATH_MAX] = "";
+    if (const char *h = getenv("HOME"); !h || !realpath(h, home))
+        home[0] = 0;
+    for (const auto &[key, usual] :
+         {std::pair<const char *, const char *>{"DOCUMENTS", "Documents"}, {"MUSIC", "Music"}}) {
+        char resolved[PATH_MAX];
+        std::string folder = user_folder(key, usual);
+        if (!folder.empty() && realpath(folder.c_str(), resolved) && strcmp(resolved, home) != 0)
+            out.push_back(resolved);
+    }
+    return out;
+}
+
+}  // namespace
+
 // The run-only program keeps a database of its own ("__kiv5db__") instead.
 KIV_EXPORT void kivdb_init(void)
 {
@@ -521,6 +561,10 @@ KIV_EXPORT void kivdb_init(void)
         if (path_tonativefolder(link->id, native, sizeof native) == 0 && *native)
             roots.emplace_back(native, link->subfolders != 0);
     }
+    for (const std::string &folder : default_folders())
+        if (std::none_of(roots.begin(), roots.end(),
+                         [&](const auto &root) { return root.first == folder; }))
+            roots.emplace_back(folder, true);
     for (const auto &root : roots)
         queue_job(root.first, root.second);
 }

@@ -16,16 +16,21 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
 #include "kiv/filedb.h"
 #include "kiv/hashtab.h"
+#include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/translation.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -330,6 +335,42 @@ void owner_getname(t_list_owner *, object *, long, symbol *file, symbol **out)
         *out = file;
 }
 
+// A collection row's menu has one item, Open: the file opens as File > Open
+// opens it (a patcher in its window), found where the row says it lies, else
+// by name on the search path.
+void collections_getcontextmenu(t_list_owner *x, long row, long *count, symbol ***items)
+{
+    if (count)
+        *count = 0;
+    if (!count || !items || row < 0 || row >= (long)x->state->names.size())
+        return;
+    *items = (symbol **)sysmem_newptr(sizeof(symbol *));
+    (*items)[0] = gensym(str_tr("Open"));
+    *count = 1;
+}
+
+void collections_contextmenu(t_list_owner *x, long row, long item)
+{
+    list_state *s = x->state;
+    if (item != 0 || row < 0 || row >= (long)s->names.size())
+        return;
+    const std::string &file = s->names[(size_t)row], &folder = s->paths[(size_t)row];
+    char name[KIV_PATH_MAX] = "";
+    short path = 0;
+    bool found = false;
+    if (!folder.empty()) {
+        std::string full = folder + (folder.back() == '/' ? "" : "/") + file;
+        found = path_frompathname(full.c_str(), &path, name) == 0 && path;
+    }
+    if (!found) {
+        t_fourcc type = 0;
+        snprintf(name, sizeof name, "%s", file.c_str());
+        found = locatefile_extended(name, &path, &type, nullptr, 0) == 0;
+    }
+    if (found)
+        dropload(name, path);
+}
+
 void collections_reset(t_list_owner *x)
 {
     x->state->tabs.clear();
@@ -368,6 +409,8 @@ template <list_kind K> void define_owner(void)
                                            {"filter", as_method(owner_filter)}};
     if (K == LIST_COLLECTIONS)
         messages.insert(messages.end(), {{"getname", as_method(owner_getname)},
+                                         {"getcontextmenu", as_method(collections_getcontextmenu)},
+                                         {"contextmenu", as_method(collections_contextmenu)},
                                          {"close", as_method(owner_close)},
                                          {"notify", as_method(owner_notify)}});
     g_classes[K] =

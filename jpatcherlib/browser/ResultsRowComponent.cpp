@@ -62,10 +62,11 @@ void ResultsRowComponent::mouseDown(const juce::MouseEvent &e)
                           &items);
         ResultsModel *m = &model;
         const int r = row;
+        // The owner counts its items from 0, as the photo grid hands them.
         resultsprotocol::showContextMenu(count, items, this, [m, r](int chosen) {
             if (object *now = m->controller())
                 object_method(now, m->message("contextmenu"), (void *)(intptr_t)r,
-                              (void *)(intptr_t)chosen);
+                              (void *)(intptr_t)(chosen - 1));
         });
         return;
     }

@@ -35,14 +35,17 @@ juce::String dragDescription(object *target, symbol *getdrag, const juce::Sparse
 void showContextMenu(long count, symbol **items, juce::Component *asking,
                      std::function<void(int)> chosen)
 {
-    if (count <= 0 || !items)
+    if (!items)
         return;
     juce::PopupMenu menu;
-    std::shared_ptr<juce::LookAndFeel> look(
-        jpopupmenu_setstandardstyle_forjucemenu(menu, 1, nullptr, 0).release());
     for (long i = 0; i < count; i++)
         menu.addItem((int)i + 1, juce::String::fromUTF8(items[i] ? items[i]->name : ""), true,
                      false);
+    sysmem_freeptr(items);
+    if (count <= 0)
+        return;
+    std::shared_ptr<juce::LookAndFeel> look(
+        jpopupmenu_setstandardstyle_forjucemenu(menu, 1, nullptr, 0).release());
     const juce::Point<int> at = juce::Desktop::getMousePosition();
     juce::Component::SafePointer<juce::Component> guard(asking);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}),

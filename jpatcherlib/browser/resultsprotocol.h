@@ -23,7 +23,8 @@ juce::String dragDescription(object *target, symbol *getdrag, const juce::Sparse
 
 // Shows the entries (count symbols) at the mouse in the standard menu look;
 // a chosen entry n (from 1) is handed to chosen, unless the asking
-// component is gone by then. A dismissed menu calls nothing.
+// component is gone by then. A dismissed menu calls nothing. The entries'
+// array, which the owner made with sysmem_newptr, is freed here.
 void showContextMenu(long count, symbol **items, juce::Component *asking,
                      std::function<void(int)> chosen);
 

@@ -32,6 +32,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"
 #include "kiv/sysmem.h"
+#include "kiv/textfield.h"
 #include "kiv/translation.h"
 
 #include <cstddef>
@@ -218,7 +219,12 @@ void layout(t_lessonbrowser *x)
         if (!any)
             continue;
         const char *title = l.title ? jbox_get_text(l.title) : "";
-        lesson_setrect(l.title, 15, y, text_width(title ? title : "", 14) + 5, 27);
+        // The comment keeps margins of its own round the text: without them
+        // the title would wrap onto a second line.
+        double left = 0, top = 0, right = 0, bottom = 0;
+        if (object *field = l.title ? jbox_get_textfield(l.title) : nullptr)
+            textfield_get_textmargins((t_textfield *)field, &left, &top, &right, &bottom);
+        lesson_setrect(l.title, 15, y, text_width(title ? title : "", 14) + 5 + left + right, 27);
         lesson_setrect(l.bar, 20, y + 27, w - 20, 16);
         y += 46;
     }

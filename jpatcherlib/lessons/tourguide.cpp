@@ -489,6 +489,12 @@ void kiv_startuptour(object *kiv, symbol *, long, atom *)
         kiv_showtour(kiv, S("kiv_startuptour.kivtour"));
 }
 
+// Help > Guided Tour: the start-up tour again, whenever the user asks.
+void kiv_forcestartuptour(object *kiv, symbol *, long, atom *)
+{
+    kiv_showtour(kiv, S("kiv_startuptour.kivtour"));
+}
+
 }  // namespace
 
 std::vector<TourMask> tourguide_masks(object *tour)
@@ -537,4 +543,5 @@ void tour_initclass()
     g_class = c;
     kivobj_sethandler("showtour", as_method(kiv_showtour));
     kivobj_sethandler("startuptour", as_method(kiv_startuptour));
+    kivobj_sethandler("forcestartuptour", as_method(kiv_forcestartuptour));
 }

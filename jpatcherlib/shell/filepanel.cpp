@@ -230,6 +230,10 @@ long filepanel_answer(void *, const t_jdialog_request *r, char *name, short *pat
     if (r->kind == JDIALOG_TEXT)
         return text_prompt(r, name);
     juce::File start = folder_of(r->startfolder);
+    // A document that was never saved goes to the user's documents folder
+    // unless the user chooses another, as on any desktop.
+    if (r->kind == JDIALOG_SAVE && start == juce::File())
+        start = folder_of(path_userdocfolder());
     if (r->kind == JDIALOG_SAVE && r->suggested && *r->suggested)
         start = (start == juce::File() ? juce::File::getCurrentWorkingDirectory() : start)
                     .getChildFile(juce::String::fromUTF8(r->suggested));

@@ -13,6 +13,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/popups/calendarwindow.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
@@ -237,6 +238,14 @@ void lessonbrowser(t_patcherwindow *x, symbol *, long, atom *)
         object_method_typed(x->view, S("sidebarlessons"), 0, nullptr, nullptr);
 }
 
+// Help > Calendar: the calendar of what was opened, under the window's
+// toolbar, as its toolbar button shows it; again, it closes.
+void showcalendar(t_patcherwindow *x, symbol *, long, atom *)
+{
+    if (x->view)
+        calendarwindow_toggle(x->view);
+}
+
 // File > Save As Template...: the popup under the window's toolbar that saves
 // the patcher as a template, or away when it is open.
 void saveastemplate(t_patcherwindow *x, symbol *, long, atom *)
@@ -393,7 +402,8 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     for (const char *name : kPaletteCommands)
         if (s == S(name))
             return x->view ? 1 : 0;
-    if (s == S("saveastemplate") || s == S("objectexplorer") || s == S("lessonbrowser"))
+    if (s == S("saveastemplate") || s == S("objectexplorer") || s == S("lessonbrowser") ||
+        s == S("showcalendar"))
         return x->view ? 1 : 0;
     if (s == S("savesnippet")) {
         atom *boxes = nullptr;
@@ -673,6 +683,7 @@ void initclass()
     class_addmethod(c, as_method(formatpalette), "formatpalette", ATOM_GIMME, 0);
     class_addmethod(c, as_method(saveastemplate), "saveastemplate", ATOM_GIMME, 0);
     class_addmethod(c, as_method(lessonbrowser), "lessonbrowser", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(showcalendar), "showcalendar", ATOM_GIMME, 0);
     class_addmethod(c, as_method(savesnippet), "savesnippet", ATOM_GIMME, 0);
     for (const char *command : kPaletteCommands)
         class_addmethod(c, as_method(palette_command), command, ATOM_GIMME, 0);

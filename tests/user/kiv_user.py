@@ -2711,7 +2711,8 @@ def fixture_lessons(s):
     """Two lessons in a package of the user's own Packages folder (where
     the program finds packages besides its own): "Fixture Lesson" (level
     intro, three steps over a one-second movie, its start patcher and
-    movie in the package) and "Second Lesson" (intermediate, no files)."""
+    movie in the package; listed before every numbered lesson, the shipped
+    one too) and "Second Lesson" (intermediate, no files)."""
     package = os.path.join(s.home, "Documents", "Kiv 7", "Packages", "fixturelessons")
     for sub in ("lessons", "patchers", "media"):
         os.makedirs(os.path.join(package, sub))
@@ -2723,7 +2724,7 @@ def fixture_lessons(s):
     lessons = {
         "fixture.kivlesson": {
             "metadata": {"title": "Fixture Lesson", "description": "Three steps of a movie",
-                         "level": "intro", "sequence": 1, "id": "fixture"},
+                         "level": "intro", "sequence": -1, "id": "fixture"},
             "files": {"start_patcher": "fixture-start.kivpat", "movie": "fixturemovie.mp4"},
             "steps": [{"start": 0, "stop": 300, "description": "The first step.", "comment": "one"},
                       {"start": 300, "stop": 600, "description": "The second step.",
@@ -2766,11 +2767,12 @@ def lesson_browser_steps(s, quit_patcher):
         dark = blobs(s, near((51, 51, 51), 1), area, 4000)
         return light[0] if light and dark and dark[0][1] > light[0][1] else None
     first = help_lessons(s, window, listed)
-    # The level bars: a grey square of "not started" for each level's lesson.
+    # The level bars: a grey square of "not started" for each level's lesson,
+    # the lesson the program ships among the intro ones.
     squares = blobs(s, near((127, 127, 127), 2), (first[0], wy, first[2] - first[0], first[1] - wy),
                     100)
-    if len(squares) != 2:
-        raise Failure("the level bars show %d squares, not 2: %s" % (len(squares), squares))
+    if len(squares) != 3:
+        raise Failure("the level bars show %d squares, not 3: %s" % (len(squares), squares))
     s.screenshot("lesson-browser-listed")
 
     before = s.windows()
@@ -2913,7 +2915,246 @@ JOURNEYS_HELP = ()
 # -- journeys of the file browser, lessons, tours and the calendar --
 
 
-JOURNEYS_BROWSING = ()
+def browse_menu_item(s, window, downs, label):
+    """Chooses with the keys the Window menu's item `downs` places down in
+    the window, as in open_browser_panel: the browser panel's window, once
+    it has slid out."""
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
+    s.new_window(before)  # the menu
+    for key in ("Down",) * downs:
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.3)
+    s.screenshot(label + "-menu")
+    s.x("xdotool", "key", "Return", check=True)
+    panel = s.new_window(before)
+    s.settled(panel)
+    return panel
+
+
+def search_until(s, panel, text, found):
+    """Types the text into the browser panel's search field until found()
+    answers: the file database may still be reading a folder, and each key
+    typed asks again. found()'s answer."""
+    px, py = s.geometry(panel)
+    s.activate(panel)
+    s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
+    s.type(text)
+    tries = [0]
+
+    def probe():
+        got = found()
+        if got:
+            return got
+        tries[0] += 1
+        if tries[0] % 8 == 0:
+            s.key("BackSpace")
+            s.type(text[-1])
+        return None
+    return wait_for("the browser's rows for \"%s\"" % text, probe)
+
+
+def tone_wav(path, seconds):
+    """A sound file of the user's own: a quiet 440 Hz tone, 16-bit mono."""
+    import math
+    import wave
+    rate = 22050
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", int(3000 * math.sin(2 * math.pi * 440 * i / rate)))
+                               for i in range(int(rate * seconds))))
+
+
+def journey_browser_finds_saved(s, quit_patcher):
+    """A new patcher saved by typing only its name into Save As lands in the
+    user's documents folder; Window > Browse Collections finds it by name in
+    the shipped "Patchers" collection with no folder set up, and the row's
+    menu opens it in its window again. A sound file of the user's own in
+    ~/Music shows in Window > Browse Audio once part of its name is typed,
+    and its play button plays it."""
+    music = os.path.join(s.home, "Music")
+    os.makedirs(music)
+    tone_wav(os.path.join(music, "dawnchorus.wav"), 5)
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 60, wy + 110, count=2)
+    s.type("print found")
+    s.click(wx + 420, wy + 400)
+    # Save As starts in the documents folder: the name alone is typed.
+    _, chooser = choose_path(s, "ctrl+shift+s", "foundagain.kivpat", "Save As")
+    s.gone(chooser)
+    path = os.path.join(s.home, "Documents", "foundagain.kivpat")
+    wait_saved(path, lambda p: [b.get("text") for b in boxes_of(p)] == ["print found"],
+               "the patcher saved in the documents folder with its box")
+    s.window("foundagain.kivpat")
+    # Another window to browse from, the saved one closed.
+    s.activate(window)
+    before = s.windows()
+    s.key("ctrl+n")
+    other = s.new_window(before, "Untitled2")
+    s.activate(window)
+    s.key("ctrl+w")
+    s.gone(window)
+    # The panel slides out at the window's left: room for it on the screen.
+    s.x("xdotool", "windowmove", "--sync", other, "400", "200", check=True)
+    s.activate(other)
+
+    # Console, Browse Audio, Images, Videos, Snippets, then Collections.
+    panel = browse_menu_item(s, other, 6, "browse-collections")
+    px, py = s.geometry(panel)
+    first = (px + RESULT_ROW[0], py + RESULT_ROW[1])
+    second = (first[0], first[1] + 20)
+    search_until(s, panel, "foundag",
+                 lambda: row_shown(s, *first) and not row_shown(s, *second))
+    s.screenshot("browse-collections-found")
+    # The row's menu: its one item, Open.
+    before = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(first[0] + 20), str(first[1]), "click", "3",
+        check=True)
+    menu = s.new_window(before)
+    s.screenshot("browse-row-menu")
+    s.x("xdotool", "key", "Down", check=True)
+    s.x("xdotool", "key", "Return", check=True)
+    reopened = s.new_window(before | {menu: ""}, "foundagain.kivpat")
+    s.activate(reopened)
+    s.screenshot("browse-opened")
+
+    # Console, then past the separator (Parameter Objects is off) Browse Audio.
+    s.x("xdotool", "windowmove", "--sync", reopened, "400", "200", check=True)
+    panel = browse_menu_item(s, reopened, 2, "browse-audio")
+    px, py = s.geometry(panel)
+    bx, by = px + PLAY_BUTTON[0], py + PLAY_BUTTON[1]
+    search_until(s, panel, "dawn", lambda: row_shown(s, bx + 20, by))
+    s.screenshot("browse-audio-found")
+    idle = button_pixels(s, bx, by)
+    s.click(bx, by)
+    # Playing, the button shows a pause sign in place of the play sign.
+    wait_for("the pause sign on the row's button", lambda: button_pixels(s, bx, by)[1] != idle[1])
+    s.screenshot("browse-audio-playing")
+    errors = [line for line in s.console().splitlines() if "sfplay~" in line]
+    if errors:
+        raise Failure("the player says: %s" % errors)
+
+
+def help_item(s, window, ups, label):
+    """Opens the window's Help menu and chooses the item `ups` places up
+    from its foot (1: Lessons, the last), with the keys."""
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
+    s.new_window(before)  # the menu
+    for key in ("Up",) * ups:
+        s.x("xdotool", "key", key, check=True)
+        time.sleep(0.3)
+    s.screenshot(label + "-menu")
+    s.x("xdotool", "key", "Return", check=True)
+
+
+def journey_lessons_tour_calendar(s, quit_patcher):
+    """From a fresh home, Help > Lessons lists the lesson the program ships,
+    "Your First Patch"; a click on it opens its start patcher with the
+    lesson in the drawer, and its next-step button follows it two steps
+    along the time line. Help > Guided Tour starts the shipped tour, whose
+    "Next" moves to its second stop; Help > Calendar shows today, when the
+    lesson reached its last step, in the success green."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+
+    # The lesson's row: the first (even) row in the lighter grey, 100 high.
+    def listed():
+        rows = blobs(s, near((61, 61, 61), 1), (wx, wy, 1280 - wx, 1024 - wy), 4000)
+        return rows[0] if rows else None
+    row = help_lessons(s, window, listed)
+    s.screenshot("lessons-listed")
+    before = s.windows()
+    s.click(row[0] + 40, row[1] + 50)
+    lesson = wait_for("the lesson's window", lambda: next(
+        (w for w, t in s.windows().items() if w not in before
+         and t.rstrip("* ") in ("firstpatch-start.kivpat", "lesson Your First Patch")), None))
+    s.activate(lesson)
+
+    # The range bar, the lesson's blue over the dark ground, spans the step.
+    def range_bar():
+        found = blobs(s, near((62, 101, 139), 3), (0, 0, 1280, 1024), 150)
+        bars = [f for f in found if f[3] - f[1] < 40 and f[2] - f[0] > 10]
+        return bars[0] if len(bars) == 1 else None
+    # The same bar twice running: the drawer has stopped sliding out.
+    seen = [None]
+
+    def steady_bar():
+        bar = range_bar()
+        steady = bar is not None and bar == seen[0]
+        seen[0] = bar
+        return bar if steady else None
+    step1 = wait_for("the first step's range bar", steady_bar)
+    s.screenshot("lesson-first-step")
+    # Three steps of three seconds: the first bar is a third of the time
+    # line; the next-step button's middle lies 25 right of the line's end.
+    scale = step1[2] - step1[0]
+    start, line_y = step1[0], (step1[1] + step1[3]) // 2
+    next_button = (start + 3 * scale + 100 - 75, line_y)
+    for step in (1, 2):
+        s.click(*next_button)
+        wait_for("step %d's range bar" % (step + 1), lambda: (lambda bar: bar and abs(
+            bar[0] - (start + step * scale)) <= 3)(range_bar()))
+        s.screenshot("lesson-step-%d" % (step + 1))
+
+    # The guided tour: two items above Lessons.
+    before = s.windows()
+    help_item(s, window, 3, "guided-tour")
+    tour = s.new_window(before, "Welcome to Kiv")
+    s.activate(tour)
+    tx, ty = s.geometry(tour)
+    # The stop, 500 by 300, is centred under the menu bar: its hole, 460 by
+    # 200 at 20 20, is clear of the overlay (white behind the text), its
+    # title at the hole's top, its "Next" button below the hole's right.
+    def hole():
+        found = blobs(s, near((255, 255, 255), 2), (tx, ty, 560, 380), 20000)
+        return found[0] if found else None
+    hx, hy = wait_for("the tour stop's hole", hole)[:2]
+    title = (hx + 10, hy + 10, 300, 30)
+
+    def title_pixels():
+        path = os.path.join(s.folder, "title.ppm")
+        s.x("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (title[2], title[3], title[0],
+                                                                   title[1]), "-depth", "8",
+            path, check=True)
+        with open(path, "rb") as f:
+            return f.read()
+    wait_for("the first stop's title", lambda: dark_count(s.screen(), *title) > 30)
+    s.screenshot("tour-first-stop")
+    first_title = title_pixels()
+    s.click(hx - 20 + 425, hy - 20 + 265)
+    wait_for("the second stop's title", lambda: title_pixels() != first_title and dark_count(
+        s.screen(), *title) > 30)
+    time.sleep(0.8)  # the stop's slide has ended
+    s.screenshot("tour-second-stop")
+    s.key("ctrl+w")
+    s.gone(tour)
+
+    # The calendar: one item above Lessons, under the toolbar at the right
+    # of the window's canvas (left of the open drawer). The lesson's last
+    # step was reached: today holds a completed lesson, in the success green.
+    help_item(s, window, 2, "calendar")
+    ww, wh = window_size(s, window)
+    area = (wx, wy, ww, 400)
+    try:
+        wait_for("today filled in the calendar",
+                 lambda: len(blobs(s, near((76, 178, 89), 3), area, 300)) == 1)
+    finally:
+        s.screenshot("calendar")
+
+
+JOURNEYS_BROWSING = (journey_browser_finds_saved, journey_lessons_tour_calendar)
 
 
 # -- journeys of projects, web pages and the run-only program --

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -316,6 +317,24 @@ TEST(FileDbScan, AFolderAddedToTheSearchPathIsFound)
     typedmess(kiv, gensym("setsearchpath"), 1, &folder);
     EXPECT_TRUE(wait_for([] { return found("latecomer").size() == 1; }));
     kivdb_shutdown();
+}
+
+// The folders a user saves into with no setup, the documents folder and the
+// music folder of the home, are scanned with the search path.
+TEST(FileDbScan, TheUsersDocumentsAndMusicFoldersAreSearched)
+{
+    const std::filesystem::path home = std::getenv("HOME");
+    const std::filesystem::path docs = home / "Documents", music = home / "Music";
+    std::filesystem::create_directories(docs);
+    std::filesystem::create_directories(music / "Loops");
+    std::ofstream(docs / "homesaved_patch.kivpat") << "{}";
+    std::ofstream(music / "Loops" / "homesaved_tune.wav") << "RIFF";
+    kivdb_init();
+    EXPECT_TRUE(wait_for([] { return found("homesaved_patch").size() == 1; }));
+    EXPECT_TRUE(wait_for([] { return found("homesaved kind:audio").size() == 1; }));
+    kivdb_shutdown();
+    std::filesystem::remove(docs / "homesaved_patch.kivpat");
+    std::filesystem::remove_all(music / "Loops");
 }
 
 }  // namespace

@@ -135,6 +135,16 @@ TEST_F(LessonBrowser, LevelsWithoutLessonsTakeNoRoomAndTopicsBringTheirMenu)
     if (lessoncatalog_get(nullptr, 0) != 0 || topics != 0)
         GTEST_SKIP() << "needs no lessons yet: run in a process of its own (ctest does)";
     open();
+    // The program's own lessons are introductions without topics: the first
+    // level is shown from the start, and only it.
+    std::vector<t_lesson *> shipped((size_t)lessoncatalog_get(nullptr, 0));
+    lessoncatalog_get(shipped.data(), (long)shipped.size());
+    ASSERT_FALSE(shipped.empty()) << "the program ships a lesson";
+    for (t_lesson *x : shipped)
+        ASSERT_EQ(x->level, 0) << x->title->name << " is not an introduction";
+    lessontopics_getsorted(&topics, &names);
+    sysmem_freeptr(names);
+    ASSERT_EQ(topics, 0) << "a shipped lesson has topics";
     double w = 250, h = 600;
     t_rect vr{};
     if (patcherview_get_rect(view, &vr) == 0 && vr.width > 0)
@@ -146,17 +156,17 @@ TEST_F(LessonBrowser, LevelsWithoutLessonsTakeNoRoomAndTopicsBringTheirMenu)
         R title0, bar0, title1, title2, bar2, topiclabel, topicmenu;
         double liststart;
     } steps[] = {
-        {"empty", {}, {}, {}, {}, {}, {}, {}, {}, 30},
+        {"the program's own", {}, {15, 6, -1, 27}, {20, 33, w - 20, 16}, {}, {}, {}, {}, {}, 76},
         {"an advanced lesson without topics",
          {{"advanced", "[]"}},
-         {},
-         {},
-         {},
          {15, 6, -1, 27},
          {20, 33, w - 20, 16},
          {},
+         {15, 52, -1, 27},
+         {20, 79, w - 20, 16},
          {},
-         76},
+         {},
+         122},
         {"an introduction with a topic",
          {{"intro", R"(["audio"])"}},
          {15, 6, -1, 27},
