@@ -2918,7 +2918,261 @@ JOURNEYS_BROWSING = ()
 # -- journeys of projects, web pages and the run-only program --
 
 
-JOURNEYS_PROJECTS = ()
+def clipboard_text(s):
+    """What the clipboard of the session's display holds now, read as any
+    other program on the desktop reads it; empty when it holds no text."""
+    reader = ("import tkinter\nroot = tkinter.Tk()\nroot.withdraw()\n"
+              "try:\n    print(root.clipboard_get(), end='')\n"
+              "except tkinter.TclError:\n    pass\n")
+    try:
+        run = subprocess.run([sys.executable, "-c", reader], env=s.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                             timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return ""
+    return run.stdout
+
+
+def console_copied(s):
+    """The console's rows as a user takes them: a click on the console's
+    first row, Select All and Copy there, pasted elsewhere."""
+    console = s.window("Kiv Console")
+    s.activate(console)
+    x, y = s.geometry(console)
+    # Below the window's own title, drawn inside it.
+    s.click(x + 100, y + 40)
+    s.key("ctrl+a", "ctrl+c")
+    return clipboard_text(s)
+
+
+def typed_boxes(s, window, texts, x=60, y=110, step=70):
+    """Types object boxes into the window, one under the other: a double
+    click on the empty canvas opens a new box for typing, a click on the
+    canvas away from the boxes ends it."""
+    wx, wy = s.geometry(window)
+    for i, text in enumerate(texts):
+        s.click(wx + x, wy + y + step * i, count=2)
+        s.type(text)
+        s.click(wx + 420, wy + 400)
+
+
+def built_sum_patcher(s, name):
+    """In a new patcher of Kiv, a user types loadbang, "t 3", "+ 5" and
+    print, saves the patcher through Save As, joins the boxes by dragging
+    cords and saves again; the path."""
+    window = s.window("Untitled1")
+    s.activate(window)
+    texts = ["loadbang", "t 3", "+ 5", "print"]
+    typed_boxes(s, window, texts)
+    path = save_as(s, name)
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 4,
+                         "the saved patcher with its four boxes")
+    window = s.window(name)
+    drawn = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in texts])
+    for a, b in zip(drawn, drawn[1:]):
+        s.drag(*outlet(a), *inlet(b))
+    s.key("ctrl+s")
+    want = {("loadbang", 0, "t 3", 0), ("t 3", 0, "+ 5", 0), ("+ 5", 0, "print", 0)}
+    wait_saved(path, lambda p: cords_of(p) == want, "the saved patcher with its three cords")
+    s.screenshot("sum-patcher-built")
+    return path
+
+
+def quit_program(s):
+    """Quits the program from its keys and waits for it to end well."""
+    s.key("ctrl+q")
+    wait_for("the program to end", lambda: not s.running(), QUIT_TIMEOUT)
+    if s.kiv.returncode != 0:
+        raise Failure("the program ended with status %d" % s.kiv.returncode)
+
+
+def project_document(folder, name):
+    """The project document's dictionary, or None while it is missing or
+    half written."""
+    try:
+        with open(os.path.join(folder, name + ".kivproj"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def project_rows(s, window):
+    """Which rows of the project window's tree show text: the light text of
+    a row (24 points high from the window's top) past the file icon."""
+    x, y = s.geometry(window)
+    width, _ = window_size(s, window)
+    screen = s.screen()
+    light = lambda r, g, b: r > 200 and g > 200 and b > 200
+    return [screen.count(light, x + 32, y + 24 * i + 4, min(width, 300) - 40, 16) > 15
+            for i in range(8)]
+
+
+def journey_project_make_add_reopen(s, quit_patcher):
+    """A user with a patcher of their own makes a project with File > New
+    Project..., adds that patcher through the "+" of the empty project
+    window and a new patcher through the menu of its Patchers header, saves
+    with Save in the project window, closes it and opens the project again:
+    the project's document in its folder lists both patchers, and the
+    reopened window shows both rows. Save there saves the project: no
+    chooser asks for a patcher's name, and no "Untitled.kivpat" is made."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    typed_boxes(s, window, ["print tools"])
+    tools = save_as(s, "tools.kivpat")
+    s.activate(window)
+    wait_saved(tools, lambda p: len(boxes_of(p)) == 1, "the user's own patcher saved")
+
+    # File > New Project...: the chooser names the project; its folder is
+    # made and its window opens, empty, with the "+".
+    folder = os.path.join(s.folder, "Song")
+    before, chooser = choose_path(s, "ctrl+shift+n", folder)
+    project = s.new_window(before | {chooser: ""}, "Song.kivproj")
+    s.activate(project)
+    s.settled(project)
+    s.screenshot("new-project")
+    x, y = s.geometry(project)
+    width, height = window_size(s, project)
+
+    # A click on the "+" offers to add files: "Add Existing File..." first.
+    s.click(x + width // 2, y + height // 2)
+    time.sleep(1.0)
+    s.screenshot("plus-menu")
+    before = s.windows()
+    pick_by_keys(s, project, ("Down",), "plus-menu-existing")
+    opener = s.new_window(before)
+    s.activate(opener)
+    s.key("ctrl+a")
+    s.type(tools)
+    s.key("Return")
+    s.gone(opener)
+
+    def patchers():
+        return list(((project_document(folder, "Song") or {}).get("contents") or {})
+                    .get("patchers", {}))
+    wait_for("tools.kivpat in the project's document", lambda: "tools.kivpat" in patchers())
+    s.activate(project)
+    wait_for("the Patchers header and the patcher's row drawn",
+             lambda: project_rows(s, project)[:3] == [True, True, False])
+    s.screenshot("existing-added")
+
+    # The Patchers header's menu: "Add New File..." is its second entry; the
+    # chooser proposes "New File.kivpat" in the project's patchers folder.
+    s.x("xdotool", "mousemove", "--sync", str(x + 120), str(y + 12), "click", "3", check=True)
+    time.sleep(1.0)
+    before = s.windows()
+    pick_by_keys(s, project, ("Down", "Down"), "header-menu-new")
+    saver = s.new_window(before)
+    s.activate(saver)
+    s.screenshot("new-file-chooser")
+    s.key("Return")
+    s.gone(saver)
+    made = os.path.join(folder, "patchers", "New File.kivpat")
+    wait_for("New File.kivpat in the project's document", lambda: "New File.kivpat" in patchers())
+    if patcher_json(made) is None:
+        raise Failure("the new patcher is not a patcher document in the project's patchers "
+                      "folder: %s" % sorted(os.listdir(folder)))
+    # The new patcher opens, to be edited.
+    newpatcher = s.window("New File.kivpat")
+    s.activate(project)
+    wait_for("both patchers' rows drawn",
+             lambda: project_rows(s, project)[:4] == [True, True, True, False])
+
+    # Save in the project window writes the project's document.
+    document = os.path.join(folder, "Song.kivproj")
+    stamp = os.stat(document).st_mtime_ns
+    before = s.windows()
+    s.key("ctrl+s")
+    wait_for("the project's document saved by Save",
+             lambda: os.stat(document).st_mtime_ns != stamp)
+    s.screenshot("project-saved")
+    asked = [t for w, t in s.windows().items() if w not in before]
+    untitled = glob.glob(os.path.join(s.folder, "**", "Untitled*.kivpat"), recursive=True) + \
+        glob.glob(os.path.join(s.home, "**", "Untitled*.kivpat"), recursive=True)
+    if asked or untitled:
+        raise Failure("Save in the project window opened %s and made %s" % (asked, untitled))
+    saved = project_document(folder, "Song")
+    if sorted(saved.get("contents", {}).get("patchers", {})) != ["New File.kivpat",
+                                                                 "tools.kivpat"]:
+        raise Failure("the saved project holds %s" % saved.get("contents"))
+
+    # Closed, the project window goes; the new patcher is closed too.
+    s.key("ctrl+w")
+    s.gone(project)
+    s.activate(newpatcher)
+    s.key("ctrl+w")
+    s.gone(newpatcher)
+
+    # Opened again from File > Open, the project shows both patchers.
+    s.activate(window)
+    before, chooser = choose_path(s, "ctrl+o", document)
+    project = s.new_window(before | {chooser: ""}, "Song.kivproj")
+    s.activate(project)
+    wait_for("both patchers' rows drawn in the reopened project",
+             lambda: project_rows(s, project)[:4] == [True, True, True, False])
+    s.screenshot("project-reopened")
+
+
+def journey_web_page(s, quit_patcher):
+    """A user writes a page of their own and shows it in a patcher: a "jweb"
+    box typed with the page's file address draws the page in its box, and
+    still does once the patcher is locked."""
+    page = os.path.join(s.home, "page.html")
+    with open(page, "w") as f:
+        f.write("<html><head><title>My Page</title></head>"
+                "<body style='margin:0;background:#ff00ff'>"
+                "<div style='position:absolute;left:0;top:0;width:160px;height:60px;"
+                "background:#00ffff'></div><p style='margin-top:80px'>Hello</p></body></html>")
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 60, wy + 60, count=2)
+    s.type("jweb @url file://" + page)
+    s.key("Return")
+
+    # The page's parts, in their colours, where the box is: the block 160
+    # by 60 at its top left, over the page's background.
+    area = (wx, wy, 640, 480)
+
+    def drawn():
+        blocks = [b for b in blobs(s, near((0, 255, 255), 2), area, 2000)
+                  if abs(b[2] - b[0] + 1 - 160) <= 3 and abs(b[3] - b[1] + 1 - 60) <= 3]
+        return blocks[0] if blocks and blobs(s, near((255, 0, 255), 2), area, 20000) else None
+    block = wait_for("the page drawn in the box", drawn)
+    s.screenshot("web-page-unlocked")
+    if not (wx + 40 <= block[0] <= wx + 120 and wy + 40 <= block[1] <= wy + 140):
+        raise Failure("the page is drawn at %s, not in the box at the double click" % (block,))
+    s.activate(window)
+    s.key("ctrl+e")
+    wait_for("the page drawn in the locked patcher", drawn)
+    s.screenshot("web-page-locked")
+
+
+def journey_runtime_opens_saved(s, quit_patcher):
+    """A patch a user built and saved in Kiv (loadbang, "t 3", "+ 5", print)
+    opened with File > Open in Kiv Runtime runs there: its console shows the
+    sum."""
+    s.start()
+    path = built_sum_patcher(s, "sum.kivpat")
+    s.activate(s.window("sum.kivpat"))
+    quit_program(s)
+    s.program = runtime_program(s.program)
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    before, chooser = choose_path(s, "ctrl+o", path)
+    opened = s.new_window(before | {chooser: ""}, "sum.kivpat")
+    s.activate(opened)
+    s.screenshot("runtime-opened")
+    wait_for("the sum on Kiv Runtime's console",
+             lambda: re.search(r"^print: 8$", console_copied(s), re.M))
+    s.screenshot("runtime-console")
+
+
+JOURNEYS_PROJECTS = (journey_project_make_add_reopen, journey_web_page,
+                     journey_runtime_opens_saved)
 
 
 # -- journeys of the everyday boxes: a first patch, fast typing, styles --
