@@ -3008,6 +3008,17 @@ def project_rows(s, window):
             for i in range(8)]
 
 
+def popup_entry(s, before, index, label):
+    """Clicks the entry `index` (from 0) of the menu the program has just
+    popped up, a window of its own that was not there `before`, once it
+    shows; its entries are 20 points apart below a margin."""
+    menu = s.new_window(before)
+    s.settled(menu)
+    x, y = s.geometry(menu)
+    s.screenshot(label)
+    s.click(x + 40, y + 12 + 20 * index)
+
+
 def journey_project_make_add_reopen(s, quit_patcher):
     """A user with a patcher of their own makes a project with File > New
     Project..., adds that patcher through the "+" of the empty project
@@ -3036,11 +3047,9 @@ def journey_project_make_add_reopen(s, quit_patcher):
     width, height = window_size(s, project)
 
     # A click on the "+" offers to add files: "Add Existing File..." first.
-    s.click(x + width // 2, y + height // 2)
-    time.sleep(1.0)
-    s.screenshot("plus-menu")
     before = s.windows()
-    pick_by_keys(s, project, ("Down",), "plus-menu-existing")
+    s.click(x + width // 2, y + height // 2)
+    popup_entry(s, before, 0, "plus-menu")
     opener = s.new_window(before)
     s.activate(opener)
     s.key("ctrl+a")
@@ -3059,10 +3068,9 @@ def journey_project_make_add_reopen(s, quit_patcher):
 
     # The Patchers header's menu: "Add New File..." is its second entry; the
     # chooser proposes "New File.kivpat" in the project's patchers folder.
-    s.x("xdotool", "mousemove", "--sync", str(x + 120), str(y + 12), "click", "3", check=True)
-    time.sleep(1.0)
     before = s.windows()
-    pick_by_keys(s, project, ("Down", "Down"), "header-menu-new")
+    s.x("xdotool", "mousemove", "--sync", str(x + 120), str(y + 12), "click", "3", check=True)
+    popup_entry(s, before, 1, "header-menu")
     saver = s.new_window(before)
     s.activate(saver)
     s.screenshot("new-file-chooser")
@@ -3073,8 +3081,13 @@ def journey_project_make_add_reopen(s, quit_patcher):
     if patcher_json(made) is None:
         raise Failure("the new patcher is not a patcher document in the project's patchers "
                       "folder: %s" % sorted(os.listdir(folder)))
-    # The new patcher opens, to be edited.
+    # The new patcher opens, unlocked, to be edited: a box typed into it is
+    # saved in the project's folder.
     newpatcher = s.window("New File.kivpat")
+    s.activate(newpatcher)
+    typed_boxes(s, newpatcher, ["print new"])
+    s.key("ctrl+s")
+    wait_saved(made, lambda p: len(boxes_of(p)) == 1, "the new patcher saved with its box")
     s.activate(project)
     wait_for("both patchers' rows drawn",
              lambda: project_rows(s, project)[:4] == [True, True, True, False])
