@@ -3101,8 +3101,8 @@ def journey_project_make_add_reopen(s, quit_patcher):
              lambda: os.stat(document).st_mtime_ns != stamp)
     s.screenshot("project-saved")
     asked = [t for w, t in s.windows().items() if w not in before]
-    untitled = glob.glob(os.path.join(s.folder, "**", "Untitled*.kivpat"), recursive=True) + \
-        glob.glob(os.path.join(s.home, "**", "Untitled*.kivpat"), recursive=True)
+    # The session's folder holds the home and every folder a chooser showed.
+    untitled = glob.glob(os.path.join(s.folder, "**", "Untitled*.kivpat"), recursive=True)
     if asked or untitled:
         raise Failure("Save in the project window opened %s and made %s" % (asked, untitled))
     saved = project_document(folder, "Song")
