@@ -18,7 +18,11 @@
 #include "internals/ui/menubar.h"
 #include "internals/ui/message.h"
 #include "internals/ui/slider.h"
-#include "internals/ui/flonum.h"
+#include "internals/ui/number.h"
+#include "internals/ui/attrui.h"
+#include "internals/ui/button.h"
+#include "internals/ui/tarskbutton.h"
+#include "internals/ui/toggle.h"
 #include "internals/ui/comment.h"
 #include "internals/ui/panel.h"
 #include "internals/control/sprintf.h"
@@ -85,7 +89,12 @@ KIV_EXPORT void internals_initclass(void)
     ifthen_initclass();
     message_initclass();
     slider_initclass();
+    number_initclass();
     flonum_initclass();
+    button_initclass();
+    toggle_initclass();
+    attrui_initclass();
+    tarskbutton_initclass();
     comment_initclass();
     panel_initclass();
     sprintf_initclass();

@@ -4,6 +4,7 @@
 // default) under the text, in the box's font and "textcolor". Main thread.
 
 #include "internals/ui/comment.h"
+#include "internals/ui/uiclass.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
@@ -54,19 +55,13 @@ void comment_paint(t_comment *x, object *view)
     t_rect r{};
     if (!g || jbox_get_rect_for_view(&x->box.b_ob, view, &r) != 0)
         return;
-    if (x->bgcolor.alpha > 0.) {
-        jgraphics_set_source_jrgba(g, &x->bgcolor);
+    const t_jrgba bg = uiclass::colour(x, _sym_bgcolor, x->bgcolor);
+    if (bg.alpha > 0.) {
+        jgraphics_set_source_jrgba(g, &bg);
         jgraphics_rectangle(g, 0, 0, r.width, r.height);
         jgraphics_fill(g);
     }
-    auto *tf = (t_textfield *)jbox_get_textfield(&x->box.b_ob);
-    if (!tf)
-        return;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    textfield_get_textmargins(tf, &left, &top, &right, &bottom);
-    jgraphics_translate(g, left, top);
-    textfield_paint(tf, view);
-    jgraphics_translate(g, -left, -top);
+    uiclass::paint_text(&x->box.b_ob, view, g);
 }
 
 void comment_assist(t_comment *, void *, long, long, char *out)
@@ -117,13 +112,18 @@ void comment_initclass(void)
     };
     class_addmethods(c, messages);
     t_attr *bg = attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
-                                       as_method(jgraphics_attr_setrgba), 0,
+                                       as_method(uiclass::set_colour), 0,
                                        (long)offsetof(t_comment, bgcolor));
     if (bg && class_addattr(c, (object *)bg) != 0)
         object_free(bg);
     class_attr_addattr_parse(c, gensym("bgcolor"), "save", _sym_long, 0, "1");
     class_attr_addattr_parse(c, gensym("bgcolor"), "style", _sym_symbol, 0, "rgba");
     class_attr_addattr_parse(c, gensym("bgcolor"), "label", _sym_symbol, 0, "Background Color");
+    // A comment's ground is the style's clear colour, its text the text colour.
+    uiclass::add_styled(c, "bgcolor", "clearcolor");
+    // The common text colour is a colour the format palette offers.
+    class_attr_addattr_parse(c, _sym_textcolor, "style", _sym_symbol, 0, "rgba");
+    uiclass::add_styled(c, "textcolor", nullptr);
     class_register(_sym_box, c);
     g_comment_class = c;
 }

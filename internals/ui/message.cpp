@@ -7,6 +7,7 @@
 // thread or the box's scheduler.
 
 #include "internals/ui/message.h"
+#include "internals/ui/uiclass.h"
 #include "kiv/commonsyms.h"
 
 #include "core/objects/msgform.h"
@@ -22,8 +23,11 @@
 #include "kiv/sysmem.h"
 #include "kiv/textfield.h"
 #include "kiv/outlet.h"
+#include "kiv/patcher.h"
+#include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -36,6 +40,7 @@ struct t_message {
     t_binbuf *text;
     msgform *form;  // null: the text is not one plain message
     char inbox;
+    t_jrgba bgcolor;
 };
 
 kivclass *g_message_class;
@@ -155,6 +160,23 @@ long message_mousedown(t_message *x, object *, t_pt, long)
     return 1;
 }
 
+// The rounded grey box of a message, in the colours the box shows now.
+void message_paint(t_message *x, object *view)
+{
+    t_jgraphics *g = patcherview_get_jgraphics(view);
+    t_rect r{};
+    if (!g || jbox_get_rect_for_view(&x->box.b_ob, view, &r) != 0 || r.width <= 0 || r.height <= 0)
+        return;
+    const t_jrgba bg = uiclass::colour(x, _sym_bgcolor, x->bgcolor);
+    jgraphics_rectangle_rounded(g, 0.5, 0.5, r.width - 1, r.height - 1, 8, 8);
+    jgraphics_set_source_jrgba(g, &bg);
+    jgraphics_fill_preserve(g);
+    jgraphics_set_source_rgba(g, 0.33, 0.33, 0.33, 1);
+    jgraphics_set_line_width(g, 1);
+    jgraphics_stroke(g);
+    uiclass::paint_text(&x->box.b_ob, view, g);
+}
+
 void message_assist(t_message *, void *, long kind, long, char *out)
 {
     if (out)
@@ -166,6 +188,7 @@ void *message_new(symbol *, long argc, atom *argv)
     t_message *x = (t_message *)object_alloc(g_message_class);
     if (!x)
         return nullptr;
+    x->bgcolor = {0.86, 0.86, 0.86, 1.};
     x->text = (t_binbuf *)binbuf_new();
     if (!x->text) {
         object_free(x);
@@ -181,9 +204,11 @@ void *message_new(symbol *, long argc, atom *argv)
         x->box.b_object = &x->box.b_ob;
         x->inbox = 1;
         // Typed into in an unlocked patcher (a click plays it in a locked
-        // one); Return ends the typing.
+        // one); Return ends the typing. The box grows with what is typed,
+        // as an object box does, rather than wrapping a short message.
         if (auto *tf = (t_textfield *)jbox_get_textfield(&x->box.b_ob)) {
             object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
+            textfield_set_autofixwidth(tf, 1);
             textfield_set_editonclick(tf, 0);
             textfield_set_wantsreturn(tf, 0);
         }
@@ -233,7 +258,15 @@ void message_initclass(void)
     class_addmethod(c, as_method(message_getbinbuf), "getbinbuf", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_mousedown), "mousedown", ATOM_CANT, 0);
-    class_addmethod(c, as_method(jbox_paint_messagebox), "paint", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_paint), "paint", ATOM_CANT, 0);
+    uiclass::add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
+                                               as_method(uiclass::set_colour), 0,
+                                               (long)offsetof(t_message, bgcolor)));
+    uiclass::add_saved(c, "bgcolor", "Background Color", "rgba");
+    uiclass::add_styled(c, "bgcolor", nullptr);
+    // The common text colour is a colour the format palette offers.
+    class_attr_addattr_parse(c, _sym_textcolor, "style", _sym_symbol, 0, "rgba");
+    uiclass::add_styled(c, "textcolor", nullptr);
     class_register(_sym_box, c);
     g_message_class = c;
 }

@@ -176,11 +176,13 @@ void slider_paint(t_slider *x, object *view)
     t_rect r{};
     if (!g || jbox_get_rect_for_view(&x->box.b_ob, view, &r) != 0)
         return;
-    jgraphics_set_source_jrgba(g, &x->bgcolor);
+    const t_jrgba bg = uiclass::colour(x, _sym_bgcolor, x->bgcolor);
+    const t_jrgba knob = uiclass::colour(x, gensym("knobcolor"), x->knobcolor);
+    jgraphics_set_source_jrgba(g, &bg);
     jgraphics_rectangle(g, 0, 0, r.width, r.height);
     jgraphics_fill(g);
     double fraction = x->size > 1 ? (x->value - x->min) / (double)(x->size - 1) : 0.;
-    jgraphics_set_source_jrgba(g, &x->knobcolor);
+    jgraphics_set_source_jrgba(g, &knob);
     if (slider_vertical(r)) {
         double y = 2. + (1. - fraction) * (r.height - 4.);
         jgraphics_rectangle(g, 2., y - 2., r.width - 4., 4.);
@@ -288,16 +290,18 @@ void slider_initclass(void)
                                 as_method(slider_floatoutput_set),
                                 (long)offsetof(t_slider, floatoutput)));
     add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
-                                      as_method(jgraphics_attr_setrgba), 0,
+                                      as_method(uiclass::set_colour), 0,
                                       (long)offsetof(t_slider, bgcolor)));
     add_attr(c, attr_offset_array_new("knobcolor", _sym_float64, 4, 0, nullptr,
-                                      as_method(jgraphics_attr_setrgba), 0,
+                                      as_method(uiclass::set_colour), 0,
                                       (long)offsetof(t_slider, knobcolor)));
     add_saved(c, "size", "Range", nullptr);
     add_saved(c, "min", "Output Minimum", nullptr);
     add_saved(c, "floatoutput", "Float Output", "onoff");
     add_saved(c, "bgcolor", "Background Color", "rgba");
     add_saved(c, "knobcolor", "Knob Color", "rgba");
+    uiclass::add_styled(c, "bgcolor", nullptr);
+    uiclass::add_styled(c, "knobcolor", "color");
     // As a parameter it holds a number: its parameter type is Float.
     static int32_t float_type = 0;
     class_extra_storeflags(c, gensym("paramtype"), (object *)&float_type, 2);

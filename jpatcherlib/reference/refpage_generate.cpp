@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/reference/refpage_syms.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
@@ -233,10 +234,14 @@ void attr_attrs(t_xmltree_document *doc, t_xmltree_node *parent, object *attr)
         if (object_attr_attr_getlong(attr, n, s.invisible) ||
             (!object_attr_usercanget(attr, n) && !object_attr_usercanset(attr, n)))
             continue;
+        // A kept accessor (a style-aware attribute's own getter or setter)
+        // is code: nothing a page can show.
+        object *a = object_attr_get(attr, n);
+        if (a && ((t_attr *)a)->type == _sym_pointer)
+            continue;
         t_xmltree_node *e = element(doc, list, s.attribute);
         set_sym(e, s.name, n);
         attr_access(e, attr, n);
-        object *a = object_attr_get(attr, n);
         set_sym(e, s.type, kivtype(a ? ((t_attr *)a)->type : nullptr));
         if (n == s.enumvals) {
             long vc = 0;

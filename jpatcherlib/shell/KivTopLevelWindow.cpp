@@ -22,6 +22,8 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 
+#include <algorithm>
+
 namespace {
 
 signed char g_cascade[6] = {0, 0, 0, 0, 0, 0};
@@ -58,10 +60,10 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     setUsingNativeTitleBar(true);
     setDropShadowEnabled(false);
     setResizable(true, false);
-    constrainer.setSizeLimits(50, 50, 32768, 32768);
     setConstrainer(&constrainer);
     if (KivMenuModel *model = KivMenuModel::getInstance(); model && jwind_menubarisshown())
         setMenuBar(model, KivMenuModel::barHeight);
+    updateSizeLimits();
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());
     WindowRefreshGate::install(*this);
@@ -75,8 +77,9 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     if (auto *peer = getPeer())
         if (auto f = peer->getFrameSizeIfPresent())
             frame = *f;
-    setTopLeftPosition(area.getX() + frame.getLeft() + 25 * cascadeSlot + 25,
-                       area.getY() + frame.getTop() + 25 * cascadeSlot + 25);
+    setTopLeftPosition(area.getX() + frame.getLeft() + kCascadeStep * (cascadeSlot + 1),
+                       area.getY() + frame.getTop() + kCascadeStep * (cascadeSlot + 1));
+    cascadePosition = getPosition();
     g_cascade[cascadeSlot]++;
     updateTitle();
     updateDirty();
@@ -88,6 +91,34 @@ KivTopLevelWindow::~KivTopLevelWindow()
     makeInvisible();
     setMenuBar(nullptr);
     removeFromDesktop();
+}
+
+void KivTopLevelWindow::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    askedLimits[0] = minWidth, askedLimits[1] = minHeight;
+    askedLimits[2] = maxWidth, askedLimits[3] = maxHeight;
+    updateSizeLimits();
+}
+
+void KivTopLevelWindow::updateSizeLimits()
+{
+    int bar = 0;
+    if (auto *shown = dynamic_cast<juce::MenuBarComponent *>(getMenuBarComponent()))
+        if (juce::MenuBarModel *model = shown->getModel()) {
+            const juce::StringArray titles = model->getMenuBarNames();
+            for (int i = 0; i < titles.size(); ++i)
+                bar += getLookAndFeel().getMenuBarItemWidth(*shown, i, titles[i]);
+            juce::BorderSize<int> frame = getBorderThickness();
+            if (auto *peer = getPeer())
+                if (auto f = peer->getFrameSizeIfPresent())
+                    frame = *f;
+            bar += frame.getLeftAndRight();
+        }
+    const int minWidth = std::max(askedLimits[0], bar);
+    constrainer.setSizeLimits(minWidth, askedLimits[1], std::max(askedLimits[2], minWidth),
+                              askedLimits[3]);
+    if (isOnDesktop() && getWidth() < minWidth)
+        setSize(minWidth, getHeight());
 }
 
 void KivTopLevelWindow::releaseCascadeSlot()
@@ -179,7 +210,9 @@ void KivTopLevelWindow::moved()
 {
     juce::DocumentWindow::moved();
     // A window the user moved frees its start position for the next new one.
-    if (isVisible() && isShowing())
+    // The window manager moves a window a little as it frames it: that keeps
+    // the position taken, or every new window would open on the last.
+    if (isVisible() && isShowing() && getPosition().getDistanceFrom(cascadePosition) > kCascadeStep)
         releaseCascadeSlot();
 }
 

@@ -52,6 +52,13 @@ public:
     int getDesktopWindowStyleFlags() const override;
 
     juce::ComponentBoundsConstrainer constrainer;
+    // The size limits as asked, kept as asked; the constrainer's minimum
+    // width is raised to the menu bar's, so that no title of the bar is cut
+    // off a narrow window.
+    void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
+    const int *getSizeLimits() const { return askedLimits; }
+    // After the menu bar is shown, hidden or given other titles.
+    void updateSizeLimits();
 
 private:
     void handleAsyncUpdate() override { updateBackgroundColor(); }
@@ -61,6 +68,9 @@ private:
     t_jwind *windowObject;
     object *owner;
     int cascadeSlot = 127;
+    static constexpr int kCascadeStep = 25;  // between two start positions
+    juce::Point<int> cascadePosition;
+    int askedLimits[4] = {50, 50, 32768, 32768};
     bool dirty = false;
     bool isFloating = false, hasNoTitleBar = false, isHud = false;
     bool hasZoom = true, hasClose = true, hasMinimise = true;

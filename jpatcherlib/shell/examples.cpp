@@ -21,8 +21,6 @@
 #include <string>
 #include <utility>
 
-extern "C" void patcherwindow_setlistwindow(object *patcher, long on);
-
 namespace {
 
 short g_folders[2] = {0, 0};  // the program's, the user's
@@ -99,11 +97,7 @@ KIV_EXPORT long examples_enumerate(t_jmenu *menu, t_jcommand *command)
 
 KIV_EXPORT long examples_open(const char *name, short path)
 {
-    object *document = onecopy_fileload(name, path);
-    if (!document)
-        return -1;
-    patcherwindow_setlistwindow(document, 0);
-    return 0;
+    return onecopy_fileload(name, path) ? 0 : -1;
 }
 
 KIV_EXPORT long examples_openbyid(long id)

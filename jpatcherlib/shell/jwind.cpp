@@ -116,7 +116,7 @@ void jw_constrain(t_jwind *x, symbol *, long argc, atom *argv)
     int v[4];
     read_limits(argc, argv, v);
     if (x->window)
-        x->window->constrainer.setSizeLimits(v[0], v[1], v[2], v[3]);
+        x->window->setSizeLimits(v[0], v[1], v[2], v[3]);
     std::fill(x->limits, x->limits + 4, 0);
 }
 
@@ -132,7 +132,7 @@ void jw_constraincontent(t_jwind *x, symbol *, long argc, atom *argv)
         if (auto f = peer->getFrameSizeIfPresent())
             frame = *f;
     int w = frame.getLeftAndRight(), h = frame.getTopAndBottom();
-    x->window->constrainer.setSizeLimits(v[0] + w, v[1] + h, v[2] + w, v[3] + h);
+    x->window->setSizeLimits(v[0] + w, v[1] + h, v[2] + w, v[3] + h);
 }
 
 void set_style(t_jwind *x, int flag, bool on)
@@ -1190,10 +1190,9 @@ KIV_EXPORT void jwind_savewindow(t_jwind *x, void *b, symbol *r)
         binbuf_vinsert(buf, "sssllll", r, _sym_window, S("constraincontent"), x->limits[0],
                        x->limits[1], x->limits[2], x->limits[3]);
     else if (x->window)
-        binbuf_vinsert(
-            buf, "sssllll", r, _sym_window, S("constrain"),
-            x->window->constrainer.getMinimumWidth(), x->window->constrainer.getMinimumHeight(),
-            x->window->constrainer.getMaximumWidth(), x->window->constrainer.getMaximumHeight());
+        binbuf_vinsert(buf, "sssllll", r, _sym_window, S("constrain"),
+                       (long)x->window->getSizeLimits()[0], (long)x->window->getSizeLimits()[1],
+                       (long)x->window->getSizeLimits()[2], (long)x->window->getSizeLimits()[3]);
     double rect[4] = {0, 0, 0, 0};
     long count = 0;
     atom *atoms = nullptr;

@@ -45,9 +45,11 @@ KIV_EXPORT void jwind_showmenubar(long show)
     g_shown = show != 0;
     // The bar's model is made with the first window that shows it, not here.
     for (long i = 0; i < jwind_getcount(); ++i)
-        if (t_jwind *w = jwind_getat(i); w && w->window)
+        if (t_jwind *w = jwind_getat(i); w && w->window) {
             w->window->setMenuBar(g_shown ? KivMenuModel::getInstance() : nullptr,
                                   KivMenuModel::barHeight);
+            w->window->updateSizeLimits();
+        }
 }
 
 KIV_EXPORT long jwind_menubarisshown(void) { return g_shown ? 1 : 0; }

@@ -295,7 +295,9 @@ void palette_command(t_patcherwindow *x, symbol *s, long, atom *)
 }
 
 // What the Undo and Redo items call the edit controller's steps named by
-// key; a step named in words ("Move Box") keeps its name.
+// key (every key the edit operations and the editors open a step with); a
+// step named in words ("Move Box") keeps its name. A key with a detail after
+// it ("applyprototype (name)") keeps the detail.
 const struct {
     const char *key, *label;
 } kStepLabels[] = {
@@ -304,34 +306,58 @@ const struct {
     {"insertline", "New Patch Cord"},
     {"insertlines", "New Patch Cords"},
     {"connect", "Connect"},
+    {"removeobject", "Delete"},
+    {"removeobjects", "Delete"},
     {"removeline", "Delete Patch Cord"},
     {"removelines", "Delete Patch Cords"},
+    {"delete", "Delete"},
     {"cut", "Cut"},
     {"paste", "Paste"},
     {"pastereplace", "Paste Replace"},
+    {"pasteattr", "Paste Attributes"},
     {"dup", "Duplicate"},
+    {"move", "Move"},
     {"moveboxes", "Move"},
     {"movelines", "Move Patch Cords"},
     {"setboxrect", "Resize"},
     {"setattr", "Change Attribute"},
     {"attrchange", "Change Attribute"},
+    {"colorchange", "Change Colour"},
+    {"changefont", "Change Font"},
     {"stylechange", "Change Style"},
     {"setglobalattr", "Change Attribute"},
     {"patcherattrchange", "Change Patcher Attribute"},
+    {"parameterattrchange", "Change Parameter Attribute"},
     {"setdefaults", "Set Defaults"},
     {"applyprototype", "Apply Prototype"},
     {"fixwidth", "Fix Width"},
     {"lineup", "Line Up"},
     {"lineupconnections", "Line Up Connections"},
     {"typing", "Typing"},
+    {"replace", "Replace"},
     {"replaceboxeswithfile", "Replace Boxes"},
+    {"encapsulate", "Encapsulate"},
+    {"bfront", "Bring to Front"},
+    {"back", "Send to Back"},
+    {"forward", "Bring Forward"},
+    {"backward", "Send Backward"},
+    {"hide", "Hide on Lock"},
+    {"show", "Show on Lock"},
+    {"ignoreclick", "Ignore Click"},
+    {"respondtoclick", "Respond to Click"},
+    {"addtopresentation", "Add to Presentation"},
+    {"removefrompresentation", "Remove from Presentation"},
+    {"includebg", "Include in Background"},
+    {"excludebg", "Exclude from Background"},
 };
 
-const char *step_label(const char *step)
+std::string step_label(const char *step)
 {
+    const char *detail = std::strstr(step, " (");
+    const size_t length = detail ? (size_t)(detail - step) : std::strlen(step);
     for (const auto &l : kStepLabels)
-        if (std::strcmp(step, l.key) == 0)
-            return str_tr(l.label);
+        if (std::strlen(l.key) == length && std::strncmp(step, l.key, length) == 0)
+            return std::string(str_tr(l.label)) + (detail ? detail : "");
     return step;
 }
 

@@ -262,6 +262,21 @@ void style_setcolour(t_style *s, const char *key, double r, double g, double b, 
     style_setvalue(s, gensym(key), syms().dflt, 4, v);
 }
 
+// The default style's colours for one box class, by style key.
+struct ClassColour {
+    const char *classname, *key;
+    double r, g, b, a;
+};
+
+const ClassColour kClassColours[] = {
+    {"message", "bgcolor", 0.86, 0.86, 0.86, 1},     {"number", "bgcolor", 0.94, 0.94, 0.94, 1},
+    {"flonum", "bgcolor", 0.94, 0.94, 0.94, 1},      {"button", "bgcolor", 0.94, 0.94, 0.94, 1},
+    {"button", "color", 1.0, 0.74, 0.05, 1},         {"button", "elementcolor", 0.2, 0.2, 0.2, 1},
+    {"toggle", "bgcolor", 0.94, 0.94, 0.94, 1},      {"toggle", "color", 0.2, 0.2, 0.2, 1},
+    {"toggle", "elementcolor", 0.85, 0.85, 0.85, 1}, {"slider", "bgcolor", 0.94, 0.94, 0.94, 1},
+    {"slider", "color", 0.2, 0.2, 0.2, 1},
+};
+
 t_style *make_default()
 {
     t_style *s = style_new(syms().global);
@@ -296,6 +311,17 @@ t_style *make_default()
     };
     for (const auto &c : colours)
         style_setcolour(s, c.key, c.r, c.g, c.b, c.a);
+    // The everyday boxes keep their own light look while they inherit: the
+    // default style answers them by class before its common value.
+    for (const ClassColour &c : kClassColours) {
+        atom v[4];
+        atom_setfloat(v, c.r);
+        atom_setfloat(v + 1, c.g);
+        atom_setfloat(v + 2, c.b);
+        atom_setfloat(v + 3, c.a);
+        if (t_dictionary *sub = subdict(s->values, gensym(c.key)))
+            store_atoms(sub, gensym(c.classname), 4, v);
+    }
     t_dictionary *fill = dictionary_new();
     fill_defaultgradient(fill);
     atom_setobj(&a, fill);

@@ -470,6 +470,9 @@ long style_attr_set(void *x, t_attr *, long count, atom *atoms)
     if (object_classname(x) == _sym_jpatcher) {
         redraw_boxes((object *)x);
         jpatcher_notifyalllineschanged((object *)x);
+    } else if (jbox_isbox((object *)x)) {
+        // What the box inherits has changed with its style.
+        jbox_redraw((t_jbox *)x);
     }
     return 0;
 }
@@ -1112,6 +1115,12 @@ namespace {
         style_dropowner(patcher);
     };
     g_jpatcher_hooks.attr_isinherited = [](object *x, symbol *name) {
+        // A box with no style has nothing to save under "style".
+        if (name == _sym_style) {
+            symbol *style = style_name_of(x);
+            if (!style || style == _sym_nothing)
+                return true;
+        }
         return object_attr_getinherited(x, name) != 0;
     };
     return true;

@@ -275,6 +275,8 @@ TEST_F(EditorWindow, EditCommandsFromTheMenuAndTheirKeysChangeThePatcher)
     press(w, 'A');
     choose("clear");
     EXPECT_EQ(boxCount(patcher), 0);
+    // Boxes alone or with their cords: the step reads in words either way.
+    EXPECT_EQ(textOf("undo"), "Undo Delete");
     press(w, 'Z');
     EXPECT_EQ(boxCount(patcher), 2);
     object *message = jbox_get_nextobject(jpatcher_get_firstobject(patcher));

@@ -362,10 +362,11 @@ class Session:
             self.focused()
             self.x("xdotool", "key", key, check=True)
 
-    def type(self, text):
+    def type(self, text, delay=100):
+        """Types the text, a key every `delay` milliseconds: by default about
+        ten keys a second, a brisk typist."""
         self.focused()
-        # About ten keys a second, a brisk typist.
-        self.x("xdotool", "type", "--delay", "100", text, check=True)
+        self.x("xdotool", "type", "--delay", str(delay), "--", text, check=True)
 
     def click(self, x, y, count=1):
         self.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat",
@@ -3191,7 +3192,198 @@ JOURNEYS_PROJECTS = (journey_project_make_add_reopen, journey_web_page,
 # -- journeys of the everyday boxes: a first patch, fast typing, styles --
 
 
-JOURNEYS_BOXES = ()
+def console_rows(s):
+    """What the Kiv Console shows, as its rows copied the way a user copies
+    them (Select All, Copy: "name: text" lines) and read off the clipboard;
+    the keyboard goes back to the window that had it."""
+    back = s.focus
+    console = s.window("Kiv Console")
+    s.activate(console)
+    # A click on a row gives the list the keyboard.
+    cx, cy = s.geometry(console)
+    s.click(cx + 100, cy + 40)
+    s.key("ctrl+a", "ctrl+c")
+    run = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                         timeout=20)
+    if back:
+        s.activate(back)
+    return run.stdout.splitlines()
+
+
+def wait_printed(s, line):
+    """Waits until the console shows the row `line` ("name: text")."""
+    wait_for("the console row \"%s\"" % line, lambda: line in console_rows(s))
+
+
+def boxes_by_class(patcher, kivclass):
+    """The saved boxes of one class, top first."""
+    found = [b for b in boxes_of(patcher) if b.get("kivclass") == kivclass]
+    return sorted(found, key=lambda b: b["patching_rect"][1])
+
+
+def type_boxes(s, window, places):
+    """Makes one box for each (text, x, y) by a double click on the empty
+    canvas there and typing its text, ended by a click on empty canvas."""
+    wx, wy = s.geometry(window)
+    for text, x, y in places:
+        s.click(wx + x, wy + y, count=2)
+        s.type(text)
+        s.click(wx + 480, wy + 420)
+
+
+def journey_first_patch(s, quit_patcher):
+    """A first patch from a fresh home: a number box, "+ 5" and a second
+    number box typed into a new patcher and connected; locked, a drag on
+    the first number and then 12 typed into it show the sum in the second
+    (which a print passes on to the console: 15, then 17)."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_boxes(s, window, [("number", 60, 80), ("+ 5", 60, 150), ("number", 60, 220),
+                           ("print sum", 60, 290)])
+    path = save_as(s, "first.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 4, "the saved patch of four boxes")
+    numbers = boxes_by_class(patcher, "number")
+    if len(numbers) != 2:
+        raise Failure("the typed number boxes were saved as %s" %
+                      sorted(b.get("kivclass") for b in boxes_of(patcher)))
+    order = [numbers[0], box_with(patcher, "+ 5"), numbers[1], box_with(patcher, "print sum")]
+    window = s.window("first.kivpat")
+    drawn = s.locate(window, [b["patching_rect"] for b in order])
+    for a, b in zip(drawn, drawn[1:]):
+        s.drag(*outlet(a), *inlet(b))
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: len(p.get("lines", [])) == 3, "the patch saved with its three cords")
+    s.key("ctrl+e")
+    # Upwards is more: ten pixels up from 0 make 10, and the sum 15.
+    x, y = middle(drawn[0])
+    s.drag(x - 10, y, x - 10, y - 10)
+    wait_printed(s, "sum: 15")
+    s.screenshot("dragged")
+    s.click(x, y)
+    s.type("12")
+    s.key("Return")
+    wait_printed(s, "sum: 17")
+    s.screenshot("typed")
+
+
+def dark_at(s, x, y):
+    """The pixel at (x, y) on the screen is darker than a box's light fill."""
+    r, g, b = pixel(s, x, y)
+    return r + g + b < 3 * 120
+
+
+def pixel(s, x, y):
+    width, height, px = pixels_of(s)
+    i = 3 * (y * width + x)
+    return px[i], px[i + 1], px[i + 2]
+
+
+def journey_styles_on_boxes(s, quit_patcher):
+    """A message box, a comment and a number box typed into a new patcher
+    take the factory style "dusk" chosen from the format palette's style
+    menu (all three turn dark on the screen and are saved with the style);
+    then a colour from the palette's well colours the number box alone."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    # The new-box keys put each box under the pointer, open for typing.
+    wx, wy = s.geometry(window)
+    for key, text, y in (("m", "hello", 80), ("c", "a note", 150), ("i", "", 220)):
+        s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + y), check=True)
+        s.key(key)
+        if text:
+            s.type(text)
+        s.click(wx + 480, wy + 420)
+    path = save_as(s, "styled.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the saved patch of three boxes")
+    order = [box_with(patcher, "hello"), box_with(patcher, "a note"),
+             boxes_by_class(patcher, "number")[0]]
+    window = s.window("styled.kivpat")
+    # A comment draws no outline: it is found from where the other two are.
+    found = s.locate(window, [order[0]["patching_rect"], order[2]["patching_rect"]])
+    ox = found[0][0] - int(order[0]["patching_rect"][0])
+    oy = found[0][1] - int(order[0]["patching_rect"][1])
+    cx, cy, cw, ch = (int(v) for v in order[1]["patching_rect"])
+    drawn = [found[0], (ox + cx, oy + cy, cw, ch), found[1]]
+    s.key("ctrl+a", "ctrl+shift+t")
+    # The palette's strip lies over the canvas's top, 3 pixels in: its style
+    # menu first (from 8 to 128, 7 down, 20 high), then the colour wells.
+    menu = (ox + 3 + 48, oy + 3 + 17)
+    wait_for("the format palette's strip", lambda: dark_at(s, ox + 3 + 4, oy + 3 + 4))
+    s.screenshot("palette")
+    s.click(*menu)
+    wait_for("the style menu", lambda: dark_at(s, menu[0] + 45, menu[1] + 30))
+    s.screenshot("style-menu")
+    # The enabled items: Define New Style, then the factory styles in order
+    # of name ("dusk" first).
+    s.key("Down", "Down", "Return")
+    number = drawn[2]
+    inside = (number[0] + number[2] - 6, number[1] + number[3] // 2)
+    wait_for("the number box painted in the style's dark fill", lambda: dark_at(s, *inside))
+    # Inside the message box's rounded rectangle, below its text.
+    mx, my, mw, mh = (int(v) for v in order[0]["patching_rect"])
+    wait_for("the message box painted dark", lambda: dark_at(s, ox + mx + mw // 2, oy + my + mh - 5))
+    s.screenshot("styled")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: all(b.get("style") == "dusk" for b in boxes_of(p)),
+               "every box saved with the style dusk")
+    # A colour of its own for the number box: the palette's first well (the
+    # boxes' background), a swatch of its popup's second row.
+    s.click(*middle(number))
+    well = (ox + 3 + 130 + 10, oy + 3 + 17)
+    s.click(*well)
+    def swatch():
+        rgb = pixel(s, well[0], well[1] + 80)
+        return max(rgb) - min(rgb) > 60
+    wait_for("the colour popup's swatches", swatch)
+    s.screenshot("colour-popup")
+    before = pixel(s, *inside)
+    s.click(well[0], well[1] + 80)
+    s.key("Escape")
+    s.activate(window)
+    wait_for("the number box painted in the chosen colour", lambda: pixel(s, *inside) != before)
+    s.screenshot("coloured")
+    s.key("ctrl+s")
+    saved = wait_saved(path, lambda p: "bgcolor" in boxes_by_class(p, "number")[0],
+                       "the number box saved with a colour of its own")
+    if boxes_by_class(saved, "message")[0].get("bgcolor"):
+        raise Failure("the colour went to the message box too")
+
+
+def journey_fast_typing(s, quit_patcher):
+    """Keys typed at 5 ms each are all kept: a 60-character object box text
+    is saved as typed, and a number typed as fast into a locked number box
+    goes out whole."""
+    text = "pack 10 20 30 40 50 60 70 80 90 100 110 120 130 140 150 1600"
+    assert len(text) == 60, len(text)
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 60, wy + 80, count=2)
+    s.type(text, delay=5)
+    s.click(wx + 480, wy + 420)
+    type_boxes(s, window, [("number", 60, 200), ("print typed", 60, 280)])
+    path = save_as(s, "fast.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the saved patch of three boxes")
+    box_with(patcher, text)
+    number = boxes_by_class(patcher, "number")[0]
+    window = s.window("fast.kivpat")
+    drawn = s.locate(window, [number["patching_rect"], box_with(patcher, "print typed")["patching_rect"]])
+    s.drag(*outlet(drawn[0]), *inlet(drawn[1]))
+    s.key("ctrl+e")
+    s.click(*middle(drawn[0]))
+    s.type("-9081726354", delay=5)
+    s.key("Return")
+    wait_printed(s, "typed: -9081726354")
+
+
+JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing)
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,

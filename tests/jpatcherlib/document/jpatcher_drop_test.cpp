@@ -310,8 +310,8 @@ TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
         std::vector<Row> rows;
     };
     const Case cases[] = {
-        {"message", "int", false, {{"drag_message", "number|int"}}},
-        // The number box holds a value, not a text: the filler text is not kept.
+        // The number boxes hold a value, not a text: the filler text is not kept.
+        {"message", "int", false, {{"drag_message", "number|"}}},
         {"message", "float", false, {{"drag_message", "flonum|"}}},
         {"message", "bang", false, {{"drag_message", "button|"}}},
         {"message", "list", false, {{"drag_message", "message|$1 $2"}}},
@@ -319,13 +319,13 @@ TEST(PatcherDrop, DraggedObjectsMessagesColoursAndDocuments)
         {"attribute",
          "size",
          true,
-         {{"drag_attr_attrui", "newobj|attrui"},
+         {{"drag_attr_attrui", "attrui|"},
           {"drag_attr_dollarargs", "message|size $1 $2"},
           {"drag_attr_values", "message|size 3"}}},
         {"attribute",
          "size",
          false,
-         {{"drag_attr_attrui", "newobj|attrui"}, {"drag_attr_noargs", "message|size"}}},
+         {{"drag_attr_attrui", "attrui|"}, {"drag_attr_noargs", "message|size"}}},
         {"color", "", false, {{"drag_color_bg", "(no box)"}, {"drag_color_editingbg", "(no box)"}}},
     };
     for (const Case &c : cases) {

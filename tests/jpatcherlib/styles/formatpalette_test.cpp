@@ -166,7 +166,9 @@ TEST_F(FormatPaletteTest, ASelectionBuildsWellsAndTheSameSelectionAgainBuildsNot
     palette = formatpalette_show(view);
     ASSERT_NE(palette, nullptr);
     select(boxes);
-    object *well = well_for("bgcolor");
+    // A comment's ground follows the style's clear colour: its well is
+    // named by that key.
+    object *well = well_for("clearcolor");
     ASSERT_NE(well, nullptr);
     EXPECT_FALSE(controls("rectbar").empty());
     EXPECT_FALSE(controls("stripey").empty());
@@ -174,7 +176,7 @@ TEST_F(FormatPaletteTest, ASelectionBuildsWellsAndTheSameSelectionAgainBuildsNot
     select(boxes);
     EXPECT_EQ(controls(nullptr), before) << "the same boxes again rebuilt the controls";
     select({boxes[0]});
-    EXPECT_NE(well_for("bgcolor"), well) << "another selection rebuilds the wells";
+    EXPECT_NE(well_for("clearcolor"), well) << "another selection rebuilds the wells";
     EXPECT_EQ(
         object_method(object_attr_getobj(palette, gensym("owner")), gensym("istarget"), boxes[0]),
         (void *)1);
@@ -185,7 +187,7 @@ TEST_F(FormatPaletteTest, AColourFromAWellChangesBothBoxesInOneUndoStep)
     palette = formatpalette_show(view);
     ASSERT_NE(palette, nullptr);
     select(boxes);
-    object *well = well_for("bgcolor");
+    object *well = well_for("clearcolor");
     ASSERT_NE(well, nullptr);
     object *controller = jpatcher_get_controller(patcher);
     ASSERT_NE(controller, nullptr);
