@@ -2919,44 +2919,6 @@ JOURNEYS_BROWSING = ()
 # -- journeys of projects, web pages and the run-only program --
 
 
-def clipboard_text(s):
-    """What the clipboard of the session's display holds now, read as any
-    other program on the desktop reads it; empty when it holds no text."""
-    reader = ("import tkinter\nroot = tkinter.Tk()\nroot.withdraw()\n"
-              "try:\n    print(root.clipboard_get(), end='')\n"
-              "except tkinter.TclError:\n    pass\n")
-    try:
-        run = subprocess.run([sys.executable, "-c", reader], env=s.env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                             timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        return ""
-    return run.stdout
-
-
-def console_copied(s):
-    """The console's rows as a user takes them: a click on the console's
-    first row, Select All and Copy there, pasted elsewhere."""
-    console = s.window("Kiv Console")
-    s.activate(console)
-    x, y = s.geometry(console)
-    # Below the window's own title, drawn inside it.
-    s.click(x + 100, y + 40)
-    s.key("ctrl+a", "ctrl+c")
-    return clipboard_text(s)
-
-
-def typed_boxes(s, window, texts, x=60, y=110, step=70):
-    """Types object boxes into the window, one under the other: a double
-    click on the empty canvas opens a new box for typing, a click on the
-    canvas away from the boxes ends it."""
-    wx, wy = s.geometry(window)
-    for i, text in enumerate(texts):
-        s.click(wx + x, wy + y + step * i, count=2)
-        s.type(text)
-        s.click(wx + 420, wy + 400)
-
-
 def built_sum_patcher(s, name):
     """In a new patcher of Kiv, a user types loadbang, "t 3", "+ 5" and
     print, saves the patcher through Save As, joins the boxes by dragging
@@ -2964,7 +2926,7 @@ def built_sum_patcher(s, name):
     window = s.window("Untitled1")
     s.activate(window)
     texts = ["loadbang", "t 3", "+ 5", "print"]
-    typed_boxes(s, window, texts)
+    type_boxes(s, window, [(t, 60, 110 + 70 * i) for i, t in enumerate(texts)])
     path = save_as(s, name)
     s.activate(window)
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 4,
@@ -3031,7 +2993,7 @@ def journey_project_make_add_reopen(s, quit_patcher):
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
-    typed_boxes(s, window, ["print tools"])
+    type_boxes(s, window, [("print tools", 60, 110)])
     tools = save_as(s, "tools.kivpat")
     s.activate(window)
     wait_saved(tools, lambda p: len(boxes_of(p)) == 1, "the user's own patcher saved")
@@ -3086,7 +3048,7 @@ def journey_project_make_add_reopen(s, quit_patcher):
     # saved in the project's folder.
     newpatcher = s.window("New File.kivpat")
     s.activate(newpatcher)
-    typed_boxes(s, newpatcher, ["print new"])
+    type_boxes(s, newpatcher, [("print new", 60, 110)])
     s.key("ctrl+s")
     wait_saved(made, lambda p: len(boxes_of(p)) == 1, "the new patcher saved with its box")
     s.activate(project)
@@ -3180,8 +3142,7 @@ def journey_runtime_opens_saved(s, quit_patcher):
     opened = s.new_window(before | {chooser: ""}, "sum.kivpat")
     s.activate(opened)
     s.screenshot("runtime-opened")
-    wait_for("the sum on Kiv Runtime's console",
-             lambda: re.search(r"^print: 8$", console_copied(s), re.M))
+    wait_printed(s, "print: 8")
     s.screenshot("runtime-console")
 
 
