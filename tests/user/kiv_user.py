@@ -2974,12 +2974,15 @@ def project_rows(s, window):
 def popup_entry(s, before, index, label):
     """Clicks the entry `index` (from 0) of the menu the program has just
     popped up, a window of its own that was not there `before`, once it
-    shows; its entries are 20 points apart below a margin."""
+    shows, and waits for the menu to go; its entries are 20 points apart
+    below a margin."""
     menu = s.new_window(before)
     s.settled(menu)
     x, y = s.geometry(menu)
     s.screenshot(label)
     s.click(x + 40, y + 12 + 20 * index)
+    # What the entry opens is told from the menu only once the menu is gone.
+    s.gone(menu)
 
 
 def journey_project_make_add_reopen(s, quit_patcher):
