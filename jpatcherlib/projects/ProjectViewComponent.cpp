@@ -43,10 +43,15 @@ ProjectViewComponent::ProjectViewComponent(object *boxObject, object *modelObjec
     addAndMakeVisible(tree);
     root->setOpen(true);
     setWantsKeyboardFocus(true);
+    tree.addMouseListener(this, true);
     regenerateTree();
 }
 
-ProjectViewComponent::~ProjectViewComponent() { tree.setRootItem(nullptr); }
+ProjectViewComponent::~ProjectViewComponent()
+{
+    tree.removeMouseListener(this);
+    tree.setRootItem(nullptr);
+}
 
 juce::Colour ProjectViewComponent::lookColour(const char *name, juce::Colour fallback)
 {
@@ -234,3 +239,13 @@ bool ProjectViewComponent::keyPressed(const juce::KeyPress &key)
 }
 
 void ProjectViewComponent::resized() { tree.setBounds(getLocalBounds()); }
+
+// The model's header menu without a header: what it adds goes where its
+// kind belongs.
+void ProjectViewComponent::mouseDown(const juce::MouseEvent &e)
+{
+    if (!model || tree.getItemAt(e.getEventRelativeTo(&tree).y) != nullptr)
+        return;
+    if (root->getNumSubItems() == 0 || e.mods.isPopupMenu() || e.mods.isCtrlDown())
+        showMenu(nullptr, -1, true);
+}

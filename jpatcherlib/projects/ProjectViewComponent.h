@@ -52,6 +52,9 @@ public:
     void paintOverChildren(juce::Graphics &g) override;
     bool keyPressed(const juce::KeyPress &key) override;
     void resized() override;
+    // Heard from the tree: a click away from its rows, on the empty
+    // project's "+" or a right click below the rows, offers files to add.
+    void mouseDown(const juce::MouseEvent &e) override;
 
 private:
     // Asks the model to remember the selected row; false when none is.

@@ -187,6 +187,12 @@ long add_new(t_project *p, symbol *category)
     rebuild_cache(p);
     project_add_file(&p->ob, name, folder, -1, nullptr);
     project_organize_setup(&p->ob, 0);
+    // The new file is there to be worked on: it opens, a patcher unlocked.
+    if (Item *item = find_item(p, name))
+        if (object *doc = item_open(p, item, true); doc && type == types[0])
+            if (object *view = jpatcher_get_firstview(doc))
+                if (object_attr_getlong(view, _sym_locked))
+                    object_method(view, _sym_lock);
     request_refresh(p);
     return 0;
 }

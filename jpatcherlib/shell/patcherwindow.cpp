@@ -37,6 +37,7 @@
 #include "kiv/jpatcher_save.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/jwind.h"
+#include "kiv/project.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "kiv/kivapplication.h"
@@ -402,8 +403,12 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     for (const char *name : kPaletteCommands)
         if (s == S(name))
             return x->view ? 1 : 0;
-    if (s == S("saveastemplate") || s == S("objectexplorer") || s == S("lessonbrowser") ||
-        s == S("showcalendar"))
+    // A project window's project is saved where it is, never under a name.
+    if (s == S("saveas"))
+        return project_owner(x) ? 0 : 1;
+    if (s == S("saveastemplate"))
+        return x->view && !project_owner(x) ? 1 : 0;
+    if (s == S("objectexplorer") || s == S("lessonbrowser") || s == S("showcalendar"))
         return x->view ? 1 : 0;
     if (s == S("savesnippet")) {
         atom *boxes = nullptr;
@@ -497,8 +502,18 @@ void *getwind(t_patcherwindow *x, object **out)
 
 // File > Save and Save As (the menu's argument, the item's id, says
 // nothing here).
-long save(t_patcherwindow *x, symbol *, long, atom *) { return jwind_save((t_jwind *)x->wind); }
-long saveas(t_patcherwindow *x, symbol *, long, atom *) { return jwind_saveas((t_jwind *)x->wind); }
+long save(t_patcherwindow *x, symbol *, long, atom *)
+{
+    // A project window's document is its project; its patcher is only the
+    // window's furniture and is never saved.
+    if (object *project = project_owner(x))
+        return project_save(project);
+    return jwind_save((t_jwind *)x->wind);
+}
+long saveas(t_patcherwindow *x, symbol *, long, atom *)
+{
+    return project_owner(x) ? -1 : jwind_saveas((t_jwind *)x->wind);
+}
 
 // The save dialog's questions, answered in the place the window gives.
 long getdeftype(t_patcherwindow *, t_fourcc *type)

@@ -3160,7 +3160,238 @@ JOURNEYS_BROWSING = (journey_browser_finds_saved, journey_lessons_tour_calendar)
 # -- journeys of projects, web pages and the run-only program --
 
 
-JOURNEYS_PROJECTS = ()
+def built_sum_patcher(s, name):
+    """In a new patcher of Kiv, a user types loadbang, "t 3", "+ 5" and
+    print, saves the patcher through Save As, joins the boxes by dragging
+    cords and saves again; the path."""
+    window = s.window("Untitled1")
+    s.activate(window)
+    texts = ["loadbang", "t 3", "+ 5", "print"]
+    type_boxes(s, window, [(t, 60, 110 + 70 * i) for i, t in enumerate(texts)])
+    path = save_as(s, name)
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 4,
+                         "the saved patcher with its four boxes")
+    window = s.window(name)
+    drawn = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in texts])
+    for a, b in zip(drawn, drawn[1:]):
+        s.drag(*outlet(a), *inlet(b))
+    s.key("ctrl+s")
+    want = {("loadbang", 0, "t 3", 0), ("t 3", 0, "+ 5", 0), ("+ 5", 0, "print", 0)}
+    wait_saved(path, lambda p: cords_of(p) == want, "the saved patcher with its three cords")
+    s.screenshot("sum-patcher-built")
+    return path
+
+
+def quit_program(s):
+    """Quits the program from its keys and waits for it to end well."""
+    s.key("ctrl+q")
+    wait_for("the program to end", lambda: not s.running(), QUIT_TIMEOUT)
+    if s.kiv.returncode != 0:
+        raise Failure("the program ended with status %d" % s.kiv.returncode)
+
+
+def project_document(folder, name):
+    """The project document's dictionary, or None while it is missing or
+    half written."""
+    try:
+        with open(os.path.join(folder, name + ".kivproj"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def project_rows(s, window):
+    """Which rows of the project window's tree show text: the light text of
+    a row (24 points high from the window's top) past the file icon."""
+    x, y = s.geometry(window)
+    width, _ = window_size(s, window)
+    screen = s.screen()
+    light = lambda r, g, b: r > 200 and g > 200 and b > 200
+    return [screen.count(light, x + 32, y + 24 * i + 4, min(width, 300) - 40, 16) > 15
+            for i in range(8)]
+
+
+def popup_entry(s, before, index, label):
+    """Clicks the entry `index` (from 0) of the menu the program has just
+    popped up, a window of its own that was not there `before`, once it
+    shows, and waits for the menu to go; its entries are 20 points apart
+    below a margin."""
+    menu = s.new_window(before)
+    s.settled(menu)
+    x, y = s.geometry(menu)
+    s.screenshot(label)
+    s.click(x + 40, y + 12 + 20 * index)
+    # What the entry opens is told from the menu only once the menu is gone.
+    s.gone(menu)
+
+
+def journey_project_make_add_reopen(s, quit_patcher):
+    """A user with a patcher of their own makes a project with File > New
+    Project..., adds that patcher through the "+" of the empty project
+    window and a new patcher through the menu of its Patchers header, saves
+    with Save in the project window, closes it and opens the project again:
+    the project's document in its folder lists both patchers, and the
+    reopened window shows both rows. Save there saves the project: no
+    chooser asks for a patcher's name, and no "Untitled.kivpat" is made."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_boxes(s, window, [("print tools", 60, 110)])
+    tools = save_as(s, "tools.kivpat")
+    s.activate(window)
+    wait_saved(tools, lambda p: len(boxes_of(p)) == 1, "the user's own patcher saved")
+
+    # File > New Project...: the chooser names the project; its folder is
+    # made and its window opens, empty, with the "+".
+    folder = os.path.join(s.folder, "Song")
+    before, chooser = choose_path(s, "ctrl+shift+n", folder)
+    project = s.new_window(before | {chooser: ""}, "Song.kivproj")
+    s.activate(project)
+    s.settled(project)
+    s.screenshot("new-project")
+    x, y = s.geometry(project)
+    width, height = window_size(s, project)
+
+    # A click on the "+" offers to add files: "Add Existing File..." first.
+    before = s.windows()
+    s.click(x + width // 2, y + height // 2)
+    popup_entry(s, before, 0, "plus-menu")
+    opener = s.new_window(before)
+    s.activate(opener)
+    s.key("ctrl+a")
+    s.type(tools)
+    s.key("Return")
+    s.gone(opener)
+
+    def patchers():
+        return list(((project_document(folder, "Song") or {}).get("contents") or {})
+                    .get("patchers", {}))
+    wait_for("tools.kivpat in the project's document", lambda: "tools.kivpat" in patchers())
+    s.activate(project)
+    wait_for("the Patchers header and the patcher's row drawn",
+             lambda: project_rows(s, project)[:3] == [True, True, False])
+    s.screenshot("existing-added")
+
+    # The Patchers header's menu: "Add New File..." is its second entry; the
+    # chooser proposes "New File.kivpat" in the project's patchers folder.
+    before = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x + 120), str(y + 12), "click", "3", check=True)
+    popup_entry(s, before, 1, "header-menu")
+    saver = s.new_window(before)
+    s.activate(saver)
+    s.screenshot("new-file-chooser")
+    s.key("Return")
+    s.gone(saver)
+    made = os.path.join(folder, "patchers", "New File.kivpat")
+    wait_for("New File.kivpat in the project's document", lambda: "New File.kivpat" in patchers())
+    if patcher_json(made) is None:
+        raise Failure("the new patcher is not a patcher document in the project's patchers "
+                      "folder: %s" % sorted(os.listdir(folder)))
+    # The new patcher opens, unlocked, to be edited: a box typed into it is
+    # saved in the project's folder.
+    newpatcher = s.window("New File.kivpat")
+    s.activate(newpatcher)
+    type_boxes(s, newpatcher, [("print new", 60, 110)])
+    s.key("ctrl+s")
+    wait_saved(made, lambda p: len(boxes_of(p)) == 1, "the new patcher saved with its box")
+    s.activate(project)
+    wait_for("both patchers' rows drawn",
+             lambda: project_rows(s, project)[:4] == [True, True, True, False])
+
+    # Save in the project window writes the project's document.
+    document = os.path.join(folder, "Song.kivproj")
+    stamp = os.stat(document).st_mtime_ns
+    before = s.windows()
+    s.key("ctrl+s")
+    wait_for("the project's document saved by Save",
+             lambda: os.stat(document).st_mtime_ns != stamp)
+    s.screenshot("project-saved")
+    asked = [t for w, t in s.windows().items() if w not in before]
+    # The session's folder holds the home and every folder a chooser showed.
+    untitled = glob.glob(os.path.join(s.folder, "**", "Untitled*.kivpat"), recursive=True)
+    if asked or untitled:
+        raise Failure("Save in the project window opened %s and made %s" % (asked, untitled))
+    saved = project_document(folder, "Song")
+    if sorted(saved.get("contents", {}).get("patchers", {})) != ["New File.kivpat",
+                                                                 "tools.kivpat"]:
+        raise Failure("the saved project holds %s" % saved.get("contents"))
+
+    # Closed, the project window goes; the new patcher is closed too.
+    s.key("ctrl+w")
+    s.gone(project)
+    s.activate(newpatcher)
+    s.key("ctrl+w")
+    s.gone(newpatcher)
+
+    # Opened again from File > Open, the project shows both patchers.
+    s.activate(window)
+    before, chooser = choose_path(s, "ctrl+o", document)
+    project = s.new_window(before | {chooser: ""}, "Song.kivproj")
+    s.activate(project)
+    wait_for("both patchers' rows drawn in the reopened project",
+             lambda: project_rows(s, project)[:4] == [True, True, True, False])
+    s.screenshot("project-reopened")
+
+
+def journey_web_page(s, quit_patcher):
+    """A user writes a page of their own and shows it in a patcher: a "jweb"
+    box typed with the page's file address draws the page in its box, and
+    still does once the patcher is locked."""
+    page = os.path.join(s.home, "page.html")
+    with open(page, "w") as f:
+        f.write("<html><head><title>My Page</title></head>"
+                "<body style='margin:0;background:#ff00ff'>"
+                "<div style='position:absolute;left:0;top:0;width:160px;height:60px;"
+                "background:#00ffff'></div><p style='margin-top:80px'>Hello</p></body></html>")
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 60, wy + 60, count=2)
+    s.type("jweb @url file://" + page)
+    s.key("Return")
+
+    # The page's parts, in their colours, where the box is: the block 160
+    # by 60 at its top left, over the page's background.
+    area = (wx, wy, 640, 480)
+
+    def drawn():
+        blocks = [b for b in blobs(s, near((0, 255, 255), 2), area, 2000)
+                  if abs(b[2] - b[0] + 1 - 160) <= 3 and abs(b[3] - b[1] + 1 - 60) <= 3]
+        return blocks[0] if blocks and blobs(s, near((255, 0, 255), 2), area, 20000) else None
+    block = wait_for("the page drawn in the box", drawn)
+    s.screenshot("web-page-unlocked")
+    if not (wx + 40 <= block[0] <= wx + 120 and wy + 40 <= block[1] <= wy + 140):
+        raise Failure("the page is drawn at %s, not in the box at the double click" % (block,))
+    s.activate(window)
+    s.key("ctrl+e")
+    wait_for("the page drawn in the locked patcher", drawn)
+    s.screenshot("web-page-locked")
+
+
+def journey_runtime_opens_saved(s, quit_patcher):
+    """A patch a user built and saved in Kiv (loadbang, "t 3", "+ 5", print)
+    opened with File > Open in Kiv Runtime runs there: its console shows the
+    sum."""
+    s.start()
+    path = built_sum_patcher(s, "sum.kivpat")
+    s.activate(s.window("sum.kivpat"))
+    quit_program(s)
+    s.program = runtime_program(s.program)
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    before, chooser = choose_path(s, "ctrl+o", path)
+    opened = s.new_window(before | {chooser: ""}, "sum.kivpat")
+    s.activate(opened)
+    s.screenshot("runtime-opened")
+    wait_printed(s, "print: 8")
+    s.screenshot("runtime-console")
+
+
+JOURNEYS_PROJECTS = (journey_project_make_add_reopen, journey_web_page,
+                     journey_runtime_opens_saved)
 
 
 # -- journeys of the everyday boxes: a first patch, fast typing, styles --
