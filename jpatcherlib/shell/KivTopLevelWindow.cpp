@@ -141,9 +141,11 @@ void KivTopLevelWindow::makeVisible()
     auto bounds = getBounds();
     updateComponent();
     setBounds(bounds);
-    if (!isVisible())
+    if (!isVisible()) {
+        shownAt = juce::Time::getMillisecondCounter();
         awaitingPlacement = g_cascaded.count(this) &&
                             getPosition().getDistanceFrom(cascadePosition) <= kCascadeStep;
+    }
     setVisible(true);
     toFront(true);
 }
@@ -222,19 +224,28 @@ void KivTopLevelWindow::moved()
     juce::DocumentWindow::moved();
     // The toolkit may leave the asked position out of what it tells the
     // window manager, which then places a new window where it likes: put
-    // back on its start position once, before anyone could have moved it.
-    // Framing reports the window at the origin for a moment on the way.
-    if (!awaitingPlacement || !isVisible() || getPosition().isOrigin())
+    // back on its start position once, as soon as the window manager has
+    // framed it (the moves before that, through the origin among them, are
+    // the toolkit's own), before anyone could have moved it. A window
+    // nobody frames is left alone after a few seconds.
+    if (!awaitingPlacement || !isVisible())
+        return;
+    if (juce::Time::getMillisecondCounter() - shownAt > 5000) {
+        awaitingPlacement = false;
+        return;
+    }
+    juce::BorderSize<int> frame;
+    if (auto *peer = getPeer())
+        if (auto f = peer->getFrameSizeIfPresent())
+            frame = *f;
+    if (frame.isEmpty() || getPosition().isOrigin())
         return;
     awaitingPlacement = false;
     if (getPosition().getDistanceFrom(cascadePosition) <= kCascadeStep)
         return;
     // Where the window manager puts a window asked for there: its frame's
     // corner on the position.
-    juce::Point<int> at = cascadePosition;
-    if (auto *peer = getPeer())
-        if (auto frame = peer->getFrameSizeIfPresent())
-            at += {frame->getLeft(), frame->getTop()};
+    const juce::Point<int> at = cascadePosition + juce::Point<int>(frame.getLeft(), frame.getTop());
     setTopLeftPosition(at);
 }
 
