@@ -1,5 +1,6 @@
-// The top-level window component (see the header). The six cascade counters
-// are process-wide and main-thread only, like the windows themselves.
+// The top-level window component (see the header). The set of windows
+// holding cascade positions is process-wide and main-thread only, like the
+// windows themselves.
 
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
@@ -23,10 +24,11 @@
 #include "kiv/method.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
-signed char g_cascade[6] = {0, 0, 0, 0, 0, 0};
+std::set<const KivTopLevelWindow *> g_cascaded;  // each window holding a start position
 
 object *kiv() { return _sym_kiv->thing; }
 
@@ -69,7 +71,14 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     WindowRefreshGate::install(*this);
     TrackingTooltipWindow::listenTo(*this);
 
-    cascadeSlot = chooseCascadeSlot(g_cascade);
+    // A window holds its start position while it stands there: the window
+    // manager moves it a little as it frames it, and a window the user
+    // moved elsewhere has left it for the next new one.
+    signed char counts[6] = {0, 0, 0, 0, 0, 0};
+    for (const KivTopLevelWindow *w : g_cascaded)
+        if (w->getPosition().getDistanceFrom(w->cascadePosition) <= kCascadeStep)
+            counts[w->cascadeSlot]++;
+    cascadeSlot = chooseCascadeSlot(counts);
     auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()
                     ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
                     : juce::Rectangle<int>(0, 0, 1024, 768);
@@ -80,7 +89,7 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     setTopLeftPosition(area.getX() + frame.getLeft() + kCascadeStep * (cascadeSlot + 1),
                        area.getY() + frame.getTop() + kCascadeStep * (cascadeSlot + 1));
     cascadePosition = getPosition();
-    g_cascade[cascadeSlot]++;
+    g_cascaded.insert(this);
     updateTitle();
     updateDirty();
     updateBackgroundColor();
@@ -123,8 +132,7 @@ void KivTopLevelWindow::updateSizeLimits()
 
 void KivTopLevelWindow::releaseCascadeSlot()
 {
-    if (cascadeSlot >= 0 && cascadeSlot < 6)
-        g_cascade[cascadeSlot]--;
+    g_cascaded.erase(this);
     cascadeSlot = 127;
 }
 
@@ -133,6 +141,11 @@ void KivTopLevelWindow::makeVisible()
     auto bounds = getBounds();
     updateComponent();
     setBounds(bounds);
+    if (!isVisible()) {
+        shownAt = juce::Time::getMillisecondCounter();
+        awaitingPlacement = g_cascaded.count(this) &&
+                            getPosition().getDistanceFrom(cascadePosition) <= kCascadeStep;
+    }
     setVisible(true);
     toFront(true);
 }
@@ -209,11 +222,31 @@ void KivTopLevelWindow::paint(juce::Graphics &g)
 void KivTopLevelWindow::moved()
 {
     juce::DocumentWindow::moved();
-    // A window the user moved frees its start position for the next new one.
-    // The window manager moves a window a little as it frames it: that keeps
-    // the position taken, or every new window would open on the last.
-    if (isVisible() && isShowing() && getPosition().getDistanceFrom(cascadePosition) > kCascadeStep)
-        releaseCascadeSlot();
+    // The toolkit may leave the asked position out of what it tells the
+    // window manager, which then places a new window where it likes: put
+    // back on its start position once, as soon as the window manager has
+    // framed it (the moves before that, through the origin among them, are
+    // the toolkit's own), before anyone could have moved it. A window
+    // nobody frames is left alone after a few seconds.
+    if (!awaitingPlacement || !isVisible())
+        return;
+    if (juce::Time::getMillisecondCounter() - shownAt > 5000) {
+        awaitingPlacement = false;
+        return;
+    }
+    juce::BorderSize<int> frame;
+    if (auto *peer = getPeer())
+        if (auto f = peer->getFrameSizeIfPresent())
+            frame = *f;
+    if (frame.isEmpty() || getPosition().isOrigin())
+        return;
+    awaitingPlacement = false;
+    if (getPosition().getDistanceFrom(cascadePosition) <= kCascadeStep)
+        return;
+    // Where the window manager puts a window asked for there: its frame's
+    // corner on the position.
+    const juce::Point<int> at = cascadePosition + juce::Point<int>(frame.getLeft(), frame.getTop());
+    setTopLeftPosition(at);
 }
 
 void KivTopLevelWindow::activeWindowStatusChanged()

@@ -70,6 +70,8 @@ private:
     int cascadeSlot = 127;
     static constexpr int kCascadeStep = 25;  // between two start positions
     juce::Point<int> cascadePosition;
+    bool awaitingPlacement = false;  // shown at its start position, not yet framed
+    juce::uint32 shownAt = 0;
     int askedLimits[4] = {50, 50, 32768, 32768};
     bool dirty = false;
     bool isFloating = false, hasNoTitleBar = false, isHud = false;

@@ -46,6 +46,7 @@
 #include "kiv/object.h"
 #include "kiv/fileops.h"
 #include "kiv/path.h"
+#include "kiv/recent.h"
 #include "kiv/registry.h"
 #include "kiv/saveastemplate.h"
 #include "kiv/patcherview_attrs.h"
@@ -85,6 +86,7 @@ kivclass *g_class = nullptr;
 std::map<object *, t_patcherwindow *> g_windows;  // patcher -> its window's owner
 std::set<t_patcherwindow *> g_all;                // every one not yet freed
 bool g_newdocument = false;                       // File > New is opening its window
+constexpr t_fourcc kDocumentType = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 
 symbol *S(const char *name) { return gensym(name); }
 
@@ -488,6 +490,7 @@ long saveto(t_patcherwindow *x, symbol *name, long folder, long)
     x->filepath = gensym(full);
     x->filename = name;
     x->title = name;
+    recent_add(name->name, (short)folder, kDocumentType);
     object_attr_setchar(x, _sym_dirty, 0);
     object_attr_touch(x, _sym_title);
     return 0;
@@ -520,7 +523,7 @@ long getdeftype(t_patcherwindow *, t_fourcc *type)
 {
     if (!type)
         return -1;
-    *type = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+    *type = kDocumentType;
     return 0;
 }
 long getdefext(t_patcherwindow *, char *ext)
@@ -546,6 +549,10 @@ void *patcherwindow_new(symbol *, long argc, atom *argv)
         char full[KIV_PATH_MAX] = "";
         if (path_topathname(p->path, x->filename->name, full) == 0)
             x->filepath = gensym(full);
+        // A document opened for editing is one File > Open Recent offers
+        // again; the program's own windows made of patchers are not.
+        if (!jpatcher_get_noedit(x->patcher))
+            recent_add(x->filename->name, p->path, kDocumentType);
     }
     x->title = p->title && *p->title->name ? p->title
                : x->filename               ? x->filename

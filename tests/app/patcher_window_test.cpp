@@ -10,10 +10,12 @@
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/patcher_support.h"
 #include "support/console_capture.h"
+#include "support/temp_tree.h"
 #include "support/test_classes.h"
 
 #include "kiv/atom.h"
 #include "kiv/defer.h"
+#include "kiv/docloader.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/interface.h"
@@ -22,6 +24,8 @@
 #include "kiv/jedit.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
+#include "kiv/loadbang.h"
 #include "kiv/jwind.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
@@ -31,6 +35,7 @@
 #include "kiv/sysalert.h"
 #include "kiv/sysmem.h"
 #include "kiv/patcher.h"
+#include "kiv/recent.h"
 #include "probes/probes.h"
 #include "probes/probes.h"
 
@@ -300,6 +305,57 @@ TEST_F(EditorWindow, EditCommandsFromTheMenuAndTheirKeysChangeThePatcher)
 
 // No menu item is silent: every one the bar enables reaches a receiver that
 // takes its message; the rest are greyed.
+// The names File > Open Recent lists, newest first.
+std::vector<std::string> recentNames()
+{
+    long count = 0;
+    atom *names = nullptr;
+    recent_getlist(&count, &names);
+    std::vector<std::string> out;
+    for (long i = 0; i < count; ++i)
+        out.push_back(atom_getsym(names + i)->name);
+    sysmem_freeptr(names);
+    return out;
+}
+
+TEST_F(EditorWindow, SavedAndOpenedDocumentsAreListedInOpenRecent)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::TempTree tree;
+    ASSERT_EQ(jmenu_process(jcommand_getid(jcommand_lookup(S("newpatcher"))), nullptr), 0);
+    kivtest::run_for(400);
+    ASSERT_EQ(jwind_getcount(), 1);
+    object *owner = ownerOf(jwind_getat(0));
+    // The list names files in the system's path notation ("Root:/...").
+    const std::string full = "Root:" + (tree.root / "kept.kivpat").string();
+    EXPECT_EQ(
+        object_method(owner, S("saveto"), S("kept.kivpat"), (void *)(intptr_t)tree.id(), nullptr),
+        nullptr);
+    std::vector<std::string> names = recentNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), full);
+    EXPECT_EQ(jwind_closeall(), 0);
+    kivtest::run_for(100);
+
+    // A document opened for editing goes to the front of the list.
+    object *written = kivtest::load_document(kDocument, false);
+    ASSERT_NE(written, nullptr);
+    ASSERT_EQ(jpatcher_saveto(written, nullptr, "other.kivpat", tree.id(), 0), 0);
+    object_free(written);
+    loadbang_suspend();
+    object *opened = fileload("other.kivpat", tree.id());
+    loadbang_resume();
+    ASSERT_NE(opened, nullptr);
+    object_method(opened, S("vis"));
+    kivtest::run_for(200);
+    names = recentNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "Root:" + (tree.root / "other.kivpat").string());
+    EXPECT_EQ(names[1], full);
+    EXPECT_EQ(jwind_closeall(), 0);
+}
+
 TEST_F(EditorWindow, EveryEnabledMenuItemReachesAReceiverOfItsMessage)
 {
     if (!kivtest::with_display())

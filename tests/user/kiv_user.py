@@ -2902,8 +2902,624 @@ def calendar_month(s, quit_patcher):
 
 # -- journeys of the editor: typing, editing commands, saving and windows --
 
+# Where the menu bar's titles are, across from the top left the window
+# manager gives a patcher window (the bar lies above that point).
+MENU_TITLES = {"Kiv": 21, "File": 68, "Edit": 118, "Options": 180, "Window": 258, "Help": 325}
+MENU_BAR_Y = -8
+# The font the menus are drawn in, as ImageMagick names it: a label's ink
+# is measured against this font's rendering of the text it should read.
+MENU_FONT = "Liberation-Sans"
 
-JOURNEYS_EDITING = ()
+
+def shipped_menu(s, menu):
+    """The labels of a menu of the interface definition the program ships
+    beside itself (share/kiv), in order: "-" for a separator, and None for
+    an item the program fills in when the menu opens."""
+    path = os.path.join(os.path.dirname(s.program), "..", "share", "kiv", "interfaces",
+                        "kivinterface.json")
+    with open(path, encoding="utf-8") as f:
+        face = json.load(f)["interface"]
+    commands = {c["message"]: c for c in face["commands"]}
+    for m in face["menus"]:
+        if m["id"] == menu:
+            return ["-" if c == "-" else
+                    None if "enummsg" in commands[c] and not commands[c].get("flags", 0) & 8
+                    else commands[c]["label"] for c in m["commands"]]
+    raise Failure("the interface definition has no menu \"%s\"" % menu)
+
+
+def menu_rows(s, popup):
+    """The items of an open menu as drawn, top first: each (top, bottom,
+    left, right, enabled) of its label's ink (the shortcut at the right
+    left out); None while the menu is not on the screen."""
+    out = s.x("xdotool", "getwindowgeometry", "--shell", popup)
+    g = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    if "X" not in g:
+        return None
+    x0, y0, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+    width, height, px = pixels_of(s)
+
+    def shade(x, y):
+        i = 3 * (y * width + x)
+        return px[i] + px[i + 1] + px[i + 2]
+
+    # Text, live or greyed, is darker than the separators' faint lines.
+    bands, top = [], None
+    for y in range(y0, min(y0 + h, height)):
+        ink = any(shade(x, y) < 470 for x in range(x0 + 8, min(x0 + w - 8, width)))
+        if ink and top is None:
+            # A greyed descender may stand a pixel apart from its letters.
+            if bands and y - bands[-1][1] <= 3:
+                top = bands.pop()[0]
+            else:
+                top = y
+        elif not ink and top is not None:
+            bands.append((top, y))
+            top = None
+    rows = []
+    for top, bottom in bands:
+        columns = [x for x in range(x0 + 4, min(x0 + w - 4, width))
+                   if any(shade(x, y) < 470 for y in range(top, bottom))]
+        # The label's words lie closer together than the label and its
+        # shortcut or submenu arrow.
+        left = right = columns[0]
+        for x in columns[1:]:
+            if x - right > 8:
+                break
+            right = x
+        darkest = min(shade(x, y) for y in range(top, bottom) for x in range(left, right + 1))
+        rows.append((top, bottom, left, right, darkest < 200))
+    return rows
+
+
+def open_menu(s, window, title, labels):
+    """Opens the menu of that title in the window's menu bar; the menu's
+    window and its rows, once it is drawn with as many items as `labels`
+    has (None in it stands for any number of items)."""
+    for attempt in range(4):
+        s.activate(window)
+        wx, wy = s.geometry(window)
+        before = s.windows()
+        # The bar may take a click that comes as a menu of it is closing
+        # for the end of that menu: the pointer leaves the bar, and the
+        # title is clicked again.
+        s.x("xdotool", "mousemove", "--sync", str(wx + 300), str(wy + 300), check=True)
+        s.click(wx + MENU_TITLES[title], wy + MENU_BAR_Y)
+        try:
+            popup = wait_for("the %s menu" % title, lambda: next(
+                (w for w, t in s.windows().items() if w not in before and t == "menu"), None),
+                timeout=5)
+        except Failure:
+            s.x("xdotool", "key", "Escape", check=True)
+            continue
+        return drawn_menu(s, before, labels, title, popup)
+    raise Failure("a click on the menu bar's %s did not open its menu" % title)
+
+
+def drawn_menu(s, before, labels, what, popup=None):
+    if popup is None:
+        popup = s.new_window(before, "menu")
+    fixed = len([l for l in labels if l not in ("-", None)])
+    last = [None]
+
+    def steady():
+        rows = menu_rows(s, popup)
+        same = rows and rows == last[0]
+        last[0] = rows
+        if not same:
+            return None
+        if None in labels:
+            return rows if len(rows) >= fixed else None
+        return rows if len(rows) == fixed else None
+    try:
+        rows = wait_for("the %s menu drawn with its %d items" % (what, fixed), steady)
+    except Failure:
+        raise Failure("the %s menu shows %s items, not %d" % (
+            what, len(last[0]) if last[0] else "no", fixed))
+    return popup, rows
+
+
+def choose_row(s, popup, row):
+    """Clicks the menu item; the menu closes."""
+    top, bottom, left, right, enabled = row
+    s.click(left + 6, (top + bottom) // 2)
+    s.gone(popup)
+
+
+TEXT_WIDTHS = {}
+
+
+def text_width(text):
+    """The ink width of the text in the menu font at 100 points."""
+    if text not in TEXT_WIDTHS:
+        run = subprocess.run(["convert", "-font", MENU_FONT, "-pointsize", "100",
+                              "label:" + text, "-trim", "-format", "%w", "info:"],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if run.returncode != 0 or not run.stdout.strip().isdigit():
+            raise Failure("ImageMagick could not measure \"%s\" in %s" % (text, MENU_FONT))
+        TEXT_WIDTHS[text] = int(run.stdout)
+    return TEXT_WIDTHS[text]
+
+
+def reads(rows, known, index, text):
+    """Whether the label of row `index` is as wide as `text` drawn in the
+    menu font: the font's size on the screen is found from the rows whose
+    labels are known ({index: text}). Two labels of different words differ
+    in width, so a label that reads an internal name ("removeobject") where
+    words ("Delete") belong fails."""
+    pairs = [(rows[i][3] - rows[i][2] + 1, text_width(t)) for i, t in known.items()]
+    scale = sum(m * r for m, r in pairs) / float(sum(r * r for m, r in pairs))
+    measured = rows[index][3] - rows[index][2] + 1
+    expected = scale * text_width(text)
+    return abs(measured - expected) <= max(3.0, 0.05 * expected), measured, expected
+
+
+def expect_label(rows, known, index, text, what):
+    ok, measured, expected = reads(rows, known, index, text)
+    if not ok:
+        raise Failure("%s is %d pixels wide, not the %.0f of \"%s\"" % (what, measured,
+                                                                          expected, text))
+
+
+def menu_known(labels, rows, dynamic=()):
+    """The rows whose labels the interface definition gives, {index: text},
+    less those the program names as it goes (`dynamic`)."""
+    items = [l for l in labels if l != "-"]
+    return {i: t for i, t in enumerate(items) if t is not None and t not in dynamic
+            and i < len(rows)}
+
+
+def choose(s, window, title, menu, label):
+    """Chooses the item of that label (as the interface definition names
+    it) from the menu bar's menu; fails when it is greyed."""
+    labels = shipped_menu(s, menu)
+    popup, rows = open_menu(s, window, title, labels)
+    index = [l for l in labels if l != "-"].index(label)
+    if not rows[index][4]:
+        raise Failure("%s > %s is greyed" % (title, label))
+    choose_row(s, popup, rows[index])
+
+
+def edit_menu_check(s, window, index, text):
+    """Opens the Edit menu, checks that item `index` (Undo 0, Redo 1) is
+    live and reads `text`, and closes the menu again with Escape; the menu's
+    rows."""
+    labels = shipped_menu(s, "edit")
+    popup, rows = open_menu(s, window, "Edit", labels)
+    s.screenshot("edit-menu-" + text.replace(" ", "-").lower())
+    if not rows[index][4]:
+        raise Failure("Edit > %s is greyed" % text)
+    expect_label(rows, menu_known(labels, rows, ("Undo", "Redo")), index, text,
+                 "the Edit menu's item %d" % index)
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+    return rows
+
+
+def clipboard_text(s, timeout=10.0):
+    """The text the X clipboard holds, asked of the program that holds it
+    as any program pasting asks; None while nobody holds it."""
+    import ctypes
+    import ctypes.util
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    ptr, ulong, cint = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+    x.XOpenDisplay.restype = ptr
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ulong
+    x.XDefaultRootWindow.argtypes = [ptr]
+    x.XCreateSimpleWindow.restype = ulong
+    x.XCreateSimpleWindow.argtypes = [ptr, ulong, cint, cint] + [ctypes.c_uint] * 3 + [ulong] * 2
+    x.XInternAtom.restype = ulong
+    x.XInternAtom.argtypes = [ptr, ctypes.c_char_p, cint]
+    x.XGetSelectionOwner.restype = ulong
+    x.XGetSelectionOwner.argtypes = [ptr, ulong]
+    x.XConvertSelection.argtypes = [ptr] + [ulong] * 5
+    x.XPending.argtypes = [ptr]
+    x.XNextEvent.argtypes = [ptr, ptr]
+    x.XFlush.argtypes = [ptr]
+    x.XGetWindowProperty.argtypes = [ptr, ulong, ulong, ctypes.c_long, ctypes.c_long, cint,
+                                     ulong, ctypes.POINTER(ulong), ctypes.POINTER(cint),
+                                     ctypes.POINTER(ulong), ctypes.POINTER(ulong),
+                                     ctypes.POINTER(ptr)]
+    x.XFree.argtypes = [ptr]
+    x.XCloseDisplay.argtypes = [ptr]
+    display = x.XOpenDisplay(s.env["DISPLAY"].encode())
+    if not display:
+        raise Failure("could not open the display to read the clipboard")
+    try:
+        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        clipboard = x.XInternAtom(display, b"CLIPBOARD", 0)
+        utf8 = x.XInternAtom(display, b"UTF8_STRING", 0)
+        into = x.XInternAtom(display, b"KIV_USER_PASTE", 0)
+        if not x.XGetSelectionOwner(display, clipboard):
+            return None
+        x.XConvertSelection(display, clipboard, utf8, into, window, 0)
+        x.XFlush(display)
+        event = (ctypes.c_long * 24)()
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            while x.XPending(display):
+                x.XNextEvent(display, event)
+                # SelectionNotify: type, serial, send_event, display,
+                # requestor, selection, target, property, time.
+                if ctypes.cast(event, ctypes.POINTER(cint))[0] != 31:
+                    continue
+                if event[7] == 0:
+                    return None
+                kind, fmt, n, after, data = ulong(), cint(), ulong(), ulong(), ptr()
+                x.XGetWindowProperty(display, window, into, 0, 1 << 20, 1, 0, ctypes.byref(kind),
+                                     ctypes.byref(fmt), ctypes.byref(n), ctypes.byref(after),
+                                     ctypes.byref(data))
+                if not data:
+                    return ""
+                text = ctypes.string_at(data, n.value).decode("utf-8", "replace")
+                x.XFree(data)
+                return text
+            time.sleep(0.05)
+        return None
+    finally:
+        x.XCloseDisplay(display)
+
+
+def console_text(s):
+    """What the console window lists, as its Select All and Copy put it on
+    the clipboard."""
+    console = s.window("Kiv Console")
+    was = s.focus
+    s.activate(console)
+    cx, cy = s.geometry(console)
+    # A click on its first row gives the list the keys.
+    s.click(cx + 60, cy + 30)
+    s.key("ctrl+a", "ctrl+c")
+    text = clipboard_text(s) or ""
+    if was:
+        s.activate(was)
+    return text
+
+
+def wait_console_row(s, line):
+    wait_for("the console window to list \"%s\"" % line,
+             lambda: line in console_text(s).split("\n"))
+
+
+def type_box(s, window, x, y, text, key=None):
+    """Makes a box at x, y of the window, typed into, as a user does: with
+    the key command `key` under the pointer, or else a double-click on the
+    empty canvas (an object box); a click on the empty canvas far off ends
+    the typing."""
+    wx, wy = s.geometry(window)
+    if key:
+        s.x("xdotool", "mousemove", "--sync", str(wx + x), str(wy + y), check=True)
+        s.key(key)
+    else:
+        s.click(wx + x, wy + y, count=2)
+    s.type(text)
+    s.click(wx + 420, wy + 400)
+
+
+def save_count(s, path, count, what):
+    """Saves with Ctrl+S; the document once saved with `count` boxes."""
+    s.key("ctrl+s")
+    return wait_saved(path, lambda p: len(boxes_of(p)) == count,
+                      "the document saved with %d boxes %s" % (count, what))
+
+
+def journey_message_prints(s, quit_patcher):
+    """A message box "1 2 3" made with the "m" key and typed into, joined
+    to "print" and clicked in the locked window: the console window lists
+    "print: 1 2 3", and the message box is wide enough for its text (one
+    line, as tall as the object box beside it)."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 60, 60, "1 2 3", key="m")
+    type_box(s, window, 60, 160, "print")
+    s.screenshot("typed")
+    path = save_as(s, "message.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 2,
+                         "the saved document with its two boxes")
+    message = box_with(patcher, "1 2 3")
+    if message.get("kivclass") != "message":
+        raise Failure("the \"m\" key made a %s box, not a message box" % message.get("kivclass"))
+    window = s.window("message.kivpat")
+    rects = [message["patching_rect"], box_with(patcher, "print")["patching_rect"]]
+    drawn = s.locate(window, rects)
+    (mx, my, mw, _), (_, _, _, ph) = drawn
+    screen = s.screen()
+    # The message box's corners are round: its height is its left edge's
+    # dark run through the middle of where one line would be.
+    edge = max((x for x in range(mx, mx + 3)), key=lambda x: screen.dark(x, my + ph // 2))
+    top = bottom = my + ph // 2
+    while top > my - 5 and screen.dark(edge, top - 1):
+        top -= 1
+    while bottom < my + 4 * ph and screen.dark(edge, bottom + 1):
+        bottom += 1
+    mh = bottom - my + 1
+    if abs(mh - ph) > 3 or message["patching_rect"][3] > ph + 3:
+        raise Failure("the message box is %d pixels tall beside the object box's %d: its "
+                      "text wraps (%s)" % (mh, ph, message["patching_rect"]))
+    # Its text keeps clear of its right edge.
+    ink = [x for x in range(mx + 2, mx + mw - 1)
+           if any(screen.dark(x, y) for y in range(my + 3, my + mh - 3))]
+    if not ink or ink[-1] >= mx + mw - 3:
+        raise Failure("the message box's text reaches its right edge (%s)" % (drawn[0],))
+    drawn[0] = (mx, my, mw, mh)
+    s.drag(*outlet(drawn[0]), *inlet(drawn[1]))
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: cords_of(p) == {("1 2 3", 0, "print", 0)},
+               "the document saved with the cord from the message to print")
+    s.key("ctrl+e")
+    if "print: 1 2 3" in console_text(s).split("\n"):
+        raise Failure("the console listed \"print: 1 2 3\" before the click")
+    s.activate(window)
+    s.click(*middle(drawn[0]))
+    wait_console_row(s, "print: 1 2 3")
+    s.screenshot("printed")
+
+
+def journey_edit_commands(s, quit_patcher):
+    """Undo, Redo, Select All, Delete, Copy, Paste, Duplicate and moving a
+    box, each from the Edit menu and from its key, change the saved
+    document; the Undo and Redo items name the step in words."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 60, 60, "loadbang")
+    type_box(s, window, 60, 160, "print")
+    path = save_as(s, "edit.kivpat")
+    window = s.window("edit.kivpat")
+    s.activate(window)
+    save_count(s, path, 2, "as typed")
+
+    # Select All and Delete by key; Undo from the menu, Redo by both.
+    s.key("ctrl+a", "Delete")
+    save_count(s, path, 0, "after Select All and Delete")
+    edit_menu_check(s, window, 0, "Undo Delete")
+    choose(s, window, "Edit", "edit", "Undo")
+    save_count(s, path, 2, "after Edit > Undo")
+    edit_menu_check(s, window, 1, "Redo Delete")
+    choose(s, window, "Edit", "edit", "Redo")
+    save_count(s, path, 0, "after Edit > Redo")
+    s.key("ctrl+z")
+    save_count(s, path, 2, "after Ctrl+Z")
+    s.key("ctrl+shift+z")
+    save_count(s, path, 0, "after Ctrl+Shift+Z")
+    s.key("ctrl+z")
+    save_count(s, path, 2, "after a second Ctrl+Z")
+
+    # Select All, Copy and Paste from the menu, then by key.
+    choose(s, window, "Edit", "edit", "Select All")
+    choose(s, window, "Edit", "edit", "Copy")
+    choose(s, window, "Edit", "edit", "Paste")
+    save_count(s, path, 4, "after Edit > Paste")
+    edit_menu_check(s, window, 0, "Undo Paste")
+    s.key("ctrl+z")
+    save_count(s, path, 2, "after undoing the paste")
+    s.key("ctrl+a", "ctrl+c", "ctrl+v")
+    save_count(s, path, 4, "after Ctrl+C and Ctrl+V")
+    s.key("ctrl+z")
+    save_count(s, path, 2, "after undoing the second paste")
+
+    # Duplicate by key, then from the menu.
+    s.key("ctrl+a", "ctrl+d")
+    save_count(s, path, 4, "after Ctrl+D")
+    edit_menu_check(s, window, 0, "Undo Duplicate")
+    s.key("ctrl+z")
+    save_count(s, path, 2, "after undoing Ctrl+D")
+    s.key("ctrl+a")
+    choose(s, window, "Edit", "edit", "Duplicate")
+    save_count(s, path, 4, "after Edit > Duplicate")
+    s.key("ctrl+z")
+    save_count(s, path, 2, "after undoing Edit > Duplicate")
+
+    # Delete from the menu (its Clear item).
+    s.key("ctrl+a")
+    choose(s, window, "Edit", "edit", "Clear")
+    save_count(s, path, 0, "after Edit > Clear")
+    edit_menu_check(s, window, 0, "Undo Delete")
+    s.key("ctrl+z")
+    patcher = save_count(s, path, 2, "after undoing Edit > Clear")
+
+    # A box dragged, then moved by the arrow key; each step undone.
+    start = box_with(patcher, "print")["patching_rect"][:2]
+    drawn = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in ("print", "loadbang")])
+    wx, wy = s.geometry(window)
+    s.click(wx + 420, wy + 400)
+    x, y = middle(drawn[0])
+    s.drag(x, y, x + 150, y + 60)
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: box_with(p, "print")["patching_rect"][0] > start[0] + 100,
+               "the dragged box saved to the right")
+    edit_menu_check(s, window, 0, "Undo Move Box")
+    choose(s, window, "Edit", "edit", "Undo")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: box_with(p, "print")["patching_rect"][:2] == start,
+               "the box saved back where it was after Edit > Undo")
+    # A click on a selected box would open it for typing: the selection
+    # goes first.
+    s.click(wx + 420, wy + 400)
+    s.click(x, y)
+    s.key("Right")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: box_with(p, "print")["patching_rect"][0] > start[0],
+               "the box saved to the right after the Right arrow key")
+    edit_menu_check(s, window, 0, "Undo Move")
+    s.key("ctrl+z")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: box_with(p, "print")["patching_rect"][:2] == start,
+               "the box saved back where it was after Ctrl+Z")
+
+
+def journey_save_reopen_recent(s, quit_patcher):
+    """A patch saved and closed is listed, live, in File > Open Recent and
+    reopens from there with its boxes and cord; closing it with an unsaved
+    change asks first; Quit asks about the unsaved window before it closes
+    any window."""
+    s.start()
+    first = s.window("Untitled1")
+    s.activate(first)
+    type_box(s, first, 60, 60, "loadbang")
+    type_box(s, first, 60, 160, "print")
+    path = save_as(s, "recent.kivpat")
+    first = s.window("recent.kivpat")
+    s.activate(first)
+    patcher = save_count(s, path, 2, "as typed")
+    drawn = s.locate(first, [box_with(patcher, t)["patching_rect"] for t in ("loadbang", "print")])
+    s.drag(*outlet(drawn[0]), *inlet(drawn[1]))
+    s.key("ctrl+s")
+    want = {("loadbang", 0, "print", 0)}
+    saved = wait_saved(path, lambda p: cords_of(p) == want, "the document saved with its cord")
+
+    # A second window to reach the menus from; the first closes from its
+    # File menu, with nothing to ask.
+    before = s.windows()
+    s.key("ctrl+n")
+    second = s.new_window(before, "Untitled2")
+    choose(s, first, "File", "file", "Close")
+    s.gone(first)
+
+    labels = shipped_menu(s, "file")
+    popup, rows = open_menu(s, second, "File", labels)
+    s.screenshot("file-menu")
+    index = [l for l in labels if l != "-"].index("Open Recent")
+    if not rows[index][4]:
+        raise Failure("File > Open Recent is greyed after a save")
+    before = s.windows()
+    top, bottom, left, right, enabled = rows[index]
+    s.click(left + 6, (top + bottom) // 2)
+    sub, recent = drawn_menu(s, before, [None], "Open Recent")
+    s.screenshot("open-recent")
+    expect_label(recent + rows, {len(recent) + i: t for i, t in
+                                 menu_known(labels, rows).items()}, 0, "recent.kivpat",
+                 "the first item of Open Recent")
+    before = s.windows()
+    choose_row(s, sub, recent[0])
+    reopened = s.new_window(before, "recent.kivpat")
+    s.activate(reopened)
+    # Reopened with its boxes and cord: they are drawn where they were
+    # saved, and a change saved writes them all again.
+    drawn = s.locate(reopened, [box_with(saved, t)["patching_rect"]
+                                for t in ("loadbang", "print")])
+    s.screenshot("reopened")
+    was = box_with(saved, "print")["patching_rect"][0]
+    # A document opens locked: unlocked to be edited.
+    s.key("ctrl+e")
+    s.click(*middle(drawn[1]))
+    s.key("Right", "ctrl+s")
+    wait_saved(path, lambda p: len(boxes_of(p)) == 2 and cords_of(p) == want and
+               box_with(p, "print")["patching_rect"][0] > was,
+               "the reopened document saved again with both boxes, the cord and the move")
+
+    # An unsaved change: Close asks; Cancel keeps the window.
+    s.key("Right")
+    original = read(path)
+    before = s.windows()
+    choose(s, reopened, "File", "file", "Close")
+    question = s.new_window(before, "")
+    s.activate(question)
+    s.screenshot("close-question")
+    s.key("Escape")
+    s.gone(question)
+    if reopened not in s.windows():
+        raise Failure("Cancel did not keep the window")
+
+    # Quit with the unsaved window and a clean one: asked before either
+    # window closes; Cancel keeps both and the program, Don't Save ends it.
+    s.activate(second)
+    before = s.windows()
+    choose(s, second, "File", "file", "Quit")
+    question = s.new_window(before, "")
+    still = s.windows()
+    if second not in still or reopened not in still:
+        raise Failure("Quit closed a window before asking about the unsaved one")
+    s.activate(question)
+    s.screenshot("quit-question")
+    s.key("Escape")
+    s.gone(question)
+    if not s.running() or second not in s.windows() or reopened not in s.windows():
+        raise Failure("Cancel did not keep the program and both windows")
+    s.activate(reopened)
+    before = s.windows()
+    s.key("ctrl+q")
+    s.activate(s.new_window(before, ""))
+    s.key("ctrl+d")
+    wait_for("the program to end", lambda: not s.running())
+    if s.kiv.returncode != 0:
+        raise Failure("the program ended with status %d" % s.kiv.returncode)
+    if read(path) != original:
+        raise Failure("Don't Save changed the file")
+
+
+def journey_windows(s, quit_patcher):
+    """Three new patchers open each offset from the last; an example opened
+    from Help > Examples and every patcher are listed in the Window menu;
+    File > Close closes the front window only; a window made small keeps its
+    whole menu bar on it."""
+    s.start()
+    windows = [s.window("Untitled1")]
+    s.activate(windows[0])
+    for n in (2, 3):
+        before = s.windows()
+        s.key("ctrl+n")
+        windows.append(s.new_window(before, "Untitled%d" % n))
+        s.activate(windows[-1])
+    places = [s.geometry(w) for w in windows]
+    s.screenshot("three-windows")
+    for a, b in zip(places, places[1:]):
+        if b[0] - a[0] < 10 or b[1] - a[1] < 10:
+            raise Failure("the new windows open at %s: each not offset from the last" % places)
+
+    # The first example of Help > Examples.
+    labels = shipped_menu(s, "help")
+    popup, rows = open_menu(s, windows[-1], "Help", labels)
+    index = [l for l in labels if l != "-"].index("Examples")
+    before = s.windows()
+    top, bottom, left, right, enabled = rows[index]
+    s.click(left + 6, (top + bottom) // 2)
+    sub, examples = drawn_menu(s, before, [None], "Examples")
+    before = s.windows()
+    choose_row(s, sub, examples[0])
+    example = s.new_window(before)
+    example_title = s.windows()[example]
+    s.activate(example)
+
+    # The Window menu lists the four windows (and may list the console).
+    labels = shipped_menu(s, "window")
+    popup, rows = open_menu(s, windows[0], "Window", labels)
+    s.screenshot("window-menu")
+    fixed = len([l for l in labels if l not in ("-", None)])
+    listed = rows[fixed:]
+    titles = ["Untitled1", "Untitled2", "Untitled3", example_title]
+    known = menu_known(labels, rows)
+    for title in titles:
+        if not any(reads(rows, known, fixed + i, title)[0] for i in range(len(listed))):
+            raise Failure("the Window menu lists no \"%s\" among its %d windows" %
+                          (title, len(listed)))
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+
+    # File > Close in the second window closes that one.
+    s.activate(windows[1])
+    choose(s, windows[1], "File", "file", "Close")
+    s.gone(windows[1])
+    for w in (windows[0], windows[2], example):
+        if w not in s.windows():
+            raise Failure("File > Close in Untitled2 closed another window too")
+
+    # Made small, a window keeps every title of its menu bar: Help opens.
+    small = windows[2]
+    s.x("xdotool", "windowsize", "--sync", small, "150", "120")
+    s.activate(small)
+    s.screenshot("small-window")
+    labels = shipped_menu(s, "help")
+    popup, rows = open_menu(s, small, "Help", labels)
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+
+
+JOURNEYS_EDITING = (journey_message_prints, journey_edit_commands, journey_save_reopen_recent,
+                    journey_windows)
 
 
 # -- journeys of the inspector, the format palette, help and the reference --
