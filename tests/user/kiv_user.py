@@ -3096,92 +3096,6 @@ def edit_menu_check(s, window, index, text):
     return rows
 
 
-def clipboard_text(s, timeout=10.0):
-    """The text the X clipboard holds, asked of the program that holds it
-    as any program pasting asks; None while nobody holds it."""
-    import ctypes
-    import ctypes.util
-    x = ctypes.CDLL(ctypes.util.find_library("X11"))
-    ptr, ulong, cint = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
-    x.XOpenDisplay.restype = ptr
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ulong
-    x.XDefaultRootWindow.argtypes = [ptr]
-    x.XCreateSimpleWindow.restype = ulong
-    x.XCreateSimpleWindow.argtypes = [ptr, ulong, cint, cint] + [ctypes.c_uint] * 3 + [ulong] * 2
-    x.XInternAtom.restype = ulong
-    x.XInternAtom.argtypes = [ptr, ctypes.c_char_p, cint]
-    x.XGetSelectionOwner.restype = ulong
-    x.XGetSelectionOwner.argtypes = [ptr, ulong]
-    x.XConvertSelection.argtypes = [ptr] + [ulong] * 5
-    x.XPending.argtypes = [ptr]
-    x.XNextEvent.argtypes = [ptr, ptr]
-    x.XFlush.argtypes = [ptr]
-    x.XGetWindowProperty.argtypes = [ptr, ulong, ulong, ctypes.c_long, ctypes.c_long, cint,
-                                     ulong, ctypes.POINTER(ulong), ctypes.POINTER(cint),
-                                     ctypes.POINTER(ulong), ctypes.POINTER(ulong),
-                                     ctypes.POINTER(ptr)]
-    x.XFree.argtypes = [ptr]
-    x.XCloseDisplay.argtypes = [ptr]
-    display = x.XOpenDisplay(s.env["DISPLAY"].encode())
-    if not display:
-        raise Failure("could not open the display to read the clipboard")
-    try:
-        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
-        clipboard = x.XInternAtom(display, b"CLIPBOARD", 0)
-        utf8 = x.XInternAtom(display, b"UTF8_STRING", 0)
-        into = x.XInternAtom(display, b"KIV_USER_PASTE", 0)
-        if not x.XGetSelectionOwner(display, clipboard):
-            return None
-        x.XConvertSelection(display, clipboard, utf8, into, window, 0)
-        x.XFlush(display)
-        event = (ctypes.c_long * 24)()
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            while x.XPending(display):
-                x.XNextEvent(display, event)
-                # SelectionNotify: type, serial, send_event, display,
-                # requestor, selection, target, property, time.
-                if ctypes.cast(event, ctypes.POINTER(cint))[0] != 31:
-                    continue
-                if event[7] == 0:
-                    return None
-                kind, fmt, n, after, data = ulong(), cint(), ulong(), ulong(), ptr()
-                x.XGetWindowProperty(display, window, into, 0, 1 << 20, 1, 0, ctypes.byref(kind),
-                                     ctypes.byref(fmt), ctypes.byref(n), ctypes.byref(after),
-                                     ctypes.byref(data))
-                if not data:
-                    return ""
-                text = ctypes.string_at(data, n.value).decode("utf-8", "replace")
-                x.XFree(data)
-                return text
-            time.sleep(0.05)
-        return None
-    finally:
-        x.XCloseDisplay(display)
-
-
-def console_text(s):
-    """What the console window lists, as its Select All and Copy put it on
-    the clipboard."""
-    console = s.window("Kiv Console")
-    was = s.focus
-    s.activate(console)
-    cx, cy = s.geometry(console)
-    # A click on its first row gives the list the keys.
-    s.click(cx + 60, cy + 30)
-    s.key("ctrl+a", "ctrl+c")
-    text = clipboard_text(s) or ""
-    if was:
-        s.activate(was)
-    return text
-
-
-def wait_console_row(s, line):
-    wait_for("the console window to list \"%s\"" % line,
-             lambda: line in console_text(s).split("\n"))
-
-
 def type_box(s, window, x, y, text, key=None):
     """Makes a box at x, y of the window, typed into, as a user does: with
     the key command `key` under the pointer, or else a double-click on the
@@ -3250,11 +3164,11 @@ def journey_message_prints(s, quit_patcher):
     wait_saved(path, lambda p: cords_of(p) == {("1 2 3", 0, "print", 0)},
                "the document saved with the cord from the message to print")
     s.key("ctrl+e")
-    if "print: 1 2 3" in console_text(s).split("\n"):
+    if "print: 1 2 3" in console_rows(s):
         raise Failure("the console listed \"print: 1 2 3\" before the click")
     s.activate(window)
     s.click(*middle(drawn[0]))
-    wait_console_row(s, "print: 1 2 3")
+    wait_printed(s, "print: 1 2 3")
     s.screenshot("printed")
 
 
@@ -4044,13 +3958,9 @@ def boxes_by_class(patcher, kivclass):
 
 
 def type_boxes(s, window, places):
-    """Makes one box for each (text, x, y) by a double click on the empty
-    canvas there and typing its text, ended by a click on empty canvas."""
-    wx, wy = s.geometry(window)
+    """Makes one object box for each (text, x, y), as type_box does."""
     for text, x, y in places:
-        s.click(wx + x, wy + y, count=2)
-        s.type(text)
-        s.click(wx + 480, wy + 420)
+        type_box(s, window, x, y, text)
 
 
 def journey_first_patch(s, quit_patcher):
