@@ -199,14 +199,8 @@ void attrui_paint(t_attrui *x, object *view)
         return;
     const t_jrgba bg = uiclass::colour(x, _sym_bgcolor, x->bgcolor);
     const t_jrgba fg = uiclass::colour(x, _sym_textcolor, x->textcolor);
-    jgraphics_set_source_jrgba(g, &bg);
-    jgraphics_rectangle(g, 0, 0, r.width, r.height);
-    jgraphics_fill(g);
-    symbol *font = jbox_get_fontname(&x->box.b_ob);
-    const double size = jbox_get_fontsize(&x->box.b_ob);
-    jgraphics_select_font_face(g, font && font->name && *font->name ? font->name : "Sans Serif", 0,
-                               0);
-    jgraphics_set_font_size(g, size > 0. ? size : 12.);
+    uiclass::fill(g, r, bg);
+    uiclass::select_font(g, &x->box.b_ob);
     t_jgraphics_font_extents e{};
     jgraphics_font_extents(g, &e);
     jgraphics_set_source_jrgba(g, &fg);

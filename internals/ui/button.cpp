@@ -80,9 +80,7 @@ void button_paint(t_button *x, object *view)
     const t_jrgba bg = uiclass::colour(x, _sym_bgcolor, x->bgcolor);
     const t_jrgba blink = uiclass::colour(x, gensym("blinkcolor"), x->blinkcolor);
     const t_jrgba outline = uiclass::colour(x, gensym("outlinecolor"), x->outlinecolor);
-    jgraphics_set_source_jrgba(g, &bg);
-    jgraphics_rectangle(g, 0, 0, r.width, r.height);
-    jgraphics_fill(g);
+    uiclass::fill(g, r, bg);
     const double side = std::min(r.width, r.height);
     const double radius = std::max(1., side / 2. - 3.);
     const double cx = r.width / 2., cy = r.height / 2.;

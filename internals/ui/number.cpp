@@ -319,9 +319,7 @@ void number_paint(t_number *x, object *view)
         return;
     const t_jrgba bg = uiclass::colour(x, _sym_bgcolor, x->bgcolor);
     const t_jrgba fg = uiclass::colour(x, _sym_textcolor, x->textcolor);
-    jgraphics_set_source_jrgba(g, &bg);
-    jgraphics_rectangle(g, 0, 0, r.width, r.height);
-    jgraphics_fill(g);
+    uiclass::fill(g, r, bg);
     // The triangle that marks a number box.
     jgraphics_set_source_jrgba(g, &fg);
     const double mid = r.height / 2.;
@@ -332,11 +330,7 @@ void number_paint(t_number *x, object *view)
     jgraphics_fill(g);
     char text[64];
     number_text(x, text, sizeof text);
-    symbol *font = jbox_get_fontname(&x->box.b_ob);
-    const double size = jbox_get_fontsize(&x->box.b_ob);
-    jgraphics_select_font_face(g, font && font->name && *font->name ? font->name : "Sans Serif", 0,
-                               0);
-    jgraphics_set_font_size(g, size > 0. ? size : 12.);
+    uiclass::select_font(g, &x->box.b_ob);
     double w = 0., h = 0.;
     jgraphics_text_measure(g, text, &w, &h);
     t_jgraphics_font_extents e{};

@@ -131,9 +131,7 @@ void toggle_paint(t_toggle *x, object *view)
     if (!g || jbox_get_rect_for_view(&x->box.b_ob, view, &r) != 0)
         return;
     const t_jrgba bg = uiclass::colour(x, _sym_bgcolor, x->bgcolor);
-    jgraphics_set_source_jrgba(g, &bg);
-    jgraphics_rectangle(g, 0, 0, r.width, r.height);
-    jgraphics_fill(g);
+    uiclass::fill(g, r, bg);
     const t_jrgba cross = x->state
                               ? uiclass::colour(x, gensym("checkedcolor"), x->checkedcolor)
                               : uiclass::colour(x, gensym("uncheckedcolor"), x->uncheckedcolor);

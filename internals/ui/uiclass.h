@@ -76,6 +76,24 @@ inline t_jrgba colour(void *x, symbol *name, const t_jrgba &own)
     return object_attr_getjrgba(x, name, &c) == 0 ? c : own;
 }
 
+// Fills the box's rectangle r with the colour c.
+inline void fill(t_jgraphics *g, const t_rect &r, const t_jrgba &c)
+{
+    jgraphics_set_source_jrgba(g, &c);
+    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_fill(g);
+}
+
+// Selects the box's own font for the text it draws itself.
+inline void select_font(t_jgraphics *g, object *box)
+{
+    symbol *font = jbox_get_fontname(box);
+    const double size = jbox_get_fontsize(box);
+    jgraphics_select_font_face(g, font && font->name && *font->name ? font->name : "Sans Serif", 0,
+                               0);
+    jgraphics_set_font_size(g, size > 0. ? size : 12.);
+}
+
 // Paints the box's text field inside its margins, in the text colour the
 // box shows now: a style-aware "textcolor" reads through the box's style,
 // while the field paints with the colour it holds, which follows here.

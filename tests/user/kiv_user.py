@@ -729,6 +729,12 @@ def quit_asks(s, quit_patcher):
     if not s.running() or window not in s.windows():
         raise Failure("Cancel did not keep the program and its window")
     s.activate(window)
+    quit_dont_save(s, path, original)
+
+
+def quit_dont_save(s, path, original):
+    """Ctrl+Q, answered Don't Save: the program ends with status 0 and the
+    file at path is still `original`."""
     before = s.windows()
     s.key("ctrl+q")
     s.activate(s.new_window(before, ""))
@@ -3354,15 +3360,7 @@ def journey_save_reopen_recent(s, quit_patcher):
     if not s.running() or second not in s.windows() or reopened not in s.windows():
         raise Failure("Cancel did not keep the program and both windows")
     s.activate(reopened)
-    before = s.windows()
-    s.key("ctrl+q")
-    s.activate(s.new_window(before, ""))
-    s.key("ctrl+d")
-    wait_for("the program to end", lambda: not s.running())
-    if s.kiv.returncode != 0:
-        raise Failure("the program ended with status %d" % s.kiv.returncode)
-    if read(path) != original:
-        raise Failure("Don't Save changed the file")
+    quit_dont_save(s, path, original)
 
 
 def journey_windows(s, quit_patcher):
