@@ -12,6 +12,7 @@
 
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
+#include "core/startup/kivobj.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
@@ -20,6 +21,7 @@
 #include "kiv/class.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
+#include "kiv/compat.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
@@ -278,7 +280,8 @@ void unibrowser_free(t_unibrowser *x)
 
 void unibrowser_notify(t_unibrowser *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == _sym_free && sender == x->patcher) {
+    // A patcher's "free" naming an object is of one of its boxes.
+    if (msg == _sym_free && sender == x->patcher && !data) {
         object_detach_byptr(x, x->patcher);
         if (x->view)
             object_detach_byptr(x, x->view);
@@ -442,6 +445,14 @@ template <long K> void define_preferences()
                        as_method(open_get<K>), as_method(open_set<K>), 0);
 }
 
+// "docintro": the documentation window at its start page, the index of
+// the reference pages (another window with the Option key held).
+void kiv_docintro(object *, symbol *, long, atom *)
+{
+    object_new(_sym_nobox, gensym("unibrowser"), nullptr, gensym("docs"),
+               (long)(OptionKeyDown() ? 1 : 0));
+}
+
 }  // namespace
 
 KIV_EXPORT void docwindow_makepatcherview(object *window)
@@ -482,4 +493,5 @@ void unibrowser_initclass(void)
     g_class = c;
     define_preferences<kDocs>();
     define_preferences<kFile>();
+    kivobj_sethandler("docintro", as_method(kiv_docintro));
 }
