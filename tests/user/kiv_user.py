@@ -2905,8 +2905,193 @@ JOURNEYS_EDITING = ()
 
 # -- journeys of the inspector, the format palette, help and the reference --
 
+# The sidebar toolbar's Reference button, from the top right of a patcher
+# window (its second button, under the inspector's).
+REFERENCE_BUTTON = (-19, 95)
 
-JOURNEYS_HELP = ()
+
+def typed_box(s, window, x, y, text):
+    """Makes an object box at (x, y) of the window's canvas as a user does:
+    a double-click on the empty canvas, the text typed, a click on the
+    empty canvas to end the edit."""
+    wx, wy = s.geometry(window)
+    s.click(wx + x, wy + y, count=2)
+    s.type(text)
+    s.click(wx + 420, wy + 380)
+
+
+def error_rows(s):
+    """How many pixels of the console window are in the pink that marks an
+    error line."""
+    console = s.window("Kiv Console")
+    front = s.focus
+    s.activate(console)
+    cx, cy = s.geometry(console)
+    width, height = window_size(s, console)
+    pink = lambda r, g, b: r > 200 and r - g > 25 and abs(g - b) < 12
+    count = s.screen().count(pink, cx, cy, width, height)
+    if front:
+        s.activate(front)
+    return count
+
+
+def reference_shown(s, window, width):
+    """The sidebar drawer is out (the window wider than `width`) and the
+    reference drawn in it: its dark list fills most of the drawer."""
+    w, _ = window_size(s, window)
+    if w < width + 200:
+        return False
+    wx, wy = s.geometry(window)
+    return s.screen().dark_share(wx + w - 300, wy + 60, 250, 200) > 0.8
+
+
+def press_reference(s, window):
+    wx, wy = s.geometry(window)
+    w, _ = window_size(s, window)
+    s.click(wx + w + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
+
+
+def select_by_band(s, window, x0, y0, x1, y1):
+    """Selects what lies in the rectangle by dragging a band over it from
+    the empty canvas."""
+    wx, wy = s.geometry(window)
+    s.drag(wx + x0, wy + y0, wx + x1, wy + y1)
+
+
+def journey_palette_reference(s, quit_patcher):
+    """With Edit > Format Palette showing and a box selected, the toolbar's
+    Reference button pressed again and again shows the box's reference in
+    the sidebar each time; the palette follows the selection as it changes;
+    nothing is lost: the patcher saves with its box afterwards."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    typed_box(s, window, 100, 100, "+ 5")
+    select_by_band(s, window, 40, 60, 200, 150)
+    s.key("ctrl+shift+t")
+    # The palette's dark strip over the canvas's top.
+    wait_for("the format palette shown", lambda: s.screen().count(
+        lambda r, g, b: r + g + b < 200, wx + 20, wy + 14, 280, 12) > 0.9 * 280 * 12)
+    s.screenshot("format-palette")
+    for attempt in range(4):
+        press_reference(s, window)
+        wait_for("the reference shown after press %d" % (attempt + 1),
+                 lambda: s.running() and reference_shown(s, window, width))
+    s.screenshot("reference-pressed")
+    # The selection goes and comes back while the palette shows: it builds
+    # its controls again each time.
+    for attempt in range(2):
+        s.click(wx + 300, wy + 330)
+        select_by_band(s, window, 40, 60, 200, 150)
+        press_reference(s, window)
+        wait_for("the reference shown after a new selection",
+                 lambda: s.running() and reference_shown(s, window, width))
+    s.screenshot("reference-reselected")
+    s.activate(window)
+    path = save_as(s, "palette.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved patcher with its box")
+    box_with(patcher, "+ 5")
+
+
+def help_documentation(s, window):
+    """Help > Kiv Documentation (the menu's first item) in the window; the
+    documentation window that opens. As with Help > Lessons, a menu asked
+    while the program still takes another window for the front one is
+    closed and asked again."""
+    for attempt in range(6):
+        s.activate(window)
+        wx, wy = s.geometry(window)
+        before = s.windows()
+        s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
+        s.new_window(before)  # the menu
+        s.x("xdotool", "key", "Down", check=True)
+        s.x("xdotool", "key", "Return", check=True)
+        try:
+            return s.new_window(before, "Documentation: Kiv Reference")
+        except Failure:
+            s.x("xdotool", "key", "Escape", check=True)
+            s.x("xdotool", "key", "Escape", check=True)
+    raise Failure("Help > Kiv Documentation opened no documentation window")
+
+
+def menu_shown(s):
+    return "menu" in s.windows().values()
+
+
+def box_menu(s, window, box, keys, label):
+    """A right click on the box, then the keys through its menu, Return."""
+    x, y = middle(box)
+    wait_for("no menu open", lambda: not menu_shown(s))
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    wait_for("the box menu", lambda: menu_shown(s))
+    pick_by_keys(s, window, keys, label)
+
+
+def reference_text_shown(s, window):
+    """The reference's details pane at the foot of the drawer shows the
+    page's text, light on dark (the inspector has no such pane)."""
+    wx, wy = s.geometry(window)
+    w, h = window_size(s, window)
+    return s.screen().count(lambda r, g, b: r + g + b > 600,
+                            wx + w - 380, wy + h - 130, 360, 100) > 300
+
+
+def journey_help_and_reference(s, quit_patcher):
+    """Help > Kiv Documentation opens the documentation window on the index
+    of the shipped reference pages (its title is the page's); the box menu's
+    Reference item on a "+" box shows that box's page in the sidebar; the
+    box menu's quick reference makes a box that sends the chosen message;
+    and none of it writes an error to the console."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    typed_box(s, window, 100, 160, "+ 5")
+    errors = error_rows(s)
+    docs = help_documentation(s, window)
+    dx, dy = s.geometry(docs)
+    # The index: a heading and a row per page, dark text over much of the
+    # white page.
+    wait_for("the index drawn", lambda: s.screen().count(
+        lambda r, g, b: r + g + b < 450, dx + 20, dy + 40, 500, 400) > 3000)
+    s.screenshot("documentation-index")
+    # Done with it, the user closes the documentation window.
+    s.activate(docs)
+    s.key("ctrl+w")
+    s.gone(docs)
+    s.activate(window)
+    path = save_as(s, "help.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved patcher")
+    window = s.window("help.kivpat")
+    s.activate(window)
+    # The box lies where it was typed, its left part under the click.
+    plus = (wx + 100, wy + 160, 20, 16)
+    # The box menu, from its foot: the messages' submenu, then Reference.
+    box_menu(s, window, plus, ("Up", "Up"), "box-menu-reference")
+    wait_for("the reference of \"+\" in the sidebar",
+             lambda: reference_shown(s, window, width) and reference_text_shown(s, window))
+    s.screenshot("reference-of-plus")
+    # The quick reference: the messages' submenu, its second message. (The
+    # box is deselected first: a right click on a selected box shows no
+    # menu yet.)
+    s.click(wx + 300, wy + 330)
+    box_menu(s, window, plus, ("Up", "Right", "Down"), "quick-reference")
+    s.key("ctrl+s")
+
+    def made(p):
+        return len(boxes_of(p)) == 2 and any(
+            l["patchline"]["destination"] == [box_with(p, "+ 5")["id"], 0]
+            for l in p.get("lines", []))
+    wait_saved(path, made, "the quick reference's box wired into the \"+\"")
+    s.screenshot("quick-reference-made")
+    if error_rows(s) > errors:
+        raise Failure("the console shows an error line")
+
+
+JOURNEYS_HELP = (journey_palette_reference, journey_help_and_reference)
 
 
 # -- journeys of the file browser, lessons, tours and the calendar --
