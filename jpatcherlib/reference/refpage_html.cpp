@@ -34,12 +34,23 @@ std::string escaped(const std::string &text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -215,8 +226,8 @@ std::string page_html(const Page &p, const std::vector<Page> &all)
             if (other == all.end())
                 t += "<li>" + escaped(k->name) + "</li>\n";
             else
-                t += "<li><a href=\"" + page_address(*other) + "\">" + escaped(k->name) +
-                     "</a> " + escaped(text_of(other->dict, "digest")) + "</li>\n";
+                t += "<li><a href=\"" + page_address(*other) + "\">" + escaped(k->name) + "</a> " +
+                     escaped(text_of(other->dict, "digest")) + "</li>\n";
         }
         t += "</ul>\n";
     }
@@ -233,14 +244,14 @@ std::string index_html(const std::vector<Page> &all)
          " pages. Type in the field to narrow the list.</p>\n"
          "<input id=\"filter\" type=\"search\" placeholder=\"Filter\">\n<table id=\"pages\">\n";
     for (const Page &p : all)
-        t += "<tr data-name=\"" + escaped(p.name) + "\"><td><a href=\"ref/" +
-             page_address(p) + "\">" + escaped(p.name) + "</a></td><td>" +
-             escaped(text_of(p.dict, "digest")) + "</td></tr>\n";
+        t += "<tr data-name=\"" + escaped(p.name) + "\"><td><a href=\"ref/" + page_address(p) +
+             "\">" + escaped(p.name) + "</a></td><td>" + escaped(text_of(p.dict, "digest")) +
+             "</td></tr>\n";
     t += "</table>\n<script>\nvar pages = {";
     for (size_t i = 0; i < all.size(); i++)
         t += (i ? ",\n" : "\n") + script_string(all[i].name) + ": " +
-             script_string("ref/" + page_address(all[i])) + ",\n" +
-             script_string(all[i].base) + ": " + script_string("ref/" + page_address(all[i]));
+             script_string("ref/" + page_address(all[i])) + ",\n" + script_string(all[i].base) +
+             ": " + script_string("ref/" + page_address(all[i]));
     t += "\n};\n"
          "var field = document.getElementById('filter');\n"
          "function narrow(text) {\n"
