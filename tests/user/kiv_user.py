@@ -3091,7 +3091,107 @@ def journey_help_and_reference(s, quit_patcher):
         raise Failure("the console shows an error line")
 
 
-JOURNEYS_HELP = (journey_palette_reference, journey_help_and_reference)
+# The inspector in the sidebar drawer, from the top right of the widened
+# window: its Layout tab, and the value column of its rows (24 apart).
+INSPECTOR_LAYOUT_TAB = (-252, 17)
+INSPECTOR_VALUE = (-209, 72)
+INSPECTOR_LABEL = (-362, 72)
+INSPECTOR_ROW = 24
+# Rows of a object box's Layout tab.
+LAYOUT_PATCHING_SIZE, LAYOUT_TEXTCOLOR = 8, 13
+
+
+def inspector_set(s, window, row, value):
+    """Types a value into the inspector's row: a double-click on its value
+    opens the cell for typing, Return sets it."""
+    wx, wy = s.geometry(window)
+    w, _ = window_size(s, window)
+    s.click(wx + w + INSPECTOR_VALUE[0], wy + INSPECTOR_VALUE[1] + INSPECTOR_ROW * row, count=2)
+    s.key("ctrl+a")
+    s.type(value)
+    s.key("Return")
+
+
+def readable(s, x, y, w, h):
+    """How many pixels of the rectangle stand out from its commonest colour
+    by more than a third of the range: the strokes of a legible text."""
+    width, height, px = pixels_of(s)
+    cells = [tuple(px[3 * (r * width + c):3 * (r * width + c) + 3])
+             for r in range(y, y + h) for c in range(x, x + w)]
+    ground = max(set(cells), key=cells.count)
+    return sum(1 for p in cells if abs(sum(p) - sum(ground)) > 255)
+
+
+def journey_inspector(s, quit_patcher):
+    """Ctrl+I on a selected box shows the inspector in the sidebar; a size
+    and a colour typed into its Layout rows change the box on the screen at
+    once; the row being set keeps a readable label while selected; and
+    Ctrl+I while a new box is being typed keeps what was typed."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    typed_box(s, window, 100, 160, "+ 5")
+    # The box's outline: its left edge just left of where it was typed.
+    path = save_as(s, "inspect.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved patcher")
+    window = s.window("inspect.kivpat")
+    s.activate(window)
+    bx, by, bw, bh = box_with(patcher, "+ 5")["patching_rect"]
+    # Where the canvas's origin lies on the screen: the box's outline is found
+    # around the place it was typed.
+    screen = s.screen()
+    left = next((x for x in range(wx + 90, wx + 110) if screen.dark(x, wy + 168)), None)
+    if left is None:
+        raise Failure("the box is not drawn where it was typed")
+    ox = left - int(bx)
+    mid_y = wy + 168
+    s.click(left + 8, mid_y)
+    s.key("ctrl+i")
+    wait_for("the inspector in the sidebar", lambda: window_size(s, window)[0] > width + 200)
+    s.settled(window)
+    w, _ = window_size(s, window)
+    s.click(wx + w + INSPECTOR_LAYOUT_TAB[0], wy + INSPECTOR_LAYOUT_TAB[1])
+    s.screenshot("inspector-layout")
+    right = ox + int(bx) + 80 - 1
+
+    def right_edge():
+        screen = s.screen()
+        return any(screen.dark(x, mid_y) for x in range(right - 2, right + 3))
+    if right_edge():
+        raise Failure("the box already reaches 80 wide before its size is set")
+    inspector_set(s, window, LAYOUT_PATCHING_SIZE, "80 20")
+    wait_for("the box drawn 80 wide", right_edge)
+    inspector_set(s, window, LAYOUT_TEXTCOLOR, "1 0 0 1")
+    red = lambda r, g, b: r > 170 and g < 90 and b < 90
+    wait_for("the box's text drawn red", lambda: s.screen().count(
+        red, left, mid_y - 8, 40, 16) > 8)
+    s.screenshot("inspector-changed")
+    # The row just set stays selected: its label must still read.
+    label = (wx + w + INSPECTOR_LABEL[0], wy + INSPECTOR_LABEL[1] - 8 +
+             INSPECTOR_ROW * LAYOUT_TEXTCOLOR, 90, 16)
+    if readable(s, *label) < 20:
+        raise Failure("the selected row's label does not stand out from its background")
+    # A new box being typed, then Ctrl+I: the text stays in the box.
+    s.activate(window)
+    s.click(wx + 300, wy + 380, count=2)
+    s.type("print hello")
+    s.key("ctrl+i")
+    s.click(wx + 420, wy + 300)
+    s.screenshot("typed-then-inspector")
+    s.key("ctrl+s")
+
+    def saved(p):
+        texts = sorted(b.get("text", "") for b in boxes_of(p))
+        return texts == ["+ 5", "print hello"]
+    patcher = wait_saved(path, saved, "the patcher saved with \"print hello\" kept")
+    plus = box_with(patcher, "+ 5")
+    if plus["patching_rect"][2] != 80.0 or plus.get("textcolor") != [1.0, 0.0, 0.0, 1.0]:
+        raise Failure("the box saved as %s" % plus)
+
+
+JOURNEYS_HELP = (journey_inspector, journey_palette_reference, journey_help_and_reference)
 
 
 # -- journeys of the file browser, lessons, tours and the calendar --
