@@ -2,7 +2,7 @@
 # share/kiv/reference: kiv-refgen instantiates every box class, builds its
 # page from the class itself and merges the hand-written texts of
 # resources/reference/edits.xml; and the documentation window's pages of
-# them into share/kiv/docs/unibrowser/docs (an index and one page each),
+# them into share/kiv/unibrowser/docs (an index and one page each),
 # which Help > Kiv Documentation opens. Generating (rather than committing the
 # pages) keeps them true to the classes: a new message or attribute shows on
 # its page with the next build. The start-up it runs loads the audio framework,
@@ -16,7 +16,7 @@ set_target_properties(kiv_refgen PROPERTIES
 target_link_libraries(kiv_refgen PRIVATE kiv)
 
 set(KIV_REFERENCE_DIR ${KIV_RESOURCES_DIR}/reference)
-set(KIV_DOCS_DIR ${KIV_RESOURCES_DIR}/docs/unibrowser/docs)
+set(KIV_DOCS_DIR ${KIV_RESOURCES_DIR}/unibrowser/docs)
 set(KIV_REFERENCE_STAMP ${CMAKE_BINARY_DIR}/tools/reference.stamp)
 add_custom_command(
   OUTPUT ${KIV_REFERENCE_STAMP}
