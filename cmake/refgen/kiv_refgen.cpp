@@ -1,8 +1,9 @@
-// kiv-refgen EDITS FOLDER: writes the reference page of every built-in box
-// class (and of "jbox", the attributes every box has) into FOLDER, each
+// kiv-refgen EDITS FOLDER DOCS: writes the reference page of every built-in
+// box class (and of "jbox", the attributes every box has) into FOLDER, each
 // generated from the class itself and merged with its hand-written texts
-// in EDITS. Run by the build, so the shipped pages always match the
-// classes. Runs the kernel headless with a scratch HOME of its own.
+// in EDITS, and the documentation window's pages of them (an index and one
+// HTML page each) into DOCS. Run by the build, so the shipped pages always
+// match the classes. Runs the kernel headless with a scratch HOME of its own.
 
 #include "kiv/refpage.h"
 #include "kiv/startup.h"
@@ -20,8 +21,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: kiv-refgen EDITS FOLDER\n");
+    if (argc != 4) {
+        fprintf(stderr, "usage: kiv-refgen EDITS FOLDER DOCS\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -57,6 +58,10 @@ int main(int argc, char **argv)
             object_refpage_fromlist((long)all.size(), all.data(), edits, out.string().c_str());
         printf("kiv-refgen: %ld of %zu pages written\n", written, all.size());
         if (written != (long)all.size())
+            rc = 1;
+        long html = object_refpage_writehtml(out.string().c_str(), argv[3]);
+        printf("kiv-refgen: %ld documentation pages written\n", html);
+        if (html != written)
             rc = 1;
     }
     object_free(edits);

@@ -148,6 +148,11 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
    hold none); pages go into the folder. The number of pages written. */
 KIV_EXPORT long object_refpage_fromlist(long count, symbol **classnames, t_xmltree_document *edits,
                                         const char *folder);
+/* The documentation window's pages of the reference pages in the folder
+   pages ("*.kivref.xml"): "index.html" listing them all and one page each
+   in its "ref" folder, written into folder (made when missing). The number
+   of pages written, or -1 when the index could not be. */
+KIV_EXPORT long object_refpage_writehtml(const char *pages, const char *folder);
 /* One page per class into the destination folder: kind 1 every registered
    box class and "jbox", kind 0 the externals of a folder the user chooses,
    kinds 2-4 those of the named folders of externals (a folder that does not

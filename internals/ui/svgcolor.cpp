@@ -392,7 +392,11 @@ void svgcolor_newpatcherview(t_svgcolor *x, object *view)
 }
 
 // A view's component goes with that view: later messages find none of it.
-void svgcolor_freepatcherview(t_svgcolor *x, object *view) { x->components->drop(view); }
+void svgcolor_freepatcherview(t_svgcolor *x, object *view)
+{
+    if (x->components)
+        x->components->drop(view);
+}
 
 long svgcolor_filename_set(t_svgcolor *x, void *, long argc, atom *argv)
 {
@@ -430,12 +434,15 @@ void *svgcolor_new(symbol *, long argc, atom *argv)
 
 void svgcolor_free(t_svgcolor *x)
 {
-    delete x->components;
     if (x->watchedView)
         object_detach_byptr(x, x->watchedView);
     if (x->dictionary)
         dictobj_release(x->dictionary);
+    // The views hear of the box going first and give back their components
+    // ("freepatcherview"), which the list must still be there to take.
     jbox_free(&x->box);
+    delete x->components;
+    x->components = nullptr;
 }
 
 using uiclass::add_attr;

@@ -473,7 +473,7 @@ long palettepopup_notify(t_palettepopup *x, symbol *, symbol *msg, void *sender,
         if (x->view)
             object_attr_setlong(x->view, _sym_visible, 0);
         release(x);
-    } else if (sender == x->patcher && msg == _sym_free) {
+    } else if (sender == x->patcher && msg == _sym_free && !data) {
         object_detach_byptr(x, x->patcher);
         x->patcher = nullptr;
         x->view = nullptr;

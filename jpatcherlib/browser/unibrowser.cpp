@@ -12,6 +12,7 @@
 
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
+#include "core/startup/kivobj.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
@@ -20,14 +21,17 @@
 #include "kiv/class.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
+#include "kiv/compat.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
 #include "kiv/pathname.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
@@ -88,36 +92,54 @@ Kind &kind_named(symbol *kind)
     return kind && !strcmp(kind->name, "file") ? g_kinds[kFile] : g_kinds[kDocs];
 }
 
+// The kind's page as a "file://" address; false when there is none there.
+bool base_in(const std::filesystem::path &top, Kind &k)
+{
+    std::error_code ec;
+    const std::filesystem::path index = top / k.folder / "index.html";
+    if (!std::filesystem::is_regular_file(index, ec))
+        return false;
+    const std::string plain = index.string();
+    std::string escaped(plain.size() * 3 + 1, '\0');
+    add_percent_escapes(plain.c_str(), escaped.data());
+    escaped.resize(strlen(escaped.c_str()));
+    k.base = "file://" + escaped;
+    return true;
+}
+
+// The folder of a path id in the system's form, or empty.
+std::string folder_of(short path)
+{
+    char folder[KIV_PATH_MAX], boot[KIV_PATH_MAX];
+    if (path_topotentialname(path, "", folder, 0) != 0 ||
+        path_nameconform(folder, boot, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0)
+        return {};
+    return boot;
+}
+
 // The "docs" folder on the search path holds "unibrowser", which holds one
-// folder per kind with its "index.html". Looked up at the first request,
-// once the search path is complete.
+// folder per kind with its "index.html". A kind it has no page for takes
+// the program's own, in the "unibrowser" folder of its resources (the
+// documentation's index, which the build writes). Looked up at the first
+// request, once the search path is complete.
 void find_bases()
 {
     if (g_bases_found)
         return;
     g_bases_found = true;
+    namespace fs = std::filesystem;
     char name[KIV_PATH_MAX] = "docs", full[KIV_PATH_MAX], boot[KIV_PATH_MAX];
     short path = 0;
     t_fourcc type = 0;
-    if (locatefile_extended(name, &path, &type, nullptr, 0) != 0 ||
-        path_fullnameof(path, name, full) != 0 ||
-        path_nameconform(full, boot, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0)
-        return;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path top = fs::path(boot) / "unibrowser";
-    if (!fs::is_directory(fs::path(boot), ec) || !fs::is_directory(top, ec))
-        return;
-    for (Kind &k : g_kinds) {
-        const fs::path index = top / k.folder / "index.html";
-        if (!fs::is_regular_file(index, ec))
-            continue;
-        const std::string plain = index.string();
-        std::string escaped(plain.size() * 3 + 1, '\0');
-        add_percent_escapes(plain.c_str(), escaped.data());
-        escaped.resize(strlen(escaped.c_str()));
-        k.base = "file://" + escaped;
-    }
+    fs::path top;
+    if (locatefile_extended(name, &path, &type, nullptr, 0) == 0 &&
+        path_fullnameof(path, name, full) == 0 &&
+        path_nameconform(full, boot, PATH_STYLE_SLASH, PATH_TYPE_BOOT) == 0)
+        top = fs::path(boot) / "unibrowser";
+    const std::string own = folder_of(path_getsupportpath());
+    for (Kind &k : g_kinds)
+        if ((top.empty() || !base_in(top, k)) && !own.empty())
+            base_in(fs::path(own) / "unibrowser", k);
 }
 
 void set_current(Kind &k, const double *r) { memcpy(k.current, r, sizeof k.current); }
@@ -278,7 +300,8 @@ void unibrowser_free(t_unibrowser *x)
 
 void unibrowser_notify(t_unibrowser *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == _sym_free && sender == x->patcher) {
+    // A patcher's "free" naming an object is of one of its boxes.
+    if (msg == _sym_free && sender == x->patcher && !data) {
         object_detach_byptr(x, x->patcher);
         if (x->view)
             object_detach_byptr(x, x->view);
@@ -442,6 +465,14 @@ template <long K> void define_preferences()
                        as_method(open_get<K>), as_method(open_set<K>), 0);
 }
 
+// "docintro": the documentation window at its start page, the index of
+// the reference pages (another window with the Option key held).
+void kiv_docintro(object *, symbol *, long, atom *)
+{
+    object_new(_sym_nobox, gensym("unibrowser"), nullptr, gensym("docs"),
+               (long)(OptionKeyDown() ? 1 : 0));
+}
+
 }  // namespace
 
 KIV_EXPORT void docwindow_makepatcherview(object *window)
@@ -482,4 +513,5 @@ void unibrowser_initclass(void)
     g_class = c;
     define_preferences<kDocs>();
     define_preferences<kFile>();
+    kivobj_sethandler("docintro", as_method(kiv_docintro));
 }

@@ -480,7 +480,10 @@ void show_selected(t_refbarwindow *x)
 long refbarwindow_notify(t_refbarwindow *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (msg == _sym_free) {
-        if (sender == x->patcher) {
+        // The patcher also says "free" of each box it loses (the list
+        // replaced when another object is shown): only its own goes with
+        // no object named.
+        if (sender == x->patcher && !data) {
             object_detach_byptr(x, x->patcher);
             if (x->view)
                 object_detach_byptr(x, x->view);

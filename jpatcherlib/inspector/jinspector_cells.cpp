@@ -387,7 +387,9 @@ void jinspector_makedataview(t_inspector *x)
         jdataview_setfontname(dv, font);
     double size = object_attr_getfloat(x, _sym_fontsize);
     jdataview_setfontsize(dv, size > 0 ? size : 10.);
-    if (jcolor_getjrgba(S("inspector_selectedrow"), &x->selection) != 0)
+    // A look that names no such colour answers a clear one, which would
+    // let the list's white through under the row's light names.
+    if (jcolor_getjrgba(S("inspector_selectedrow"), &x->selection) != 0 || x->selection.alpha <= 0.)
         x->selection = {0.33, 0.45, 0.6, 1.};
     jdataview_setselectcolor(dv, &x->selection);
     jdataview_setdragenabled(dv, 1);

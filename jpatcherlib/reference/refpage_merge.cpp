@@ -278,6 +278,30 @@ object *make_box(object *patcher, kivclass *c, symbol *classname)
     return box;
 }
 
+// A finished page lists only real pages under See Also: the generator's
+// fill-in entry ("bogus") goes, and with it a list left empty.
+void drop_placeholder_seealso(t_xmltree_document *doc)
+{
+    const refpage::Syms &s = syms();
+    t_xmltree_node *root = root_of(doc);
+    t_xmltree_node *list = root ? first_child(root, s.seealsolist) : nullptr;
+    if (!list)
+        return;
+    for (t_xmltree_node *e = list->firstchild; e;) {
+        t_xmltree_node *next = e->nextsibling;
+        if (is_element(e) && e->name == s.seealso && attr_text(e, s.name) == "bogus") {
+            xmltree_node_removechild(list, e);  // frees it
+        }
+        e = next;
+    }
+    bool empty = true;
+    for (t_xmltree_node *e = list->firstchild; e && empty; e = e->nextsibling)
+        empty = !is_element(e);
+    if (empty) {
+        xmltree_node_removechild(root, list);
+    }
+}
+
 }  // namespace
 
 KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
@@ -327,6 +351,8 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
     long rc = object_refpage_generate(c, x, box, classname, doc, edits ? 1 : 0);
     if (rc == 0 && edits)
         rc = object_refpage_merge(doc, edits);
+    if (rc == 0 && edits)
+        drop_placeholder_seealso(doc);
     char file[2048];
     symbol *page = object_refpage_objname2objname(classname);
     if (rc == 0)

@@ -3436,8 +3436,293 @@ JOURNEYS_EDITING = (journey_message_prints, journey_edit_commands, journey_save_
 
 # -- journeys of the inspector, the format palette, help and the reference --
 
+# The sidebar toolbar's Reference button, from the top right of a patcher
+# window (its second button, under the inspector's).
+REFERENCE_BUTTON = (-19, 95)
 
-JOURNEYS_HELP = ()
+
+def typed_box(s, window, x, y, text):
+    """Makes an object box at (x, y) of the window's canvas as a user does:
+    a double-click on the empty canvas, the text typed, a click on the
+    empty canvas to end the edit."""
+    wx, wy = s.geometry(window)
+    s.click(wx + x, wy + y, count=2)
+    s.type(text)
+    s.click(wx + 420, wy + 380)
+
+
+def error_rows(s):
+    """How many pixels of the console window are in the pink that marks an
+    error line."""
+    console = s.window("Kiv Console")
+    front = s.focus
+    s.activate(console)
+    cx, cy = s.geometry(console)
+    width, height = window_size(s, console)
+    pink = lambda r, g, b: r > 200 and r - g > 25 and abs(g - b) < 12
+    count = s.screen().count(pink, cx, cy, width, height)
+    if front:
+        s.activate(front)
+    return count
+
+
+def reference_shown(s, window, width):
+    """The sidebar drawer is out (the window wider than `width`) and the
+    reference drawn in it: its dark list fills most of the drawer."""
+    w, _ = window_size(s, window)
+    if w < width + 200:
+        return False
+    wx, wy = s.geometry(window)
+    return s.screen().dark_share(wx + w - 300, wy + 60, 250, 200) > 0.8
+
+
+def press_reference(s, window):
+    wx, wy = s.geometry(window)
+    w, _ = window_size(s, window)
+    s.click(wx + w + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
+
+
+def select_by_band(s, window, x0, y0, x1, y1):
+    """Selects what lies in the rectangle by dragging a band over it from
+    the empty canvas."""
+    wx, wy = s.geometry(window)
+    s.drag(wx + x0, wy + y0, wx + x1, wy + y1)
+
+
+def journey_palette_reference(s, quit_patcher):
+    """With Edit > Format Palette showing and a box selected, the toolbar's
+    Reference button pressed again and again shows the box's reference in
+    the sidebar each time; the palette follows the selection as it changes;
+    nothing is lost: the patcher saves with its box afterwards."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    typed_box(s, window, 100, 100, "+ 5")
+    select_by_band(s, window, 40, 60, 200, 150)
+    s.key("ctrl+shift+t")
+    # The palette's dark strip over the canvas's top.
+    wait_for("the format palette shown", lambda: s.screen().count(
+        lambda r, g, b: r + g + b < 200, wx + 20, wy + 14, 280, 12) > 0.9 * 280 * 12)
+    s.screenshot("format-palette")
+    for attempt in range(4):
+        press_reference(s, window)
+        wait_for("the reference shown after press %d" % (attempt + 1),
+                 lambda: s.running() and reference_shown(s, window, width))
+    s.screenshot("reference-pressed")
+    # The selection goes and comes back while the palette shows: it builds
+    # its controls again each time.
+    for attempt in range(2):
+        s.click(wx + 300, wy + 330)
+        select_by_band(s, window, 40, 60, 200, 150)
+        press_reference(s, window)
+        wait_for("the reference shown after a new selection",
+                 lambda: s.running() and reference_shown(s, window, width))
+    s.screenshot("reference-reselected")
+    s.activate(window)
+    path = save_as(s, "palette.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved patcher with its box")
+    box_with(patcher, "+ 5")
+
+
+def help_documentation(s, window):
+    """Help > Kiv Documentation (the menu's first item) in the window; the
+    documentation window that opens. As with Help > Lessons, a menu asked
+    while the program still takes another window for the front one is
+    closed and asked again."""
+    for attempt in range(6):
+        s.activate(window)
+        wx, wy = s.geometry(window)
+        before = s.windows()
+        s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
+        s.new_window(before)  # the menu
+        s.x("xdotool", "key", "Down", check=True)
+        s.x("xdotool", "key", "Return", check=True)
+        try:
+            return s.new_window(before, "Documentation: Kiv Reference")
+        except Failure:
+            s.x("xdotool", "key", "Escape", check=True)
+            s.x("xdotool", "key", "Escape", check=True)
+    raise Failure("Help > Kiv Documentation opened no documentation window")
+
+
+def menu_shown(s):
+    return "menu" in s.windows().values()
+
+
+def box_menu(s, window, box, keys, label):
+    """A right click on the box, then the keys through its menu, Return."""
+    x, y = middle(box)
+    wait_for("no menu open", lambda: not menu_shown(s))
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    wait_for("the box menu", lambda: menu_shown(s))
+    pick_by_keys(s, window, keys, label)
+
+
+def reference_text_shown(s, window):
+    """The reference's details pane at the foot of the drawer shows the
+    page's text, light on dark (the inspector has no such pane)."""
+    wx, wy = s.geometry(window)
+    w, h = window_size(s, window)
+    return s.screen().count(lambda r, g, b: r + g + b > 600,
+                            wx + w - 380, wy + h - 130, 360, 100) > 300
+
+
+def journey_help_and_reference(s, quit_patcher):
+    """Help > Kiv Documentation opens the documentation window on the index
+    of the shipped reference pages (its title is the page's); the box menu's
+    Reference item on a "+" box shows that box's page in the sidebar; the
+    box menu's quick reference makes a box that sends the chosen message;
+    and none of it writes an error to the console."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    typed_box(s, window, 100, 160, "+ 5")
+    errors = error_rows(s)
+    docs = help_documentation(s, window)
+    dx, dy = s.geometry(docs)
+    # The index: a heading and a row per page, dark text over much of the
+    # white page.
+    wait_for("the index drawn", lambda: s.screen().count(
+        lambda r, g, b: r + g + b < 450, dx + 20, dy + 40, 500, 400) > 3000)
+    s.screenshot("documentation-index")
+    # Done with it, the user closes the documentation window.
+    s.activate(docs)
+    s.key("ctrl+w")
+    s.gone(docs)
+    s.activate(window)
+    path = save_as(s, "help.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved patcher")
+    window = s.window("help.kivpat")
+    s.activate(window)
+    # The box lies where it was typed, its left part under the click.
+    plus = (wx + 100, wy + 160, 20, 16)
+    # The box menu, from its foot: the messages' submenu, then Reference.
+    box_menu(s, window, plus, ("Up", "Up"), "box-menu-reference")
+    wait_for("the reference of \"+\" in the sidebar",
+             lambda: reference_shown(s, window, width) and reference_text_shown(s, window))
+    s.screenshot("reference-of-plus")
+    # The quick reference: the messages' submenu, its second message. (The
+    # box is deselected first: a right click on a selected box shows no
+    # menu yet.)
+    s.click(wx + 300, wy + 330)
+    box_menu(s, window, plus, ("Up", "Right", "Down"), "quick-reference")
+    s.key("ctrl+s")
+
+    def made(p):
+        return len(boxes_of(p)) == 2 and any(
+            l["patchline"]["destination"] == [box_with(p, "+ 5")["id"], 0]
+            for l in p.get("lines", []))
+    wait_saved(path, made, "the quick reference's box wired into the \"+\"")
+    s.screenshot("quick-reference-made")
+    if error_rows(s) > errors:
+        raise Failure("the console shows an error line")
+
+
+# The inspector in the sidebar drawer, from the top right of the widened
+# window: its Layout tab, and the value column of its rows (24 apart).
+INSPECTOR_LAYOUT_TAB = (-252, 17)
+INSPECTOR_VALUE = (-209, 72)
+INSPECTOR_LABEL = (-362, 72)
+INSPECTOR_ROW = 24
+# Rows of a object box's Layout tab.
+LAYOUT_PATCHING_SIZE, LAYOUT_TEXTCOLOR = 8, 13
+
+
+def inspector_set(s, window, row, value):
+    """Types a value into the inspector's row: a double-click on its value
+    opens the cell for typing, Return sets it."""
+    wx, wy = s.geometry(window)
+    w, _ = window_size(s, window)
+    s.click(wx + w + INSPECTOR_VALUE[0], wy + INSPECTOR_VALUE[1] + INSPECTOR_ROW * row, count=2)
+    s.key("ctrl+a")
+    s.type(value)
+    s.key("Return")
+
+
+def readable(s, x, y, w, h):
+    """How many pixels of the rectangle stand out from its commonest colour
+    by more than a third of the range: the strokes of a legible text."""
+    width, height, px = pixels_of(s)
+    cells = [tuple(px[3 * (r * width + c):3 * (r * width + c) + 3])
+             for r in range(y, y + h) for c in range(x, x + w)]
+    ground = max(set(cells), key=cells.count)
+    return sum(1 for p in cells if abs(sum(p) - sum(ground)) > 255)
+
+
+def journey_inspector(s, quit_patcher):
+    """Ctrl+I on a selected box shows the inspector in the sidebar; a size
+    and a colour typed into its Layout rows change the box on the screen at
+    once; the row being set keeps a readable label while selected; and
+    Ctrl+I while a new box is being typed keeps what was typed."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    typed_box(s, window, 100, 160, "+ 5")
+    # The box's outline: its left edge just left of where it was typed.
+    path = save_as(s, "inspect.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved patcher")
+    window = s.window("inspect.kivpat")
+    s.activate(window)
+    bx, by, bw, bh = box_with(patcher, "+ 5")["patching_rect"]
+    # Where the canvas's origin lies on the screen: the box's outline is found
+    # around the place it was typed.
+    screen = s.screen()
+    left = next((x for x in range(wx + 90, wx + 110) if screen.dark(x, wy + 168)), None)
+    if left is None:
+        raise Failure("the box is not drawn where it was typed")
+    ox = left - int(bx)
+    mid_y = wy + 168
+    s.click(left + 8, mid_y)
+    s.key("ctrl+i")
+    wait_for("the inspector in the sidebar", lambda: window_size(s, window)[0] > width + 200)
+    s.settled(window)
+    w, _ = window_size(s, window)
+    s.click(wx + w + INSPECTOR_LAYOUT_TAB[0], wy + INSPECTOR_LAYOUT_TAB[1])
+    s.screenshot("inspector-layout")
+    right = ox + int(bx) + 80 - 1
+
+    def right_edge():
+        screen = s.screen()
+        return any(screen.dark(x, mid_y) for x in range(right - 2, right + 3))
+    if right_edge():
+        raise Failure("the box already reaches 80 wide before its size is set")
+    inspector_set(s, window, LAYOUT_PATCHING_SIZE, "80 20")
+    wait_for("the box drawn 80 wide", right_edge)
+    inspector_set(s, window, LAYOUT_TEXTCOLOR, "1 0 0 1")
+    red = lambda r, g, b: r > 170 and g < 90 and b < 90
+    wait_for("the box's text drawn red", lambda: s.screen().count(
+        red, left, mid_y - 8, 40, 16) > 8)
+    s.screenshot("inspector-changed")
+    # The row just set stays selected: its label must still read.
+    label = (wx + w + INSPECTOR_LABEL[0], wy + INSPECTOR_LABEL[1] - 8 +
+             INSPECTOR_ROW * LAYOUT_TEXTCOLOR, 90, 16)
+    if readable(s, *label) < 20:
+        raise Failure("the selected row's label does not stand out from its background")
+    # A new box being typed, then Ctrl+I: the text stays in the box.
+    s.activate(window)
+    s.click(wx + 300, wy + 380, count=2)
+    s.type("print hello")
+    s.key("ctrl+i")
+    s.click(wx + 420, wy + 300)
+    s.screenshot("typed-then-inspector")
+    s.key("ctrl+s")
+
+    def saved(p):
+        texts = sorted(b.get("text", "") for b in boxes_of(p))
+        return texts == ["+ 5", "print hello"]
+    patcher = wait_saved(path, saved, "the patcher saved with \"print hello\" kept")
+    plus = box_with(patcher, "+ 5")
+    if plus["patching_rect"][2] != 80.0 or plus.get("textcolor") != [1.0, 0.0, 0.0, 1.0]:
+        raise Failure("the box saved as %s" % plus)
+
+
+JOURNEYS_HELP = (journey_inspector, journey_palette_reference, journey_help_and_reference)
 
 
 # -- journeys of the file browser, lessons, tours and the calendar --

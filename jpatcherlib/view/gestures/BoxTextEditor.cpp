@@ -104,6 +104,10 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &key)
             owner.getContentComponent().grabKeyboardFocus();
         return true;
     }
+    // A command key whose character is a control code (Ctrl+I comes as a
+    // tab) is the window's key command, never text for the box.
+    if (k.getModifiers().isCommandDown() && k.getTextCharacter() > 0 && k.getTextCharacter() < ' ')
+        return false;
     const bool used = juce::TextEditor::keyPressed(k);
     if (self)
         textfield.flushTextChange();

@@ -109,6 +109,20 @@ TEST_F(Window, EscapesNamesAndTexts)
     EXPECT_EQ(text("details").rfind("<b>&#0060;</b><br />", 0), 0u) << text("details");
 }
 
+// Showing another object replaces the list box in the window's patcher,
+// whose "free" of that box must not take the window with it.
+TEST_F(Window, ShowsAnotherObjectInTheSameWindow)
+{
+    ASSERT_NE(open("print"), nullptr);
+    for (const char *name : {"pack", "print", "+"}) {
+        atom a[2];
+        atom_setsym(a, S("object"));
+        atom_setsym(a + 1, S(name));
+        object_method_typed(window, S("linkaction"), 2, a, nullptr);
+        EXPECT_EQ(text("title"), name);
+    }
+}
+
 TEST_F(Window, ShowdocSendsTheFullPathOfAFoundFile)
 {
     ASSERT_NE(open("print"), nullptr);

@@ -262,8 +262,8 @@ protected:
 TEST_F(QuickrefMenu, TheBoxMenuKeepsItsCommandsOverTheQuickReference)
 {
     // Without a window to run them for, the commands are shown disabled.
-    EXPECT_EQ(shown(1), "#quickreftest.held\n(Cut\n(Copy\n(Duplicate\n(Clear\n-\n(Inspector\n-\n"
-                        ">Attributes\n>Messages\n");
+    EXPECT_EQ(shown(1), "#quickreftest.held\n(Cut\n(Copy\n(Duplicate\n(Clear\n-\n(Inspector\n"
+                        "(Reference\n-\n>Attributes\n>Messages\n");
     EXPECT_EQ(shown(0), "#quickreftest.held\n>Attributes\n>Messages\n");
 }
 

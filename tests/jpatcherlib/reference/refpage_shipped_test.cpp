@@ -1,6 +1,6 @@
 // The shipped reference pages: every registered box class has one, found by
-// the lookups, with its hand-written digest, and every message and
-// attribute a page documents exists on its class.
+// the lookups, with its hand-written digest, every message and attribute
+// a page documents exists on its class, and See Also names real pages.
 
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -79,7 +79,13 @@ TEST(RefpageShipped, EveryBoxClassHasItsPage)
             EXPECT_TRUE(has_shown_message(c, m)) << "message " << m->name;
         for (symbol *a : keys_of(page, "attributes"))
             EXPECT_NE(class_attr_get(c, a), nullptr) << "attribute " << a->name;
+        // See Also names other pages, never the generator's fill-in entry.
+        for (symbol *other : keys_of(page, "seealsos"))
+            EXPECT_STRNE(other->name, "bogus");
     }
+    t_dictionary *plus = object_refpage_get_class_info_fromclassname(gensym("+"));
+    EXPECT_EQ(keys_of(plus, "seealsos"),
+              (std::vector<symbol *>{gensym("-"), gensym("*"), gensym("/"), gensym("expr")}));
 }
 
 TEST(RefpageShipped, ClassInformationAnswersFromThePages)
