@@ -5,6 +5,7 @@
 // notifications only: a view that is freed tells the controller so, and the
 // controller forgets it there, never later by looking at freed memory.
 
+#include "jpatcherlib/inspector/inspectorcontroller.h"
 #include "jpatcherlib/inspector/jinspector_internal.h"
 
 #include "core/objects/callcast.h"
@@ -36,8 +37,10 @@
 #include "kiv/defer.h"
 #include "kiv/patcherview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -282,7 +285,25 @@ void set_activeview(t_inspectorcontroller *x, object *view)
     check_selection(x);
 }
 
-void release(t_inspectorcontroller *x, symbol *, short, atom *) { object_free(x); }
+// The sidebars whose window has gone and whose freeing waits in the queue.
+std::vector<t_inspectorcontroller *> &releasing()
+{
+    static std::vector<t_inspectorcontroller *> pending;
+    return pending;
+}
+
+void release_later(t_inspectorcontroller *x)
+{
+    releasing().push_back(x);
+    defer_low(x, as_method(release), nullptr, 0, nullptr);
+}
+
+void release(t_inspectorcontroller *x, symbol *, short, atom *)
+{
+    std::vector<t_inspectorcontroller *> &pending = releasing();
+    pending.erase(std::remove(pending.begin(), pending.end(), x), pending.end());
+    object_free(x);
+}
 
 // The window made active: its patcher view becomes the target, unless it is
 // the inspector's own, locked, the colour panel's, or the inspector is
@@ -396,7 +417,7 @@ void *controller_notify(t_inspectorcontroller *x, symbol *, symbol *msg, object 
                 if (g_sidebars)
                     g_sidebars->erase(x->holder);
                 x->holder = nullptr;
-                defer_low(x, as_method(release), nullptr, 0, nullptr);
+                release_later(x);
             } else {
                 inspectorcontroller_setup(nullptr, 0, nullptr, 0);
             }
@@ -748,4 +769,14 @@ void inspectorcontroller_definepreferences(void)
                        as_method(+rect_get), as_method(+rect_set), 0);
     preferences_define("inspector_tab", "long", "Inspector Tab", nullptr, "Inspector", 0,
                        as_method(+tab_get), as_method(+tab_set), 0);
+}
+
+// At quit the queue is served no more: the sidebars waiting there go now
+// (freeing one purges its queued call).
+void inspectorcontroller_releasepending(void)
+{
+    std::vector<t_inspectorcontroller *> pending;
+    pending.swap(releasing());
+    for (t_inspectorcontroller *x : pending)
+        object_free(x);
 }

@@ -11,6 +11,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
+#include "jpatcherlib/inspector/inspectorcontroller.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
@@ -432,6 +433,7 @@ KIV_EXPORT void kivapplication_free(void)
     // The popups of the views just freed (the browser panel among them)
     // would close from the queue, which is served no more.
     toolbarpopup_closepending();
+    inspectorcontroller_releasepending();
     jed_freeownerless();
     alertwindow_uninstall();
     KivConsoleWindow::shutdown();
