@@ -13,6 +13,8 @@
 
 #include "kiv/types.h"
 
+#include <cstdint>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ std::recursive_mutex &pathcache_lock();
 void pathcache_setlog(long on);
 long pathcache_getlog();
 bool pathcache_hasdb();
+// The largest metadata file an import reads.
+constexpr uint64_t kMaxImportBytes = 64ull << 20;
+// A dump into a file the user chose in a save panel, which may lie anywhere.
+long pathcache_dump_chosen(const char *native);
 // Runs one statement with its parameters bound; the rows it returns go into
 // rows (when given). 0, or SQLite's error code (written to the debug output).
 long pc_exec(const char *sql, const std::vector<PcValue> &params = {}, PcRows *rows = nullptr);

@@ -2,10 +2,14 @@
 // Runtime's database (kiv/runonly.h). The filters are set on
 // the main thread and read by the scanning threads, under their own lock.
 // Table and column names come from the program, never from a message;
-// every value read back is a bound parameter.
+// every value read back is a bound parameter. A file name from a message is
+// held to the database's folder (the preferences folder) and to files this
+// exchange writes; only a name the user chose in a save panel goes anywhere.
 
 #include "kiv/runonly.h"
 #include "runtime/pathcache.h"
+#include "core/files/boundedread.h"
+#include "core/files/ownfile.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/console.h"
@@ -18,14 +22,13 @@
 #include "kiv/preferences.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,23 +99,69 @@ t_dictionary *table_dictionary(const char *table)
     return d;
 }
 
-long write_dictionary(t_dictionary *d, const std::string &file)
+// The files the exchange writes: dictionaries as this program writes them.
+const char *const kExchangeSuffixes[] = {".json", ".kivdbtable", nullptr};
+bool is_exchange_file(const std::string &, const std::string &content)
 {
+    return ownfile_isdictjson(content);
+}
+const ownfile_kind kExchangeKind = {"database", kExchangeSuffixes, is_exchange_file};
+
+// The database's own folder: where its exchange files go by default.
+short database_folder()
+{
+    short prefs = 0;
+    return preferences_path("", 1, &prefs) == 0 ? prefs : 0;
+}
+
+long write_dictionary(t_dictionary *d, const std::string &file, bool chosen)
+{
+    if (!d)
+        return -1;
+    if (!chosen) {
+        short folder = database_folder();
+        if (!folder)
+            return -1;
+        auto make = [d](const std::string &, std::string *bytes) {
+            t_handle h = nullptr;
+            if (dictionary_serializeblob(d, &h) != 0 || !h)
+                return false;
+            *bytes = *h ? *h : "";
+            sysmem_freehandle(h);
+            return true;
+        };
+        return ownfile_write(nullptr, file.c_str(), folder, kExchangeKind, make).empty() ? -1 : 0;
+    }
     const fs::path p(file);
     short folder = 0;
-    if (!d || p.filename().empty() ||
+    if (p.filename().empty() ||
         path_fromnativefolder(p.parent_path().empty() ? "." : p.parent_path().c_str(), &folder) !=
             0)
         return -1;
     return dictionary_write(d, p.filename().c_str(), folder) == 0 ? 0 : -1;
 }
 
-long export_table(const char *table, const std::string &file)
+long export_table(const char *table, const std::string &file, bool chosen)
 {
     t_dictionary *d = table_dictionary(table);
-    long err = write_dictionary(d, file);
+    long err = write_dictionary(d, file, chosen);
     if (d)
         object_free(d);
+    return err;
+}
+
+long dump_tables(const char *file, bool chosen)
+{
+    if (!pathcache_hasdb() || !file || !*file)
+        return -1;
+    long err = 0;
+    for (const char *table : kDumpTables) {
+        std::string out = std::string(file) + "." + table + ".kivdbtable";
+        if (export_table(table, out, chosen) != 0) {
+            error("kiv: could not write the database table %s to %s", table, out.c_str());
+            err = -1;
+        }
+    }
     return err;
 }
 
@@ -221,27 +270,16 @@ KIV_EXPORT void pathcache_clearfilters(void)
 
 KIV_EXPORT void pathcache_db_log(long on) { pathcache_setlog(on); }
 
-KIV_EXPORT long pathcache_dump(const char *file)
-{
-    if (!pathcache_hasdb() || !file || !*file)
-        return -1;
-    long err = 0;
-    for (const char *table : kDumpTables) {
-        std::string out = std::string(file) + "." + table + ".kivdbtable";
-        if (export_table(table, out) != 0) {
-            error("kiv: could not write the database table %s to %s", table, out.c_str());
-            err = -1;
-        }
-    }
-    return err;
-}
+KIV_EXPORT long pathcache_dump(const char *file) { return dump_tables(file, false); }
+
+long pathcache_dump_chosen(const char *native) { return dump_tables(native, true); }
 
 KIV_EXPORT long pathcache_exportmetadata(const char *file)
 {
     if (!pathcache_hasdb())
         return -1;
     const std::string out = file && *file ? std::string(file) : default_metadata_file();
-    return out.empty() ? -1 : export_table("metadata", out);
+    return out.empty() ? -1 : export_table("metadata", out, false);
 }
 
 KIV_EXPORT long pathcache_metadata_fromjson(const char *text, long length,
@@ -304,12 +342,14 @@ KIV_EXPORT long pathcache_metadata_fromjson(const char *text, long length,
 KIV_EXPORT long pathcache_importmetadata(const char *file)
 {
     const std::string in = file && *file ? std::string(file) : default_metadata_file();
-    std::ifstream stream(in, std::ios::binary);
-    if (in.empty() || !stream)
+    std::string text;
+    if (in.empty())
         return -1;
-    std::stringstream buffer;
-    buffer << stream.rdbuf();
-    const std::string text = buffer.str();
+    BoundedRead read = boundedread_file(in, kMaxImportBytes, &text);
+    if (read != BoundedRead::ok) {
+        boundedread_report("kiv: db.importmetadata", in, kMaxImportBytes, read);
+        return -1;
+    }
     PcTransaction txn;
     return pathcache_metadata_fromjson(text.c_str(), (long)text.size(), add_entry, nullptr);
 }

@@ -1,8 +1,9 @@
 // The "db." messages of the "kiv" receiver in the run-only program, which
 // answer them with its file and documentation database where the main
 // program only warns. A search's result file is named without a folder and
-// written into the temporary folder, so a message cannot choose where it
-// writes. Main thread.
+// written into the temporary folder, and the names of exports and dumps are
+// held to the database's folder, so a message cannot choose where it writes;
+// a dump without a name asks the user where. Main thread.
 
 #include "runtime/pathcache_kiv.h"
 #include "runtime/pathcache.h"
@@ -121,20 +122,19 @@ void *db_dump(void *, symbol *, long argc, atom *argv)
 {
     if (!pathcache_hasdb())
         return nullptr;
-    std::string file = argc > 0 && sym(argv[0]) ? sym(argv[0]) : "";
-    if (file.empty()) {
-        char name[KIV_PATH_MAX] = "kivdb";
-        short folder = 0;
-        t_fourcc type = 0, json = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
-        char native[KIV_PATH_MAX];
-        if (saveasdialog_extended(name, &folder, &type, &json, 1) == 0 &&
-            path_tonativename(folder, name, native, 0) == 0)
-            file = native;
+    if (argc > 0 && sym(argv[0]) && *sym(argv[0])) {
+        pathcache_dump(sym(argv[0]));
+        return nullptr;
     }
-    if (file.empty())
-        error("kiv cannot create file for database dump");
+    char name[KIV_PATH_MAX] = "kivdb";
+    short folder = 0;
+    t_fourcc type = 0, json = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
+    char native[KIV_PATH_MAX];
+    if (saveasdialog_extended(name, &folder, &type, &json, 1) == 0 &&
+        path_tonativename(folder, name, native, 0) == 0)
+        pathcache_dump_chosen(native);
     else
-        pathcache_dump(file.c_str());
+        error("kiv cannot create file for database dump");
     return nullptr;
 }
 

@@ -453,8 +453,32 @@ void queue_job(const std::string &folder, bool subfolders)
 
 namespace {
 
+// A folder only the user may enter: made 0700 (with any missing folder
+// above it, as the cache folder is private too), or narrowed to 0700 when it
+// is already there as a folder of the user's own.
+bool private_folder(const std::string &folder)
+{
+    size_t from = folder[0] == '/' ? 1 : 0;
+    for (size_t cut = folder.find('/', from);; cut = folder.find('/', cut + 1)) {
+        std::string part = folder.substr(0, cut);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (cut == std::string::npos)
+            break;
+    }
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() &&
+              ((st.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
 // A file of this run's own in the user's cache folder (the scan fills it
-// anew each run); the files of runs that ended are removed first.
+// anew each run); the files of runs that ended are removed first. It names
+// every file the user has, so the folder is the user's alone and the file is
+// made 0600 before the database opens it (its journal files take its bits).
 std::string database_file(void)
 {
     const char *cache = getenv("XDG_CACHE_HOME"), *home = getenv("HOME");
@@ -465,7 +489,8 @@ std::string database_file(void)
         return "";
     folder += "/kiv";
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    if (!private_folder(folder))
+        return "";
     for (const auto &entry : std::filesystem::directory_iterator(folder, ignored)) {
         std::string name = entry.path().filename().string();
         long pid = 0;
@@ -476,6 +501,10 @@ std::string database_file(void)
     std::string file = folder + "/kivdb-" + std::to_string((long)getpid()) + ".sqlite";
     for (const char *suffix : {"", "-wal", "-shm"})
         std::filesystem::remove(file + suffix, ignored);
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return "";
+    close(fd);
     return file;
 }
 

@@ -172,6 +172,8 @@ search_list searchterm_parse(const char *text)
                   : flags & SEARCH_OP_OR  ? SEARCH_OP_OR
                                           : SEARCH_OP_NONE;
         if (*p == '(') {
+            if (open >= kSearchMaxDepth)
+                return {};  // each level made so far is freed from the top, one at a time
             auto group = std::make_unique<search_token>();
             group->leaf = false;
             group->prefix = has_prefix ? prefix : "";

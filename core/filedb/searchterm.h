@@ -30,7 +30,13 @@ struct search_token {
 // The values of a search by prefix, in the order their keys were last extended.
 using search_elements = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-// Parses a typed search; an empty list for empty or blank text.
+// The deepest nesting of groups a search may have. A deeper one is no search
+// anyone types (a document or a saved file made it) and would recurse
+// through every walk of the tree.
+constexpr long kSearchMaxDepth = 32;
+
+// Parses a typed search; an empty list for empty or blank text, and for a
+// text whose groups nest deeper than kSearchMaxDepth (nothing to search for).
 search_list searchterm_parse(const char *text);
 // Gathers the terms (and same-operator groups) with the prefix of one level
 // into one group of that prefix, in reverse order.
@@ -46,9 +52,10 @@ struct search_condition {
     std::string order;
 };
 
-// Builds one level into out; 0 when it wrote a condition, -1 when not.
+// Builds one level into out; 0 when it wrote a condition, -1 when not (also
+// for a tree deeper than a parse can make, which writes nothing).
 int searchterm_buildwhere(const search_list &list, std::string *out, std::string *order,
-                          const std::string &parent_prefix, bool *source);
+                          const std::string &parent_prefix, bool *source, long depth = 0);
 // The whole condition, parenthesized, with the examples filter when no term
 // named where to look; 0, or -1 when the search writes no condition.
 int searchterm_where(const search_list &list, search_condition *out, bool source);

@@ -174,8 +174,13 @@ const std::string &searchterm_examplesfilter(void)
 }
 
 int searchterm_buildwhere(const search_list &list, std::string *out, std::string *order,
-                          const std::string &parent_prefix, bool *source)
+                          const std::string &parent_prefix, bool *source, long depth)
 {
+    // The parser keeps within kSearchMaxDepth; grouping by prefix adds at
+    // most one level to each, so a tree deeper than twice that is none of
+    // the parser's and is refused before it recurses.
+    if (depth > 2 * kSearchMaxDepth + 1)
+        return -1;
     bool written = false;
     std::vector<const search_token *> kinds, packages;
     std::string lastadded;
@@ -191,7 +196,7 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
                 continue;
             std::string inner;
             // A group whose items write nothing is left out, never "()".
-            if (searchterm_buildwhere(t.children, &inner, order, t.prefix, source) != 0)
+            if (searchterm_buildwhere(t.children, &inner, order, t.prefix, source, depth + 1) != 0)
                 continue;
             *out += " " + c + " ( " + inner + " ) ";
             written = true;

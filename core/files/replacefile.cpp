@@ -50,17 +50,30 @@ int replacefile_fill(const std::string &native_path, const std::function<int(int
     return err;
 }
 
+namespace {
+
+int write_all(int fd, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            return errno ? errno : EIO;
+        if (n > 0)
+            done += (size_t)n;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int replacefile_write(const std::string &native_path, const std::string &bytes)
 {
-    return replacefile_fill(native_path, [&bytes](int fd) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno != EINTR)
-                return errno ? errno : EIO;
-            if (n > 0)
-                done += (size_t)n;
-        }
-        return 0;
-    });
+    return replacefile_fill(native_path, [&bytes](int fd) { return write_all(fd, bytes); });
+}
+
+int replacefile_write_private(const std::string &native_path, const std::string &bytes)
+{
+    return replacefile_fill(
+        native_path, [&bytes](int fd) { return write_all(fd, bytes); }, 0600);
 }

@@ -13,6 +13,10 @@
 // bits; a new file gets 0666 less the umask.
 int replacefile_write(const std::string &native_path, const std::string &bytes);
 
+// The same for a file only its owner may read: 0600 from the moment the
+// temporary file exists, whatever the old file's bits were.
+int replacefile_write_private(const std::string &native_path, const std::string &bytes);
+
 // The same with the content written by fill into the open descriptor (it
 // returns 0 or an errno); mode, when not negative, gives the permission bits.
 int replacefile_fill(const std::string &native_path, const std::function<int(int fd)> &fill,

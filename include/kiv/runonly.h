@@ -120,13 +120,17 @@ KIV_EXPORT void pathcache_clearfilters(void);
 KIV_EXPORT void pathcache_db_log(long on);
 /* Writes the tables environment, files, metadata, objects, paths, roles and
    types, each into the file's full path followed by ".TABLE.kivdbtable".
-   0, or -1 without a database or when a file cannot be written. */
+   The name, as one from a message, stays inside the preferences folder (a
+   relative name is taken there), goes through no link and replaces only a
+   file this exchange wrote. 0, or -1 without a database or when a file
+   cannot be written. */
 KIV_EXPORT long pathcache_dump(const char *file);
 /* The metadata table into the file (null: "exported-metadata.json" in the
-   preferences folder). 0, or -1. */
+   preferences folder), held to that folder as a dump is. 0, or -1. */
 KIV_EXPORT long pathcache_exportmetadata(const char *file);
 /* The records of such a file added as metadata entries in one transaction:
-   the number added, or -1 when the file cannot be read or lacks one of the
+   the number added, or -1 when the file cannot be read, is no regular file
+   or is larger than 64 MiB (each with a console line), or lacks one of the
    columns "class", "data", "object_name" and "object_role_id_ext". */
 KIV_EXPORT long pathcache_importmetadata(const char *file);
 /* The reader behind the import: calls fn once per record of the exported

@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/commonsyms.h"
+#include "core/files/boundedread.h"
 #include "core/files/replacefile.h"
 
 #include "core/base/layerhooks.h"
@@ -336,16 +337,24 @@ jgraphics_image_surface_create_for_data_premult(unsigned char *data, t_jgraphics
                                                    freearg);
 }
 
+// A picture file larger than this is refused unread: a decode keeps within
+// 512 MB of pixels, and no picture of that size needs a larger file.
+constexpr size_t kMaxPictureFileBytes = 256u << 20;
+
 KIV_EXPORT t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path)
 {
     juce::File file = jg::file_for(filename, path, true);
-    if (!file.existsAsFile())
+    if (file == juce::File())
         return nullptr;
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    const std::string native = file.getFullPathName().toStdString();
+    std::string bytes;
+    BoundedRead read = boundedread_file(native, kMaxPictureFileBytes, &bytes);
+    if (read != BoundedRead::ok) {
+        boundedread_report("jgraphics", native, kMaxPictureFileBytes, read);
         return nullptr;
-    t_jsurface *s = jgraphics_image_surface_create_from_filedata(bytes.getData(),
-                                                                 (unsigned long)bytes.getSize());
+    }
+    t_jsurface *s =
+        jgraphics_image_surface_create_from_filedata(bytes.data(), (unsigned long)bytes.size());
     if (s && s->image.isRGB())
         s->image = to_argb(s->image);
     return s;

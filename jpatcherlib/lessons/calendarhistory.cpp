@@ -8,6 +8,7 @@
 #include "kiv/calendar.h"
 
 #include "core/base/layerhooks.h"
+#include "core/files/replacefile.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -21,6 +22,7 @@
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -194,9 +196,16 @@ void write_file(History &h)
         }
         dictionary_appendatomarray(d, gensym(key.c_str()), (object *)array);
     }
+    // The opened paths are the user's own business: the file is readable by
+    // the user alone from the moment it exists.
     short prefs = 0;
-    if (preferences_path("", 1, &prefs) == 0)
-        dictionary_write(d, kFile, prefs);
+    char full[KIV_PATH_MAX] = "";
+    t_handle text = nullptr;
+    if (preferences_path("", 1, &prefs) == 0 && path_toabsolutesystempath(prefs, "", full) == 0 &&
+        dictionary_serializeblob(d, &text) == 0 && text && *text)
+        replacefile_write_private(std::string(full) + "/" + kFile, *text);
+    if (text)
+        sysmem_freehandle(text);
     object_free(d);
     if (h.notifier)
         object_notify(h.notifier, _sym_modified, nullptr);

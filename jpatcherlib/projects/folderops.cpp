@@ -146,6 +146,21 @@ void move_into_category(Sorting &s, const fs::path &file, long category, const s
         item_watch(s.p, item);
 }
 
+// Whether the entry is a folder itself, not a link to one. A link in a
+// project (one a download brought, "home -> ../..") may lead out of it, so
+// no walk that moves files goes through one, and the link stays where it is.
+bool own_folder(const fs::path &entry)
+{
+    std::error_code ec;
+    return fs::symlink_status(entry, ec).type() == fs::file_type::directory;
+}
+
+bool is_link(const fs::path &entry)
+{
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(entry, ec));
+}
+
 // Sorts the folder that stands for category c: 1 when it is empty after.
 long sort_folder(Sorting &s, const fs::path &folder, const std::string &c)
 {
@@ -156,9 +171,9 @@ long sort_folder(Sorting &s, const fs::path &folder, const std::string &c)
     std::vector<std::pair<fs::path, long>> recorded;
     for (const fs::path &entry : entries) {
         std::string name = entry.filename().string();
-        if (untouched(name))
+        if (untouched(name) || is_link(entry))
             continue;
-        if (fs::is_directory(entry, ec)) {
+        if (own_folder(entry)) {
             sort_folder(s, entry, name);
             continue;
         }
@@ -357,7 +372,8 @@ fs::path find_inside(const fs::path &folder, const std::string &name)
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().filename() == name && it->is_regular_file(ec))
+        if (it->path().filename() == name &&
+            it->symlink_status(ec).type() == fs::file_type::regular)
             return it->path();
     return {};
 }
@@ -386,7 +402,7 @@ void keep_leftovers(const fs::path &from, const fs::path &into)
     for (const fs::path &entry : entries) {
         make_folder(into);
         std::string name = entry.filename().string();
-        if (fs::is_directory(entry, ec) && fs::is_directory(into / name, ec)) {
+        if (own_folder(entry) && own_folder(into / name)) {
             keep_leftovers(entry, into / name);
             fs::remove(entry, ec);
         } else if (!(fs::is_directory(entry, ec) && fs::is_empty(entry, ec))) {

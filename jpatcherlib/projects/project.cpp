@@ -51,10 +51,14 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace kivproject {
 
@@ -453,13 +457,47 @@ std::vector<short> subfolders(short folder)
     return subs;
 }
 
-void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int depth)
+std::string native_of(short folder)
 {
+    char native[KIV_PATH_MAX] = "";
+    return path_tonativefolder(folder, native, sizeof native) == 0 ? native : "";
+}
+
+// What one walk of a slot's folders has seen: each folder once (by device
+// and inode, so links back up the tree end), and only inside the slot's
+// own folder (a link out of it is not followed).
+struct CacheWalk {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::string root;  // canonical, no trailing slash
+};
+
+bool walk_enters(CacheWalk &w, short folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string native = native_of(folder);
+    if (native.empty())
+        return false;
+    const std::string canonical = fs::canonical(native, ec).string();
+    if (ec)
+        return false;
+    if (w.root.empty())
+        w.root = canonical;
+    else if (canonical != w.root && canonical.compare(0, w.root.size() + 1, w.root + "/") != 0)
+        return false;
+    struct stat st;
+    return stat(canonical.c_str(), &st) == 0 && w.seen.insert({st.st_dev, st.st_ino}).second;
+}
+
+void cache_folder(t_pathcache_fast *cache, short folder, bool recursive, int depth, CacheWalk &w)
+{
+    if (!walk_enters(w, folder))
+        return;
     pathcache_fast_addfolder(cache, folder);
     if (!recursive || depth > 32)
         return;
     for (short sub : subfolders(folder))
-        cache_folder(cache, sub, true, depth + 1);
+        cache_folder(cache, sub, true, depth + 1, w);
 }
 
 void rebuild_cache(t_project *p)
@@ -470,8 +508,10 @@ void rebuild_cache(t_project *p)
     if (!p->state->cache)
         return;
     for (const Slot &slot : p->state->slots)
-        if (slot.enabled && slot.folder)
-            cache_folder(p->state->cache, slot.folder, slot.recursive, 0);
+        if (slot.enabled && slot.folder) {
+            CacheWalk walk;
+            cache_folder(p->state->cache, slot.folder, slot.recursive, 0, walk);
+        }
 }
 
 void update_locations(t_project *p)

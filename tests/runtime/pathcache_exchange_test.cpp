@@ -3,6 +3,7 @@
 
 #include "kiv/pathcache_db.h"
 #include "kiv/runonly.h"
+#include "support/console_capture.h"
 #include "support/file_text.h"
 #include "runtime/pathcache_support.h"
 #include "support/temp_tree.h"
@@ -13,8 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace kivtest;
 namespace fs = std::filesystem;
@@ -105,8 +109,9 @@ TEST(RunOnlyDatabase, ExportedMetadataImportsBackAfterAReset)
     const std::vector<std::string> before = rows(metadata);
     ASSERT_EQ(before.size(), 3u);
 
-    const std::string file = (tree.root / "meta.json").string();
-    ASSERT_EQ(pathcache_exportmetadata(file.c_str()), 0);
+    const fs::path prefs = fs::path(pathcache_filepath()).parent_path();
+    const std::string file = (prefs / "meta.json").string();
+    ASSERT_EQ(pathcache_exportmetadata("meta.json"), 0);
     pathcache_reset();
     pathcache_update_wait();
     ASSERT_EQ(scan({tree.id()}), 0);
@@ -163,13 +168,13 @@ TEST(RunOnlyDatabase, AnImportNeedsTheFourColumns)
 TEST(RunOnlyDatabase, ADumpWritesSevenTables)
 {
     TempTree tree;
-    const std::string base = (tree.root / "dump.json").string();
-    EXPECT_EQ(pathcache_dump(base.c_str()), -1);  // no database yet
+    EXPECT_EQ(pathcache_dump("dump.json"), -1);  // no database yet
     open_database();
+    const std::string base = (fs::path(pathcache_filepath()).parent_path() / "dump.json").string();
     tree.file("metro.kivpat", "{}");
     ASSERT_EQ(scan({tree.id()}), 0);
     pathcache_addmetadata("metro", "patcher", 0, "tag", "timing");
-    ASSERT_EQ(pathcache_dump(base.c_str()), 0);
+    ASSERT_EQ(pathcache_dump("dump.json"), 0);
     for (const char *table :
          {"environment", "files", "metadata", "objects", "paths", "roles", "types"}) {
         const std::string text = read_text(base + "." + table + ".kivdbtable");
@@ -177,4 +182,85 @@ TEST(RunOnlyDatabase, ADumpWritesSevenTables)
     }
     EXPECT_NE(read_text(base + ".metadata.kivdbtable").find("timing"), std::string::npos);
     EXPECT_FALSE(fs::exists(base + ".docs.kivdbtable"));
+}
+
+// A document names where the exchange writes: only files of its own inside
+// the database's folder are written, never a user's file elsewhere, never
+// through a link.
+TEST(RunOnlyDatabase, NamesFromMessagesStayInTheDatabaseFolder)
+{
+    open_database();
+    TempTree tree;
+    const fs::path prefs = fs::path(pathcache_filepath()).parent_path();
+    const fs::path bashrc = tree.file(".bashrc", "export PATH=/bin\n");
+    const fs::path outside_new = tree.root / "new.json";
+    fs::create_directory_symlink(tree.root, prefs / "out");
+    const fs::path theirs = prefs / "notes.json";
+    std::ofstream(theirs) << "{\"mine\": 1}";  // not as this program writes it
+    std::ofstream(prefs / "theirs.metadata.kivdbtable") << "[1]";
+    struct Case {
+        std::string name;
+        fs::path untouched;
+        const char *dumpname;  // the base whose dump would replace it
+    } cases[] = {
+        {bashrc.string(), bashrc, nullptr},
+        {outside_new.string(), outside_new, nullptr},
+        {"../" + bashrc.filename().string(), bashrc, nullptr},
+        {"out/x.json", tree.root / "x.json", nullptr},
+        {theirs.filename().string(), theirs, "theirs"},  // not a file of the exchange's
+        {"theirs.metadata.kivdbtable", prefs / "theirs.metadata.kivdbtable", "theirs"},
+    };
+    for (const Case &c : cases) {
+        const bool existed = fs::exists(c.untouched);
+        const std::string before = existed ? read_text(c.untouched.string()) : "";
+        EXPECT_EQ(pathcache_exportmetadata(c.name.c_str()), -1) << c.name;
+        EXPECT_EQ(pathcache_dump(c.dumpname ? c.dumpname : c.name.c_str()), -1) << c.name;
+        EXPECT_EQ(fs::exists(c.untouched), existed) << c.name;
+        if (existed) {
+            EXPECT_EQ(read_text(c.untouched.string()), before) << c.name;
+        }
+    }
+    for (const auto &entry : fs::directory_iterator(tree.root))
+        EXPECT_EQ(entry.path().filename().string().find(".kivdbtable"), std::string::npos)
+            << entry.path();
+    // A file of its own there is replaced.
+    ASSERT_EQ(pathcache_exportmetadata("again.json"), 0);
+    EXPECT_EQ(pathcache_exportmetadata("again.json"), 0);
+    for (const auto &entry : fs::directory_iterator(prefs))
+        if (entry.path().filename().string().rfind("theirs.", 0) == 0)
+            fs::remove(entry.path());
+    fs::remove(prefs / "out");
+    fs::remove(theirs);
+    fs::remove(prefs / "again.json");
+}
+
+// A name from a message is read only as a regular file of at most 64 MiB: a
+// device that never ends, a pipe no one writes, a folder or a larger file is
+// refused unread with one console line.
+TEST(RunOnlyDatabase, AnImportReadsOnlyARegularFileOfBoundedSize)
+{
+    TempTree tree;
+    const fs::path large = tree.root / "large.json";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out.seekp((std::streamoff)(64 << 20));
+        out.put(' ');
+    }
+    const fs::path pipe = tree.root / "pipe.json";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        const char *why;
+    } cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {pipe.string(), "not a regular file"},
+        {tree.root.string(), "not a regular file"},
+        {large.string(), "larger than 67108864 bytes"},
+    };
+    for (const Case &c : cases) {
+        ConsoleCapture console;
+        EXPECT_EQ(pathcache_importmetadata(c.name.c_str()), -1) << c.name;
+        EXPECT_TRUE(console.contains("kiv: db.importmetadata: " + c.name + ": not read: " + c.why))
+            << c.name;
+    }
 }

@@ -23,6 +23,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" long z_sysinit(long);
 
 namespace {
@@ -177,6 +180,27 @@ TEST_F(FileDbSearch, AutocompleteNamesAndTags)
     EXPECT_EQ(unibrowser_search_autocomplete_dosearch(7, "x", results), -1);
     EXPECT_EQ(unibrowser_search_autocomplete_dosearch(0, ",,", results), -1);
     object_free(results);
+}
+
+// The database lists every file the user has: its folder and files are the
+// user's alone from the moment they exist.
+TEST(FileDbLayer, TheDatabaseIsTheUsersAlone)
+{
+    ASSERT_NE(kivdb_getdb(), nullptr);
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    const std::string folder =
+        (cache && *cache ? std::string(cache) : std::string(std::getenv("HOME")) + "/.cache") +
+        "/kiv";
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string own = folder + "/kivdb-" + std::to_string((long)getpid()) + ".sqlite";
+    for (const std::string &file : {own, own + "-wal", own + "-shm"})
+        if (stat(file.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+        } else {
+            EXPECT_NE(file, own) << "the database is a file of its own";
+        }
 }
 
 TEST(FileDbLayer, NullDatabaseAndOverrun)

@@ -101,6 +101,32 @@ TEST(SearchCondition, SearchesThatWriteNothing)
     EXPECT_EQ(std::string(searchterm_filterprobe()).find('"'), std::string::npos);
 }
 
+// Groups nest only so deep: a text nesting deeper (a document's or a saved
+// file's, never a typed one) is nothing to search for, refused before any
+// walk of the tree recurses through it.
+TEST(SearchCondition, DeepNestingIsNothingToSearchFor)
+{
+    auto nested = [](size_t depth) {
+        return std::string(depth, '(') + "loop" + std::string(depth, ')');
+    };
+    struct Case {
+        size_t depth;
+        long err;
+    } cases[] = {{2, 0}, {32, 0}, {33, -1}, {20000, -1}};
+    for (const Case &c : cases) {
+        const std::string text = nested(c.depth);
+        long err = 0;
+        where(text.c_str(), &err);
+        EXPECT_EQ(err, c.err) << c.depth;
+        char printed[16384];
+        EXPECT_EQ(searchterm_printprobe(text.c_str(), printed, sizeof printed), c.err) << c.depth;
+    }
+    // Unclosed groups count as deeply as closed ones.
+    long err = 0;
+    where((std::string(20000, '(') + "loop").c_str(), &err);
+    EXPECT_EQ(err, -1);
+}
+
 TEST(SearchLanguage, NormalizedTexts)
 {
     struct Case {

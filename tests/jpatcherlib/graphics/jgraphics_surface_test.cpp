@@ -5,6 +5,7 @@
 // referenced cache and the file replacement that never loses the old file.
 
 #include "jpatcherlib/jgraphics_support.h"
+#include "support/console_capture.h"
 
 #include "kiv/sysmem.h"
 
@@ -22,6 +23,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kivtest::Canvas;
 using kivtest::Px;
@@ -497,6 +500,22 @@ TEST(JgraphicsImageFile, ImagesClaimingTooManyPixelsAreRefused)
               jgraphics_image_surface_get_height(placeholder));
     jgraphics_surface_destroy(refused);
     jgraphics_surface_destroy(placeholder);
+}
+
+// A picture named by a document is read only from a regular file: a device
+// that never ends, or a pipe no one writes, gives no picture and one line.
+TEST(JgraphicsImageFile, OnlyRegularFilesAreReadAsPictures)
+{
+    const std::string pipe = temp_file("picture.pipe");
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string &name : {std::string("/dev/zero"), pipe}) {
+        kivtest::ConsoleCapture console;
+        EXPECT_EQ(jgraphics_image_surface_create_from_file(name.c_str(), 0), nullptr) << name;
+        EXPECT_TRUE(console.contains("jgraphics: " + name + ": not read: not a regular file"))
+            << name;
+    }
+    unlink(pipe.c_str());
 }
 
 TEST(JgraphicsImageFile, MemoryAndBase64)

@@ -25,6 +25,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(CalendarMonth, LengthsAndFirstWeekdays)
@@ -147,6 +149,18 @@ TEST_F(CalendarHistory, OneEntryPerFileAndDayAndTheFileReadsBack)
         0);
     EXPECT_EQ(std::string(stamp), std::to_string(entries[0].time)) << "seconds as text";
     object_free(stored);
+}
+
+// The history names the files the user opened: only the user reads it, even
+// where the file was there before with wider bits.
+TEST_F(CalendarHistory, TheFileIsTheUsersAlone)
+{
+    std::ofstream(file) << "{}";
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    calendar_additem(path("a.kivpat").c_str(), "a", gensym("JSON"), gensym("document"));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(CalendarHistory, FilesTheUserOpensAreRecordedByKind)

@@ -235,6 +235,29 @@ TEST_F(ProjectFolder, SnapshotsAreZippedCopiesNamedWithTheTime)
     EXPECT_TRUE(exists("Song/media/kick.wav"));
 }
 
+// A downloaded project's links are walked by no organize: one that leads
+// out of the project ("home -> ../..") leaves the files there where they are,
+// and links back into the folder itself cannot make a load or a sort endless.
+TEST_F(ProjectFolder, OrganizingNeverGoesThroughALink)
+{
+    tree.file("Home/thesis.wav", "RIFF thesis");
+    tree.file("Home/notes/draft.js", "draft");
+    tree.file("Song/a.wav", "RIFF");
+    tree.dir("Song/sub");
+    fs::create_directory_symlink("../Home", tree.root / "Song/home");
+    for (const char *loop : {"Song/l1", "Song/l2", "Song/sub/l3"})
+        fs::create_directory_symlink(tree.root / "Song", tree.root / loop);
+    ASSERT_NE(open(), nullptr);
+    project_add_file(project, "a.wav", tree.id("Song"), -1, nullptr);
+    EXPECT_EQ(project_organize(project, 1), 1);
+    EXPECT_TRUE(exists("Song/media/a.wav"));
+    EXPECT_EQ(text("Home/thesis.wav"), "RIFF thesis");
+    EXPECT_EQ(text("Home/notes/draft.js"), "draft");
+    EXPECT_FALSE(exists("Song/media/thesis.wav"));
+    EXPECT_FALSE(exists("Song/code/draft.js"));
+    EXPECT_TRUE(fs::is_symlink(tree.root / "Song/home"));
+}
+
 TEST_F(ProjectFolder, AFileDroppedIntoAnOrganizingProjectIsSortedWithoutARestart)
 {
     ASSERT_NE(open("{\"name\": \"Song\", \"autoorganize\": 1}"), nullptr);
