@@ -43,6 +43,7 @@ const char *const kBuiltinPackages[] = {"Kiv", "Velk", "Ravlen", "Kiv for Tarsk"
 
 std::vector<short> g_roots;
 bool g_roots_known = false;
+bool g_user_root_added = false;  // the user's "Packages" folder is a root
 t_dictionary *g_info = nullptr;
 
 bool safe_mode() { return g_layer_hooks.safe_mode && g_layer_hooks.safe_mode(); }
@@ -125,17 +126,39 @@ short user_root()
     return id;
 }
 
+// The user's folder is made after start-up when the first lesson is
+// installed: until it is a root, every need looks for it again. True once
+// it is one.
+bool add_user_root()
+{
+    short id = user_root();
+    if (!id)
+        return false;
+    if (std::find(g_roots.begin(), g_roots.end(), id) != g_roots.end())
+        return true;
+    g_roots.push_back(id);
+    if (g_watcher)
+        if (t_filewatcher *w = filewatcher_new(&g_watcher->ob, id, "")) {
+            filewatcher_start(w);
+            g_watcher->watchers->push_back(w);
+        }
+    return true;
+}
+
 void init_roots()
 {
-    if (g_roots_known || safe_mode())
+    if (safe_mode())
         return;
+    if (g_roots_known) {
+        if (!g_user_root_added)
+            g_user_root_added = add_user_root();
+        return;
+    }
     for (const char *root : {"OQZ:/packages/", "./packages/"})
         if (short id = folder_of(root))
             if (std::find(g_roots.begin(), g_roots.end(), id) == g_roots.end())
                 g_roots.push_back(id);
-    if (short id = user_root())
-        if (std::find(g_roots.begin(), g_roots.end(), id) == g_roots.end())
-            g_roots.push_back(id);
+    g_user_root_added = add_user_root();
     g_roots_known = !g_roots.empty();
     watch_roots();
 }

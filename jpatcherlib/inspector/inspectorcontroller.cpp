@@ -292,17 +292,17 @@ std::vector<t_inspectorcontroller *> &releasing()
     return pending;
 }
 
-void release_later(t_inspectorcontroller *x)
-{
-    releasing().push_back(x);
-    defer_low(x, as_method(release), nullptr, 0, nullptr);
-}
-
 void release(t_inspectorcontroller *x, symbol *, short, atom *)
 {
     std::vector<t_inspectorcontroller *> &pending = releasing();
     pending.erase(std::remove(pending.begin(), pending.end(), x), pending.end());
     object_free(x);
+}
+
+void release_later(t_inspectorcontroller *x)
+{
+    releasing().push_back(x);
+    defer_low(x, as_method(release), nullptr, 0, nullptr);
 }
 
 // The window made active: its patcher view becomes the target, unless it is

@@ -215,7 +215,7 @@ TEST(RunOnlyDatabase, TheFolderThreadAndTheMainThreadShareTheDatabase)
     open_database();
     TempTree tree;
     for (int i = 0; i < 20; i++)
-        tree.file("f" + std::to_string(i) + ".kivpat", kPatcher);
+        tree.file("shared" + std::to_string(i) + ".kivpat", kPatcher);
     for (int round = 0; round < 3; round++) {
         pathcache_addfolder(tree.id(), 0);
         for (int i = 0; i < 50; i++)
@@ -224,8 +224,9 @@ TEST(RunOnlyDatabase, TheFolderThreadAndTheMainThreadShareTheDatabase)
     pathcache_update_wait();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM docs WHERE doc_title LIKE 'main%'"),
               std::vector<std::string>{"50"});
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM files WHERE filename LIKE 'f%.kivpat' AND validity = 1"),
-              std::vector<std::string>{"20"});
+    EXPECT_EQ(
+        rows("SELECT COUNT(*) FROM files WHERE filename LIKE 'shared%.kivpat' AND validity = 1"),
+        std::vector<std::string>{"20"});
 }
 
 TEST(RunOnlyDatabase, VirtualObjectsAreFiledOnceUnderTheirFile)

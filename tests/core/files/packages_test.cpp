@@ -17,12 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 
 namespace {
 
-TEST(Packages, BuiltinNamesWithoutAnyRoot)
+// The built-in names are there without a folder of their own; "Kiv" has
+// the folder the program ships.
+TEST(Packages, BuiltinNamesWithoutAFolderOfTheirOwn)
 {
     t_dictionary *info = packages_cloneinfo();
     ASSERT_NE(info, nullptr);
@@ -32,10 +36,13 @@ TEST(Packages, BuiltinNamesWithoutAnyRoot)
         symbol *stored = nullptr;
         dictionary_getsym((t_dictionary *)one, gensym("name"), &stored);
         EXPECT_EQ(stored, gensym(name));
-        EXPECT_FALSE(dictionary_hasentry((t_dictionary *)one, gensym("path")));
+        EXPECT_EQ(dictionary_hasentry((t_dictionary *)one, gensym("path")) != 0,
+                  !strcmp(name, "Kiv"))
+            << name;
     }
     object_free(info);
-    EXPECT_EQ(packages_getpackagepath("Kiv"), 0);
+    EXPECT_NE(packages_getpackagepath("Kiv"), 0);
+    EXPECT_EQ(packages_getpackagepath("Velk"), 0);
 }
 
 TEST(Packages, ListsHoldTheExtraFolderOnce)
@@ -77,13 +84,17 @@ TEST(Packages, TheUsersPackagesFolderIsARoot)
     fs::create_directories(mine / "patchers");
     std::ofstream(mine / "patchers" / "mine-start.kivpat") << "{}";
 
+    // Beside the lessons the program ships.
     t_linklist *list = packages_createsubpathlist("lessons", 0);
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(linklist_getsize(list), 1);
-    char found[KIV_PATH_MAX] = "";
-    path_tonativefolder((short)(intptr_t)linklist_getindex(list, 0), found, sizeof found);
-    EXPECT_EQ(fs::path(found), mine / "lessons");
+    std::vector<fs::path> found;
+    for (long i = 0; i < linklist_getsize(list); i++) {
+        char folder[KIV_PATH_MAX] = "";
+        path_tonativefolder((short)(intptr_t)linklist_getindex(list, i), folder, sizeof folder);
+        found.push_back(folder);
+    }
     object_free(list);
+    EXPECT_EQ(std::count(found.begin(), found.end(), mine / "lessons"), 1);
 
     // Its subfolders join the search path, so a lesson installed there opens.
     packages_path_build();

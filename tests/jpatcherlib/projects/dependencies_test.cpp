@@ -182,7 +182,7 @@ TEST(DependencyViewer, ExplicitEntriesAreEditedAsUndoStepsOfThePatcher)
     } renames[] = {
         {"Dependency_1", (tree.root / "lib" / "notes.txt").string(),
          "notes.txt:TEXT Folder_2:fold"},
-        {"Folder_2", "/nowhere/media", "notes.txt:TEXT /nowhere/media:fold"},
+        {"Folder_2", "/nowhere/kivtest-media", "notes.txt:TEXT /nowhere/kivtest-media:fold"},
     };
     for (const Rename &r : renames) {
         SCOPED_TRACE(r.from);
@@ -197,7 +197,7 @@ TEST(DependencyViewer, ExplicitEntriesAreEditedAsUndoStepsOfThePatcher)
     atom_setsym(&other, gensym("other.kivpat"));
     object_method(viewer, gensym("name_setvalue"), gensym("name"),
                   (void *)row_named(viewer, dv, "wrap.kivpat"), (void *)1L, &other);
-    EXPECT_EQ(own_list(patcher), "notes.txt:TEXT /nowhere/media:fold");
+    EXPECT_EQ(own_list(patcher), "notes.txt:TEXT /nowhere/kivtest-media:fold");
 
     // Removing wants an explicit row selected first.
     DataViewMaker old = jdataview_setviewmaker(make_selecting);
@@ -212,7 +212,7 @@ TEST(DependencyViewer, ExplicitEntriesAreEditedAsUndoStepsOfThePatcher)
                                (void *)row_named(viewer, dv, "notes.txt"));
     ASSERT_EQ(enabled(controller, "removedependency"), 1);
     command(controller, "removedependency");
-    EXPECT_EQ(own_list(patcher), "/nowhere/media:fold");
+    EXPECT_EQ(own_list(patcher), "/nowhere/kivtest-media:fold");
     EXPECT_EQ(jdataview_getnumrows(dv), 2);
 
     // Each edit is one step of the patcher's history, undone from the window.
@@ -220,10 +220,10 @@ TEST(DependencyViewer, ExplicitEntriesAreEditedAsUndoStepsOfThePatcher)
     EXPECT_EQ(jpatchercontroller_getundosize(history), 5);
     ASSERT_EQ(enabled(controller, "undo"), 1);
     command(controller, "undo");
-    EXPECT_EQ(own_list(patcher), "/nowhere/media:fold notes.txt:TEXT");
+    EXPECT_EQ(own_list(patcher), "/nowhere/kivtest-media:fold notes.txt:TEXT");
     EXPECT_EQ(jdataview_getnumrows(dv), 3);
     command(controller, "redo");
-    EXPECT_EQ(own_list(patcher), "/nowhere/media:fold");
+    EXPECT_EQ(own_list(patcher), "/nowhere/kivtest-media:fold");
     object_free(patcher);
 }
 
