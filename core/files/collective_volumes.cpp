@@ -111,6 +111,7 @@ void xpcoll_initclass()
         return;
     class_addmethod(c, as_method(xpcoll_fopen), "fopen", ATOM_CANT, 0);
     class_addmethod(c, as_method(xpcoll_fclose), "fclose", ATOM_CANT, 0);
+    class_addmethod(c, as_method(xpcoll_haslowpriority), "haslowpriority", ATOM_CANT, 0);
     class_register(_sym_nobox, c);
     g_xpcoll_class = c;
 }
@@ -450,6 +451,15 @@ KIV_EXPORT long xpcoll_voltoname(short vol, char *name)
 }
 
 KIV_EXPORT long xpcoll_countentries(t_xpcoll *x) { return x ? (long)x->entries->size() : 0; }
+
+KIV_EXPORT long xpcoll_haslowpriority(t_xpcoll *x)
+{
+    if (x)
+        for (const t_xpcentry *e : *x->entries)
+            if (e->flags & XPCENTRY_FLAG_LOWPRIORITY)
+                return 1;
+    return 0;
+}
 
 KIV_EXPORT t_xpcentry *xpcoll_getentry(t_xpcoll *x, long index)
 {

@@ -304,6 +304,8 @@ const Builtin kBuiltins[] = {
     {".strings", "TEXT", 0, nullptr, "stringsfile"},
     {".akvd", "akvd", 0, "Kiv for Tarsk device", "kivfortarsk"},
     {".kivsnap", "kv@s", 0, "Kiv Snapshot", "kivsnapshot"},
+    // Scripts are the program's own kind of code, sorted with it in projects.
+    {".js", "TEXT", 0, nullptr, "javascript"},
 };
 
 }  // namespace

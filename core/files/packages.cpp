@@ -11,6 +11,8 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/linklist.h"
 #include "kiv/class.h"
 #include "kiv/filemenus.h"
 #include "kiv/filewatcher.h"
@@ -83,6 +85,22 @@ void watcher_free(t_packagewatcher *x)
     delete x->watchers;
 }
 
+long packages_getsubpaths(object *, symbol *, long argc, atom *argv, atom *result);
+void *packages_new(symbol *, long, atom *);
+
+kivclass *packages_class()
+{
+    static kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("packages", as_method(packages_new), nullptr, (long)sizeof(object), nullptr,
+                      ATOM_GIMME, 0);
+        c->flags |= CLASS_FLAG_TESTER;
+        class_addmethod(c, as_method(packages_getsubpaths), "getsubpaths", ATOM_GIMMEBACK, 0);
+        class_register(gensym("nobox"), c);
+    }
+    return c;
+}
+
 void watcher_quit(void *)
 {
     if (g_watcher)
@@ -145,8 +163,36 @@ bool add_user_root()
     return true;
 }
 
+// The "packages" object answers "getsubpaths" (kind [, extra folder]) with a
+// new atom array of the full names of that kind's folders, in list order.
+long packages_getsubpaths(object *, symbol *, long argc, atom *argv, atom *result)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return -1;
+    short extra =
+        argc > 1 && atom_gettype(argv + 1) == ATOM_LONG ? (short)atom_getlong(argv + 1) : 0;
+    t_linklist *list = packages_createsubpathlist(atom_getsym(argv)->name, extra);
+    std::vector<atom> names;
+    for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++) {
+        char full[KIV_PATH_MAX] = "";
+        if (path_topathname((short)(intptr_t)linklist_getindex(list, i), "", full) == 0) {
+            atom a;
+            atom_setsym(&a, gensym(full));
+            names.push_back(a);
+        }
+    }
+    if (list)
+        object_free(list);
+    if (!names.empty() && result)
+        atom_setobj(result, (object *)atomarray_new((long)names.size(), names.data()));
+    return 0;
+}
+
+void *packages_new(symbol *, long, atom *) { return object_alloc(packages_class()); }
+
 void init_roots()
 {
+    packages_class();
     if (safe_mode())
         return;
     if (g_roots_known) {

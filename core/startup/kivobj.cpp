@@ -410,3 +410,7 @@ void *kiv_dbdeprecated(t_kiv *x, symbol *s, long, atom *)
         hashtab_storelong(warned, s, 1);
     return nullptr;
 }
+
+// "db.reset" takes no arguments, so that a call through object_method with
+// none reads no selector from its empty argument list.
+void *kiv_dbreset(t_kiv *x) { return kiv_dbdeprecated(x, gensym("db.reset"), 0, nullptr); }

@@ -67,6 +67,7 @@ void kivobj_reply_message(symbol *receiver, symbol *selector);
 // Handlers of the message table.
 void *kiv_nothing(t_kiv *x);
 void *kiv_dbdeprecated(t_kiv *x, symbol *s, long argc, atom *argv);
+void *kiv_dbreset(t_kiv *x);
 
 // kivtiming.cpp
 void *kiv_set(t_kiv *x, double ms);

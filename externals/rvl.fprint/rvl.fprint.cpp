@@ -8,6 +8,10 @@
 #include "fprint_text.h"
 
 #include "kiv/atom.h"
+#include "kiv/attr.h"
+#include "kiv/attribute_access.h"
+#include "kiv/attrtable.h"
+#include "kiv/sysmem.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -276,6 +280,47 @@ void fprint_read(t_fprint_box *x, symbol *, long argc, atom *argv)
     rvl_box_outputmatrices(x);
 }
 
+// "defaultdir": the folder files are written to when no folder is named,
+// as a full path.
+long defaultdir_get(t_fprint_box *x, void *, long *argc, atom **argv)
+{
+    char full[kNameMax] = "";
+    if (!argc || !argv || path_topathname(x->defaultdir, "", full) != 0) {
+        post("could not get default directory");
+        return FOUR_CHAR_CODE('E', 'R', 'O', 'R');
+    }
+    if (!*argc || !*argv) {
+        *argv = (atom *)sysmem_newptr(sizeof(atom));
+        if (!*argv)
+            return FOUR_CHAR_CODE('E', 'R', 'O', 'R');
+    }
+    *argc = 1;
+    atom_setsym(*argv, gensym(full));
+    return 0;
+}
+
+// A folder by its full name, or chosen in a save dialog without one.
+long defaultdir_set(t_fprint_box *x, void *, long argc, atom *argv)
+{
+    short path = 0;
+    if (argc < 1 || !argv || atom_gettype(argv) != ATOM_SYM) {
+        char name[kNameMax] = "press save to choose directory";
+        t_fourcc type = kText;
+        path = x->defaultdir;
+        if (saveasdialog_extended(name, &path, &type, &type, 1) == 0)
+            x->defaultdir = path;
+        return 0;
+    }
+    const char *given = atom_getsym(argv)->name;
+    char file[kNameMax] = "";
+    if (path_frompathname(given, &path, file) != 0 || file[0] || !path) {
+        object_error((object *)x, "%s is not valid: can't set defaultdir", given);
+        return 0;
+    }
+    x->defaultdir = path;
+    return 0;
+}
+
 void *fprint_box_new(symbol *, long argc, atom *argv)
 {
     auto *x = (t_fprint_box *)object_alloc(s_box_class);
@@ -326,6 +371,14 @@ KIV_EXPORT void ext_main(void *)
     rvl_box_wrap(s_box_class, gensym("rvl_fprint"), offsetof(t_fprint_box, rvl), fprint_mproc);
     class_addmethod(s_box_class, as_method(fprint_write), "write", ATOM_GIMME, 0);
     class_addmethod(s_box_class, as_method(fprint_read), "read", ATOM_GIMME, 0);
+    for (const char *name : {"defaultdir", "default_dir"}) {
+        t_attr *attr = attribute_new(name, gensym("symbol"), 0, as_method(defaultdir_get),
+                                     as_method(defaultdir_set));
+        class_addattr(s_box_class, (object *)attr);
+        if (std::strcmp(name, "default_dir") == 0)  // the second name stays out of sight
+            class_attr_addattr_parse(s_box_class, gensym(name), "invisible", gensym("long"), 0,
+                                     "1");
+    }
     class_register(gensym("box"), s_box_class);
 }
 KIV_END_C

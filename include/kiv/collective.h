@@ -110,6 +110,9 @@ KIV_EXPORT long xpcoll_voltoname(short vol, char *name);
 /* The number of entries, and the n-th (null past the end). */
 KIV_EXPORT long xpcoll_countentries(t_xpcoll *x);
 KIV_EXPORT t_xpcentry *xpcoll_getentry(t_xpcoll *x, long index);
+/* 1 when an entry carries the low-priority flag (also the collective's
+   message "haslowpriority"), else 0. */
+KIV_EXPORT long xpcoll_haslowpriority(t_xpcoll *x);
 
 /* Entries: by name ignoring case (null: the main entry), optionally by type
    (0: any); resource entries never match. */

@@ -84,28 +84,42 @@ typedef struct _jweb_history {
 KIV_EXPORT void jweb_history_init(void);
 /* Records a visit of the address (a final '/' added to a scheme and host
    alone); the entry, or null for an empty address. */
-KIV_EXPORT t_jweb_history *jweb_history_add(t_jweb_historystate *h, const char *url, symbol *title);
+KIV_EXPORT t_jweb_history *jweb_historystate_add(t_jweb_historystate *h, const char *url,
+                                                 symbol *title);
 /* The address one step back or forward, moving there, or null at the end. */
-KIV_EXPORT symbol *jweb_history_back(t_jweb_historystate *h);
-KIV_EXPORT symbol *jweb_history_forward(t_jweb_historystate *h);
-KIV_EXPORT void jweb_history_canback(t_jweb_historystate *h, char *out);
-KIV_EXPORT void jweb_history_canforward(t_jweb_historystate *h, char *out);
+KIV_EXPORT symbol *jweb_historystate_back(t_jweb_historystate *h);
+KIV_EXPORT symbol *jweb_historystate_forward(t_jweb_historystate *h);
+KIV_EXPORT void jweb_historystate_canback(t_jweb_historystate *h, char *out);
+KIV_EXPORT void jweb_historystate_canforward(t_jweb_historystate *h, char *out);
 /* "history url title views last_access" per entry out of the outlet, then
    "history done"; nothing without a history. */
-KIV_EXPORT void jweb_history_get(t_jweb_historystate *h, void *outlet);
+KIV_EXPORT void jweb_historystate_get(t_jweb_historystate *h, void *outlet);
 /* "writehistory [name]": no name asks where; "_default" and
    "_documentation" are the two fixed files, any other name a file of that
    name in the history folder (a name with a '/' is refused). The box gets
    the error lines. Returns 0 when written. */
-KIV_EXPORT long jweb_history_write(t_jweb_historystate *h, object *box, long argc, atom *argv);
+KIV_EXPORT long jweb_historystate_write(t_jweb_historystate *h, object *box, long argc, atom *argv);
 /* Reads a history file chosen as for writing into the history, most recent
    first, without touching the back and forward stack. 0 when read. */
-KIV_EXPORT long jweb_history_read(t_jweb_historystate *h, object *box, long argc, atom *argv);
+KIV_EXPORT long jweb_historystate_read(t_jweb_historystate *h, object *box, long argc, atom *argv);
 /* Frees the entries and lists. */
-KIV_EXPORT void jweb_history_free(t_jweb_historystate *h);
+KIV_EXPORT void jweb_historystate_free(t_jweb_historystate *h);
 /* The history folder ("Orvane" in the user's data folder, made when
    missing), or 0 with an error line. */
 KIV_EXPORT short jweb_history_getpath(void);
+
+/* The same for a web page box ("jweb" with its own history): what its
+   history holds, visited, walked and listed out of its outlet. Another
+   object, or none, has no history: adding gives null, the walks null and
+   the can-answers 0, the listing nothing and writing or reading -1. */
+KIV_EXPORT t_jweb_history *jweb_history_add(object *box, const char *url, symbol *title);
+KIV_EXPORT symbol *jweb_history_back(object *box);
+KIV_EXPORT symbol *jweb_history_forward(object *box);
+KIV_EXPORT void jweb_history_canback(object *box, char *out);
+KIV_EXPORT void jweb_history_canforward(object *box, char *out);
+KIV_EXPORT void jweb_history_get(object *box);
+KIV_EXPORT long jweb_history_write(object *box, symbol *message, long argc, atom *argv);
+KIV_EXPORT long jweb_history_read(object *box, symbol *message, long argc, atom *argv);
 
 KIV_END_C
 

@@ -105,6 +105,19 @@ KIV_EXPORT const char *remotelessons_safename(const char *text, char *out, long 
    when no browser could be made. */
 KIV_EXPORT object *lessonbrowser_getview(symbol *name);
 
+/* The lesson window of a lesson opened in ownerview's patcher: its view is
+   shown in the owner's sidebar drawer. Without an owner view it opens as a
+   window of its own. Frees itself when the owner patcher goes. */
+KIV_EXPORT object *lessonwindow_new(t_lesson *lesson, object *ownerview);
+/* A step popup for the step numbered number (from 1; -1 the introduction,
+   1000 the completion panel) with its text, placed at the right of the
+   owner view's patching area of width areawidth. */
+KIV_EXPORT object *lessondesc_new(object *ownerview, object *window, long number, const char *text,
+                                  long areawidth);
+/* Starts the guided tour of the tour file named (the owner is unused);
+   answers 0 whether or not the tour could be made. */
+KIV_EXPORT long kiv_showtour(object *owner, symbol *name);
+
 KIV_END_C
 
 #endif

@@ -32,19 +32,10 @@ void lessonwindow_initclass();
 void scrubber_initclass();
 void lessondesc_initclass();
 
-// The lesson window of a lesson opened in ownerview's patcher: its view is
-// shown in the owner's sidebar drawer. Without an owner view it opens as a
-// window of its own. Frees itself when the owner patcher goes.
-object *lessonwindow_new(t_lesson *lesson, object *ownerview);
+// lessonwindow_new and lessondesc_new are in kiv/lesson.h.
 
 // The window answers "poll" (one tick of its clock: read the movie, check
 // the step's end), "getbox" with a role ("headline", "range", "scrubber",
 // "prev", "next", "play", "replay", "movie", "steplabel", "stepcomment",
 // "time"; null for another) and "getstate" (step, time and duration in
 // milliseconds, the step popup shown or null).
-
-// A step popup for the step numbered number (from 1; -1 the introduction,
-// 1000 the completion panel) with its text, placed at the right of the
-// owner view's patching area of width areawidth.
-object *lessondesc_new(object *ownerview, object *window, long number, const char *text,
-                       long areawidth);

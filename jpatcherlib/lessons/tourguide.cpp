@@ -26,6 +26,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/lesson.h"
 #include "kiv/linklist.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
@@ -466,22 +467,29 @@ void *tourguide_new(symbol *name)
     return x;
 }
 
+void kiv_startuptour(object *kiv, symbol *, long, atom *);
+
+}  // namespace
+
 // "showtour" (a tour file's name): a new tour, started; a tour that could
-// not be read does nothing.
-void kiv_showtour(object *, symbol *name)
+// not be read does nothing. The answer is 0 either way.
+long kiv_showtour(object *, symbol *name)
 {
     if (!name || !*name->name)
-        return;
+        return 0;
     atom a;
     atom_setsym(&a, name);
     object *tour = (object *)object_new_typed(_sym_box, S("tourguide"), 1, &a);
     if (!tour)
-        return;
+        return 0;
     object_method(tour, _sym_bang);
     // A tour whose window did not open has nothing that would free it.
     if (!cast(tour)->window)
         object_free(tour);
+    return 0;
 }
+
+namespace {
 
 void kiv_startuptour(object *kiv, symbol *, long, atom *)
 {

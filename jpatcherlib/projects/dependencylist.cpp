@@ -379,7 +379,7 @@ KIV_EXPORT void dependency_initclass(void)
                                                offsetof(t_dependency, type)));
     class_addattr(c, (object *)attr_offset_new("flags", _sym_long, 0, nullptr, nullptr,
                                                offsetof(t_dependency, flags)));
-    class_addattr(c, (object *)attr_offset_new("path", S("int16"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("path", _sym_filepath, 0, nullptr, nullptr,
                                                offsetof(t_dependency, path)));
     class_addattr(
         c, (object *)attribute_new("sources", _sym_symbol, 0, as_method(get_sources), nullptr));
@@ -506,12 +506,10 @@ bool is_external_type(t_fourcc type)
 }
 
 // The collective already holds an entry the copy on disk is preferred to.
+// Asked as a message, so that any collective writer can answer it.
 bool has_lowpriority(t_xpcoll *collective)
 {
-    for (long i = 0, n = xpcoll_countentries(collective); i < n; i++)
-        if (xpcoll_getentry(collective, i)->flags & XPCENTRY_FLAG_LOWPRIORITY)
-            return true;
-    return false;
+    return object_method(collective, gensym("haslowpriority")) != nullptr;
 }
 
 bool skipped_by(t_dependency *d, long flags)

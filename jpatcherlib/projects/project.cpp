@@ -46,10 +46,13 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "core/objects/methodtable.h"
+#include "kiv/translation.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -746,6 +749,194 @@ long msg_savecoll(t_project *p)
     return r;
 }
 
+// Moves a search folder within the list (the own slot, first, stays);
+// a destination below 1 appends it.
+void msg_reordersearchpath(t_project *p, long from, long to)
+{
+    auto &slots = p->state->slots;
+    if (from < 1 || from >= (long)slots.size() || slots[(size_t)from].own)
+        return;
+    Slot moved = slots[(size_t)from];
+    slots.erase(slots.begin() + from);
+    if (to < 1 || to > (long)slots.size())
+        slots.push_back(moved);
+    else
+        slots.insert(slots.begin() + to, moved);
+    p->state->searchedits = true;
+    touched(p);
+}
+
+Slot *changeable_slot(t_project *p, long index)
+{
+    auto &slots = p->state->slots;
+    if (index < 0 || index >= (long)slots.size() || slots[(size_t)index].own)
+        return nullptr;
+    return &slots[(size_t)index];
+}
+
+void msg_recursivesearchpath(t_project *p, long index, long flag)
+{
+    if (Slot *slot = changeable_slot(p, index)) {
+        slot->recursive = flag != 0;
+        touched(p);
+    }
+}
+
+void msg_enablesearchpath(t_project *p, long index, long flag)
+{
+    if (Slot *slot = changeable_slot(p, index)) {
+        slot->enabled = flag != 0;
+        touched(p);
+    }
+}
+
+void collect_folder(std::vector<short> &out, short folder, bool recursive, int depth)
+{
+    if (!folder || std::find(out.begin(), out.end(), folder) != out.end())
+        return;
+    out.push_back(folder);
+    if (recursive && depth < 32)
+        for (short sub : subfolders(folder))
+            collect_folder(out, sub, true, depth + 1);
+}
+
+// The folders the project searches, each once: those of its located items
+// (each category from its last item), then its enabled search folders. The
+// caller frees the array.
+long msg_getsearchpath(t_project *p, long *count, short **folders)
+{
+    std::vector<short> out;
+    for (auto &list : p->state->items)
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            Item *item = it->get();
+            if (item->missing || item->folder == PROJECT_EMBEDDED_FOLDER)
+                continue;
+            char name[KIV_PATH_MAX];
+            short folder = 0;
+            bool local = item->local;
+            if (locate_item(p, item, name, &folder, &local) == 0)
+                collect_folder(out, folder, false, 0);
+        }
+    for (const Slot &slot : p->state->slots)
+        if (slot.enabled)
+            collect_folder(out, slot.folder, slot.recursive, 0);
+    if (count)
+        *count = (long)out.size();
+    if (folders) {
+        *folders = nullptr;
+        if (!out.empty()) {
+            *folders = (short *)sysmem_newptr((t_ptr_size)(out.size() * sizeof(short)));
+            if (*folders)
+                std::copy(out.begin(), out.end(), *folders);
+        }
+    }
+    return (long)out.size();
+}
+
+void add_folder(t_project *p, short folder, int depth)
+{
+    t_folderstate *state = path_openfolder(folder);
+    if (!state)
+        return;
+    char name[KIV_PATH_MAX];
+    t_fourcc type = 0;
+    std::vector<std::string> files, folders;
+    while (path_foldernextfile(state, &type, name, 1)) {
+        if (name[0] == '.')
+            continue;
+        if (type == FOUR_CHAR_CODE('f', 'o', 'l', 'd')) {
+            if (!skipped_folder(name))
+                folders.push_back(name);
+        } else
+            files.push_back(name);
+    }
+    path_closefolder(state);
+    for (const std::string &file : files)
+        project_add_file(&p->ob, file.c_str(), folder, -1, nullptr);
+    for (const std::string &sub : folders) {
+        short inner = 0;
+        if (depth < 32 && path_getpath(folder, sub.c_str(), &inner) == 0 && inner)
+            add_folder(p, inner, depth + 1);
+        else
+            post("project_addfolder: could not add path %s\n",
+                 full_name(folder, sub.c_str()).c_str());
+    }
+}
+
+// Every file of the folder and of its subfolders joins the project; a
+// folder inside a collective (above 0) is refused as its files would be.
+long msg_addfolder(t_project *p, long folder)
+{
+    if (folder >= 0)
+        return 0;
+    add_folder(p, (short)folder, 0);
+    request_refresh(p);
+    return 1;
+}
+
+// The file joins as a patcher opened with the project, and opens now.
+long msg_addtoplevelpatcher(t_project *p, symbol *name, long folder)
+{
+    if (!name || !*name->name)
+        return 0;
+    project_add_file(&p->ob, name->name, (short)folder, -1, nullptr);
+    Item *item = find_item(p, name->name);
+    if (!item)
+        return 0;
+    item->toplevel = true;
+    touched(p);
+    item_open(p, item, true);
+    request_refresh(p);
+    return 1;
+}
+
+long msg_getdefaultpath(t_project *p) { return (long)(uint16_t)project_get_defaultpath(&p->ob); }
+
+void msg_getfoldername(t_project *p, char *name) { project_getprojectfoldername(&p->ob, name); }
+
+void msg_inspector_title(t_project *, symbol **title)
+{
+    if (title)
+        *title = gensym_tr("Project Inspector");
+}
+
+void msg_inspector_customize(t_project *, object *inspector)
+{
+    if (inspector)
+        object_attr_setlong(inspector, S("name_width"), 260);
+}
+
+void msg_inspector_rect(t_project *, double *, double *, double *w, double *h)
+{
+    if (w)
+        *w = 400;
+    if (h)
+        *h = 280;
+}
+
+long msg_buildtohandle(t_project *) { return 0; }
+void msg_nothing(t_project *) {}
+void *msg_getcategoryheadericon(t_project *, void **icon)
+{
+    if (icon)
+        *icon = nullptr;
+    return nullptr;
+}
+
+const class_methodentry kFolderMessages[] = {
+    {"addfolder", as_method(msg_addfolder), ATOM_CANT},
+    {"getdefaultpath", as_method(msg_getdefaultpath), ATOM_CANT},
+    {"addtoplevelpatcher", as_method(msg_addtoplevelpatcher), ATOM_CANT},
+    {"getsearchpath", as_method(msg_getsearchpath), ATOM_CANT},
+    {"inspector_title", as_method(msg_inspector_title), ATOM_CANT},
+    {"inspector_customize", as_method(msg_inspector_customize), ATOM_CANT},
+    {"inspector_rect", as_method(msg_inspector_rect), ATOM_CANT},
+    {"buildtohandle", as_method(msg_buildtohandle), ATOM_CANT},
+    {"getfoldername", as_method(msg_getfoldername), ATOM_CANT},
+    {"parentpatcher_changed", as_method(msg_nothing), ATOM_CANT},
+    {"getcategoryheadericon", as_method(msg_getcategoryheadericon), ATOM_CANT},
+};
+
 kivclass *project_class()
 {
     if (g_project_class)
@@ -762,6 +953,13 @@ kivclass *project_class()
     class_addmethod(c, as_method(msg_filewantsglobal), "filewantsglobal", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_setfilewantsglobal), "setfilewantsglobal", ATOM_CANT, 0);
     class_addmethod(c, as_method(msg_savecoll), "savecoll", ATOM_CANT, 0);
+    class_addmethods(c, kFolderMessages);
+    class_addmethod(c, as_method(msg_reordersearchpath), "reordersearchpath", ATOM_LONG, ATOM_LONG,
+                    0);
+    class_addmethod(c, as_method(msg_recursivesearchpath), "recursivesearchpath", ATOM_LONG,
+                    ATOM_LONG, 0);
+    class_addmethod(c, as_method(msg_enablesearchpath), "enablesearchpath", ATOM_LONG, ATOM_LONG,
+                    0);
     project_addmessages(c);
     project_addslotmessages(c);
     project_addattributes(c);
@@ -1530,30 +1728,74 @@ KIV_EXPORT long project_locatefile_flags(object *project, char *name, short *pat
 
 // ---- New folders and copies ----
 
+namespace {
+
+// What project_newatpath finds under a name it would use.
+struct FolderLook {
+    bool realfolder = false;  // a folder, not a link to one
+    bool project = false;     // holds a project document
+    std::vector<std::string> entries;
+    bool onlydocument(const std::string &name) const
+    {
+        return entries.empty() || (entries.size() == 1 && entries[0] == name + ".kivproj");
+    }
+};
+
+bool plain_name(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+FolderLook look_at(short parent, const std::string &name)
+{
+    FolderLook look;
+    char native[KIV_PATH_MAX] = "";
+    if (path_tonativefolder(parent, native, sizeof native) != 0)
+        return look;
+    std::error_code ec;
+    auto status = std::filesystem::symlink_status(std::filesystem::path(native) / name, ec);
+    look.realfolder = !ec && std::filesystem::is_directory(status);
+    short folder = 0;
+    if (!look.realfolder || path_getpath(parent, name.c_str(), &folder) != 0 || !folder) {
+        look.realfolder = false;
+        return look;
+    }
+    t_folderstate *state = path_openfolder(folder);
+    char entry[KIV_PATH_MAX];
+    uint32_t type = 0;
+    while (state && path_foldernextfile(state, &type, entry, 0)) {
+        look.entries.push_back(entry);
+        if (std::strstr(entry, ".kivproj"))
+            look.project = true;
+    }
+    if (state)
+        path_closefolder(state);
+    return look;
+}
+
+}  // namespace
+
 KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, long replace,
                                      char *chosen)
 {
     if (!name || !name->name[0] || !parent)
         return nullptr;
     std::string use = name->name;
-    // An existing folder is never deleted: even with replace, a folder that
-    // holds anything but this project's own document gets the next free name.
+    // With replace, an existing folder of that name goes first, but only a
+    // real folder directly inside the parent that holds no other project:
+    // a folder holding just this project's own document is used as it is,
+    // and a link, a name reaching elsewhere or another project's folder
+    // gets the next free name instead.
     if (path_exists(parent, use.c_str())) {
-        short existing = 0;
-        bool reusable = false;
-        if (replace && path_getpath(parent, use.c_str(), &existing) == 0) {
-            t_folderstate *state = path_openfolder(existing);
-            char entry[KIV_PATH_MAX];
-            uint32_t type = 0;
-            reusable = state != nullptr;
-            std::string doc = use + ".kivproj";
-            while (state && path_foldernextfile(state, &type, entry, 0))
-                if (doc != entry)
-                    reusable = false;
-            if (state)
-                path_closefolder(state);
+        bool reusable = false, deleted = false;
+        if (replace && plain_name(use)) {
+            FolderLook look = look_at(parent, use);
+            if (look.realfolder && look.onlydocument(use))
+                reusable = true;
+            else if (look.realfolder && !look.project)
+                deleted = path_deletefolder(parent, use.c_str()) == 0;
         }
-        if (!reusable) {
+        if (!reusable && !deleted) {
             std::string old = use;
             for (long n = 1; path_exists(parent, use.c_str()); n++)
                 use = old + "-" + std::to_string(n);

@@ -214,6 +214,13 @@ long do_projectsearchpaths(t_project *p, symbol *, long, atom *, atom *)
     return 0;
 }
 
+// The inspector is found by its class name: it lives in a layer above this.
+long do_showprojectinspector(t_project *p, symbol *, long, atom *, atom *)
+{
+    object_new(_sym_nobox, S("singleinspector"), &p->ob);
+    return 0;
+}
+
 long do_reloadproject(t_project *p, symbol *, long, atom *, atom *)
 {
     project_reload(&p->ob);
@@ -230,6 +237,7 @@ const Command kCommands[] = {
     {"addexistingfile", as_method(do_addexistingfile), as_method(always)},
     {"showitemdetails", as_method(do_showitemdetails), as_method(always)},
     {"projectsearchpaths", as_method(do_projectsearchpaths), as_method(always)},
+    {"showprojectinspector", as_method(do_showprojectinspector), as_method(always)},
     {"reloadproject", as_method(do_reloadproject), as_method(has_folder)},
     {"exportakvd", as_method(do_exportakvd), as_method(exportakvd_enabled)},
     {"choosecoverimage", as_method(do_choosecoverimage), as_method(coverimage_enabled)},

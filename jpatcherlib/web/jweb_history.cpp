@@ -167,13 +167,14 @@ KIV_EXPORT void jweb_history_init(void)
     gensym("_documentation");
 }
 
-KIV_EXPORT t_jweb_history *jweb_history_add(t_jweb_historystate *h, const char *url, symbol *title)
+KIV_EXPORT t_jweb_history *jweb_historystate_add(t_jweb_historystate *h, const char *url,
+                                                 symbol *title)
 {
     jweb_history_init();
     return h ? add_visit(h, url, title, true) : nullptr;
 }
 
-KIV_EXPORT symbol *jweb_history_back(t_jweb_historystate *h)
+KIV_EXPORT symbol *jweb_historystate_back(t_jweb_historystate *h)
 {
     if (!h || !h->stack || h->stackindex + 1 >= linklist_getsize(h->stack))
         return nullptr;
@@ -182,7 +183,7 @@ KIV_EXPORT symbol *jweb_history_back(t_jweb_historystate *h)
     return (symbol *)linklist_getindex(h->stack, h->stackindex);
 }
 
-KIV_EXPORT symbol *jweb_history_forward(t_jweb_historystate *h)
+KIV_EXPORT symbol *jweb_historystate_forward(t_jweb_historystate *h)
 {
     if (!h || !h->stack || h->stackindex - 1 < 0)
         return nullptr;
@@ -191,18 +192,18 @@ KIV_EXPORT symbol *jweb_history_forward(t_jweb_historystate *h)
     return (symbol *)linklist_getindex(h->stack, h->stackindex);
 }
 
-KIV_EXPORT void jweb_history_canback(t_jweb_historystate *h, char *out)
+KIV_EXPORT void jweb_historystate_canback(t_jweb_historystate *h, char *out)
 {
     *out = h && h->stack && linklist_getsize(h->stack) > 0 &&
            h->stackindex != linklist_getsize(h->stack) - 1;
 }
 
-KIV_EXPORT void jweb_history_canforward(t_jweb_historystate *h, char *out)
+KIV_EXPORT void jweb_historystate_canforward(t_jweb_historystate *h, char *out)
 {
     *out = h && h->stack && linklist_getsize(h->stack) > 0 && h->stackindex != 0;
 }
 
-KIV_EXPORT void jweb_history_get(t_jweb_historystate *h, void *out)
+KIV_EXPORT void jweb_historystate_get(t_jweb_historystate *h, void *out)
 {
     if (!h || !h->history || !out)
         return;
@@ -222,7 +223,7 @@ KIV_EXPORT void jweb_history_get(t_jweb_historystate *h, void *out)
     outlet_anything((outlet *)out, history, 1, &done);
 }
 
-KIV_EXPORT long jweb_history_write(t_jweb_historystate *h, object *box, long argc, atom *argv)
+KIV_EXPORT long jweb_historystate_write(t_jweb_historystate *h, object *box, long argc, atom *argv)
 {
     std::string full;
     if (!h || !h->history || !history_file(box, argc, argv, true, full))
@@ -276,7 +277,7 @@ std::string attribute_text(t_xmltree_node *el, const char *name)
 
 }  // namespace
 
-KIV_EXPORT long jweb_history_read(t_jweb_historystate *h, object *box, long argc, atom *argv)
+KIV_EXPORT long jweb_historystate_read(t_jweb_historystate *h, object *box, long argc, atom *argv)
 {
     std::string full;
     if (!h || !make_lists(h) || !history_file(box, argc, argv, false, full))
@@ -339,7 +340,7 @@ KIV_EXPORT long jweb_history_read(t_jweb_historystate *h, object *box, long argc
     return 0;
 }
 
-KIV_EXPORT void jweb_history_free(t_jweb_historystate *h)
+KIV_EXPORT void jweb_historystate_free(t_jweb_historystate *h)
 {
     if (!h)
         return;

@@ -121,7 +121,7 @@ void history_callback(void *context, const char *text)
 {
     t_jweb_webkit *x = (t_jweb_webkit *)context;
     t_jweb_history *entry =
-        jweb_history_add(&x->history, std::string(text).substr(0, 2047).c_str(), x->title);
+        jweb_historystate_add(&x->history, std::string(text).substr(0, 2047).c_str(), x->title);
     if (!entry)
         return;
     x->url = entry->url;
@@ -179,8 +179,8 @@ void jweb_do(t_jweb_webkit *x, WebComponent &c)
         break;
     case op_back:
     case op_forward:
-        if (symbol *to = x->operation == op_back ? jweb_history_back(&x->history)
-                                                 : jweb_history_forward(&x->history)) {
+        if (symbol *to = x->operation == op_back ? jweb_historystate_back(&x->history)
+                                                 : jweb_historystate_forward(&x->history)) {
             atom a;
             atom_setsym(&a, to);
             defer(x, as_method(doread), nullptr, 1, &a);
@@ -277,15 +277,18 @@ void jweb_readfile(t_jweb_webkit *x, symbol *s)
 void jweb_back(t_jweb_webkit *x) { do_all(x, op_back); }
 void jweb_forward(t_jweb_webkit *x) { do_all(x, op_forward); }
 void jweb_reload(t_jweb_webkit *x) { do_all(x, op_reload); }
-void jweb_gethistory(t_jweb_webkit *x) { jweb_history_get(&x->history, x->out); }
+void jweb_gethistory(t_jweb_webkit *x) { jweb_historystate_get(&x->history, x->out); }
 
 void jweb_writehistory(t_jweb_webkit *x, symbol *, long argc, atom *argv)
 {
-    jweb_history_write(&x->history, &x->box.b_ob, argc, argv);
+    jweb_historystate_write(&x->history, &x->box.b_ob, argc, argv);
 }
 
-void jweb_canback(t_jweb_webkit *x, char *out) { jweb_history_canback(&x->history, out); }
-void jweb_canforward(t_jweb_webkit *x, char *out) { jweb_history_canforward(&x->history, out); }
+void jweb_canback(t_jweb_webkit *x, char *out) { jweb_historystate_canback(&x->history, out); }
+void jweb_canforward(t_jweb_webkit *x, char *out)
+{
+    jweb_historystate_canforward(&x->history, out);
+}
 
 KivWeb *first_web(t_jweb_webkit *x) { return x->views->empty() ? nullptr : x->views->front().web; }
 
@@ -621,7 +624,7 @@ void jweb_free(t_jweb_webkit *x)
     jbox_free(&x->box);
     detach_all(x);
     delete x->views;
-    jweb_history_free(&x->history);
+    jweb_historystate_free(&x->history);
     if (x->findview)
         object_attr_setobj(x->findview, gensym("findmaster"), nullptr);
     delete x->findtext;
@@ -640,6 +643,73 @@ KIV_EXPORT void jweb_kivurlcallback(object *box, long isMessage, const char *tex
     route.page = x->url->name;
     route.allowed = allowed_origins(x);
     web_scheme_dispatch(route, isMessage == 0, std::string(text).substr(0, 1023));
+}
+
+// ---- The history of a box, by the box ----
+
+namespace {
+
+t_jweb_webkit *webkit_of(object *box)
+{
+    return box && g_class && object_class(box) == g_class ? (t_jweb_webkit *)box : nullptr;
+}
+
+}  // namespace
+
+KIV_EXPORT t_jweb_history *jweb_history_add(object *box, const char *url, symbol *title)
+{
+    t_jweb_webkit *x = webkit_of(box);
+    return x && url ? jweb_historystate_add(&x->history, url, title) : nullptr;
+}
+
+KIV_EXPORT symbol *jweb_history_back(object *box)
+{
+    t_jweb_webkit *x = webkit_of(box);
+    return x ? jweb_historystate_back(&x->history) : nullptr;
+}
+
+KIV_EXPORT symbol *jweb_history_forward(object *box)
+{
+    t_jweb_webkit *x = webkit_of(box);
+    return x ? jweb_historystate_forward(&x->history) : nullptr;
+}
+
+KIV_EXPORT void jweb_history_canback(object *box, char *out)
+{
+    if (!out)
+        return;
+    t_jweb_webkit *x = webkit_of(box);
+    *out = 0;
+    if (x)
+        jweb_historystate_canback(&x->history, out);
+}
+
+KIV_EXPORT void jweb_history_canforward(object *box, char *out)
+{
+    if (!out)
+        return;
+    t_jweb_webkit *x = webkit_of(box);
+    *out = 0;
+    if (x)
+        jweb_historystate_canforward(&x->history, out);
+}
+
+KIV_EXPORT void jweb_history_get(object *box)
+{
+    if (t_jweb_webkit *x = webkit_of(box))
+        jweb_historystate_get(&x->history, x->out);
+}
+
+KIV_EXPORT long jweb_history_write(object *box, symbol *, long argc, atom *argv)
+{
+    t_jweb_webkit *x = webkit_of(box);
+    return x ? jweb_historystate_write(&x->history, box, argc, argv) : -1;
+}
+
+KIV_EXPORT long jweb_history_read(object *box, symbol *, long argc, atom *argv)
+{
+    t_jweb_webkit *x = webkit_of(box);
+    return x ? jweb_historystate_read(&x->history, box, argc, argv) : -1;
 }
 
 KIV_EXPORT void jweb_initclass(void)

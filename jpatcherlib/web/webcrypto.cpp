@@ -71,6 +71,20 @@ BIO *base64_over(const Base64Calls *c, BIO *memory)
     return c->BIO_push(b64, memory);
 }
 
+// Padding only ever ends a group of four with two or three characters of
+// data before it; the filter would take "====" for a byte.
+bool padding_in_place(const char *text, long length)
+{
+    for (long i = 0; i < length; i++) {
+        if (text[i] != '=')
+            continue;
+        long at = i % 4;
+        if (at < 2 || (at == 2 && (i + 1 >= length || text[i + 1] != '=')))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 KIV_EXPORT long crypto_init(void)
@@ -128,7 +142,7 @@ KIV_EXPORT long crypto_base64decode(const char *text, long length, char **bytes,
     if (!out)
         return -4;
     long decoded = 0;
-    if (length > 0) {
+    if (length > 0 && padding_in_place(text, length)) {
         BIO *chain = base64_over(c, c->BIO_new_mem_buf(text, (int)length));
         if (!chain) {
             sysmem_freeptr(out);

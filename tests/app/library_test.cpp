@@ -189,6 +189,18 @@ TEST(Library, ExportsOnlyCLinkageApi)
         EXPECT_EQ(names.count(api), 1u) << api;
 }
 
+// Entry points that callers reach by name: each one a C name of the
+// library's dynamic table.
+TEST(Library, ExportsTheEntryPointsCallersReachByName)
+{
+    auto names = definedDynamicSymbols();
+    ASSERT_FALSE(names.empty());
+    for (const char *api :
+         {"calendarwindow_toggle", "calendarwindow_isopen", "calendarwindow_gettodaystate",
+          "kiv_showtour", "lessonwindow_new", "lessondesc_new"})
+        EXPECT_EQ(names.count(api), 1u) << api;
+}
+
 TEST(Library, LoadsAndAnswersThroughDlsym)
 {
     void *handle = dlopen(KIV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -256,30 +256,30 @@ bool make_popup(t_calendarwindow *x)
 
 }  // namespace
 
-bool calendarwindow_toggle(object *view)
+long calendarwindow_toggle(object *view)
 {
     if (!view)
-        return false;
+        return 0;
     if (t_calendarwindow *open = find(view)) {
         close_window(open);
-        return false;
+        return 0;
     }
     auto *x = (t_calendarwindow *)object_alloc(calendar_class());
     if (!x)
-        return false;
+        return 0;
     x->items = new std::vector<DayItem>;
     x->view = view;
     if (!make_patcher(x) || !make_popup(x)) {
         close_window(x);
-        return false;
+        return 0;
     }
     object_attach_byptr_register(x, view, _sym_nobox);
     g_open.push_back(x);
     x->root = toolbarpopup_addclickscreen(view, &x->ob);
-    return true;
+    return 1;
 }
 
-bool calendarwindow_isopen(object *view) { return view && find(view); }
+long calendarwindow_isopen(object *view) { return view && find(view) ? 1 : 0; }
 
 long calendarwindow_gettodaystate()
 {

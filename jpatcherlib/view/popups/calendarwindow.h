@@ -6,16 +6,11 @@
 
 #pragma once
 
+#include "kiv/calendarwindow.h"
 #include "kiv/types.h"
 
-// Opens the calendar over the view, or closes the open one: true when it
-// opened one.
-bool calendarwindow_toggle(object *view);
-// True while a calendar is open over the view.
-bool calendarwindow_isopen(object *view);
-// Today's state in the calendar: 0 no entry, 1 an entry, 2 a completed
-// lesson among today's entries.
-long calendarwindow_gettodaystate();
+// calendarwindow_toggle, calendarwindow_isopen and
+// calendarwindow_gettodaystate are in kiv/calendarwindow.h.
 // The open window's patcher and its popup view over the view, or null.
 object *calendarwindow_patcher(object *view);
 object *calendarwindow_popupview(object *view);

@@ -4,7 +4,10 @@
 // "Packages" folder of the product folder (where downloaded lessons go) is
 // found like any other.
 
+#include "kiv/atom.h"
+#include "kiv/atomarray.h"
 #include "kiv/dictionary.h"
+#include "kiv/method.h"
 #include "kiv/fileops.h"
 #include "kiv/linklist.h"
 #include "kiv/locatefile.h"
@@ -72,6 +75,41 @@ TEST(Packages, ListsHoldTheExtraFolderOnce)
         n++;
     EXPECT_EQ(n, 19);
     EXPECT_STREQ(kinds[0], "examples");
+}
+
+// The "packages" object gives the same folders by full name, as an atom
+// array, to anyone asking with a message.
+TEST(Packages, ThePackagesObjectAnswersGetsubpaths)
+{
+    kivtest::TempTree tree;
+    tree.dir("x");
+    t_linklist *warmup = packages_createsubpathlist("help", 0);  // the class is made with the roots
+    if (warmup)
+        object_free(warmup);
+    object *packages = (object *)object_new(gensym("nobox"), gensym("packages"));
+    ASSERT_NE(packages, nullptr);
+    atom args[2], result;
+    atom_setsym(args, gensym("help"));
+    atom_setlong(args + 1, tree.id("x"));
+    atom_setlong(&result, 0);
+    ASSERT_EQ(object_method_typed(packages, gensym("getsubpaths"), 2, args, &result), 0);
+    ASSERT_EQ(atom_gettype(&result), ATOM_OBJ);
+    t_atomarray *names = (t_atomarray *)atom_getobj(&result);
+    long n = 0;
+    atom *got = nullptr;
+    atomarray_getatoms(names, &n, &got);
+    ASSERT_EQ(n, 1);
+    char full[KIV_PATH_MAX] = "";
+    path_topathname(tree.id("x"), "", full);
+    EXPECT_STREQ(atom_getsym(got)->name, full);
+    object_free(names);
+
+    // Without a kind: refused; a kind with no folders gives no array.
+    EXPECT_NE(object_method_typed(packages, gensym("getsubpaths"), 0, nullptr, &result), 0);
+    atom_setsym(args, gensym("no-such-kind"));
+    EXPECT_EQ(object_method_typed(packages, gensym("getsubpaths"), 1, args, &result), 0);
+    EXPECT_NE(atom_gettype(&result), ATOM_OBJ);
+    object_free(packages);
 }
 
 TEST(Packages, TheUsersPackagesFolderIsARoot)

@@ -71,11 +71,6 @@ TEST(Compat, FileDatabaseAndHooksAnswerQuietly)
     EXPECT_EQ(kivupdatechecker_new(), nullptr);
     EXPECT_EQ(patcherview_deselecthook(nullptr), -1);
     EXPECT_EQ(patchercomponent_mousehook(nullptr, nullptr), -1);
-    // The receiver's "db.reset" answers 0 without a word, as before.
-    object *kiv = gensym("kiv")->thing;
-    ASSERT_NE(kiv, nullptr);
-    EXPECT_EQ(object_method(kiv, gensym("db.reset")), nullptr);
-    EXPECT_EQ(typedmess(kiv, gensym("db.reset"), 0, nullptr), nullptr);
     EXPECT_TRUE(console.texts().empty());
 }
 

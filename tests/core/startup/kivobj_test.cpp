@@ -179,12 +179,16 @@ TEST(KivMessages, EditMenuStatusSaysThePanelsNeverTakeTheEditMenu)
 TEST_F(KivReceiver, RetiredDatabaseMessagesWarnOnce)
 {
     ConsoleCapture console;
-    send("db.search", {Sy("x")});
-    send("db.search", {Sy("y")});
-    int count = 0;
-    for (const std::string &t : console.texts())
-        count += t == "db.search is no longer supported.";
-    EXPECT_EQ(count, 1);
+    for (const char *selector : {"db.search", "db.reset"}) {
+        send(selector, {Sy("x")});
+        send(selector, {Sy("y")});
+        int count = 0;
+        for (const std::string &t : console.texts())
+            count += t == std::string(selector) + " is no longer supported.";
+        EXPECT_EQ(count, 1) << selector;
+    }
+    // "db.reset" still answers 0, also to a call without arguments.
+    EXPECT_EQ(object_method(kiv(), gensym("db.reset")), nullptr);
 }
 
 TEST(KivReceiverRecord, AttributesAndSupportInfo)

@@ -7,6 +7,9 @@
 #include "support/file_text.h"
 
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
+#include "kiv/fileops.h"
+#include "kiv/path.h"
 #include "kiv/mess.h"
 #include "kiv/rvlmatrix.h"
 #include "kiv/symbol.h"
@@ -204,6 +207,30 @@ TEST(Fprint, RefusedInputsSayWhy)
         for (const std::string &e : c.errors)
             EXPECT_TRUE(console.contains(e)) << e;
     }
+}
+
+// The default folder is a full path: a folder that is there is taken, one
+// that is not is refused and the old one kept.
+TEST(Fprint, TheDefaultFolderIsSetByItsFullName)
+{
+    ShippedPatch patch;
+    object *box = patch.make("rvl.fprint");
+    ASSERT_NE(box, nullptr);
+    const fs::path folder = scratch("out.txt").parent_path();
+    message(box, "defaultdir", {folder.string()});
+    symbol *got = object_attr_getsym(box, gensym("defaultdir"));
+    ASSERT_NE(got, nullptr);
+    short id = 0;
+    char file[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_frompathname(got->name, &id, file), 0) << got->name;
+    char native[KIV_PATH_MAX] = "";
+    path_tonativefolder(id, native, sizeof native);
+    EXPECT_EQ(fs::canonical(native), fs::canonical(folder));
+    const std::string missing = (folder / "not-there").string();
+    ConsoleCapture console;
+    message(box, "defaultdir", {missing});
+    EXPECT_TRUE(console.contains(missing + " is not valid: can't set defaultdir"));
+    EXPECT_EQ(object_attr_getsym(box, gensym("defaultdir")), got);
 }
 
 TEST(Fprint, DelimitersAndFileStateAreChecked)

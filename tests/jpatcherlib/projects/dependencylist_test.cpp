@@ -129,6 +129,9 @@ TEST_F(DependencyList, NamesAbstractionsExternalsAndReportedFiles)
         ASSERT_NE(d, nullptr) << name;
         EXPECT_EQ(d->path, tree.id("lib")) << name;
         EXPECT_EQ(d->flags, 0) << name;
+        // The same as its attributes read it.
+        EXPECT_EQ((short)object_attr_getlong(d, gensym("path")), tree.id("lib")) << name;
+        EXPECT_STREQ(object_attr_getsym(d, gensym("name"))->name, name);
     }
     // A bare name finds the record that carries a document extension.
     t_fourcc docs[TYPELIST_SIZE];
@@ -191,7 +194,12 @@ TEST_F(DependencyList, LowPriorityPlaceholderOnlyWhenNothingElseIs)
     walk(patcher_json({}));
     t_xpcoll *coll = nullptr;
     ASSERT_EQ(xpcoll_beginwrite("empty.kvf", tree.id(), &coll), 0);
+    symbol *ask = gensym("haslowpriority");
+    EXPECT_EQ(object_method(coll, ask), nullptr);
     dependencylist_buildcollective(list, coll, 2);
+    // The collective itself answers that it holds a low-priority entry now.
+    EXPECT_NE(object_method(coll, ask), nullptr);
+    EXPECT_EQ(xpcoll_haslowpriority(coll), 1);
     dependencylist_buildcollective(list, coll, 2);
     xpcoll_endwrite(coll);
     t_xpcoll *read =

@@ -59,7 +59,7 @@ protected:
     {
         fileformat_add(gensym(".wav"), gensym("WAVE"), 0, gensym("WAVE audio"),
                        gensym("audiofile"));
-        fileformat_add(gensym(".js"), gensym("TEXT"), 0, gensym("Script"), gensym("javascript"));
+        // ".js" is the program's own: scripts sort into "code" unregistered.
         tree.dir("Song");
     }
     void TearDown() override

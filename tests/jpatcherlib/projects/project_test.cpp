@@ -397,6 +397,180 @@ TEST_F(Project, SearchFoldersKeepTheProjectFolderFirst)
     EXPECT_EQ(lines[1], "1: " + std::string(x->name) + " (e: 1, r: 1)");
 }
 
+TEST_F(Project, AnswersEveryMessageAndCommandOfItsProtocol)
+{
+    tree.dir("Song");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    const char *const messages[] = {"add",
+                                    "addfolder",
+                                    "update",
+                                    "getdefaultpath",
+                                    "locatefile",
+                                    "addsearchpath",
+                                    "removesearchpath",
+                                    "listsearchpath",
+                                    "reordersearchpath",
+                                    "recursivesearchpath",
+                                    "enablesearchpath",
+                                    "addtoplevelpatcher",
+                                    "setfilewantsglobal",
+                                    "filewantsglobal",
+                                    "updatecommand",
+                                    "getsearchpath",
+                                    "exportakvd_internal",
+                                    "exportakvdenable_internal",
+                                    "inspector_title",
+                                    "inspector_customize",
+                                    "inspector_rect",
+                                    "notify",
+                                    "vis",
+                                    "unvis",
+                                    "buildtohandle",
+                                    "filechanged",
+                                    "deleteitem",
+                                    "getfoldername",
+                                    "getnumcategories",
+                                    "getcategoryreference",
+                                    "getnumitemsforcategory",
+                                    "getitemincategory",
+                                    "getcategoryheadername",
+                                    "getcategoryheadericon",
+                                    "categoryitemclicked",
+                                    "headeritemclicked",
+                                    "categoryitemdoubleclicked",
+                                    "categoryitemselected",
+                                    "headeritemselected",
+                                    "getitempathname",
+                                    "regenerate_cacheselection",
+                                    "regenerate_restoreselection",
+                                    "linkaction",
+                                    "candropfiles",
+                                    "dropfiles",
+                                    "item_acceptsdrag",
+                                    "item_dragdrop",
+                                    "getdragdescription",
+                                    "getcontextualmenu",
+                                    "contextualmenuresult",
+                                    "getheadercontextualmenu",
+                                    "headercontextualmenuresult",
+                                    "pathslot_getname",
+                                    "pathslot_listpaths",
+                                    "addfile",
+                                    "addfilename",
+                                    "addfiletype",
+                                    "addpathname",
+                                    "copyfolder",
+                                    "makefolder",
+                                    "serialize",
+                                    "deserialize",
+                                    "parentpatcher_changed",
+                                    "releaseresources",
+                                    "setakvdtype",
+                                    "getakvdtype",
+                                    "getcoverimage",
+                                    "showprojectfolder",
+                                    "showprojectinspector",
+                                    "projectsearchpaths",
+                                    "showopenactions",
+                                    "consolidate",
+                                    "snapshot",
+                                    "deconsolidate",
+                                    "savecoll",
+                                    "exportakvd",
+                                    "choosecoverimage",
+                                    "addnewfile",
+                                    "addexistingfile",
+                                    "showitemdetails",
+                                    "reloadproject"};
+    for (const char *m : messages)
+        EXPECT_NE(object_getmethod(p, gensym(m)), nullptr) << m;
+
+    symbol *title = nullptr;
+    object_method(p, gensym("inspector_title"), &title);
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->name, "Project Inspector");
+    double x = 0, y = 0, w = 0, h = 0;
+    object_method(p, gensym("inspector_rect"), &x, &y, &w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 280);
+    char folder[KIV_PATH_MAX] = "";
+    object_method(p, gensym("getfoldername"), folder);
+    EXPECT_STREQ(folder, "Song");
+    EXPECT_EQ((short)(intptr_t)object_method(p, gensym("getdefaultpath")),
+              project_get_defaultpath(p));
+    EXPECT_EQ((intptr_t)object_method(p, gensym("buildtohandle")), 0);
+}
+
+// The list after each edit, as "listsearchpath" posts it.
+TEST_F(Project, SearchFoldersAreReorderedEnabledAndMadeRecursiveButTheOwnStays)
+{
+    tree.dir("Song");
+    tree.dir("A");
+    tree.dir("B/inner");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    const std::string a = (tree.root / "A").string(), b = (tree.root / "B").string();
+    ASSERT_EQ(project_searchpath_doadd(p, gensym(a.c_str()), 0, -1, 1, nullptr), 0);
+    ASSERT_EQ(project_searchpath_doadd(p, gensym(b.c_str()), 0, -1, 1, nullptr), 0);
+    auto listed = [&] {
+        kivtest::ConsoleCapture console;
+        object_method(p, gensym("listsearchpath"));
+        std::vector<std::string> lines = console.texts();
+        if (!lines.empty())
+            lines.erase(lines.begin());  // the project's own folder
+        return lines;
+    };
+    auto call2 = [&](const char *m, long i, long j) {
+        atom args[2];
+        atom_setlong(args, i);
+        atom_setlong(args + 1, j);
+        object_method_typed(p, gensym(m), 2, args, nullptr);
+    };
+    call2("reordersearchpath", 2, 1);
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{"1: " + b + " (e: 1, r: 0)", "2: " + a + " (e: 1, r: 0)"}));
+    call2("reordersearchpath", 1, 0);  // below 1: to the end
+    call2("enablesearchpath", 1, 0);
+    call2("recursivesearchpath", 2, 1);
+    EXPECT_EQ(listed(),
+              (std::vector<std::string>{"1: " + a + " (e: 0, r: 0)", "2: " + b + " (e: 1, r: 1)"}));
+    call2("enablesearchpath", 0, 0);  // the project's own folder stays on
+    call2("reordersearchpath", 0, 2);
+    {
+        kivtest::ConsoleCapture console;
+        object_method(p, gensym("listsearchpath"));
+        ASSERT_FALSE(console.texts().empty());
+        EXPECT_NE(console.texts()[0].find("(e: 1, r: 1)"), std::string::npos);
+        EXPECT_NE(console.texts()[0].find("Song"), std::string::npos);
+    }
+
+    // Each enabled folder once, a recursive one with its subfolders; the
+    // disabled A is left out.
+    long count = 0;
+    short *folders = nullptr;
+    long n = (long)(intptr_t)object_method(p, gensym("getsearchpath"), &count, &folders);
+    ASSERT_EQ(n, count);
+    std::vector<short> got(folders, folders + count);
+    sysmem_freeptr(folders);
+    EXPECT_EQ(got, (std::vector<short>{tree.id("Song"), tree.id("B"), tree.id("B/inner")}));
+}
+
+TEST_F(Project, AddFolderTakesInEveryFileBelowIt)
+{
+    tree.dir("Song");
+    tree.file("Drop/one.kivpat", "{\"patcher\":{}}");
+    tree.file("Drop/deeper/notes.txt", "text");
+    tree.file("Drop/.git/config", "x");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ((intptr_t)object_method(p, gensym("addfolder"), (void *)(intptr_t)tree.id("Drop")),
+              1);
+    EXPECT_EQ(project_itemname_is_unique(p, "one.kivpat", nullptr), 0);
+    EXPECT_EQ(project_itemname_is_unique(p, "notes.txt", nullptr), 0);
+    EXPECT_EQ(project_itemname_is_unique(p, "config", nullptr), 1);
+}
+
 TEST_F(Project, FilesAreFoundProjectFirst)
 {
     tree.file("Song/media/loop.txt", "project");
@@ -465,20 +639,50 @@ TEST_F(Project, ACloneKeepsEverySearchFolder)
     EXPECT_EQ(project_clone(p, gensym("Copy"), tree.id()), nullptr);  // the name is taken
 }
 
-TEST_F(Project, ANewProjectFolderNeverDeletesAnExistingOne)
+// Without replace an existing folder keeps its files and the project takes
+// the next free name; with it, a plain folder of that name goes first, but
+// a link, the folder behind it and another project's folder never do.
+TEST_F(Project, ANewProjectFolderReplacesOnlyAPlainFolderOfItsName)
 {
-    tree.file("Song/keep.txt", "mine");
-    kivtest::ConsoleCapture console;
-    char chosen[KIV_PATH_MAX] = "";
-    for (long replace : {0L, 1L}) {
-        object *p =
-            project_newatpath(gensym("Song"), tree.id(), PROJECT_FLAG_NOSAVE, replace, chosen);
-        ASSERT_NE(p, nullptr);
+    struct Case {
+        const char *what;
+        long replace;
+        const char *expected;
+        bool keptfile;
+    };
+    const Case cases[] = {
+        {"plain", 0, "Song-1", true},
+        {"plain", 1, "Song", false},
+        {"project", 1, "Song-1", true},
+        {"link", 1, "Song-1", true},
+    };
+    for (const Case &c : cases) {
+        kivtest::TempTree where;
+        fs::path kept;
+        if (!strcmp(c.what, "link")) {
+            kept = where.file("Elsewhere/keep.txt", "mine");
+            where.dir("Parent");
+            fs::create_directory_symlink(where.root / "Elsewhere", where.root / "Parent/Song");
+        } else {
+            kept = where.file("Parent/Song/keep.txt", "mine");
+            if (!strcmp(c.what, "project"))
+                where.file("Parent/Song/Other.kivproj", "{}");
+        }
+        kivtest::ConsoleCapture console;
+        char chosen[KIV_PATH_MAX] = "";
+        object *p = project_newatpath(gensym("Song"), where.id("Parent"), PROJECT_FLAG_NOSAVE,
+                                      c.replace, chosen);
+        ASSERT_NE(p, nullptr) << c.what;
         made.push_back(p);
-        EXPECT_STREQ(chosen, replace ? "Song-2" : "Song-1");
+        EXPECT_STREQ(chosen, c.expected) << c.what << " " << c.replace;
+        EXPECT_EQ(fs::exists(kept), c.keptfile) << c.what << " " << c.replace;
+        EXPECT_EQ(
+            console.contains("The project Song already exists. Using the name Song-1 instead"),
+            strcmp(c.expected, "Song") != 0)
+            << c.what;
+        EXPECT_TRUE(fs::is_directory(where.root / "Parent" / c.expected));
+        forget(p);
     }
-    EXPECT_TRUE(fs::exists(tree.root / "Song/keep.txt"));
-    EXPECT_TRUE(console.contains("The project Song already exists. Using the name Song-1 instead"));
 }
 
 TEST_F(Project, SavecollBuildsTheCollectiveOfTheTopLevelPatcher)

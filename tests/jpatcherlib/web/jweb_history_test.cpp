@@ -31,9 +31,9 @@ std::vector<std::string> stack_of(const t_jweb_historystate &h)
 
 struct History {
     t_jweb_historystate h{};
-    ~History() { jweb_history_free(&h); }
+    ~History() { jweb_historystate_free(&h); }
     // A page becoming current, as the box reports it.
-    void visit(const char *url) { jweb_history_add(&h, url, gensym("t")); }
+    void visit(const char *url) { jweb_historystate_add(&h, url, gensym("t")); }
 };
 
 TEST(WebHistory, BackThenANewPageDropsTheForwardPart)
@@ -42,58 +42,58 @@ TEST(WebHistory, BackThenANewPageDropsTheForwardPart)
     w.visit("http://a.org/1");
     w.visit("http://a.org/2");
     w.visit("http://a.org/3");
-    ASSERT_EQ(std::string(jweb_history_back(&w.h)->name), "http://a.org/2");
+    ASSERT_EQ(std::string(jweb_historystate_back(&w.h)->name), "http://a.org/2");
     w.visit("http://a.org/2");
-    ASSERT_EQ(std::string(jweb_history_back(&w.h)->name), "http://a.org/1");
+    ASSERT_EQ(std::string(jweb_historystate_back(&w.h)->name), "http://a.org/1");
     w.visit("http://a.org/1");
     char can = 0;
-    jweb_history_canback(&w.h, &can);
+    jweb_historystate_canback(&w.h, &can);
     EXPECT_FALSE(can);
-    EXPECT_EQ(jweb_history_back(&w.h), nullptr);
-    jweb_history_canforward(&w.h, &can);
+    EXPECT_EQ(jweb_historystate_back(&w.h), nullptr);
+    jweb_historystate_canforward(&w.h, &can);
     EXPECT_TRUE(can);
-    ASSERT_EQ(std::string(jweb_history_forward(&w.h)->name), "http://a.org/2");
+    ASSERT_EQ(std::string(jweb_historystate_forward(&w.h)->name), "http://a.org/2");
     w.visit("http://a.org/2");
-    ASSERT_EQ(std::string(jweb_history_back(&w.h)->name), "http://a.org/1");
+    ASSERT_EQ(std::string(jweb_historystate_back(&w.h)->name), "http://a.org/1");
     w.visit("http://a.org/1");
     w.visit("http://a.org/4");
     EXPECT_EQ(stack_of(w.h), (std::vector<std::string>{"http://a.org/4", "http://a.org/1"}));
-    EXPECT_EQ(jweb_history_forward(&w.h), nullptr);
+    EXPECT_EQ(jweb_historystate_forward(&w.h), nullptr);
 }
 
 TEST(WebHistory, RepeatVisitsAndAddressForms)
 {
     History w;
-    t_jweb_history *first = jweb_history_add(&w.h, "http://x.org", gensym("X"));
+    t_jweb_history *first = jweb_historystate_add(&w.h, "http://x.org", gensym("X"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::string(first->url->name), "http://x.org/");
     EXPECT_EQ(first->views, 1);
     // Already first: nothing changes, not even the count.
-    EXPECT_EQ(jweb_history_add(&w.h, "http://x.org/", gensym("other")), first);
+    EXPECT_EQ(jweb_historystate_add(&w.h, "http://x.org/", gensym("other")), first);
     EXPECT_EQ(first->views, 1);
     EXPECT_EQ(std::string(first->title->name), "X");
-    jweb_history_add(&w.h, "http://x.org/a/b", gensym("B"));
+    jweb_historystate_add(&w.h, "http://x.org/a/b", gensym("B"));
     EXPECT_EQ(std::string(((t_jweb_history *)linklist_getindex(w.h.history, 0))->url->name),
               "http://x.org/a/b");
     // Further down: moved to the front and counted.
-    EXPECT_EQ(jweb_history_add(&w.h, "http://x.org/", gensym("X2")), first);
+    EXPECT_EQ(jweb_historystate_add(&w.h, "http://x.org/", gensym("X2")), first);
     EXPECT_EQ(first->views, 2);
     EXPECT_EQ(linklist_getindex(w.h.history, 0), first);
-    EXPECT_EQ(std::string(jweb_history_add(&w.h, "", gensym(""))->url->name), "/");
+    EXPECT_EQ(std::string(jweb_historystate_add(&w.h, "", gensym(""))->url->name), "/");
 }
 
 TEST(WebHistory, ListsEntriesThenDone)
 {
     History empty;
     webtest::Wired none;
-    jweb_history_get(&empty.h, none.out());
+    jweb_historystate_get(&empty.h, none.out());
     EXPECT_TRUE(none.messages.empty());
 
     History w;
     w.visit("http://a.org/1");
     w.visit("http://a.org/2");
     webtest::Wired wired;
-    jweb_history_get(&w.h, wired.out());
+    jweb_historystate_get(&w.h, wired.out());
     ASSERT_EQ(wired.messages.size(), 3u);
     EXPECT_EQ(wired.messages[0].rfind("history 'http://a.org/2' 't' 1 ", 0), 0u);
     EXPECT_EQ(wired.messages[2], "history 'done'");
@@ -121,7 +121,7 @@ TEST(WebHistory, FilesRoundTripNewestFirstWithoutTouchingTheStack)
     w.visit("http://current.org/page");
     atom name;
     atom_setsym(&name, gensym("mine.xml"));
-    ASSERT_EQ(jweb_history_read(&w.h, nullptr, 1, &name), 0);
+    ASSERT_EQ(jweb_historystate_read(&w.h, nullptr, 1, &name), 0);
     std::vector<std::string> order;
     for (long i = 0; i < linklist_getsize(w.h.history); ++i) {
         t_jweb_history *e = (t_jweb_history *)linklist_getindex(w.h.history, i);
@@ -138,9 +138,9 @@ TEST(WebHistory, FilesRoundTripNewestFirstWithoutTouchingTheStack)
 
     atom doc;
     atom_setsym(&doc, gensym("_documentation"));
-    ASSERT_EQ(jweb_history_write(&w.h, nullptr, 1, &doc), 0);
+    ASSERT_EQ(jweb_historystate_write(&w.h, nullptr, 1, &doc), 0);
     History again;
-    ASSERT_EQ(jweb_history_read(&again.h, nullptr, 1, &doc), 0);
+    ASSERT_EQ(jweb_historystate_read(&again.h, nullptr, 1, &doc), 0);
     ASSERT_EQ(linklist_getsize(again.h.history), 4);
     t_jweb_history *top = (t_jweb_history *)linklist_getindex(again.h.history, 0);
     EXPECT_EQ(std::string(top->url->name), "http://current.org/page");
@@ -165,7 +165,7 @@ TEST(WebHistory, NamesThatLeaveTheFolderAndOtherFilesAreRefused)
         kivtest::ConsoleCapture console;
         atom a;
         atom_setsym(&a, gensym(c.name));
-        EXPECT_NE(jweb_history_write(&w.h, nullptr, 1, &a), 0);
+        EXPECT_NE(jweb_historystate_write(&w.h, nullptr, 1, &a), 0);
         EXPECT_TRUE(console.contains(c.line)) << c.name;
     }
     {
@@ -176,10 +176,10 @@ TEST(WebHistory, NamesThatLeaveTheFolderAndOtherFilesAreRefused)
     kivtest::ConsoleCapture console;
     atom a;
     atom_setsym(&a, gensym("notes.xml"));
-    EXPECT_NE(jweb_history_read(&w.h, nullptr, 1, &a), 0);
+    EXPECT_NE(jweb_historystate_read(&w.h, nullptr, 1, &a), 0);
     EXPECT_TRUE(console.contains("not a jweb_history file"));
     atom_setsym(&a, gensym("missing.xml"));
-    EXPECT_NE(jweb_history_read(&w.h, nullptr, 1, &a), 0);
+    EXPECT_NE(jweb_historystate_read(&w.h, nullptr, 1, &a), 0);
     EXPECT_TRUE(console.contains("could not find specified history file"));
 }
 

@@ -19,6 +19,7 @@
 #include "kiv/fileops.h"
 #include "kiv/hashtab.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jbox.h"
 #include "kiv/jdrag.h"
 #include "kiv/jweb.h"
 #include "kiv/jwind.h"
@@ -246,6 +247,47 @@ t_jdrag *drag_of(const char *role, const std::vector<std::string> &items)
         jdrag_addowneditem(drag, (object *)object_new(gensym("nobox"), gensym("filedrag"),
                                                       gensym(item.c_str()), gensym(role)));
     return drag;
+}
+
+// The history functions take the box: a new box has nowhere to go, its
+// first visit is recorded, and an object that is no web page box (or none)
+// answers as one without history instead of being read as one.
+TEST(JwebRunOnlyBox, TheHistoryIsReachedThroughTheBox)
+{
+    kivtest::in_fresh_process([] {
+        kivapplication_init();
+        use_runonly_box();
+        object *patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+        object *box = newobject_sprintf(patcher, "@kivclass jweb");
+        ASSERT_NE(box, nullptr);
+        object *web = jbox_get_object(box);
+        char can = 7;
+        jweb_history_canback(web, &can);
+        EXPECT_EQ(can, 0);
+        t_jweb_history *first = jweb_history_add(web, "http://a.org", gensym("A"));
+        ASSERT_NE(first, nullptr);
+        EXPECT_STREQ(first->url->name, "http://a.org/");
+        jweb_history_add(web, "http://a.org/2", gensym("B"));
+        jweb_history_canback(web, &can);
+        EXPECT_EQ(can, 1);
+        ASSERT_NE(jweb_history_back(web), nullptr);
+        jweb_history_canforward(web, &can);
+        EXPECT_EQ(can, 1);
+
+        for (object *other : {patcher, (object *)nullptr}) {
+            can = 7;
+            jweb_history_canback(other, &can);
+            EXPECT_EQ(can, 0);
+            jweb_history_canforward(other, &can);
+            EXPECT_EQ(can, 0);
+            EXPECT_EQ(jweb_history_add(other, "http://b.org", gensym("B")), nullptr);
+            EXPECT_EQ(jweb_history_back(other), nullptr);
+            EXPECT_EQ(jweb_history_write(other, nullptr, 0, nullptr), -1);
+            jweb_history_get(other);
+        }
+        object_free(patcher);
+    });
 }
 
 TEST(JwebRunOnlyBox, TakesDragsOfPagesAndDrawsNoFrame)

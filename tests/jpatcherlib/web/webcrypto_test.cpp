@@ -56,7 +56,7 @@ TEST(WebBase64, DecodesAndRefusesWhatIsNotBase64)
     EXPECT_EQ(sysmem_ptrsize(bytes), 4u);
     sysmem_freeptr(bytes);
 
-    for (const char *junk : {"!!!!", "*", "\x01\x02"}) {
+    for (const char *junk : {"!!!!", "*", "\x01\x02", "====", "=", "Y===", "YW=j"}) {
         bytes = (char *)1;
         EXPECT_NE(crypto_base64decode(junk, (long)std::string(junk).size(), &bytes, &count), 0)
             << junk;
