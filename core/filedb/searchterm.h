@@ -5,6 +5,8 @@
 
 #pragma once
 
+#include "kiv/object.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +40,24 @@ void searchterm_groupbyprefix(search_list &list, const char *name);
 // The normalized text of the list (regrouping kind and package terms in
 // place), its values added to elements; no trailing blank.
 std::string searchterm_print(search_list &list, search_elements *elements);
+
+// A term or group as an object of class "searchterm_token" (nobox), made
+// with object_new and the five fields below as its arguments; a term needs
+// a value. value is the term's text, or a group's list of child tokens.
+struct t_searchterm_token {
+    object ob;
+    long leaf;
+    t_searchterm_token *parent;
+    char *prefix;  // owned; null for none
+    void *value;   // owned: char * for a term, t_linklist * for a group
+    long op;
+};
+// Registers the class and publishes unibrowser_search_ootd as the thing of
+// "##unibrowser_search_ootd##"; once, at start-up.
+void searchterm_token_initclass(void);
+// Match function for linklist searches: the same leaf flag, and the key's
+// prefix (when it has one) equal to the token's.
+long searchterm_token_match(t_searchterm_token *token, t_searchterm_token *key);
 
 // A built condition: the text to AND with the caller's conditions, and the
 // ORDER BY/LIMIT tail of a "lastadded" term, which must follow the WHERE clause.

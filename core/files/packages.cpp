@@ -11,6 +11,7 @@
 
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/atomarray.h"
 #include "kiv/class.h"
 #include "kiv/filemenus.h"
 #include "kiv/filewatcher.h"
@@ -125,10 +126,49 @@ short user_root()
     return id;
 }
 
+// "getsubpaths" of a "packages" object: the full path names of the
+// packages' subfolders of a name, as a new atom array in the result.
+long packages_getsubpaths(object *, symbol *, long argc, atom *argv, atom *rv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return -1;
+    const short extra =
+        argc > 1 && atom_gettype(argv + 1) == ATOM_LONG ? (short)atom_getlong(argv + 1) : (short)0;
+    t_linklist *list = packages_createsubpathlist(atom_getsym(argv)->name, extra);
+    std::vector<atom> names;
+    for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++) {
+        char full[KIV_PATH_MAX] = "";
+        if (path_topathname((short)(intptr_t)linklist_getindex(list, i), "", full) == 0) {
+            names.emplace_back();
+            atom_setsym(&names.back(), gensym(full));
+        }
+    }
+    if (list)
+        object_free(list);
+    if (!names.empty() && rv)
+        atom_setobj(rv, atomarray_new((long)names.size(), names.data()));
+    return 0;
+}
+
+}  // namespace
+
+void packages_initclass(void)
+{
+    if (class_findbyname(gensym("nobox"), gensym("packages")))
+        return;
+    kivclass *c = class_new("packages", nullptr, nullptr, (long)sizeof(object), nullptr, 0);
+    class_addmethod(c, as_method(packages_getsubpaths), "getsubpaths", ATOM_GIMMEBACK, 0);
+    c->flags |= CLASS_FLAG_TESTER;
+    class_register(gensym("nobox"), c);
+}
+
+namespace {
+
 void init_roots()
 {
     if (g_roots_known || safe_mode())
         return;
+    packages_initclass();
     for (const char *root : {"OQZ:/packages/", "./packages/"})
         if (short id = folder_of(root))
             if (std::find(g_roots.begin(), g_roots.end(), id) == g_roots.end())

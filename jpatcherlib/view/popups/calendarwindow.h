@@ -8,6 +8,8 @@
 
 #include "kiv/types.h"
 
+// Registers the "calendarwindow" class (nobox); once.
+void calendarwindow_initclass();
 // Opens the calendar over the view, or closes the open one: true when it
 // opened one.
 bool calendarwindow_toggle(object *view);

@@ -126,6 +126,34 @@ TEST_F(Collections, WrittenListedRenamedAndDeleted)
     collection_deletenamed("Pads");
 }
 
+// The browser page's listing of every collection, by where it comes from.
+TEST_F(Collections, GetAllListsUserFactoryAndPackageCollections)
+{
+    t_dictionary *d = list_of(
+        R"({"collections": [{"name": "Mine", "type": "filelist", "contents": ["a.wav"]}]})");
+    ASSERT_EQ(collection_updatefromdictionary(d), 0);
+    object_free(d);
+    t_dictionary *all = dictionary_new();
+    EXPECT_EQ(unibrowser_search_collection_getall(all), -1);
+    for (const char *key : {"factory", "collections", "packages"}) {
+        object *array = nullptr;
+        EXPECT_EQ(dictionary_getatomarray(all, gensym(key), &array), 0) << key;
+        EXPECT_NE(array, nullptr) << key;
+    }
+    object *user = nullptr;
+    dictionary_getatomarray(all, gensym("collections"), &user);
+    long n = 0;
+    atom *atoms = nullptr;
+    atomarray_getatoms((t_atomarray *)user, &n, &atoms);
+    ASSERT_EQ(n, 1);
+    symbol *name = nullptr;
+    dictionary_getsym((t_dictionary *)atom_getobj(atoms), gensym("name"), &name);
+    EXPECT_EQ(name, gensym("Mine"));
+    object_free(all);
+    EXPECT_EQ(unibrowser_search_collection_getall(nullptr), -1);
+    collection_deletenamed("Mine");
+}
+
 TEST_F(Collections, IndexFollowsFileListsAndSearches)
 {
     auto *db = (object *)kivdb_getdb();
