@@ -80,6 +80,10 @@ const std::string &searchterm_examplesfilter(void);
 // one enclosing quote at each end, splitting with empty parts dropped,
 // ASCII lower case, and "y-m-d" / "y/m/d" dates written "%04d-%02d-%02d".
 std::string searchterm_likeescape(const std::string &text);
+// The ESCAPE clause a LIKE-escaped text needs: " ESCAPE '\\' " whenever it
+// holds the escape character (an escaped "_" or "%", or a doubled
+// backslash, which without the clause would match two backslashes), else " ".
+std::string searchterm_escapeclause(const std::string &escaped);
 std::string searchterm_sqlquote(const std::string &text);
 std::string searchterm_stripquotes(const std::string &text);
 std::vector<std::string> searchterm_split(const std::string &text, const std::string &delimiter);
