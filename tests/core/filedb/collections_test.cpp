@@ -14,6 +14,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "probes/probes.h"
+#include "support/console_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,36 @@ TEST(UserHistory, MostRecentFirstAndNumberedAnewOnLoad)
     userhistory_search(key, "noise", &count, &entries);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(entries[0].date, 4);
+    sysmem_freeptr(entries);
+}
+
+// One text that is not UTF-8 leaves the others intact across a restart; it
+// is not kept, and the console says so.
+TEST(UserHistory, ATextThatIsNotUtf8SpoilsNoOther)
+{
+    symbol *key = gensym("userhistory_utf8_test"), *kind = gensym("object");
+    const char *good[] = {"caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "plain",
+                          "\xf0\x9f\x8e\xb9 keys"};
+    userhistory_add(key, gensym(good[0]), kind, nullptr);
+    userhistory_add(key, gensym(good[1]), kind, nullptr);
+    userhistory_add(key, gensym("bad \xe9\xff latin"), kind, nullptr);
+    userhistory_add(key, gensym(good[2]), kind, nullptr);
+    userhistory_add(key, gensym(good[3]), kind, nullptr);
+    {
+        kivtest::ConsoleCapture console;
+        userhistory_save();
+        EXPECT_TRUE(console.contains("user history: an entry of \"userhistory_utf8_test\" that is "
+                                     "not UTF-8 text is not kept"));
+    }
+    userhistory_forgetprobe();
+    long count = 0;
+    t_userhistory_entry *entries = nullptr;
+    userhistory_search(key, "", &count, &entries);
+    ASSERT_EQ(count, 4);
+    std::vector<std::string> texts;
+    for (long i = 0; i < count; ++i)
+        texts.push_back(entries[i].text->name);
+    EXPECT_EQ(texts, (std::vector<std::string>{good[3], good[2], good[1], good[0]}));
     sysmem_freeptr(entries);
 }
 
