@@ -83,7 +83,9 @@ struct TwoSnippets {
     fs::path package = tree.root / "packages" / "tools" / "snippets";
 };
 
-TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
+// The page's delete message removes a file of the user's own snippets (the
+// page has asked already) and never one elsewhere.
+TEST(Snippets, DeleteRemovesTheUsersOwnAndKeepsOtherFolders)
 {
     TwoSnippets two("Keep Me");
     const fs::path &mine = two.mine, &package = two.package;
@@ -91,13 +93,9 @@ TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
     EXPECT_EQ(action("snippet_delete", "Shipped"), -1);
     EXPECT_TRUE(fs::exists(package / "Shipped.kivsnip"));
 
-    sysalert_queueanswer(1);  // "Cancel"
-    EXPECT_EQ(action("snippet_delete", "Keep Me"), -1);
-    EXPECT_TRUE(fs::exists(mine / "Keep Me.kivsnip"));
-    sysalert_queueanswer(2);  // "Delete"
     EXPECT_EQ(action("snippet_delete", "Keep Me"), 0);
     EXPECT_FALSE(fs::exists(mine / "Keep Me.kivsnip"));
-    sysalert_queueanswer(0);
+    EXPECT_EQ(action("snippet_delete", "Keep Me"), -1);  // gone
 }
 
 // The browser a snippet row's menu asks for the row: the rows it was given.
@@ -196,6 +194,9 @@ TEST(Snippets, DuplicateReportsTheWrittenCopy)
     EXPECT_EQ(action("snippet_duplicate", "Copy of Loop"), 0);
     EXPECT_TRUE(fs::exists(mine / "Copy of Loop 1.kivsnip"));
     EXPECT_EQ(action("snippet_duplicate", "No Such Snippet"), -1);
+    // A copy just made is the user's own: it can be deleted at once.
+    EXPECT_EQ(action("snippet_delete", "Copy of Loop 1"), 0);
+    EXPECT_FALSE(fs::exists(mine / "Copy of Loop 1.kivsnip"));
 }
 
 TEST(Snippets, EditNeverOverwritesAnotherSnippet)
