@@ -187,6 +187,8 @@ KIV_EXPORT void internals_initclass(void)
     obc_initclass();
     // The list of the file database's files by kind; nothing makes one.
     querylist_initclass();
+    // The classes found by name before their first use.
+    internals_startupclasses();
 }
 
 // The kernel's start-up registers the built-in classes through its hook table.

@@ -205,14 +205,31 @@ long mmin_apply(t_param_object *p, double v)
     return 0;
 }
 
+// A NaN or infinite bound would spread into every value clipped against it,
+// so such a bound is refused with a console line and the old range kept.
+bool finite_bounds(t_param_object *p, const char *attr, long argc, const atom *argv)
+{
+    for (long i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == ATOM_FLOAT && !std::isfinite(atom_getfloat(argv + i))) {
+            object_error(p->owner ? p->owner : &p->ob, "%s: a range bound must be a finite number",
+                         attr);
+            return false;
+        }
+    return true;
+}
+
 long mmin_set(t_param_object *p, void *, long argc, atom *argv)
 {
-    return argc > 0 ? mmin_apply(p, atom_getfloat(argv)) : 0;
+    if (argc < 1 || !finite_bounds(p, "parameter_mmin", 1, argv))
+        return 0;
+    return mmin_apply(p, atom_getfloat(argv));
 }
 
 long mmax_set(t_param_object *p, void *, long argc, atom *argv)
 {
-    return argc > 0 ? mmax_apply(p, atom_getfloat(argv)) : 0;
+    if (argc < 1 || !finite_bounds(p, "parameter_mmax", 1, argv))
+        return 0;
+    return mmax_apply(p, atom_getfloat(argv));
 }
 
 long mmin_get(t_param_object *p, void *, long *argc, atom **argv)
@@ -266,7 +283,7 @@ long range_set(t_param_object *p, void *, long argc, atom *argv)
         return 0;
     if (p->type == PARAM_TYPE_ENUM)
         return enum_set(p, nullptr, argc, argv);
-    if (!is_number(argv) || !is_number(argv + 1))
+    if (!is_number(argv) || !is_number(argv + 1) || !finite_bounds(p, "parameter_range", 2, argv))
         return 0;
     if (p->type == PARAM_TYPE_FLOAT) {
         double a = atom_getfloat(argv), b = atom_getfloat(argv + 1);
@@ -378,7 +395,8 @@ long modmode_get(t_param_object *p, void *, long *argc, atom **argv)
 
 long modrange_set(t_param_object *p, void *, long argc, atom *argv)
 {
-    if (argc < 2 || !is_number(argv) || !is_number(argv + 1))
+    if (argc < 2 || !is_number(argv) || !is_number(argv + 1) ||
+        !finite_bounds(p, "parameter_modrange", 2, argv))
         return 0;
     double a = atom_getfloat(argv), b = atom_getfloat(argv + 1);
     p->modmin = std::min(a, b);
@@ -517,7 +535,15 @@ long mapping_index_set(t_param_object *p, void *, long argc, atom *argv)
 {
     if (argc < 1 || atom_gettype(argv) != ATOM_LONG)
         return -1;
-    p->mapping_index = (long)atom_getlong(argv);
+    const long index = (long)atom_getlong(argv);
+    if (index != 0 && p->initialized)
+        if (t_param_hub *hub = param_object_gethub(p)) {
+            long exists = 0;
+            object_method(&hub->ob, S("automappingindexexists"), (void *)(intptr_t)index, &exists);
+            if (exists)
+                object_warn(p->owner ? p->owner : &p->ob, "Automapping index exists.");
+        }
+    p->mapping_index = index;
     return 0;
 }
 
@@ -752,7 +778,10 @@ void param_object_initclass(void)
         class_addattr(c, (object *)attribute_new(r.name, _sym_atom, 0, r.get, r.set));
     for (const AttrRow &r : kOwnerAttrs)
         class_addattr(c, (object *)attribute_new(r.name, gensym(r.type), r.flags, r.get, r.set));
-    class_attr_addattr_parse(c, S("parameter_focus"), "readonly", _sym_long, 0, "1");
+    // The hub owns the focus and the file reference's display texts.
+    for (const char *name :
+         {"parameter_focus", "parameter_fileref_displaypath", "parameter_fileref_displayname"})
+        class_attr_addattr_parse(c, S(name), "readonly", _sym_long, 0, "1");
     class_register(_sym_nobox, c);
     g_class = c;
 }

@@ -102,36 +102,43 @@ KIV_EXPORT void categoryowners_init(void)
     mediaowners_init();
 }
 
-KIV_EXPORT void categoryowner_likefilter(char *out, size_t size, const char *column, symbol *text,
-                                         long flags)
+std::string categoryowner_likecondition(const char *column, symbol *text, long flags)
 {
-    if (!out || size == 0)
-        return;
-    *out = 0;
     if (!text || !*text->name || !column)
-        return;
-    std::string t = searchterm_likeescape(text->name), c = column, sql;
+        return {};
+    const std::string t = searchterm_likeescape(text->name), c = column;
     const std::string esc = " ESCAPE '\\'";
     if (t.size() >= 3)
-        sql = "AND ( " + c + " LIKE '" + t + "%'" + esc + " OR " + c + " LIKE '%" + t + "%'" + esc +
-              " )";
-    else if (flags & 1)
-        sql = "AND ( " + c + " LIKE '" + t + "%'" + esc + " OR " + c + " LIKE '%." + t + "%'" +
-              esc + " )";
-    else
-        sql = "AND " + c + " LIKE '" + t + "%'" + esc;
-    ownerbase_copy(out, size, sql);
+        return "AND ( " + c + " LIKE '" + t + "%'" + esc + " OR " + c + " LIKE '%" + t + "%'" +
+               esc + " )";
+    if (flags & 1)
+        return "AND ( " + c + " LIKE '" + t + "%'" + esc + " OR " + c + " LIKE '%." + t + "%'" +
+               esc + " )";
+    return "AND " + c + " LIKE '" + t + "%'" + esc;
 }
 
-KIV_EXPORT void categoryowner_pathfilter(char *out, size_t size, long showfactory)
+std::string categoryowner_pathcondition(long showfactory)
 {
-    if (!out || size == 0)
+    if (showfactory != 0)
+        return {};
+    return "AND (_path NOT LIKE 'OQZ:/%%' AND _path NOT LIKE './%%' AND _path NOT LIKE "
+           "'%%examples%%')";
+}
+
+KIV_EXPORT void categoryowner_likefilter(char *out, const char *column, symbol *text, long flags)
+{
+    if (!out)
         return;
-    *out = 0;
-    if (showfactory == 0)
-        ownerbase_copy(out, size,
-                       "AND (_path NOT LIKE 'OQZ:/%%' AND _path NOT LIKE './%%' AND _path NOT "
-                       "LIKE '%%examples%%')");
+    const std::string sql = categoryowner_likecondition(column, text, flags);
+    memcpy(out, sql.c_str(), sql.size() + 1);
+}
+
+KIV_EXPORT void categoryowner_pathfilter(char *out, long showfactory)
+{
+    if (!out)
+        return;
+    const std::string sql = categoryowner_pathcondition(showfactory);
+    memcpy(out, sql.c_str(), sql.size() + 1);
 }
 
 KIV_EXPORT void categoryowner_hashdescription(const char *text, t_dictionary *d)

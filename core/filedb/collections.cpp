@@ -700,6 +700,50 @@ KIV_EXPORT long collection_getalldictionaries(object **dictionaries, long flags)
     return 0;
 }
 
+KIV_EXPORT long unibrowser_search_collection_getall(t_dictionary *results)
+{
+    if (!results)
+        return -1;
+    object *factory = nullptr, *user = nullptr;
+    collection_getalldictionaries(&factory, 2);
+    collection_getalldictionaries(&user, 1);
+    dictionary_appendatomarray(results, gensym("factory"), factory);
+    dictionary_appendatomarray(results, gensym("collections"), user);
+    t_atomarray *packages = atomarray_new(0, nullptr);
+    atomarray_flags(packages, ATOMARRAY_FLAG_FREECHILDREN);
+    for (short folder : package_folders()) {
+        char package[KIV_PATH_MAX] = "", own[KIV_PATH_MAX] = "";
+        short parent = 0, above = 0;
+        if (path_getname(folder, own, &parent) != 0 || !parent ||
+            path_getname(parent, package, &above) != 0)
+            continue;
+        t_atomarray *contents = atomarray_new(0, nullptr);
+        atomarray_flags(contents, ATOMARRAY_FLAG_FREECHILDREN);
+        for (const std::string &name : folder_names(folder)) {
+            t_dictionary *d = nullptr;
+            if (dictionary_read((name + kExtension).c_str(), folder, &d) == 0 && d) {
+                atom a;
+                atom_setobj(&a, d);
+                atomarray_appendatom(contents, &a);
+            }
+        }
+        if (atomarray_getsize(contents) == 0) {
+            object_free(contents);
+            continue;
+        }
+        t_dictionary *entry = dictionary_new();
+        dictionary_appendsym(entry, gensym("name"), gensym(package));
+        dictionary_appendsym(entry, gensym("type"), gensym("container"));
+        dictionary_appendatomarray(entry, gensym("contents"), (object *)contents);
+        atom a;
+        atom_setobj(&a, entry);
+        atomarray_appendatom(packages, &a);
+    }
+    dictionary_appendatomarray(results, gensym("packages"), (object *)packages);
+    // Callers read the dictionary; the answer says nothing.
+    return -1;
+}
+
 void collections_init(void)
 {
     if (g_collection)

@@ -144,7 +144,7 @@ void owner_oucdictionary(t_file_owner *x, long tab, long, t_dictionary **out)
 void *owner_query(t_file_owner *x, symbol *text, t_dictionary *selection, char **sql)
 {
     char name[1024];
-    categoryowner_likefilter(name, sizeof name, "_filename", text, 0);
+    ownerbase_copy(name, sizeof name, categoryowner_likecondition("_filename", text, 0));
     symbol *category = ownerbase_selection(selection, "category", gensym(""));
     std::string c = category->name, statement;
     switch (x->which) {

@@ -265,8 +265,8 @@ void audio_oucdictionary(t_audio_owner *x, long, long, t_dictionary **out)
 void *audio_query(t_audio_owner *x, symbol *text, t_dictionary *, char **sql)
 {
     char name[1024], factory[256];
-    categoryowner_likefilter(name, sizeof name, "_filename", text, 0);
-    categoryowner_pathfilter(factory, sizeof factory, x->include);
+    ownerbase_copy(name, sizeof name, categoryowner_likecondition("_filename", text, 0));
+    ownerbase_copy(factory, sizeof factory, categoryowner_pathcondition(x->include));
     std::string statement =
         "SELECT _filename, _name FROM _things WHERE _status = '' AND _kind IS 'audiofile' " +
         std::string(name) + " " + factory + " ORDER BY _name COLLATE NOCASE";
@@ -784,14 +784,14 @@ void *gallery_basequery(t_gallery_owner *x, long n, char **sql)
     if (x->a.finalized) {
     } else if (x->which == GALLERY_IMAGE && (n == 0 || n == 1)) {
         char factory[256];
-        categoryowner_pathfilter(factory, sizeof factory, n);
+        ownerbase_copy(factory, sizeof factory, categoryowner_pathcondition(n));
         statement = "SELECT DISTINCT _filename FROM _things WHERE (_filename IS NOT NULL AND "
                     "(_status IS '') AND _kind IN ('imagefile', 'vectorimagefile') AND _kind NOT "
                     "IN ('folder', 'application') " +
                     std::string(factory) + ")";
     } else if (x->which == GALLERY_VIDEO && (n == 0 || n == 1)) {
         char factory[256];
-        categoryowner_pathfilter(factory, sizeof factory, n);
+        ownerbase_copy(factory, sizeof factory, categoryowner_pathcondition(n));
         statement = "SELECT DISTINCT _filename FROM _things WHERE _kind IS 'moviefile' AND _path "
                     "NOT LIKE '%lesson%' AND _status = '' " +
                     std::string(factory);
@@ -866,16 +866,16 @@ void gallery_oucdictionary(t_gallery_owner *x, long tab, long, t_dictionary **ou
 void *gallery_query(t_gallery_owner *x, symbol *text, t_dictionary *, char **sql)
 {
     char name[1024], factory[256];
-    categoryowner_likefilter(name, sizeof name, "_filename", text, 0);
+    ownerbase_copy(name, sizeof name, categoryowner_likecondition("_filename", text, 0));
     std::string statement;
     if (x->which == GALLERY_IMAGE) {
-        categoryowner_pathfilter(factory, sizeof factory, x->include);
+        ownerbase_copy(factory, sizeof factory, categoryowner_pathcondition(x->include));
         statement = "SELECT DISTINCT _filename, _path FROM _things WHERE (_filename IS NOT NULL "
                     "AND (_status IS '') AND _kind NOT IN ('folder', 'application')) AND (_kind "
                     "IN ('imagefile', 'vectorimagefile')) " +
                     std::string(name) + " " + factory + " ORDER BY _filename COLLATE NOCASE";
     } else if (x->which == GALLERY_VIDEO) {
-        categoryowner_pathfilter(factory, sizeof factory, x->include);
+        ownerbase_copy(factory, sizeof factory, categoryowner_pathcondition(x->include));
         statement = "SELECT DISTINCT _filename, _path FROM _things WHERE _kind IS 'moviefile' " +
                     std::string(name) + " " + factory +
                     " AND _path NOT LIKE '%lesson%' AND _status = '' ORDER BY _filename COLLATE "

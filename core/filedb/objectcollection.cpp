@@ -4,9 +4,14 @@
 // "objectcollection". A "recent" list holds at most 20 texts. Main thread.
 
 #include "kiv/filedb.h"
+#include "core/filedb/objectcollection.h"
 
+#include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
@@ -94,7 +99,41 @@ void save(void)
     dictionary_appenddictionary(prefs, gensym("objectcollection"), (object *)all);
 }
 
+// A collection as an object: its lists stay in the registry, under the
+// key the object names, so every holder of the pair sees the same texts.
+struct t_objectcollection {
+    object ob;
+    symbol *key;
+};
+
+kivclass *g_class = nullptr;
+
+void *collection_new(symbol *name_space, symbol *class_name)
+{
+    auto *x = (t_objectcollection *)object_alloc(g_class);
+    if (!x)
+        return nullptr;
+    const std::string key = key_of(name_space, class_name);
+    registry()[key];
+    x->key = gensym(key.c_str());
+    return x;
+}
+
+void collection_free(t_objectcollection *) {}
+
 }  // namespace
+
+void objectcollection_initclass(void)
+{
+    if (g_class)
+        return;
+    g_class = class_new("objectcollection", as_method(collection_new), as_method(collection_free),
+                        (long)sizeof(t_objectcollection), nullptr, ATOM_CANT, 0);
+    class_register(_sym_nobox, g_class);
+    gensym("recent");
+    gensym("favorite");
+    registry();
+}
 
 KIV_EXPORT long objectcollection_addtext(symbol *name_space, symbol *class_name, symbol *list,
                                          symbol *text)

@@ -51,6 +51,7 @@ struct objects_state {
 
 struct t_objects_owner {
     owner_attrs a;
+    symbol *rolename;  // what the browser calls one result
     char operators;
     symbol *current;
     t_dictionary *tabs;
@@ -77,6 +78,7 @@ void *owner_new(symbol *, symbol *)
         return nullptr;
     ownerbase_setattrs(&x->a, 22, 60, "Objects", "objects", "kind:object factory:true", "object",
                        0);
+    x->rolename = gensym("object");
     x->state = new objects_state;
     return x;
 }
@@ -210,7 +212,7 @@ void *owner_query(t_objects_owner *x, symbol *text, t_dictionary *selection, cha
 {
     symbol *all = gensym_tr("All");
     char name[1024];
-    categoryowner_likefilter(name, sizeof name, "_name", text, 1);
+    ownerbase_copy(name, sizeof name, categoryowner_likecondition("_name", text, 1));
     symbol *category = ownerbase_selection(selection, "category", all);
     symbol *subcategory = ownerbase_selection(selection, "subcategory", all);
     std::string package, tag, operators;
@@ -379,7 +381,8 @@ void objects_categoryowner_init(long (*sethandler)(const char *, method))
                          {"query", as_method(owner_query)},
                          {"filter", as_method(owner_filter)}},
                         "browser_objects",
-                        {{"operators", "char", (long)offsetof(t_objects_owner, operators)}});
+                        {{"rolename", "symbol", (long)offsetof(t_objects_owner, rolename)},
+                         {"operators", "char", (long)offsetof(t_objects_owner, operators)}});
     if (sethandler)
         sethandler("exportobjects", as_method(export_objects));
 }

@@ -50,6 +50,10 @@ kivclass *ownerbase_makeclass(const char *name, long size, method make, method r
 void ownerbase_setattrs(owner_attrs *x, long rowheight, long detailsheight, const char *label,
                         const char *description, const char *omnistring, const char *kind,
                         char multiselect);
+// The conditions categoryowner_likefilter and categoryowner_pathfilter write,
+// for the owners that copy them into buffers of their own.
+std::string categoryowner_likecondition(const char *column, symbol *text, long flags);
+std::string categoryowner_pathcondition(long showfactory);
 // Copies the text into the buffer, cut to fit; the buffer.
 char *ownerbase_copy(char *buffer, size_t size, const std::string &text);
 // A filter-tab dictionary: "All" first, then one tab a label, each with its

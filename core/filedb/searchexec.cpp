@@ -169,7 +169,7 @@ KIV_EXPORT long unibrowser_search_autocomplete_dosearch(long mode, const char *t
         return 1;
     }
     std::string l = searchterm_likeescape(searchterm_stripquotes(word));
-    std::string e = l.find_first_of("_%") != std::string::npos ? " ESCAPE '\\' " : " ";
+    std::string e = searchterm_escapeclause(l);
     search_list tokens = searchterm_parse(rebuilt.c_str());
     if (tokens.empty())
         return -1;

@@ -56,7 +56,7 @@ t_dictionary *read_info(const char *filename, short folder)
 std::string word_group(const std::string &word)
 {
     std::string t = searchterm_likeescape(word);
-    std::string e = t.find_first_of("_%") != std::string::npos ? " ESCAPE '\\' " : " ";
+    std::string e = searchterm_escapeclause(t);
     return "_name LIKE '" + t + "%'" + e + "OR _name LIKE '% " + t + "%'" + e +
            "OR _name LIKE '%." + t + "%'" + e + "OR _name LIKE '%-" + t + "%'" + e +
            "OR _name LIKE '%\\_" + t + "%' ESCAPE '\\' OR _refs LIKE '%:" + t + "%'" + e +
@@ -121,7 +121,7 @@ KIV_EXPORT long unibrowser_search_snippets_dosearch(long identifier, const char 
         condition = "_id IS " + std::to_string(identifier);
     else if (exact) {
         std::string t = searchterm_likeescape(text);
-        std::string e = t.find_first_of("_%") != std::string::npos ? " ESCAPE '\\' " : " ";
+        std::string e = searchterm_escapeclause(t);
         condition = "(_name IS '" + searchterm_sqlquote(text) +
                     "' COLLATE NOCASE OR _refs LIKE '%:" + t + ":%'" + e + ") ";
     } else {

@@ -291,6 +291,11 @@ std::string searchterm_likeescape(const std::string &text)
     return out;
 }
 
+std::string searchterm_escapeclause(const std::string &escaped)
+{
+    return escaped.find('\\') != std::string::npos ? " ESCAPE '\\' " : " ";
+}
+
 std::string searchterm_sqlquote(const std::string &text)
 {
     std::string out;

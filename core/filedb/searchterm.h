@@ -5,6 +5,8 @@
 
 #pragma once
 
+#include "kiv/object.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,6 +47,24 @@ void searchterm_groupbyprefix(search_list &list, const char *name);
 // place), its values added to elements; no trailing blank.
 std::string searchterm_print(search_list &list, search_elements *elements);
 
+// A term or group as an object of class "searchterm_token" (nobox), made
+// with object_new and the five fields below as its arguments; a term needs
+// a value. value is the term's text, or a group's list of child tokens.
+struct t_searchterm_token {
+    object ob;
+    long leaf;
+    t_searchterm_token *parent;
+    char *prefix;  // owned; null for none
+    void *value;   // owned: char * for a term, t_linklist * for a group
+    long op;
+};
+// Registers the class and publishes unibrowser_search_ootd as the thing of
+// "##unibrowser_search_ootd##"; once, at start-up.
+void searchterm_token_initclass(void);
+// Match function for linklist searches: the same leaf flag, and the key's
+// prefix (when it has one) equal to the token's.
+long searchterm_token_match(t_searchterm_token *token, t_searchterm_token *key);
+
 // A built condition: the text to AND with the caller's conditions, and the
 // ORDER BY/LIMIT tail of a "lastadded" term, which must follow the WHERE clause.
 struct search_condition {
@@ -67,6 +87,10 @@ const std::string &searchterm_examplesfilter(void);
 // one enclosing quote at each end, splitting with empty parts dropped,
 // ASCII lower case, and "y-m-d" / "y/m/d" dates written "%04d-%02d-%02d".
 std::string searchterm_likeescape(const std::string &text);
+// The ESCAPE clause a LIKE-escaped text needs: " ESCAPE '\\' " whenever it
+// holds the escape character (an escaped "_" or "%", or a doubled
+// backslash, which without the clause would match two backslashes), else " ".
+std::string searchterm_escapeclause(const std::string &escaped);
 std::string searchterm_sqlquote(const std::string &text);
 std::string searchterm_stripquotes(const std::string &text);
 std::vector<std::string> searchterm_split(const std::string &text, const std::string &delimiter);

@@ -203,8 +203,7 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
             continue;
         }
         std::string tv = searchterm_likeescape(t.value);
-        std::string e =
-            tv.find_first_of("_%") != std::string::npos ? " ESCAPE '\\' " : std::string(" ");
+        std::string e = searchterm_escapeclause(tv);
         const std::string &prefix = t.prefix.empty() ? parent_prefix : t.prefix;
         if (prefix.empty()) {
             if (written)

@@ -135,6 +135,18 @@ long write_snippet(t_dictionary *d, const std::string &name, short folder)
 
 }  // namespace
 
+// Deletes a file of the user's snippet folder and tells the database; a
+// file elsewhere answers -1.
+long delete_file(const char *filename, short folder)
+{
+    if (!filename || !*filename || snippets_isoutsidefolder(folder))
+        return -1;
+    if (path_deletefile(filename, folder) != 0)
+        return -1;
+    kivdb_removefile(filename, folder);
+    return 0;
+}
+
 long snippet_remove(const char *filename, short folder)
 {
     if (!filename || !*filename || snippets_isoutsidefolder(folder))
@@ -144,10 +156,7 @@ long snippet_remove(const char *filename, short folder)
     if (sysalert_advise(nullptr, question.c_str(), "The snippet file is removed from the disk.",
                         "Cancel", "Delete", nullptr, 1, 1, 0) != 2)
         return -1;
-    if (path_deletefile(filename, folder) != 0)
-        return -1;
-    kivdb_removefile(filename, folder);
-    return 0;
+    return delete_file(filename, folder);
 }
 
 namespace {
@@ -158,7 +167,8 @@ long delete_action(t_dictionary *snippet)
     short folder = 0;
     if (locate(snippet, &filename, &folder) != 0)
         return -1;
-    return snippet_remove(filename.c_str(), folder);
+    // The page that sends the message has asked the user already.
+    return delete_file(filename.c_str(), folder);
 }
 
 long duplicate_action(t_dictionary *request, t_dictionary *snippet)

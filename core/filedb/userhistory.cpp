@@ -9,6 +9,7 @@
 #include "core/filedb/userhistory.h"
 
 #include "kiv/atom.h"
+#include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/jsonfile.h"
 #include "kiv/object.h"
@@ -66,6 +67,38 @@ void restore(history &h)
     if (keys)
         dictionary_freekeys(file, count, keys);
     object_free(file);
+}
+
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF): the file is JSON, and one malformed text
+// would spoil the reading of every text after it.
+bool utf8_text(const char *text)
+{
+    const auto *p = (const unsigned char *)text;
+    while (*p) {
+        unsigned char c = *p++;
+        if (c < 0x80)
+            continue;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+        if (more < 0 || c > 0xF4)
+            return false;
+        unsigned long cp = c & (0x3F >> more);
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+    }
+    return true;
+}
+
+bool utf8_entry(const t_userhistory_entry &e)
+{
+    return utf8_text(e.text->name) && (!e.kind || utf8_text(e.kind->name)) &&
+           (!e.othertext || utf8_text(e.othertext->name));
 }
 
 history *g_history = nullptr;  // null until the history is first used
@@ -131,18 +164,24 @@ KIV_EXPORT void userhistory_save(void)
     for (const auto &l : h.lists) {
         if (l.second.empty())
             continue;
-        std::vector<atom> items(l.second.size());
-        for (size_t i = 0; i < items.size(); ++i) {
-            const t_userhistory_entry &e = l.second[i];
+        std::vector<atom> items;
+        for (const t_userhistory_entry &e : l.second) {
+            if (!utf8_entry(e)) {
+                error("user history: an entry of \"%s\" that is not UTF-8 text is not kept",
+                      l.first->name);
+                continue;
+            }
             t_dictionary *item = dictionary_new();
             dictionary_appendsym(item, gensym("kind"), e.kind);
             if (e.othertext && *e.othertext->name)
                 dictionary_appendsym(item, gensym("othertext"), e.othertext);
             dictionary_appendlong(item, gensym("date"), e.date);
             dictionary_appendsym(item, gensym("text"), e.text);
-            atom_setobj(&items[i], item);
+            items.emplace_back();
+            atom_setobj(&items.back(), item);
         }
-        dictionary_appendatoms(file, l.first, (long)items.size(), items.data());
+        if (!items.empty())
+            dictionary_appendatoms(file, l.first, (long)items.size(), items.data());
     }
     dictionary_write(file, kFile, folder);
     object_free(file);

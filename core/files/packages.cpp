@@ -190,6 +190,13 @@ long packages_getsubpaths(object *, symbol *, long argc, atom *argv, atom *resul
 
 void *packages_new(symbol *, long, atom *) { return object_alloc(packages_class()); }
 
+}  // namespace
+
+// Registers the "packages" class ("getsubpaths"); later calls do nothing.
+void packages_initclass(void) { packages_class(); }
+
+namespace {
+
 void init_roots()
 {
     packages_class();

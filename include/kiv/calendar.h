@@ -70,6 +70,8 @@ KIV_EXPORT long calendar_dayentries(long year, long month, long day, t_calendar_
 KIV_EXPORT void calendar_load(void);
 /* The object whose clients hear "modified" after each addition. */
 KIV_EXPORT object *calendar_history(void);
+/* Registers the class "calendar" of that object (nobox); once. */
+KIV_EXPORT void calendar_initclass(void);
 
 KIV_END_C
 

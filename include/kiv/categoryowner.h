@@ -33,15 +33,16 @@ KIV_EXPORT void categoryowners_init(void);
    "query" dictionary, their search, announcing "results" to its clients. */
 KIV_EXPORT void browsermodel_initclass(void);
 
-/* Writes into out (size bytes, cut to fit) an "AND ..." condition on the
-   column that finds names starting with the text, or containing it once it
-   is 3 bytes or more (flag 1: short texts also right after a dot); empty
-   for the empty symbol. The text is LIKE-escaped and quote-doubled. */
-KIV_EXPORT void categoryowner_likefilter(char *out, size_t size, const char *column, symbol *text,
-                                         long flags);
-/* Empties out, or with showfactory 0 writes the condition that leaves out
-   factory content, files beside the application and example folders. */
-KIV_EXPORT void categoryowner_pathfilter(char *out, size_t size, long showfactory);
+/* Writes into out an "AND ..." condition on the column that finds names
+   starting with the text, or containing it once it is 3 bytes or more (flag
+   1: short texts also right after a dot); empty for the empty symbol. The
+   text is LIKE-escaped and quote-doubled, so out must hold
+   2 * strlen(column) + 4 * strlen(text) + 56 bytes. */
+KIV_EXPORT void categoryowner_likefilter(char *out, const char *column, symbol *text, long flags);
+/* Empties out, or with showfactory 0 writes the condition (under 128 bytes)
+   that leaves out factory content, files beside the application and example
+   folders. */
+KIV_EXPORT void categoryowner_pathfilter(char *out, long showfactory);
 /* Adds to d under "description" the text between "##" and the next " ##"
    (or "##"), at most 510 bytes; nothing without both markers. */
 KIV_EXPORT void categoryowner_hashdescription(const char *text, struct _dictionary *d);

@@ -131,6 +131,12 @@ KIV_EXPORT long snippet_hasexample(const char *name);
    nothing when no object has an example; 0, or -1 without a database. */
 KIV_EXPORT long unibrowser_search_ootd(struct _dictionary *d);
 
+/* Adds to results the collection dictionaries: "factory" and "collections"
+   (the user's), and under "packages" one container dictionary ("name",
+   "type" "container", "contents") per package that has collections. The
+   arrays own their dictionaries. Always -1: callers read the dictionary. */
+KIV_EXPORT long unibrowser_search_collection_getall(struct _dictionary *results);
+
 /* Adds the text to the named list ("recent", "favorite") of the class in the
    name space, kept across runs; nonzero when it was added (an empty text or
    one already listed is not). A full "recent" list of 20 takes a new text in

@@ -10,6 +10,9 @@ KIV_BEGIN_C
 /* Registers every built-in class that this build has; later calls do
    nothing. */
 KIV_EXPORT void internals_initclass(void);
+/* Registers the classes that windows, documents and callers find by name
+   before their first use; run by internals_initclass. */
+KIV_EXPORT void internals_startupclasses(void);
 
 /* The "loadbang" and "closebang" objects. */
 KIV_EXPORT void loadbang_initclass(void);

@@ -187,8 +187,9 @@ KIV_EXPORT void jdataview_deleterowsfromsection(t_jdataview *x, t_jdataview_sect
 KIV_EXPORT void jdataview_deleteztrows(t_jdataview *x, void **rows);
 KIV_EXPORT long jdataview_getnumrows(t_jdataview *x);
 KIV_EXPORT long jdataview_section_getnumrows(t_jdataview *x, t_jdataview_section *s);
-// The row's index in the first section holding it and that section; -1 and
-// a null section for a row no section holds.
+// The row's index in the first section holding it and that section; 0 and
+// the first section for a row no section holds (jdataview_id2row of the
+// answer gives the row back only when a section holds it).
 KIV_EXPORT long jdataview_row2id(t_jdataview *x, void *row, t_jdataview_section **section);
 KIV_EXPORT void *jdataview_id2row(t_jdataview *x, t_jdataview_section *s, long index);
 

@@ -72,6 +72,9 @@ KIV_EXPORT short project_setdefaultpath(short folder, long devices);
    bytes), made in the user's folder of the application when none was named:
    0, or -1 when there is none. */
 KIV_EXPORT long project_getdefaultpotentialpath(char *name, long devices);
+/* Registers the "project" class (nobox) and its forwarder "project_cx";
+   once, at start-up. */
+KIV_EXPORT void project_init(void);
 /* At quit: removes each default folder (projects, device projects) that
    holds nothing. */
 KIV_EXPORT void project_shutdown(void);

@@ -12,6 +12,8 @@ KIV_BEGIN_C
    translated word "template"; empty for no patcher. */
 KIV_EXPORT void saveastemplate_proposedname(object *patcher, char *out, long size);
 
+/* Registers the popup's class "saveastemplatewindow" (box); once. */
+KIV_EXPORT void saveastemplatewindow_initclass(void);
 /* Opens the popup over the patcher view, or closes the one open over it;
    1 when it opened one. */
 KIV_EXPORT long saveastemplatewindow_toggle(object *view);

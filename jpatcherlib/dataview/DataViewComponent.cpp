@@ -328,7 +328,7 @@ void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *
             list->setMultipleSelectionEnabled(jdataview_getcanselectmultiple(model) != 0);
     } else if (n == "showrow") {
         t_jdataview_section *s = nullptr;
-        long index = jdataview_row2id(model, data, &s);
+        long index = jdataview_findrow(model, data, &s);
         if (index != -1 && list)
             list->scrollToEnsureRowIsOnscreen(listRowFor(s, index));
     } else if (n == "selectcell") {

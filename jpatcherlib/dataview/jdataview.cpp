@@ -566,7 +566,7 @@ long jdataview_section_getnumrows(t_jdataview *, t_jdataview_section *s)
     return s ? indexmap_getsize(s->rows) : 0;
 }
 
-long jdataview_row2id(t_jdataview *x, void *row, t_jdataview_section **section)
+long jdataview_findrow(t_jdataview *x, void *row, t_jdataview_section **section)
 {
     for (t_jdataview_section *s : *x->sections) {
         long index = -1;
@@ -579,6 +579,17 @@ long jdataview_row2id(t_jdataview *x, void *row, t_jdataview_section **section)
     if (section)
         *section = nullptr;
     return -1;
+}
+long jdataview_row2id(t_jdataview *x, void *row, t_jdataview_section **section)
+{
+    const long index = jdataview_findrow(x, row, section);
+    if (index >= 0)
+        return index;
+    // A row no section holds reads as the first row of the first section;
+    // callers that must tell the two apart compare jdataview_id2row's answer.
+    if (section)
+        *section = x->sections->empty() ? nullptr : x->sections->front();
+    return 0;
 }
 void *jdataview_id2row(t_jdataview *, t_jdataview_section *s, long index)
 {
@@ -840,7 +851,7 @@ void jdataview_setvertscrollvalues(t_jdataview *x, double start, double size)
 void jdataview_forcecellvisible(t_jdataview *x, symbol *colname, void *row)
 {
     t_jdataview_section *s = nullptr;
-    long index = jdataview_row2id(x, row, &s);
+    long index = jdataview_findrow(x, row, &s);
     if (index < 0)
         return;
     long id = jdataview_colname2id(x, colname);
@@ -914,7 +925,7 @@ void jdataview_redrawrow(t_jdataview *x, void *row)
         return;
     }
     t_jdataview_section *s = nullptr;
-    long index = jdataview_row2id(x, row, &s);
+    long index = jdataview_findrow(x, row, &s);
     if (index < 0)
         return;
     atom a[3];
@@ -931,7 +942,7 @@ void jdataview_redrawcell(t_jdataview *x, symbol *colname, void *row)
         return;
     }
     t_jdataview_section *s = nullptr;
-    long index = jdataview_row2id(x, row, &s);
+    long index = jdataview_findrow(x, row, &s);
     if (index < 0 || !s || !s->open)
         return;
     atom a[3];
@@ -944,7 +955,7 @@ void jdataview_redrawcell(t_jdataview *x, symbol *colname, void *row)
 void jdataview_enablerow(t_jdataview *x, void *row, long enabled)
 {
     t_jdataview_section *s = nullptr;
-    long index = jdataview_row2id(x, row, &s);
+    long index = jdataview_findrow(x, row, &s);
     if (index < 0)
         return;
     t_celldesc desc = {index, -1, s, enabled};
@@ -956,7 +967,7 @@ void jdataview_enablecell(t_jdataview *x, symbol *colname, void *row, long enabl
 {
     long id = jdataview_colname2id(x, colname);
     t_jdataview_section *s = nullptr;
-    long index = jdataview_row2id(x, row, &s);
+    long index = jdataview_findrow(x, row, &s);
     if (id < 0 || index < 0)
         return;
     t_celldesc desc = {index, id, s, enabled};
@@ -969,7 +980,7 @@ void jdataview_showrow(t_jdataview *x, void *row) { notify(x, "showrow", row); }
 long jdataview_celldesc(t_jdataview *x, symbol *colname, void *row, t_celldesc *desc)
 {
     t_jdataview_section *s = nullptr;
-    long index = jdataview_row2id(x, row, &s);
+    long index = jdataview_findrow(x, row, &s);
     if (index < 0 || !desc)
         return -1;
     desc->row = index;
@@ -982,11 +993,10 @@ long jdataview_celldesc(t_jdataview *x, symbol *colname, void *row, t_celldesc *
 void jdataview_selectcell(t_jdataview *x, symbol *colname, void *row)
 {
     t_celldesc desc{};
-    // A row no section holds (a deleted one, say) selects nothing and is
-    // never handed to the client.
-    if (jdataview_celldesc(x, colname, row, &desc) != 0)
-        return;
-    notify(x, "selectcell", &desc);
+    // A row no section holds selects nothing in the views; the client, whose
+    // row it is, still hears of the selection it was asked for.
+    if (jdataview_celldesc(x, colname, row, &desc) == 0)
+        notify(x, "selectcell", &desc);
     jdataview_selected(x, colname, row);
 }
 
@@ -994,7 +1004,7 @@ void jdataview_selectcellinview(t_jdataview *x, object *pv, symbol *colname, voi
 {
     DataViewSink *v = jdataview_viewfor(x, pv);
     t_jdataview_section *s = nullptr;
-    long index = jdataview_row2id(x, row, &s);
+    long index = jdataview_findrow(x, row, &s);
     if (!v || index < 0)
         return;
     v->selectRows({{s, index}}, true);

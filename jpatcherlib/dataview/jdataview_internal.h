@@ -209,6 +209,10 @@ KIV_BEGIN_C
 KIV_EXPORT DataViewMaker jdataview_setviewmaker(DataViewMaker maker);
 KIV_END_C
 
+// The row's index in the first section holding it and that section; -1 and
+// a null section for a row no section holds (jdataview_row2id answers 0
+// and the first section for such a row).
+long jdataview_findrow(t_jdataview *x, void *row, t_jdataview_section **section);
 DataViewSink *jdataview_firstview(t_jdataview *x);
 // Replays the model's state to a new view and lists it.
 void jdataview_attachview(t_jdataview *x, DataViewSink *v, object *pv, object *box);

@@ -1148,6 +1148,8 @@ void formatpalette_refreshwells(t_formatpalette *x)
 
 // ---- Entry point ----
 
+void formatpalette_initclass(void) { initclasses(); }
+
 KIV_EXPORT object *formatpalette_show(object *targetview)
 {
     if (!targetview)

@@ -96,6 +96,8 @@ void formatpalette_stylechoice(t_formatpalette *x, long id);
 // ---- Renamer (renamer.cpp) ----
 
 void renamer_initclass(void);
+// Registers "formatpalette" (nobox); once.
+void formatpalette_initclass(void);
 // Opens the renamer under the palette; newstyle says which title it shows.
 object *renamer_open(t_formatpalette *palette, symbol *name, bool newstyle);
 // The palette goes first: the renamer forgets it.

@@ -76,16 +76,25 @@ juce::File file_in_path(const char *filename, short path)
 void find_descriptions(juce::AudioPluginFormat &format, const juce::File &file,
                        const char *pluginname, juce::OwnedArray<juce::PluginDescription> &found)
 {
-    if (pluginname && *pluginname)
+    const bool named = pluginname && *pluginname;
+    if (named)
         format.findAllTypesForFile(found, juce::CharPointer_UTF8(pluginname));
     if (!found.isEmpty())
         return;
     if (format.getName() == "LV2") {
         for (const juce::String &uri : kiv::findLV2PluginsInBundle(format, file))
             format.findAllTypesForFile(found, uri);
-        return;
+    } else {
+        format.findAllTypesForFile(found, file.getFullPathName());
     }
-    format.findAllTypesForFile(found, file.getFullPathName());
+    // A name the file holds picks its plug-in; one it does not hold finds
+    // nothing, rather than whatever plug-in the file happens to hold first.
+    if (named) {
+        const juce::String want = juce::CharPointer_UTF8(pluginname);
+        for (int i = found.size(); --i >= 0;)
+            if (found[i]->name != want && found[i]->fileOrIdentifier != want)
+                found.remove(i);
+    }
 }
 
 const juce::PluginDescription &
@@ -302,10 +311,16 @@ const AttrRow kAttrs[] = {
     {"numoutputs", "int32", kReadOnly, as_method(attr_getnumoutputs), -1},
 };
 
+// What the instance told at creation stays as it told it: the wrapper writes
+// these fields itself, and a set from outside changes nothing.
+long refuse_set(t_jpluginwrapper *, t_attr *, long, atom *) { return -1; }
+
 t_attr *make_attr(const AttrRow &r)
 {
     if (r.offset >= 0)
-        return attr_offset_new(r.name, gensym(r.type), r.flags, r.get, nullptr, r.offset);
+        return attr_offset_new(r.name, gensym(r.type), r.flags, r.get,
+                               r.flags & ATTR_FLAG_NOSET ? as_method(refuse_set) : nullptr,
+                               r.offset);
     // "windowrect" has a setter of its own; the other getters replace the
     // stored value and take no setter.
     method set = r.get == as_method(jpluginwrapper_attr_getwindowrect)

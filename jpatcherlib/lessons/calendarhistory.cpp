@@ -263,16 +263,19 @@ KIV_EXPORT void calendar_load(void)
     read_file();
 }
 
+KIV_EXPORT void calendar_initclass(void)
+{
+    if (!class_findbyname(_sym_nobox, gensym("calendar")))
+        class_register(_sym_nobox,
+                       class_new("calendar", nullptr, nullptr, sizeof(object), nullptr, 0));
+}
+
 KIV_EXPORT object *calendar_history(void)
 {
     History &h = loaded();
     if (!h.notifier) {
-        static kivclass *c = nullptr;
-        if (!c) {
-            c = class_new("calendar", nullptr, nullptr, sizeof(object), nullptr, 0);
-            class_register(_sym_nobox, c);
-        }
-        h.notifier = object_alloc(c);
+        calendar_initclass();
+        h.notifier = object_alloc(class_findbyname(_sym_nobox, gensym("calendar")));
         object_register(_sym_nobox, symbol_unique(), h.notifier);
     }
     return h.notifier;

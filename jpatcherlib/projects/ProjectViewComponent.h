@@ -5,6 +5,9 @@
 // patcher view showing a "projectview" box; the view owns it.
 #pragma once
 
+// Registers the "projectview" box class the project window shows; once.
+void projectview_initclass();
+
 #include "kiv/object.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2101,3 +2101,5 @@ KIV_EXPORT void project_reload(object *project)
     std::string doc = std::string(p->name->name) + ".kivproj";
     defer_low(nullptr, as_method(reload_task), gensym(doc.c_str()), 1, &where);
 }
+
+KIV_EXPORT void project_init(void) { kivproject::project_class(); }

@@ -472,6 +472,8 @@ t_dependencies *controller_new(object *owner)
 
 }  // namespace
 
+void dependencies_initclass(void) { initclasses(); }
+
 KIV_EXPORT void dependencies_show(object *patcher)
 {
     if (!patcher)

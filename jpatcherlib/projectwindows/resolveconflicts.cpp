@@ -423,6 +423,8 @@ t_resolveconflicts *controller_new(object *owner)
 
 }  // namespace
 
+void resolveconflicts_initclass(void) { initclasses(); }
+
 KIV_EXPORT void resolveconflicts_show(object *patcher)
 {
     if (!patcher)

@@ -14,6 +14,12 @@
 
 #include <span>
 
+// Register the dependency viewer's classes ("dependencies", "dpviewer",
+// "dependencyprefrences") and the conflicts window's ("resolveconflicts",
+// "rcviewer", "rcpreferences"); once each, at start-up or first use.
+void dependencies_initclass(void);
+void resolveconflicts_initclass(void);
+
 // A column of a tool window's table: its name, label (translated when the
 // column is made), width and widest width.
 struct ToolColumn {

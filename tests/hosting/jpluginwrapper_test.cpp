@@ -297,6 +297,17 @@ TEST(PluginWrapper, TheGainPluginDescribesItselfAndItsGainParameter)
     object_method(w.x, S("getidtab"), &idtab);
     EXPECT_EQ(idtab, nullptr);  // the file holds one plug-in
     EXPECT_EQ((long)object_method(w.x, S("canclose")), 1);
+
+    // What the plug-in told at creation cannot be set from outside.
+    for (const char *name : {"acceptsmidi", "producesmidi", "parametercount", "programcount",
+                             "presetcount", "haseditor", "issynth", "uniqueid", "initialdelay",
+                             "numinputs", "savesuserpresets", "numoutputs"}) {
+        const long before = attr(w.x, name);
+        atom v;
+        atom_setlong(&v, 77);
+        object_attr_setvalueof(w.x, S(name), 1, &v);
+        EXPECT_EQ(attr(w.x, name), before) << name;
+    }
 }
 
 TEST(PluginWrapper, ABundleOfSeveralPluginsGivesTheFirstAndAnIdTableOfAll)
@@ -335,17 +346,22 @@ TEST(PluginWrapper, EachCreationFailureWritesItsLineAndGivesNoObject)
         const char *format;
         std::string file;
         std::string line;
+        const char *name;
     };
     const Case cases[] = {
-        {"AudioUnit", kGainPlugin, "AudioUnit: not a valid plug-in format"},
+        {"AudioUnit", kGainPlugin, "AudioUnit: not a valid plug-in format", ""},
         {"VST3", (fs::path(kGainPlugin).parent_path() / "missing.vst3").string(),
-         "missing.vst3: plugin file not found"},
-        {"VST3", junk.string(), "notaplugin.vst3: no format VST3 exists"},
+         "missing.vst3: plugin file not found", ""},
+        {"VST3", junk.string(), "notaplugin.vst3: no format VST3 exists", ""},
+        // A plug-in name the file does not hold finds no plug-in.
+        {"LV2", kLV2Bundle, "mda.lv2: no format LV2 exists", "urn:nowhere:plugin"},
+        {"VST3", kGainPlugin, fs::path(kGainPlugin).filename().string() + ": no format VST3 exists",
+         "NoSuchGain"},
     };
     for (const Case &c : cases) {
         OwnerPtr owner;
         kivtest::ConsoleCapture console;
-        EXPECT_EQ(make_wrapper(c.format, c.file, owner.get()), nullptr) << c.line;
+        EXPECT_EQ(make_wrapper(c.format, c.file, owner.get(), c.name), nullptr) << c.line;
         EXPECT_EQ(console.texts(), std::vector<std::string>{c.line});
     }
 }

@@ -4,6 +4,7 @@
 // indices, automation-state bits, assignment texts and the by-name calls.
 
 #include "parameter/host_fixture.h"
+#include "support/console_capture.h"
 
 #include <cmath>
 #include <cstring>
@@ -188,6 +189,16 @@ TEST_F(HostInterface, MappingIndicesFillTheHostsWindowWithTableIndices)
     EXPECT_EQ(exists, 1);
     EXPECT_EQ(call("automappingindexexists", 4L, &exists), 0);
     EXPECT_EQ(exists, 0);
+
+    // A second parameter given an index in use is warned, and takes it all
+    // the same; a free index passes quietly.
+    kivtest::ConsoleCapture console;
+    object_attr_setlong(c, S("parameter_mapping_index"), 5);
+    EXPECT_TRUE(console.contains("Automapping index exists."));
+    EXPECT_EQ(object_attr_getlong(c, S("parameter_mapping_index")), 5);
+    kivtest::ConsoleCapture quiet;
+    object_attr_setlong(c, S("parameter_mapping_index"), 7);
+    EXPECT_FALSE(quiet.contains("Automapping index exists."));
 }
 
 TEST_F(HostInterface, AutomationStateBitsAndAssignmentTextsByIndex)

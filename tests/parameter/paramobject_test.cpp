@@ -5,6 +5,7 @@
 
 #include "parameter/param_fixture.h"
 #include "probes/probes.h"
+#include "support/console_capture.h"
 
 #include <cmath>
 #include <string>
@@ -63,6 +64,35 @@ TEST_F(ParamObject, IntRangeIsAtMost256ValuesWide)
     set("parameter_range", {fl(1)});
     EXPECT_EQ(object_attr_getfloat(p, S("parameter_mmin")), -3);
     EXPECT_EQ(object_attr_getfloat(p, S("parameter_mmax")), 9.5);
+}
+
+TEST_F(ParamObject, NonFiniteBoundsAreRefusedAndTheRangeKept)
+{
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Case {
+        const char *attr;
+        std::vector<atom> value;
+    };
+    const Case cases[] = {
+        {"parameter_range", {fl(nan), fl(1)}},  {"parameter_range", {fl(0), fl(inf)}},
+        {"parameter_range", {fl(-inf), fl(2)}}, {"parameter_mmin", {fl(nan)}},
+        {"parameter_mmax", {fl(inf)}},          {"parameter_modrange", {fl(nan), fl(1)}},
+    };
+    for (long type : {0, 1}) {
+        setl("parameter_type", type);
+        set("parameter_range", {fl(-3), fl(9)});
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.attr) + " type " + std::to_string(type));
+            kivtest::ConsoleCapture console;
+            set(c.attr, c.value);
+            EXPECT_TRUE(
+                console.contains(std::string(c.attr) + ": a range bound must be a finite number"))
+                << console.texts().size();
+            EXPECT_EQ(object_attr_getfloat(p, S("parameter_mmin")), -3);
+            EXPECT_EQ(object_attr_getfloat(p, S("parameter_mmax")), 9);
+            EXPECT_TRUE(std::isfinite(object_attr_getfloat(p, S("parameter_lmax"))));
+        }
+    }
 }
 
 TEST_F(ParamObject, EnumRangeIsItsItems)

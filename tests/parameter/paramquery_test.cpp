@@ -81,9 +81,21 @@ TEST_F(ParamQuery, InformationByCode)
     EXPECT_EQ(object_parameter_setinfo(owner, 3, 1, nullptr), -1);
     EXPECT_EQ(object_parameter_setinfo(owner, PARAM_INFO_NONE, 1, v), -1);
     EXPECT_EQ(object_parameter_setinfo(nullptr, 3, 1, v), -1);
-    // The focus is read-only: accepted without change.
+    // The focus and the file reference's display texts are the hub's:
+    // accepted without change.
     EXPECT_EQ(object_parameter_setinfo(owner, 22, 1, v), 0);
     EXPECT_EQ(object_attr_getlong(p, S("parameter_focus")), 0);
+    atom text;
+    atom_setsym(&text, S("/elsewhere/file.wav"));
+    for (long code : {33L, 34L}) {
+        EXPECT_EQ(object_parameter_setinfo(owner, code, 1, &text), 0) << code;
+        long tn = 0;
+        atom *tv = nullptr;
+        ASSERT_EQ(object_parameter_getinfo(owner, code, &tn, &tv), 0) << code;
+        ASSERT_EQ(tn, 1);
+        EXPECT_EQ(atom_getsym(tv), _sym_nothing) << code;
+        sysmem_freeptr(tv);
+    }
     object_attr_setlong(owner, S("parameter_enable"), 0);
     EXPECT_EQ(object_parameter_setinfo(owner, 3, 1, v), -1);
     EXPECT_EQ(object_parameter_getinfo(owner, PARAM_INFO_LONGNAME, &n, &av), -1);

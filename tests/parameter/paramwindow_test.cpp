@@ -417,10 +417,10 @@ TEST_F(ParamWindowTable, RowsFollowTheHubsNotifications)
     object_notify(hub, S("param_add"), extra);
     EXPECT_EQ(jdataview_getnumrows(dv), 6);
     t_jdataview_section *section = nullptr;
-    EXPECT_GE(jdataview_row2id(dv, extra, &section), 0);
+    EXPECT_EQ(jdataview_id2row(dv, section, jdataview_row2id(dv, extra, &section)), extra);
     object_notify(hub, S("param_remove"), extra);
     EXPECT_EQ(jdataview_getnumrows(dv), 5);
-    EXPECT_LT(jdataview_row2id(dv, extra, &section), 0);
+    EXPECT_NE(jdataview_id2row(dv, section, jdataview_row2id(dv, extra, &section)), extra);
     // Something that is not a parameter object is no row.
     object_notify(hub, S("param_add"), holder);
     EXPECT_EQ(jdataview_getnumrows(dv), 5);

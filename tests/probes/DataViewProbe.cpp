@@ -86,7 +86,7 @@ KIV_EXPORT long jdataview_cellprobe(t_jdataview *dv, symbol *colname, void *row,
 {
     t_jcolumn *col = dv && colname ? jdataview_getnamedcolumn(dv, colname) : nullptr;
     t_jdataview_section *section = nullptr;
-    const long index = col && row ? jdataview_row2id(dv, row, &section) : -1;
+    const long index = col && row ? jdataview_findrow(dv, row, &section) : -1;
     if (!col || index < 0 || !step)
         return -1;
     // A zoomed patcher view is stood in for by an object carrying only its

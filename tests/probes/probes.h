@@ -29,6 +29,12 @@ KIV_BEGIN_C
 KIV_EXPORT long searchterm_whereprobe(const char *search, char *text, long size);
 KIV_EXPORT long searchterm_printprobe(const char *search, char *text, long size);
 KIV_EXPORT const char *searchterm_filterprobe(void);
+// A "searchterm_token" object's field ("leaf", "parent", "op", "prefix" and
+// "value" as char pointers, "children": a group's count); appending a child
+// to a group; the token matched against a key of a leaf flag and prefix.
+KIV_EXPORT intptr_t searchterm_tokenprobe(object *token, const char *field);
+KIV_EXPORT void searchterm_tokenadopt(object *group, object *child);
+KIV_EXPORT long searchterm_tokenmatchprobe(object *token, long leaf, const char *prefix);
 KIV_EXPORT long param_hub_hostprobe(object *hub, const char *what);
 
 /* ---- Attribute tables (attrtable_probe.cpp) ---- */

@@ -5,7 +5,10 @@
 
 #include "core/filedb/searchterm.h"
 
+#include "kiv/linklist.h"
+
 #include <cstdio>
+#include <string>
 
 KIV_EXPORT long searchterm_whereprobe(const char *search, char *text, long size)
 {
@@ -27,3 +30,35 @@ KIV_EXPORT long searchterm_printprobe(const char *search, char *text, long size)
 }
 
 KIV_EXPORT const char *searchterm_filterprobe(void) { return searchterm_examplesfilter().c_str(); }
+
+KIV_EXPORT intptr_t searchterm_tokenprobe(object *token, const char *field)
+{
+    auto *t = (t_searchterm_token *)token;
+    const std::string f = field;
+    if (f == "leaf")
+        return t->leaf;
+    if (f == "parent")
+        return (intptr_t)t->parent;
+    if (f == "op")
+        return t->op;
+    if (f == "prefix")
+        return (intptr_t)t->prefix;
+    if (f == "value")
+        return (intptr_t)t->value;
+    if (f == "children")
+        return t->leaf ? -1 : linklist_getsize((t_linklist *)t->value);
+    return 0;
+}
+
+KIV_EXPORT void searchterm_tokenadopt(object *group, object *child)
+{
+    linklist_append((t_linklist *)((t_searchterm_token *)group)->value, child);
+}
+
+KIV_EXPORT long searchterm_tokenmatchprobe(object *token, long leaf, const char *prefix)
+{
+    t_searchterm_token key{};
+    key.leaf = leaf;
+    key.prefix = (char *)prefix;
+    return searchterm_token_match((t_searchterm_token *)token, &key);
+}

@@ -256,6 +256,8 @@ bool make_popup(t_calendarwindow *x)
 
 }  // namespace
 
+void calendarwindow_initclass() { calendar_class(); }
+
 long calendarwindow_toggle(object *view)
 {
     if (!view)

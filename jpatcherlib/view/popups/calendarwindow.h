@@ -9,6 +9,8 @@
 #include "kiv/calendarwindow.h"
 #include "kiv/types.h"
 
+// Registers the "calendarwindow" class (nobox); once.
+void calendarwindow_initclass();
 // calendarwindow_toggle, calendarwindow_isopen and
 // calendarwindow_gettodaystate are in kiv/calendarwindow.h.
 // The open window's patcher and its popup view over the view, or null.

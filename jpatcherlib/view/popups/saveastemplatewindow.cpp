@@ -220,6 +220,8 @@ bool make_popup(t_saveastemplatewindow *x)
 
 }  // namespace
 
+KIV_EXPORT void saveastemplatewindow_initclass(void) { window_class(); }
+
 KIV_EXPORT long saveastemplatewindow_toggle(object *view)
 {
     if (!view)

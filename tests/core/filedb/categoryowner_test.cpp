@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -211,7 +212,7 @@ TEST_F(CategoryOwners, LikeFilterFindsStartsContainsAndAfterDot)
     };
     for (const Case &c : cases) {
         char out[512];
-        categoryowner_likefilter(out, sizeof out, "_name", gensym(c.text), c.flags);
+        categoryowner_likefilter(out, "_name", gensym(c.text), c.flags);
         EXPECT_STREQ(out, c.sql) << c.text;
         if (!*c.text)
             continue;
@@ -219,18 +220,24 @@ TEST_F(CategoryOwners, LikeFilterFindsStartsContainsAndAfterDot)
                           " ORDER BY _name";
         EXPECT_EQ(run(sql.c_str()), c.found) << c.text;
     }
-    // A short buffer is cut, never overrun.
-    char tiny[8];
-    categoryowner_likefilter(tiny, sizeof tiny, "_name", gensym("longer text"), 0);
-    EXPECT_STREQ(tiny, "AND ( _");
+    // The whole condition fits the room the header promises, however the
+    // text escapes.
+    const std::string worst(200, '\'');
+    std::vector<char> room(2 * strlen("_name") + 4 * worst.size() + 56, '#');
+    room.push_back('!');
+    categoryowner_likefilter(room.data(), "_name", gensym(worst.c_str()), 0);
+    EXPECT_EQ(room.back(), '!');
+    EXPECT_EQ(std::string(room.data()), "AND ( _name LIKE '" + std::string(400, '\'') +
+                                            "%' ESCAPE '\\' OR _name LIKE '%" +
+                                            std::string(400, '\'') + "%' ESCAPE '\\' )");
 }
 
 TEST_F(CategoryOwners, PathFilterAndHashDescription)
 {
     char out[256];
-    categoryowner_pathfilter(out, sizeof out, 1);
+    categoryowner_pathfilter(out, 1);
     EXPECT_STREQ(out, "");
-    categoryowner_pathfilter(out, sizeof out, 0);
+    categoryowner_pathfilter(out, 0);
     EXPECT_STREQ(out, "AND (_path NOT LIKE 'OQZ:/%%' AND _path NOT LIKE './%%' AND _path NOT LIKE "
                       "'%%examples%%')");
     struct Case {
@@ -259,6 +266,7 @@ TEST_F(CategoryOwners, PathFilterAndHashDescription)
 TEST_F(CategoryOwners, ObjectsOwnerTabsFromPackagesAndTags)
 {
     object *o = owner("browser_objects");
+    EXPECT_EQ(object_attr_getsym(o, gensym("rolename")), gensym("object"));
     search("browser_objects", "");
     std::vector<std::string> tabs = tab_labels(o);
     // Base query 0 lists packages in the database's order; testpackage never
@@ -300,6 +308,7 @@ TEST_F(CategoryOwners, ObjectsOwnerTabsFromPackagesAndTags)
 TEST_F(CategoryOwners, ObjectsOwnerSearchesByPackageTagAndOperators)
 {
     object *o = owner("browser_objects");
+    EXPECT_EQ(object_attr_getsym(o, gensym("rolename")), gensym("object"));
     search("browser_objects", "");
     std::vector<std::string> tabs = tab_labels(o);
     long velk = (long)(std::find(tabs.begin(), tabs.end(), "Velk") - tabs.begin());

@@ -14,6 +14,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "probes/probes.h"
+#include "support/console_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,34 @@ TEST_F(Collections, WrittenListedRenamedAndDeleted)
     collection_deletenamed("Pads");
 }
 
+// The browser page's listing of every collection, by where it comes from.
+TEST_F(Collections, GetAllListsUserFactoryAndPackageCollections)
+{
+    t_dictionary *d = list_of(
+        R"({"collections": [{"name": "Mine", "type": "filelist", "contents": ["a.wav"]}]})");
+    ASSERT_EQ(collection_updatefromdictionary(d), 0);
+    object_free(d);
+    t_dictionary *all = dictionary_new();
+    EXPECT_EQ(unibrowser_search_collection_getall(all), -1);
+    for (const char *key : {"factory", "collections", "packages"}) {
+        object *array = nullptr;
+        EXPECT_EQ(dictionary_getatomarray(all, gensym(key), &array), 0) << key;
+        EXPECT_NE(array, nullptr) << key;
+    }
+    object *user = nullptr;
+    dictionary_getatomarray(all, gensym("collections"), &user);
+    long n = 0;
+    atom *atoms = nullptr;
+    atomarray_getatoms((t_atomarray *)user, &n, &atoms);
+    ASSERT_EQ(n, 1);
+    symbol *name = nullptr;
+    dictionary_getsym((t_dictionary *)atom_getobj(atoms), gensym("name"), &name);
+    EXPECT_EQ(name, gensym("Mine"));
+    object_free(all);
+    EXPECT_EQ(unibrowser_search_collection_getall(nullptr), -1);
+    collection_deletenamed("Mine");
+}
+
 TEST_F(Collections, IndexFollowsFileListsAndSearches)
 {
     auto *db = (object *)kivdb_getdb();
@@ -199,6 +228,36 @@ TEST(UserHistory, MostRecentFirstAndNumberedAnewOnLoad)
     userhistory_search(key, "noise", &count, &entries);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(entries[0].date, 4);
+    sysmem_freeptr(entries);
+}
+
+// One text that is not UTF-8 leaves the others intact across a restart; it
+// is not kept, and the console says so.
+TEST(UserHistory, ATextThatIsNotUtf8SpoilsNoOther)
+{
+    symbol *key = gensym("userhistory_utf8_test"), *kind = gensym("object");
+    const char *good[] = {"caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "plain",
+                          "\xf0\x9f\x8e\xb9 keys"};
+    userhistory_add(key, gensym(good[0]), kind, nullptr);
+    userhistory_add(key, gensym(good[1]), kind, nullptr);
+    userhistory_add(key, gensym("bad \xe9\xff latin"), kind, nullptr);
+    userhistory_add(key, gensym(good[2]), kind, nullptr);
+    userhistory_add(key, gensym(good[3]), kind, nullptr);
+    {
+        kivtest::ConsoleCapture console;
+        userhistory_save();
+        EXPECT_TRUE(console.contains("user history: an entry of \"userhistory_utf8_test\" that is "
+                                     "not UTF-8 text is not kept"));
+    }
+    userhistory_forgetprobe();
+    long count = 0;
+    t_userhistory_entry *entries = nullptr;
+    userhistory_search(key, "", &count, &entries);
+    ASSERT_EQ(count, 4);
+    std::vector<std::string> texts;
+    for (long i = 0; i < count; ++i)
+        texts.push_back(entries[i].text->name);
+    EXPECT_EQ(texts, (std::vector<std::string>{good[3], good[2], good[1], good[0]}));
     sysmem_freeptr(entries);
 }
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +87,42 @@ TEST(SearchCondition, WorkedTexts)
     };
     for (const Case &c : cases)
         EXPECT_EQ(where(c.search), with_filter(c.expected)) << c.search;
+}
+
+// What a word finds, run against a table of the searched columns: a word
+// holding the escape character (a backslash, "_" or "%") matches it as
+// itself, not as a wildcard or as two backslashes.
+TEST(SearchCondition, WordsWithEscapedCharactersFindTheirFiles)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE _things (_filename, _name, _tags, _desc, _path, _kind);"
+                           "INSERT INTO _things VALUES ('back\\slash.kivpat', 'back\\slash', '', "
+                           "'', '/home/u/back\\slash.kivpat', 'patcher');"
+                           "INSERT INTO _things VALUES ('a_b.kivpat', 'a_b', '', '', "
+                           "'/home/u/a_b.kivpat', 'patcher');"
+                           "INSERT INTO _things VALUES ('axb.kivpat', 'axb', '', '', "
+                           "'/home/u/axb.kivpat', 'patcher');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto found = [&](const char *search) {
+        std::string condition = where(search);
+        condition = condition.substr(0, condition.find('|'));
+        std::string sql = "SELECT _filename FROM _things WHERE " + condition + " ORDER BY 1";
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        std::vector<std::string> names;
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            names.push_back((const char *)sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return names;
+    };
+    EXPECT_EQ(found("back\\slash"), std::vector<std::string>{"back\\slash.kivpat"});
+    EXPECT_EQ(found("name:back\\slash"), std::vector<std::string>{"back\\slash.kivpat"});
+    EXPECT_EQ(found("a_b"), std::vector<std::string>{"a_b.kivpat"});
+    EXPECT_EQ(found("axb"), std::vector<std::string>{"axb.kivpat"});
+    sqlite3_close(db);
 }
 
 TEST(SearchCondition, SearchesThatWriteNothing)

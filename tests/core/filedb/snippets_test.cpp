@@ -9,6 +9,7 @@
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedb.h"
+#include "kiv/linklist.h"
 #include "kiv/fileops.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -17,6 +18,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/symbol.h"
 #include "kiv/sysalert.h"
+#include "probes/probes.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +83,9 @@ struct TwoSnippets {
     fs::path package = tree.root / "packages" / "tools" / "snippets";
 };
 
-TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
+// The page's delete message removes a file of the user's own snippets (the
+// page has asked already) and never one elsewhere.
+TEST(Snippets, DeleteRemovesTheUsersOwnAndKeepsOtherFolders)
 {
     TwoSnippets two("Keep Me");
     const fs::path &mine = two.mine, &package = two.package;
@@ -89,13 +93,9 @@ TEST(Snippets, DeleteAsksAndKeepsOtherFolders)
     EXPECT_EQ(action("snippet_delete", "Shipped"), -1);
     EXPECT_TRUE(fs::exists(package / "Shipped.kivsnip"));
 
-    sysalert_queueanswer(1);  // "Cancel"
-    EXPECT_EQ(action("snippet_delete", "Keep Me"), -1);
-    EXPECT_TRUE(fs::exists(mine / "Keep Me.kivsnip"));
-    sysalert_queueanswer(2);  // "Delete"
     EXPECT_EQ(action("snippet_delete", "Keep Me"), 0);
     EXPECT_FALSE(fs::exists(mine / "Keep Me.kivsnip"));
-    sysalert_queueanswer(0);
+    EXPECT_EQ(action("snippet_delete", "Keep Me"), -1);  // gone
 }
 
 // The browser a snippet row's menu asks for the row: the rows it was given.
@@ -194,6 +194,9 @@ TEST(Snippets, DuplicateReportsTheWrittenCopy)
     EXPECT_EQ(action("snippet_duplicate", "Copy of Loop"), 0);
     EXPECT_TRUE(fs::exists(mine / "Copy of Loop 1.kivsnip"));
     EXPECT_EQ(action("snippet_duplicate", "No Such Snippet"), -1);
+    // A copy just made is the user's own: it can be deleted at once.
+    EXPECT_EQ(action("snippet_delete", "Copy of Loop 1"), 0);
+    EXPECT_FALSE(fs::exists(mine / "Copy of Loop 1.kivsnip"));
 }
 
 TEST(Snippets, EditNeverOverwritesAnotherSnippet)
@@ -363,6 +366,43 @@ TEST(ObjectCollection, RecentTextsKeepTheirPlaceAndPersist)
     ASSERT_EQ(
         dictionary_getdictionary(simpleprefs_dictionary(), gensym("objectcollection"), &stored), 0);
     EXPECT_EQ(dictionary_hasentry((t_dictionary *)stored, gensym("box|newobj")), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A search term as an object: a term needs a value, a group holds a list,
+// and outside callers reach the object of the day through its symbol.
+TEST(SearchTermToken, TermsNeedAValueAndGroupsHoldAList)
+{
+    symbol *nobox = gensym("nobox"), *cls = gensym("searchterm_token");
+    EXPECT_EQ(object_new(nobox, cls, (void *)1, nullptr, "tag", "", (void *)0), nullptr);
+    EXPECT_EQ(object_new(nobox, cls, (void *)1, nullptr, "tag", nullptr, (void *)0), nullptr);
+    auto *group = (object *)object_new(nobox, cls, (void *)0, nullptr, nullptr, nullptr, (void *)4);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(searchterm_tokenprobe(group, "leaf"), 0);
+    EXPECT_EQ(searchterm_tokenprobe(group, "prefix"), 0);
+    EXPECT_EQ(searchterm_tokenprobe(group, "children"), 0);
+    EXPECT_EQ(searchterm_tokenprobe(group, "op"), 4);
+    auto *term = (object *)object_new(nobox, cls, (void *)1, group, "tag", "drums", (void *)1);
+    ASSERT_NE(term, nullptr);
+    EXPECT_STREQ((const char *)searchterm_tokenprobe(term, "prefix"), "tag");
+    EXPECT_STREQ((const char *)searchterm_tokenprobe(term, "value"), "drums");
+    EXPECT_EQ(searchterm_tokenprobe(term, "parent"), (intptr_t)group);
+    searchterm_tokenadopt(group, term);
+    EXPECT_EQ(searchterm_tokenprobe(group, "children"), 1);
+
+    EXPECT_EQ(searchterm_tokenmatchprobe(term, 1, nullptr), 1);
+    EXPECT_EQ(searchterm_tokenmatchprobe(term, 1, "kind"), 0);
+    EXPECT_EQ(searchterm_tokenmatchprobe(term, 1, "tag"), 1);
+    EXPECT_EQ(searchterm_tokenmatchprobe(term, 0, nullptr), 0);
+    object_free(group);  // and the term with it
+
+    using ootd_fn = long (*)(t_dictionary *);
+    object *bound = gensym("##unibrowser_search_ootd##")->thing;
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ((ootd_fn)(void *)bound, &unibrowser_search_ootd);
 }
 
 }  // namespace

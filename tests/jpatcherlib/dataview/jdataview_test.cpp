@@ -89,6 +89,10 @@ void client_record(const char *what, symbol *col, void *row)
 void client_begin(Client *, symbol *col, void *row) { client_record("begin", col, row); }
 void client_end(Client *, symbol *col, void *row) { client_record("end", col, row); }
 void client_selected(Client *, symbol *col, void *row) { client_record("selected", col, row); }
+void client_doubleclick(Client *, symbol *col, void *row)
+{
+    client_record("doubleclick", col, row);
+}
 // The indent level is the method's answer: row n sits at level n - 1.
 void *client_indentlevel(Client *, symbol *, void *row)
 {
@@ -109,6 +113,7 @@ object *new_client()
         add(client_begin, "begin");
         add(client_end, "end");
         add(client_selected, "selected");
+        add(client_doubleclick, "doubleclick");
         add(client_indentlevel, "getcellindentlevel");
         class_register(gensym("nobox"), k);
         return k;
@@ -234,23 +239,25 @@ TEST_F(DataView, RowsAcrossSectionsAndClear)
     EXPECT_STREQ(jdataview_section_getname(dv, jdataview_defaultsection(dv))->name, "default");
 }
 
-// A row no section holds is not row 0 of the first section: it answers -1
-// and redraw, select and show do nothing with it.
-TEST_F(DataView, UnknownRowsAnswerMinusOneAndDoNothing)
+// A row no section holds reads as index 0 of the first section, which
+// gives another row back; redraw and show do nothing with it, and selecting
+// it changes no view but tells the client, whose row it is.
+TEST_F(DataView, UnknownRowsReadAsTheFirstRowAndDoNothing)
 {
     jdataview_addcolumn(dv, S("c"), nullptr);
     jdataview_addrow(dv, R(1));
     SpyView *v = addView();
     v->take();
-    t_jdataview_section *s = jdataview_defaultsection(dv);
-    EXPECT_EQ(jdataview_row2id(dv, R(42), &s), -1);
-    EXPECT_EQ(s, nullptr);
+    t_jdataview_section *s = nullptr;
+    EXPECT_EQ(jdataview_row2id(dv, R(42), &s), 0);
+    EXPECT_EQ(s, jdataview_defaultsection(dv));
+    EXPECT_EQ(jdataview_id2row(dv, s, 0), R(1));
     jdataview_redrawrow(dv, R(42));
     jdataview_redrawcell(dv, S("c"), R(42));
     jdataview_selectcell(dv, S("c"), R(42));
     sched_dequeue();
     EXPECT_TRUE(v->take().empty());
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"selected c 42"}));
 }
 
 // Selecting a held row tells every view the cell and then the client.
@@ -265,6 +272,8 @@ TEST_F(DataView, SelectingACellTellsTheViewsThenTheClient)
     jdataview_selectcell(dv, S("b"), R(2));
     EXPECT_EQ(v->take(), (std::vector<std::string>{"selectcell 1 " + std::to_string(b->id)}));
     EXPECT_EQ(g_calls, (std::vector<std::string>{"selected b 2"}));
+    jdataview_doubleclick(dv, S("b"), R(2));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"selected b 2", "doubleclick b 2"}));
 }
 
 // The indent in pixels is the client's answered level times the column's

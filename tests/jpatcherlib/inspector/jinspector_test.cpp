@@ -153,13 +153,19 @@ protected:
         atom_setlong(&a, v);
         edit(x, row(x, name), 1, &a);
     }
+    static bool held(t_jdataview *dv, void *r)
+    {
+        t_jdataview_section *s = nullptr;
+        const long index = jdataview_row2id(dv, r, &s);
+        return jdataview_id2row(dv, s, index) == r;
+    }
     // The attributes listed under the current tab (rows are made for all).
     std::set<std::string> listed(object *x, std::initializer_list<const char *> names)
     {
         t_jdataview *dv = (t_jdataview *)object_attr_getobj(x, gensym("dv"));
         std::set<std::string> out;
         for (const char *name : names)
-            if (object *r = row(x, name); r && jdataview_row2id(dv, r, nullptr) >= 0)
+            if (object *r = row(x, name); r && held(dv, r))
                 out.insert(name);
         return out;
     }
