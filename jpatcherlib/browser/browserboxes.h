@@ -16,3 +16,6 @@ void toolbartitle_initclass(void);
 void calendarstream_initclass(void);
 // The documentation and file browser windows "unibrowser" (nobox).
 void unibrowser_initclass(void);
+// Frees every open documentation and file browser window; at quit, while
+// the toolkit still runs (the kinds' open state is kept for the next start).
+void unibrowser_freeall(void);

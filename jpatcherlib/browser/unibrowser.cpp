@@ -25,6 +25,7 @@
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
+#include "kiv/legacy.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/locatefile.h"
@@ -40,10 +41,12 @@
 #include "kiv/translation.h"
 #include "kiv/unibrowser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -237,6 +240,13 @@ void show(t_unibrowser *x)
         object_method(x->view ? x->view : x->patcher, _sym_vis);
 }
 
+// Every window made and not yet freed, the separate ones among them.
+std::vector<t_unibrowser *> &open_windows()
+{
+    static std::vector<t_unibrowser *> windows;
+    return windows;
+}
+
 void *unibrowser_new(symbol *location, symbol *kind, long separate)
 {
     find_bases();
@@ -268,12 +278,15 @@ void *unibrowser_new(symbol *location, symbol *kind, long separate)
     }
     if (!separate)
         k.window = x;
+    open_windows().push_back(x);
     show(x);
     return x;
 }
 
 void unibrowser_free(t_unibrowser *x)
 {
+    std::vector<t_unibrowser *> &open = open_windows();
+    open.erase(std::remove(open.begin(), open.end(), x), open.end());
     object *kiv = _sym_kiv->thing;
     const bool quitting = kiv && object_attr_getlong(kiv, _sym_quitting);
     store_rect(x);
@@ -514,4 +527,15 @@ void unibrowser_initclass(void)
     define_preferences<kDocs>();
     define_preferences<kFile>();
     kivobj_sethandler("docintro", as_method(kiv_docintro));
+    // A program that quits without its application (a test, a script) still
+    // lets its windows go.
+    quittask_install(as_method(+[](void *) { unibrowser_freeall(); }), nullptr);
+}
+
+void unibrowser_freeall(void)
+{
+    std::vector<t_unibrowser *> windows;
+    windows.swap(open_windows());
+    for (t_unibrowser *x : windows)
+        object_free(x);
 }

@@ -11,6 +11,7 @@
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
+#include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/inspector/inspectorcontroller.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
@@ -434,6 +435,7 @@ KIV_EXPORT void kivapplication_free(void)
     // would close from the queue, which is served no more.
     toolbarpopup_closepending();
     inspectorcontroller_releasepending();
+    unibrowser_freeall();
     jed_freeownerless();
     alertwindow_uninstall();
     KivConsoleWindow::shutdown();

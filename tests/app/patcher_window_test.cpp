@@ -501,7 +501,8 @@ TEST_F(EditorWindow, BoxMenuAndTheInspectorInTheSidebar)
         if (jmenuitem_getkind(item) == JMENUITEM_COMMAND && jmenuitem_getenabled(item))
             on.push_back(jcommand_getmessage(jmenuitem_getcommand(item))->name);
     }
-    EXPECT_EQ(on, (std::vector<std::string>{"cut", "copy", "dup", "clear", "inspector"}));
+    EXPECT_EQ(on, (std::vector<std::string>{"cut", "copy", "dup", "clear", "inspector",
+                                            "sidebarreference"}));
 
     // Ctrl+I shows the inspector for the selection in the drawer.
     press(w, 'I');

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -153,22 +154,45 @@ bool write_with_menu(juce::Component *window, juce::Component *menu, const char 
 
 }  // namespace
 
+namespace {
+
+// Looks for the shown menu every 50 ms while the menu's modal loop runs (a
+// loaded machine may take a while to show it), pictures it with the window
+// and dismisses it; gives up after 20 s.
+class MenuShot : public juce::Timer
+{
+public:
+    MenuShot(juce::Component *w, std::string f) : window(w), file(std::move(f)) {}
+    void timerCallback() override
+    {
+        juce::Component *menu = shown_menu();
+        if (!menu && ++ticks < 400)
+            return;
+        if (menu && window && write_with_menu(window.getComponent(), menu, file.c_str()))
+            written = 0;
+        stopTimer();
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
+    long written = -1;
+
+private:
+    juce::Component::SafePointer<juce::Component> window;
+    std::string file;
+    int ticks = 0;
+};
+
+}  // namespace
+
 KIV_EXPORT long tabmenu_shownprobe(object *view, long x, long y, const char *file)
 {
     juce::Component *c = nullptr;
     object_method(view, gensym("getcomponent"), &c);
-    juce::Component::SafePointer<juce::Component> window(c ? c->getTopLevelComponent() : nullptr);
-    auto written = std::make_shared<long>(-1);
-    const std::string name = file ? file : "";
-    // The menu is modal: this runs inside its loop, once it has shown.
-    juce::Timer::callAfterDelay(800, [written, window, name] {
-        juce::Component *menu = shown_menu();
-        if (menu && window && write_with_menu(window.getComponent(), menu, name.c_str()))
-            *written = 0;
-        juce::PopupMenu::dismissAllActiveMenus();
-    });
+    // The menu is modal: the shot runs inside its loop, once it has shown.
+    MenuShot shot(c ? c->getTopLevelComponent() : nullptr, file ? file : "");
+    shot.startTimer(50);
     tabmenu_popup(view, x, y);
-    return *written;
+    shot.stopTimer();
+    return shot.written;
 }
 
 KIV_EXPORT const char *helpover_filenameprobe(const char *name)

@@ -2885,10 +2885,30 @@ def calendar_month(s, quit_patcher):
     area = (wx + ww - 400, wy, 400, 400)
     blue, green = (76, 127, 204), (76, 178, 89)
 
+    def cells(colour):
+        # A day's number (and today's mark) can split its fill into
+        # pieces: pieces a few pixels apart are one cell.
+        found = blobs(s, near(colour, 3), area, 10)
+        merged = []
+        for (x0, y0, x1, y1) in found:
+            for i, (a0, b0, a1, b1) in enumerate(merged):
+                if x0 <= a1 + 6 and a0 <= x1 + 6 and y0 <= b1 + 6 and b0 <= y1 + 6:
+                    merged[i] = (min(x0, a0), min(y0, b0), max(x1, a1), max(y1, b1))
+                    break
+            else:
+                merged.append((x0, y0, x1, y1))
+        return [c for c in merged if (c[2] - c[0]) * (c[3] - c[1]) >= 300]
+
+    # The window slides out: its cells are read once two looks agree.
+    last = [None]
+
     def filled():
-        b = blobs(s, near(blue, 3), area, 300)
-        g = blobs(s, near(green, 3), area, 300)
-        return (b, g) if len(b) == 3 and len(g) == 1 else None
+        b = cells(blue)
+        g = cells(green)
+        now = (b, g) if len(b) == 3 and len(g) == 1 else None
+        stable = now is not None and now == last[0]
+        last[0] = now
+        return now if stable else None
     try:
         days_blue, days_green = wait_for("three blue days and a green one", filled)
     except Failure:
