@@ -6,6 +6,8 @@
 
 #include "runtime/docwindow.h"
 
+#include "core/values/htmltext.h"
+
 #include "jpatcherlib/web/weburl.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
@@ -14,33 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-std::string html(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 // The place of the first occurrence, ignoring the case of ASCII letters
 // as the database's search does.
@@ -76,13 +51,13 @@ void group(std::string &out, const char *title, const std::vector<DocResult> &ro
         return;
     char line[256];
     snprintf(line, sizeof line, "\t<div class='header2'>%s (%ld results)</div>\n",
-             html(tr(title)).c_str(), (long)rows.size());
+             html_escaped(tr(title)).c_str(), (long)rows.size());
     out += line;
     out += "\t<ul>\n";
     for (const DocResult &r : rows) {
         if (r.url.empty())
             continue;
-        out += "\t\t<li><a href=\"" + html(r.url) + "\">" + html(r.name) + "</a>\n";
+        out += "\t\t<li><a href=\"" + html_escaped(r.url) + "\">" + html_escaped(r.name) + "</a>\n";
         out += "\t\t<p>" + docwindow_snippet(r.text, search) + "</p></li>\n";
     }
     out += "\t</ul>\n";
@@ -117,9 +92,9 @@ std::string docwindow_snippet(const std::string &raw, const std::string &search)
     size_t pos = 0;
     for (size_t hit; (hit = find_nocase(snippet, search, pos)) != std::string::npos;
          pos = hit + search.size())
-        out += html(snippet.substr(pos, hit - pos)) + "<strong>" +
-               html(snippet.substr(hit, search.size())) + "</strong>";
-    return out + html(snippet.substr(pos));
+        out += html_escaped(snippet.substr(pos, hit - pos)) + "<strong>" +
+               html_escaped(snippet.substr(hit, search.size())) + "</strong>";
+    return out + html_escaped(snippet.substr(pos));
 }
 
 std::string docwindow_results_html(const std::string &search, const DocResults &r)
@@ -142,13 +117,13 @@ std::string docwindow_results_html(const std::string &search, const DocResults &
     if (!r.helpfiles.empty()) {
         char line[256];
         snprintf(line, sizeof line, "\t<div class='header2'>%s (%ld results)</div>\n",
-                 html(tr("Help Patchers")).c_str(), (long)r.helpfiles.size());
+                 html_escaped(tr("Help Patchers")).c_str(), (long)r.helpfiles.size());
         out += line;
         out += "\t<ul>\n";
         for (const DocResult &h : r.helpfiles) {
             const std::string part = weburl_escape(h.filename, "");
             out += "\t\t<li><a href=\"kiv:openfilefront/" + part + "/" + part + "\">" +
-                   html(h.name) + "</a></li>\n";
+                   html_escaped(h.name) + "</a></li>\n";
         }
         out += "\t</ul>\n";
     }

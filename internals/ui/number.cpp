@@ -73,14 +73,6 @@ struct t_number {
 kivclass *g_number_class;
 kivclass *g_flonum_class;
 
-void number_tell_parameter(t_number *x)
-{
-    // Only a parameter has "valueof", and a set of a missing attribute does
-    // nothing: the lookup inside the set is the test, made once.
-    static symbol *const valueof = gensym("valueof");
-    object_attr_setfloat(x, valueof, x->value);
-}
-
 // The value the box would hold for a finite v: whole for "number" (toward
 // zero), within the bounds, and for "number" within what it holds exactly.
 double number_constrain(t_number *x, double v)
@@ -133,7 +125,7 @@ void number_take(t_number *x, double v)
     }
     number_store(x, v);
     number_output(x);
-    number_tell_parameter(x);
+    uiclass::tell_parameter(x, x->value);
 }
 
 void number_bang(t_number *x) { number_output(x); }
@@ -143,7 +135,7 @@ void number_set(t_number *x, double f)
 {
     number_store(x, f);
     if (std::isfinite(f))
-        number_tell_parameter(x);
+        uiclass::tell_parameter(x, x->value);
 }
 
 long number_getvalueof(t_number *x, long *count, atom **atoms)
@@ -283,7 +275,7 @@ long number_mousedrag(t_number *x, object *, t_pt pt, long)
                               : x->drag_from + steps * x->drag_step;
     if (number_store(x, v)) {
         number_output(x);
-        number_tell_parameter(x);
+        uiclass::tell_parameter(x, x->value);
     }
     return 1;
 }
@@ -399,7 +391,7 @@ long number_bound_set(t_number *x, bool upper, long count, atom *atoms)
     has = number ? 1 : 0;
     bound = v;
     if (number_store(x, x->value))
-        number_tell_parameter(x);
+        uiclass::tell_parameter(x, x->value);
     return 0;
 }
 

@@ -72,15 +72,6 @@ void slider_output(t_slider *x)
         outlet_int(x->out, (int64_t)x->value);
 }
 
-// A change the slider made itself goes on to its parameter, when it is one.
-void slider_tell_parameter(t_slider *x)
-{
-    // Only a parameter has "valueof", and a set of a missing attribute does
-    // nothing: the lookup inside the set is the test, made once.
-    static symbol *const valueof = gensym("valueof");
-    object_attr_setfloat(x, valueof, x->value);
-}
-
 // Holds v; answers whether the held value changed.
 bool slider_store(t_slider *x, double v)
 {
@@ -96,7 +87,7 @@ void slider_take(t_slider *x, double v)
 {
     slider_store(x, v);
     slider_output(x);
-    slider_tell_parameter(x);
+    uiclass::tell_parameter(x, x->value);
 }
 
 void slider_bang(t_slider *x) { slider_output(x); }
@@ -105,7 +96,7 @@ void slider_float(t_slider *x, double f) { slider_take(x, f); }
 void slider_set(t_slider *x, double f)
 {
     slider_store(x, f);
-    slider_tell_parameter(x);
+    uiclass::tell_parameter(x, x->value);
 }
 
 // The value as one atom, for the parameter layer; the caller frees it.
@@ -155,7 +146,7 @@ long slider_mousedrag(t_slider *x, object *view, t_pt pt, long)
         return 0;
     if (slider_store(x, slider_value_at(x, r, pt))) {
         slider_output(x);
-        slider_tell_parameter(x);
+        uiclass::tell_parameter(x, x->value);
     }
     return 1;
 }

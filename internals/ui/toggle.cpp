@@ -46,12 +46,6 @@ struct t_toggle {
 
 kivclass *g_toggle_class;
 
-void toggle_tell_parameter(t_toggle *x)
-{
-    static symbol *const valueof = gensym("valueof");
-    object_attr_setlong(x, valueof, x->state);
-}
-
 // Holds the state; answers whether it changed.
 bool toggle_store(t_toggle *x, bool on)
 {
@@ -67,7 +61,7 @@ void toggle_take(t_toggle *x, bool on)
 {
     toggle_store(x, on);
     outlet_int(x->out, x->state);
-    toggle_tell_parameter(x);
+    uiclass::tell_parameter(x, x->state);
 }
 
 // A number as a state: false when it is no number the toggle can take.
@@ -94,7 +88,7 @@ void toggle_set(t_toggle *x, double f)
     bool on = false;
     if (toggle_number(x, f, &on)) {
         toggle_store(x, on);
-        toggle_tell_parameter(x);
+        uiclass::tell_parameter(x, x->state);
     }
 }
 

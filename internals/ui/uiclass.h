@@ -38,6 +38,15 @@ inline void add_saved(kivclass *c, const char *name, const char *label, const ch
         class_attr_addattr_parse(c, s, "style", _sym_symbol, 0, style);
 }
 
+// Hands a value the box changed itself to its parameter, when it is one.
+// Only a parameter has "valueof", and a set of a missing attribute does
+// nothing: the lookup inside the set is the test, made once.
+inline void tell_parameter(void *x, double value)
+{
+    static symbol *const valueof = gensym("valueof");
+    object_attr_setfloat(x, valueof, value);
+}
+
 // The light grey the number boxes, buttons and toggles are filled with.
 constexpr t_jrgba kBoxFill = {0.94, 0.94, 0.94, 1.};
 

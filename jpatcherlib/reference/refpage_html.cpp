@@ -5,6 +5,7 @@
 // the build, beside the reference pages they come from; read by a web page
 // box, so every text is escaped and no page loads anything from outside.
 
+#include "core/values/htmltext.h"
 #include "jpatcherlib/reference/refpage_syms.h"
 
 #include "kiv/dictionary.h"
@@ -28,33 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kSuffix[] = ".kivref.xml";
-
-std::string escaped(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 // A file name as the path part of an address: everything but the
 // unreserved characters percent-encoded, "%" included.
@@ -161,7 +135,7 @@ const char kStyle[] =
 
 std::string head(const std::string &title)
 {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + html_escaped(title) +
            "</title><style>" + kStyle + "</style></head>\n<body>\n";
 }
 
@@ -169,7 +143,7 @@ std::string head(const std::string &title)
 // attribute's type) and its digest and description.
 std::string entry_html(symbol *name, t_dictionary *entry, const char *section)
 {
-    std::string t = "<dt>" + escaped(name->name);
+    std::string t = "<dt>" + html_escaped(name->name);
     if (t_dictionary *args = section_of(entry, "args")) {
         for (symbol *k : keys_of(args)) {
             t_dictionary *arg = section_of(args, k->name);
@@ -178,33 +152,34 @@ std::string entry_html(symbol *name, t_dictionary *entry, const char *section)
             if (arg)
                 dictionary_getlong(arg, gensym("optional"), &optional);
             if (!type.empty())
-                t += " <span class=\"type\">" + escaped(optional ? "[" + type + "]" : type) +
+                t += " <span class=\"type\">" + html_escaped(optional ? "[" + type + "]" : type) +
                      "</span>";
         }
     }
     if (!strcmp(section, "attributes") || !strcmp(section, "objargs")) {
         std::string type = text_of(entry, "type");
         if (!type.empty() && type != "unknown")
-            t += " <span class=\"type\">" + escaped(type) + "</span>";
+            t += " <span class=\"type\">" + html_escaped(type) + "</span>";
     }
     t += "</dt>\n";
     const std::string digest = text_of(entry, "digest"), text = text_of(entry, "description");
     if (!digest.empty() || !text.empty())
-        t += "<dd>" + escaped(digest) + (digest.empty() || text.empty() ? "" : "<br>") +
-             escaped(text) + "</dd>\n";
+        t += "<dd>" + html_escaped(digest) + (digest.empty() || text.empty() ? "" : "<br>") +
+             html_escaped(text) + "</dd>\n";
     return t;
 }
 
 std::string page_html(const Page &p, const std::vector<Page> &all)
 {
     std::string t = head(p.name + " - Kiv Reference");
-    t += "<p><a href=\"../index.html\">Kiv Reference</a></p>\n<h1>" + escaped(p.name) + "</h1>\n";
+    t += "<p><a href=\"../index.html\">Kiv Reference</a></p>\n<h1>" + html_escaped(p.name) +
+         "</h1>\n";
     const std::string digest = text_of(p.dict, "digest");
     if (!digest.empty())
-        t += "<p class=\"digest\">" + escaped(digest) + "</p>\n";
+        t += "<p class=\"digest\">" + html_escaped(digest) + "</p>\n";
     const std::string text = text_of(p.dict, "description");
     if (!text.empty())
-        t += "<p>" + escaped(text) + "</p>\n";
+        t += "<p>" + html_escaped(text) + "</p>\n";
     static const std::pair<const char *, const char *> kSections[] = {
         {"Arguments", "objargs"}, {"Messages", "methods"}, {"Attributes", "attributes"}};
     for (const auto &s : kSections) {
@@ -224,10 +199,10 @@ std::string page_html(const Page &p, const std::vector<Page> &all)
             auto other = std::find_if(all.begin(), all.end(),
                                       [&](const Page &q) { return q.name == k->name; });
             if (other == all.end())
-                t += "<li>" + escaped(k->name) + "</li>\n";
+                t += "<li>" + html_escaped(k->name) + "</li>\n";
             else
-                t += "<li><a href=\"" + page_address(*other) + "\">" + escaped(k->name) + "</a> " +
-                     escaped(text_of(other->dict, "digest")) + "</li>\n";
+                t += "<li><a href=\"" + page_address(*other) + "\">" + html_escaped(k->name) +
+                     "</a> " + html_escaped(text_of(other->dict, "digest")) + "</li>\n";
         }
         t += "</ul>\n";
     }
@@ -244,9 +219,9 @@ std::string index_html(const std::vector<Page> &all)
          " pages. Type in the field to narrow the list.</p>\n"
          "<input id=\"filter\" type=\"search\" placeholder=\"Filter\">\n<table id=\"pages\">\n";
     for (const Page &p : all)
-        t += "<tr data-name=\"" + escaped(p.name) + "\"><td><a href=\"ref/" + page_address(p) +
-             "\">" + escaped(p.name) + "</a></td><td>" + escaped(text_of(p.dict, "digest")) +
-             "</td></tr>\n";
+        t += "<tr data-name=\"" + html_escaped(p.name) + "\"><td><a href=\"ref/" + page_address(p) +
+             "\">" + html_escaped(p.name) + "</a></td><td>" +
+             html_escaped(text_of(p.dict, "digest")) + "</td></tr>\n";
     t += "</table>\n<script>\nvar pages = {";
     for (size_t i = 0; i < all.size(); i++)
         t += (i ? ",\n" : "\n") + script_string(all[i].name) + ": " +

@@ -2748,6 +2748,26 @@ def history_file(s):
     return os.path.join(s.home, "config", "Orvane", "Kiv 7", "kivcalendar.json")
 
 
+def lesson_window(s, before, start_patcher, lesson):
+    """Waits for the lesson's patcher window, titled by its start patcher or
+    by the lesson (its step popups are windows of their own, untitled), and
+    gives it the keyboard."""
+    titles = (start_patcher, "lesson " + lesson)
+    window = wait_for("the lesson's window", lambda: next(
+        (w for w, t in s.windows().items() if w not in before and t.rstrip("* ") in titles),
+        None))
+    s.activate(window)
+    return window
+
+
+def lesson_range_bar(s):
+    """The lesson's range bar, its blue half transparent over the dark
+    ground from the step's start to its stop, when one is drawn."""
+    found = blobs(s, near((62, 101, 139), 3), (0, 0, 1280, 1024), 150)
+    bars = [f for f in found if f[3] - f[1] < 40 and f[2] - f[0] > 10]
+    return bars[0] if len(bars) == 1 else None
+
+
 def lesson_browser_steps(s, quit_patcher):
     """Help > Lessons lists the lessons of a package in the user's Packages
     folder: a level bar square and a row for each. A click on the first row
@@ -2783,19 +2803,10 @@ def lesson_browser_steps(s, quit_patcher):
 
     before = s.windows()
     s.click(first[0] + 40, first[1] + 50)
-    # The lesson's patcher window, titled by its start patcher or by the
-    # lesson (its step popups are windows of their own, untitled).
-    lesson = wait_for("the lesson's window", lambda: next(
-        (w for w, t in s.windows().items() if w not in before
-         and t.rstrip("* ") in ("fixture-start.kivpat", "lesson Fixture Lesson")), None))
-    s.activate(lesson)
+    lesson_window(s, before, "fixture-start.kivpat", "Fixture Lesson")
 
-    # The range bar: the lesson's blue, half transparent over the dark
-    # ground, from the step's start to its stop.
     def range_bar():
-        found = blobs(s, near((62, 101, 139), 3), (0, 0, 1280, 1024), 150)
-        bars = [f for f in found if f[3] - f[1] < 40 and f[2] - f[0] > 10]
-        return bars[0] if len(bars) == 1 else None
+        return lesson_range_bar(s)
     step1 = wait_for("the first step's range bar", range_bar)
     s.screenshot("lesson-first-step")
     scale = step1[2] - step1[0]  # 300 ms of the time line
@@ -3910,16 +3921,10 @@ def journey_lessons_tour_calendar(s, quit_patcher):
     s.screenshot("lessons-listed")
     before = s.windows()
     s.click(row[0] + 40, row[1] + 50)
-    lesson = wait_for("the lesson's window", lambda: next(
-        (w for w, t in s.windows().items() if w not in before
-         and t.rstrip("* ") in ("firstpatch-start.kivpat", "lesson Your First Patch")), None))
-    s.activate(lesson)
+    lesson_window(s, before, "firstpatch-start.kivpat", "Your First Patch")
 
-    # The range bar, the lesson's blue over the dark ground, spans the step.
     def range_bar():
-        found = blobs(s, near((62, 101, 139), 3), (0, 0, 1280, 1024), 150)
-        bars = [f for f in found if f[3] - f[1] < 40 and f[2] - f[0] > 10]
-        return bars[0] if len(bars) == 1 else None
+        return lesson_range_bar(s)
     # The same bar twice running: the drawer has stopped sliding out.
     seen = [None]
 
