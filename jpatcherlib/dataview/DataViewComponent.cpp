@@ -12,7 +12,7 @@
 #include "jpatcherlib/dataview/DataTableComponent.h"
 
 #include "core/objects/callcast.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
@@ -282,7 +282,8 @@ void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *
     enum Finish { none, refresh, repaintAll } finish = none;
     auto *col = (t_jcolumn *)data;
     auto *cell = (t_celldesc *)data;
-    auto &h = list ? list->getHeader() : *(juce::TableHeaderComponent *)nullptr;
+    // Only the branches that have checked `list` use the header.
+    juce::TableHeaderComponent *h = list ? &list->getHeader() : nullptr;
     const std::string n = name->name;
     if (n == "update") {
         if (list && model)
@@ -296,11 +297,11 @@ void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *
         finish = n == "columnadded" ? refresh : none;
     } else if (n == "columndeleted") {
         if (list)
-            h.removeColumn((int)col->id);
+            h->removeColumn((int)col->id);
         finish = refresh;
     } else if (n == "columnnamechanged") {
         if (list)
-            h.setColumnName((int)col->id, juce::String::fromUTF8(col->label->name));
+            h->setColumnName((int)col->id, juce::String::fromUTF8(col->label->name));
         finish = refresh;
     } else if (n == "rowheightchanged") {
         rowHeight = (int)jdataview_getheight(model);
@@ -309,12 +310,12 @@ void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *
         finish = refresh;
     } else if (n == "columnwidthchanged") {
         if (list) {
-            h.setColumnWidth((int)col->id, (int)col->width);
+            h->setColumnWidth((int)col->id, (int)col->width);
         }
         finish = refresh;
     } else if (n == "visibilitychanged") {
         if (list)
-            h.setColumnVisible((int)col->id, !col->hidden);
+            h->setColumnVisible((int)col->id, !col->hidden);
         finish = refresh;
     } else if (n == "columnminmaxchanged" || n == "hideablechanged" || n == "sortablechanged" ||
                n == "draggablechanged" || n == "cancopychanged" || n == "canpastechanged" ||
@@ -358,8 +359,8 @@ void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *
                 comp->edit();
         } else if (list) {
             int r = listRowFor(cell->section, cell->row);
-            for (int i = 0; i < h.getNumColumns(true); i++) {
-                int id = h.getColumnIdOfIndex(i, true);
+            for (int i = 0; i < h->getNumColumns(true); i++) {
+                int id = h->getColumnIdOfIndex(i, true);
                 if (n == "cellenabled" && id != cell->column)
                     continue;
                 if (auto *comp = list->getCellComponent(id, r))
@@ -385,7 +386,7 @@ void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *
     } else if (n == "showallcolumns") {
         if (list && model)
             for (t_jcolumn *c : *model->columns) {
-                h.setColumnVisible((int)c->id, true);
+                h->setColumnVisible((int)c->id, true);
                 c->hidden = 0;
             }
     } else if (n == "usecharheight") {
