@@ -27,7 +27,7 @@
 #include <algorithm>
 #include <string>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

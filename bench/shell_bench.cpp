@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern "C" void patcherwindow_freeall(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

@@ -56,8 +56,7 @@
 #include <thread>
 #include <unistd.h>
 
-extern "C" void patcherwindow_freeall(void);
-extern "C" object *patcherwindow_newpatcher(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

@@ -46,8 +46,7 @@
 #include <string>
 #include <vector>
 
-extern "C" void patcherwindow_init(void);
-extern "C" object *patcherwindow_newpatcher(void);
+#include "kiv/patcherwindow.h"
 
 struct _windowitem {
     object *owner;

@@ -40,6 +40,7 @@
 #include "kiv/project.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
+#include "kiv/patcherwindow.h"
 #include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"

@@ -48,7 +48,7 @@ void shell_startup()
 }
 
 extern "C" void jwind_init(void);
-extern "C" void patcherwindow_showconsole(void);
+#include "kiv/patcherwindow.h"
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.shell_startup = shell_startup;

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <string>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

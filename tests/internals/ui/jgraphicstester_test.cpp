@@ -27,7 +27,7 @@
 #include <fstream>
 #include <string>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

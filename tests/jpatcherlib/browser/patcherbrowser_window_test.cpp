@@ -32,7 +32,7 @@
 #include <vector>
 
 // What quitting frees first: every patcher window (the shell's).
-extern "C" void patcherwindow_freeall(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

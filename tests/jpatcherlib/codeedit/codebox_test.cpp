@@ -155,7 +155,7 @@ TEST(CodeBox, NoViewLosesAnEdit)
 
 }  // namespace
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include <string>
 #include <utility>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 using namespace kivtest;
 

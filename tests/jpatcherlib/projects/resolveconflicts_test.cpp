@@ -26,7 +26,7 @@
 
 using kivtest::TempTree;
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace kivtest {
 

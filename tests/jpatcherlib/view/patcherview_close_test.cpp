@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <vector>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" void patcherwindow_init(void);
+#include "kiv/patcherwindow.h"
 
 namespace {
 
