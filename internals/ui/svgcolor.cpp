@@ -13,7 +13,7 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

@@ -3,7 +3,7 @@
 #include "jpatcherlib/browser/CalendarStreamComponent.h"
 
 #include "jpatcherlib/browser/calendarstream.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "kiv/attribute_access.h"

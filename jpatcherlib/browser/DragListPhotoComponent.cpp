@@ -3,7 +3,7 @@
 #include "jpatcherlib/browser/DragListPhotoComponent.h"
 
 #include "jpatcherlib/browser/DragListGridComponent.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include "core/objects/callcast.h"
 #include "kiv/jdrag.h"

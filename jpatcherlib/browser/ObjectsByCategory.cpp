@@ -3,7 +3,7 @@
 
 #include "jpatcherlib/browser/ObjectsByCategory.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/help/RefbarListModel.h"
 #include "jpatcherlib/help/objectinfo.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"

@@ -4,7 +4,7 @@
 
 #include "jpatcherlib/browser/ContainedComponent.h"
 #include "jpatcherlib/browser/iconpalette.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include "kiv/jdrag.h"
 #include "kiv/objdata.h"

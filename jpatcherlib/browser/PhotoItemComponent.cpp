@@ -7,7 +7,7 @@
 #include "jpatcherlib/browser/PhotoGridGeometry.h"
 #include "jpatcherlib/browser/ThumbnailCache.h"
 #include "jpatcherlib/browser/resultsprotocol.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include "kiv/dictionary.h"
 #include "kiv/jsonfile.h"

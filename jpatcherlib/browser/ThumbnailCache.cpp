@@ -8,7 +8,7 @@
 #include "jpatcherlib/browser/ThumbnailCache.h"
 
 #include "jpatcherlib/browser/PhotoGridGeometry.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include "kiv/jgraphics.h"
 

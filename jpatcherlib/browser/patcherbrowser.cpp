@@ -9,7 +9,7 @@
 #include "jpatcherlib/browser/patcherbrowser.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/gestures/SearchEntry.h"
 #include "jpatcherlib/view/popups/PopupHolder.h"
 #include "jpatcherlib/view/popups/toolbarpopup.h"

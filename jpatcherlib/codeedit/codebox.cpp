@@ -12,7 +12,7 @@
 #include "core/objects/class.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "kiv/atom.h"

@@ -28,7 +28,7 @@
 #include "kiv/dictionary.h"
 #include "jpatcherlib/styles/jfill_internal.h"
 #include "kiv/jgraphics.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/graphics/jpopupmenu_internal.h"
 #include "kiv/preferences.h"
 #include "kiv/sysdate.h"

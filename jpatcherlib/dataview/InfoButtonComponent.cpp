@@ -3,7 +3,7 @@
 #include "jpatcherlib/dataview/InfoButtonComponent.h"
 
 #include "jpatcherlib/dataview/DataViewComponent.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
 
 #include "kiv/jdataview.h"

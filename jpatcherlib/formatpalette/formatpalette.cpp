@@ -8,7 +8,7 @@
 // what each control changes. Main thread only.
 
 #include "jpatcherlib/formatpalette/formatpalette_internal.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 

@@ -1,28 +1,19 @@
 // Layer jpatcherlib/graphics; uses: kernel.
 // The records behind the drawing API's handles and the few conversions every
-// drawing module shares: rounding, colours to and from the toolkit, matrices
-// to and from toolkit transforms. Only the jgraphics_* modules include this.
+// drawing module shares: rounding, matrices to and from toolkit transforms.
+// Only the drawing modules of this folder include this; component code
+// elsewhere uses jgraphics_bridge.h.
 // Handles carry no lock; a context and what it holds belong to one thread.
 #ifndef KIV_JPATCHERLIB_JGRAPHICS_INTERNAL_H
 #define KIV_JPATCHERLIB_JGRAPHICS_INTERNAL_H
 
-#include "kiv/dictionary.h"
-#include "kiv/jgraphics.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace juce {
-class ModifierKeys;
-}
-
-// The kernel's modifier bits of the toolkit's modifier keys: 1 command, 2
-// shift, 4 control, 8 option, 16, 32 and 64 the left, right and middle
-// buttons, 128 a popup click, 512 a repeated key.
-long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat);
 
 struct _jsurface {
     juce::Image image;  // empty for a wrapped toolkit graphics
@@ -98,13 +89,6 @@ float em_height_ratio(const juce::String &family, const juce::String &style);
 // (the toolkit reads past the end of broken sequences). len -1: up to the zero.
 juce::String utf8(const char *text, long len = -1);
 
-juce::Colour colour_from_doubles(double r, double g, double b, double a);
-inline juce::Colour colour_from_jrgba(const t_jrgba &c)
-{
-    return colour_from_doubles(c.red, c.green, c.blue, c.alpha);
-}
-t_jrgba jrgba_from_colour(juce::Colour c);
-
 juce::AffineTransform transform_from_matrix(const t_jmatrix &m);
 t_jmatrix matrix_from_transform(const juce::AffineTransform &t);
 
@@ -124,35 +108,9 @@ t_jsurface *surface_from_image(const juce::Image &image);
 juce::Image::PixelFormat pixel_format(int format);
 // Writes bytes to a temporary file beside the destination and renames it over.
 bool write_file_atomically(const juce::File &destination, const juce::MemoryBlock &bytes);
-// The surface as PNG bytes with that resolution (none when dpi < 1); false
-// when it cannot be encoded.
-bool png_bytes(t_jsurface *s, long dpi, std::string *out);
 // The absolute file name for a name in a path id (may not exist yet).
 juce::File file_for(const char *filename, short path, bool mustexist);
-// A display is set and the toolkit's desktop has a monitor on it.
-bool have_display();
-// Lets X errors pass (and posts the first) where neither the toolkit's
-// application nor the host handles them, instead of Xlib ending the process.
-// Once; have_display calls it before a window is made.
-void install_display_error_handler();
-// The drawing of an SVG file the search path finds by that name, read once
-// through the SVG reader's checks and kept for the run, for components that
-// paint with the toolkit; null when there is none.
-const juce::Drawable *svg_drawable_on_searchpath(const char *name);
 
 }  // namespace jg
-
-// Internal entry points used across modules and by component code.
-t_jgraphics *jgraphics_create_internal(juce::Graphics &graphics, const juce::AffineTransform &base,
-                                       double width, double height);
-const juce::Image &jgraphics_image_from_surface(t_jsurface *s);
-t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &image);
-juce::Font jfont_get_juce_font(t_jfont *f);
-juce::Path &jgraphics_juce_path_from_path(t_jpath *p);
-t_jpath *jgraphics_path_from_juce_path(const juce::Path &p);
-long jcolor_getjucecolor(symbol *name, juce::Colour &out);
-void jcolor_getjucecolors(symbol *name, juce::Colour &first, juce::Colour &second);
-bool juce_filltype_from_filldictionary(t_dictionary *fill, juce::FillType &out, double x, double y,
-                                       double width, double height);
 
 #endif

@@ -3,7 +3,7 @@
 
 #include "jpatcherlib/help/RefbarListModel.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 

@@ -5,7 +5,7 @@
 
 #include "jpatcherlib/hosting/TarskDeviceComponent.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/popups/ChildWindow.h"
 
 #include "kiv/jgraphics.h"

@@ -3,7 +3,7 @@
 
 #include "jpatcherlib/lessons/LessonList.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/lessons/lessonbrowser.h"
 #include "jpatcherlib/lessons/lessonwindow.h"
 

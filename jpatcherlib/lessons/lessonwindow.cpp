@@ -10,7 +10,7 @@
 #include "jpatcherlib/lessons/lessonwindow.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/lessons/lesson_record.h"
 
 #include "core/base/layerhooks.h"

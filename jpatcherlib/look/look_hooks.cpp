@@ -5,7 +5,7 @@
 
 #include "kiv/kivlook.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/JColourSelector.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 #include "jpatcherlib/look/TrackingTooltipWindow.h"

@@ -7,7 +7,7 @@
 #include "jpatcherlib/shell/KivMenuModel.h"
 
 #include "core/files/replacefile.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/DynamicScrollBarManager.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/atom.h"

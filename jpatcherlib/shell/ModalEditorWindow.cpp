@@ -5,7 +5,7 @@
 #include "core/startup/kivoptions.h"
 #include "jpatcherlib/shell/jwind.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "kiv/jgraphics.h"
 #include "kiv/translation.h"
 #include "kiv/preferences.h"

@@ -3,7 +3,7 @@
 
 #include "jpatcherlib/styles/ColorPopupComponent.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include "kiv/method.h"
 #include "kiv/symbol.h"

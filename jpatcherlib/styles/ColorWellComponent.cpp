@@ -5,7 +5,7 @@
 
 #include "jpatcherlib/styles/ColorWellComponent.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/styles/jfill_internal.h"
 
 #include "kiv/symbol.h"

@@ -2,7 +2,7 @@
 
 #include "jpatcherlib/styles/PlayCircleComponent.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include "kiv/method.h"
 #include "kiv/symbol.h"

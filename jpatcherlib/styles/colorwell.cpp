@@ -5,7 +5,7 @@
 // colour cells open. Its clients hear "colorchange" (data: its fill record)
 // and the transaction brackets of the colour panel and the popup. Main thread.
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/styles/ColorWellComponent.h"
 #include "jpatcherlib/styles/colorpopup_internal.h"
 #include "jpatcherlib/widgets/ViewComponents.h"

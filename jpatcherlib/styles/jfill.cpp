@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/styles/jfill_internal.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

@@ -10,7 +10,7 @@
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "core/files/ownfile.h"
 #include "jpatcherlib/document/docfolder.h"
 

@@ -9,7 +9,7 @@
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"

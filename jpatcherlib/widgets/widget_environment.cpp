@@ -4,7 +4,7 @@
 
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "kiv/dictionary.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"

@@ -4,7 +4,7 @@
 // in tests/probes/probes.h).
 
 #include "core/base/textout.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/styles/ColorPopupComponent.h"
 #include "jpatcherlib/styles/ColorWellComponent.h"
 #include "tests/probes/probes.h"

@@ -19,7 +19,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/attribute_access.h"

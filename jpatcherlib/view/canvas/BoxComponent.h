@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. One box of a patcher in one view: placed by the
+// Layer jpatcherlib/view/canvas. One box of a patcher in one view: placed by the
 // box's canvas rectangle grown by a margin of 7 units, painted by handing a
 // drawing context to the object's "paint" method, with the background, the
 // frame (border, inlets, outlets), the selection frame and the editing

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. A run of boxes or cords that lie next to each
+// Layer jpatcherlib/view/canvas. A run of boxes or cords that lie next to each
 // other in a layer's stacking order, held in one container whose bounds
 // cover them. The toolkit visits every child of a component for each
 // repaint; with a layer's items held in runs of at most a few dozen, a

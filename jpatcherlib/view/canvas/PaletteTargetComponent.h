@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. PaletteTargetComponent: the pulsing red marker
+// Layer jpatcherlib/view/canvas. PaletteTargetComponent: the pulsing red marker
 // that shows where the object palette will put a new box. The view keeps at
 // most one; a new target replaces the old. Its timer runs on the message
 // thread for as long as it exists.

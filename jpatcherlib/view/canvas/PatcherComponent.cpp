@@ -6,7 +6,7 @@
 #include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/methodtable.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponentListener.h"

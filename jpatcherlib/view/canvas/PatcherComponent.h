@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The component that shows one view of a patcher:
+// Layer jpatcherlib/view/canvas. The component that shows one view of a patcher:
 // a viewport over the content component (whose size is the scrollable
 // extent), which holds the 65536-pixel world component with six layers
 // (background boxes, foreground boxes, cords, feedback, badges, presentation

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. What editing aids (assistance bubbles, sizing
+// Layer jpatcherlib/view/canvas. What editing aids (assistance bubbles, sizing
 // readouts, cord feedback, the signal probe) hear of the mouse in a patcher
 // component. The callbacks carry no event: a listener reads the mouse-near
 // state and the gesture from the component. Main thread only.

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The scrolled surface of a patcher view: behind the
+// Layer jpatcherlib/view/canvas. The scrolled surface of a patcher view: behind the
 // boxes and cords it paints the locked background, or the editing
 // background with the device area and the grid, tiled from one cached brush
 // image of about 512 pixels. Owned by the PatcherComponent's viewport; main

@@ -4,7 +4,7 @@
 #include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. One patch cord in one view: placed over the
+// Layer jpatcherlib/view/canvas. One patch cord in one view: placed over the
 // cord's bounding rectangle, painted and hit-tested by the cord object
 // itself, with a shadow while the mouse is over it, a badge while it has a
 // wiretap or is disabled, and a dot that runs along it while the message

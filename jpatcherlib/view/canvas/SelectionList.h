@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The selected boxes (or cords) of one patcher
+// Layer jpatcherlib/view/canvas. The selected boxes (or cords) of one patcher
 // component, in the order they were selected, with constant-time
 // membership: a rubber band over thousands of boxes changes the selection
 // by the few that enter or leave at each step, never by all of them.

@@ -3,7 +3,7 @@
 
 #include "jpatcherlib/view/canvas/TingeComponent.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/patcherview.h"

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The tinge: a brief translucent rounded rectangle
+// Layer jpatcherlib/view/canvas. The tinge: a brief translucent rounded rectangle
 // over boxes of a view, to draw the eye to them (the view's "tinge", the
 // find bar's matches). It waits a second, or until asked to fade when kept,
 // then fades out in tenths of a second and deletes itself. Lives in the

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. A box that shows a running patcher view inside
+// Layer jpatcherlib/view/canvas. A box that shows a running patcher view inside
 // it (a sub-patcher box showing its contents): the inner view's component
 // is the box's contained component; the holder paints none of the object
 // and takes no text editing. Owned like any BoxComponent; it owns the

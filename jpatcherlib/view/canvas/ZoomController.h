@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The zoom of one patcher component and the
+// Layer jpatcherlib/view/canvas. The zoom of one patcher component and the
 // conversions between its three coordinate systems: canvas (document units,
 // doubles), world (integer pixels of the 65536-pixel world component:
 // world = canvas x zoom + 32768 on each axis, halves rounded up) and, through

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The bases of every component a patcher component
+// Layer jpatcherlib/view/canvas. The bases of every component a patcher component
 // places by a canvas rectangle (boxes, cords, badges): ZoomableComponent
 // knows its ZoomController, paints with the canvas-to-world transform and
 // re-places itself when the zoom changes; SelectableComponent adds the

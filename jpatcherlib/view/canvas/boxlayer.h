@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The "boxlayer" object: one named off-screen image
+// Layer jpatcherlib/view/canvas. The "boxlayer" object: one named off-screen image
 // of one box in one view, drawn once and copied until it is declared
 // invalid. Owned by the layer table of its BoxComponent; main thread.
 

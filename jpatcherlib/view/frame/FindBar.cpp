@@ -5,7 +5,7 @@
 
 #include "jpatcherlib/view/frame/FindBar.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 #include "jpatcherlib/view/patcherview.h"

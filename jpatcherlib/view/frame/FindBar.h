@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. FindComponent: the find bar that slides in under a
+// Layer jpatcherlib/view/frame. FindComponent: the find bar that slides in under a
 // patcher window's top toolbar (and, without Select All, in the text
 // editor's window). It only reports what the user does, by message to its
 // find master (the view, or what the view names as its "findmaster"); the

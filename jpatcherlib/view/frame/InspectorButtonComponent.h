@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. InspectorButtonComponent: the round button the
+// Layer jpatcherlib/view/frame. InspectorButtonComponent: the round button the
 // view shows at the left of the box under the pointer; a click opens the
 // box's modify menu, or the object list beside an object box being typed
 // into. It follows its box when the box moves or is resized

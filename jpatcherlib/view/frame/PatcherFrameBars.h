@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The small components the patcher frame is built
+// Layer jpatcherlib/view/frame. The small components the patcher frame is built
 // from: the positioner that glues one component's edge to another's, the
 // sliding bar containers under the top toolbar, the focus container that
 // holds content, toolbars and bars, the sidebar drawer with its divider, and

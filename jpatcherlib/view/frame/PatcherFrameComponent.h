@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. PatcherFrameComponent: what a patcher window shows
+// Layer jpatcherlib/view/frame. PatcherFrameComponent: what a patcher window shows
 // for one view. It holds the view's PatcherComponent (or the tabs, while the
 // patcher shows sub-patchers on tabs) and arranges around it four pinnable
 // toolbars, the bars that slide out under the top toolbar (an empty toolbar

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the toolkit's rectangles only.
+// Layer jpatcherlib/view/frame; uses: the toolkit's rectangles only.
 // The arithmetic of the patcher frame, apart from its components so that it
 // can be checked with made-up monitors and toolbars: the frame rectangle
 // around a content rectangle, where a window goes so that it stays on its

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. PatcherTabbedComponent: the tabs a patcher window
+// Layer jpatcherlib/view/frame. PatcherTabbedComponent: the tabs a patcher window
 // shows while its patcher lists sub-patchers to be shown on tabs. Each tab
 // holds the PatcherComponent of a view made for that sub-patcher (or the
 // window's own view for the root patcher's tab); the views live as long as

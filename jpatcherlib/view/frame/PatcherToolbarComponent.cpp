@@ -2,7 +2,7 @@
 // PatcherToolbarComponent.h).
 
 #include "jpatcherlib/view/frame/PatcherToolbarComponent.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview_hooks.h"

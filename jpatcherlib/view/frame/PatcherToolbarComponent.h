@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The four toolbars of a patcher frame, one per
+// Layer jpatcherlib/view/frame. The four toolbars of a patcher frame, one per
 // window side, filled from a toolbar of the interface definition chosen by
 // the shown view's "toolbarid". In the frame's pinnable mode a toolbar can be
 // unpinned: it then takes no space, waits just outside the patcher and

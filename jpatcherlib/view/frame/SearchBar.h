@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The toolbar's search field: the "toolbarsearchbar"
+// Layer jpatcherlib/view/frame. The toolbar's search field: the "toolbarsearchbar"
 // control object and its ToolbarSearchBarComponent. What the user types
 // goes, as they type, to the owner of the window's patcher view when that
 // owner can search ("performsearch"); otherwise Return opens the file

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The "drawercontroller": one per patcher view that
+// Layer jpatcherlib/view/frame. The "drawercontroller": one per patcher view that
 // sits in a patcher window. It decides which tool view fills the sidebar
 // drawer of the view's frame (explorer, inspector, reference page, console,
 // lesson browser), makes each the first time it is wanted and remembers what

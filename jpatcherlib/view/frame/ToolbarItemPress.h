@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: nothing. What a press on a toolbar item
+// Layer jpatcherlib/view/frame; uses: nothing. What a press on a toolbar item
 // means as the mouse goes down, moves and comes up: a plain click, a
 // press-and-hold that opens the item's menu after 600 ms (the release after
 // it is no click), or a drag of the item out of the toolbar (not while a

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. What the files of the toolbar item classes share:
+// Layer jpatcherlib/view/frame. What the files of the toolbar item classes share:
 // the patcher view of the toolbar item component that made an item object,
 // and the registration of each file's classes. Main thread.
 

@@ -5,7 +5,7 @@
 // cord shows its value and a level meter. The component makes one of each
 // and each deletes itself when the component goes. Main thread only.
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponentListener.h"

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. Editing a box's text in place: the
+// Layer jpatcherlib/view/gestures. Editing a box's text in place: the
 // TextfieldComponent is a child of every BoxComponent whose box has a text
 // field; while the box is edited it holds a TextfieldTextEditor laid over the
 // box's text area, routes its keys, grows the box as the user types and, when

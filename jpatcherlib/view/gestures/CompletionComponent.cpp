@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CompletionOrder.h"
 #include "jpatcherlib/view/patcherview_hooks.h"

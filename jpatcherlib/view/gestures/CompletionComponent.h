@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. AutoCompletionComponent: the popup under an object
+// Layer jpatcherlib/view/gestures. AutoCompletionComponent: the popup under an object
 // box being typed into. In the class word it lists class names and fills the
 // best one in after the caret as a highlighted suggestion; after the class
 // and a space it lists the class's arguments and, after an "@", its

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The order in which the completion popup offers
+// Layer jpatcherlib/view/gestures. The order in which the completion popup offers
 // class names: the typed word itself first, then what the user chose before
 // (most often first), then the names that begin with the word, then the
 // rest; names the application prefers ("winners.json") win the top row when

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The two round handles a selected cord shows near
+// Layer jpatcherlib/view/gestures. The two round handles a selected cord shows near
 // its ends (dragging one moves that end of the selected cords ending at the
 // same box, Alt copies them), and the red delete button a locked view shows
 // over a cord while its patcher allows cord editing there. Both live in the

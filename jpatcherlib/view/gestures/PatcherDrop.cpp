@@ -7,7 +7,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/PatcherDrop_shared.h"
 

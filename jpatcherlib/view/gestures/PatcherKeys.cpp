@@ -8,7 +8,7 @@
 // Every key then goes to the view's key delegate and, from a top-level
 // view, to the "key" and "keyup" objects. Main thread only.
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/graphics/jinput.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. Mouse editing of one patcher component: where a
+// Layer jpatcherlib/view/gestures. Mouse editing of one patcher component: where a
 // press, drag or release goes (the object in a box, or the editor), the
 // mouse-near state its listeners follow, and the gestures it starts:
 // selecting, moving, duplicating and sizing boxes, the rubber band,

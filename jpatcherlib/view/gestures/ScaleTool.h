@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The box scaling tool: a frame around the selected
+// Layer jpatcherlib/view/gestures. The box scaling tool: a frame around the selected
 // boxes with eight grips that scale the boxes' positions (and, unless
 // Command is held, their sizes) and the bend points of the cords between
 // them, and a body that moves them; one transaction per drag. While it is

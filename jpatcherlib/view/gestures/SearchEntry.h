@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. SearchEntry: the one-line text field that the
+// Layer jpatcherlib/view/gestures. SearchEntry: the one-line text field that the
 // "searchentry" box puts into a patcher, one for each view showing the box.
 // Each change of its text reaches the box's clients as "searchtext" (data:
 // the text as a symbol), Return as "searchentry_enter". Main thread.

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The selection of a patcher component seen from
+// Layer jpatcherlib/view/gestures. The selection of a patcher component seen from
 // the mouse: adding, removing and toggling boxes and cords, selecting by
 // area against the state boxes had when a rubber band began, and the sizing
 // handles that a selected box shows in an unlocked view. Main thread only.

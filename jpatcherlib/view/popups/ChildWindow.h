@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the toolkit only.
+// Layer jpatcherlib/view/popups; uses: the toolkit only.
 // Windows glued to a window that is not their own: a popup holder to its
 // owner's window, and a device's interface over a host window's content.
 // The desktop has no child windows of another application's kind here, so

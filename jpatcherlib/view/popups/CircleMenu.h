@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. CircleMenuComponent: the round button an unlocked
+// Layer jpatcherlib/view/popups. CircleMenuComponent: the round button an unlocked
 // patcher shows at the inner left edge of the box under the mouse, and the
 // rules of the popups it and an inlet open: the button's drawing and hit
 // area, the item ids that carry a menu item and an enumerated index through

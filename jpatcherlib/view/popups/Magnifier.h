@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the patcher view, the shared widgets, the
+// Layer jpatcherlib/view/popups; uses: the patcher view, the shared widgets, the
 // kernel. The magnifier: a round lens window above all others that shows
 // the patcher under the mouse (or under the lens) at twice its size. It
 // paints nothing of the patcher itself: it makes a second, windowless view

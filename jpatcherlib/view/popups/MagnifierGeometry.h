@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the toolkit only.
+// Layer jpatcherlib/view/popups; uses: the toolkit only.
 // The magnifier's arithmetic, apart from its window so it can be checked
 // without a display: where the lens opens for the mouse, which canvas
 // rectangle its view shows (half the lens in canvas units, so the canvas

@@ -1,6 +1,6 @@
 #include "jpatcherlib/view/popups/ObjectSearchComponent.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/object.h"

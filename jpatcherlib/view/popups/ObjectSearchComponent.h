@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the kernel. The object search popup's
+// Layer jpatcherlib/view/popups; uses: the kernel. The object search popup's
 // content: a search field above the list of object classes found for its
 // text, rows in alternating colours with the selected one marked. The
 // "objectsearch" object it shows owns it and answers its rows through the

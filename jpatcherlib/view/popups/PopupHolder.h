@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the patcher view, the document model, the
+// Layer jpatcherlib/view/popups; uses: the patcher view, the document model, the
 // kernel. A popup holder: the window kind ("jpopupholder") in which a
 // patcher view floats borderless beside its owner view, usually at the
 // toolbar item it opened from. JPopupHolderComponent is that window: it

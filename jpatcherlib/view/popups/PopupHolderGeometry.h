@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the toolkit only.
+// Layer jpatcherlib/view/popups; uses: the toolkit only.
 // The arithmetic of popup holder windows, kept apart from the window so it
 // can be checked without a display: where a popup opens beside the toolbar
 // item it came from (and where its arrow points), how it is pulled back onto

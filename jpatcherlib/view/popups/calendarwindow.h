@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. The calendar window over a patcher view, as the
+// Layer jpatcherlib/view/popups. The calendar window over a patcher view, as the
 // toolbar's calendar item uses it: a popup under the view's toolbar showing
 // the month grid of the calendar history, at most one per view, closed by a
 // click outside it, the view locking or unlocking, or the view going. Main

@@ -11,7 +11,7 @@
 #include "core/filedb/objectnames.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/popups/ObjectSearchComponent.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view; uses: the kernel, the file database. The object
+// Layer jpatcherlib/view/popups; uses: the kernel, the file database. The object
 // search popup: the "objectsearch" object of a patcher view lists the object
 // classes whose names match its search text (the registered ones and the
 // object files of the file database), for the popup's list. Main thread only.

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. What the popups that drop out of a patcher view's
+// Layer jpatcherlib/view/popups. What the popups that drop out of a patcher view's
 // toolbar (the calendar window, the save-as-template popup) share: the
 // popup view that follows the owner view, the click screen of the owner's
 // root view that closes them on a click outside, their closing from the
