@@ -302,98 +302,98 @@ void param_object_copy(t_param_object *q, t_param_object *p)
     p->initialized = 1;
 }
 
-void param_object_loadfn(t_param_object *p)
+namespace {
+
+// Moves the object's registration to the tree's top-level patcher; false when
+// there is nothing to do (no patcher yet, a placeholder, or already done).
+bool attach_to_holder(t_param_object *p, object *hh)
 {
-    p->load_queued = 0;
-    symbol *name = p->longname;
-    symbol *cached_short = nullptr;
-    bool name_changed = false;
-    symbol *old_short = p->shortname;
-    symbol *old_long = p->longname;
-    object *hh = param_object_toplevelpatcher(p);
-    if (!hh)
-        return;
     if (p->bogus && !p->initialized)
-        return;
+        return false;
     if (hh != p->holder) {
         if (p->holder)
             object_detach_byptr(p, p->holder);
         object_attach_byptr_register(p, hh, _sym_nobox);
         p->holder = hh;
-    } else if (p->initialized) {
-        return;
+        return true;
     }
-    t_param_hub *hub = parameter_get_hub_for_patcher(hh, 1);
-    if (!hub)
-        cpost("missing phub in loadfn\n");
+    return !p->initialized;
+}
 
-    // The update limit's clock runs on the scheduler that serves the tree;
-    // an output still pending on the old one is dropped with it.
-    {
-        auto *s = hub ? (t_scheduler *)object_method(hub, S("getscheduler")) : nullptr;
-        if (!s)
-            s = scheduler_fromobject(p);
-        if (p->speedlim_clock)
-            object_free(p->speedlim_clock);
-        p->speedlim_clock =
-            (object *)clock_new_withscheduler(p, as_method(param_object_slclock), s);
-    }
+// The update limit's clock runs on the scheduler that serves the tree; an
+// output still pending on the old one is dropped with it.
+void renew_speedlim_clock(t_param_object *p, t_param_hub *hub)
+{
+    auto *s = hub ? (t_scheduler *)object_method(hub, S("getscheduler")) : nullptr;
+    if (!s)
+        s = scheduler_fromobject(p);
+    if (p->speedlim_clock)
+        object_free(p->speedlim_clock);
+    p->speedlim_clock = (object *)clock_new_withscheduler(p, as_method(param_object_slclock), s);
+}
 
-    p->registry_name = param_object_patcher_to_hashtab_name(hh);
-    auto *table = (t_hashtab *)object_findregistered(param_registry_namespace(), p->registry_name);
-    if (!table)
-        cpost("missing htab in loadfn\n");
-    t_hashtab *reverse = reverse_table(p->registry_name);
-    if (!reverse)
-        cpost("missing rtab in loadfn\n");
-
+// What the hub kept for the box's path from an earlier life of the tree.
+struct cached_vals {
+    symbol *name = nullptr;
+    symbol *shortname = nullptr;
     long order = -1;
-    object *cached_value = nullptr;
-    if (hub) {
-        auto *answer = (t_atomarray *)object_method(hub, S("getcachedvalsforboxpath"),
-                                                    param_object_get_boxpath(p));
-        long n = 0;
-        atom *av = nullptr;
-        if (answer)
-            atomarray_getatoms(answer, &n, &av);
-        if (n > 0) {
-            name = atom_sym_of(av);
-            if (n >= 2)
-                cached_short = atom_sym_of(av + 1);
-            if (n >= 3)
-                order = (long)atom_getlong(av + 2);
-            if (n >= 4 && atom_gettype(av + 3) == ATOM_OBJ) {
-                cached_value = (object *)atom_getobj(av + 3);
-                // The value array is ours now; the answer must not free it.
-                atom none;
-                atom_setlong(&none, 0);
-                atomarray_setindex(answer, 3, &none);
-            }
+    object *value = nullptr;  // ours to free
+};
+
+cached_vals fetch_cached(t_param_object *p, t_param_hub *hub)
+{
+    cached_vals c;
+    if (!hub)
+        return c;
+    auto *answer = (t_atomarray *)object_method(hub, S("getcachedvalsforboxpath"),
+                                                param_object_get_boxpath(p));
+    long n = 0;
+    atom *av = nullptr;
+    if (answer)
+        atomarray_getatoms(answer, &n, &av);
+    if (n > 0) {
+        c.name = atom_sym_of(av);
+        if (n >= 2)
+            c.shortname = atom_sym_of(av + 1);
+        if (n >= 3)
+            c.order = (long)atom_getlong(av + 2);
+        if (n >= 4 && atom_gettype(av + 3) == ATOM_OBJ) {
+            c.value = (object *)atom_getobj(av + 3);
+            // The value array is ours now; the answer must not free it.
+            atom none;
+            atom_setlong(&none, 0);
+            atomarray_setindex(answer, 3, &none);
         }
-        if (answer)
-            atomarray_free(answer);
     }
+    if (answer)
+        atomarray_free(answer);
+    return c;
+}
 
-    if (p->longname == _sym_nothing) {
-        object *box = obex_get(p->owner, "#B");
-        symbol *varname = box ? jbox_get_varname(box) : nullptr;
-        name = varname && varname != _sym_nothing
-                   ? varname
-                   : jpatcher_uniqueboxname(hh, object_classname(p->owner));
-        p->longname = name;
-        name_changed = true;
-    }
+// The box's scripting name, else a name unique in the tree made from its class.
+symbol *default_longname(t_param_object *p, object *hh)
+{
+    object *box = obex_get(p->owner, "#B");
+    symbol *varname = box ? jbox_get_varname(box) : nullptr;
+    return varname && varname != _sym_nothing
+               ? varname
+               : jpatcher_uniqueboxname(hh, object_classname(p->owner));
+}
 
-    t_param_object *predecessor = nullptr;
+enum class claim { taken, already_ours };
+
+// Finds the name the object registers under: the one asked for when free or
+// held by a placeholder (which the object replaces and hands back in
+// *predecessor), else a free "base[n]", found by bisection over n.
+claim claim_name(t_param_object *p, t_hashtab *table, t_hashtab *reverse, symbol **name,
+                 t_param_object **predecessor)
+{
     object *held = nullptr;
-    if (table && name != _sym_nothing)
-        hashtab_lookup(table, name, &held);
+    if (table && *name != _sym_nothing)
+        hashtab_lookup(table, *name, &held);
     auto *other = (t_param_object *)held;
-    bool placed = false;
-    if (other == p) {
-        p->initialized = 1;
-        return;
-    }
+    if (other == p)
+        return claim::already_ours;
     if (other && is_placeholder(other)) {
         remove_entries(p, table, reverse);
         if (other->bogus == 2)
@@ -403,74 +403,52 @@ void param_object_loadfn(t_param_object *p)
         other->registry_name = _sym_nothing;
         if (p->owner && obex_get(p->owner, "_parameter") != &p->ob)
             object_obex_storeflags(p->owner, S("_parameter"), &p->ob, CONTAINER_FLAG_DATA);
-        predecessor = other;
-        placed = true;
+        *predecessor = other;
+        return claim::taken;
     }
-    if (!placed) {
-        if (other) {
-            // A free "base[n]" by bisection over n.
-            std::string base(name->name, std::min<size_t>(std::strcspn(name->name, "["), 255));
-            long lo = 1, hi = std::max(hashtab_getsize(table) + 1, 2L), n = 1;
-            char probe[300];
-            for (;;) {
-                n = (lo + hi + 1) / 2;
-                std::snprintf(probe, sizeof probe, "%s[%ld]", base.c_str(), n);
-                object *taken = nullptr;
-                hashtab_lookup(table, gensym(probe), &taken);
-                if (!taken) {
-                    hi = n - 1;
-                    if (lo > hi)
-                        break;
-                    continue;
-                }
-                if (lo >= hi)
-                    hi = lo + 1;
-                auto *tp = (t_param_object *)taken;
-                if (tp == p) {
-                    if (p->longname != gensym(probe)) {
-                        p->longname = gensym(probe);
-                        notify_attr(p, "parameter_longname");
-                    }
-                    p->initialized = 1;
-                    return;
-                }
-                if (is_placeholder(tp)) {
-                    remove_entries(tp, table, reverse);
-                    tp->registry_name = _sym_nothing;
-                    predecessor = tp;
-                    placed = true;
-                    break;
-                }
-                lo = n + 1;
-            }
-            name = gensym(probe);
+    if (!other)
+        return claim::taken;
+    std::string base((*name)->name, std::min<size_t>(std::strcspn((*name)->name, "["), 255));
+    long lo = 1, hi = std::max(hashtab_getsize(table) + 1, 2L), n = 1;
+    char probe[300];
+    for (;;) {
+        n = (lo + hi + 1) / 2;
+        std::snprintf(probe, sizeof probe, "%s[%ld]", base.c_str(), n);
+        object *taken = nullptr;
+        hashtab_lookup(table, gensym(probe), &taken);
+        if (!taken) {
+            hi = n - 1;
+            if (lo > hi)
+                break;
+            continue;
         }
+        if (lo >= hi)
+            hi = lo + 1;
+        auto *tp = (t_param_object *)taken;
+        if (tp == p) {
+            if (p->longname != gensym(probe)) {
+                p->longname = gensym(probe);
+                notify_attr(p, "parameter_longname");
+            }
+            return claim::already_ours;
+        }
+        if (is_placeholder(tp)) {
+            remove_entries(tp, table, reverse);
+            tp->registry_name = _sym_nothing;
+            *predecessor = tp;
+            break;
+        }
+        lo = n + 1;
     }
-    // Whatever name the object held before gives way to the new one.
-    remove_entries(p, table, reverse);
+    *name = gensym(probe);
+    return claim::taken;
+}
 
-    p->longname = name;
-    if (cached_short && cached_short != p->shortname)
-        p->shortname = cached_short;
-    if (p->shortname == _sym_nothing)
-        p->shortname = p->longname;
-    if (order >= 0)
-        p->order = order;
-    p->readonly = (char)param_object_determine_readonly(p);
-    if (reverse)
-        hashtab_storesym(reverse, reverse_key(p), name);
-    if (table)
-        hashtab_store(table, name, &p->ob);
-
-    if (predecessor && hub)
-        object_method(hub, S("substitute_curdata"), predecessor, p);
-
-    p->initialized = 1;
-    param_object_parameter_do_lval_set(p, p->lval);
-
-    // A value the hub kept for the box wins over the initial value; only the
-    // one that wins is handed over, so that the update limit does not hold
-    // the winner back behind the loser.
+// A value the hub kept for the box wins over the initial value; only the one
+// that wins is handed over, so that the update limit does not hold the winner
+// back behind the loser. Frees the cached value.
+void apply_first_value(t_param_object *p, t_param_hub *hub, object *cached_value)
+{
     if (!cached_value && p->owner && p->initial_value && p->initial_enable &&
         !object_parameter_is_in_kivtilde(p->owner)) {
         long n = 0;
@@ -491,6 +469,68 @@ void param_object_loadfn(t_param_object *p)
         }
         object_free(cached_value);
     }
+}
+
+}  // namespace
+
+void param_object_loadfn(t_param_object *p)
+{
+    p->load_queued = 0;
+    symbol *old_short = p->shortname;
+    symbol *old_long = p->longname;
+    object *hh = param_object_toplevelpatcher(p);
+    if (!hh || !attach_to_holder(p, hh))
+        return;
+    t_param_hub *hub = parameter_get_hub_for_patcher(hh, 1);
+    if (!hub)
+        cpost("missing phub in loadfn\n");
+    renew_speedlim_clock(p, hub);
+
+    p->registry_name = param_object_patcher_to_hashtab_name(hh);
+    auto *table = (t_hashtab *)object_findregistered(param_registry_namespace(), p->registry_name);
+    if (!table)
+        cpost("missing htab in loadfn\n");
+    t_hashtab *reverse = reverse_table(p->registry_name);
+    if (!reverse)
+        cpost("missing rtab in loadfn\n");
+
+    cached_vals cached = fetch_cached(p, hub);
+    symbol *name = cached.name ? cached.name : p->longname;
+    bool name_changed = false;
+    if (p->longname == _sym_nothing) {
+        name = p->longname = default_longname(p, hh);
+        name_changed = true;
+    }
+
+    t_param_object *predecessor = nullptr;
+    if (claim_name(p, table, reverse, &name, &predecessor) == claim::already_ours) {
+        p->initialized = 1;
+        if (cached.value)
+            object_free(cached.value);
+        return;
+    }
+    // Whatever name the object held before gives way to the new one.
+    remove_entries(p, table, reverse);
+
+    p->longname = name;
+    if (cached.shortname && cached.shortname != p->shortname)
+        p->shortname = cached.shortname;
+    if (p->shortname == _sym_nothing)
+        p->shortname = p->longname;
+    if (cached.order >= 0)
+        p->order = cached.order;
+    p->readonly = (char)param_object_determine_readonly(p);
+    if (reverse)
+        hashtab_storesym(reverse, reverse_key(p), name);
+    if (table)
+        hashtab_store(table, name, &p->ob);
+
+    if (predecessor && hub)
+        object_method(hub, S("substitute_curdata"), predecessor, p);
+
+    p->initialized = 1;
+    param_object_parameter_do_lval_set(p, p->lval);
+    apply_first_value(p, hub, cached.value);
     if (predecessor)
         object_free(predecessor);
     param_object_get_automation_state(p);
