@@ -5,7 +5,7 @@
 #include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
 #include "jpatcherlib/view/gestures/PatcherKeys.h"
 #include "jpatcherlib/view/gestures/PendingCord_shared.h"
@@ -1257,7 +1257,7 @@ void PatcherMouse::moveBoxes(double dx, double dy)
         }
     }
     tell([&](auto &l) { l.movedBox(pc); });
-    snap_boxes(pc, *this, currentBoxes, currentBoxes.front(), 19, true);
+    snap_boxes(pc, *this, currentBoxes, currentBoxes.front(), snapMoves | snapLeft | snapTop, true);
     if (patchingChanges) {
         t_rect now;
         jbox_get_rect_for_sym(currentBoxes.front()->getObject(), patching, &now);
@@ -1400,10 +1400,10 @@ void PatcherMouse::sizeBoxes(double dx, double dy)
     tell([&](auto &l) { l.sizedBox(pc); });
     if (!currentBoxes.empty()) {
         int edges = 0;
-        edges |= sizing_left(sizingMode) ? 1 : 0;
-        edges |= sizing_top(sizingMode) ? 2 : 0;
-        edges |= sizing_right(sizingMode) ? 4 : 0;
-        edges |= sizing_bottom(sizingMode) ? 8 : 0;
+        edges |= sizing_left(sizingMode) ? snapLeft : 0;
+        edges |= sizing_top(sizingMode) ? snapTop : 0;
+        edges |= sizing_right(sizingMode) ? snapRight : 0;
+        edges |= sizing_bottom(sizingMode) ? snapBottom : 0;
         snap_boxes(pc, *this, currentBoxes, currentBoxes.front(), edges, true);
     }
 }

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view. Snapping of moved and sized boxes: to the edges
+// Layer jpatcherlib/view/gestures. Snapping of moved and sized boxes: to the edges
 // and centres of other boxes, to neighbours at the box snap margin, and to
 // the grid, with the thin alignment guides that show what a box snapped to.
 // Main thread only.
@@ -31,10 +31,12 @@ private:
 long snap_margin();
 // The view's switches, swapped as a pair while Command is held.
 void snap_switches(PatcherComponent &pc, bool command, bool &grid, bool &objects);
-// Snaps the boxes by the reference box. Edges: bit 0 left, 1 top, 2 right,
-// 3 bottom may change, bit 4 the boxes move (19 for a move). With apply,
-// the boxes' rectangles change (inside the gesture's transaction); the
-// guides are remade either way.
+// The edges of the reference box a snap may change, and whether the boxes
+// move as a whole (a move is snapMoves | snapLeft | snapTop).
+enum SnapEdges { snapLeft = 1, snapTop = 2, snapRight = 4, snapBottom = 8, snapMoves = 16 };
+// Snaps the boxes by the reference box, changing only the edges given. With
+// apply, the boxes' rectangles change (inside the gesture's transaction);
+// the guides are remade either way.
 void snap_boxes(PatcherComponent &pc, PatcherMouse &mouse, const std::vector<BoxComponent *> &boxes,
                 BoxComponent *reference, int edges, bool apply);
 // The object's size limits applied to the rectangle, the box untouched.
