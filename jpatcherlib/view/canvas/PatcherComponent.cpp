@@ -1697,6 +1697,196 @@ juce::Point<double> PatcherComponent::getKeyCommandPoint()
     return {x, y};
 }
 
+namespace {
+
+// The editing keys of an unlocked view. Each step answers the key, refuses
+// it at once (without the key delegate or the key objects hearing of it) or
+// passes it to the next step.
+enum class KeyEdit { refused, done, passed };
+
+// What the steps read of one key press.
+struct KeyEditContext {
+    PatcherComponent &pc;
+    const juce::KeyPress &key;
+    juce::ModifierKeys mods;
+    int direction;  // of an arrow key, 0 for others
+    bool escape;
+    bool gridsnap;
+    std::vector<object *> boxes, lines;
+};
+
+// Command and an arrow walk from the selected box to its neighbour on that
+// side; Command with any other key is not the editor's.
+KeyEdit walk_to_neighbour(KeyEditContext &k)
+{
+    if (!k.mods.isCommandDown())
+        return KeyEdit::passed;
+    if (!k.direction)
+        return KeyEdit::refused;
+    object *patcher = k.pc.getPatcher();
+    object *next = nullptr;
+    if (!k.boxes.empty())
+        jpatcher_findnextbox(patcher, k.pc.getView(), k.boxes.front(), k.direction, 0, nullptr,
+                             &next);
+    else
+        next = jpatcher_get_firstobject(patcher);
+    if (!next)
+        return KeyEdit::refused;
+    k.pc.setSelectedLines({});
+    k.pc.setSelectedBoxes({next});
+    return KeyEdit::done;
+}
+
+// Alt and an arrow walk along cords: from a cord up to its source or down to
+// its destination, or sideways among the cords of its two boxes; from a box
+// up or down to its cords.
+KeyEdit walk_along_cords(KeyEditContext &k)
+{
+    if (!k.mods.isAltDown() || k.pc.getPresentation() || !k.direction)
+        return KeyEdit::passed;
+    object *patcher = k.pc.getPatcher();
+    const int direction = k.direction;
+    if (k.lines.size() == 1 && k.boxes.size() != 1) {
+        object *line = k.lines.front();
+        object *from = jpatchline_get_box1(line), *to = jpatchline_get_box2(line);
+        if (direction == 1 || direction == 2) {
+            k.pc.setSelectedLines({});
+            k.pc.setSelectedBoxes({direction == 1 ? from : to});
+        } else {
+            std::vector<object *> near = cords_of(patcher, {from}, false);
+            for (object *l : cords_of(patcher, {to}, true))
+                if (std::find(near.begin(), near.end(), l) == near.end())
+                    near.push_back(l);
+            auto at = std::find(near.begin(), near.end(), line);
+            long i = at == near.end() ? 0 : (long)(at - near.begin());
+            i = std::clamp(i + (direction == 3 ? -1L : 1L), 0L, (long)near.size() - 1);
+            if (!near.empty())
+                k.pc.setSelectedLines({near[(size_t)i]});
+        }
+        return KeyEdit::done;
+    }
+    if (k.boxes.size() == 1) {
+        if (direction == 1 || direction == 2) {
+            std::vector<object *> found = cords_of(patcher, k.boxes, direction == 1);
+            k.pc.setSelectedBoxes({});
+            k.pc.setSelectedLines(found);
+        }
+        return KeyEdit::done;
+    }
+    return KeyEdit::passed;
+}
+
+// Tab drops the selection and takes the keyboard back to the canvas.
+KeyEdit tab_clears_selection(KeyEditContext &k)
+{
+    if (k.key.getKeyCode() != juce::KeyPress::tabKey)
+        return KeyEdit::passed;
+    k.pc.setSelectedBoxes({});
+    k.pc.setSelectedLines({});
+    if (k.pc.isShowing())
+        k.pc.grabKeyboardFocus();
+    return KeyEdit::done;
+}
+
+// An arrow moves the selected boxes by a pixel, or by the grid while the grid
+// snaps (Shift swaps the two).
+KeyEdit nudge_boxes(KeyEditContext &k)
+{
+    if (!k.direction || k.boxes.empty() || k.pc.isActingOnBoxes())
+        return KeyEdit::passed;
+    object *patcher = k.pc.getPatcher();
+    double gx = 1, gy = 1;
+    if (k.gridsnap != k.mods.isShiftDown())
+        jpatcher_get_gridsize(patcher, &gx, &gy);
+    const int direction = k.direction;
+    const double dx = direction == 3 ? -gx : direction == 4 ? gx : 0;
+    const double dy = direction == 1 ? -gy : direction == 2 ? gy : 0;
+    if (object *c = jpatcher_get_controller(patcher))
+        jpatchercontroller_moveboxes(
+            c, S(k.pc.getPresentation() ? "presentation_rect" : "patching_rect"), dx, dy,
+            (long)k.boxes.size(), k.boxes.data());
+    return KeyEdit::done;
+}
+
+KeyEdit delete_selection(KeyEditContext &k)
+{
+    const int code = k.key.getKeyCode();
+    if ((code != juce::KeyPress::deleteKey && code != juce::KeyPress::backspaceKey) ||
+        (k.boxes.empty() && k.lines.empty()))
+        return KeyEdit::passed;
+    if (!patcherkeys_debuggerholds())
+        k.pc.deleteSelection();
+    return KeyEdit::done;
+}
+
+// Return on the one selected box opens its text; with "autoboxedit_patching"
+// any key does, and goes into the text.
+KeyEdit begin_typing(KeyEditContext &k)
+{
+    object *kiv = kiv_object();
+    const bool autoedit = kiv && object_attr_getlong(kiv, S("autoboxedit_patching")) != 0;
+    if (k.boxes.size() != 1 || !k.lines.empty() || k.escape ||
+        !(autoedit || k.key.getKeyCode() == juce::KeyPress::returnKey) || k.mods.isCommandDown() ||
+        k.mods.isAltDown() || patcherkeys_debuggerholds())
+        return KeyEdit::passed;
+    BoxComponent *bc = k.pc.boxComponentFromBox(k.boxes.front());
+    if (!bc || !bc->beginEdit(&k.key))
+        return KeyEdit::passed;
+    k.pc.setSelectedBoxes({});
+    return KeyEdit::done;
+}
+
+// The interface definition's key commands ("n" for a new object box ...)
+// act where the pointer is: a new box goes under it.
+KeyEdit run_key_command(KeyEditContext &k)
+{
+    if (patcherkeys_isrepeat(k.key))
+        return KeyEdit::passed;
+    t_atomarray *record = lookup_keycommand(k.key.getTextCharacter());
+    if (!record)
+        return KeyEdit::passed;
+    long count = 0;
+    atom *atoms = nullptr;
+    atomarray_getatoms(record, &count, &atoms);
+    symbol *message = atom_getsym(atoms + 2);
+    object *patcher = k.pc.getPatcher(), *view = k.pc.getView();
+    if (message == S("nothing") ||
+        !interface_keycommand_enabled(record, jpatcher_get_classnamespace(patcher)))
+        return KeyEdit::passed;
+    juce::Point<double> p = k.pc.getKeyCommandPoint();
+    if (k.gridsnap)
+        jpatcher_snappointtogrid(patcher, &p.x, &p.y);
+    if (method m = zgetfn(view, message))
+        as_fn<void (*)(object *, long, atom *, double, double)>(m)(view, count - 3, atoms + 3, p.x,
+                                                                   p.y);
+    return KeyEdit::done;
+}
+
+// In order: the first step that does not pass the key answers it.
+constexpr KeyEdit (*kKeyEditSteps[])(KeyEditContext &) = {
+    walk_to_neighbour, walk_along_cords, tab_clears_selection, nudge_boxes,
+    delete_selection,  begin_typing,     run_key_command,
+};
+
+KeyEdit edit_key(PatcherComponent &pc, const juce::KeyPress &key, int direction, bool escape)
+{
+    t_patcherview *v = patcherview_cast(pc.getView());
+    KeyEditContext k{pc,
+                     key,
+                     key.getModifiers(),
+                     direction,
+                     escape,
+                     v && v->gridsnap,
+                     pc.getSelectedBoxes(),
+                     pc.getSelectedLines()};
+    for (auto step : kKeyEditSteps)
+        if (KeyEdit e = step(k); e != KeyEdit::passed)
+            return e;
+    return KeyEdit::passed;
+}
+
+}  // namespace
+
 bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
 {
     const juce::juce_wchar ch = key.getTextCharacter();
@@ -1714,124 +1904,14 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress &key)
             return true;
     }
     t_patcherview *v = patcherview_cast(view);
-    const juce::ModifierKeys mods = key.getModifiers();
     const int direction = arrow_direction(key);
     bool handled = false;
     const bool pressing = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() && !hz;
-    // Editing keys: refused answers at once, without the key delegate
-    // or the key objects hearing of it.
-    enum class Edit { refused, done, passed };
-    auto edit = [&]() -> Edit {
-        std::vector<object *> boxes = getSelectedBoxes(), lines = getSelectedLines();
-        if (mods.isCommandDown()) {
-            // Walks from the selected box to its neighbour on that side.
-            if (!direction)
-                return Edit::refused;
-            object *next = nullptr;
-            if (!boxes.empty())
-                jpatcher_findnextbox(patcher, view, boxes.front(), direction, 0, nullptr, &next);
-            else
-                next = jpatcher_get_firstobject(patcher);
-            if (!next)
-                return Edit::refused;
-            setSelectedLines({});
-            setSelectedBoxes({next});
-            return Edit::done;
-        }
-        if (mods.isAltDown() && !getPresentation() && direction) {
-            if (lines.size() == 1 && boxes.size() != 1) {
-                object *line = lines.front();
-                object *from = jpatchline_get_box1(line), *to = jpatchline_get_box2(line);
-                if (direction == 1 || direction == 2) {
-                    setSelectedLines({});
-                    setSelectedBoxes({direction == 1 ? from : to});
-                } else {
-                    std::vector<object *> near = cords_of(patcher, {from}, false);
-                    for (object *l : cords_of(patcher, {to}, true))
-                        if (std::find(near.begin(), near.end(), l) == near.end())
-                            near.push_back(l);
-                    auto at = std::find(near.begin(), near.end(), line);
-                    long i = at == near.end() ? 0 : (long)(at - near.begin());
-                    i = std::clamp(i + (direction == 3 ? -1L : 1L), 0L, (long)near.size() - 1);
-                    if (!near.empty())
-                        setSelectedLines({near[(size_t)i]});
-                }
-                return Edit::done;
-            }
-            if (boxes.size() == 1) {
-                if (direction == 1 || direction == 2) {
-                    std::vector<object *> found = cords_of(patcher, boxes, direction == 1);
-                    setSelectedBoxes({});
-                    setSelectedLines(found);
-                }
-                return Edit::done;
-            }
-        }
-        if (key.getKeyCode() == juce::KeyPress::tabKey) {
-            setSelectedBoxes({});
-            setSelectedLines({});
-            if (isShowing())
-                grabKeyboardFocus();
-            return Edit::done;
-        }
-        double gx = 1, gy = 1;
-        const bool snap = v && v->gridsnap;
-        if (snap != mods.isShiftDown())
-            jpatcher_get_gridsize(patcher, &gx, &gy);
-        if (direction && !boxes.empty() && !isActingOnBoxes()) {
-            const double dx = direction == 3 ? -gx : direction == 4 ? gx : 0;
-            const double dy = direction == 1 ? -gy : direction == 2 ? gy : 0;
-            if (object *c = jpatcher_get_controller(patcher))
-                jpatchercontroller_moveboxes(
-                    c, S(getPresentation() ? "presentation_rect" : "patching_rect"), dx, dy,
-                    (long)boxes.size(), boxes.data());
-            return Edit::done;
-        }
-        const int code = key.getKeyCode();
-        if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
-            (!boxes.empty() || !lines.empty())) {
-            if (!patcherkeys_debuggerholds())
-                deleteSelection();
-            return Edit::done;
-        }
-        object *kiv = kiv_object();
-        const bool autoedit = kiv && object_attr_getlong(kiv, S("autoboxedit_patching")) != 0;
-        if (boxes.size() == 1 && lines.empty() && !escape &&
-            (autoedit || code == juce::KeyPress::returnKey) && !mods.isCommandDown() &&
-            !mods.isAltDown() && !patcherkeys_debuggerholds()) {
-            BoxComponent *bc = boxComponentFromBox(boxes.front());
-            if (bc && bc->beginEdit(&key)) {
-                setSelectedBoxes({});
-                return Edit::done;
-            }
-        }
-        if (!patcherkeys_isrepeat(key))
-            if (t_atomarray *record = lookup_keycommand(ch)) {
-                long count = 0;
-                atom *atoms = nullptr;
-                atomarray_getatoms(record, &count, &atoms);
-                symbol *message = atom_getsym(atoms + 2);
-                if (message == S("nothing"))
-                    return Edit::passed;
-                if (interface_keycommand_enabled(record, jpatcher_get_classnamespace(patcher))) {
-                    juce::Point<double> p = getKeyCommandPoint();
-                    if (snap)
-                        jpatcher_snappointtogrid(patcher, &p.x, &p.y);
-                    // Key commands act where the pointer is (a new box goes
-                    // under it).
-                    if (method m = zgetfn(view, message))
-                        as_fn<void (*)(object *, long, atom *, double, double)>(m)(
-                            view, count - 3, atoms + 3, p.x, p.y);
-                    return Edit::done;
-                }
-            }
-        return Edit::passed;
-    };
     if (!getLocked() && !pressing) {
-        const Edit e = edit();
-        if (e == Edit::refused)
+        const KeyEdit e = edit_key(*this, key, direction, escape);
+        if (e == KeyEdit::refused)
             return false;
-        handled = e == Edit::done;
+        handled = e == KeyEdit::done;
     }
     if (v && v->keydelegate)
         handled = sendKeyMessageToObject(v->keydelegate, key, _sym_key);
