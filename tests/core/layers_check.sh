@@ -6,7 +6,8 @@
 # kernel file reaching the patcher library through kiv/jpatcher.h counts the
 # same as one including jpatcherlib/document/ directly; a header that
 # declares no function of the library (types, error codes) belongs to none.
-# A ranked folder without a row in README.md's layout table fails too.
+# A ranked folder without a row in README.md's map fails too, as does a row
+# of the map naming a folder that is not there.
 # Prints each offending line with both folders, and fails when there is one.
 # usage: layers_check.sh SOURCE_DIR RANKS OBJECT...   (the objects of the kiv target)
 root="${1:?usage: layers_check.sh SOURCE_DIR RANKS OBJECT...}"
@@ -112,7 +113,11 @@ $1 == "include" {
 rows=$(for dir in $dirs; do
     grep -qF "| \`$dir/\` |" "$root/README.md" || echo "folder without a row in README.md's layout: $dir"
 done)
-report=$(printf '%s\n%s\n' "$rows" "$report" | sed '/^$/d')
+# ... and each folder the map names is on disk.
+stale=$(grep -o '| `[^`]*/` |' "$root/README.md" | sed 's/^| `//; s/\/` |$//' | while read -r dir; do
+    [ -d "$root/$dir" ] || echo "README.md's map names a folder that is not there: $dir"
+done)
+report=$(printf '%s\n%s\n%s\n' "$rows" "$stale" "$report" | sed '/^$/d')
 if [ -n "$report" ]; then
     echo "$report"
     exit 1
