@@ -236,33 +236,31 @@ const char *jbox_waitingtext(const t_jbox *b)
 
 // ---- Lifecycle ----
 
-KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
+namespace {
+
+// The patcher and the dictionary a box is made with: a dictionary
+// constructor's one dictionary holds its patcher under "#P"; other classes
+// take the patcher first and the dictionary after it.
+void box_arguments(kivclass *c, long argc, atom *argv, object **patcher, t_dictionary **d)
 {
-    if (!b)
-        return 0;
-    symbol *newest = _sym_g_kiv_newest;
-    object *saved_newest = newest->thing;
-
-    kivclass *c = object_class(b);
-    object *patcher = nullptr;
-    t_dictionary *d = nullptr;
     if (c->flags & CLASS_FLAG_DICTIONARY_CONSTRUCTOR) {
-        d = (t_dictionary *)object_dictionaryarg(argc, argv);
-        if (d)
-            dictionary_getobject(d, _sym_pound_P, &patcher);
-        if (!patcher)
+        *d = (t_dictionary *)object_dictionaryarg(argc, argv);
+        if (*d)
+            dictionary_getobject(*d, _sym_pound_P, patcher);
+        if (!*patcher)
             error("no patcher in box dictionary constructor");
-    } else {
-        if (argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ)
-            patcher = (object *)atom_getobj(argv);
-        if (argc > 1 && atom_gettype(argv + 1) == ATOM_OBJ)
-            d = (t_dictionary *)object_dictionaryarg(argc - 1, argv + 1);
+        return;
     }
-    jpatcher_record *p = jpatcher_cast(patcher);
+    if (argc > 0 && argv && atom_gettype(argv) == ATOM_OBJ)
+        *patcher = (object *)atom_getobj(argv);
+    if (argc > 1 && atom_gettype(argv + 1) == ATOM_OBJ)
+        *d = (t_dictionary *)object_dictionaryarg(argc - 1, argv + 1);
+}
 
-    object_obex_chuck(b, _sym_pound_B);
-    object_obex_storeflags(b, _sym_pound_B, &b->b_ob, CONTAINER_FLAG_REFERENCE);
-
+// The box's defaults: the class's flags, the patcher's font, and style-aware
+// attributes inheriting.
+void init_box_fields(t_jbox *b, long flags, const jpatcher_record *p, object *patcher)
+{
     b->b_patcher = p ? patcher : nullptr;
     b->b_patching_rect = b->b_presentation_rect = {0, 0, 0, 0};
     b->b_hidden = p && p->hidenewboxes ? 1 : 0;
@@ -293,94 +291,138 @@ KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
     // from what they inherit then becomes the box's own.
     if (g_jpatcher_hooks.box_initstyle)
         g_jpatcher_hooks.box_initstyle(&b->b_ob);
+}
 
+// What the box's dictionary gives that is used once the box is in its
+// patcher.
+struct box_entries {
     symbol *given_id = nullptr;
     const char *text = nullptr;
-    std::string shown;
+    std::string shown;  // the text with frozen arguments put in
     symbol *orderbefore = nullptr;
     int64_t orderfront = 0;
-    if (d) {
-        if (dictionary_getstring(d, _sym_text, &text) != 0) {
-            symbol *t = nullptr;
-            if (dictionary_getsym(d, _sym_text, &t) == 0 && t)
-                text = t->name;
-            object *tf = nullptr;
-            if (!text && dictionary_getdictionary(d, _sym_textfield, &tf) == 0 && tf &&
-                dictionary_getstring((t_dictionary *)tf, _sym_text, &text) != 0 &&
-                dictionary_getsym((t_dictionary *)tf, _sym_text, &t) == 0 && t)
-                text = t->name;
-        }
-        symbol *cls = nullptr;
-        if (text && dictionary_getsym(d, _sym_kivclass, &cls) == 0 && cls == _sym_newobj)
-            b->b_newobjtext = 1;
-        if (text) {
-            shown = jbox_frozen_replacetext(b, text);
-            text = shown.c_str();
-        }
-        jbox_frozen_replaceentries(b, d);
-        // Older dictionaries give "rect" for the patching rectangle.
-        if (!dictionary_hasentry(d, _sym_patching_rect) && dictionary_hasentry(d, _sym_rect)) {
-            long n = 0;
-            atom *v = nullptr;
-            if (dictionary_getatoms(d, _sym_rect, &n, &v) == 0 && n >= 4)
-                dictionary_appendatoms(d, _sym_patching_rect, n, v);
-        }
-        // A box gives few of the many entries looked for here, and each
-        // missing one would cost a lookup: the keys it gives are read once.
-        GivenKeys given(d);
-        for (symbol *key : {_sym_patching_rect, _sym_patching_position, _sym_presentation})
-            if (given.has(key))
-                apply_entry(b, d, key);
-        if (given.has(_sym_presentation_rect)) {
-            long n = 0;
-            atom *v = nullptr;
-            if (dictionary_getatoms(d, _sym_presentation_rect, &n, &v) == 0 && n >= 4 &&
-                atom_getfloat(v + 2) > 0 && atom_getfloat(v + 3) > 0)
-                object_attr_setvalueof(b, _sym_presentation_rect, n, v);
-        }
-        if (given.has(_sym_presentation_position))
-            apply_entry(b, d, _sym_presentation_position);
-        for (symbol *key :
-             {_sym_hint, _sym_hidden, _sym_fontname, _sym_fontface, _sym_fontsize, _sym_color})
-            if (given.has(key) && object_attr_get(b, key))
-                apply_entry(b, d, key);
-        dictionary_getsym(d, _sym_id, &given_id);
-        for (symbol *key : {_sym_background, _sym_ignoreclick, _sym_annotation})
-            if (given.has(key))
-                apply_entry(b, d, key);
-        symbol *proto = nullptr;
-        if (given.has(_sym_prototypename) &&
-            dictionary_getsym(d, _sym_prototypename, &proto) == 0 && proto)
-            b->b_prototypename = proto;
-        if (given.has(_sym_orderbefore))
-            dictionary_getsym(d, _sym_orderbefore, &orderbefore);
-        if (given.has(_sym_orderfront))
-            dictionary_getlong(d, _sym_orderfront, &orderfront);
-        jbox_keeptextinfo(b, d);
+};
+
+// The text of a saved box: "text" as a string or a symbol, else its text
+// field's.
+const char *saved_text(t_dictionary *d)
+{
+    const char *text = nullptr;
+    if (dictionary_getstring(d, _sym_text, &text) == 0)
+        return text;
+    symbol *t = nullptr;
+    if (dictionary_getsym(d, _sym_text, &t) == 0 && t)
+        text = t->name;
+    object *tf = nullptr;
+    if (!text && dictionary_getdictionary(d, _sym_textfield, &tf) == 0 && tf &&
+        dictionary_getstring((t_dictionary *)tf, _sym_text, &text) != 0 &&
+        dictionary_getsym((t_dictionary *)tf, _sym_text, &t) == 0 && t)
+        text = t->name;
+    return text;
+}
+
+// Applies the saved entries the box has attributes for.
+void read_box_dictionary(t_jbox *b, t_dictionary *d, box_entries &e)
+{
+    e.text = saved_text(d);
+    symbol *cls = nullptr;
+    if (e.text && dictionary_getsym(d, _sym_kivclass, &cls) == 0 && cls == _sym_newobj)
+        b->b_newobjtext = 1;
+    if (e.text) {
+        e.shown = jbox_frozen_replacetext(b, e.text);
+        e.text = e.shown.c_str();
     }
+    jbox_frozen_replaceentries(b, d);
+    // Older dictionaries give "rect" for the patching rectangle.
+    if (!dictionary_hasentry(d, _sym_patching_rect) && dictionary_hasentry(d, _sym_rect)) {
+        long n = 0;
+        atom *v = nullptr;
+        if (dictionary_getatoms(d, _sym_rect, &n, &v) == 0 && n >= 4)
+            dictionary_appendatoms(d, _sym_patching_rect, n, v);
+    }
+    // A box gives few of the many entries looked for here, and each missing
+    // one would cost a lookup: the keys it gives are read once.
+    GivenKeys given(d);
+    for (symbol *key : {_sym_patching_rect, _sym_patching_position, _sym_presentation})
+        if (given.has(key))
+            apply_entry(b, d, key);
+    if (given.has(_sym_presentation_rect)) {
+        long n = 0;
+        atom *v = nullptr;
+        if (dictionary_getatoms(d, _sym_presentation_rect, &n, &v) == 0 && n >= 4 &&
+            atom_getfloat(v + 2) > 0 && atom_getfloat(v + 3) > 0)
+            object_attr_setvalueof(b, _sym_presentation_rect, n, v);
+    }
+    if (given.has(_sym_presentation_position))
+        apply_entry(b, d, _sym_presentation_position);
+    for (symbol *key :
+         {_sym_hint, _sym_hidden, _sym_fontname, _sym_fontface, _sym_fontsize, _sym_color})
+        if (given.has(key) && object_attr_get(b, key))
+            apply_entry(b, d, key);
+    dictionary_getsym(d, _sym_id, &e.given_id);
+    for (symbol *key : {_sym_background, _sym_ignoreclick, _sym_annotation})
+        if (given.has(key))
+            apply_entry(b, d, key);
+    symbol *proto = nullptr;
+    if (given.has(_sym_prototypename) && dictionary_getsym(d, _sym_prototypename, &proto) == 0 &&
+        proto)
+        b->b_prototypename = proto;
+    if (given.has(_sym_orderbefore))
+        dictionary_getsym(d, _sym_orderbefore, &e.orderbefore);
+    if (given.has(_sym_orderfront))
+        dictionary_getlong(d, _sym_orderfront, &e.orderfront);
+    jbox_keeptextinfo(b, d);
+}
+
+// Links the box into its patcher, in the saved stacking order.
+void link_into_patcher(t_jbox *b, jpatcher_record *p, object *patcher, const box_entries &e)
+{
+    jpatcher_linkbox(p, &b->b_ob);
+    object *before = e.orderbefore
+                         ? jpatcher_getboxfromid(patcher, jpatcher_mappedid(patcher, e.orderbefore))
+                         : nullptr;
+    if (before && before != &b->b_ob)
+        jbox_orderbefore(&b->b_ob, before);
+    else if (e.orderfront)
+        jbox_bringtofront(&b->b_ob);
+}
+
+}  // namespace
+
+KIV_EXPORT long jbox_new(t_jbox *b, long flags, long argc, atom *argv)
+{
+    if (!b)
+        return 0;
+    symbol *newest = _sym_g_kiv_newest;
+    object *saved_newest = newest->thing;
+
+    kivclass *c = object_class(b);
+    object *patcher = nullptr;
+    t_dictionary *d = nullptr;
+    box_arguments(c, argc, argv, &patcher, &d);
+    jpatcher_record *p = jpatcher_cast(patcher);
+
+    object_obex_chuck(b, _sym_pound_B);
+    object_obex_storeflags(b, _sym_pound_B, &b->b_ob, CONTAINER_FLAG_REFERENCE);
+    init_box_fields(b, flags, p, patcher);
+
+    box_entries e;
+    if (d)
+        read_box_dictionary(b, d, e);
     if (p)
-        b->b_id = jpatcher_claimid(p, &b->b_ob, given_id);
+        b->b_id = jpatcher_claimid(p, &b->b_ob, e.given_id);
     if (d && p)
         apply_entry(b, d, _sym_varname);
     jbox_frozen_fromdictionary(b, d);
 
     if (flags & JBOX_TEXTFIELD) {
-        if (!defer_field(b, text))
-            make_field(b, text, nullptr);
+        if (!defer_field(b, e.text))
+            make_field(b, e.text, nullptr);
         if (d && jbox_hastextfield(b))
             apply_entry(b, d, _sym_textcolor);
     }
-
-    if (p) {
-        jpatcher_linkbox(p, &b->b_ob);
-        object *before =
-            orderbefore ? jpatcher_getboxfromid(patcher, jpatcher_mappedid(patcher, orderbefore))
-                        : nullptr;
-        if (before && before != &b->b_ob)
-            jbox_orderbefore(&b->b_ob, before);
-        else if (orderfront)
-            jbox_bringtofront(&b->b_ob);
-    }
+    if (p)
+        link_into_patcher(b, p, patcher, e);
     newest->thing = saved_newest;
 
     if (!class_is_textbox(class_nameget(c)))
