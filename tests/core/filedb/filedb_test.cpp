@@ -7,10 +7,17 @@
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
+#include "kiv/categoryowner.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
+#include "kiv/linklist.h"
 #include "kiv/mess.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -19,6 +26,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -324,6 +333,181 @@ TEST(FileDbScan, FindsFilesAndFollowsTheFolders)
     EXPECT_TRUE(wait_for([] { return found("scanned_three").size() == 1; }));
     std::filesystem::remove(tree.root / "scanned_one.kivpat");
     EXPECT_TRUE(wait_for([] { return found("scanned_one").empty(); }));
+    kivdb_shutdown();
+}
+
+// A patcher file as the program saves one: its tags and its boxes, each box
+// "class text".
+std::string patcher_file(const std::string &tags, std::initializer_list<const char *> boxes,
+                         const std::string &snippetinfo = "")
+{
+    std::string out = "{\n\t\"patcher\" : \t{\n\t\t\"fileversion\" : 1,\n\t\t\"tags\" : \"" + tags +
+                      "\",\n\t\t\"boxes\" : [ ";
+    bool first = true;
+    for (std::string box : boxes) {
+        size_t blank = box.find(' ');
+        std::string cls = box.substr(0, blank),
+                    text = blank == std::string::npos ? "" : box.substr(blank + 1);
+        out += std::string(first ? "" : ", ") + "{ \"box\" : { \"kivclass\" : \"" + cls +
+               "\", \"text\" : \"" + text + "\" } }";
+        first = false;
+    }
+    out += " ]";
+    if (!snippetinfo.empty())
+        out += ",\n\t\t\"snippetinfo\" : " + snippetinfo;
+    return out + "\n\t}\n}\n";
+}
+
+// The file names a fixed question of the Object Explorer answers, by its label.
+std::set<std::string> query_kind(const char *label)
+{
+    t_linklist *kinds = nullptr;
+    std::set<std::string> names;
+    if (querykind_init(&kinds) != 0 || !kinds)
+        return names;
+    for (long i = 0, n = linklist_getsize(kinds); i < n; ++i) {
+        auto *kind = (object *)linklist_getindex(kinds, i);
+        symbol *shown = nullptr;
+        object_method(kind, gensym("getlabel"), &shown);
+        if (shown != gensym_tr(label))
+            continue;
+        long count = 0;
+        symbol **files = nullptr, **fkinds = nullptr;
+        object_method(kind, gensym("execute"), &count, &files, &fkinds);
+        for (long r = 0; r < count; ++r)
+            names.insert(files[r]->name);
+        sysmem_freeptr(files);
+        sysmem_freeptr(fkinds);
+    }
+    object_free(kinds);
+    return names;
+}
+
+// The snippet file names a search by used object finds, with whether each
+// is a code-generator snippet.
+std::map<std::string, bool> snippets_using(const char *object_name)
+{
+    std::map<std::string, bool> out;
+    t_dictionary *results = dictionary_new();
+    if (unibrowser_search_snippets_dosearch(0, object_name, results, 1) == 0) {
+        long count = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys_ordered(results, &count, &keys);
+        for (long i = 0; i < count; ++i) {
+            object *info = nullptr;
+            dictionary_getdictionary(results, keys[i], &info);
+            out[keys[i]->name] =
+                info && dictionary_hasentry((t_dictionary *)info, gensym("morlsnippet"));
+        }
+        dictionary_freekeys(results, count, keys);
+    }
+    object_free(results);
+    return out;
+}
+
+// The snippet files the snippet browser of a patcher of that domain lists.
+std::set<std::string> snippets_listed_for(const char *domain)
+{
+    std::set<std::string> names;
+    object *owner = nullptr;
+    categoryowner_get(gensym("browser_snippet"), gensym(domain), &owner);
+    char *sql = nullptr;
+    if (owner)
+        object_method(owner, gensym("query"), gensym(""), nullptr, &sql);
+    object *result = nullptr;
+    if (sql && db_query_direct((object *)kivdb_getdb(), &result, sql) == 0 && result)
+        for (long r = 0, n = db_result_numrecords(result); r < n; ++r)
+            names.insert(db_result_string(result, r, 0));
+    if (result)
+        object_free(result);
+    return names;
+}
+
+// What a file says of itself is in the database once the scan has read it:
+// the tags typed into a patcher and the ones its boxes imply, a snippet's
+// domain and the objects it uses; a file saved with new tags is found by them.
+TEST(FileDbScan, FilesAreFoundByWhatTheySay)
+{
+    kivtest::TempTree tree;
+    tree.file("said_tagged.kivpat", patcher_file("Drums, live", {"newobj metro 100"}));
+    tree.file("said_abstraction.kivpat", patcher_file("", {"inlet", "newobj + 1", "outlet"}));
+    tree.file("said_voice.kivpat", patcher_file("", {"newobj in~ 1", "newobj cycle~"}));
+    tree.file("said_spectral.kivpat", patcher_file("", {"newobj fftin~ 1", "inlet"}));
+    tree.file("said_keys.kivpat", patcher_file("", {"newobj notein", "outlet"}));
+    tree.file("said_filter.kivpat", patcher_file("", {"inlet", "newobj biquad~"}));
+    tree.file("said_frames.kivpat", patcher_file("", {"newobj rvl.matrix 4 char"}));
+    tree.file("said_broken.kivpat", "{ \"patcher\" : { \"tags\" : \"drums");
+    tree.file("said_tone.kivsnip",
+              patcher_file("tone", {"newobj cycle~ 440", "newobj dac~"},
+                           "{ \"name\" : \"said_tone\", \"objects\" : \"cycle~, dac~\", "
+                           "\"type\" : \"morlaudio\" }"));
+    tree.file("said_pulse.kivsnip", patcher_file("", {"newobj metro 5", "message bang"},
+                                                 "{ \"name\" : \"said_pulse\" }"));
+    long before = kivdb_scancount();
+    kivdb_watchfolder(tree.root.c_str());
+    ASSERT_TRUE(wait_for([&] { return kivdb_scancount() > before; }));
+
+    const struct {
+        const char *search;
+        std::set<std::string> expected;
+    } searches[] = {
+        {"tag:drums", {"said_tagged.kivpat"}},
+        {"tag:live said", {"said_tagged.kivpat"}},
+        {"tag:tone", {"said_tone.kivsnip"}},
+        {"tag:abstraction said",
+         {"said_abstraction.kivpat", "said_filter.kivpat", "said_keys.kivpat"}},
+    };
+    for (const auto &c : searches)
+        EXPECT_EQ(found(c.search), c.expected) << c.search;
+
+    // A voice or spectral part is that kind of abstraction only.
+    const struct {
+        const char *label;
+        std::set<std::string> expected;
+    } kinds[] = {
+        {"Abstractions", {"said_abstraction.kivpat", "said_filter.kivpat", "said_keys.kivpat"}},
+        {"poly~ Abstractions", {"said_voice.kivpat"}},
+        {"pfft~ Abstractions", {"said_spectral.kivpat"}},
+        {"MIDI Abstractions", {"said_keys.kivpat"}},
+        {"Audio Abstractions", {"said_filter.kivpat"}},
+        {"Ravlen Abstractions", {"said_frames.kivpat"}},
+    };
+    for (const auto &c : kinds) {
+        std::set<std::string> names;
+        for (const std::string &n : query_kind(c.label))
+            if (n.rfind("said_", 0) == 0)
+                names.insert(n);
+        EXPECT_EQ(names, c.expected) << c.label;
+    }
+
+    // The tag texts as the patcher's field holds them.
+    t_dictionary *results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_autocomplete_dosearch(1, "liv", results), 0);
+    object *tags = nullptr;
+    dictionary_getatomarray(results, gensym("sqlresult"), &tags);
+    long n = 0;
+    atom *atoms = nullptr;
+    if (tags)
+        atomarray_getatoms((t_atomarray *)tags, &n, &atoms);
+    std::set<std::string> completed;
+    for (long i = 0; i < n; ++i)
+        completed.insert(atom_getsym(atoms + i)->name);
+    EXPECT_EQ(completed.count(" live"), 1u);
+    object_free(results);
+
+    EXPECT_EQ(snippets_using("dac~"), (std::map<std::string, bool>{{"said_tone.kivsnip", true}}));
+    EXPECT_EQ(snippets_using("metro"),
+              (std::map<std::string, bool>{{"said_pulse.kivsnip", false}}));
+    // A code-generator snippet is offered in its own kind of patcher only.
+    EXPECT_EQ(snippets_listed_for("box").count("said_tone.kivsnip"), 0u);
+    EXPECT_EQ(snippets_listed_for("box").count("said_pulse.kivsnip"), 1u);
+    EXPECT_EQ(snippets_listed_for("dsp.morl").count("said_tone.kivsnip"), 1u);
+    EXPECT_EQ(snippets_listed_for("dsp.morl").count("said_pulse.kivsnip"), 0u);
+
+    // Saved again with other tags, while the watch runs.
+    tree.file("said_tagged.kivpat", patcher_file("techno", {"newobj metro 100"}));
+    EXPECT_TRUE(wait_for([] { return found("tag:techno").size() == 1; }));
+    EXPECT_EQ(found("tag:drums"), std::set<std::string>{});
     kivdb_shutdown();
 }
 
