@@ -191,6 +191,77 @@ TEST_F(FileDbSearch, AutocompleteNamesAndTags)
     object_free(results);
 }
 
+std::set<std::string> symbols_of(object *array)
+{
+    std::set<std::string> out;
+    long n = 0;
+    atom *atoms = nullptr;
+    if (array)
+        atomarray_getatoms((t_atomarray *)array, &n, &atoms);
+    for (long i = 0; i < n; ++i)
+        out.insert(atom_getsym(atoms + i)->name);
+    return out;
+}
+
+// A collection term finds what the collection holds: the files of a list,
+// what a saved search finds, the program's own "Patchers" search; its names
+// complete in the search field.
+TEST_F(FileDbSearch, CollectionsFindTheirFiles)
+{
+    t_dictionary *d = dictionary_fromjson(
+        R"({"collections": [
+              {"name": "Loop Set", "type": "filelist", "contents": ["drums.wav", "loop.kivpat"]},
+              {"name": "Films", "type": "query", "contents": ["kind:video"]},
+              {"name": "Ring", "type": "query", "contents": ["collection:Ring", "OR", "loop"]}]})");
+    ASSERT_EQ(collection_updatefromdictionary(d), 0);
+    object_free(d);
+    const struct {
+        const char *search;
+        std::set<std::string> expected;
+    } cases[] = {
+        {"collection:\"Loop Set\"", {"drums.wav", "loop.kivpat"}},
+        {"collection:\"Loop Set@user\"", {"drums.wav", "loop.kivpat"}},
+        {"collection:Films", {"drone.mov"}},
+        {"collection:\"Loop Set\" NOT collection:Films kind:audio", {"drums.wav"}},
+        {"kind:audio NOT collection:\"Loop Set\"", {"ambient pad.wav"}},
+        // A search that names itself ends, and finds what its other words find.
+        {"collection:Ring", {"loop.kivpat"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(found(c.search), c.expected) << c.search;
+    std::set<std::string> patchers = found("collection:Patchers");
+    EXPECT_EQ(patchers.count("loop.kivpat"), 1u);
+    EXPECT_EQ(patchers.count("drums.wav"), 0u);
+    long err = 0;
+    EXPECT_EQ(found("collection:Nowhere", &err), std::set<std::string>{});
+    EXPECT_EQ(err, -1);
+
+    const struct {
+        const char *typed;
+        std::set<std::string> user;
+    } completions[] = {
+        {"lo", {"Loop Set"}},
+        {"set", {"Loop Set"}},
+        {"pat@user", {"Patchers"}},
+        {"kind:audio, fil", {"Films"}},
+        {"zz", {}},
+    };
+    for (const auto &c : completions) {
+        t_dictionary *results = dictionary_new();
+        EXPECT_EQ(unibrowser_search_autocomplete_dosearch(2, c.typed, results), 1) << c.typed;
+        object *names = nullptr;
+        dictionary_getdictionary(results, gensym("sqlresult"), &names);
+        ASSERT_NE(names, nullptr) << c.typed;
+        object *user = nullptr;
+        dictionary_getatomarray((t_dictionary *)names, gensym("collections"), &user);
+        EXPECT_EQ(symbols_of(user), c.user) << c.typed;
+        EXPECT_EQ(user != nullptr, !c.user.empty()) << c.typed;
+        object_free(results);
+    }
+    for (const char *name : {"Loop Set", "Films", "Ring"})
+        collection_deletenamed(name);
+}
+
 // The database lists every file the user has: its folder and files are the
 // user's alone from the moment they exist.
 TEST(FileDbLayer, TheDatabaseIsTheUsersAlone)
