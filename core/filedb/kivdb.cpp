@@ -10,6 +10,7 @@
 
 #include "kiv/filedb.h"
 
+#include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
 #include "kiv/atomarray.h"
 #include "kiv/commonsyms.h"
@@ -746,7 +747,8 @@ std::string user_folder(const char *key, const char *usual)
 
 // The folders the program saves into by default, searched with no setup by
 // the user: the documents folder (where a new document's Save As starts and
-// the product folder lies) and the music folder, where sounds are kept. One
+// the product folder lies), the music folder, where sounds are kept, and
+// the user's snippets folder when it lies elsewhere. One
 // that names the home folder itself is left out: the whole home is no
 // folder to read and watch.
 std::vector<std::string> default_folders()
@@ -762,6 +764,16 @@ std::vector<std::string> default_folders()
         if (!folder.empty() && realpath(folder.c_str(), resolved) && strcmp(resolved, home) != 0)
             out.push_back(resolved);
     }
+    // The user's own snippets are offered wherever the program keeps them.
+    char snippets[2048], resolved[PATH_MAX];
+    if (short folder = snippets_folder();
+        folder && path_tonativefolder(folder, snippets, sizeof snippets) == 0 &&
+        realpath(snippets, resolved) &&
+        std::none_of(out.begin(), out.end(), [&](const std::string &above) {
+            return strncmp(resolved, (above + "/").c_str(), above.size() + 1) == 0 ||
+                   above == resolved;
+        }))
+        out.push_back(resolved);
     return out;
 }
 

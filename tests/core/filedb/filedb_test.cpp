@@ -616,4 +616,29 @@ TEST(FileDbScan, TheUsersDocumentsAndMusicFoldersAreSearched)
     std::filesystem::remove_all(music / "Loops");
 }
 
+// The user's own snippets are found where the program keeps them, also when
+// the documents folder is the home itself (which is never read whole).
+TEST(FileDbScan, TheUsersSnippetsAreSearched)
+{
+    const char *home = std::getenv("HOME");
+    const char *was = std::getenv("XDG_DOCUMENTS_DIR");
+    std::string saved = was ? was : "";
+    setenv("XDG_DOCUMENTS_DIR", home, 1);
+    snippets_createfolder();
+    short folder = 0;
+    ASSERT_EQ(path_getpath(path_userkivfolder(), "Snippets", &folder), 0);
+    char native[2048];
+    ASSERT_EQ(path_tonativefolder(folder, native, sizeof native), 0);
+    std::ofstream(std::filesystem::path(native) / "usersnip_riff.kivsnip")
+        << patcher_file("", {"newobj metro 5"}, "{ \"name\" : \"usersnip_riff\" }");
+    kivdb_init();
+    EXPECT_TRUE(wait_for([] { return found("usersnip kind:snippet").size() == 1; }));
+    kivdb_shutdown();
+    std::filesystem::remove(std::filesystem::path(native) / "usersnip_riff.kivsnip");
+    if (was)
+        setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
+}
+
 }  // namespace
