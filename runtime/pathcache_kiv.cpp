@@ -14,6 +14,8 @@
 #include "kiv/console.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
+#include "kiv/method.h"
+#include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/pathcache_db.h"
 #include "kiv/symbol.h"
@@ -105,6 +107,13 @@ void *db_search(void *, symbol *, long argc, atom *argv)
     return nullptr;
 }
 
+void *db_simpledocsearch(void *, symbol *, long argc, atom *argv)
+{
+    if (argc == 2 && sym(argv[0]) && sym(argv[1]) && plain_name(sym(argv[0])))
+        pathcache_db_simpledocsearch(sym(argv[0]), sym(argv[1]));
+    return nullptr;
+}
+
 void *db_filter(void *, symbol *, long argc, atom *argv)
 {
     if (argc == 3 && sym(argv[0]) && sym(argv[1]) && sym(argv[2]))
@@ -192,4 +201,10 @@ void pathcache_kiv_init(void)
     };
     for (const auto &h : kHandlers)
         g_layer_hooks.kiv_sethandler(h.selector, h.handler);
+    // The main program's receiver has no such message at all: the run-only
+    // one gains it.
+    if (auto *kiv = (object *)gensym("kiv")->thing)
+        if (!object_getmethod_object(kiv, gensym("db.simpledocsearch")))
+            object_addmethod(kiv, as_method(db_simpledocsearch), "db.simpledocsearch", ATOM_GIMME,
+                             0);
 }

@@ -285,6 +285,48 @@ void harvest_xml(const std::string &native, const std::string &name, const std::
     all = squeeze(all);
     if (!all.empty())
         pathcache_addcontent(title.c_str(), kind.c_str(), objectid, all.c_str());
+    // The page's metadata (tags, categories ...) belongs to the objects it
+    // names, under the role of the page's kind of object; a row for an object
+    // not filed yet waits with no object of its own.
+    std::string described = objectname;
+    if (kind == "reffile") {
+        const std::string rootname = attribute(root, "name");
+        std::string role = attribute(root, "kind");
+        if (role.empty())
+            role = "object";
+        t_xmltree_node *list = first_element(root, gensym("metadatalist"));
+        for (t_xmltree_node *m = list ? list->firstchild : nullptr; m; m = m->nextsibling) {
+            if (m->type != gensym("element") || m->name != gensym("metadata"))
+                continue;
+            std::string object = attribute(m, "object"), cls = attribute(m, "name"), data;
+            if (object.empty())
+                object = rootname;
+            if (cls.empty())
+                cls = "bogus";
+            for (t_xmltree_node *c = m->firstchild; c && data.empty(); c = c->nextsibling)
+                if (c->type == gensym("text") || c->type == gensym("cdata"))
+                    data = squeeze(((t_xmltree_charnode *)c)->data ? ((t_xmltree_charnode *)c)->data
+                                                                   : "");
+            if (data.empty())
+                data = "no value";
+            long roleid = pathcache_role(role).id;
+            if (object.empty() || !roleid)
+                continue;
+            pc_exec("DELETE FROM metadata WHERE object_name = ? AND object_role_id_ext = ? AND "
+                    "class = ? AND data = ?",
+                    {object, roleid, cls, data});
+            pc_exec("INSERT INTO metadata (object_id_ext, class, data, object_name, "
+                    "object_role_id_ext) VALUES (0, ?, ?, ?, ?)",
+                    {cls, data, object, roleid});
+            pathcache_metadata_push(object, role, 0, cls, data);
+            described = object;
+        }
+        if (!description.empty() && !described.empty() && described != objectname) {
+            std::string r = attribute(root, "kind");
+            pathcache_metadata_push(described, r.empty() ? "object" : r, 0, "description",
+                                    description);
+        }
+    }
     // A page's own object is described by the page; the page by what it is of.
     if (!description.empty())
         pathcache_metadata_push(objectname, kind, 0, "description",
@@ -292,6 +334,28 @@ void harvest_xml(const std::string &native, const std::string &name, const std::
                                                   : description);
     object_free(doc);
 }
+
+}  // namespace
+
+KIV_EXPORT void pathcache_harvest_xml(const char *filename, short path, long objectid,
+                                      const char *objectname, const char *kind)
+{
+    char native[KIV_PATH_MAX];
+    if (filename && *filename && kind && pathcache_hasdb() &&
+        path_tonativefolder(path, native, sizeof native) == 0)
+        harvest_xml(native, filename, kind, objectid, objectname ? objectname : "");
+}
+
+KIV_EXPORT void pathcache_harvest_json(const char *filename, short path, long objectid,
+                                       const char *objectname, const char *kind)
+{
+    char native[KIV_PATH_MAX];
+    if (filename && *filename && kind && pathcache_hasdb() &&
+        path_tonativefolder(path, native, sizeof native) == 0)
+        harvest_json(native, filename, kind, objectid, objectname ? objectname : "");
+}
+
+namespace {
 
 // Files one item of a folder; 0.
 long add_file(const fs::directory_entry &e, long pathid, const std::string &native,

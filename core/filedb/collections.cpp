@@ -32,6 +32,7 @@
 #include "kiv/translation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
@@ -698,6 +699,82 @@ KIV_EXPORT long collection_getalldictionaries(object **dictionaries, long flags)
     atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     *dictionaries = (object *)array;
     return 0;
+}
+
+namespace {
+
+// The names that begin with the word, or hold it after a blank, in any case.
+t_atomarray *matching_names(const std::vector<std::string> &names, const std::string &word)
+{
+    t_atomarray *out = nullptr;
+    for (const std::string &name : names) {
+        std::string low = name;
+        for (char &c : low)
+            c = (char)tolower((unsigned char)c);
+        if (low.compare(0, word.size(), word) != 0 && low.find(" " + word) == std::string::npos)
+            continue;
+        if (!out)
+            out = atomarray_new(0, nullptr);
+        atom a;
+        atom_setsym(&a, gensym(name.c_str()));
+        atomarray_appendatom(out, &a);
+    }
+    return out;
+}
+
+std::vector<std::string> names_of_origin(long flags)
+{
+    std::vector<std::string> names;
+    object *list = nullptr;
+    if (collection_getallnames(&list, flags) == 0 && list) {
+        long n = 0;
+        atom *atoms = nullptr;
+        atomarray_getatoms((t_atomarray *)list, &n, &atoms);
+        for (long i = 0; i < n; ++i)
+            if (symbol *s = atom_getsym(atoms + i); s && *s->name)
+                names.push_back(s->name);
+        object_free(list);
+    }
+    return names;
+}
+
+}  // namespace
+
+KIV_EXPORT long unibrowser_search_collection_autocomplete(const char *word, t_dictionary *results)
+{
+    if (!results)
+        return 1;
+    std::string w = word ? word : "";
+    for (char &c : w)
+        c = (char)tolower((unsigned char)c);
+    w = w.substr(0, w.find('@'));
+    t_dictionary *found = dictionary_new();
+    const std::pair<const char *, long> origins[] = {{"collections", 1}, {"orvane", 2}};
+    for (const auto &[key, flags] : origins)
+        if (t_atomarray *names = matching_names(names_of_origin(flags), w))
+            dictionary_appendatomarray(found, gensym(key), (object *)names);
+    std::vector<short> folders = package_folders();
+    if (!folders.empty()) {
+        t_atomarray *packages = atomarray_new(0, nullptr);
+        atomarray_flags(packages, ATOMARRAY_FLAG_FREECHILDREN);
+        for (short folder : folders) {
+            char package[KIV_PATH_MAX] = "", own[KIV_PATH_MAX] = "";
+            short parent = 0, above = 0;
+            if (path_getname(folder, own, &parent) != 0 || !parent ||
+                path_getname(parent, package, &above) != 0)
+                continue;
+            if (t_atomarray *names = matching_names(folder_names(folder), w)) {
+                t_dictionary *entry = dictionary_new();
+                dictionary_appendatomarray(entry, gensym(package), (object *)names);
+                atom a;
+                atom_setobj(&a, entry);
+                atomarray_appendatom(packages, &a);
+            }
+        }
+        dictionary_appendatomarray(found, gensym("packages"), (object *)packages);
+    }
+    dictionary_appenddictionary(results, gensym("sqlresult"), (object *)found);
+    return 1;
 }
 
 KIV_EXPORT long unibrowser_search_collection_getall(t_dictionary *results)

@@ -10,8 +10,12 @@
 
 #include "kiv/filedb.h"
 
+#include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
+#include "kiv/atomarray.h"
 #include "kiv/commonsyms.h"
+#include "kiv/dictionary.h"
+#include "kiv/json.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/pathname.h"
@@ -35,6 +39,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -71,6 +76,9 @@ const char *kSchema =
 struct file_row {
     std::string name, kind, type, filename, folder, native, package, created, modified;
     int64_t size;
+    // What the file says of itself: tags ("a, b"), a snippet's metadata
+    // (JSON text, empty for none) and the objects it uses (":a::b:").
+    std::string tags, meta, refs;
 };
 
 // A folder's files, replacing whatever the database held for it.
@@ -168,6 +176,183 @@ std::string package_of(const std::string &native)
     return native.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// A patcher or snippet file larger than this is listed without its tags:
+// no document of boxes comes near it, and the scan never holds much at once.
+constexpr std::uintmax_t kHarvestBytes = 16u << 20;
+
+const char *text_of(t_dictionary *d, const char *key)
+{
+    const char *text = nullptr;
+    return d && dictionary_getstring(d, gensym(key), &text) == 0 && text ? text : "";
+}
+
+t_dictionary *dictionary_of(t_dictionary *d, const char *key)
+{
+    object *o = nullptr;
+    return d && dictionary_getdictionary(d, gensym(key), &o) == 0 ? (t_dictionary *)o : nullptr;
+}
+
+// The parts of a comma-separated list, trimmed, empty ones dropped.
+std::vector<std::string> split_list(const std::string &text)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t comma = text.find(',', from);
+        std::string part = text.substr(from, comma == std::string::npos ? comma : comma - from);
+        size_t a = part.find_first_not_of(" \t\r\n"), b = part.find_last_not_of(" \t\r\n");
+        if (a != std::string::npos)
+            parts.push_back(part.substr(a, b - a + 1));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    return parts;
+}
+
+// What the boxes of a patcher show of it, for the tags the browser's
+// fixed questions ask for (abstractions of each kind, code-generator
+// patchers) and the classes a snippet uses.
+struct box_flags {
+    bool abstraction = false, pfft = false, poly = false, midi = false, matrix = false,
+         audio = false, morl_dsp = false, morl_matrix = false;
+    std::vector<std::string> classes;
+};
+
+bool begins(const std::string &s, const char *with) { return s.rfind(with, 0) == 0; }
+
+void read_boxes(t_dictionary *patcher, bool top, box_flags *flags, int depth)
+{
+    object *boxes = nullptr;
+    if (!patcher || depth > 64 || dictionary_getatomarray(patcher, gensym("boxes"), &boxes) != 0 ||
+        !boxes)
+        return;
+    long n = 0;
+    atom *items = nullptr;
+    atomarray_getatoms((t_atomarray *)boxes, &n, &items);
+    static const std::set<std::string> kMidiNames = {
+        "bendout", "bendin",   "pgmout",  "pgmin",   "polyin",   "polyout", "rtin",
+        "sysexin", "touchout", "touchin", "xbendin", "xbendout", "sxformat"};
+    for (long i = 0; i < n; ++i) {
+        if (atom_gettype(items + i) != ATOM_OBJ)
+            continue;
+        t_dictionary *box = dictionary_of((t_dictionary *)atom_getobj(items + i), "box");
+        if (!box)
+            continue;
+        std::string cls = text_of(box, "kivclass"), text = text_of(box, "text");
+        std::string name = cls;
+        if (cls == "newobj") {
+            name = text.substr(0, text.find_first_of(" \t\r\n"));
+            if (begins(text, "fftin~") || begins(text, "fftout~")) {
+                flags->pfft = flags->pfft || top;
+            } else if (begins(text, "in~") || begins(text, "out~")) {
+                flags->poly = flags->poly || top;
+            } else if (text.find("midi") != std::string::npos ||
+                       text.find("note") != std::string::npos || kMidiNames.count(name)) {
+                flags->midi = true;
+            }
+            flags->matrix = flags->matrix || begins(text, "rvl.");
+            flags->audio = flags->audio || text.find('~') != std::string::npos;
+            flags->morl_dsp = flags->morl_dsp || name == "morl~";
+            flags->morl_matrix = flags->morl_matrix || name == "rvl.morl";
+        } else if (cls == "inlet" || cls == "outlet") {
+            flags->abstraction = flags->abstraction || top;
+        }
+        if (!name.empty() &&
+            std::find(flags->classes.begin(), flags->classes.end(), name) == flags->classes.end())
+            flags->classes.push_back(name);
+        read_boxes(dictionary_of(box, "patcher"), false, flags, depth + 1);
+    }
+}
+
+void add_tag(std::vector<std::string> *tags, const std::string &tag)
+{
+    for (const std::string &t : *tags)
+        if (lower(t) == lower(tag))
+            return;
+    tags->push_back(tag);
+}
+
+// Reads a patcher, help file or snippet into the row's tags, metadata and
+// used objects. A file that cannot be read or parsed keeps its row without them.
+void harvest(const std::string &file, std::uintmax_t size, file_row *f)
+{
+    if (size == 0 || size > kHarvestBytes)
+        return;
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty())
+        return;
+    t_jsonreader *reader = jsonreader_new();
+    if (!reader)
+        return;
+    atom parsed;
+    atom_setlong(&parsed, 0);
+    long err = jsonreader_parse_len(reader, text.c_str(), (long)text.size(), &parsed);
+    object_free(reader);
+    if (err != 0 || atom_gettype(&parsed) != ATOM_OBJ || !atom_getobj(&parsed))
+        return;
+    auto *root = (object *)atom_getobj(&parsed);
+    if (object_classname(root) != gensym("dictionary")) {
+        object_free(root);
+        return;
+    }
+    t_dictionary *patcher = dictionary_of((t_dictionary *)root, "patcher");
+    t_dictionary *info = dictionary_of(patcher, "snippetinfo");
+    bool snippet = f->kind == "snippetfile";
+    std::vector<std::string> tags;
+    for (const std::string &t : split_list(text_of(patcher, "tags")))
+        add_tag(&tags, t);
+    if (snippet)
+        for (const std::string &t : split_list(text_of(info, "tags")))
+            add_tag(&tags, t);
+    box_flags flags;
+    read_boxes(patcher, true, &flags, 0);
+    if (f->kind == "patcher") {
+        if (flags.pfft)
+            add_tag(&tags, "pfft");
+        else if (flags.poly)
+            add_tag(&tags, "poly");
+        else if (flags.abstraction)
+            add_tag(&tags, "abstraction");
+        if (flags.midi)
+            add_tag(&tags, "midi");
+        if (flags.matrix)
+            add_tag(&tags, "ravlen");
+        if (flags.audio && !flags.pfft && !flags.poly)
+            add_tag(&tags, "velk");
+        // A patcher built around a code-generator box is one of its patchers.
+        if (flags.morl_dsp || flags.morl_matrix)
+            add_tag(&tags, "morl");
+        if (flags.morl_dsp)
+            add_tag(&tags, "dsp");
+        if (flags.morl_matrix)
+            add_tag(&tags, "ravlen");
+    }
+    for (const std::string &t : tags)
+        f->tags += (f->tags.empty() ? "" : ", ") + t;
+    if (snippet) {
+        // Only a snippet for a code-generating patcher carries metadata:
+        // the browser tells the two kinds apart by it.
+        std::string type = text_of(info, "type");
+        if (!type.empty()) {
+            std::string quoted;
+            for (char c : type) {
+                if (c == '"' || c == '\\')
+                    quoted += '\\';
+                quoted += c;
+            }
+            f->meta = "{ \"type\" : \"" + quoted + "\" }";
+        }
+        std::vector<std::string> objects = split_list(text_of(info, "objects"));
+        if (objects.empty())
+            objects = flags.classes;
+        for (const std::string &o : objects)
+            f->refs += ":" + o + ":";
+    }
+    object_free(root);
+}
+
 // Reads one folder: its files into rows, its subfolders into subfolders.
 void read_folder(const std::string &native, folder_rows *rows, std::vector<std::string> *subfolders)
 {
@@ -207,6 +392,8 @@ void read_folder(const std::string &native, folder_rows *rows, std::vector<std::
         f.size = (int64_t)st.st_size;
         f.modified = modified.of(st.st_mtime);
         f.created = created.of(st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime);
+        if (f.kind == "patcher" || f.kind == "helpfile" || f.kind == "snippetfile")
+            harvest(native + "/" + n, (std::uintmax_t)st.st_size, &f);
         rows->files.push_back(std::move(f));
     }
     closedir(dir);
@@ -278,8 +465,9 @@ void write_folders(const std::vector<folder_rows> &folders)
     sqlite3_prepare_v2(h, "DELETE FROM _things WHERE _native = ?1", -1, &remove, nullptr);
     sqlite3_prepare_v2(h,
                        "INSERT INTO _things (_name, _kind, _type, _filename, _path, "
-                       "_package, _status, _added, _created, _modified, _size, _native) VALUES "
-                       "(?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?8, ?9, ?10, ?11)",
+                       "_package, _status, _added, _created, _modified, _size, _native, _tags, "
+                       "_meta, _refs) VALUES "
+                       "(?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
                        -1, &insert, nullptr);
     if (remove && insert) {
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
@@ -299,6 +487,9 @@ void write_folders(const std::vector<folder_rows> &folders)
                 bind_text(insert, 9, f.modified);
                 sqlite3_bind_int64(insert, 10, f.size);
                 bind_text(insert, 11, f.native);
+                bind_text(insert, 12, f.tags);
+                bind_text(insert, 13, f.meta, true);
+                bind_text(insert, 14, f.refs, true);
                 sqlite3_step(insert);
                 sqlite3_reset(insert);
             }
@@ -556,7 +747,8 @@ std::string user_folder(const char *key, const char *usual)
 
 // The folders the program saves into by default, searched with no setup by
 // the user: the documents folder (where a new document's Save As starts and
-// the product folder lies) and the music folder, where sounds are kept. One
+// the product folder lies), the music folder, where sounds are kept, and
+// the user's snippets folder when it lies elsewhere. One
 // that names the home folder itself is left out: the whole home is no
 // folder to read and watch.
 std::vector<std::string> default_folders()
@@ -572,6 +764,16 @@ std::vector<std::string> default_folders()
         if (!folder.empty() && realpath(folder.c_str(), resolved) && strcmp(resolved, home) != 0)
             out.push_back(resolved);
     }
+    // The user's own snippets are offered wherever the program keeps them.
+    char snippets[2048], resolved[PATH_MAX];
+    if (short folder = snippets_folder();
+        folder && path_tonativefolder(folder, snippets, sizeof snippets) == 0 &&
+        realpath(snippets, resolved) &&
+        std::none_of(out.begin(), out.end(), [&](const std::string &above) {
+            return strncmp(resolved, (above + "/").c_str(), above.size() + 1) == 0 ||
+                   above == resolved;
+        }))
+        out.push_back(resolved);
     return out;
 }
 

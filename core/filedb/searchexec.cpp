@@ -163,11 +163,8 @@ KIV_EXPORT long unibrowser_search_autocomplete_dosearch(long mode, const char *t
     }
     std::string word = searchterm_lowercase(trim(parts.back()));
     rebuilt += " " + word;
-    if (mode == 2) {
-        // The collections are not kept yet: no name completes.
-        dictionary_appenddictionary(results, gensym("sqlresult"), (object *)dictionary_new());
-        return 1;
-    }
+    if (mode == 2)
+        return unibrowser_search_collection_autocomplete(word.c_str(), results);
     std::string l = searchterm_likeescape(searchterm_stripquotes(word));
     std::string e = searchterm_escapeclause(l);
     search_list tokens = searchterm_parse(rebuilt.c_str());

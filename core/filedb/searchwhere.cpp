@@ -8,11 +8,18 @@
 
 #include "core/filedb/searchterm.h"
 
+#include "core/filedb/collections.h"
 #include "kiv/atom.h"
+#include "kiv/atomarray.h"
+#include "kiv/atomtext.h"
 #include "kiv/compat.h"
 #include "kiv/fileops.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/projects.h"
 #include "kiv/recent.h"
+#include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -135,6 +142,88 @@ std::string recent_list(void)
             sysmem_freeptr(atoms);
     }
     return out;
+}
+
+// Saved searches may name collections themselves; one that names itself,
+// or a ring of them, stops here instead of recursing without end.
+constexpr int kCollectionDepth = 8;
+thread_local int t_collection_depth = 0;
+
+// The condition a collection stands for: the files of a file list, or what
+// its saved search finds; empty for a collection of another type.
+std::string collection_condition(object *collection)
+{
+    std::string out;
+    if (!collection)
+        return out;
+    auto *type = (symbol *)object_method(collection, gensym("gettype"));
+    auto *contents = (t_atomarray *)object_method(collection, gensym("getcontents"));
+    long count = 0;
+    atom *atoms = nullptr;
+    if (contents)
+        atomarray_getatoms(contents, &count, &atoms);
+    if (type == gensym("filelist")) {
+        std::string list;
+        for (long i = 0; i < count; ++i) {
+            const char *name = nullptr;
+            if (atom_gettype(atoms + i) == ATOM_SYM)
+                name = atom_getsym(atoms + i)->name;
+            else if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i) &&
+                     object_classname(atom_getobj(atoms + i)) == gensym("string"))
+                name = string_getptr((t_string *)atom_getobj(atoms + i));
+            if (name && *name)
+                list += (list.empty() ? "'" : ",'") + searchterm_sqlquote(name) + "'";
+        }
+        out = " (_filename IN (" + list + ")) ";
+    } else if (type == gensym("query") && count > 0 && t_collection_depth < kCollectionDepth) {
+        long size = 0;
+        char *text = nullptr;
+        atom_gettext(count, atoms, &size, &text, 0);
+        search_list tokens = searchterm_parse(text);
+        if (text)
+            sysmem_freeptr(text);
+        search_elements ignored;
+        searchterm_print(tokens, &ignored);
+        ++t_collection_depth;
+        search_condition condition;
+        if (searchterm_where(tokens, &condition, true) == 0)
+            out = " (" + condition.where + ") ";
+        --t_collection_depth;
+    }
+    if (contents)
+        object_free(contents);
+    object_free(collection);
+    return out;
+}
+
+// "NAME", "NAME@user", "NAME@orvane" (the collections the program ships) or
+// "NAME@PACKAGE": without an owner the user's collections come first, then
+// the shipped ones, then each package's.
+std::string collection_clause(const std::string &value)
+{
+    std::string v = searchterm_stripquotes(value), owner;
+    size_t at = v.find('@');
+    if (at != std::string::npos) {
+        owner = v.substr(at + 1);
+        v = v.substr(0, at);
+    }
+    symbol *name = gensym(v.c_str());
+    if (owner == "orvane")
+        return collection_condition(collection_getnamed(name, 2));
+    if (owner == "user")
+        return collection_condition(collection_getnamed(name, 1));
+    if (!owner.empty()) {
+        short package = packages_getpackagepath(owner.c_str()), folder = 0;
+        if (!package || path_getpath(package, "collections", &folder) != 0 || !folder)
+            return "";
+        return collection_condition(collection_readnamed(nullptr, folder, v.c_str()));
+    }
+    for (long flags : {1L, 2L, 4L}) {
+        std::string clause = collection_condition(collection_getnamed(name, flags));
+        if (!clause.empty())
+            return clause;
+    }
+    return "";
 }
 
 // A "NOT" that the parser passed on from a negated group to its first item
@@ -261,8 +350,14 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
             *order = "ORDER BY _added  DESC ";
             if (n > 0)
                 *order += "LIMIT " + std::to_string(n) + " ";
+        } else if (prefix == "collection") {
+            std::string clause = collection_clause(t.value);
+            if (!clause.empty()) {
+                *out += c + clause;
+                written = true;
+            }
         }
-        // "collection" terms wait for the collections; other words are ignored.
+        // Other prefixes are words this search does not know: ignored.
     }
     if (!kinds.empty()) {
         *out += std::string(written ? "AND" : "") + " (";

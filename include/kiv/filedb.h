@@ -136,6 +136,13 @@ KIV_EXPORT long unibrowser_search_ootd(struct _dictionary *d);
    "type" "container", "contents") per package that has collections. The
    arrays own their dictionaries. Always -1: callers read the dictionary. */
 KIV_EXPORT long unibrowser_search_collection_getall(struct _dictionary *results);
+/* The collection names that complete the word (the part before any "@";
+   a name matches when it begins with the word or has it after a blank,
+   without regard to case): under "sqlresult", a dictionary of the user's
+   names ("collections"), the shipped ones ("orvane") and "packages", an
+   array of one-entry dictionaries from package name to its names. 1. */
+KIV_EXPORT long unibrowser_search_collection_autocomplete(const char *word,
+                                                          struct _dictionary *results);
 
 /* Adds the text to the named list ("recent", "favorite") of the class in the
    name space, kept across runs; nonzero when it was added (an empty text or

@@ -62,6 +62,14 @@ KIV_EXPORT long pathcache_addfolder_do(short path, long force, long fromupdate, 
 KIV_EXPORT void pathcache_addvirtual(const char *kind, const char *name, const char *file);
 /* Files the objects asked for so far; each name once per file. */
 KIV_EXPORT void pathcache_object_addvirtual_qfn(void);
+/* Harvests one document of the folder as a scan does: a reference page,
+   tutorial or vignette (kind "reffile", "tutorial", "vignette") for its
+   text and metadata, a patcher or help file for its text and tags, filed
+   under the object of that id and name. */
+KIV_EXPORT void pathcache_harvest_xml(const char *filename, short path, long objectid,
+                                      const char *objectname, const char *kind);
+KIV_EXPORT void pathcache_harvest_json(const char *filename, short path, long objectid,
+                                       const char *objectname, const char *kind);
 /* Stores the searchable text of one document. */
 KIV_EXPORT void pathcache_addcontent(const char *title, const char *doctype, long objectid,
                                      const char *text);

@@ -168,6 +168,38 @@ TEST(RunOnlyDatabase, AReferencePageIsHarvestedUnlessItIsPrivate)
         << ::testing::PrintToString(texts);
 }
 
+// A page's metadata tags the objects it names (its own, or the one an
+// element names); one that names no filed object yet waits unattached. A
+// private page harvested by hand still gets no searchable text.
+TEST(RunOnlyDatabase, AReferencePagesMetadataTagsItsObjects)
+{
+    open_database();
+    pathcache_sql(nullptr, "INSERT INTO objects (name, file_id_ext, role_id_ext, "
+                           "typed_usage_count, flags, tags, description) SELECT 'ticker', 0, "
+                           "role_id, 0, 2, '', '' FROM roles WHERE rolename = 'object'");
+    TempTree tree;
+    tree.file("ticker.kivref.xml",
+              "<oqzobject name=\"ticker\"><digest>Counts</digest><metadatalist>"
+              "<metadata name=\"tag\">timing</metadata>"
+              "<metadata name=\"tag\">\n  Kiv </metadata>"
+              "<metadata name=\"tag\" object=\"tock\">timing</metadata>"
+              "<metadata name=\"\"></metadata></metadatalist></oqzobject>");
+    tree.file("secret.kivref.xml", "<oqzobject name=\"secret\" private=\"1\">"
+                                   "<digest>Hidden words</digest></oqzobject>");
+    ASSERT_EQ(scan({tree.id()}), 0);
+    EXPECT_EQ(rows("SELECT tags FROM objects WHERE name = 'ticker' AND role_id_ext = "
+                   "(SELECT role_id FROM roles WHERE rolename = 'object')"),
+              std::vector<std::string>{"timing, Kiv"});
+    EXPECT_EQ(rows("SELECT object_id_ext, class, data FROM metadata WHERE object_name = 'tock'"),
+              std::vector<std::string>{"0|tag|timing"});
+    EXPECT_EQ(rows("SELECT class, data FROM metadata WHERE object_name = 'ticker' AND class = "
+                   "'bogus' AND object_id_ext != 0"),
+              std::vector<std::string>{"bogus|no value"});
+    pathcache_harvest_xml("secret.kivref.xml", tree.id(), 0, "secret", "reffile");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM docs WHERE doc_content LIKE '%Hidden words%'"),
+              std::vector<std::string>{"0"});
+}
+
 TEST(RunOnlyDatabase, SearchResultsAreValidJsonWhateverTheNames)
 {
     open_database();

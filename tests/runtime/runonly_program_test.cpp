@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -103,4 +104,22 @@ TEST(RunOnlyProgram, OpensAProjectNamedOnTheCommandLine)
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
     EXPECT_EQ(run.out.find("not a patcher document"), std::string::npos) << run.out;
+}
+
+// The "kiv" object of Kiv Runtime runs the simple document search a message
+// asks for, and writes its results file, quotes taken off the text.
+TEST(RunOnlyProgram, TheKivObjectRunsTheSimpleDocumentSearch)
+{
+    TempTree tree;
+    const std::string results = std::string(std::getenv("TMPDIR")) + "/runonly_simpledoc.json";
+    std::remove(results.c_str());
+    tree.file("Find/Find.kivproj", "{}\n");
+    tree.file("Find/openactions.txt",
+              "kiv db.simpledocsearch runonly_simpledoc.json \"'zqxv nowhere'\";\nkiv quit;\n");
+    ProgramRun run =
+        runWatched("--headless '" + (tree.root / "Find/Find.kivproj").string() + "'", "",
+                   KIV_RUNTIME_PATH, 120, [](pid_t, const std::string &) { return false; });
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(read_text(results), "{\n\t\"results\" : {\n\t}\n}\n") << run.out;
+    std::remove(results.c_str());
 }

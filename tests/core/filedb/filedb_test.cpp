@@ -7,10 +7,17 @@
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
+#include "kiv/categoryowner.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
+#include "kiv/linklist.h"
 #include "kiv/mess.h"
+#include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/translation.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
@@ -19,6 +26,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -182,6 +191,77 @@ TEST_F(FileDbSearch, AutocompleteNamesAndTags)
     object_free(results);
 }
 
+std::set<std::string> symbols_of(object *array)
+{
+    std::set<std::string> out;
+    long n = 0;
+    atom *atoms = nullptr;
+    if (array)
+        atomarray_getatoms((t_atomarray *)array, &n, &atoms);
+    for (long i = 0; i < n; ++i)
+        out.insert(atom_getsym(atoms + i)->name);
+    return out;
+}
+
+// A collection term finds what the collection holds: the files of a list,
+// what a saved search finds, the program's own "Patchers" search; its names
+// complete in the search field.
+TEST_F(FileDbSearch, CollectionsFindTheirFiles)
+{
+    t_dictionary *d = dictionary_fromjson(
+        R"({"collections": [
+              {"name": "Loop Set", "type": "filelist", "contents": ["drums.wav", "loop.kivpat"]},
+              {"name": "Films", "type": "query", "contents": ["kind:video"]},
+              {"name": "Ring", "type": "query", "contents": ["collection:Ring", "OR", "loop"]}]})");
+    ASSERT_EQ(collection_updatefromdictionary(d), 0);
+    object_free(d);
+    const struct {
+        const char *search;
+        std::set<std::string> expected;
+    } cases[] = {
+        {"collection:\"Loop Set\"", {"drums.wav", "loop.kivpat"}},
+        {"collection:\"Loop Set@user\"", {"drums.wav", "loop.kivpat"}},
+        {"collection:Films", {"drone.mov"}},
+        {"collection:\"Loop Set\" NOT collection:Films kind:audio", {"drums.wav"}},
+        {"kind:audio NOT collection:\"Loop Set\"", {"ambient pad.wav"}},
+        // A search that names itself ends, and finds what its other words find.
+        {"collection:Ring", {"loop.kivpat"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(found(c.search), c.expected) << c.search;
+    std::set<std::string> patchers = found("collection:Patchers");
+    EXPECT_EQ(patchers.count("loop.kivpat"), 1u);
+    EXPECT_EQ(patchers.count("drums.wav"), 0u);
+    long err = 0;
+    EXPECT_EQ(found("collection:Nowhere", &err), std::set<std::string>{});
+    EXPECT_EQ(err, -1);
+
+    const struct {
+        const char *typed;
+        std::set<std::string> user;
+    } completions[] = {
+        {"lo", {"Loop Set"}},
+        {"set", {"Loop Set"}},
+        {"pat@user", {"Patchers"}},
+        {"kind:audio, fil", {"Films"}},
+        {"zz", {}},
+    };
+    for (const auto &c : completions) {
+        t_dictionary *results = dictionary_new();
+        EXPECT_EQ(unibrowser_search_autocomplete_dosearch(2, c.typed, results), 1) << c.typed;
+        object *names = nullptr;
+        dictionary_getdictionary(results, gensym("sqlresult"), &names);
+        ASSERT_NE(names, nullptr) << c.typed;
+        object *user = nullptr;
+        dictionary_getatomarray((t_dictionary *)names, gensym("collections"), &user);
+        EXPECT_EQ(symbols_of(user), c.user) << c.typed;
+        EXPECT_EQ(user != nullptr, !c.user.empty()) << c.typed;
+        object_free(results);
+    }
+    for (const char *name : {"Loop Set", "Films", "Ring"})
+        collection_deletenamed(name);
+}
+
 // The database lists every file the user has: its folder and files are the
 // user's alone from the moment they exist.
 TEST(FileDbLayer, TheDatabaseIsTheUsersAlone)
@@ -327,6 +407,181 @@ TEST(FileDbScan, FindsFilesAndFollowsTheFolders)
     kivdb_shutdown();
 }
 
+// A patcher file as the program saves one: its tags and its boxes, each box
+// "class text".
+std::string patcher_file(const std::string &tags, std::initializer_list<const char *> boxes,
+                         const std::string &snippetinfo = "")
+{
+    std::string out = "{\n\t\"patcher\" : \t{\n\t\t\"fileversion\" : 1,\n\t\t\"tags\" : \"" + tags +
+                      "\",\n\t\t\"boxes\" : [ ";
+    bool first = true;
+    for (std::string box : boxes) {
+        size_t blank = box.find(' ');
+        std::string cls = box.substr(0, blank),
+                    text = blank == std::string::npos ? "" : box.substr(blank + 1);
+        out += std::string(first ? "" : ", ") + "{ \"box\" : { \"kivclass\" : \"" + cls +
+               "\", \"text\" : \"" + text + "\" } }";
+        first = false;
+    }
+    out += " ]";
+    if (!snippetinfo.empty())
+        out += ",\n\t\t\"snippetinfo\" : " + snippetinfo;
+    return out + "\n\t}\n}\n";
+}
+
+// The file names a fixed question of the Object Explorer answers, by its label.
+std::set<std::string> query_kind(const char *label)
+{
+    t_linklist *kinds = nullptr;
+    std::set<std::string> names;
+    if (querykind_init(&kinds) != 0 || !kinds)
+        return names;
+    for (long i = 0, n = linklist_getsize(kinds); i < n; ++i) {
+        auto *kind = (object *)linklist_getindex(kinds, i);
+        symbol *shown = nullptr;
+        object_method(kind, gensym("getlabel"), &shown);
+        if (shown != gensym_tr(label))
+            continue;
+        long count = 0;
+        symbol **files = nullptr, **fkinds = nullptr;
+        object_method(kind, gensym("execute"), &count, &files, &fkinds);
+        for (long r = 0; r < count; ++r)
+            names.insert(files[r]->name);
+        sysmem_freeptr(files);
+        sysmem_freeptr(fkinds);
+    }
+    object_free(kinds);
+    return names;
+}
+
+// The snippet file names a search by used object finds, with whether each
+// is a code-generator snippet.
+std::map<std::string, bool> snippets_using(const char *object_name)
+{
+    std::map<std::string, bool> out;
+    t_dictionary *results = dictionary_new();
+    if (unibrowser_search_snippets_dosearch(0, object_name, results, 1) == 0) {
+        long count = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys_ordered(results, &count, &keys);
+        for (long i = 0; i < count; ++i) {
+            object *info = nullptr;
+            dictionary_getdictionary(results, keys[i], &info);
+            out[keys[i]->name] =
+                info && dictionary_hasentry((t_dictionary *)info, gensym("morlsnippet"));
+        }
+        dictionary_freekeys(results, count, keys);
+    }
+    object_free(results);
+    return out;
+}
+
+// The snippet files the snippet browser of a patcher of that domain lists.
+std::set<std::string> snippets_listed_for(const char *domain)
+{
+    std::set<std::string> names;
+    object *owner = nullptr;
+    categoryowner_get(gensym("browser_snippet"), gensym(domain), &owner);
+    char *sql = nullptr;
+    if (owner)
+        object_method(owner, gensym("query"), gensym(""), nullptr, &sql);
+    object *result = nullptr;
+    if (sql && db_query_direct((object *)kivdb_getdb(), &result, sql) == 0 && result)
+        for (long r = 0, n = db_result_numrecords(result); r < n; ++r)
+            names.insert(db_result_string(result, r, 0));
+    if (result)
+        object_free(result);
+    return names;
+}
+
+// What a file says of itself is in the database once the scan has read it:
+// the tags typed into a patcher and the ones its boxes imply, a snippet's
+// domain and the objects it uses; a file saved with new tags is found by them.
+TEST(FileDbScan, FilesAreFoundByWhatTheySay)
+{
+    kivtest::TempTree tree;
+    tree.file("said_tagged.kivpat", patcher_file("Drums, live", {"newobj metro 100"}));
+    tree.file("said_abstraction.kivpat", patcher_file("", {"inlet", "newobj + 1", "outlet"}));
+    tree.file("said_voice.kivpat", patcher_file("", {"newobj in~ 1", "newobj cycle~"}));
+    tree.file("said_spectral.kivpat", patcher_file("", {"newobj fftin~ 1", "inlet"}));
+    tree.file("said_keys.kivpat", patcher_file("", {"newobj notein", "outlet"}));
+    tree.file("said_filter.kivpat", patcher_file("", {"inlet", "newobj biquad~"}));
+    tree.file("said_frames.kivpat", patcher_file("", {"newobj rvl.matrix 4 char"}));
+    tree.file("said_broken.kivpat", "{ \"patcher\" : { \"tags\" : \"drums");
+    tree.file("said_tone.kivsnip",
+              patcher_file("tone", {"newobj cycle~ 440", "newobj dac~"},
+                           "{ \"name\" : \"said_tone\", \"objects\" : \"cycle~, dac~\", "
+                           "\"type\" : \"morlaudio\" }"));
+    tree.file("said_pulse.kivsnip", patcher_file("", {"newobj metro 5", "message bang"},
+                                                 "{ \"name\" : \"said_pulse\" }"));
+    long before = kivdb_scancount();
+    kivdb_watchfolder(tree.root.c_str());
+    ASSERT_TRUE(wait_for([&] { return kivdb_scancount() > before; }));
+
+    const struct {
+        const char *search;
+        std::set<std::string> expected;
+    } searches[] = {
+        {"tag:drums", {"said_tagged.kivpat"}},
+        {"tag:live said", {"said_tagged.kivpat"}},
+        {"tag:tone", {"said_tone.kivsnip"}},
+        {"tag:abstraction said",
+         {"said_abstraction.kivpat", "said_filter.kivpat", "said_keys.kivpat"}},
+    };
+    for (const auto &c : searches)
+        EXPECT_EQ(found(c.search), c.expected) << c.search;
+
+    // A voice or spectral part is that kind of abstraction only.
+    const struct {
+        const char *label;
+        std::set<std::string> expected;
+    } kinds[] = {
+        {"Abstractions", {"said_abstraction.kivpat", "said_filter.kivpat", "said_keys.kivpat"}},
+        {"poly~ Abstractions", {"said_voice.kivpat"}},
+        {"pfft~ Abstractions", {"said_spectral.kivpat"}},
+        {"MIDI Abstractions", {"said_keys.kivpat"}},
+        {"Audio Abstractions", {"said_filter.kivpat"}},
+        {"Ravlen Abstractions", {"said_frames.kivpat"}},
+    };
+    for (const auto &c : kinds) {
+        std::set<std::string> names;
+        for (const std::string &n : query_kind(c.label))
+            if (n.rfind("said_", 0) == 0)
+                names.insert(n);
+        EXPECT_EQ(names, c.expected) << c.label;
+    }
+
+    // The tag texts as the patcher's field holds them.
+    t_dictionary *results = dictionary_new();
+    EXPECT_EQ(unibrowser_search_autocomplete_dosearch(1, "liv", results), 0);
+    object *tags = nullptr;
+    dictionary_getatomarray(results, gensym("sqlresult"), &tags);
+    long n = 0;
+    atom *atoms = nullptr;
+    if (tags)
+        atomarray_getatoms((t_atomarray *)tags, &n, &atoms);
+    std::set<std::string> completed;
+    for (long i = 0; i < n; ++i)
+        completed.insert(atom_getsym(atoms + i)->name);
+    EXPECT_EQ(completed.count(" live"), 1u);
+    object_free(results);
+
+    EXPECT_EQ(snippets_using("dac~"), (std::map<std::string, bool>{{"said_tone.kivsnip", true}}));
+    EXPECT_EQ(snippets_using("metro"),
+              (std::map<std::string, bool>{{"said_pulse.kivsnip", false}}));
+    // A code-generator snippet is offered in its own kind of patcher only.
+    EXPECT_EQ(snippets_listed_for("box").count("said_tone.kivsnip"), 0u);
+    EXPECT_EQ(snippets_listed_for("box").count("said_pulse.kivsnip"), 1u);
+    EXPECT_EQ(snippets_listed_for("dsp.morl").count("said_tone.kivsnip"), 1u);
+    EXPECT_EQ(snippets_listed_for("dsp.morl").count("said_pulse.kivsnip"), 0u);
+
+    // Saved again with other tags, while the watch runs.
+    tree.file("said_tagged.kivpat", patcher_file("techno", {"newobj metro 100"}));
+    EXPECT_TRUE(wait_for([] { return found("tag:techno").size() == 1; }));
+    EXPECT_EQ(found("tag:drums"), std::set<std::string>{});
+    kivdb_shutdown();
+}
+
 // A folder the "kiv" object puts on the search path joins the database,
 // which scanned the search path once at start-up.
 TEST(FileDbScan, AFolderAddedToTheSearchPathIsFound)
@@ -359,6 +614,31 @@ TEST(FileDbScan, TheUsersDocumentsAndMusicFoldersAreSearched)
     kivdb_shutdown();
     std::filesystem::remove(docs / "homesaved_patch.kivpat");
     std::filesystem::remove_all(music / "Loops");
+}
+
+// The user's own snippets are found where the program keeps them, also when
+// the documents folder is the home itself (which is never read whole).
+TEST(FileDbScan, TheUsersSnippetsAreSearched)
+{
+    const char *home = std::getenv("HOME");
+    const char *was = std::getenv("XDG_DOCUMENTS_DIR");
+    std::string saved = was ? was : "";
+    setenv("XDG_DOCUMENTS_DIR", home, 1);
+    snippets_createfolder();
+    short folder = 0;
+    ASSERT_EQ(path_getpath(path_userkivfolder(), "Snippets", &folder), 0);
+    char native[2048];
+    ASSERT_EQ(path_tonativefolder(folder, native, sizeof native), 0);
+    std::ofstream(std::filesystem::path(native) / "usersnip_riff.kivsnip")
+        << patcher_file("", {"newobj metro 5"}, "{ \"name\" : \"usersnip_riff\" }");
+    kivdb_init();
+    EXPECT_TRUE(wait_for([] { return found("usersnip kind:snippet").size() == 1; }));
+    kivdb_shutdown();
+    std::filesystem::remove(std::filesystem::path(native) / "usersnip_riff.kivsnip");
+    if (was)
+        setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 }  // namespace
