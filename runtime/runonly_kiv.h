@@ -2,6 +2,5 @@
 // kernel's messages (runonly_kiv.cpp).
 #pragma once
 
-// Once the "kiv" object exists: its database messages and its open command
-// take the run-only program's handlers.
-void runonly_kiv_init(void);
+// runonly_kiv_init and runonly_resolvealias are exported (kiv/runonly.h).
+#include "kiv/runonly.h"

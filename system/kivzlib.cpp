@@ -1,8 +1,8 @@
 // The zip service "kivzlib" (in "nobox"), which collectives ask by class name
 // to zip an external's bundle folder and to unzip one again, on libzip.
 // "zip" (source, destination) and "unzip" (zip file, destination folder)
-// take full names in any style and answer 0 on success, else -1 with a
-// console line. An archive is outside input: every entry name and size is
+// take full names in any style, each as a C string or as a symbol, and
+// answer 0 on success, else -1 with a console line. An archive is outside input: every entry name and size is
 // checked before anything is written, so no entry lands outside the
 // destination folder and the whole unpacks to at most kMaxUnpackedBytes;
 // entries are copied in bounded pieces, and one that unpacks to more than it
@@ -11,6 +11,7 @@
 #include "system/kivzlib.h"
 
 #include "core/objects/callcast.h"
+#include "core/values/symbol.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/collective.h"
@@ -93,13 +94,18 @@ kivclass *g_kivzlib_class = nullptr;
 
 void *kivzlib_new(symbol *, long, atom *) { return object_alloc(g_kivzlib_class); }
 
-std::string native(symbol *s)
+// Callers pass names either way: the service's callers outside the kernel
+// pass C strings, the kernel's own callers symbols.
+std::string native(const void *name)
 {
-    if (!s || !*s->name)
+    const char *text = !name                   ? nullptr
+                       : symbol_isrecord(name) ? ((const symbol *)name)->name
+                                               : (const char *)name;
+    if (!text || !*text)
         return {};
     char out[2048] = {};
-    if (path_nameconform(s->name, out, PATH_STYLE_NATIVE, PATH_TYPE_BOOT) != 0)
-        return s->name;
+    if (path_nameconform(text, out, PATH_STYLE_NATIVE, PATH_TYPE_BOOT) != 0)
+        return text;
     return out;
 }
 
@@ -126,7 +132,7 @@ bool add_tree(zip_t *z, const fs::path &source, const std::string &name)
     return true;
 }
 
-long kivzlib_zip(t_kivzlib *, symbol *source, symbol *destination)
+long kivzlib_zip(t_kivzlib *, const void *source, const void *destination)
 {
     const fs::path from = native(source), to = native(destination);
     const zip_calls *zl = from.empty() || to.empty() ? nullptr : zip_load();
@@ -191,7 +197,7 @@ bool copy_entry(zip_t *z, zip_uint64_t index, zip_uint64_t stated, const fs::pat
     return ok;
 }
 
-long kivzlib_unzip(t_kivzlib *, symbol *zipfile, symbol *folder)
+long kivzlib_unzip(t_kivzlib *, const void *zipfile, const void *folder)
 {
     const fs::path from = native(zipfile), to = native(folder);
     const zip_calls *zl = from.empty() || to.empty() ? nullptr : zip_load();

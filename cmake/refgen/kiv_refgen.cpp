@@ -1,5 +1,6 @@
 // kiv-refgen EDITS FOLDER DOCS: writes the reference page of every built-in
-// box class (and of "jbox", the attributes every box has) into FOLDER, each
+// box class (and of "jbox", the attributes every box has, of the patcher and
+// of the object bound to "kiv") into FOLDER, each
 // generated from the class itself and merged with its hand-written texts
 // in EDITS, and the documentation window's pages of them (an index and one
 // HTML page each) into DOCS. Run by the build, so the shipped pages always
@@ -53,7 +54,8 @@ int main(int argc, char **argv)
         long count = object_refpage_boxclassnames(&names);
         std::vector<symbol *> all(names, names + count);
         sysmem_freeptr(names);
-        all.push_back(gensym("jbox"));
+        for (const char *name : {"jbox", "patcher", "kiv"})
+            all.push_back(gensym(name));
         long written =
             object_refpage_fromlist((long)all.size(), all.data(), edits, out.string().c_str());
         printf("kiv-refgen: %ld of %zu pages written\n", written, all.size());

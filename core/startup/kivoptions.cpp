@@ -325,9 +325,11 @@ void *kiv_getboxcolor(t_kiv *, int64_t index, symbol *receiver)
     return nullptr;
 }
 
-void *kiv_setremotelessonurl(t_kiv *, symbol *url)
+// The lesson server is the user's preference: a document that names its
+// own server would have Help > Lessons fetch and install from it.
+void *kiv_setremotelessonurl(t_kiv *, symbol *)
 {
-    S("##remotelessonurl##")->thing = (object *)url;
+    error("setremotelessonurl: the lesson server is set in the preferences, not by a message");
     return nullptr;
 }
 

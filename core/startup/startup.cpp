@@ -313,6 +313,16 @@ void load_package_folders(const char *name, short skip)
 
 KIV_EXPORT void startup_load_from_packages(const char *name) { load_package_folders(name, 0); }
 
+// The run-only program has no start-up window: what its start-up loads, and
+// what it cannot use, is reported on the console.
+static void startup_report(const char *format, const char *name)
+{
+    if (kiv_isrunonly())
+        post(format, name);
+    else
+        sysabout_post(format, name);
+}
+
 KIV_EXPORT void startup_load_one(t_fourcc type, const char *name, short path)
 {
     if (!name)
@@ -320,7 +330,7 @@ KIV_EXPORT void startup_load_one(t_fourcc type, const char *name, short path)
     if (type == FOUR_CHAR_CODE('J', 'S', 'O', 'N') || type == FOUR_CHAR_CODE('T', 'E', 'X', 'T') ||
         type == FOUR_CHAR_CODE('k', 'i', 'v', 'b')) {
         startupfile(name, path, type);
-        sysabout_post("Patcher: %s", name);
+        startup_report("Patcher: %s", name);
         return;
     }
     if (type == FOUR_CHAR_CODE('i', 'L', 'a', 'X')) {
@@ -330,12 +340,12 @@ KIV_EXPORT void startup_load_one(t_fourcc type, const char *name, short path)
         strncpy(class_name, recorded ? recorded->name : name, sizeof class_name - 1);
         class_name[sizeof class_name - 1] = 0;
         if (external_load(name, path, class_name) == 0)
-            sysabout_post("External: %s", class_name);
+            startup_report("External: %s", class_name);
         else
-            sysabout_post("Error loading external %s", class_name);
+            startup_report("Error loading external %s", class_name);
         return;
     }
-    sysabout_post("Unknown startup file: %s", name);
+    startup_report("Unknown startup file: %s", name);
 }
 
 KIV_EXPORT short get_kivversion(void)

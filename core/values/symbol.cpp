@@ -396,6 +396,23 @@ long chain_length(uint64_t i)
 
 }  // namespace
 
+bool symbol_isrecord(const void *p)
+{
+    if (!p || !table_ready())
+        return false;
+    const uintptr_t at = (uintptr_t)p, first = (uintptr_t)s_builtins,
+                    end = (uintptr_t)(s_builtins + kSymbolBuiltinCount);
+    if (at >= first && at < end)
+        return (at - first) % sizeof(symbol) == 0;
+    // Records are published lock-free, so the chains can be read as they are.
+    for (uint64_t i = 0; i < kSymbolChains; i++)
+        for (RunSymbol *r = s_mess_sym_hash[i].load(std::memory_order_acquire); r;
+             r = r->next.load(std::memory_order_acquire))
+            if ((uintptr_t)&r->sym == at)
+                return true;
+    return false;
+}
+
 KIV_EXPORT long long symtab_total(void)
 {
     if (!table_ready())

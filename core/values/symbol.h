@@ -24,6 +24,12 @@ uint64_t symbol_hash(const char *name);
 // text hashes to. Takes no lock.
 symbol *lookupsym(const char *name, uint64_t *chain);
 
+// True when p is the address of a symbol of the table; reads only the
+// table, never p, so any pointer may be asked about. Slow (it walks every
+// chain): for services whose callers may pass a name as a symbol or as a C
+// string.
+bool symbol_isrecord(const void *p);
+
 // The six port symbols "a" to "f", set when the table is built.
 extern symbol *g_kiv_ports[6];
 

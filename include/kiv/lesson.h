@@ -82,17 +82,25 @@ KIV_EXPORT struct _jsurface *lessoncover_get(t_lesson *x);
 /* True when a comes before b in the catalogue. */
 KIV_EXPORT long lessoncatalog_before(t_lesson *a, t_lesson *b);
 
-/* The remote lesson server's base address: the one "setremotelessonurl"
-   set, else "disabled". Only https addresses are ever fetched. */
+/* The remote lesson server's base address: the user's preference
+   "remotelessonurl" (in the simple preferences), else "disabled". Only
+   https addresses are ever fetched; no message sets it. */
 KIV_EXPORT const char *remotelessons_baseurl(void);
-/* Fetches the remote list and merges its entries into the catalogue. */
+/* Starts fetching the remote list; its entries are merged into the
+   catalogue on the main thread once it is in. */
 KIV_EXPORT void remotelessons_fetchlist(void);
 /* Merges the text of a remote list into the catalogue, as a fetch does
    (without fetching covers). */
 KIV_EXPORT void remotelessons_mergelist(const char *text, long size);
-/* Downloads, checks and installs a remote lesson; true when it became a
-   local lesson. */
+/* Starts downloading a remote lesson, to be checked and installed on the
+   main thread once it is in (the lesson is then local); true when the
+   download started. */
 KIV_EXPORT long remotelesson_download(t_lesson *x);
+/* The number of remote transfers not yet taken in. */
+KIV_EXPORT long remotelessons_busy(void);
+/* Stops every remote transfer and waits for their threads; the answers are
+   taken in as cancelled, or dropped when closing (at quit). */
+KIV_EXPORT void remotelessons_cancel(long closing);
 /* The name kept of a remote text for a file or folder: the text when it is
    a plain name of letters, digits, ".", "_" and "-" that does not start with
    "."; else the empty text. */

@@ -75,6 +75,12 @@ KIV_EXPORT void runonly_controller_init(void);
    storing a value other than 0, 1 or 2 as 0, and "contextmenu" offering only
    "Open Original". A second call does nothing. */
 KIV_EXPORT void runonly_patcher_init(void);
+/* Gives the "kiv" object the run-only program's handlers (documents opened
+   by type, the database messages) and its "resolvealias" switch (char,
+   invisible, 0 at first). A second call adds nothing. */
+KIV_EXPORT void runonly_kiv_init(void);
+/* The "resolvealias" switch: 1 when file references resolve links. */
+KIV_EXPORT long runonly_resolvealias(void);
 /* Gives the Parameter Objects window the run-only program's
    "order_setvalue": the order is set on the parameter itself (0 without a
    number), not as an undoable edit. A second call does nothing. */

@@ -2,9 +2,11 @@
 // text pane of windows and popups. It keeps the source text, colours, link
 // style and the owner's element kinds; each view gets its own component and
 // every change lays the text out again into all of them. A clicked link goes
-// out of the outlet, to the listener, or, for a ";receiver" target, only to
-// a receiver its owner allowed: texts from files or the net must not reach
-// "kiv" or any other receiver on their own. Main thread.
+// out of the outlet, to the listener, or, for a ";receiver" target, to the
+// object bound to that name; "kiv" only from a page its owner vouches for
+// (the program's own pages or a package's installed ones), as its commands
+// quit the program and open files and a downloaded text must not reach
+// them. Main thread.
 
 #include "jpatcherlib/help/markup.h"
 
@@ -35,7 +37,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace {
@@ -51,8 +52,8 @@ struct t_markup {
     symbol *listenermessage;
     long justification;
     char linkunderline, linkbold, preservehref, noviewport;
-    MarkupElementTable *elements;   // owned
-    std::set<symbol *> *receivers;  // owned: the receivers links may reach
+    MarkupElementTable *elements;  // owned
+    char trusted;                  // the text is one of the program's or a package's own pages
 };
 
 kivclass *g_class = nullptr;
@@ -141,13 +142,9 @@ void markup_define_element(t_markup *x, symbol *, long argc, atom *argv)
 
 void markup_undefine_element(t_markup *x, symbol *tag) { x->elements->erase(tag->name); }
 
-// Receivers a ";receiver" link may reach; "kiv" never: the program's own
-// commands are not for texts to send.
-void markup_allowreceiver(t_markup *x, symbol *name)
-{
-    if (name && name != _sym_kiv)
-        x->receivers->insert(name);
-}
+// Only the owner that loaded the text knows where it came from; a document
+// cannot send this private message.
+void markup_trustedpage(t_markup *x, long on) { x->trusted = on ? 1 : 0; }
 
 void markup_action(t_markup *x, const char *target)
 {
@@ -174,9 +171,9 @@ void markup_action(t_markup *x, const char *target)
             outlet_atoms(x->outlet, (short)argc, argv);
     } else if (argc >= 3) {
         symbol *receiver = atom_getsym(argv + 1);
-        if (!x->receivers->count(receiver))
+        if (receiver == _sym_kiv && !x->trusted)
             object_error((object *)x, "link to receiver %s refused", receiver->name);
-        else if (object *to = receiver->thing)
+        else if (object *to = receiver->thing; to && argv[2].type == ATOM_SYM)
             object_method_typed(to, atom_getsym(argv + 2), argc - 3, argv + 3, nullptr);
     }
     sysmem_freeptr(argv);
@@ -266,7 +263,7 @@ void *markup_new(symbol *, long argc, atom *argv)
     x->linkunderline = 1;
     x->linkbold = x->preservehref = x->noviewport = 0;
     x->elements = new MarkupElementTable;
-    x->receivers = new std::set<symbol *>;
+    x->trusted = 0;
     attr_dictionary_process(x, d);
     object_attach_byptr_register(x, x, _sym_nobox);
     jbox_ready(&x->box);
@@ -280,11 +277,9 @@ void markup_free(t_markup *x)
     delete x->components;
     delete x->text;
     delete x->elements;
-    delete x->receivers;
     x->components = nullptr;
     x->text = nullptr;
     x->elements = nullptr;
-    x->receivers = nullptr;
 }
 
 void add_attr(kivclass *c, t_attr *a, const char *label, const char *category)
@@ -399,7 +394,7 @@ void markup_initclass(void)
         {"escapedtext", as_method(markup_escapedtext), ATOM_CANT},
         {"define_element", as_method(markup_define_element), ATOM_GIMME},
         {"undefine_element", as_method(markup_undefine_element), ATOM_SYM},
-        {"allowreceiver", as_method(markup_allowreceiver), ATOM_CANT},
+        {"trustedpage", as_method(markup_trustedpage), ATOM_CANT},
         {"action", as_method(markup_action), ATOM_CANT},
         {"assist", as_method(markup_assist), ATOM_CANT},
         {"notify", as_method(markup_notify), ATOM_CANT},

@@ -1,16 +1,14 @@
 // The download client of the remote lessons, on libcurl: HTTPS only, the
 // server's certificate and name checked (against the system's authorities,
 // or the bundle SSL_CERT_FILE names, as OpenSSL programs do), redirects
-// followed only to https addresses, and every answer bounded in size. A
-// request is a dictionary, so a remote text can never add keys to it. Runs
-// on the caller's thread (the main thread) and returns when the answer is in.
+// followed only to https addresses, every answer bounded in size and time,
+// and a transfer stopped soon after its request is cancelled. Runs on the
+// caller's thread (a worker of the remote lessons) and returns when the
+// answer is in or given up.
 
 #include "jpatcherlib/lessons/remotelessons.h"
 
 #include "system/curl.h"
-
-#include "kiv/dictionary.h"
-#include "kiv/symbol.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,25 +38,25 @@ size_t sink_write(char *data, size_t size, size_t count, void *context)
     return n;
 }
 
-const char *text(t_dictionary *d, const char *key)
+// Called at least about once a second while the transfer waits.
+int progress(void *context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const char *t = nullptr;
-    if (dictionary_getstring(d, gensym(key), &t) == 0 && t)
-        return t;
-    symbol *s = nullptr;
-    return dictionary_getsym(d, gensym(key), &s) == 0 && s ? s->name : nullptr;
+    const auto *cancel = (const std::atomic<bool> *)context;
+    return cancel && cancel->load() ? 1 : 0;
 }
+
+// A server that sends nothing for this long is given up.
+const long kStallSeconds = 15;
 
 }  // namespace
 
-bool remotelessons_get(t_dictionary *request, RemoteResponse *r)
+bool remotelessons_get(const RemoteRequest &request, RemoteResponse *r)
 {
     *r = {};
-    const char *url = request ? text(request, "url") : nullptr;
-    const char *out = request ? text(request, "filename_out") : nullptr;
-    int64_t max = 0;
-    dictionary_getdeflong(request, gensym("maxsize"), &max, 1 << 20);
-    if (!url || strncmp(url, "https://", 8) != 0) {
+    const char *url = request.url.c_str();
+    const char *out = request.file.empty() ? nullptr : request.file.c_str();
+    const int64_t max = request.max;
+    if (strncmp(url, "https://", 8) != 0) {
         r->reason = "only https addresses are fetched";
         return false;
     }
@@ -83,9 +81,14 @@ bool remotelessons_get(t_dictionary *request, RemoteResponse *r)
     curl->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char *bundle = getenv("SSL_CERT_FILE"); bundle && *bundle)
         curl->easy_setopt(c, CURLOPT_CAINFO, bundle);
-    curl->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl->easy_setopt(c, CURLOPT_TIMEOUT, 300L);
+    curl->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl->easy_setopt(c, CURLOPT_TIMEOUT, request.timeout);
+    curl->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     curl->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+    curl->easy_setopt(c, CURLOPT_XFERINFODATA, (void *)request.cancel);
     curl->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)max);
     curl->easy_setopt(c, CURLOPT_WRITEFUNCTION, sink_write);
     curl->easy_setopt(c, CURLOPT_WRITEDATA, &sink);
@@ -95,6 +98,10 @@ bool remotelessons_get(t_dictionary *request, RemoteResponse *r)
     bool written = !sink.file || fclose(sink.file) == 0;
     if (sink.toobig || code == CURLE_FILESIZE_EXCEEDED)
         r->reason = "the answer is larger than " + std::to_string(max) + " bytes";
+    else if (code == CURLE_ABORTED_BY_CALLBACK)
+        r->reason = "cancelled";
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        r->reason = "the server did not answer in time";
     else if (code == CURLE_TOO_MANY_REDIRECTS)
         r->reason = "too many redirects";
     else if (code != CURLE_OK)

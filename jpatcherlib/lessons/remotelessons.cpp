@@ -2,42 +2,57 @@
 // base address, merged into the catalogue, and the download of a lesson's
 // archive into a package of its own. Downloaded files come from outside, so
 // nothing of them is trusted: the server is reached over HTTPS only and not
-// at all until the user names one ("disabled" until then); ids and file names
-// from the list are kept only when they are plain names; an archive is taken
-// only with status 200, within a size bound and with the SHA-256 the list
-// gives, unpacked into a staging folder (the zip service refuses absolute and
-// ".." entries), refused when it holds links or anything but the lesson's own
+// at all until the user names one in the preferences ("disabled" until
+// then; a document cannot name one); ids and file names from the list are
+// kept only when they are plain names; an archive is taken only with status
+// 200, within a size bound and, when the list gives one, with its SHA-256,
+// unpacked into a staging folder (the zip service refuses absolute and ".."
+// entries), refused when it holds links or anything but the lesson's own
 // folder of lesson files, patchers, media and documents (no externals, no
 // start-up files), and moved into "Packages" only where no package of that
-// name exists. Every refusal says why on the console. Main thread only.
+// name exists. Every refusal says why on the console.
+//
+// The transfers run on worker threads, each bounded in time and cancelled
+// at quit, so a slow or silent server never holds the windows or the quit;
+// what an answer brings is taken in on the main thread, where everything
+// else here runs.
 
 #include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/remotelessons.h"
 
+#include "core/objects/callcast.h"
 #include "system/cryptolib.h"
 
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
 #include "kiv/jsonfile.h"
 #include "kiv/kivcache.h"
+#include "kiv/legacy.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/preferences.h"
 #include "kiv/project.h"
 #include "kiv/projects.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <list>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -113,23 +128,73 @@ std::string last_component(const char *path)
     return slash ? slash + 1 : path;
 }
 
-t_dictionary *request(const std::string &url, const std::string &file, int64_t max)
+// Time bounds of one transfer, in seconds.
+const long kListSeconds = 30, kCoverSeconds = 30, kArchiveSeconds = 600;
+
+// One transfer: started on the main thread, performed on a thread of its
+// own, its answer taken in by `done` on the main thread.
+struct Transfer {
+    RemoteRequest request;
+    RemoteResponse response;
+    std::function<void(const RemoteResponse &)> done;
+    std::thread worker;
+    bool finished = false;  // guarded by g_lock
+};
+
+std::mutex g_lock;
+std::list<Transfer> g_transfers;  // guarded by g_lock; main thread adds and removes
+std::atomic<bool> g_cancel{false};
+t_qelem *g_arrived = nullptr;
+
+// Main thread: takes in every finished transfer.
+void take_in(void *)
 {
-    t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("http_method"), gensym("get"));
-    dictionary_appendstring(d, gensym("url"), url.c_str());
-    if (!file.empty())
-        dictionary_appendstring(d, gensym("filename_out"), file.c_str());
-    dictionary_appendlong(d, gensym("maxsize"), max);
-    return d;
+    for (;;) {
+        std::list<Transfer> finished;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            for (auto it = g_transfers.begin(); it != g_transfers.end();) {
+                auto next = std::next(it);
+                if (it->finished)
+                    finished.splice(finished.end(), g_transfers, it);
+                it = next;
+            }
+        }
+        if (finished.empty())
+            return;
+        for (Transfer &t : finished) {
+            t.worker.join();
+            t.done(t.response);
+        }
+    }
 }
 
-bool get(const std::string &url, const std::string &file, int64_t max, RemoteResponse *r)
+void cancel_at_quit(void *) { remotelessons_cancel(1); }
+
+void start(const std::string &url, const std::string &file, int64_t max, long seconds,
+           std::function<void(const RemoteResponse &)> done)
 {
-    t_dictionary *d = request(url, file, max);
-    bool ok = remotelessons_get(d, r);
-    object_free(d);
-    return ok;
+    if (!g_arrived) {
+        g_arrived = qelem_new(nullptr, as_method(take_in));
+        quittask_install(as_method(cancel_at_quit), nullptr);
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    Transfer &t = g_transfers.emplace_back();
+    t.request.url = url;
+    t.request.file = file;
+    t.request.max = max;
+    t.request.timeout = seconds;
+    t.request.cancel = &g_cancel;
+    t.done = std::move(done);
+    Transfer *job = &t;
+    t.worker = std::thread([job] {
+        remotelessons_get(job->request, &job->response);
+        {
+            std::lock_guard<std::mutex> marking(g_lock);
+            job->finished = true;
+        }
+        qelem_set(g_arrived);
+    });
 }
 
 std::string sha256_hex(const std::string &file)
@@ -267,23 +332,30 @@ void fetch_cover(t_lesson *x, const std::string &base)
         error("remote lessons: refusing the cover address \"%s\"", x->coverurl);
         return;
     }
-    x->pending = gensym(name.c_str());
+    symbol *cover = gensym(name.c_str());
+    auto show = [x, cover] {
+        x->coverimage = cover;
+        lessoncover_load(x);
+        object_notify(headmaster_get(), gensym("lesson_status_changed"), x);
+    };
     std::error_code ec;
     const std::string file = cache + "/" + name;
-    RemoteResponse r;
-    if (!fs::is_regular_file(file, ec)) {
-        if (!get(base + "/" + x->coverurl, file, kCoverMax, &r) || r.status != 200) {
-            error("remote lessons: the cover %s was not fetched (%s)", name.c_str(),
-                  r.reason.empty() ? ("status " + std::to_string(r.status)).c_str()
-                                   : r.reason.c_str());
-            if (r.reason.empty())
-                remove(file.c_str());
-            return;
-        }
+    if (fs::is_regular_file(file, ec)) {
+        show();
+        return;
     }
-    x->coverimage = x->pending;
-    lessoncover_load(x);
-    object_notify(headmaster_get(), gensym("lesson_status_changed"), x);
+    start(base + "/" + x->coverurl, file, kCoverMax, kCoverSeconds,
+          [show, name, file](const RemoteResponse &r) {
+              if (r.reason.empty() && r.status == 200) {
+                  show();
+                  return;
+              }
+              error("remote lessons: the cover %s was not fetched (%s)", name.c_str(),
+                    r.reason.empty() ? ("status " + std::to_string(r.status)).c_str()
+                                     : r.reason.c_str());
+              if (r.reason.empty())
+                  remove(file.c_str());
+          });
 }
 
 // Merges the list's entries into the catalogue; covers are fetched from
@@ -349,8 +421,16 @@ KIV_EXPORT const char *remotelessons_safename(const char *text, char *out, long 
 
 KIV_EXPORT const char *remotelessons_baseurl(void)
 {
-    object *bound = gensym("##remotelessonurl##")->thing;
-    return bound ? ((symbol *)bound)->name : "disabled";
+    t_dictionary *prefs = simpleprefs_dictionary();
+    symbol *url = nullptr;
+    const char *text = nullptr;
+    if (prefs && dictionary_getsym(prefs, gensym("remotelessonurl"), &url) == 0 && url &&
+        *url->name)
+        return url->name;
+    if (prefs && dictionary_getstring(prefs, gensym("remotelessonurl"), &text) == 0 && text &&
+        *text)
+        return text;
+    return "disabled";
 }
 
 KIV_EXPORT void remotelessons_fetchlist(void)
@@ -358,14 +438,16 @@ KIV_EXPORT void remotelessons_fetchlist(void)
     const std::string base = server("remote lessons");
     if (base.empty())
         return;
-    RemoteResponse r;
-    if (!get(base + "/remotelessons.json", "", kListMax, &r) ||
-        (r.status != 200 && r.status != 304) || r.body.empty()) {
-        error("remote lessons: the list was not fetched (%s)",
-              r.reason.empty() ? ("status " + std::to_string(r.status)).c_str() : r.reason.c_str());
-        return;
-    }
-    merge(r.body, base);
+    start(base + "/remotelessons.json", "", kListMax, kListSeconds,
+          [base](const RemoteResponse &r) {
+              if (!r.reason.empty() || (r.status != 200 && r.status != 304) || r.body.empty()) {
+                  error("remote lessons: the list was not fetched (%s)",
+                        r.reason.empty() ? ("status " + std::to_string(r.status)).c_str()
+                                         : r.reason.c_str());
+                  return;
+              }
+              merge(r.body, base);
+          });
 }
 
 KIV_EXPORT void remotelessons_mergelist(const char *text, long size)
@@ -397,8 +479,10 @@ KIV_EXPORT long remotelesson_download(t_lesson *x)
         error("lesson download %s: refusing the address \"%s\"", id.c_str(), x->remoteurl);
         return 0;
     }
-    if (digest.size() != 64 || digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
-        error("lesson download %s: the list gives no SHA-256 for it; nothing was fetched",
+    // The list's own format has no digest; a list that gives one is held to it.
+    if (!digest.empty() && (digest.size() != 64 ||
+                            digest.find_first_not_of("0123456789abcdef") != std::string::npos)) {
+        error("lesson download %s: the list's SHA-256 for it is not one; nothing was fetched",
               id.c_str());
         return 0;
     }
@@ -410,21 +494,47 @@ KIV_EXPORT long remotelesson_download(t_lesson *x)
     x->downloading = 1;
     notify_changed(x);
     const std::string file = cache + "/" + name;
-    RemoteResponse r;
-    bool installed = false;
-    if (!get(base + "/" + x->remoteurl, file, kArchiveMax, &r))
-        error("lesson download %s: %s", id.c_str(), r.reason.c_str());
-    else if (r.status != 200)
-        error("lesson download %s: the server answered %ld; only 200 brings the archive",
-              id.c_str(), r.status);
-    else if (sha256_hex(file) != digest)
-        error("lesson download %s: the archive's SHA-256 does not match the list", id.c_str());
-    else
-        installed = install(x, file);
-    remove(file.c_str());
-    x->downloading = 0;
-    if (installed)
-        x->remote = 0;
-    notify_changed(x);
-    return installed;
+    start(base + "/" + x->remoteurl, file, kArchiveMax, kArchiveSeconds,
+          [x, id, file, digest](const RemoteResponse &r) {
+              bool installed = false;
+              if (!r.reason.empty())
+                  error("lesson download %s: %s", id.c_str(), r.reason.c_str());
+              else if (r.status != 200)
+                  error("lesson download %s: the server answered %ld; only 200 brings the archive",
+                        id.c_str(), r.status);
+              else if (!digest.empty() && sha256_hex(file) != digest)
+                  error("lesson download %s: the archive's SHA-256 does not match the list",
+                        id.c_str());
+              else
+                  installed = install(x, file);
+              remove(file.c_str());
+              x->downloading = 0;
+              if (installed)
+                  x->remote = 0;
+              notify_changed(x);
+          });
+    return 1;
+}
+
+KIV_EXPORT long remotelessons_busy(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return (long)g_transfers.size();
+}
+
+KIV_EXPORT void remotelessons_cancel(long closing)
+{
+    g_cancel = true;
+    std::list<Transfer> all;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        all.splice(all.end(), g_transfers);
+    }
+    for (Transfer &t : all)
+        t.worker.join();
+    g_cancel = false;
+    // At quit the catalogue and its views are going: the answers are dropped.
+    if (!closing)
+        for (Transfer &t : all)
+            t.done(t.response);
 }

@@ -1,12 +1,15 @@
 // Layer jpatcherlib/lessons. What the catalogue and the remote lessons share:
 // the fetch of the remote list, the catalogue's lookup by id, and the
-// download client, whose requests are dictionaries ("http_method", "url",
-// "filename_out", "maxsize") and never formatted text. Main thread.
+// download client, whose requests are records of their own (never text a
+// server could add to). The catalogue is main-thread only; the download
+// client runs on the remote lessons' worker threads.
 
 #pragma once
 
 #include "kiv/lesson.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 // The catalogue's lesson with that id, or null.
@@ -18,7 +21,16 @@ struct RemoteResponse {
     std::string reason;  // why nothing usable came, for the console
 };
 
+struct RemoteRequest {
+    std::string url;
+    std::string file;                           // written with the answer; empty: kept as body
+    int64_t max = 1 << 20;                      // bytes; a longer answer is refused
+    long timeout = 30;                          // seconds for the whole transfer
+    const std::atomic<bool> *cancel = nullptr;  // set: the transfer stops soon after
+};
+
 // Performs a GET over HTTPS with the certificate checked, following https
-// redirects only, and stops at "maxsize" bytes (the answer is then refused).
-// True when a complete answer came, whatever its status.
-bool remotelessons_get(t_dictionary *request, RemoteResponse *response);
+// redirects only, within the request's size and time bounds; a server that
+// sends nothing for a while is given up. True when a complete answer came,
+// whatever its status. Any thread.
+bool remotelessons_get(const RemoteRequest &request, RemoteResponse *response);

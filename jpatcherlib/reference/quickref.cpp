@@ -7,6 +7,8 @@
 
 #include "jpatcherlib/reference/atoms_text.h"
 
+#include "core/objects/callcast.h"
+
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
@@ -21,6 +23,7 @@
 #include "kiv/patcher.h"
 #include "kiv/preferences.h"
 #include "kiv/jpopupmenu.h"
+#include "kiv/legacy.h"
 #include "kiv/linklist.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -86,12 +89,24 @@ std::string value_text(object *o, symbol *name)
     return text;
 }
 
+t_jsurface *g_checkboxes[2] = {nullptr, nullptr};
+
+void free_checkboxes(void *)
+{
+    for (t_jsurface *&image : g_checkboxes) {
+        if (image)
+            jgraphics_surface_destroy(image);
+        image = nullptr;
+    }
+}
+
 t_jsurface *checkbox_icon(bool on)
 {
-    static t_jsurface *images[2] = {nullptr, nullptr};
+    t_jsurface *(&images)[2] = g_checkboxes;
     static bool loaded = false;
     if (!loaded) {
         loaded = true;
+        quittask_install(as_method(free_checkboxes), nullptr);
         short folder = 0;
         if (path_sysnameinpath("interfaces", &folder) == 0) {
             images[0] = jgraphics_image_surface_create_from_file("offcheckbox.png", folder);

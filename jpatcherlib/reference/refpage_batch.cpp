@@ -29,6 +29,23 @@ namespace {
 const char *const kExternalFolders[] = {"OQZ:/externals/kiv", "OQZ:/externals/velk",
                                         "OQZ:/externals/ravlen", "OQZ:/externals/k4t"};
 
+// Kind 1 documents the built-in classes, the box and the program-wide
+// objects.
+const char *const kBuiltinClasses[] = {
+    "+",        "-",         "*",           "/",        ">",         ">=",        "<",
+    "<=",       "==",        "!=",          "&",        "|",         "&&",        "||",
+    "%",        "<<",        ">>",          "abs",      "accum",     "active",    "bag",
+    "bangbang", "bendin",    "bendout",     "bpatcher", "change",    "closebang", "ctlin",
+    "ctlout",   "dict",      "dict.view",   "error",    "expr",      "float",     "follow",
+    "freebang", "fswap",     "gate",        "grab",     "if",        "inlet",     "int",
+    "jweb",     "jstrigger", "key",         "keyup",    "loadbang",  "menubar",   "midiformat",
+    "midiin",   "midiout",   "midiparse",   "notein",   "noteout",   "onecopy",   "outlet",
+    "pack",     "patcher",   "pcontrol",    "pgmin",    "pgmout",    "polyin",    "polyout",
+    "preset",   "print",     "pvar",        "random",   "receive",   "route",     "routepass",
+    "rtin",     "select",    "send",        "seq",      "setclock",  "stripnote", "swap",
+    "switch",   "sysexin",   "thispatcher", "touchin",  "touchout",  "trigger",   "unpack",
+    "value",    "jbox",      "kiv",         "dsp",      "rvl_kernel"};
+
 // Kind 5 documents the host edition's classes by name rather than by file.
 const char *const kHostEditionClasses[] = {
     "tarsk.arrows", "tarsk.button", "tarsk.dial",   "tarsk.drop",   "tarsk.gain~",
@@ -167,15 +184,12 @@ KIV_EXPORT long object_refpage_fromfolder(object *, long kind, long merge, symbo
 {
     if (kind < 0 || kind > 5)
         return 0;
-    // Which classes: every registered box class and the box itself, or the
-    // classes of a folder of externals.
+    // Which classes: the built-in ones, the host edition's, or the classes
+    // of a folder of externals.
     std::vector<symbol *> names;
     if (kind == 1) {
-        symbol **all = nullptr;
-        const long n = object_refpage_boxclassnames(&all);
-        names.assign(all, all + n);
-        sysmem_freeptr(all);
-        names.push_back(syms().jbox);
+        for (const char *name : kBuiltinClasses)
+            names.push_back(gensym(name));
     } else if (kind == 5) {
         for (const char *name : kHostEditionClasses)
             names.push_back(gensym(name));

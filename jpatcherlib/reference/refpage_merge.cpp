@@ -302,6 +302,21 @@ void drop_placeholder_seealso(t_xmltree_document *doc)
     }
 }
 
+// Program-wide objects documented by name: the class is in "nobox" and the
+// instance is the one bound to the name.
+bool is_bound_object(symbol *name)
+{
+    return name == gensym("kiv") || name == gensym("dsp") || name == gensym("rvl_kernel");
+}
+
+// Names of the built-in list no class of this system implements: their
+// pages hold only what their edits say, on a class with no messages.
+kivclass *bare_class()
+{
+    static kivclass *c = class_new("refpage.bare", nullptr, nullptr, sizeof(object), nullptr, 0);
+    return c;
+}
+
 }  // namespace
 
 KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
@@ -314,10 +329,24 @@ KIV_EXPORT long object_refpage_writepage(object *patcher, symbol *classname,
     object *box = nullptr, *x = nullptr;
     if (classname == s.jbox) {
         c = class_findbyname(s.box, s.newobj);
+    } else if (classname == s.jpatcher || classname == s.patcher) {
+        // The patcher is documented from the hidden patcher itself.
+        c = object_class(patcher);
+        x = patcher;
+    } else if (is_bound_object(classname)) {
+        c = class_findbyname(_sym_nobox, classname);
+        object *bound =
+            classname == gensym("rvl_kernel") ? gensym("ravlen")->thing : classname->thing;
+        if (c && bound && object_class(bound) == c)
+            x = bound;
+        else if (!c)
+            c = bare_class();
     } else if (class_findbyname(s.box, classname) == class_findbyname(s.box, s.newobj)) {
         // The object box itself: its page is the class's, as no text makes
         // an instance of it alone.
         c = class_findbyname(s.box, classname);
+    } else if (classname == gensym("jstrigger") && !class_findbyname(s.box, classname)) {
+        c = bare_class();
     } else {
         c = class_findbyname(s.box, classname);
         if (!c) {

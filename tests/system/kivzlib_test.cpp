@@ -61,6 +61,48 @@ TEST(ZipService, ABundleZippedAndUnzippedGivesTheSameFiles)
                                                                                       6));
 }
 
+TEST(ZipService, NamesComeAsCStringsOrSymbols)
+{
+    TempTree tree;
+    tree.file("thing/a.txt", "a");
+    ASSERT_EQ(call("zip", tree.root / "thing", tree.root / "thing.zip"), 0);
+    const std::string zip = (tree.root / "thing.zip").string();
+    const std::string shortname = "x.zip";  // shorter than a pointer
+    struct Case {
+        const char *label;
+        const void *archive, *folder;
+        long answer;
+        const char *written;
+    };
+    auto folder = [&](const char *sub) {
+        fs::create_directories(tree.root / sub);
+        return (tree.root / sub).string();
+    };
+    const std::string s1 = folder("strings"), s2 = folder("mixed"), s3 = folder("short");
+    const Case cases[] = {
+        {"two C strings", zip.c_str(), s1.c_str(), 0, "strings/thing/a.txt"},
+        {"a symbol and a C string", gensym(zip.c_str()), s2.c_str(), 0, "mixed/thing/a.txt"},
+        {"a name shorter than a pointer", shortname.c_str(), s3.c_str(), -1, nullptr},
+        {"no archive", nullptr, s1.c_str(), -1, nullptr},
+        {"no folder", zip.c_str(), nullptr, -1, nullptr},
+        {"empty names", "", "", -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        object *z = (object *)object_new(gensym("nobox"), gensym("kivzlib"));
+        ASSERT_NE(z, nullptr);
+        ConsoleCapture console;
+        EXPECT_EQ(
+            (long)(intptr_t)object_method(z, gensym("unzip"), (void *)c.archive, (void *)c.folder),
+            c.answer);
+        object_free(z);
+        if (c.written) {
+            EXPECT_EQ(contents(tree.root / c.written), "a");
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(tree.root / "short"));
+}
+
 TEST(ZipService, EntriesThatWouldLeaveTheFolderAreRefused)
 {
     for (const char *archive : {"slip.zip", "absolute.zip", "nested.zip"}) {

@@ -5,7 +5,8 @@ Usage: https_fixture.py ROOT CERT KEY PORTFILE
 
 Serves the files below ROOT with status 200. ROOT/routes.json may map a path
 to a planned answer: {"status": 301, "location": "...", "length": N} (a
-"length" announces that many bytes and sends a few). Writes the port it
+"length" announces that many bytes and sends a few), or {"stall": true}: the
+request is taken and never answered. Writes the port it
 listens on to PORTFILE once it listens, and runs until it is killed.
 """
 
@@ -14,6 +15,7 @@ import json
 import os
 import ssl
 import sys
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -29,6 +31,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
         plan = routes.get(self.path)
+        if plan is not None and plan.get("stall"):
+            time.sleep(3600)
+            return
         if plan is not None:
             self.send_response(plan.get("status", 200))
             if "location" in plan:

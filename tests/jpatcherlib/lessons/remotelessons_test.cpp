@@ -1,25 +1,33 @@
 // Remote lessons against a real HTTPS server on 127.0.0.1 whose certificate
-// comes from a certificate authority made for the run: a good archive
-// becomes a local lesson in a package of its own; a table of hostile lists
-// and archives (entries leaving the folder, links, externals and start-up
-// files, digests that do not match, redirects, a 301 as if it were the
-// archive, sizes past the bound, an existing package) installs nothing and
-// says why on the console; and a list is not fetched at all while remote
-// lessons are off, from a plain http address or from a server whose
-// certificate no trusted authority signed.
+// comes from a certificate authority made for the run: a good archive, as
+// the list names it (with or without a digest), becomes a local lesson in a
+// package of its own; a table of hostile lists and archives (entries leaving
+// the folder, links, externals and start-up files, digests that do not
+// match, redirects, a 301 as if it were the archive, sizes past the bound,
+// an existing package) installs nothing and says why on the console; a list
+// is not fetched at all while remote lessons are off, from a plain http
+// address or from a server whose certificate no trusted authority signed;
+// a document cannot name the server; and a server that never answers holds
+// neither the caller nor the quit.
 
 #include "../../../jpatcherlib/lessons/lesson_record.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 
+#include "kiv/defer.h"
+#include "kiv/dictionary.h"
 #include "kiv/fileops.h"
 #include "kiv/lesson.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
 #include "kiv/path.h"
+#include "kiv/preferences.h"
 #include "kiv/symbol.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +132,38 @@ std::vector<ZipEntry> good(const std::string &id)
             {id + "/patchers/start.kivpat", "{\"patcher\": {}}"}};
 }
 
+// Takes in the answers of the transfers under way, on this (the main)
+// thread as the program's event loop would; false when they were not all
+// in within the bound.
+bool settle()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (remotelessons_busy() > 0 && std::chrono::steady_clock::now() < until) {
+        sched_dequeue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sched_dequeue();
+    return remotelessons_busy() == 0;
+}
+
+// Starts the download and takes its answer in; true when it became local.
+bool download(t_lesson *x)
+{
+    if (!remotelesson_download(x))
+        return false;
+    EXPECT_TRUE(settle());
+    return x->remote == 0;
+}
+
+void set_server(const std::string &url)
+{
+    if (url.empty())
+        dictionary_deleteentry(simpleprefs_dictionary(), gensym("remotelessonurl"));
+    else
+        dictionary_appendsym(simpleprefs_dictionary(), gensym("remotelessonurl"),
+                             gensym(url.c_str()));
+}
+
 std::string packages()
 {
     char native[KIV_PATH_MAX] = "";
@@ -187,7 +227,7 @@ protected:
         }
         fs::remove_all(top);
         unsetenv("SSL_CERT_FILE");
-        gensym("##remotelessonurl##")->thing = nullptr;
+        set_server("");
     }
     void SetUp() override
     {
@@ -197,10 +237,8 @@ protected:
         std::ofstream(root / "routes.json") << "{}";
     }
     static std::string base() { return "https://127.0.0.1:" + std::to_string(port); }
-    static void serve_from(const std::string &url)
-    {
-        gensym("##remotelessonurl##")->thing = (object *)gensym(url.c_str());
-    }
+    // The server the user named in the preferences.
+    static void serve_from(const std::string &url) { set_server(url); }
     // Offers one lesson with this id through the list; the catalogue's entry.
     t_lesson *offer(const std::string &id, const std::string &url, const std::string &digest)
     {
@@ -209,6 +247,11 @@ protected:
             << R"({"lessons": [{"metadata": {"title": "Remote", "id": ")" + id +
                    R"("}, "remote": {"url": ")" + url + "\"" + extra + "}}]}";
         remotelessons_fetchlist();
+        EXPECT_TRUE(settle());
+        return listed(id);
+    }
+    static t_lesson *listed(const std::string &id)
+    {
         t_lesson *all[256];
         long n = lessoncatalog_get(all, 256);
         for (long i = 0; i < n && i < 256; i++)
@@ -233,14 +276,97 @@ TEST_F(RemoteLessons, AGoodArchiveBecomesALocalLesson)
     lesson_getstatus(x, nullptr, &code);
     EXPECT_EQ(code, LESSON_NOTDOWNLOADED);
     kivtest::ConsoleCapture console;
-    EXPECT_TRUE(remotelesson_download(x)) << ::testing::PrintToString(console.texts());
-    EXPECT_EQ(x->remote, 0);
+    EXPECT_TRUE(download(x)) << ::testing::PrintToString(console.texts());
     EXPECT_EQ(x->filename, gensym("goodlesson.kivlesson"));
     EXPECT_EQ(x->startpatcher, gensym("start.kivpat"));
     EXPECT_TRUE(fs::is_regular_file(packages() + "/goodlesson/patchers/start.kivpat"));
     lesson_getstatus(x, nullptr, &code);
     EXPECT_EQ(code, LESSON_NOTSTARTED);
     EXPECT_EQ(offer("goodlesson", "goodlesson.zip", sha256(archive)), x) << "listed once";
+}
+
+TEST_F(RemoteLessons, AnEntryAsTheListGivesItIsInstalledWithItsCover)
+{
+    // No digest, the archive and the cover in folders below the server.
+    fs::create_directories(root / "zips");
+    fs::create_directories(root / "covers");
+    std::ofstream(root / "zips" / "plainlesson.zip", std::ios::binary) << zip(good("plainlesson"));
+    fs::copy_file(KIV_SOURCE_DIR "/resources/interfaces/oncheckbox.png",
+                  root / "covers" / "plainlesson-cover.png", fs::copy_options::overwrite_existing);
+    std::ofstream(root / "remotelessons.json")
+        << R"({"lessons": [{"metadata": {"title": "Plain", "id": "plainlesson"},
+               "remote": {"url": "zips/plainlesson.zip",
+                          "coverurl": "covers/plainlesson-cover.png"}}]})";
+    kivtest::ConsoleCapture console;
+    remotelessons_fetchlist();
+    ASSERT_TRUE(settle());
+    t_lesson *x = listed("plainlesson");
+    ASSERT_NE(x, nullptr) << ::testing::PrintToString(console.texts());
+    EXPECT_EQ(x->coverimage, gensym("plainlesson-cover.png"));
+    EXPECT_NE(lessoncover_get(x), nullptr);
+    EXPECT_TRUE(download(x)) << ::testing::PrintToString(console.texts());
+    EXPECT_TRUE(fs::is_regular_file(packages() + "/plainlesson/lessons/plainlesson.kivlesson"));
+    EXPECT_EQ(x->filename, gensym("plainlesson.kivlesson"));
+}
+
+TEST_F(RemoteLessons, ADocumentCannotNameTheServer)
+{
+    const std::string before = remotelessons_baseurl();
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    atom a;
+    atom_setsym(&a, gensym("https://127.0.0.1:9/evil"));
+    kivtest::ConsoleCapture console;
+    object_method_typed(kiv, gensym("setremotelessonurl"), 1, &a, nullptr);
+    EXPECT_EQ(std::string(remotelessons_baseurl()), before);
+    EXPECT_TRUE(console.contains(
+        "setremotelessonurl: the lesson server is set in the preferences, not by a message"));
+    // Nor can an object a document binds to a name the program once read.
+    gensym("##remotelessonurl##")->thing = (object *)gensym("https://127.0.0.1:9/evil");
+    EXPECT_EQ(std::string(remotelessons_baseurl()), before);
+    gensym("##remotelessonurl##")->thing = nullptr;
+}
+
+TEST_F(RemoteLessons, ASilentServerHoldsNeitherTheCallerNorTheQuit)
+{
+    using clock = std::chrono::steady_clock;
+    const std::string archive = zip(good("stalled"));
+    std::ofstream(root / "stalled.zip", std::ios::binary) << archive;
+    t_lesson *x = offer("stalled", "stalled.zip", "");
+    ASSERT_NE(x, nullptr);
+    std::ofstream(root / "routes.json")
+        << R"({"/remotelessons.json": {"stall": true}, "/stalled.zip": {"stall": true}})";
+    kivtest::ConsoleCapture console;
+
+    // The caller goes on at once while the server keeps silent ...
+    auto t0 = clock::now();
+    remotelessons_fetchlist();
+    ASSERT_TRUE(remotelesson_download(x));
+    EXPECT_LT(clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(remotelessons_busy(), 2);
+    EXPECT_EQ(x->downloading, 1);
+    sched_dequeue();  // the main thread's queue runs while they wait
+
+    // ... and cancelling ends both soon, the lesson no longer downloading.
+    t0 = clock::now();
+    remotelessons_cancel(0);
+    EXPECT_LT(clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(remotelessons_busy(), 0);
+    EXPECT_EQ(x->downloading, 0);
+    EXPECT_EQ(x->remote, 1);
+    EXPECT_TRUE(console.contains("remote lessons: the list was not fetched (cancelled)"))
+        << ::testing::PrintToString(console.texts());
+    EXPECT_TRUE(console.contains("lesson download stalled: cancelled"));
+
+    // At quit the answers are dropped: nothing is taken in afterwards.
+    ASSERT_TRUE(remotelesson_download(x));
+    t0 = clock::now();
+    remotelessons_cancel(1);
+    EXPECT_LT(clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(remotelessons_busy(), 0);
+    sched_dequeue();
+    EXPECT_FALSE(fs::exists(packages() + "/stalled"));
+    x->downloading = 0;
 }
 
 TEST_F(RemoteLessons, HostileArchivesInstallNothing)
@@ -285,7 +411,6 @@ TEST_F(RemoteLessons, HostileArchivesInstallNothing)
         {"badhash", good("badhash"), nullptr,
          "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
          "SHA-256 does not match"},
-        {"nohash", good("nohash"), nullptr, "none", "gives no SHA-256"},
         {"moved", good("moved"), R"({"status": 301, "body": "not here"})", "",
          "answered 301; only 200 brings the archive"},
         {"tohttp", good("tohttp"), R"({"status": 302, "location": "http://127.0.0.1:9/x.zip"})", "",
@@ -306,7 +431,7 @@ TEST_F(RemoteLessons, HostileArchivesInstallNothing)
         t_lesson *x = offer(id, id + ".zip", digest);
         ASSERT_NE(x, nullptr) << id;
         kivtest::ConsoleCapture console;
-        EXPECT_FALSE(remotelesson_download(x)) << id;
+        EXPECT_FALSE(download(x)) << id;
         EXPECT_FALSE(fs::exists(packages() + "/" + id)) << id;
         EXPECT_EQ(x->remote, 1) << id;
         EXPECT_EQ(x->downloading, 0) << id;
@@ -331,7 +456,7 @@ TEST_F(RemoteLessons, AnExistingPackageIsLeftAsItIs)
     t_lesson *x = offer("kept", "kept.zip", sha256(archive));
     ASSERT_NE(x, nullptr);
     kivtest::ConsoleCapture console;
-    EXPECT_FALSE(remotelesson_download(x));
+    EXPECT_FALSE(download(x));
     EXPECT_TRUE(console.contains("lesson download kept: the package kept already exists; it was "
                                  "left as it is"));
     EXPECT_FALSE(fs::exists(packages() + "/kept/lessons/kept.kivlesson"));
@@ -358,6 +483,7 @@ TEST_F(RemoteLessons, NamesFromTheListAreKeptPlain)
     std::ofstream(root / "remotelessons.json")
         << R"({"lessons": [{"metadata": {"id": "../../evil"}, "remote": {"url": "x.zip"}}]})";
     remotelessons_fetchlist();
+    EXPECT_TRUE(settle());
     EXPECT_TRUE(console.contains("remote lessons: dropping the entry with the id \"../../evil\", "
                                  "which is not a plain name"));
     t_lesson *x = offer("upward", "../upward.zip", std::string(64, 'a'));
@@ -394,6 +520,7 @@ TEST_F(RemoteLessons, ListsThatAreNotFetchedOrNotTaken)
             << R"({"lessons": [{"metadata": {"id": "neverlisted"}, "remote": {"url": "x.zip"}}]})";
         kivtest::ConsoleCapture console;
         remotelessons_fetchlist();
+        EXPECT_TRUE(settle());
         bool said = false;
         for (const std::string &t : console.texts())
             said = said || t.find(c.says) != std::string::npos;

@@ -1,8 +1,8 @@
 // The markup box: its text laid out into runs (bold, italic, fonts, colours,
 // links, line breaks, owner elements, escapes, whitespace), read through the
 // tests' recording sink; a parse fault keeping the runs before it; what a
-// clicked link does (listener, whole href, ";receiver" only to receivers the
-// owner allowed and never to "kiv"); the text messages' spacing rules.
+// clicked link does (listener, whole href, ";receiver" to the bound receiver,
+// "kiv" only from a page the owner vouches for); the text messages' spacing rules.
 
 #include "../../../jpatcherlib/reference/atoms_text.h"
 #include "jpatcherlib/patcher_support.h"
@@ -218,28 +218,42 @@ TEST_F(Markup, ClickedLinksReachTheListener)
     EXPECT_EQ(g_heard, (std::vector<std::string>{"foo 1 2", "href foo 1 2"}));
 }
 
-TEST_F(Markup, ReceiverLinksReachOnlyAllowedReceivers)
+TEST_F(Markup, ReceiverLinksPassTheirMessageAndKivOnlyFromTheProgramsOwnPages)
 {
     object *bound = new_hearer();
     S("markuptest_recv")->thing = bound;
-    object *other = new_hearer();
-    S("markuptest_other")->thing = other;
+    object *kiv = S("kiv")->thing;
+    object *standin = new_hearer();
+    S("kiv")->thing = standin;
     kivtest::ConsoleCapture console;
 
-    object_method(box, S("allowreceiver"), S("markuptest_recv"));
-    object_method(box, S("allowreceiver"), S("kiv"));
     click("; markuptest_recv go 1 2");
-    click("; markuptest_other go 3");
-    click("; kiv quit");
-    click("; markuptest_recv");
+    click("; markuptest_unbound go 3");  // nothing bound: nothing happens
+    click("; markuptest_recv");          // no message
+    click("; markuptest_recv 5 6");      // a number is no message
+    click("; kiv quit");                 // a text of unknown origin
     EXPECT_EQ(g_heard, (std::vector<std::string>{"received go 1 2"}));
-    EXPECT_TRUE(console.contains("link to receiver markuptest_other refused"));
     EXPECT_TRUE(console.contains("link to receiver kiv refused"));
 
+    // The owner vouches for its page; then the program's commands pass.
+    g_heard.clear();
+    object_method(box, S("trustedpage"), (void *)1);
+    click("; kiv openlessons");
+    object_method(box, S("trustedpage"), (void *)0);
+    click("; kiv quit");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"received openlessons "}));
+
+    // A document's own message box cannot vouch for a text.
+    atom on;
+    atom_setlong(&on, 1);
+    object_method_typed(box, S("trustedpage"), 1, &on, nullptr);
+    click("; kiv quit");
+    EXPECT_EQ(g_heard.size(), 1u);
+
+    S("kiv")->thing = kiv;
     S("markuptest_recv")->thing = nullptr;
-    S("markuptest_other")->thing = nullptr;
     object_free(bound);
-    object_free(other);
+    object_free(standin);
 }
 
 TEST_F(Markup, TextMessagesKeepTheirSpacing)

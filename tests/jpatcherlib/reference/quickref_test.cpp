@@ -90,7 +90,10 @@ protected:
         box = newobject_sprintf(patcher, "%s", "@kivclass quickreftest.held @size 7 @mode 1");
         ASSERT_NE(box, nullptr);
     }
-    std::vector<std::string> attributes(std::vector<bool> *withIcon = nullptr)
+    // Each item's text and, per item, whether it has an icon and the
+    // icon's brightness (the sum over its pixels).
+    std::vector<std::string> attributes(std::vector<bool> *withIcon = nullptr,
+                                        std::vector<double> *brightness = nullptr)
     {
         long n = 0;
         symbol **items = nullptr;
@@ -101,6 +104,16 @@ protected:
             texts.push_back(items[i]->name);
             if (withIcon)
                 withIcon->push_back(icons[i] != nullptr);
+            if (brightness) {
+                double sum = 0;
+                for (int y = 0; icons[i] && y < 12; y++)
+                    for (int x = 0; x < 12; x++) {
+                        t_jrgba c = {};
+                        jgraphics_image_surface_get_pixel(icons[i], x, y, &c);
+                        sum += c.red + c.green + c.blue;
+                    }
+                brightness->push_back(sum);
+            }
             jgraphics_surface_destroy(icons[i]);
         }
         sysmem_freeptr(items);
@@ -140,6 +153,21 @@ TEST_F(Quickref, AttributeTextsShowValuesLabelsAndWriteOnlyOnes)
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
     const auto colour = std::find(items.begin(), items.end(), "colour") - items.begin();
     EXPECT_TRUE(icons[(size_t)colour]);
+}
+
+TEST_F(Quickref, AnOnOffAttributeShowsItsStateAsACheckBox)
+{
+    std::vector<bool> icons;
+    std::vector<double> off, on;
+    std::vector<std::string> items = attributes(&icons, &off);
+    const auto toggle = (size_t)(std::find(items.begin(), items.end(), "toggle") - items.begin());
+    ASSERT_LT(toggle, items.size());
+    EXPECT_TRUE(icons[toggle]) << "no check box";
+    object_attr_setlong(jbox_get_object(box), S("toggle"), 1);
+    items = attributes(nullptr, &on);
+    ASSERT_EQ(items[toggle], "toggle") << "no value text beside the box";
+    // The ticked box is the darker one: the tick crosses it.
+    EXPECT_LT(on[toggle], off[toggle]);
 }
 
 TEST_F(Quickref, MessageTextsListArgumentTypes)

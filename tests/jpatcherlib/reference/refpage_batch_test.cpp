@@ -1,4 +1,5 @@
-// Batches from folders: every box class's page written into a folder, merged
+// Batches from folders: the page of every name of the built-in list (the
+// patcher and the program-wide objects among them) written into a folder, merged
 // with the class's own edits file when asked, as a skeleton otherwise; a
 // batch whose folder no one chooses writes nothing; hand-made pages passed
 // along rewritten or copied.
@@ -55,10 +56,29 @@ protected:
     fs::path root;
 };
 
-TEST_F(RefpageBatch, EveryBoxClassGetsAPageMergedWithItsOwnEdits)
+TEST_F(RefpageBatch, EveryBuiltInNameGetsAPageMergedWithItsOwnEdits)
 {
+    std::ofstream(root / "edits" / "dsp_ref.xml")
+        << "<?xml version=\"1.0\"?>\n<oqzobject name=\"dsp\">"
+           "<digest>The audio system</digest></oqzobject>\n";
     const long written = object_refpage_fromfolder(nullptr, 1, 1, folder("edits"), folder("out"));
-    EXPECT_GT(written, 100);
+    EXPECT_EQ(written, 89);
+    // The patcher's page is read from a patcher, kiv's from the object
+    // bound to "kiv", and names no class implements still get their page.
+    struct Case {
+        const char *file, *holds;
+    } pages[] = {
+        {"patcher.kivref.xml", "<oqzobject name=\"patcher\""},
+        {"patcher.kivref.xml", "<method name=\"front\""},
+        {"kiv.kivref.xml", "<method name=\"setslop\""},
+        {"dsp.kivref.xml", "The audio system"},
+        {"rvl_kernel.kivref.xml", "<oqzobject name=\"rvl_kernel\""},
+        {"jstrigger.kivref.xml", "<oqzobject name=\"jstrigger\""},
+    };
+    for (const Case &c : pages)
+        EXPECT_NE(slurp(root / "out" / c.file).find(c.holds), std::string::npos)
+            << c.file << " holds no " << c.holds;
+    EXPECT_FALSE(fs::exists(root / "out" / "jpatcher.kivref.xml"));
     const std::string print = slurp(root / "out" / "print.kivref.xml");
     EXPECT_NE(print.find("Writes what arrives to the console"), std::string::npos);
     // Without edits of its own a class still gets a finished page.
@@ -69,7 +89,7 @@ TEST_F(RefpageBatch, EveryBoxClassGetsAPageMergedWithItsOwnEdits)
 
 TEST_F(RefpageBatch, WithoutMergingSkeletonsAreWritten)
 {
-    EXPECT_GT(object_refpage_fromfolder(nullptr, 1, 0, nullptr, folder("out")), 100);
+    EXPECT_EQ(object_refpage_fromfolder(nullptr, 1, 0, nullptr, folder("out")), 89);
     EXPECT_TRUE(fs::exists(root / "out" / "print_ref.xml"));
     EXPECT_FALSE(fs::exists(root / "out" / "print.kivref.xml"));
 }

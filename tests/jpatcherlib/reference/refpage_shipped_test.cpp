@@ -1,6 +1,7 @@
-// The shipped reference pages: every registered box class has one, found by
-// the lookups, with its hand-written digest, every message and attribute
-// a page documents exists on its class, and See Also names real pages.
+// The shipped reference pages: every registered box class, the patcher and
+// "kiv" have one, found by the lookups, with its hand-written digest, every
+// message and attribute a page documents exists on its class, and See Also
+// names real pages.
 
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,4 +114,28 @@ TEST(RefpageShipped, ClassInformationAnswersFromThePages)
     // The cache goes at shutdown and fills again on the next question.
     object_refpage_free();
     EXPECT_STREQ(object_refpage_digest(gensym("+")), "Add two numbers");
+}
+
+TEST(RefpageShipped, ThePatcherAndKivHavePages)
+{
+    struct Case {
+        const char *asked, *file, *digest, *message;
+    } cases[] = {
+        {"jpatcher", "patcher.kivref.xml", "A document of boxes joined by patch cords", "front"},
+        {"patcher", "patcher.kivref.xml", "A document of boxes joined by patch cords", "front"},
+        {"kiv", "kiv.kivref.xml", "Messages to the program itself", "setslop"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        t_dictionary *page = object_refpage_getdictionary(gensym(c.asked));
+        ASSERT_NE(page, nullptr);
+        const char *reffile = nullptr, *digest = nullptr;
+        dictionary_getstring(page, gensym("reffile"), &reffile);
+        dictionary_getstring(page, gensym("digest"), &digest);
+        EXPECT_STREQ(reffile, c.file);
+        EXPECT_STREQ(digest, c.digest);
+        const std::vector<symbol *> messages = keys_of(page, "methods");
+        EXPECT_NE(std::find(messages.begin(), messages.end(), gensym(c.message)), messages.end());
+        object_free(page);
+    }
 }
