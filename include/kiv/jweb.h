@@ -60,6 +60,12 @@ KIV_EXPORT void kivcefbrowser_initclass(void);
    the text after the prefix (at most 1023 bytes used): the message, or the
    reference search, under the same trust rule as the main program's box. */
 KIV_EXPORT void jweb_kivurlcallback(object *box, long isMessage, const char *text);
+/* That box's reference search from its own current address (the request is
+   the text after "kiv:"); nothing for another object. */
+KIV_EXPORT void jweb_refwindowsearch(object *box, const char *request);
+/* The text as that box's message: out of its outlet (isMessage 1), or to the
+   "kiv" receiver (0) under the trust rule, never as a search. */
+KIV_EXPORT void jweb_kivmessage(object *box, long isMessage, const char *text);
 
 /* ---- History ---- */
 
