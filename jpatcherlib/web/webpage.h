@@ -40,7 +40,7 @@ public:
     bool canGoForward() const;
     // Loads the page again when one is loaded and no load is under way.
     void reload();
-    // The engine's editing commands ("Copy", "Cut", "Paste", "SelectAll"),
+    // The engine's editing commands ("Copy", "Cut", "Paste", "SelectAll", "Undo", "Redo"),
     // and whether one can run now as the engine last answered.
     void edit(const char *command);
     bool can(const char *command);

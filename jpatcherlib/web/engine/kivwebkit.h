@@ -57,7 +57,7 @@ KIVWEBKIT_API void kivwebkit_page_forward(kivwebkit_page *page);
 KIVWEBKIT_API int kivwebkit_page_can_go(kivwebkit_page *page, int forward);
 /* Loads the page again, only when one is loaded and no load is under way. */
 KIVWEBKIT_API void kivwebkit_page_reload(kivwebkit_page *page);
-/* The engine's editing commands: "Copy", "Cut", "Paste", "SelectAll". */
+/* The engine's editing commands: "Copy", "Cut", "Paste", "SelectAll", "Undo", "Redo". */
 KIVWEBKIT_API void kivwebkit_page_edit(kivwebkit_page *page, const char *command);
 /* Whether the command can run now, as the engine last answered (the answer
    comes back later, so each call also asks again); 0 before any answer. */
