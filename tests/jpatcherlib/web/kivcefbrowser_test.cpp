@@ -1,5 +1,6 @@
-// "kivcefbrowser" under Xvfb: its owner sizes the page and is handed its
-// pixels; a click and typed keys sent to the object reach the page (whose
+// "kivcefbrowser" under Xvfb: its owner sizes the page (half pixels round
+// to even) and is handed its pixels, every frame at that size, blank pages
+// included; a click and typed keys sent to the object reach the page (whose
 // colour shows what it got); input before the first load and a free before
 // any page are harmless, and no paint reaches an owner after the free.
 
@@ -29,15 +30,16 @@ struct Owner {
     object ob;
     long paints;
     long width, height;
-    uint32_t centre;  // the colour (0xRRGGBB) in the middle of the last paint
+    long other_sizes;  // frames of any size but the view's
+    uint32_t centre;   // the colour (0xRRGGBB) in the middle of the last paint
 };
 
 void owner_getviewrect(Owner *, void *, double *r)
 {
     r[0] = 0;
     r[1] = 0;
-    r[2] = 320.4;  // rounded to whole pixels
-    r[3] = 239.6;
+    r[2] = 300.5;  // rounded to whole pixels, ties to even
+    r[3] = 200.5;
 }
 
 void owner_onpaint(Owner *x, void *, long popup, long count, double *rects,
@@ -47,6 +49,7 @@ void owner_onpaint(Owner *x, void *, long popup, long count, double *rects,
     if (count < 1 || !rects || !pixels)
         return;
     x->paints += 1;
+    x->other_sizes += width != 300 || height != 200;
     x->width = width;
     x->height = height;
     uint32_t v;
@@ -107,8 +110,9 @@ TEST(KivCefBrowser, DrawsThroughItsOwnerAndTakesItsInput)
     object_method(browser, gensym("loadurl"), gensym(page.c_str()));
     EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0 && owner->centre == 0xff0000; }))
         << owner->paints << " " << std::hex << owner->centre;
-    EXPECT_EQ(owner->width, 320);
-    EXPECT_EQ(owner->height, 240);
+    EXPECT_EQ(owner->width, 300);
+    EXPECT_EQ(owner->height, 200);
+    EXPECT_EQ(owner->other_sizes, 0);
 
     mouse(browser, "mousemove", 160, 120, 0);
     mouse(browser, "mousedown", 100, 50, 16);
@@ -136,3 +140,21 @@ TEST(KivCefBrowser, DrawsThroughItsOwnerAndTakesItsInput)
 }
 
 }  // namespace
+
+// Pages with nothing of their own to draw still reach the owner, at its
+// view's size.
+TEST(KivCefBrowser, BlankPagesPaintAtTheViewSize)
+{
+    if (!kivtest::with_display())
+        return;
+    for (const char *address : {"about:blank", "data:text/html,<p>hi</p>", ""}) {
+        Owner *owner = (Owner *)object_alloc(owner_class());
+        object *browser = new_browser(owner);
+        object_method(browser, gensym("loadurl"), gensym(address));
+        EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0; })) << address;
+        EXPECT_EQ(owner->width, 300) << address;
+        EXPECT_EQ(owner->other_sizes, 0) << address;
+        object_free(browser);
+        object_free(&owner->ob);
+    }
+}
