@@ -100,6 +100,20 @@ KIV_EXPORT void cefvalue_dictentry_tov8(const t_cefvalue *dict, const char *key,
 KIV_EXPORT void cefvalue_list_tov8array(t_cefv8value *array, const t_cefvalue *list);
 KIV_EXPORT void cefvalue_dict_tov8object(t_cefv8value *target, const t_cefvalue *dict);
 
+/* ---- Start-up and shutdown ---- */
+
+/* Before the toolkit starts: prepares the platform application for web
+   views (nothing is needed with this system's engine). */
+KIV_EXPORT void kivcefapplication_init(void);
+/* At start-up: 0 or more when this process was started as one of the web
+   engine's helpers and must exit with that code; -1 in the program itself,
+   which is always the case here (the engine's helpers are its own
+   programs), the engine starting with the first page. */
+KIV_EXPORT long jweb_cef_init(void);
+/* First at shutdown: the engine's loop stops and no page is made again.
+   Returns 0. */
+KIV_EXPORT long jweb_cef_shutdown(void);
+
 /* ---- The web page box ---- */
 
 /* Registers the box class "jweb" (a page of the web engine in a patcher). */

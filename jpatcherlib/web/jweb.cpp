@@ -10,6 +10,7 @@
 
 #include "kiv/jweb.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/objects/classattr_shown.h"
 #include "core/objects/methodtable.h"
@@ -485,4 +486,5 @@ KIV_EXPORT void jweb_cef_initclass(void)
              "Dictionaries Pages May Use", true);
     class_register(_sym_box, c);
     g_jweb_class = c;
+    g_layer_hooks.web_shutdown = jweb_cef_shutdown;
 }

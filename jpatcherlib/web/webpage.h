@@ -31,6 +31,9 @@ public:
     static bool engineAvailable();
     // Runs the engine's loop for about `ms` milliseconds.
     static void pump(int ms);
+    // From now on no page is made (the program is shutting down); pages
+    // that exist go when their owners free them.
+    static void refuseNewPages();
 
     void load(const std::string &address);
     void back();

@@ -33,7 +33,7 @@ struct kivwebkit_page {
 namespace {
 
 WebKitWebContext *g_context = nullptr;
-int g_started = 0;  // 1 running, -1 no display
+int g_started = 0;  // 1 running, -1 no display, -2 shut down
 
 // The page a scheme request comes from, found by its view.
 kivwebkit_page *page_of(WebKitWebView *view)
@@ -265,6 +265,12 @@ extern "C" int kivwebkit_init(void)
         webkit_web_context_register_uri_scheme(g_context, scheme, on_scheme, nullptr, nullptr);
     g_started = 1;
     return 0;
+}
+
+extern "C" void kivwebkit_shutdown(void)
+{
+    if (g_started > 0)
+        g_started = -2;
 }
 
 extern "C" kivwebkit_page *kivwebkit_page_new(int width, int height, const char *script,

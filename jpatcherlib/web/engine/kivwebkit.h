@@ -45,6 +45,9 @@ enum { KIVWEBKIT_CANCELLED = -999, KIVWEBKIT_HANDED_OVER = 204 };
 /* Starts GTK and the engine's context once: 0, or -1 when there is no
    display (nothing else works then). */
 KIVWEBKIT_API int kivwebkit_init(void);
+/* From now on no page is made (the program is shutting down); pages that
+   exist stay until freed. */
+KIVWEBKIT_API void kivwebkit_shutdown(void);
 /* A page of the size; `script` runs in every page before its own scripts. */
 KIVWEBKIT_API kivwebkit_page *kivwebkit_page_new(int width, int height, const char *script,
                                                  const kivwebkit_callbacks *callbacks);

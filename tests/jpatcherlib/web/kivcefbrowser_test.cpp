@@ -2,10 +2,12 @@
 // to even) and is handed its pixels, every frame at that size, blank pages
 // included; a click and typed keys sent to the object reach the page (whose
 // colour shows what it got); input before the first load and a free before
-// any page are harmless, and no paint reaches an owner after the free.
+// any page are harmless, and no paint reaches an owner after the free. The
+// web engine's shutdown ends the making of pages.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/page_support.h"
+#include "support/fresh_process.h"
 #include "support/test_classes.h"
 
 #include "kiv/class.h"
@@ -137,6 +139,27 @@ TEST(KivCefBrowser, DrawsThroughItsOwnerAndTakesItsInput)
     // Freed before it ever had a page.
     object_free(new_browser(owner));
     object_free(&owner->ob);
+}
+
+// The start-up entry points leave this process the one that shows pages;
+// after the shutdown one the engine makes no page, whoever asks, and a page
+// made before still goes cleanly.
+TEST(WebEngine, ShutdownEndsTheMakingOfPages)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::in_fresh_process([] {
+        kivcefapplication_init();
+        EXPECT_EQ(jweb_cef_init(), -1);
+        Owner *owner = (Owner *)object_alloc(owner_class());
+        object *browser = new_browser(owner);
+        object_method(browser, gensym("loadurl"), gensym("about:blank"));
+        EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0; }));
+        EXPECT_EQ(jweb_cef_shutdown(), 0);
+        EXPECT_EQ(WebPage::create(nullptr, nullptr, 40, 30), nullptr);
+        object_free(browser);
+        object_free(&owner->ob);
+    });
 }
 
 }  // namespace
