@@ -32,6 +32,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/sysmem.h"
 #include "kiv/pathname.h"
 #include "kiv/registry.h"
 #include "kiv/patcher.h"
@@ -313,11 +314,14 @@ void jweb_showfind(t_jweb_webkit *x, long *out)
 
 void jweb_findtextchanged(t_jweb_webkit *x)
 {
-    symbol *text = nullptr;
+    // The view answers a copy of its bar's text, which is ours to free.
+    char *text = nullptr;
     if (x->findview)
         object_method(x->findview, gensym("getfindtext"), &text);
     delete x->findtext;
-    x->findtext = text ? new std::string(text->name) : nullptr;
+    x->findtext = text ? new std::string(text) : nullptr;
+    if (text)
+        sysmem_freeptr(text);
 }
 
 void jweb_findnext(t_jweb_webkit *x) { do_all(x, op_findnext); }

@@ -415,3 +415,30 @@ TEST(JwebRunOnlyBox, SendsItsPagesMessagesAndSearches)
         object_free(patcher);
     });
 }
+
+// The run-only box reads its view's find text as the copy the view hands
+// out.
+TEST(JwebRunOnlyBox, ReadsTheFindTextOfItsView)
+{
+    kivtest::in_fresh_process([] {
+        kivapplication_init();
+        use_runonly_box();
+        object *patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+        object *box = newobject_sprintf(patcher, "@kivclass jweb @enablefind 1");
+        ASSERT_NE(box, nullptr);
+        object *web = jbox_get_object(box);
+        std::vector<std::string> messages;
+        auto *view = (webtest::FindView *)object_alloc(webtest::findview_class());
+        view->messages = &messages;
+        view->text = "needle";
+        object_method(web, gensym("patcherview_vis"), view);
+        EXPECT_EQ(view->findmaster, web);
+        object_method(web, gensym("findtextchanged"));
+        object_method(web, gensym("finddoneclicked"));
+        EXPECT_EQ(messages, (std::vector<std::string>{"getfindtext", "finddoneclicked"}));
+        object_free(patcher);
+        EXPECT_EQ(view->findmaster, nullptr);
+        object_free(&view->ob);
+    });
+}
