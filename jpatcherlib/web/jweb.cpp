@@ -32,6 +32,7 @@
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <cstddef>
 #include <cstring>
@@ -59,6 +60,9 @@ struct t_jweb {
     symbol *dictionaries[16];
     WebPage *page;
     std::map<symbol *, long> *bound;
+    object *findview;       // the view whose find bar serves the box
+    std::string *findtext;  // the bar's text at its last change
+    char findrestart;       // the next return key starts a new search
 };
 
 kivclass *g_jweb_class;
@@ -283,11 +287,71 @@ long jweb_answer0(t_jweb *) { return 0; }
 
 void jweb_nothing(t_jweb *) {}
 
-void jweb_vis(t_jweb *x, object *)
+void jweb_vis(t_jweb *x, object *view)
 {
     x->shown += 1;
     if (x->load_pending)
         load_current(x);
+    if (x->rendermode == 1 && view) {
+        object_attr_setobj(view, gensym("findmaster"), &x->box.b_ob);
+        x->findview = view;
+    }
+}
+
+void jweb_freepatcherview(t_jweb *x, object *view)
+{
+    if (view && view == x->findview)
+        x->findview = nullptr;
+}
+
+// The find bar's searches, without matching case: an empty text ends the
+// search and clears its selection.
+void find_text(t_jweb *x, bool forward, bool next)
+{
+    const std::string text = x->findtext ? *x->findtext : std::string();
+    if (text.empty()) {
+        x->findrestart = 1;
+        if (x->page)
+            x->page->evaluate("window.getSelection().removeAllRanges();");
+    } else if (x->page)
+        x->page->find(text, !next, !forward);
+}
+
+void jweb_findnextclicked(t_jweb *x) { find_text(x, true, true); }
+
+void jweb_findprevclicked(t_jweb *x) { find_text(x, false, true); }
+
+void jweb_findreturnkeypressed(t_jweb *x)
+{
+    find_text(x, true, !x->findrestart);
+    x->findrestart = 0;
+}
+
+void jweb_findtextchanged(t_jweb *x)
+{
+    if (!x->findview)
+        return;
+    // The view answers a copy of its bar's text, which is ours to free.
+    char *text = nullptr;
+    object_method(x->findview, gensym("getfindtext"), &text);
+    if (!text)
+        return;
+    if (!x->findtext)
+        x->findtext = new std::string;
+    *x->findtext = text;
+    sysmem_freeptr(text);
+    find_text(x, true, false);
+    x->findrestart = 0;
+}
+
+void jweb_finddoneclicked(t_jweb *x)
+{
+    if (!x->findview)
+        return;
+    object_method(x->findview, gensym("finddoneclicked"));
+    x->findrestart = 1;
+    if (x->page)
+        x->page->evaluate("window.getSelection().removeAllRanges();");
 }
 
 void jweb_invis(t_jweb *x, object *)
@@ -374,6 +438,7 @@ void *jweb_new(symbol *, long argc, atom *argv)
     x->url = gensym("");
     x->title = gensym("");
     x->patcher_title_prefix = gensym("");
+    x->findrestart = 1;
     if (!dictionary_hasentry(d, _sym_patching_rect))
         jbox_set_size(&x->box.b_ob, 320., 240.);
     attr_dictionary_process(x, d);
@@ -391,6 +456,10 @@ void jweb_free(t_jweb *x)
     x->page = nullptr;
     delete x->bound;
     x->bound = nullptr;
+    if (x->findview)
+        object_attr_setobj(x->findview, gensym("findmaster"), nullptr);
+    delete x->findtext;
+    x->findtext = nullptr;
 }
 
 void add_attr(kivclass *c, t_attr *a, const char *label, bool saved)
@@ -438,6 +507,12 @@ KIV_EXPORT void jweb_cef_initclass(void)
         {"kivurlcallback", as_method(jweb_urlcallback), ATOM_CANT},
         {"showfind", as_method(jweb_showfind), ATOM_CANT},
         {"find_enableselectall", as_method(jweb_answer0), ATOM_CANT},
+        {"findnextclicked", as_method(jweb_findnextclicked), ATOM_CANT},
+        {"findprevclicked", as_method(jweb_findprevclicked), ATOM_CANT},
+        {"findreturnkeypressed", as_method(jweb_findreturnkeypressed), ATOM_CANT},
+        {"findtextchanged", as_method(jweb_findtextchanged), ATOM_CANT},
+        {"finddoneclicked", as_method(jweb_finddoneclicked), ATOM_CANT},
+        {"freepatcherview", as_method(jweb_freepatcherview), ATOM_CANT},
         {"paint", as_method(jweb_paint), ATOM_CANT},
         {"patcherview_vis", as_method(jweb_vis), ATOM_CANT},
         {"patcherview_invis", as_method(jweb_invis), ATOM_CANT},

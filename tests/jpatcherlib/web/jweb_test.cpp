@@ -220,6 +220,39 @@ TEST(JwebBox, AnswersItsClientsPrivateMessages)
     object_free(patcher);
 }
 
+// An on-screen box takes the find bar of the view that shows it: the bar's
+// text is read (and its copy freed) as it changes, "done" closes the bar, and
+// the view forgets the box when the box goes. An off-screen box leaves the
+// bar to the view.
+TEST(JwebBox, ServesTheFindBarOfItsViewOnScreenOnly)
+{
+    jweb_cef_initclass();
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    std::vector<std::string> messages;
+    for (long mode : {0L, 1L}) {
+        messages.clear();
+        auto *view = (webtest::FindView *)object_alloc(webtest::findview_class());
+        view->messages = &messages;
+        view->text = "needle";
+        object *box = newobject_sprintf(patcher, "@kivclass jweb @rendermode %ld", mode);
+        ASSERT_NE(box, nullptr);
+        object_method(box, gensym("patcherview_vis"), view);
+        EXPECT_EQ(view->findmaster, mode == 1 ? box : nullptr) << mode;
+        object_method(box, gensym("findtextchanged"));
+        object_method(box, gensym("findreturnkeypressed"));
+        object_method(box, gensym("finddoneclicked"));
+        const std::vector<std::string> asked =
+            mode == 1 ? std::vector<std::string>{"getfindtext", "finddoneclicked"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(messages, asked) << mode;
+        object_free(box);
+        EXPECT_EQ(view->findmaster, nullptr) << mode;
+        object_free(&view->ob);
+    }
+    object_free(patcher);
+}
+
 TEST(JwebBox, PaintsThePageInAPatcherWindow)
 {
     if (!kivtest::with_display())
