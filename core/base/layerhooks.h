@@ -160,6 +160,10 @@ struct layer_hooks {
     // its full path, the name its menus show, its type and the kind of
     // opening ("document", "project" or "helpfile").
     void (*history_add)(const char *pathname, const char *name, symbol *type, symbol *kind);
+
+    // ---- Web views ----
+    // The application's first step at quit: the web engine stops.
+    long (*web_shutdown)(void);
 };
 
 // The table the upper layers fill; every entry null until they do.

@@ -6,6 +6,7 @@
 #define KIV_JWEB_H
 
 #include "kiv/atom.h"
+#include "kiv/dictionary.h"
 #include "kiv/linklist.h"
 #include "kiv/types.h"
 
@@ -45,6 +46,74 @@ KIV_EXPORT long jweb_urlmessage(void *outlet, const char *scheme, const char *te
    a "file://" address. Returns 0 when "read" was sent, else -1. */
 KIV_EXPORT long jweb_dorefwindowsearch(object *box, const char *page, const char *request);
 
+/* ---- Bridge values ----
+   What the script bridge carries between a page and its box, behind opaque
+   handles: a value (null, boolean, 32-bit integer, double, string, byte
+   block, dictionary with ordered keys, list) and a page's script value
+   (undefined or null, boolean, integer, double, string, array, object),
+   which pages send and read as JSON text. Handles belong to the caller
+   (cefvalue_free, cefv8value_free); one owner, any thread. */
+typedef struct _cefvalue t_cefvalue;
+typedef struct _cefv8value t_cefv8value;
+
+/* A new empty list or dictionary value; the value a JSON text reads as
+   (null when it is not JSON); the value as JSON in a new block
+   (sysmem_freeptr), null and byte blocks as null. */
+KIV_EXPORT t_cefvalue *cefvalue_newlist(void);
+KIV_EXPORT t_cefvalue *cefvalue_newdictionary(void);
+KIV_EXPORT t_cefvalue *cefvalue_newfromjson(const char *text);
+KIV_EXPORT char *cefvalue_tojsontext(const t_cefvalue *value);
+/* Elements of a list, entries of a dictionary, else 0. */
+KIV_EXPORT long cefvalue_getsize(const t_cefvalue *value);
+KIV_EXPORT void cefvalue_free(t_cefvalue *value);
+/* The same for script values (null JSON stands for undefined as well). */
+KIV_EXPORT t_cefv8value *cefv8value_newfromjson(const char *text);
+KIV_EXPORT char *cefv8value_tojsontext(const t_cefv8value *value);
+KIV_EXPORT void cefv8value_free(t_cefv8value *value);
+
+/* Atoms and dictionaries (browser side). Integers keep their low 32 bits;
+   symbols and string objects become strings, atom arrays lists, dictionaries
+   dictionaries; other atoms store nothing. Back, booleans are 0 or 1, lists
+   new atom arrays and dictionaries new dictionaries (the atoms' receiver
+   frees them), null and byte blocks the empty atom. */
+KIV_EXPORT void cefvalue_fromatoms(long count, const atom *atoms, t_cefvalue *list, long start);
+KIV_EXPORT void cefvalue_dictionary_todict(t_dictionary *d, t_cefvalue *dict);
+KIV_EXPORT void cefvalue_dict_todictionary(const t_cefvalue *dict, t_dictionary *d);
+KIV_EXPORT void cefvalue_listentry_toatom(const t_cefvalue *list, long index, atom *a);
+KIV_EXPORT void cefvalue_dictentry_toatom(const t_cefvalue *dict, const char *key, atom *a);
+/* The list's elements (from start) as a new block of atoms
+   (sysmem_freeptr). */
+KIV_EXPORT void cefvalue_list_toatoms(const t_cefvalue *list, long *count, atom **atoms);
+KIV_EXPORT void cefvalue_list_toatoms_from(const t_cefvalue *list, long start, long *count,
+                                           atom **atoms);
+
+/* Script values (page side). Arrays become lists, objects dictionaries,
+   undefined and null store nothing; back, null and byte blocks become null. */
+KIV_EXPORT void cefvalue_listentry_fromv8(t_cefvalue *list, long index, const t_cefv8value *v);
+KIV_EXPORT void cefvalue_dictentry_fromv8(t_cefvalue *dict, const char *key, const t_cefv8value *v);
+KIV_EXPORT void cefvalue_v8array_tolist(const t_cefv8value *array, t_cefvalue *list);
+KIV_EXPORT void cefvalue_v8object_todict(const t_cefv8value *from, t_cefvalue *dict);
+/* A new script value (cefv8value_free): null when the element is none. */
+KIV_EXPORT t_cefv8value *cefvalue_listentry_tov8(const t_cefvalue *list, long index);
+KIV_EXPORT void cefvalue_dictentry_tov8(const t_cefvalue *dict, const char *key,
+                                        t_cefv8value *target);
+KIV_EXPORT void cefvalue_list_tov8array(t_cefv8value *array, const t_cefvalue *list);
+KIV_EXPORT void cefvalue_dict_tov8object(t_cefv8value *target, const t_cefvalue *dict);
+
+/* ---- Start-up and shutdown ---- */
+
+/* Before the toolkit starts: prepares the platform application for web
+   views (nothing is needed with this system's engine). */
+KIV_EXPORT void kivcefapplication_init(void);
+/* At start-up: 0 or more when this process was started as one of the web
+   engine's helpers and must exit with that code; -1 in the program itself,
+   which is always the case here (the engine's helpers are its own
+   programs), the engine starting with the first page. */
+KIV_EXPORT long jweb_cef_init(void);
+/* First at shutdown: the engine's loop stops and no page is made again.
+   Returns 0. */
+KIV_EXPORT long jweb_cef_shutdown(void);
+
 /* ---- The web page box ---- */
 
 /* Registers the box class "jweb" (a page of the web engine in a patcher). */
@@ -60,6 +129,12 @@ KIV_EXPORT void kivcefbrowser_initclass(void);
    the text after the prefix (at most 1023 bytes used): the message, or the
    reference search, under the same trust rule as the main program's box. */
 KIV_EXPORT void jweb_kivurlcallback(object *box, long isMessage, const char *text);
+/* That box's reference search from its own current address (the request is
+   the text after "kiv:"); nothing for another object. */
+KIV_EXPORT void jweb_refwindowsearch(object *box, const char *request);
+/* The text as that box's message: out of its outlet (isMessage 1), or to the
+   "kiv" receiver (0) under the trust rule, never as a search. */
+KIV_EXPORT void jweb_kivmessage(object *box, long isMessage, const char *text);
 
 /* ---- History ---- */
 

@@ -169,6 +169,65 @@ KIV_EXPORT long project_remove_item(object *project, const char *name);
 /* The number of items of every category. */
 KIV_EXPORT long project_getitemcount(object *project);
 
+/* ---- Items one by one ----
+   An item (dataspec) is one file of the project: its name, kind, flags and
+   pinned folder. A record the project holds (after project_add_dataspec) is
+   the project's: freeing the project frees it. */
+typedef struct _project_dataspec t_project_dataspec;
+
+/* A new record, not located and in no category; a null or empty kind is
+   taken from the name, else "file". Null without a project or a name. */
+KIV_EXPORT t_project_dataspec *project_init_dataspec(object *project, const char *name,
+                                                     const char *kind, long isexplicit, long local,
+                                                     long toplevel, short folder);
+/* The same, then located: a missing file leaves it missing (with the kind
+   given, or "file"); a found one takes the found name, the found file's
+   kind (when none was given), and changed when local changed. */
+KIV_EXPORT t_project_dataspec *project_create_dataspec(object *project, const char *name,
+                                                       const char *kind, long isexplicit,
+                                                       long local, long toplevel, short folder);
+/* An item for the file in the folder: folder 0 is searched (as
+   project_create_dataspec); another folder must hold the file, whose kind the
+   item takes, pinned to the pinned folder. Null for a folder above 0 or a
+   file that is not there. */
+KIV_EXPORT t_project_dataspec *project_create_dataspec_forfile(object *project, const char *name,
+                                                               short folder, long isexplicit,
+                                                               long local, long toplevel,
+                                                               short pinned);
+/* The item of a patcher held only in memory (folder PROJECT_EMBEDDED_FOLDER),
+   named after the project: explicit, local and top-level. */
+KIV_EXPORT t_project_dataspec *project_create_dataspec_forjpatcher(object *project,
+                                                                   object *patcher);
+/* Appends the record to the category of its kind and tells the clients
+   ("add"). 0, or -1 when no category takes the kind or the record is held
+   already (the caller keeps it then). */
+KIV_EXPORT long project_add_dataspec(object *project, t_project_dataspec *item);
+/* Frees the record, taking it out of its category first ("delete"). */
+KIV_EXPORT void project_free_dataspec(object *project, t_project_dataspec *item);
+/* Removes the item: without the remove flag an item other items still need
+   only becomes implicit. Implicit items that so lose their last parent go as
+   well. */
+KIV_EXPORT void project_delete_dataspec(object *project, t_project_dataspec *item, long remove);
+/* Where the item's file is: 0 with its name (KIV_PATH_MAX) and folder, and
+   *local set to whether the project's own folders found it; else -1. */
+KIV_EXPORT long project_locate_dataspec(object *project, t_project_dataspec *item, char *name,
+                                        short *folder, long *local);
+/* Opens the item's document, or brings it to the front: 1, else 0. */
+KIV_EXPORT long project_open_dataspec(object *project, t_project_dataspec *item, long show);
+/* The files the item's patcher depends on become implicit items; updating
+   gathers them again and removes the implicit items nothing needs. */
+KIV_EXPORT void project_add_dependencies_forspec(object *project, t_project_dataspec *item);
+KIV_EXPORT void project_update_dependencies_forspec(object *project, t_project_dataspec *item);
+/* Locates every item again (after a search folder change). */
+KIV_EXPORT void project_update_dataspecs(object *project);
+/* What a record holds: its name, kind, PROJECT_ITEM_ flags and folder. */
+KIV_EXPORT const char *project_dataspec_getname(t_project_dataspec *item);
+KIV_EXPORT const char *project_dataspec_getkind(t_project_dataspec *item);
+KIV_EXPORT long project_dataspec_getflags(t_project_dataspec *item);
+KIV_EXPORT short project_dataspec_getfolder(t_project_dataspec *item);
+/* The item of that name (case ignored), or null. */
+KIV_EXPORT t_project_dataspec *project_find_dataspec(object *project, const char *name);
+
 /* Adds a search folder (path name; null or "<none>" an empty slot) at index
    (-1: the end): 0, or -1 when the text names no folder. */
 KIV_EXPORT long project_searchpath_doadd(object *project, symbol *path, long recursive, long index,

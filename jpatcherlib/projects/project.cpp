@@ -243,7 +243,7 @@ long locate_item(t_project *p, Item *item, char *name, short *folder, bool *loca
     return -1;
 }
 
-Item *make_item(t_project *p, const std::string &name, const char *kind, bool explicit_, bool local,
+Item *init_item(const std::string &name, const char *kind, bool explicit_, bool local,
                 bool toplevel, short folder)
 {
     auto item = new Item;
@@ -260,6 +260,13 @@ Item *make_item(t_project *p, const std::string &name, const char *kind, bool ex
         if (filekind_getname_fromfilename(name.c_str(), 0, &k) == 0 && k && k->name[0])
             item->kind = k->name;
     }
+    return item;
+}
+
+Item *make_item(t_project *p, const std::string &name, const char *kind, bool explicit_, bool local,
+                bool toplevel, short folder)
+{
+    Item *item = init_item(name, kind, explicit_, local, toplevel, folder);
     char found[KIV_PATH_MAX];
     short where = 0;
     bool was_local = item->local;

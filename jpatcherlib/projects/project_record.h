@@ -115,6 +115,10 @@ long category_named(const std::string &name);
 // True when the category takes what is dragged: its role is one of the
 // category's kinds (any for a category without a list) and none it excludes.
 bool category_takes_drag(long index, t_jdrag *drag);
+// A new item record, not located and in no list; a kind that is null or
+// empty is taken from the name, else "file".
+Item *init_item(const std::string &name, const char *kind, bool explicit_, bool local,
+                bool toplevel, short folder);
 // A new item, located at once (missing when not found); added to its
 // category's list after the index (-1: at the end), 0, or -1 for a kind no
 // category takes.
@@ -139,6 +143,10 @@ void update_locations(t_project *p);
 void touched(t_project *p);
 // The item's dependencies become implicit items (a patcher item's only).
 void gather_dependencies(t_project *p, Item *item);
+// Implicit items no item needs any more are removed, until none is left.
+void prune_orphans(t_project *p);
+// Every item forgets the parent.
+void drop_parent(t_project *p, Item *parent);
 
 // Notifies the project's clients with the item's location ("add", "delete",
 // "modified") and asks the view for a refresh.

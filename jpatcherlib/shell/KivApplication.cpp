@@ -8,6 +8,7 @@
 // they reach the handler only under g_handler_mutex, which shutdown takes
 // before the handler goes, so no request ever meets a freed handler.
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
@@ -274,6 +275,8 @@ public:
 
     void shutdown() override
     {
+        if (g_layer_hooks.web_shutdown)
+            g_layer_hooks.web_shutdown();
         {
             std::lock_guard<std::mutex> lock(g_signalLock);
             g_takingQuitRequests = false;

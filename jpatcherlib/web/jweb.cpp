@@ -10,6 +10,7 @@
 
 #include "kiv/jweb.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/objects/classattr_shown.h"
 #include "core/objects/methodtable.h"
@@ -20,6 +21,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
@@ -30,8 +32,10 @@
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +60,9 @@ struct t_jweb {
     symbol *dictionaries[16];
     WebPage *page;
     std::map<symbol *, long> *bound;
+    object *findview;       // the view whose find bar serves the box
+    std::string *findtext;  // the bar's text at its last change
+    char findrestart;       // the next return key starts a new search
 };
 
 kivclass *g_jweb_class;
@@ -88,26 +95,80 @@ WebPage *page_of(t_jweb *x)
         return nullptr;
     page->setAllowed(texts(x->allow_count, x->allow),
                      texts(x->dictionaries_count, x->dictionaries));
+    // The page's reports reach the box as its own private messages, so that
+    // whatever else drives the box (a client of its own) is served the same.
     page->onAddress = [x](const std::string &address) {
-        x->url = gensym(address.c_str());
-        atom a;
-        atom_setsym(&a, x->url);
-        outlet_anything(x->out, gensym("url"), 1, &a);
-        if (x->owner)
-            object_method(x->owner, gensym("addresschange"));
+        object_method(&x->box.b_ob, gensym("onaddresschange"), (void *)address.c_str());
     };
     page->onPaint = [x] { jbox_redraw(&x->box); };
     page->onTitle = [x](const std::string &title) {
-        x->title = gensym(title.c_str());
-        atom a;
-        atom_setsym(&a, x->title);
-        outlet_anything(x->out, gensym("title"), 1, &a);
-        set_patcher_title(x);
-        jbox_redraw(&x->box);
+        object_method(&x->box.b_ob, gensym("ontitlechange"), (void *)title.c_str());
+    };
+    page->onScheme = [x](const std::string &address) {
+        // Fewer than two characters after the colon make no request.
+        const size_t colon = address.find(':');
+        if (colon != std::string::npos && colon + 2 < address.size())
+            object_method(&x->box.b_ob, gensym("kivurlcallback"),
+                          (void *)address.substr(0, colon).c_str(),
+                          (void *)address.substr(colon + 1).c_str());
     };
     x->page = page.release();
     webbox_keep_pumping();
     return x->page;
+}
+
+// The page is now at the address (nothing is loaded): "url ADDRESS" out of
+// the outlet, and the owner told.
+void jweb_onaddresschange(t_jweb *x, const char *address)
+{
+    x->url = gensym(address ? address : "");
+    atom a;
+    atom_setsym(&a, x->url);
+    outlet_anything(x->out, gensym("url"), 1, &a);
+    if (x->owner)
+        object_method(x->owner, gensym("addresschange"));
+}
+
+void title_changed(t_jweb *x, symbol *, long argc, atom *argv)
+{
+    x->title = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : gensym("");
+    atom a;
+    atom_setsym(&a, x->title);
+    outlet_anything(x->out, gensym("title"), 1, &a);
+    set_patcher_title(x);
+    jbox_redraw(&x->box);
+}
+
+void jweb_ontitlechange(t_jweb *x, const char *title)
+{
+    atom a;
+    atom_setsym(&a, gensym(title ? title : ""));
+    defer(x, as_method(title_changed), nullptr, 1, &a);
+}
+
+// Where a custom-scheme address of the page goes: the search or a message,
+// judged by the page the box really shows when it has one.
+void route_scheme(t_jweb *x, symbol *, long argc, atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != ATOM_SYM || atom_gettype(argv + 1) != ATOM_SYM)
+        return;
+    WebSchemeRoute route;
+    route.box = &x->box.b_ob;
+    route.outlet = x->out;
+    route.page = x->page && !x->page->address().empty() ? x->page->address() : x->url->name;
+    route.allowed = texts(x->allow_count, x->allow);
+    web_scheme_dispatch(route, std::strcmp(atom_getsym(argv)->name, "kiv") == 0,
+                        atom_getsym(argv + 1)->name);
+}
+
+void jweb_urlcallback(t_jweb *x, const char *scheme, const char *rest)
+{
+    if (!scheme || !rest)
+        return;
+    atom a[2];
+    atom_setsym(a, gensym(scheme));
+    atom_setsym(a + 1, gensym(rest));
+    defer(x, as_method(route_scheme), nullptr, 2, a);
 }
 
 void load_current(t_jweb *x)
@@ -200,11 +261,97 @@ void jweb_canback(t_jweb *x, char *out) { *out = x->page && x->page->canGoBack()
 
 void jweb_canforward(t_jweb *x, char *out) { *out = x->page && x->page->canGoForward() ? 1 : 0; }
 
-void jweb_vis(t_jweb *x, object *)
+// Editing is offered whenever asked; the page does nothing when it cannot.
+void jweb_canedit(t_jweb *, char *out) { *out = 1; }
+
+template <const char *const *command> void jweb_edit(t_jweb *x)
+{
+    if (x->page)
+        x->page->edit(*command);
+}
+
+const char *const cut_command = "Cut", *const copy_command = "Copy", *const paste_command = "Paste",
+                  *const undo_command = "Undo", *const redo_command = "Redo",
+                  *const selectall_command = "SelectAll";
+
+// The view's find bar serves an on-screen box only.
+long jweb_showfind(t_jweb *x, long *out)
+{
+    const long show = x->rendermode == 1 ? 1 : 0;
+    if (out)
+        *out = show;
+    return show;
+}
+
+long jweb_answer0(t_jweb *) { return 0; }
+
+void jweb_nothing(t_jweb *) {}
+
+void jweb_vis(t_jweb *x, object *view)
 {
     x->shown += 1;
     if (x->load_pending)
         load_current(x);
+    if (x->rendermode == 1 && view) {
+        object_attr_setobj(view, gensym("findmaster"), &x->box.b_ob);
+        x->findview = view;
+    }
+}
+
+void jweb_freepatcherview(t_jweb *x, object *view)
+{
+    if (view && view == x->findview)
+        x->findview = nullptr;
+}
+
+// The find bar's searches, without matching case: an empty text ends the
+// search and clears its selection.
+void find_text(t_jweb *x, bool forward, bool next)
+{
+    const std::string text = x->findtext ? *x->findtext : std::string();
+    if (text.empty()) {
+        x->findrestart = 1;
+        if (x->page)
+            x->page->evaluate("window.getSelection().removeAllRanges();");
+    } else if (x->page)
+        x->page->find(text, !next, !forward);
+}
+
+void jweb_findnextclicked(t_jweb *x) { find_text(x, true, true); }
+
+void jweb_findprevclicked(t_jweb *x) { find_text(x, false, true); }
+
+void jweb_findreturnkeypressed(t_jweb *x)
+{
+    find_text(x, true, !x->findrestart);
+    x->findrestart = 0;
+}
+
+void jweb_findtextchanged(t_jweb *x)
+{
+    if (!x->findview)
+        return;
+    // The view answers a copy of its bar's text, which is ours to free.
+    char *text = nullptr;
+    object_method(x->findview, gensym("getfindtext"), &text);
+    if (!text)
+        return;
+    if (!x->findtext)
+        x->findtext = new std::string;
+    *x->findtext = text;
+    sysmem_freeptr(text);
+    find_text(x, true, false);
+    x->findrestart = 0;
+}
+
+void jweb_finddoneclicked(t_jweb *x)
+{
+    if (!x->findview)
+        return;
+    object_method(x->findview, gensym("finddoneclicked"));
+    x->findrestart = 1;
+    if (x->page)
+        x->page->evaluate("window.getSelection().removeAllRanges();");
 }
 
 void jweb_invis(t_jweb *x, object *)
@@ -291,6 +438,7 @@ void *jweb_new(symbol *, long argc, atom *argv)
     x->url = gensym("");
     x->title = gensym("");
     x->patcher_title_prefix = gensym("");
+    x->findrestart = 1;
     if (!dictionary_hasentry(d, _sym_patching_rect))
         jbox_set_size(&x->box.b_ob, 320., 240.);
     attr_dictionary_process(x, d);
@@ -308,6 +456,10 @@ void jweb_free(t_jweb *x)
     x->page = nullptr;
     delete x->bound;
     x->bound = nullptr;
+    if (x->findview)
+        object_attr_setobj(x->findview, gensym("findmaster"), nullptr);
+    delete x->findtext;
+    x->findtext = nullptr;
 }
 
 void add_attr(kivclass *c, t_attr *a, const char *label, bool saved)
@@ -339,6 +491,28 @@ KIV_EXPORT void jweb_cef_initclass(void)
         {"send_message", as_method(jweb_send_message), ATOM_CANT},
         {"canback", as_method(jweb_canback), ATOM_CANT},
         {"canforward", as_method(jweb_canforward), ATOM_CANT},
+        {"cancut", as_method(jweb_canedit), ATOM_CANT},
+        {"cancopy", as_method(jweb_canedit), ATOM_CANT},
+        {"canpaste", as_method(jweb_canedit), ATOM_CANT},
+        {"canselectall", as_method(jweb_canedit), ATOM_CANT},
+        {"bcut", as_method(jweb_edit<&cut_command>), ATOM_CANT},
+        {"bcopy", as_method(jweb_edit<&copy_command>), ATOM_CANT},
+        {"bpaste", as_method(jweb_edit<&paste_command>), ATOM_CANT},
+        {"bundo", as_method(jweb_edit<&undo_command>), ATOM_CANT},
+        {"bredo", as_method(jweb_edit<&redo_command>), ATOM_CANT},
+        {"selectall", as_method(jweb_edit<&selectall_command>), ATOM_CANT},
+        {"onaddresschange", as_method(jweb_onaddresschange), ATOM_CANT},
+        {"ontitlechange", as_method(jweb_ontitlechange), ATOM_CANT},
+        {"onloadingstatechange", as_method(jweb_nothing), ATOM_CANT},
+        {"kivurlcallback", as_method(jweb_urlcallback), ATOM_CANT},
+        {"showfind", as_method(jweb_showfind), ATOM_CANT},
+        {"find_enableselectall", as_method(jweb_answer0), ATOM_CANT},
+        {"findnextclicked", as_method(jweb_findnextclicked), ATOM_CANT},
+        {"findprevclicked", as_method(jweb_findprevclicked), ATOM_CANT},
+        {"findreturnkeypressed", as_method(jweb_findreturnkeypressed), ATOM_CANT},
+        {"findtextchanged", as_method(jweb_findtextchanged), ATOM_CANT},
+        {"finddoneclicked", as_method(jweb_finddoneclicked), ATOM_CANT},
+        {"freepatcherview", as_method(jweb_freepatcherview), ATOM_CANT},
         {"paint", as_method(jweb_paint), ATOM_CANT},
         {"patcherview_vis", as_method(jweb_vis), ATOM_CANT},
         {"patcherview_invis", as_method(jweb_invis), ATOM_CANT},
@@ -387,4 +561,5 @@ KIV_EXPORT void jweb_cef_initclass(void)
              "Dictionaries Pages May Use", true);
     class_register(_sym_box, c);
     g_jweb_class = c;
+    g_layer_hooks.web_shutdown = jweb_cef_shutdown;
 }

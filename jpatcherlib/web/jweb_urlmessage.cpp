@@ -139,11 +139,10 @@ KIV_EXPORT long jweb_dorefwindowsearch(object *box, const char *page, const char
     const size_t scheme = address.find("file://");
     if (scheme == std::string::npos)
         return -1;
-    // Relative to the folder the page lies in, so the page can open it.
-    std::string base = weburl_unescape(address.substr(scheme + 7));
-    const size_t last = base.rfind('/');
-    if (last != std::string::npos)
-        base.erase(last > 0 ? last : 1);
+    // Relative to the folder the page lies in, so the page can open it: the
+    // page's own path is the base, which stands for the folder holding it.
+    std::string base = address.substr(scheme + 7);
+    base = weburl_unescape(base.substr(0, base.find_first_of("?#")));
     char relative[2048] = "";
     if (path_torelativepath(base.c_str(), results.c_str(), relative) != 0 && !*relative)
         std::snprintf(relative, sizeof relative, "%s", results.c_str());

@@ -32,6 +32,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/sysmem.h"
 #include "kiv/pathname.h"
 #include "kiv/registry.h"
 #include "kiv/patcher.h"
@@ -313,11 +314,14 @@ void jweb_showfind(t_jweb_webkit *x, long *out)
 
 void jweb_findtextchanged(t_jweb_webkit *x)
 {
-    symbol *text = nullptr;
+    // The view answers a copy of its bar's text, which is ours to free.
+    char *text = nullptr;
     if (x->findview)
         object_method(x->findview, gensym("getfindtext"), &text);
     delete x->findtext;
-    x->findtext = text ? new std::string(text->name) : nullptr;
+    x->findtext = text ? new std::string(text) : nullptr;
+    if (text)
+        sysmem_freeptr(text);
 }
 
 void jweb_findnext(t_jweb_webkit *x) { do_all(x, op_findnext); }
@@ -632,17 +636,43 @@ void jweb_free(t_jweb_webkit *x)
 
 }  // namespace
 
-KIV_EXPORT void jweb_kivurlcallback(object *box, long isMessage, const char *text)
+namespace {
+
+// The box's routing of its page's custom-scheme addresses, or false for
+// another object.
+bool route_of(object *box, WebSchemeRoute &route)
 {
-    if (!box || !text || !g_class || object_class(box) != g_class)
-        return;
+    if (!box || !g_class || object_class(box) != g_class)
+        return false;
     t_jweb_webkit *x = (t_jweb_webkit *)box;
-    WebSchemeRoute route;
     route.box = box;
     route.outlet = x->out;
     route.page = x->url->name;
     route.allowed = allowed_origins(x);
-    web_scheme_dispatch(route, isMessage == 0, std::string(text).substr(0, 1023));
+    return true;
+}
+
+}  // namespace
+
+KIV_EXPORT void jweb_kivurlcallback(object *box, long isMessage, const char *text)
+{
+    WebSchemeRoute route;
+    if (text && route_of(box, route))
+        web_scheme_dispatch(route, isMessage == 0, std::string(text).substr(0, 1023));
+}
+
+KIV_EXPORT void jweb_refwindowsearch(object *box, const char *request)
+{
+    WebSchemeRoute route;
+    if (request && route_of(box, route))
+        jweb_dorefwindowsearch(box, route.page.c_str(), request);
+}
+
+KIV_EXPORT void jweb_kivmessage(object *box, long isMessage, const char *text)
+{
+    WebSchemeRoute route;
+    if (text && route_of(box, route))
+        web_scheme_send(route, isMessage == 0, text);
 }
 
 // ---- The history of a box, by the box ----

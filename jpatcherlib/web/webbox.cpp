@@ -20,15 +20,24 @@ public:
     void timerCallback() override { WebPage::pump(0); }
 };
 
+EnginePump *g_pump = nullptr;
+
 }  // namespace
 
 void webbox_keep_pumping()
 {
-    static EnginePump *pump = nullptr;
-    if (!pump && juce::MessageManager::getInstanceWithoutCreating()) {
-        pump = new EnginePump;
-        pump->startTimer(10);
+    if (!g_pump && juce::MessageManager::getInstanceWithoutCreating()) {
+        g_pump = new EnginePump;
+        g_pump->startTimer(10);
     }
+}
+
+void webbox_stop_pumping()
+{
+    // A timer goes only while the toolkit's message loop is there.
+    if (juce::MessageManager::getInstanceWithoutCreating())
+        delete g_pump;
+    g_pump = nullptr;
 }
 
 void webbox_placeholder(t_jgraphics *g, const t_rect &r, symbol *url, symbol *title)

@@ -9,8 +9,10 @@
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
 
-// Runs the engine's loop from the message thread from now on.
+// Runs the engine's loop from the message thread from now on, until
+// webbox_stop_pumping.
 void webbox_keep_pumping();
+void webbox_stop_pumping();
 // The grey placeholder with the address ("jweb" when empty) and title.
 void webbox_placeholder(t_jgraphics *g, const t_rect &r, symbol *url, symbol *title);
 // Draws the page scaled to the box's rectangle in the view and asks the page

@@ -12,6 +12,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 #include <string>
 
 namespace {
@@ -23,6 +25,7 @@ const char *const page_script =
 
 struct Engine {
     decltype(&::kivwebkit_init) init;
+    decltype(&::kivwebkit_shutdown) shutdown;
     decltype(&::kivwebkit_page_new) page_new;
     decltype(&::kivwebkit_page_free) page_free;
     decltype(&::kivwebkit_page_load) page_load;
@@ -61,6 +64,7 @@ bool load(Engine *e)
 {
     void *lib = dlopen(module_path().c_str(), RTLD_NOW | RTLD_LOCAL);
     const bool found = lib && dynlib_resolve(lib, "kivwebkit_init", &e->init) &&
+                       dynlib_resolve(lib, "kivwebkit_shutdown", &e->shutdown) &&
                        dynlib_resolve(lib, "kivwebkit_page_new", &e->page_new) &&
                        dynlib_resolve(lib, "kivwebkit_page_free", &e->page_free) &&
                        dynlib_resolve(lib, "kivwebkit_page_load", &e->page_load) &&
@@ -92,10 +96,12 @@ bool load(Engine *e)
     return true;
 }
 
+bool g_loaded = false;
+
 const Engine *engine()
 {
     static Engine e;
-    static const bool loaded = load(&e);
+    static const bool loaded = g_loaded = load(&e);
     return loaded ? &e : nullptr;
 }
 
@@ -175,7 +181,22 @@ struct WebPageCallbacks {
     }
 };
 
+namespace {
+
+std::atomic<bool> g_refusing{false};
+
+}  // namespace
+
 bool WebPage::engineAvailable() { return engine() != nullptr; }
+
+void WebPage::refuseNewPages()
+{
+    g_refusing = true;
+    // The engine is loaded only once a page was wanted; then it refuses
+    // pages too, whoever asks it.
+    if (g_loaded)
+        engine()->shutdown();
+}
 
 void WebPage::pump(int ms)
 {
@@ -185,6 +206,8 @@ void WebPage::pump(int ms)
 
 std::unique_ptr<WebPage> WebPage::create(object *box, void *outlet, int width, int height)
 {
+    if (g_refusing)
+        return nullptr;
     const Engine *e = engine();
     if (!e)
         return nullptr;

@@ -31,6 +31,9 @@ public:
     static bool engineAvailable();
     // Runs the engine's loop for about `ms` milliseconds.
     static void pump(int ms);
+    // From now on no page is made (the program is shutting down); pages
+    // that exist go when their owners free them.
+    static void refuseNewPages();
 
     void load(const std::string &address);
     void back();
@@ -40,7 +43,7 @@ public:
     bool canGoForward() const;
     // Loads the page again when one is loaded and no load is under way.
     void reload();
-    // The engine's editing commands ("Copy", "Cut", "Paste", "SelectAll"),
+    // The engine's editing commands ("Copy", "Cut", "Paste", "SelectAll", "Undo", "Redo"),
     // and whether one can run now as the engine last answered.
     void edit(const char *command);
     bool can(const char *command);

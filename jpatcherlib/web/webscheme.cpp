@@ -43,27 +43,50 @@ bool web_scheme_request(const WebSchemeRoute &route, const std::string &address)
     return true;
 }
 
-void web_scheme_dispatch(const WebSchemeRoute &route, bool kiv, const std::string &rest)
+namespace {
+
+// Whether the page may send "kiv:" at all; a refusal is posted.
+bool trusted_kiv(const WebSchemeRoute &route, std::string &from)
 {
-    if (!kiv) {
-        jweb_urlmessage(route.outlet, "kivmessage", rest.c_str());
-        return;
-    }
     const std::string origin = web_origin(route.page);
-    const char *from = origin.empty() ? "a page without an address" : origin.c_str();
-    if (!web_page_trusted(route.page, route.allowed)) {
-        object_error(route.box, "refused a \"kiv:\" message from %s: not a trusted page", from);
-        return;
-    }
-    if (rest.find("db.refwindowsearch") != std::string::npos) {
-        jweb_dorefwindowsearch(route.box, route.page.c_str(), rest.c_str());
-        return;
-    }
+    from = origin.empty() ? "a page without an address" : origin;
+    if (web_page_trusted(route.page, route.allowed))
+        return true;
+    object_error(route.box, "refused a \"kiv:\" message from %s: not a trusted page", from.c_str());
+    return false;
+}
+
+void send_kiv(const WebSchemeRoute &route, const std::string &rest, const char *from)
+{
     const std::string selector = first_part(rest);
-    if (!web_kiv_selector_allowed(selector)) {
+    if (!web_page_own(route.page) && !web_kiv_selector_allowed(selector)) {
         object_error(route.box, "refused the \"kiv:\" message '%s' from %s: not an allowed message",
                      selector.c_str(), from);
         return;
     }
     jweb_urlmessage(route.outlet, "kiv", rest.c_str());
+}
+
+}  // namespace
+
+void web_scheme_dispatch(const WebSchemeRoute &route, bool kiv, const std::string &rest)
+{
+    std::string from;
+    if (!kiv)
+        jweb_urlmessage(route.outlet, "kivmessage", rest.c_str());
+    else if (!trusted_kiv(route, from))
+        return;
+    else if (rest.find("db.refwindowsearch") != std::string::npos)
+        jweb_dorefwindowsearch(route.box, route.page.c_str(), rest.c_str());
+    else
+        send_kiv(route, rest, from.c_str());
+}
+
+void web_scheme_send(const WebSchemeRoute &route, bool kiv, const std::string &rest)
+{
+    std::string from;
+    if (!kiv)
+        jweb_urlmessage(route.outlet, "kivmessage", rest.c_str());
+    else if (trusted_kiv(route, from))
+        send_kiv(route, rest, from.c_str());
 }

@@ -13,7 +13,9 @@
 
 namespace {
 
-// The messages a trusted page may send the "kiv" receiver: showing
+// The messages a trusted page that is not one of the program's own may send
+// the "kiv" receiver (a generated page in the temporary folder, an allowed
+// origin): showing
 // documentation and examples and searching it; nothing that writes files,
 // changes settings or quits.
 const char *const kiv_selectors[] = {
@@ -111,6 +113,11 @@ bool web_page_trusted(const std::string &url, const std::vector<std::string> &al
            std::find_if(allowed.begin(), allowed.end(), [&](const std::string &a) {
                return web_origin(a) == origin;
            }) != allowed.end();
+}
+
+bool web_page_own(const std::string &url)
+{
+    return web_file_inside(url, native_folder(path_getapppath()));
 }
 
 bool web_kiv_selector_allowed(const std::string &selector)

@@ -18,5 +18,9 @@ std::string web_origin(const std::string &url);
 bool web_file_inside(const std::string &url, const std::string &folder);
 // The trust rule above; `allowed` holds the box's allowed origins.
 bool web_page_trusted(const std::string &url, const std::vector<std::string> &allowed);
-// Whether the "kiv" receiver takes this message from a trusted page.
+// True for the program's own pages: file pages inside its application folder
+// (the reference pages and the rest it ships), which may send the "kiv"
+// receiver any message.
+bool web_page_own(const std::string &url);
+// Whether the "kiv" receiver takes this message from another trusted page.
 bool web_kiv_selector_allowed(const std::string &selector);

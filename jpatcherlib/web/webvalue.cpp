@@ -5,6 +5,8 @@
 
 #include "jpatcherlib/web/webvalue.h"
 
+#include "kiv/jweb.h"
+
 #include "core/values/jsonstring.h"
 
 #include "kiv/atomarray.h"
@@ -449,4 +451,248 @@ std::string cefvalue_tojson(const WebValue &value)
     std::string out;
     write(out, value);
     return out;
+}
+
+// ---- The handle form for C callers ----
+
+struct _cefvalue {
+    WebValue v;
+};
+
+struct _cefv8value {
+    WebValue v;  // null stands for undefined and null alike
+};
+
+namespace {
+
+const WebValue no_value;
+
+const WebValue &value_of(const t_cefvalue *h) { return h ? h->v : no_value; }
+const WebValue &value_of(const t_cefv8value *h) { return h ? h->v : no_value; }
+
+// A page's value in the framework's form; false when it stores nothing
+// (undefined, null). Array elements that store nothing stay null.
+bool from_script(const WebValue &s, WebValue &out)
+{
+    switch (s.type) {
+    case WebValue::list:
+        out = WebValue::make_list();
+        out.items.resize(s.items.size());
+        for (size_t i = 0; i < s.items.size(); ++i)
+            from_script(s.items[i], out.items[i]);
+        return true;
+    case WebValue::dictionary:
+        out = WebValue::make_dictionary();
+        for (const auto &entry : s.keys) {
+            WebValue e;
+            if (from_script(entry.second, e))
+                out.keys.emplace_back(entry.first, std::move(e));
+        }
+        return true;
+    case WebValue::string:
+    case WebValue::boolean:
+    case WebValue::integer:
+    case WebValue::real:
+        out = s;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The framework's value as a page sees it: null and byte blocks are null.
+WebValue to_script(const WebValue &v)
+{
+    WebValue out;
+    switch (v.type) {
+    case WebValue::list:
+        out = WebValue::make_list();
+        for (const WebValue &item : v.items)
+            out.items.push_back(to_script(item));
+        return out;
+    case WebValue::dictionary:
+        out = WebValue::make_dictionary();
+        for (const auto &entry : v.keys)
+            out.keys.emplace_back(entry.first, to_script(entry.second));
+        return out;
+    case WebValue::binary:
+        return out;
+    default:
+        return v;
+    }
+}
+
+char *json_block(const WebValue &v)
+{
+    const std::string text = cefvalue_tojson(v);
+    char *block = (char *)sysmem_newptr((t_ptr_size)text.size() + 1);
+    if (block)
+        std::memcpy(block, text.c_str(), text.size() + 1);
+    return block;
+}
+
+}  // namespace
+
+KIV_EXPORT t_cefvalue *cefvalue_newlist(void) { return new t_cefvalue{WebValue::make_list()}; }
+
+KIV_EXPORT t_cefvalue *cefvalue_newdictionary(void)
+{
+    return new t_cefvalue{WebValue::make_dictionary()};
+}
+
+KIV_EXPORT t_cefvalue *cefvalue_newfromjson(const char *text)
+{
+    WebValue v;
+    return text && cefvalue_fromjson(text, v) ? new t_cefvalue{std::move(v)} : nullptr;
+}
+
+KIV_EXPORT char *cefvalue_tojsontext(const t_cefvalue *value)
+{
+    return json_block(value_of(value));
+}
+
+KIV_EXPORT long cefvalue_getsize(const t_cefvalue *value)
+{
+    const WebValue &v = value_of(value);
+    return v.type == WebValue::list         ? (long)v.items.size()
+           : v.type == WebValue::dictionary ? (long)v.keys.size()
+                                            : 0;
+}
+
+KIV_EXPORT void cefvalue_free(t_cefvalue *value) { delete value; }
+
+KIV_EXPORT t_cefv8value *cefv8value_newfromjson(const char *text)
+{
+    WebValue v;
+    return text && cefvalue_fromjson(text, v) ? new t_cefv8value{std::move(v)} : nullptr;
+}
+
+KIV_EXPORT char *cefv8value_tojsontext(const t_cefv8value *value)
+{
+    return json_block(value_of(value));
+}
+
+KIV_EXPORT void cefv8value_free(t_cefv8value *value) { delete value; }
+
+KIV_EXPORT void cefvalue_fromatoms(long count, const atom *atoms, t_cefvalue *list, long start)
+{
+    if (list && atoms)
+        cefvalue_fromatoms(count, atoms, list->v, start);
+}
+
+KIV_EXPORT void cefvalue_dictionary_todict(t_dictionary *d, t_cefvalue *dict)
+{
+    if (dict)
+        cefvalue_dictionary_todict(d, dict->v);
+}
+
+KIV_EXPORT void cefvalue_dict_todictionary(const t_cefvalue *dict, t_dictionary *d)
+{
+    cefvalue_dict_todictionary(value_of(dict), d);
+}
+
+KIV_EXPORT void cefvalue_listentry_toatom(const t_cefvalue *list, long index, atom *a)
+{
+    if (a)
+        cefvalue_listentry_toatom(value_of(list), index, a);
+}
+
+KIV_EXPORT void cefvalue_dictentry_toatom(const t_cefvalue *dict, const char *key, atom *a)
+{
+    if (a)
+        cefvalue_dictentry_toatom(value_of(dict), std::string(key ? key : ""), a);
+}
+
+KIV_EXPORT void cefvalue_list_toatoms(const t_cefvalue *list, long *count, atom **atoms)
+{
+    if (count && atoms)
+        cefvalue_list_toatoms(value_of(list), count, atoms);
+}
+
+KIV_EXPORT void cefvalue_list_toatoms_from(const t_cefvalue *list, long start, long *count,
+                                           atom **atoms)
+{
+    if (count && atoms)
+        cefvalue_list_toatoms_from(value_of(list), start, count, atoms);
+}
+
+KIV_EXPORT void cefvalue_listentry_fromv8(t_cefvalue *list, long index, const t_cefv8value *v)
+{
+    WebValue stored;
+    if (!list || index < 0 || !from_script(value_of(v), stored))
+        return;
+    list->v.type = WebValue::list;
+    if ((long)list->v.items.size() <= index)
+        list->v.items.resize((size_t)index + 1);
+    list->v.items[(size_t)index] = std::move(stored);
+}
+
+KIV_EXPORT void cefvalue_dictentry_fromv8(t_cefvalue *dict, const char *key, const t_cefv8value *v)
+{
+    WebValue stored;
+    if (!dict || !key || !from_script(value_of(v), stored))
+        return;
+    dict->v.type = WebValue::dictionary;
+    dict->v.set(key, std::move(stored));
+}
+
+KIV_EXPORT void cefvalue_v8array_tolist(const t_cefv8value *array, t_cefvalue *list)
+{
+    if (!list)
+        return;
+    const WebValue &a = value_of(array);
+    list->v = WebValue::make_list();
+    if (a.type == WebValue::list)
+        from_script(a, list->v);
+}
+
+KIV_EXPORT void cefvalue_v8object_todict(const t_cefv8value *from, t_cefvalue *dict)
+{
+    if (!dict)
+        return;
+    dict->v.type = WebValue::dictionary;
+    for (const auto &entry : value_of(from).keys) {
+        WebValue e;
+        if (from_script(entry.second, e))
+            dict->v.set(entry.first, std::move(e));
+    }
+}
+
+KIV_EXPORT t_cefv8value *cefvalue_listentry_tov8(const t_cefvalue *list, long index)
+{
+    const WebValue &l = value_of(list);
+    if (index < 0 || index >= (long)l.items.size())
+        return new t_cefv8value{};
+    return new t_cefv8value{to_script(l.items[(size_t)index])};
+}
+
+KIV_EXPORT void cefvalue_dictentry_tov8(const t_cefvalue *dict, const char *key,
+                                        t_cefv8value *target)
+{
+    if (!target || !key)
+        return;
+    const WebValue *v = value_of(dict).find(key);
+    target->v.type = WebValue::dictionary;
+    target->v.set(key, v ? to_script(*v) : WebValue());
+}
+
+KIV_EXPORT void cefvalue_list_tov8array(t_cefv8value *array, const t_cefvalue *list)
+{
+    if (!array)
+        return;
+    const WebValue &l = value_of(list);
+    array->v.type = WebValue::list;
+    if (array->v.items.size() < l.items.size())
+        array->v.items.resize(l.items.size());
+    for (size_t i = 0; i < l.items.size(); ++i)
+        array->v.items[i] = to_script(l.items[i]);
+}
+
+KIV_EXPORT void cefvalue_dict_tov8object(t_cefv8value *target, const t_cefvalue *dict)
+{
+    if (!target)
+        return;
+    target->v.type = WebValue::dictionary;
+    for (const auto &entry : value_of(dict).keys)
+        target->v.set(entry.first, to_script(entry.second));
 }

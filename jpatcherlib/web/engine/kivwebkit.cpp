@@ -25,7 +25,7 @@ struct kivwebkit_page {
     bool again = false;
     guint poll = 0;
     // The engine's last answers to "can it run now", by command.
-    int can[4] = {0, 0, 0, 0};
+    int can[6] = {0, 0, 0, 0, 0, 0};
     GCancellable *queries = nullptr;  // cancelled when the page goes
     bool filter_menu = false;
 };
@@ -33,7 +33,7 @@ struct kivwebkit_page {
 namespace {
 
 WebKitWebContext *g_context = nullptr;
-int g_started = 0;  // 1 running, -1 no display
+int g_started = 0;  // 1 running, -1 no display, -2 shut down
 
 // The page a scheme request comes from, found by its view.
 kivwebkit_page *page_of(WebKitWebView *view)
@@ -267,6 +267,12 @@ extern "C" int kivwebkit_init(void)
     return 0;
 }
 
+extern "C" void kivwebkit_shutdown(void)
+{
+    if (g_started > 0)
+        g_started = -2;
+}
+
 extern "C" kivwebkit_page *kivwebkit_page_new(int width, int height, const char *script,
                                               const kivwebkit_callbacks *callbacks)
 {
@@ -378,13 +384,13 @@ extern "C" void kivwebkit_page_reload(kivwebkit_page *page)
 
 namespace {
 
-const char *const edit_commands[4] = {WEBKIT_EDITING_COMMAND_COPY, WEBKIT_EDITING_COMMAND_CUT,
-                                      WEBKIT_EDITING_COMMAND_PASTE,
-                                      WEBKIT_EDITING_COMMAND_SELECT_ALL};
+const char *const edit_commands[6] = {
+    WEBKIT_EDITING_COMMAND_COPY,       WEBKIT_EDITING_COMMAND_CUT,  WEBKIT_EDITING_COMMAND_PASTE,
+    WEBKIT_EDITING_COMMAND_SELECT_ALL, WEBKIT_EDITING_COMMAND_UNDO, WEBKIT_EDITING_COMMAND_REDO};
 
 int edit_index(const char *command)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         if (command && !strcmp(command, edit_commands[i]))
             return i;
     return -1;

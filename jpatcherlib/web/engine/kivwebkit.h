@@ -45,6 +45,9 @@ enum { KIVWEBKIT_CANCELLED = -999, KIVWEBKIT_HANDED_OVER = 204 };
 /* Starts GTK and the engine's context once: 0, or -1 when there is no
    display (nothing else works then). */
 KIVWEBKIT_API int kivwebkit_init(void);
+/* From now on no page is made (the program is shutting down); pages that
+   exist stay until freed. */
+KIVWEBKIT_API void kivwebkit_shutdown(void);
 /* A page of the size; `script` runs in every page before its own scripts. */
 KIVWEBKIT_API kivwebkit_page *kivwebkit_page_new(int width, int height, const char *script,
                                                  const kivwebkit_callbacks *callbacks);
@@ -57,7 +60,7 @@ KIVWEBKIT_API void kivwebkit_page_forward(kivwebkit_page *page);
 KIVWEBKIT_API int kivwebkit_page_can_go(kivwebkit_page *page, int forward);
 /* Loads the page again, only when one is loaded and no load is under way. */
 KIVWEBKIT_API void kivwebkit_page_reload(kivwebkit_page *page);
-/* The engine's editing commands: "Copy", "Cut", "Paste", "SelectAll". */
+/* The engine's editing commands: "Copy", "Cut", "Paste", "SelectAll", "Undo", "Redo". */
 KIVWEBKIT_API void kivwebkit_page_edit(kivwebkit_page *page, const char *command);
 /* Whether the command can run now, as the engine last answered (the answer
    comes back later, so each call also asks again); 0 before any answer. */

@@ -377,6 +377,77 @@ TEST_F(Project, DependencyCacheMakesImplicitItemsThatFollowTheirParent)
     EXPECT_EQ(project_itemname_is_unique(p, "sub.kivpat", nullptr), 1);
 }
 
+// Items made and held one record at a time: a record is located only when
+// created (a missing file keeps the given kind), pinned records need their
+// file, a held name cannot be added twice, and deleting a needed item only
+// makes it implicit while deleting its parent takes it away.
+TEST_F(Project, ItemRecordsAreMadeLocatedAddedAndRemoved)
+{
+    tree.file("Song/notes.txt", "x");
+    object *p = with_dependent_patcher();
+    ASSERT_NE(p, nullptr);
+
+    t_project_dataspec *loose = project_init_dataspec(p, "notes.txt", nullptr, 1, 1, 0, 0);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_FALSE(project_dataspec_getflags(loose) & PROJECT_ITEM_MISSING);  // not looked for
+    char name[KIV_PATH_MAX];
+    short folder = 0;
+    long local = 1;
+    ASSERT_EQ(project_locate_dataspec(p, loose, name, &folder, &local), 0);
+    EXPECT_STREQ(name, "notes.txt");
+    EXPECT_EQ(folder, tree.id("Song"));
+    EXPECT_EQ(local, 1);  // found in the project's own folder
+    project_free_dataspec(p, loose);
+
+    t_project_dataspec *missing = project_create_dataspec(p, "gone.kivpat", "patcher", 1, 1, 0, 0);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(project_dataspec_getflags(missing) & PROJECT_ITEM_MISSING);
+    EXPECT_STREQ(project_dataspec_getkind(missing), "patcher");
+    EXPECT_EQ(project_locate_dataspec(p, missing, name, &folder, &local), -1);
+    EXPECT_EQ(project_add_dataspec(p, missing), 0);
+    EXPECT_EQ(project_find_dataspec(p, "GONE.kivpat"), missing);
+    EXPECT_EQ(project_add_dataspec(p, missing), -1);  // held already
+    t_project_dataspec *twin = project_init_dataspec(p, "gone.kivpat", nullptr, 1, 1, 0, 0);
+    EXPECT_EQ(project_add_dataspec(p, twin), -1);  // the name is held
+    project_free_dataspec(p, twin);
+    project_free_dataspec(p, missing);
+    EXPECT_EQ(project_find_dataspec(p, "gone.kivpat"), nullptr);
+
+    EXPECT_EQ(project_create_dataspec_forfile(p, "nothere.txt", tree.id("Song"), 1, 1, 0,
+                                              tree.id("Song")),
+              nullptr);
+    EXPECT_EQ(project_create_dataspec_forfile(p, "notes.txt", 5, 1, 1, 0, 0), nullptr);
+    t_project_dataspec *pinned =
+        project_create_dataspec_forfile(p, "notes.txt", tree.id("Song"), 1, 1, 0, tree.id("Song"));
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_EQ(project_dataspec_getfolder(pinned), tree.id("Song"));
+    project_free_dataspec(p, pinned);
+
+    object *patcher = (object *)object_new(gensym("nobox"), gensym("linklist"));
+    t_project_dataspec *own = project_create_dataspec_forjpatcher(p, patcher);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(project_dataspec_getfolder(own), PROJECT_EMBEDDED_FOLDER);
+    EXPECT_EQ(project_dataspec_getflags(own) & 7, 7);  // top-level, explicit, local
+    project_free_dataspec(p, own);
+    object_free(patcher);
+
+    // sub.kivpat is main.kivpat's dependency: included, then deleted without
+    // the remove flag, it stays implicit; deleting main takes it too.
+    t_project_dataspec *sub = project_find_dataspec(p, "sub.kivpat");
+    t_project_dataspec *main = project_find_dataspec(p, "main.kivpat");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(project_add_file(p, "sub.kivpat", tree.id("Song/lib"), -1, nullptr), 0);
+    EXPECT_TRUE(project_dataspec_getflags(sub) & PROJECT_ITEM_EXPLICIT);
+    project_delete_dataspec(p, sub, 0);
+    EXPECT_EQ(project_find_dataspec(p, "sub.kivpat"), sub);
+    EXPECT_FALSE(project_dataspec_getflags(sub) & PROJECT_ITEM_EXPLICIT);
+    project_delete_dataspec(p, main, 0);
+    EXPECT_EQ(project_find_dataspec(p, "main.kivpat"), nullptr);
+    EXPECT_EQ(project_find_dataspec(p, "sub.kivpat"), nullptr);
+    EXPECT_EQ(project_getitemcount(p), 0);
+}
+
 TEST_F(Project, SearchFoldersKeepTheProjectFolderFirst)
 {
     tree.dir("Song");

@@ -11,6 +11,7 @@
 #include "jpatcherlib/web/web_support.h"
 #include "jpatcherlib/web/webpage.h"
 #include "probes/probes.h"
+#include "support/console_capture.h"
 
 #include "kiv/dictionary.h"
 #include "kiv/dictobj.h"
@@ -23,6 +24,7 @@
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/outlet.h"
+#include "kiv/path.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,108 @@ t_jwind *show_locked(object *patcher)
     object_method(patcher, gensym("vis"));
     kivtest::run_for(300);
     return jwind_getcount() > 0 ? jwind_getat(jwind_getcount() - 1) : nullptr;
+}
+
+// What the box's page client tells it, with no page made: the address and
+// title leave the outlet, custom-scheme addresses are routed (any message
+// from the program's own pages, a search, nothing to "kiv" from elsewhere),
+// and the find bar and edit questions are answered.
+TEST(JwebBox, AnswersItsClientsPrivateMessages)
+{
+    jweb_cef_initclass();
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object *box = newobject_sprintf(patcher, "@kivclass jweb");
+    ASSERT_NE(box, nullptr);
+    webtest::Wired wired;
+    webtest::KivReceiver kiv(wired.recorder());
+    outlet_add(outlet_nth(box, 0), wired.recorder());
+    kivtest::ConsoleCapture console;
+    char app[KIV_PATH_MAX] = "";
+    path_tonativename(path_getapppath(), "", app, 0);
+    const std::string own = std::string("file://") + app + "/reference/index.html";
+    const auto url = [box] { return std::string(object_attr_getsym(box, gensym("url"))->name); };
+
+    object_method(box, gensym("onaddresschange"), (void *)own.c_str());
+    EXPECT_EQ(url(), own);
+    object_method(box, gensym("ontitlechange"), (void *)"Home");
+    struct Case {
+        const char *scheme, *rest;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"kivmessage", "play/1", {"kivmessage 'play' 1"}},
+        {"kivmessage", "db.refwindowsearch/x", {"kivmessage 'db.refwindowsearch' 'x'"}},
+        {"kiv", "ab", {"ab"}},
+        {"kiv", "name/1", {"name 1"}},
+    };
+    std::vector<std::string> expected = {"url '" + own + "'", "title 'Home'"};
+    EXPECT_EQ(wired.messages, expected);
+    for (const Case &c : cases) {
+        wired.messages.clear();
+        object_method(box, gensym("kivurlcallback"), (void *)c.scheme, (void *)c.rest);
+        EXPECT_EQ(wired.messages, c.messages) << c.scheme << ":" << c.rest;
+    }
+    object_method(box, gensym("kivurlcallback"), (void *)"kiv", (void *)"db.refwindowsearch/metro");
+    EXPECT_EQ(url().rfind(own + "?search_results=", 0), 0u) << url();
+    EXPECT_NE(url().find("&query=metro"), std::string::npos) << url();
+
+    // A page from the internet never reaches "kiv".
+    wired.messages.clear();
+    object_method(box, gensym("onaddresschange"), (void *)"https://example.org/");
+    object_method(box, gensym("kivurlcallback"), (void *)"kiv", (void *)"quit");
+    EXPECT_EQ(wired.messages, std::vector<std::string>{"url 'https://example.org/'"});
+    EXPECT_EQ(console.texts(),
+              std::vector<std::string>{
+                  "refused a \"kiv:\" message from https://example.org: not a trusted page"});
+
+    const auto answer = [box](const char *question) {
+        char c = 7;
+        object_method(box, gensym(question), &c);
+        return (int)c;
+    };
+    EXPECT_EQ(answer("canback"), 0);  // no page, no history
+    EXPECT_EQ(answer("cancopy"), 1);
+    EXPECT_EQ(answer("canpaste"), 1);
+    for (long mode : {0L, 1L}) {
+        object_attr_setlong(box, gensym("rendermode"), mode);
+        long show = 7;
+        object_method(box, gensym("showfind"), &show);
+        EXPECT_EQ(show, mode);
+    }
+    object_free(patcher);
+}
+
+// An on-screen box takes the find bar of the view that shows it: the bar's
+// text is read (and its copy freed) as it changes, "done" closes the bar, and
+// the view forgets the box when the box goes. An off-screen box leaves the
+// bar to the view.
+TEST(JwebBox, ServesTheFindBarOfItsViewOnScreenOnly)
+{
+    jweb_cef_initclass();
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    std::vector<std::string> messages;
+    for (long mode : {0L, 1L}) {
+        messages.clear();
+        auto *view = (webtest::FindView *)object_alloc(webtest::findview_class());
+        view->messages = &messages;
+        view->text = "needle";
+        object *box = newobject_sprintf(patcher, "@kivclass jweb @rendermode %ld", mode);
+        ASSERT_NE(box, nullptr);
+        object_method(box, gensym("patcherview_vis"), view);
+        EXPECT_EQ(view->findmaster, mode == 1 ? box : nullptr) << mode;
+        object_method(box, gensym("findtextchanged"));
+        object_method(box, gensym("findreturnkeypressed"));
+        object_method(box, gensym("finddoneclicked"));
+        const std::vector<std::string> asked =
+            mode == 1 ? std::vector<std::string>{"getfindtext", "finddoneclicked"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(messages, asked) << mode;
+        object_free(box);
+        EXPECT_EQ(view->findmaster, nullptr) << mode;
+        object_free(&view->ob);
+    }
+    object_free(patcher);
 }
 
 TEST(JwebBox, PaintsThePageInAPatcherWindow)

@@ -6,11 +6,14 @@
 #include "jpatcherlib/web/web_support.h"
 #include "support/console_capture.h"
 
+#include "kiv/fileops.h"
 #include "kiv/jweb.h"
+#include "kiv/path.h"
 #include "kiv/symbol.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,13 @@ TEST(WebRefWindowSearch, PointsThePageAtAResultsAddress)
     const std::string results = m.substr(prefix.size(), m.find("&query=") - prefix.size());
     const std::string name = results.substr(results.rfind('/') + 1);
     EXPECT_EQ(name.find_first_of("0123456789"), std::string::npos) << name;
+    // Read from the page's folder, the relative path names the results file
+    // in the temporary folder.
+    char temp[KIV_PATH_MAX] = "";
+    path_tonativename(path_tempfolder(), "", temp, 0);
+    const std::filesystem::path reached =
+        (std::filesystem::path("/docs/ref") / results).lexically_normal();
+    EXPECT_EQ(reached, (std::filesystem::path(temp) / name).lexically_normal()) << results;
 
     // Not a file page: nothing.
     webtest::Wired remote;

@@ -367,3 +367,78 @@ TEST(JwebRunOnlyBox, TakesDragsOfPagesAndDrawsNoFrame)
 }
 
 }  // namespace
+
+// The run-only box's short forms: a message of its page's text, never a
+// search, under the trust rule; and the search from its own address.
+TEST(JwebRunOnlyBox, SendsItsPagesMessagesAndSearches)
+{
+    kivtest::in_fresh_process([] {
+        kivapplication_init();
+        use_runonly_box();
+        char app[KIV_PATH_MAX] = "";
+        path_tonativename(path_getapppath(), "", app, 0);
+        const std::string own = std::string("file://") + app + "/reference/index.html";
+        object *patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+        object *box = newobject_sprintf(patcher, "@kivclass jweb @url %s", own.c_str());
+        ASSERT_NE(box, nullptr);
+        object *web = jbox_get_object(box);
+        webtest::Wired wired;
+        webtest::KivReceiver kiv(wired.recorder());
+        outlet_add(outlet_nth(box, 0), wired.recorder());
+        kivtest::ConsoleCapture console;
+
+        jweb_kivmessage(web, 0, "ab/1");
+        jweb_kivmessage(web, 1, "go/1");
+        jweb_kivmessage(web, 0, "db.refwindowsearch/x");
+        EXPECT_EQ(wired.messages, (std::vector<std::string>{"ab 1", "kivmessage 'go' 1",
+                                                            "db.refwindowsearch 'x'"}));
+        jweb_refwindowsearch(web, "db.refwindowsearch/metro");
+        const std::string url = object_attr_getsym(web, gensym("url"))->name;
+        EXPECT_EQ(url.rfind(own + "?search_results=", 0), 0u) << url;
+        EXPECT_NE(url.find("&query=metro"), std::string::npos) << url;
+
+        // A page from elsewhere reaches only its own outlet.
+        wired.messages.clear();
+        object_attr_setsym(web, gensym("url"), gensym("https://example.org/"));
+        jweb_kivmessage(web, 0, "ab/1");
+        jweb_kivmessage(web, 1, "go");
+        EXPECT_EQ(wired.messages, std::vector<std::string>{"kivmessage 'go'"});
+        EXPECT_EQ(console.texts(),
+                  std::vector<std::string>{
+                      "refused a \"kiv:\" message from https://example.org: not a trusted page"});
+
+        // Another object is no such box.
+        jweb_kivmessage(patcher, 1, "go");
+        jweb_refwindowsearch(patcher, "db.refwindowsearch/x");
+        EXPECT_EQ(wired.messages.size(), 1u);
+        object_free(patcher);
+    });
+}
+
+// The run-only box reads its view's find text as the copy the view hands
+// out.
+TEST(JwebRunOnlyBox, ReadsTheFindTextOfItsView)
+{
+    kivtest::in_fresh_process([] {
+        kivapplication_init();
+        use_runonly_box();
+        object *patcher = jpatcher_new_fromdictionary(nullptr);
+        ASSERT_NE(patcher, nullptr);
+        object *box = newobject_sprintf(patcher, "@kivclass jweb @enablefind 1");
+        ASSERT_NE(box, nullptr);
+        object *web = jbox_get_object(box);
+        std::vector<std::string> messages;
+        auto *view = (webtest::FindView *)object_alloc(webtest::findview_class());
+        view->messages = &messages;
+        view->text = "needle";
+        object_method(web, gensym("patcherview_vis"), view);
+        EXPECT_EQ(view->findmaster, web);
+        object_method(web, gensym("findtextchanged"));
+        object_method(web, gensym("finddoneclicked"));
+        EXPECT_EQ(messages, (std::vector<std::string>{"getfindtext", "finddoneclicked"}));
+        object_free(patcher);
+        EXPECT_EQ(view->findmaster, nullptr);
+        object_free(&view->ob);
+    });
+}

@@ -1,10 +1,13 @@
-// "kivcefbrowser" under Xvfb: its owner sizes the page and is handed its
-// pixels; a click and typed keys sent to the object reach the page (whose
+// "kivcefbrowser" under Xvfb: its owner sizes the page (half pixels round
+// to even) and is handed its pixels, every frame at that size, blank pages
+// included; a click and typed keys sent to the object reach the page (whose
 // colour shows what it got); input before the first load and a free before
-// any page are harmless, and no paint reaches an owner after the free.
+// any page are harmless, and no paint reaches an owner after the free. The
+// web engine's shutdown ends the making of pages.
 
 #include "jpatcherlib/display_support.h"
 #include "jpatcherlib/web/page_support.h"
+#include "support/fresh_process.h"
 #include "support/test_classes.h"
 
 #include "kiv/class.h"
@@ -29,15 +32,16 @@ struct Owner {
     object ob;
     long paints;
     long width, height;
-    uint32_t centre;  // the colour (0xRRGGBB) in the middle of the last paint
+    long other_sizes;  // frames of any size but the view's
+    uint32_t centre;   // the colour (0xRRGGBB) in the middle of the last paint
 };
 
 void owner_getviewrect(Owner *, void *, double *r)
 {
     r[0] = 0;
     r[1] = 0;
-    r[2] = 320.4;  // rounded to whole pixels
-    r[3] = 239.6;
+    r[2] = 300.5;  // rounded to whole pixels, ties to even
+    r[3] = 200.5;
 }
 
 void owner_onpaint(Owner *x, void *, long popup, long count, double *rects,
@@ -47,6 +51,7 @@ void owner_onpaint(Owner *x, void *, long popup, long count, double *rects,
     if (count < 1 || !rects || !pixels)
         return;
     x->paints += 1;
+    x->other_sizes += width != 300 || height != 200;
     x->width = width;
     x->height = height;
     uint32_t v;
@@ -107,8 +112,9 @@ TEST(KivCefBrowser, DrawsThroughItsOwnerAndTakesItsInput)
     object_method(browser, gensym("loadurl"), gensym(page.c_str()));
     EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0 && owner->centre == 0xff0000; }))
         << owner->paints << " " << std::hex << owner->centre;
-    EXPECT_EQ(owner->width, 320);
-    EXPECT_EQ(owner->height, 240);
+    EXPECT_EQ(owner->width, 300);
+    EXPECT_EQ(owner->height, 200);
+    EXPECT_EQ(owner->other_sizes, 0);
 
     mouse(browser, "mousemove", 160, 120, 0);
     mouse(browser, "mousedown", 100, 50, 16);
@@ -135,4 +141,43 @@ TEST(KivCefBrowser, DrawsThroughItsOwnerAndTakesItsInput)
     object_free(&owner->ob);
 }
 
+// The start-up entry points leave this process the one that shows pages;
+// after the shutdown one the engine makes no page, whoever asks, and a page
+// made before still goes cleanly.
+TEST(WebEngine, ShutdownEndsTheMakingOfPages)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::in_fresh_process([] {
+        kivcefapplication_init();
+        EXPECT_EQ(jweb_cef_init(), -1);
+        Owner *owner = (Owner *)object_alloc(owner_class());
+        object *browser = new_browser(owner);
+        object_method(browser, gensym("loadurl"), gensym("about:blank"));
+        EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0; }));
+        EXPECT_EQ(jweb_cef_shutdown(), 0);
+        EXPECT_EQ(WebPage::create(nullptr, nullptr, 40, 30), nullptr);
+        object_free(browser);
+        object_free(&owner->ob);
+    });
+}
+
 }  // namespace
+
+// Pages with nothing of their own to draw still reach the owner, at its
+// view's size.
+TEST(KivCefBrowser, BlankPagesPaintAtTheViewSize)
+{
+    if (!kivtest::with_display())
+        return;
+    for (const char *address : {"about:blank", "data:text/html,<p>hi</p>", ""}) {
+        Owner *owner = (Owner *)object_alloc(owner_class());
+        object *browser = new_browser(owner);
+        object_method(browser, gensym("loadurl"), gensym(address));
+        EXPECT_TRUE(webtest::pump_until([&] { return owner->paints > 0; })) << address;
+        EXPECT_EQ(owner->width, 300) << address;
+        EXPECT_EQ(owner->other_sizes, 0) << address;
+        object_free(browser);
+        object_free(&owner->ob);
+    }
+}

@@ -10,9 +10,14 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+#include "kiv/attr.h"
+#include "kiv/attrtable.h"
 #include "support/test_classes.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,6 +115,38 @@ private:
     Recorder *receiver = nullptr;
     Recorder *sender = nullptr;
 };
+
+// Stands in for a patcher view's find bar: its "findmaster" attribute, the
+// bar's text (handed out as a copy the caller frees) and the messages it got.
+struct FindView {
+    object ob;
+    object *findmaster;
+    const char *text;
+    std::vector<std::string> *messages;
+};
+
+inline void findview_getfindtext(FindView *x, char **out)
+{
+    x->messages->push_back("getfindtext");
+    *out = (char *)sysmem_newptr((long)std::strlen(x->text) + 1);
+    std::strcpy(*out, x->text);
+}
+
+inline void findview_finddoneclicked(FindView *x) { x->messages->push_back("finddoneclicked"); }
+
+inline kivclass *findview_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("webtest_findview", nullptr, nullptr, sizeof(FindView), nullptr, 0);
+        class_addmethod(k, kivtest::as_method(findview_getfindtext), "getfindtext", ATOM_CANT, 0);
+        class_addmethod(k, kivtest::as_method(findview_finddoneclicked), "finddoneclicked",
+                        ATOM_CANT, 0);
+        class_addattr(k, (object *)attr_offset_new("findmaster", gensym("object"), 0, nullptr,
+                                                   nullptr, (long)offsetof(FindView, findmaster)));
+        return k;
+    }();
+    return c;
+}
 
 // Stands in for the "kiv" receiver while it lives.
 class KivReceiver

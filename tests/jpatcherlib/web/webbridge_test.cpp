@@ -79,6 +79,8 @@ TEST(WebTrust, OriginsAndTheTrustRule)
 TEST(WebScheme, RoutesOrRefusesEachRequest)
 {
     const std::string trusted = "file://" + folder_of(path_getapppath()) + "/help/a.html";
+    const std::string reference = "file://" + folder_of(path_getapppath()) + "/reference/a.html";
+    const std::string generated = "file://" + folder_of(path_tempfolder()) + "/results.html";
     struct Case {
         std::string page;
         const char *address;
@@ -90,7 +92,12 @@ TEST(WebScheme, RoutesOrRefusesEachRequest)
         {"https://evil.example/", "kivmessage://x", true, {"kivmessage '/' 'x'"}, nullptr},
         {trusted, "kiv:a", true, {}, nullptr},
         {trusted, "kiv:showdoc/metro", true, {"showdoc 'metro'"}, nullptr},
-        {trusted,
+        // The program's own pages may send any message; a generated page
+        // only the allowed ones.
+        {reference, "kiv:ab", true, {"ab"}, nullptr},
+        {trusted, "kiv:quit", true, {"quit"}, nullptr},
+        {generated, "kiv:showdoc/metro", true, {"showdoc 'metro'"}, nullptr},
+        {generated,
          "kiv:quit",
          true,
          {},

@@ -7,6 +7,7 @@
 
 #include "kiv/atomarray.h"
 #include "kiv/dictionary.h"
+#include "kiv/jweb.h"
 #include "kiv/stringobj.h"
 #include "kiv/sysmem.h"
 
@@ -127,6 +128,84 @@ TEST(WebValue, DictionariesKeepNestingAndDropUnlistedObjects)
     EXPECT_EQ(cefvalue_tojson(out), "{\"keep\":\"yes\"}");
     object_free(other);
     object_free(d);
+}
+
+// The handle form a C caller holds: a page's array through a list value into
+// atoms, atoms through a list value to the page, and single entries both
+// ways, with undefined and null storing nothing.
+TEST(WebValue, HandlesCarryValuesBetweenPagesAndAtoms)
+{
+    struct Case {
+        const char *page;
+        std::string atoms;
+    } cases[] = {
+        {"[2.5, 3, true, \"s\"]", "2.5 3 1 's'"},
+        {"[1, [2, 3]]", "1 <atomarray>"},
+        {"[null, {\"f\": {}}]", "<none> <dictionary>"},
+        {"[]", ""},
+        {"{\"not\": \"an array\"}", ""},
+    };
+    for (const Case &c : cases) {
+        t_cefv8value *script = cefv8value_newfromjson(c.page);
+        ASSERT_NE(script, nullptr) << c.page;
+        t_cefvalue *list = cefvalue_newlist();
+        cefvalue_v8array_tolist(script, list);
+        long count = -1;
+        atom *atoms = nullptr;
+        cefvalue_list_toatoms(list, &count, &atoms);
+        EXPECT_EQ(count, cefvalue_getsize(list));
+        std::string text;
+        for (long i = 0; i < count; ++i)
+            text += (i ? " " : "") + webtest::atom_text(atoms[i]);
+        EXPECT_EQ(text, c.atoms) << c.page;
+        cefvalue_freeatoms(count, atoms);
+        sysmem_freeptr(atoms);
+        cefvalue_free(list);
+        cefv8value_free(script);
+    }
+
+    atom out[3];
+    atom_setlong(out, 4294967297LL);
+    atom_setfloat(out + 1, 0.5);
+    atom_setsym(out + 2, gensym("x"));
+    t_cefvalue *list = cefvalue_newlist();
+    cefvalue_fromatoms(3, out, list, 1);
+    t_cefv8value *array = cefv8value_newfromjson("[]");
+    cefvalue_list_tov8array(array, list);
+    char *json = cefv8value_tojsontext(array);
+    EXPECT_STREQ(json, "[null,1,0.5,\"x\"]");
+    sysmem_freeptr(json);
+    t_cefv8value *second = cefvalue_listentry_tov8(list, 1);
+    json = cefv8value_tojsontext(second);
+    EXPECT_STREQ(json, "1");
+    sysmem_freeptr(json);
+    cefv8value_free(second);
+    second = cefvalue_listentry_tov8(list, 9);  // no such element: null
+    json = cefv8value_tojsontext(second);
+    EXPECT_STREQ(json, "null");
+    sysmem_freeptr(json);
+    cefv8value_free(second);
+
+    t_cefvalue *dict = cefvalue_newdictionary();
+    t_cefv8value *undefined = cefv8value_newfromjson("null");
+    t_cefv8value *number = cefv8value_newfromjson("7");
+    cefvalue_dictentry_fromv8(dict, "gone", undefined);
+    cefvalue_dictentry_fromv8(dict, "n", number);
+    EXPECT_EQ(cefvalue_getsize(dict), 1);
+    atom a;
+    cefvalue_dictentry_toatom(dict, "n", &a);
+    EXPECT_EQ(webtest::atom_text(a), "7");
+    t_cefv8value *object = cefv8value_newfromjson("{}");
+    cefvalue_dict_tov8object(object, dict);
+    cefvalue_dictentry_tov8(dict, "missing", object);
+    json = cefv8value_tojsontext(object);
+    EXPECT_STREQ(json, "{\"n\":7,\"missing\":null}");
+    sysmem_freeptr(json);
+    EXPECT_EQ(cefvalue_newfromjson("{bad"), nullptr);
+    for (t_cefv8value *v : {array, undefined, number, object})
+        cefv8value_free(v);
+    cefvalue_free(dict);
+    cefvalue_free(list);
 }
 
 }  // namespace
