@@ -140,6 +140,12 @@ LayerRunComponent *PatcherLayerComponent::addRun(juce::Component *after)
     return run;
 }
 
+void PatcherLayerComponent::paint(juce::Graphics &g)
+{
+    if (this == &owner.getLayer(PatcherComponent::cords))
+        owner.paintCords(g);
+}
+
 void PatcherLayerComponent::stackItem(juce::Component &item, juce::Component *behind)
 {
     LayerRunComponent *run = nullptr;
@@ -800,7 +806,6 @@ void PatcherComponent::linenotify_newobject(object *line)
     lineTable[line] = made.get();
     lineComponents.push_back(std::move(made));
     countLine(line, 1);
-    layers[cords]->stackItem(lc, nullptr);
     linenotify_hidden(lc);
     requestBoundsUpdate();
 }
@@ -837,6 +842,58 @@ void PatcherComponent::linenotify_free(object *line)
     countLine(line, -1);
     lineTable.erase(line);
     lineComponents.erase(it);
+}
+
+void PatcherComponent::paintCords(juce::Graphics &g)
+{
+    const juce::Rectangle<int> clip = g.getClipBounds();
+    const juce::AffineTransform t = zoomController.getCanvasToWorld().translated(
+        (float)ZoomController::worldOrigin, (float)ZoomController::worldOrigin);
+    for (auto &ptr : lineComponents) {
+        if (ZoomableComponent::isPaintingStopped())
+            return;
+        PatchlineComponent &lc = *ptr;
+        if (!lc.isVisible() || !lc.isPaintedByLayer())
+            continue;
+        // Room for the hover shadow. A long cord whose bounds meet the area
+        // is painted only when the cord itself passes through it: a box
+        // repainted among thousands of cords paints the few that cross it.
+        const juce::Rectangle<int> r = lc.getBounds().expanded(4);
+        if (!r.intersects(clip) || !g.clipRegionIntersects(r))
+            continue;
+        if (clip.contains(r) || lc.intersects(clip.expanded(8), nullptr))
+            lc.paintInLayer(g, t);
+    }
+}
+
+void PatcherComponent::placeCords()
+{
+    for (auto &ptr : lineComponents)
+        if (ptr->isPaintedByLayer())
+            ptr->updateComponentBounds();
+}
+
+PatchlineComponent *PatcherComponent::lineComponentAt(juce::Point<int> p, int *segment)
+{
+    auto hits = [&](PatchlineComponent *lc) {
+        if (!lc || !lc->isVisible())
+            return false;
+        const juce::Point<int> at = LayerRunComponent::boundsInLayer(*lc).getPosition();
+        int seg = 0;
+        if (!lc->hitTest(p.x - at.x, p.y - at.y, &seg))
+            return false;
+        if (segment)
+            *segment = seg;
+        return true;
+    };
+    // A selected cord under an unselected one is found first.
+    for (object *l : getSelectedLines())
+        if (PatchlineComponent *lc = lineComponentFromLine(l); hits(lc))
+            return lc;
+    for (auto &ptr : lineComponents)
+        if (hits(ptr.get()))
+            return ptr.get();
+    return nullptr;
 }
 
 void PatcherComponent::countLine(object *line, int delta)
