@@ -306,6 +306,14 @@ juce::Path PatchlineComponent::getCanvasPath()
     return path;
 }
 
+std::vector<juce::Point<float>> PatchlineComponent::getCanvasPoints()
+{
+    std::vector<juce::Point<float>> out;
+    for (const juce::Point<double> &p : all_points(line))
+        out.push_back(p.toFloat());
+    return out;
+}
+
 // ---- The badge ----
 
 PatchlineBadgeComponent::PatchlineBadgeComponent(PatchlineComponent &c)

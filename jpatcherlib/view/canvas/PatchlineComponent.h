@@ -14,6 +14,8 @@
 
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
 
+#include <vector>
+
 class PatchlineBadgeComponent;
 class PatchlineMessageAnimation;
 
@@ -56,11 +58,13 @@ public:
     void updateBadge();
     void updatePulsation();
     void getLongestSegmentCanvasRelative(double &x1, double &y1, double &x2, double &y2);
-    // The cord's points as a path in canvas units.
+    // The cord's points as a path in canvas units, and as points.
     juce::Path getCanvasPath();
+    std::vector<juce::Point<float>> getCanvasPoints();
 
     // How many times the cord was painted (the tests count it).
     int getPaintCount() const { return paintCount; }
+    void countPaint() { ++paintCount; }
 
     PatchlineBadgeComponent *getBadge() const { return badge.getComponent(); }
     PatchlineMessageAnimation *getAnimation() const { return animation.getComponent(); }

@@ -4,7 +4,8 @@
 // corners their rectangles share), and a cord is drawn where it lies, and
 // drawn again where it goes when one of its boxes moves, in a picture of
 // the view (written to KIV_SCREENSHOTS as cord_layer_before.png and
-// cord_layer_after.png when set).
+// cord_layer_after.png when set); thousands of cords in sight are all drawn
+// (plainly) and still picked by a click (cord_layer_dense.png).
 
 #include "mouse_support.h"
 
@@ -80,7 +81,8 @@ TEST_F(CordLayer, AClickOrThePointerFindsACordByItsPathNotItsRectangle)
         double x = 0, y = 0;
         along(c.cord, c.f, x, y);
         mouse("move", x, y);
-        EXPECT_EQ(one("nearstate"), 5) << "hovering " << (c.cord == ab ? "ab" : "cd") << " at " << c.f;
+        EXPECT_EQ(one("nearstate"), 5)
+            << "hovering " << (c.cord == ab ? "ab" : "cd") << " at " << c.f;
         click(x, y);
         EXPECT_EQ(selectedLines(), std::vector<object *>{c.cord})
             << (c.cord == ab ? "ab" : "cd") << " at " << c.f;
@@ -157,6 +159,73 @@ TEST_F(CordLayer, ACordIsDrawnWhereItLiesAndFollowsAMovedBox)
     EXPECT_FALSE(dark(after, x, y)) << "where it was: " << x << ", " << y;
     EXPECT_TRUE(dark(after, nx, ny)) << "where it is: " << nx << ", " << ny;
     jgraphics_surface_destroy(after);
+}
+
+// Two rows of forty boxes of two outlets, every outlet of the top row
+// corded to every box of the bottom row: 3,200 cords in sight.
+std::string dense()
+{
+    std::string b, l;
+    for (int i = 0; i < 80; ++i)
+        b += std::string(i ? "," : "") + R"({"box": {"kivclass": "newobj", "id": "n)" +
+             std::to_string(i) + R"(", "text": "t b b", "patching_rect": [)" +
+             std::to_string(20 + (i % 40) * 40) + ", " + std::to_string(i < 40 ? 40 : 400) +
+             R"(, 30.0, 22.0]}})";
+    for (int from = 0; from < 40; ++from)
+        for (int outlet = 0; outlet < 2; ++outlet)
+            for (int to = 40; to < 80; ++to)
+                l += std::string(l.empty() ? "" : ",") + R"({"patchline": {"source": ["n)" +
+                     std::to_string(from) + R"(", )" + std::to_string(outlet) +
+                     R"(], "destination": ["n)" + std::to_string(to) + R"(", 0]}})";
+    return R"({"patcher": {"rect": [0.0, 0.0, 1700.0, 500.0], "locked": 0, "boxes": [)" + b +
+           R"(], "lines": [)" + l + "]}}";
+}
+
+class DenseCords : public CordLayer
+{
+protected:
+    void SetUp() override { load(dense().c_str()); }
+};
+
+TEST_F(DenseCords, ThousandsInSightAreAllDrawnAndPickedByAClick)
+{
+    std::vector<object *> lines;
+    for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3200u);
+    auto paints = [&](object *line) {
+        double v = -1;
+        EXPECT_EQ(patcherview_probe(view, "paintcount", line, &v, 1), 1);
+        return v;
+    };
+    std::vector<double> before;
+    for (object *l : lines)
+        before.push_back(paints(l));
+    t_rect area = {0, 0, 1700, 440};
+    t_jsurface *shown = patcherview_probe_image(view, &area);
+    ASSERT_NE(shown, nullptr);
+    keep(shown, "cord_layer_dense.png");
+    size_t painted = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        painted += paints(lines[i]) > before[i];
+    EXPECT_EQ(painted, lines.size());
+    // The last cord, from the top row's right end down to the bottom row's
+    // right end, runs alone near its end; above the top row is bare canvas.
+    object *last = lines.back();
+    double x = 0, y = 0;
+    along(last, 0.9, x, y);
+    EXPECT_TRUE(dark(shown, x, y)) << x << ", " << y;
+    EXPECT_FALSE(dark(shown, 800, 15));
+    jgraphics_surface_destroy(shown);
+    // A click in the thick of them selects one.
+    object *left = nullptr;
+    for (object *l : lines)
+        if (jpatchline_get_box1(l) == box("n0") && jpatchline_get_box2(l) == box("n40"))
+            left = l;
+    ASSERT_NE(left, nullptr);
+    along(left, 0.5, x, y);
+    click(x, y);
+    EXPECT_EQ(selectedLines().size(), 1u) << x << ", " << y;
 }
 
 }  // namespace
