@@ -911,7 +911,8 @@ void PatcherComponent::paintCords(juce::Graphics &g)
         if (clip.contains(r) || lc.intersects(clip.expanded(8), nullptr))
             meeting.push_back(&lc);
     }
-    if (meeting.size() > kPlainCordsAbove) {
+    if (meeting.size() > kPlainCordsAbove &&
+        drawbounds_image_fits(clip.getWidth(), clip.getHeight())) {
         // The selected cords and the one under the pointer keep their look,
         // over the plain ones.
         juce::Image plain(juce::Image::ARGB, clip.getWidth(), clip.getHeight(), true);
