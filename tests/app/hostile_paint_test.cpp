@@ -1,10 +1,11 @@
 // Documents made to keep the program from answering: one message box that
 // holds a word of 400,000 characters, and a patcher of 200,000 cords among
 // a few hundred boxes. Opened by the real program in a window under Xvfb,
-// each must let a SIGTERM end it, with the status of a normal quit, well
-// within a bound that a loaded machine meets and minutes of painting do
-// not. In the kernel: a box lays out only the characters it can show, and a
-// paint of a small area paints only the cords that cross it.
+// each must take a key while it shows the document and let a SIGTERM end
+// it, with the status of a normal quit, well within a bound that a loaded
+// machine meets and minutes of painting do not. In the kernel: a box lays
+// out only the characters it can show, and a paint of a small area paints
+// only the cords that cross it.
 
 #include "jpatcherlib/patcher_support.h"
 #include "probes/probes.h"
@@ -85,12 +86,15 @@ std::string manyCords(int boxes, int cords)
     return patcher(b, l);
 }
 
-// Runs the program under Xvfb on the document, waits until its window is on
-// the screen (read from the X server's window tree), sends SIGTERM and
-// reports "WINDOW UP", then "ENDED <status>" when the program ended within
-// `bound` seconds or "HUNG" when it did not; "GONE" when it ended before its
-// window showed, "NOT SHOWN" when no window came in 90 s.
-std::string quitWhileShown(const fs::path &document, int bound)
+// Runs the program under Xvfb with openbox on the document, waits until its
+// window is on the screen (read from the X server's window tree) and reports
+// "WINDOW UP"; then types Ctrl-N into it as a user would (X test input) and
+// reports "ANSWERED" when a new patcher window shows within `answer`
+// seconds, "NO ANSWER" when none does; then sends SIGTERM and reports
+// "ENDED <status>" when the program ended within `bound` seconds or "HUNG"
+// when it did not; "GONE" when it ended before its window showed, "NOT
+// SHOWN" when no window came in 90 s.
+std::string quitWhileShown(const fs::path &document, int answer, int bound)
 {
     const fs::path top = tmpfolder() / ("paint-" + document.stem().string());
     fs::create_directories(top / "home");
@@ -106,14 +110,25 @@ std::string quitWhileShown(const fs::path &document, int bound)
                           << "  sleep 0.1\n"
                           << "done\n"
                           << "echo WINDOW UP\n"
+                          << "w=$(xdotool search --name '^" << title << "$' | head -1)\n"
+                          << "xdotool windowactivate --sync $w > /dev/null 2>&1\n"
+                          << "xdotool key ctrl+n; k=0\n"
+                          << "while ! xwininfo -root -tree | grep -q '\"Untitled'; do\n"
+                          << "  k=$((k+1)); [ $k -lt " << answer * 10
+                          << " ] || { echo NO ANSWER; break; }\n"
+                          << "  sleep 0.1\n"
+                          << "done\n"
+                          << "[ $k -lt " << answer * 10 << " ] && echo ANSWERED\n"
                           << "kill -TERM $pid; j=0\n"
                           << "while kill -0 $pid 2>/dev/null && [ $j -lt " << bound * 10
                           << " ]; do sleep 0.1; j=$((j+1)); done\n"
                           << "if kill -0 $pid 2>/dev/null; then echo HUNG; kill -KILL $pid; fi\n"
                           << "wait $pid; echo \"ENDED $?\"\n";
     const fs::path log = top / "quit.txt";
-    const std::string command = "unset DISPLAY; timeout 300 xvfb-run -a sh '" + script.string() +
-                                "' > '" + log.string() + "' 2>&1";
+    const std::string command =
+        "unset DISPLAY; timeout 400 xvfb-run -a -s '-screen 0 1280x1024x24' "
+        "sh -c 'openbox --sm-disable > /dev/null 2>&1 & sh \"" +
+        script.string() + "\"' > '" + log.string() + "' 2>&1";
     std::system(command.c_str());
     std::ifstream in(log);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -132,15 +147,19 @@ class HostilePaintProgram : public ::testing::TestWithParam<Document>
 
 TEST_P(HostilePaintProgram, EndsOnSigtermWhileItShowsTheDocument)
 {
-    if (std::system("command -v xvfb-run > /dev/null && command -v xwininfo > /dev/null") != 0)
-        GTEST_FAIL() << "xvfb-run or xwininfo is missing";
+    if (std::system("command -v xvfb-run > /dev/null && command -v xwininfo > /dev/null && "
+                    "command -v xdotool > /dev/null && command -v openbox > /dev/null") != 0)
+        GTEST_FAIL() << "xvfb-run, xwininfo, xdotool or openbox is missing";
     const Document &d = GetParam();
     const fs::path document = tmpfolder() / d.name;
     std::ofstream(document) << d.text();
     // Before, each took minutes to answer; now a few seconds under the
-    // sanitizers, most of them freeing the document.
-    const std::string out = quitWhileShown(document, 20);
+    // sanitizers, most of them freeing the document. The window takes a key
+    // while it shows the document, within a bound far above what a loaded
+    // machine needs and far below minutes of painting.
+    const std::string out = quitWhileShown(document, 90, 20);
     ASSERT_NE(out.find("WINDOW UP"), std::string::npos) << out;
+    EXPECT_NE(out.find("ANSWERED"), std::string::npos) << out;
     EXPECT_NE(out.find("ENDED 0"), std::string::npos) << out;
     EXPECT_EQ(out.find("HUNG"), std::string::npos) << out;
 }

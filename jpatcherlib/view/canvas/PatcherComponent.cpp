@@ -65,6 +65,7 @@
 #include "kiv/variant.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -138,6 +139,12 @@ LayerRunComponent *PatcherLayerComponent::addRun(juce::Component *after)
     auto *run = new LayerRunComponent(owner.getZoomController());
     addAndMakeVisible(run, after ? getIndexOfChildComponent(after) + 1 : -1);
     return run;
+}
+
+void PatcherLayerComponent::paint(juce::Graphics &g)
+{
+    if (this == &owner.getLayer(PatcherComponent::cords))
+        owner.paintCords(g);
 }
 
 void PatcherLayerComponent::stackItem(juce::Component &item, juce::Component *behind)
@@ -800,7 +807,6 @@ void PatcherComponent::linenotify_newobject(object *line)
     lineTable[line] = made.get();
     lineComponents.push_back(std::move(made));
     countLine(line, 1);
-    layers[cords]->stackItem(lc, nullptr);
     linenotify_hidden(lc);
     requestBoundsUpdate();
 }
@@ -837,6 +843,141 @@ void PatcherComponent::linenotify_free(object *line)
     countLine(line, -1);
     lineTable.erase(line);
     lineComponents.erase(it);
+}
+
+namespace {
+
+// More cords than this crossing the area being painted are drawn as plain
+// one-pixel lines, which costs a few pixels each rather than a path to
+// stroke and fill: a view of a great many cords paints in a moment and the
+// window goes on answering. A patcher a person made never has so many in
+// sight.
+constexpr size_t kPlainCordsAbove = 3000;
+
+// Draws the segment (pixels of the image) in the colour, clipped to the
+// image first so that a long cord costs only its pixels in sight.
+void plain_segment(juce::Image::BitmapData &bits, juce::Point<float> a, juce::Point<float> b,
+                   juce::PixelARGB colour)
+{
+    const float w = (float)bits.width - 1, h = (float)bits.height - 1;
+    float t0 = 0, t1 = 1;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    // Liang-Barsky: each edge of the image narrows the part of the segment kept.
+    const float p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x, w - a.x, a.y, h - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return;
+            continue;
+        }
+        const float r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return;
+    }
+    const float x0 = a.x + t0 * dx, y0 = a.y + t0 * dy, x1 = a.x + t1 * dx, y1 = a.y + t1 * dy;
+    const int steps = (int)std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)));
+    const float sx = steps ? (x1 - x0) / (float)steps : 0,
+                sy = steps ? (y1 - y0) / (float)steps : 0;
+    for (int i = 0; i <= steps; ++i) {
+        const int x = (int)std::lround(x0 + sx * (float)i),
+                  y = (int)std::lround(y0 + sy * (float)i);
+        if (x >= 0 && y >= 0 && x < bits.width && y < bits.height)
+            *(juce::PixelARGB *)bits.getPixelPointer(x, y) = colour;
+    }
+}
+
+}  // namespace
+
+void PatcherComponent::paintCords(juce::Graphics &g)
+{
+    const juce::Rectangle<int> clip = g.getClipBounds();
+    const juce::AffineTransform t = zoomController.getCanvasToWorld().translated(
+        (float)ZoomController::worldOrigin, (float)ZoomController::worldOrigin);
+    std::vector<PatchlineComponent *> meeting;
+    for (auto &ptr : lineComponents) {
+        PatchlineComponent &lc = *ptr;
+        if (!lc.isVisible() || !lc.isPaintedByLayer())
+            continue;
+        // Room for the hover shadow. A long cord whose bounds meet the area
+        // is painted only when the cord itself passes through it: a box
+        // repainted among thousands of cords paints the few that cross it.
+        const juce::Rectangle<int> r = lc.getBounds().expanded(4);
+        if (!r.intersects(clip) || !g.clipRegionIntersects(r))
+            continue;
+        if (clip.contains(r) || lc.intersects(clip.expanded(8), nullptr))
+            meeting.push_back(&lc);
+    }
+    if (meeting.size() > kPlainCordsAbove &&
+        drawbounds_image_fits(clip.getWidth(), clip.getHeight())) {
+        // The selected cords and the one under the pointer keep their look,
+        // over the plain ones.
+        juce::Image plain(juce::Image::ARGB, clip.getWidth(), clip.getHeight(), true);
+        {
+            juce::Image::BitmapData bits(plain, juce::Image::BitmapData::readWrite);
+            const juce::AffineTransform toImage =
+                t.translated((float)-clip.getX(), (float)-clip.getY());
+            std::vector<PatchlineComponent *> kept;
+            for (PatchlineComponent *lc : meeting) {
+                if (ZoomableComponent::isPaintingStopped())
+                    return;
+                if (lc->isSelected() || lc->getMouseIsOver()) {
+                    kept.push_back(lc);
+                    continue;
+                }
+                t_jrgba c{};
+                jpatchline_getcolor(lc->getObject(), &c);
+                const juce::PixelARGB colour =
+                    juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue, 1.0f)
+                        .getPixelARGB();
+                const std::vector<juce::Point<float>> points = lc->getCanvasPoints();
+                for (size_t i = 1; i < points.size(); ++i)
+                    plain_segment(bits, points[i - 1].transformedBy(toImage),
+                                  points[i].transformedBy(toImage), colour);
+                lc->countPaint();
+            }
+            meeting.swap(kept);
+        }
+        g.drawImageAt(plain, clip.getX(), clip.getY());
+    }
+    for (PatchlineComponent *lc : meeting) {
+        if (ZoomableComponent::isPaintingStopped())
+            return;
+        lc->paintInLayer(g, t);
+    }
+}
+
+void PatcherComponent::placeCords()
+{
+    for (auto &ptr : lineComponents)
+        if (ptr->isPaintedByLayer())
+            ptr->updateComponentBounds();
+}
+
+PatchlineComponent *PatcherComponent::lineComponentAt(juce::Point<int> p, int *segment)
+{
+    auto hits = [&](PatchlineComponent *lc) {
+        if (!lc || !lc->isVisible())
+            return false;
+        const juce::Point<int> at = LayerRunComponent::boundsInLayer(*lc).getPosition();
+        int seg = 0;
+        if (!lc->hitTest(p.x - at.x, p.y - at.y, &seg))
+            return false;
+        if (segment)
+            *segment = seg;
+        return true;
+    };
+    // A selected cord under an unselected one is found first.
+    for (object *l : getSelectedLines())
+        if (PatchlineComponent *lc = lineComponentFromLine(l); hits(lc))
+            return lc;
+    for (auto &ptr : lineComponents)
+        if (hits(ptr.get()))
+            return ptr.get();
+    return nullptr;
 }
 
 void PatcherComponent::countLine(object *line, int delta)

@@ -3,7 +3,8 @@
 // extent), which holds the 65536-pixel world component with six layers
 // (background boxes, foreground boxes, cords, feedback, badges, presentation
 // overlay). One BoxComponent per box and one PatchlineComponent per cord,
-// made and removed as the document notifies the view. Owned by its
+// made and removed as the document notifies the view; the cords layer
+// paints the cords itself. Owned by its
 // "patcherview" object; main thread only.
 
 #pragma once
@@ -32,15 +33,17 @@ class PatcherComponentListener;
 class PatcherMouse;
 struct TingeHandle;
 
-// A plain layer of the world: its pixels are world pixels. Boxes and cords
-// (its items) are held in runs of their stacking order (LayerRunComponent);
-// marks and feedback are its own children.
+// A plain layer of the world: its pixels are world pixels. Boxes (its
+// items) are held in runs of their stacking order (LayerRunComponent);
+// marks and feedback are its own children. The cords layer paints the
+// patcher's cords, which are no component's children.
 class PatcherLayerComponent : public juce::Component
 {
 public:
     explicit PatcherLayerComponent(PatcherComponent &o) : owner(o) {}
     ~PatcherLayerComponent() override { deleteAllChildren(); }
     PatcherComponent &getPatcherComponent() const { return owner; }
+    void paint(juce::Graphics &g) override;
 
     // Puts the item in front of every item, or just behind the item behind
     // when that is one of this layer's items.
@@ -138,6 +141,13 @@ public:
     int getNumLineComponents() const { return (int)lineComponents.size(); }
     BoxComponent *getBoxComponent(int i) const { return boxComponents[(size_t)i].get(); }
     PatchlineComponent *getLineComponent(int i) const { return lineComponents[(size_t)i].get(); }
+    // Paints, in their order, the shown cords that meet the area being
+    // painted (the cords layer's context); places them again after a zoom.
+    void paintCords(juce::Graphics &g);
+    void placeCords();
+    // The shown cord under the point of the cords layer (selected cords
+    // first, then in their order), with the segment met.
+    PatchlineComponent *lineComponentAt(juce::Point<int> layerPoint, int *segment);
 
     // Selection of boxes and cords, in selection order. Setting one
     // changes only what differs: what stays selected is told nothing, and

@@ -34,6 +34,8 @@ symbol *S(const char *s) { return gensym(s); }
 
 constexpr int kTimerMs = 20, kTravelMs = 250, kHoldMs = 500;
 constexpr float kDotSize = 14.0f;
+// The hover shadow's radius, which reaches past the cord's bounds.
+constexpr int kShadowRadius = 3;
 
 // Draws with the canvas-to-world transform into a component whose top-left
 // sits at (x, y) of the world.
@@ -81,7 +83,12 @@ PatchlineComponent::~PatchlineComponent()
     shadow.reset();
     delete badge.getComponent();
     delete animation.getComponent();
-    repaint();
+    if (isPaintedByLayer()) {
+        if (!shownArea.isEmpty())
+            getPatcherComponent().getLayer(PatcherComponent::cords).repaint(shownArea);
+    } else {
+        juce::Component::repaint();
+    }
 }
 
 symbol *PatchlineComponent::getType() { return _sym_patchline; }
@@ -117,6 +124,58 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     patcherview_set_jgraphics(view, nullptr);
     jgraphics_destroy(jg);
     ++paintCount;
+}
+
+void PatchlineComponent::paintInLayer(juce::Graphics &g, const juce::AffineTransform &t)
+{
+    object *view = getPatcherComponent().getView();
+    method m = zgetfn(line, _sym_paint);
+    if (!m)
+        return;
+    if (mouseOver) {
+        juce::Path outline;
+        juce::PathStrokeType(2.0f).createStrokedPath(outline, getCanvasPath(), t);
+        juce::DropShadow(juce::Colours::black, kShadowRadius, {0, 0}).drawForPath(g, outline);
+    }
+    double x = 0, y = 0, w = 0, h = 0;
+    getBoundsCanvasRelative(x, y, w, h);
+    t_jgraphics *jg = jgraphics_create_internal(g, t, w, h);
+    if (!jg)
+        return;
+    patcherview_set_jgraphics(view, jg);
+    as_fn<void (*)(object *, object *, long, long)>(m)(line, view, isSelected() ? 1 : 0,
+                                                       mouseOver ? 1 : 0);
+    patcherview_set_jgraphics(view, nullptr);
+    jgraphics_destroy(jg);
+    ++paintCount;
+}
+
+void PatchlineComponent::repaint()
+{
+    if (isPaintedByLayer()) {
+        if (!shownArea.isEmpty())
+            getPatcherComponent().getLayer(PatcherComponent::cords).repaint(shownArea);
+        placed();
+    } else {
+        juce::Component::repaint();
+    }
+}
+
+// The layer paints again where the cord was and where it is now.
+void PatchlineComponent::placed()
+{
+    if (!isPaintedByLayer())
+        return;
+    juce::Component &layer = getPatcherComponent().getLayer(PatcherComponent::cords);
+    const juce::Rectangle<int> now =
+        isVisible() ? getBounds().expanded(kShadowRadius + 1) : juce::Rectangle<int>();
+    if (now == shownArea)
+        return;
+    if (!shownArea.isEmpty())
+        layer.repaint(shownArea);
+    shownArea = now;
+    if (!shownArea.isEmpty())
+        layer.repaint(shownArea);
 }
 
 int PatchlineComponent::hitTolerance(double zoom)
@@ -158,6 +217,14 @@ bool PatchlineComponent::hitTest(int x, int y, int *segment)
 
 void PatchlineComponent::setMouseIsOver(bool over)
 {
+    if (isPaintedByLayer()) {
+        if (over != mouseOver) {
+            mouseOver = over;
+            repaint();
+        }
+        updateBadge();
+        return;
+    }
     if (over) {
         if (!shadow)
             shadow = std::make_unique<juce::DropShadowEffect>();
@@ -237,6 +304,14 @@ juce::Path PatchlineComponent::getCanvasPath()
         else
             path.lineTo(p[i].toFloat());
     return path;
+}
+
+std::vector<juce::Point<float>> PatchlineComponent::getCanvasPoints()
+{
+    std::vector<juce::Point<float>> out;
+    for (const juce::Point<double> &p : all_points(line))
+        out.push_back(p.toFloat());
+    return out;
 }
 
 // ---- The badge ----

@@ -2,12 +2,19 @@
 // cord's bounding rectangle, painted and hit-tested by the cord object
 // itself, with a shadow while the mouse is over it, a badge while it has a
 // wiretap or is disabled, and a dot that runs along it while the message
-// debugger holds execution at it. Owned by its PatcherComponent, a child of
-// the cords layer; its badge and dot sit in the badge layer. Main thread.
+// debugger holds execution at it. Owned by its PatcherComponent. A cord of
+// the patcher is held by no parent: its bounds are in the cords layer's
+// pixels, and the layer paints every cord that meets the area it repaints in
+// one pass (a toolkit child per cord made each repaint and each mouse move
+// walk every cord). A pending cord, which the mouse editor shows while it is
+// made, is a child of the cords layer and paints itself. Its badge and dot
+// sit in the badge layer. Main thread.
 
 #pragma once
 
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
+
+#include <vector>
 
 class PatchlineBadgeComponent;
 class PatchlineMessageAnimation;
@@ -22,6 +29,18 @@ public:
 
     void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override;
     void paint(juce::Graphics &g, const juce::AffineTransform &canvasToWorld) override;
+    // Paints the cord into its layer's context (layer pixels), with the
+    // shadow while the mouse is over it.
+    void paintInLayer(juce::Graphics &g, const juce::AffineTransform &canvasToLayer);
+    // Whether the layer paints the cord (it has no parent of its own).
+    bool isPaintedByLayer() const { return getParentComponent() == nullptr; }
+    // Asks for the cord's area to be painted again, wherever it is painted.
+    // Hides the toolkit's repaint, which does nothing for a cord held by no
+    // parent.
+    void repaint();
+    void moved() override { placed(); }
+    void resized() override { placed(); }
+    void visibilityChanged() override { placed(); }
     object *getObject() override { return line; }
     symbol *getType() override;
 
@@ -39,17 +58,23 @@ public:
     void updateBadge();
     void updatePulsation();
     void getLongestSegmentCanvasRelative(double &x1, double &y1, double &x2, double &y2);
-    // The cord's points as a path in canvas units.
+    // The cord's points as a path in canvas units, and as points.
     juce::Path getCanvasPath();
+    std::vector<juce::Point<float>> getCanvasPoints();
 
     // How many times the cord was painted (the tests count it).
     int getPaintCount() const { return paintCount; }
+    void countPaint() { ++paintCount; }
 
     PatchlineBadgeComponent *getBadge() const { return badge.getComponent(); }
     PatchlineMessageAnimation *getAnimation() const { return animation.getComponent(); }
 
 private:
+    void placed();
+
     object *line;
+    // The layer's area painted for the cord, asked again when it moves.
+    juce::Rectangle<int> shownArea;
     bool mouseOver = false;
     int paintCount = 0;
     std::unique_ptr<juce::DropShadowEffect> shadow;

@@ -18,6 +18,7 @@ void ZoomController::ZoomTo(double factor)
     const bool deferred = fitsDeferred;
     fitsDeferred = true;
     notifyZoom(owner);
+    owner.placeCords();
     fitsDeferred = deferred;
     if (!deferred)
         LayerRunComponent::fitAll(owner);

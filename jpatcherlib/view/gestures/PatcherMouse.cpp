@@ -257,25 +257,8 @@ PatchlineComponent *PatcherMouse::getPatchLineForMouseEvent(const juce::MouseEve
     if (PatchlineHandleComponent *h = getActiveHandle())
         if (PatchlineComponent *lc = h->getCord())
             return lc;
-    auto hits = [&](PatchlineComponent *lc) {
-        if (!lc || !lc->isVisible())
-            return false;
-        const juce::Point<int> p = e.getEventRelativeTo(lc).getPosition();
-        int seg = 0;
-        if (!lc->hitTest(p.x, p.y, &seg))
-            return false;
-        if (segment)
-            *segment = seg;
-        return true;
-    };
-    // A selected cord under an unselected one is found first.
-    for (object *l : pc.getSelectedLines())
-        if (PatchlineComponent *lc = pc.lineComponentFromLine(l); hits(lc))
-            return lc;
-    for (int i = 0; i < pc.getNumLineComponents(); i++)
-        if (PatchlineComponent *lc = pc.getLineComponent(i); hits(lc))
-            return lc;
-    return nullptr;
+    // The cords layer's pixels are those of the world.
+    return pc.lineComponentAt(worldPoint(e), segment);
 }
 
 // ---- The current use box ----
