@@ -3681,10 +3681,8 @@ def journey_help_and_reference(s, quit_patcher):
     wait_for("the reference of \"+\" in the sidebar",
              lambda: reference_shown(s, window, width) and reference_text_shown(s, window))
     s.screenshot("reference-of-plus")
-    # The quick reference: the messages' submenu, its second message. (The
-    # box is deselected first: a right click on a selected box shows no
-    # menu yet.)
-    s.click(wx + 300, wy + 330)
+    # The quick reference: the messages' submenu, its second message. The
+    # box is still selected from the first right click.
     box_menu(s, window, plus, ("Up", "Right", "Down"), "quick-reference")
     s.key("ctrl+s")
 
