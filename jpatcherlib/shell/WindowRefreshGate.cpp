@@ -28,8 +28,6 @@ namespace {
 
 // Frames in a row with nothing to do before the timer rests.
 constexpr int kRestFrames = 2;
-// The toolkit drops a back buffer unused for three seconds, at a frame.
-constexpr int kLateFrameMs = 3200;
 
 juce::Timer *findRefreshTimer(juce::ComponentPeer *peer)
 {
@@ -45,9 +43,7 @@ juce::Timer *findRefreshTimer(juce::ComponentPeer *peer)
     return nullptr;
 }
 
-class Gate : public juce::CachedComponentImage,
-             private juce::ComponentPeer::VBlankListener,
-             private juce::Timer
+class Gate : public juce::CachedComponentImage, private juce::ComponentPeer::VBlankListener
 {
 public:
     explicit Gate(juce::Component &c) : owner(c) {}
@@ -76,9 +72,7 @@ public:
         if (owner.getPeer() != peer && !bind())
             return;
         asked = true;
-        late = false;
         idleFrames = 0;
-        stopTimer();
         if (refresh && !refresh->isTimerRunning())
             refresh->startTimer(interval);
     }
@@ -102,7 +96,6 @@ public:
 private:
     void unbind()
     {
-        stopTimer();
         if (isBound()) {
             peer->removeVBlankListener(this);
             juce::juce_LinuxRemoveRepaintListener(peer, &exposure);
@@ -113,7 +106,12 @@ private:
         refresh = nullptr;
     }
 
-    // Called at each frame before the window paints what was asked.
+    // Called at each frame before the window paints what was asked. The timer
+    // rests with the window's back buffer kept: the toolkit would drop one
+    // unused for three seconds at a frame, and make the next anew with a
+    // request to place the window again, which the window manager answers
+    // with a configure event that closes any menu then open (a box's menu
+    // from the press that repainted the box, say).
     void onVBlank() override
     {
         if (!isBound())
@@ -130,19 +128,6 @@ private:
         if (++idleFrames < kRestFrames)
             return;
         refresh->stopTimer();
-        if (!late)
-            startTimer(kLateFrameMs);
-    }
-
-    // The one late frame: the window drops its unused back buffer.
-    void timerCallback() override
-    {
-        stopTimer();
-        if (!isBound() || refresh->isTimerRunning())
-            return;
-        late = true;
-        idleFrames = 0;
-        refresh->startTimer(interval);
     }
 
     struct Exposure : juce::Component {
@@ -157,7 +142,7 @@ private:
     Exposure exposure{*this};
     int interval = 16;
     int idleFrames = 0;
-    bool asked = false, late = false;
+    bool asked = false;
 };
 
 }  // namespace

@@ -8,9 +8,10 @@
 // way to the window, and never asks to paint a component on the desktop),
 // and of each exposure, as the window's repaint listener. Either starts the
 // timer; the timer stops once two frames in a row found nothing asked and no
-// picture still on its way to the server. One more frame, a little after the
-// toolkit's three seconds, lets the window drop its back buffer as it did
-// before. A window the gate cannot take hold of keeps its timer as before.
+// picture still on its way to the server. The window keeps its back buffer
+// while it rests (made anew, the buffer would move the window, and a menu
+// open then would close). A window the gate cannot take hold of keeps its
+// timer as before.
 // Main thread.
 
 #pragma once

@@ -2020,6 +2020,51 @@ def palette_popup_pick(s, quit_patcher):
         raise Failure("the saved boxes are %s" % made)
 
 
+def palette_popup_escape(s, quit_patcher):
+    """In a new window the toolbar's "UI Objects" palette drops out as its
+    bubble alone: on a desktop without a compositor no black margin shows
+    around the bubble or beside its arrow. Escape closes it where the key
+    arrives, and the window goes on: the palette opens again and its slider
+    makes a box that the saved document holds, the palette closed again by
+    Escape."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    popup = s.new_window(before)
+    wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    px, py = s.geometry(popup)
+    pw, ph = window_size(s, popup)
+    s.screenshot("palette-popup-bubble")
+    black = lambda r, g, b: r + g + b < 40
+    # The arrow's strip under the bubble, its corners and its sides: the
+    # canvas and the toolbar show there, not black.
+    shown = s.screen().count(black, px, py, pw, ph)
+    if shown > 12:
+        raise Failure("%d black pixels in the popup's window (%dx%d at %d,%d)"
+                      % (shown, pw, ph, px, py))
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+    if not s.running():
+        raise Failure("the program ended after Escape")
+    s.screenshot("palette-popup-escaped")
+    before = s.windows()
+    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    popup = s.new_window(before)
+    s.click(*wait_for("the popup's icons drawn again", lambda: first_icon(s, popup)))
+    # Picking leaves the palette up; Escape closes it once more.
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+    s.activate(window)
+    path = save_as(s, "escaped.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with the slider")
+    made = [b.get("kivclass", "") for b in boxes_of(patcher)]
+    if made != ["slider"]:
+        raise Failure("the saved boxes are %s" % made)
+
+
 def first_icon(s, popup):
     """The middle of the leftmost icon drawn in the Controls orange inside
     the popup window, or None while none is drawn."""
@@ -3636,10 +3681,8 @@ def journey_help_and_reference(s, quit_patcher):
     wait_for("the reference of \"+\" in the sidebar",
              lambda: reference_shown(s, window, width) and reference_text_shown(s, window))
     s.screenshot("reference-of-plus")
-    # The quick reference: the messages' submenu, its second message. (The
-    # box is deselected first: a right click on a selected box shows no
-    # menu yet.)
-    s.click(wx + 300, wy + 330)
+    # The quick reference: the messages' submenu, its second message. The
+    # box is still selected from the first right click.
     box_menu(s, window, plus, ("Up", "Right", "Down"), "quick-reference")
     s.key("ctrl+s")
 
@@ -4472,7 +4515,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
-                                    palette_popup_pick, object_search_popup,
+                                    palette_popup_pick, palette_popup_escape,
+                                    object_search_popup,
                                     browse_audio_play, explorer_drag_into_patcher,
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu, runtime_box_drawing,

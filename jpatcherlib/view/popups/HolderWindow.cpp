@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
+#include "jpatcherlib/view/popups/WindowShape.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "core/objects/callcast.h"
@@ -88,6 +89,17 @@ public:
         juce::ResizableWindow::resized();
         if (juce::Component *corner = resizer.get())
             corner->setBounds(getWidth() - 24, getHeight() - 24, 18, 18);
+        updateWindowShape();
+    }
+    // Where the desktop shows no transparency the window's rounded corners
+    // are cut out of it.
+    void updateWindowShape()
+    {
+        if (!isOnDesktop())
+            return;
+        juce::Path outline;
+        outline.addRoundedRectangle(getLocalBounds().toFloat(), 15.0f);
+        popupwindow_shape(*this, outline, 0.0f);
     }
 
 protected:
@@ -504,6 +516,7 @@ public:
         if (!can_show_windows())
             return;
         addToDesktop(getDesktopWindowStyleFlags());
+        updateWindowShape();
         grabKeyboardFocus();
         enterModalState(false);
     }

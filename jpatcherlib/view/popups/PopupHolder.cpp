@@ -6,6 +6,7 @@
 #include "jpatcherlib/view/popups/ChildWindow.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/popups/PopupHolderGeometry.h"
+#include "jpatcherlib/view/popups/WindowShape.h"
 #include "jpatcherlib/view/patcherview_services.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
@@ -137,6 +138,28 @@ void JPopupHolderComponent::resized()
         patcherComponent->setBounds(inner);
     if (clickScreen)
         clickScreen->setBounds(inner);
+    updateWindowShape();
+}
+
+// The arrow keeps its tip on the screen as the popup moves: its outline
+// changes.
+void JPopupHolderComponent::moved()
+{
+    if (drawArrow)
+        updateWindowShape();
+}
+
+void JPopupHolderComponent::updateWindowShape()
+{
+    if (!isOnDesktop())
+        return;
+    if (drawArrow) {
+        popupwindow_shape(*this, makeOutlinePath(), borderThickness);
+        return;
+    }
+    juce::Path bubble;
+    bubble.addRoundedRectangle(getLocalBounds().toFloat(), borderCornerSize);
+    popupwindow_shape(*this, bubble, 0.0f);
 }
 
 void JPopupHolderComponent::setPatcherComponent(juce::Component *c)
@@ -304,6 +327,7 @@ void JPopupHolderComponent::vis(bool modalShow)
     else
         setVisible(true);
     addToDesktop(ignoreKeyPresses ? juce::ComponentPeer::windowIgnoresKeyPresses : 0, nullptr);
+    updateWindowShape();
     if (follower && follower->getFollowed())
         AssociateWithParent(this, follower->getFollowed());
     modal = modalShow;
@@ -336,6 +360,15 @@ void JPopupHolderComponent::inputAttemptWhenModal()
     exitModalState(0);
     invis();
     closing = false;
+}
+
+bool JPopupHolderComponent::keyPressed(const juce::KeyPress &k)
+{
+    // Escape dismisses a popup that a click outside would dismiss.
+    if (!modal || !isCurrentlyModal(false) || !k.isKeyCode(juce::KeyPress::escapeKey))
+        return false;
+    inputAttemptWhenModal();
+    return true;
 }
 
 juce::Rectangle<int> JPopupHolderComponent::getrect() const
@@ -536,9 +569,10 @@ long set_attr(t_jpopupholder *x, void *attr, long argc, atom *argv)
         x->autodismiss = atom_getlong(argv) != 0;
     } else if (bool *f = flag_of(x, n)) {
         *f = atom_getlong(argv) != 0;
-        if (n == "drawarrow")
+        if (n == "drawarrow") {
             c.repaint();
-        else if (n == "clickscreenshouldblockmouse" && (*f || c.getClickScreen()))
+            c.updateWindowShape();
+        } else if (n == "clickscreenshouldblockmouse" && (*f || c.getClickScreen()))
             c.setupClickScreenComponent();
     } else if (n == "bordercolor") {
         float rgba[4] = {0, 0, 0, 1};
@@ -551,6 +585,7 @@ long set_attr(t_jpopupholder *x, void *attr, long argc, atom *argv)
     } else if (n == "bordercornersize") {
         c.borderCornerSize = (float)v;
         c.repaint();
+        c.updateWindowShape();
     } else if (n == "toolbaroffset") {
         c.toolbarOffset = (float)v;
         c.repaint();

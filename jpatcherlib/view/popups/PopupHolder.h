@@ -70,8 +70,13 @@ public:
     void animateOut();
     juce::Path makeOutlinePath() const;
 
+    // Cuts the window to the bubble where the desktop shows no transparency.
+    void updateWindowShape();
+
     void paint(juce::Graphics &g) override;
     void resized() override;
+    void moved() override;
+    bool keyPressed(const juce::KeyPress &k) override;
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &) override {}

@@ -205,3 +205,87 @@ juce::Path popupholder_outline(juce::Rectangle<int> content, juce::Point<int> ti
     p.closeSubPath();
     return p;
 }
+
+namespace {
+
+// Collects an edge table's runs of pixels covered by half or more, one
+// rectangle per run of a row.
+struct HalfCoveredRuns {
+    juce::RectangleList<int> &out;
+    int y = 0, runStart = 0, runEnd = 0;
+
+    void flush()
+    {
+        if (runEnd > runStart)
+            out.addWithoutMerging({runStart, y, runEnd - runStart, 1});
+        runStart = runEnd = 0;
+    }
+    void take(int x, int width, int alpha)
+    {
+        if (alpha < 128 || width <= 0)
+            return;
+        if (x != runEnd || runEnd == runStart) {
+            flush();
+            runStart = x;
+        }
+        runEnd = x + width;
+    }
+    void setEdgeTableYPos(int newY)
+    {
+        flush();
+        y = newY;
+    }
+    void handleEdgeTablePixel(int x, int alpha) { take(x, 1, alpha); }
+    void handleEdgeTablePixelFull(int x) { take(x, 1, 255); }
+    void handleEdgeTableLine(int x, int width, int alpha) { take(x, width, alpha); }
+    void handleEdgeTableLineFull(int x, int width) { take(x, width, 255); }
+    void handleEdgeTableRectangle(int x, int top, int width, int height, int alpha)
+    {
+        flush();
+        if (alpha >= 128 && width > 0 && height > 0)
+            out.addWithoutMerging({x, top, width, height});
+    }
+    void handleEdgeTableRectangleFull(int x, int top, int width, int height)
+    {
+        handleEdgeTableRectangle(x, top, width, height, 255);
+    }
+};
+
+void add_half_covered(juce::RectangleList<int> &out, const juce::Path &p, juce::Rectangle<int> area)
+{
+    if (p.isEmpty())
+        return;
+    juce::EdgeTable table(area, p, {});
+    HalfCoveredRuns runs{out};
+    table.iterate(runs);
+    runs.flush();
+}
+
+}  // namespace
+
+juce::RectangleList<int> popupholder_shape(const juce::Path &outline, float borderThickness,
+                                           juce::Rectangle<int> bounds, float scale)
+{
+    juce::RectangleList<int> kept;
+    if (outline.isEmpty() || scale <= 0)
+        return kept;
+    const juce::AffineTransform toPixels = juce::AffineTransform::scale(scale);
+    const juce::Rectangle<int> area =
+        bounds.withZeroOrigin().toFloat().transformedBy(toPixels).getSmallestIntegerContainer();
+    juce::Path fill(outline);
+    fill.applyTransform(toPixels);
+    add_half_covered(kept, fill, area);
+    if (borderThickness > 0) {
+        juce::Path border;
+        juce::PathStrokeType(borderThickness * scale, juce::PathStrokeType::mitered)
+            .createStrokedPath(border, fill);
+        // The border's runs overlap the fill's: added one by one, each keeps
+        // only what the fill does not already hold.
+        juce::RectangleList<int> stroke;
+        add_half_covered(stroke, border, area);
+        for (const juce::Rectangle<int> &r : stroke)
+            kept.add(r);
+    }
+    kept.consolidate();
+    return kept;
+}

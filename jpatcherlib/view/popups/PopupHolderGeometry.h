@@ -3,7 +3,8 @@
 // can be checked without a display: where a popup opens beside the toolbar
 // item it came from (and where its arrow points), how it is pulled back onto
 // a monitor, the border around its content, the line an animation grows
-// from, how far it moves when the window it follows moves, and its outline.
+// from, how far it moves when the window it follows moves, its outline and
+// the shape its window is cut to where the desktop shows no transparency.
 // Rectangles are screen pixels unless a function says otherwise.
 #pragma once
 
@@ -69,3 +70,10 @@ juce::Point<int> popupholder_followdelta(juce::Rectangle<int> before, juce::Rect
 // empty path for a content of a pixel or less.
 juce::Path popupholder_outline(juce::Rectangle<int> content, juce::Point<int> tip, int arrowEdge,
                                int arrowSize, float cornerSize);
+
+// The window pixels an outline drawn with a border of the given thickness
+// covers by half or more (the fill and the border's outer half), for a window
+// of the given size and a display of `scale` pixels per unit: what is kept
+// of a window whose transparent pixels the desktop would show black.
+juce::RectangleList<int> popupholder_shape(const juce::Path &outline, float borderThickness,
+                                           juce::Rectangle<int> bounds, float scale);

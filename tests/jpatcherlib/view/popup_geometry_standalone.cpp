@@ -184,6 +184,54 @@ TEST(PopupOutline, TheArrowReachesTheTipOutsideTheContent)
     EXPECT_TRUE(popupholder_outline({0, 0, 1, 50}, {}, 0, 16, 8.0f).isEmpty());
 }
 
+TEST(PopupShape, KeepsTheBubbleAndItsArrowAndCutsTheMarginBesideThem)
+{
+    // A palette popup's bubble: content inset by the 1-pixel border, the
+    // arrow under it pointing at the toolbar item.
+    const R bounds(0, 0, 232, 134);
+    const R content(1, 1, 230, 100);
+    const juce::Point<int> tip(100, 117);
+    const juce::Path outline = popupholder_outline(content, tip, popupArrowBottom, 16, 8.0f);
+    const juce::RectangleList<int> kept = popupholder_shape(outline, 1.0f, bounds, 1.0f);
+    struct Case {
+        juce::Point<int> at;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{116, 50}, true},    // the content's middle
+        {{1, 50}, true},      // the border, on the left edge
+        {{2, 1}, false},      // beyond the rounded corner
+        {{229, 99}, false},   // the bottom right corner, outside its curve
+        {{100, 104}, true},   // the arrow's base
+        {{100, 114}, true},   // near its tip
+        {{80, 104}, false},   // beside the arrow, under the bubble
+        {{200, 110}, false},  // the margin under the bubble
+        {{100, 125}, false},  // beyond the tip
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kept.containsPoint(c.at), c.kept) << c.at.toString();
+    // Nothing is kept twice (the border's runs overlap the fill's).
+    int area = 0;
+    for (const R &r : kept)
+        area += r.getWidth() * r.getHeight();
+    juce::RectangleList<int> merged;
+    for (const R &r : kept)
+        merged.add(r);
+    int mergedArea = 0;
+    for (const R &r : merged)
+        mergedArea += r.getWidth() * r.getHeight();
+    EXPECT_EQ(area, mergedArea);
+    // On a display of two pixels per unit the same bubble, twice the size.
+    const juce::RectangleList<int> doubled = popupholder_shape(outline, 1.0f, bounds, 2.0f);
+    // (Within a pixel: the border's edge pixels are covered by half at one
+    // scale and not quite at the other.)
+    EXPECT_TRUE(doubled.getBounds().expanded(1).contains(kept.getBounds() * 2));
+    EXPECT_TRUE((kept.getBounds() * 2).expanded(1).contains(doubled.getBounds()));
+    EXPECT_TRUE(doubled.containsPoint({200, 208}));
+    EXPECT_FALSE(doubled.containsPoint({160, 208}));
+    EXPECT_TRUE(popupholder_shape({}, 1.0f, bounds, 1.0f).isEmpty());
+}
+
 TEST(ChildWindowPlacement, TheHostsBottomUpContentRectangleIsFlippedToTopDown)
 {
     // A 1080-high main screen; the host's content area starts 100 from the
