@@ -204,8 +204,10 @@ int jpopupmenu_show(t_jpopupmenu *menu, juce::Rectangle<int> target, int defitem
     }
     if (!have_display())
         return 0;
-    juce::PopupMenu shown = menu->menu;
+    // The look goes after the menu copy that points at it (declared first,
+    // destroyed last).
     std::unique_ptr<JPopupMenuLookAndFeel> reporting;
+    juce::PopupMenu shown = menu->menu;
     if (g_hover.fn && !menu->look) {
         reporting = std::make_unique<JPopupMenuLookAndFeel>();
         reporting->copyMenuLook(juce::LookAndFeel::getDefaultLookAndFeel());
