@@ -186,7 +186,15 @@ TEST(Fprint, RefusedInputsSayWhy)
     std::string huge = std::string(999, '\t') + "\r";
     for (int k = 0; k < 1000; k++)
         huge += "<DIM 2>\r";
+    // The same row with fifty thousand markers: more than fifty million
+    // values.
+    std::string too_many = std::string(999, '\t') + "\r";
+    for (int k = 0; k < 50000; k++)
+        too_many += "<DIM 2>\r";
     const Case cases[] = {
+        {too_many.c_str(),
+         {"this file is requesting too much memory.",
+          "it is probably formatted improperly. aborting read."}},
         {planes33.c_str(),
          {"rvl.fprint: you have more than 32 planes described in this file.",
           "rvl.fprint: it is probably formatted improperly. aborting read."}},
