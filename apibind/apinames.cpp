@@ -26,7 +26,7 @@ const apibind_entry g_apibind_names[] = {
 #include "apibind/apinames.inc"
 };
 const size_t g_apibind_count = std::size(g_apibind_names);
-static_assert(std::size(g_apibind_names) == 1934, "Kiv hands over 1,934 names");
+static_assert(std::size(g_apibind_names) == 1935, "Kiv hands over 1,935 names");
 
 const apibind_group g_apibind_groups[] = {
 #define API_GROUP(number, subject) {number, #subject},

@@ -1153,6 +1153,7 @@ long class_parameter_init(kivclass *c)
     class_attr_addattr_parse(c, name, "style", _sym_symbol, 0, "onoff");
     class_attr_addattr_parse(c, name, "order", _sym_long, 0, "1");
     class_attr_addattr_parse(c, name, "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, name, "default", _sym_char, 0, "0");
     atom category = sym_atom(S("Parameter"));
     class_attr_addattr_atoms(c, name, "category", _sym_symbol, 0, 1, &category);
     return 0;

@@ -283,7 +283,7 @@ std::string ownfile_write(object *x, const char *name, short folder, const ownfi
     bool suffixed = false;
     for (const char *const *s = kind.suffixes; *s && !suffixed; s++)
         suffixed = ends_with(native, *s);
-    if (!suffixed)
+    if (!suffixed && kind.suffixes[0])
         native += kind.suffixes[0];
     std::filesystem::path target(native);
     std::string leaf = target.filename().string();

@@ -18,8 +18,8 @@
 // anyone's). The judge gets the file's full native name for its suffix.
 struct ownfile_kind {
     const char *label;            // "MIDI", "preset", "dictionary": for the console
-    const char *const *suffixes;  // ends with null
-    bool (*is_own)(const std::string &native, const std::string &content);
+    const char *const *suffixes;  // ends with null; empty: names are kept as given
+    std::function<bool(const std::string &native, const std::string &content)> is_own;
 };
 
 // A larger file there is never judged and so never replaced.

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr long kMaxDims = RVL_MATRIX_MAXDIMCOUNT;
+constexpr double kMaxValues = 50000000;
 
 void append_value(std::string *out, const t_rvl_matrix_info &info, const char *cell,
                   const FprintFormat &f, char delim)
@@ -272,13 +273,18 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
         counts[k] /= counts[k + 1];
     if (counts[0] < 1)
         return fail("rvl.fprint: input file is improperly formatted");
-    // Every value of the file takes at least one byte: markers that claim
-    // more cells than that describe no matrix this text can fill, and
-    // would only size a huge allocation.
+    // No matrix of more than kMaxValues values is made. Below that, every
+    // value of the file takes at least one byte: markers that claim more
+    // cells than that describe no matrix this text can fill, and would only
+    // size a huge allocation.
     {
         double cells = (double)planes;
         for (long k = 0; k < dimcount; k++)
             cells *= (double)(counts[k] > 0 ? counts[k] : 1);
+        if (cells > (double)kMaxValues) {
+            fail("this file is requesting too much memory.");
+            return fail("it is probably formatted improperly. aborting read.");
+        }
         if (cells > (double)length + 1)
             return fail("rvl.fprint: input file is improperly formatted");
     }

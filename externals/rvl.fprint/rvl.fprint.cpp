@@ -14,6 +14,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/docfile.h"
 #include "kiv/fileops.h"
 #include "kiv/filedialog.h"
 #include "kiv/locatefile.h"
@@ -51,6 +52,16 @@ struct t_fprint_box {
     t_filehandle fh_write;
     char write_open;
     short defaultdir;
+    // The folder the user picked in a dialog (0: none yet): names from
+    // messages may write there as well as in the document's folder.
+    short chosen;
+    // The file a message named, written whole by the next matrix (null when
+    // the dialog's file is open in fh_write).
+    symbol *write_to;
+    // Set while the default folder is the one names are bound to (the
+    // document's, or the one the user chose): a relative name then goes to
+    // the kernel as it is, so that a link in it is seen as a link.
+    char dir_is_root;
 };
 
 kivclass *s_box_class;
@@ -146,6 +157,37 @@ long fprint_calc(t_rvl_object *, long, t_rvl_matrix **, long, t_rvl_matrix **) {
 
 t_rvl_fprint *inner(t_fprint_box *x) { return (t_rvl_fprint *)x->rvl.op; }
 
+// Whether a file already at a name a document gave holds matrix text: only
+// what the writer prints (numbers, markers, white space and this box's
+// delimiters), so a document never replaces another kind of file.
+long is_matrix_text(object *owner, const char *content, long size)
+{
+    const FprintFormat f = format_of(inner((t_fprint_box *)owner));
+    for (long i = 0; i < size; i++) {
+        char c = content[i];
+        bool printed = (c >= '0' && c <= '9') || (c && strchr("+-.eEinfaINFA<DM> \t\r\n", c)) ||
+                       c == f.planedelim || c == f.coldelim || c == f.rowdelim;
+        if (!printed)
+            return 0;
+    }
+    return 1;
+}
+
+// Writes bytes at a name a message gave, under the rule every writing
+// object follows (inside the folder the user chose, or without one the
+// document's); the full native name written, or null after the console
+// lines.
+symbol *write_named(t_fprint_box *x, const char *name, const std::string &bytes)
+{
+    char native[kNameMax] = "";
+    if (docfile_write((object *)x, name, x->chosen, "matrix text", nullptr, is_matrix_text,
+                      bytes.data(), (long)bytes.size(), native, sizeof native) != 0) {
+        object_error((object *)x, "rvl.fprint: %s: error %ld creating file", name, -1L);
+        return nullptr;
+    }
+    return gensym(native);
+}
+
 void send_write_result(t_fprint_box *x, int64_t ok, int64_t value)
 {
     atom a[2];
@@ -175,6 +217,14 @@ long fprint_mproc(void *box, t_rvl_box *st)
     }
     std::string text = fprint_write_text(info, data, format_of(inner(x)));
     rvl_matrix_lock(m, lock);
+    if (x->write_to) {
+        if (!write_named(x, x->write_to->name, text))
+            return 0;  // the file stays open for the next matrix
+        x->write_to = nullptr;
+        x->write_open = 0;
+        send_write_result(x, 1, (int64_t)text.size());
+        return 0;
+    }
     uint64_t count = text.size();
     long err = sysfile_write(x->fh_write, &count, text.data());
     if (err || count != text.size()) {
@@ -204,21 +254,33 @@ void fprint_write(t_fprint_box *x, symbol *, long argc, atom *argv)
     char name[kNameMax] = "";
     short path = x->defaultdir;
     if (argc > 0 && atom_gettype(argv) == ATOM_SYM) {
+        // A name from a message: a relative one is taken in the default
+        // folder, and the file is made (empty) now, as the dialog's is, so
+        // that a name that may not be written is refused at once.
         const char *given = atom_getsym(argv)->name;
-        char file[kNameMax] = "";
-        short found = 0;
-        if (path_frompotentialpathname(given, &found, file) == 0) {
-            path = found;
-            strncpy(name, file, sizeof name - 1);
-        } else {
-            strncpy(name, given, sizeof name - 1);
-        }
-    } else {
-        strncpy(name, "matrixfprint.txt", sizeof name - 1);
-        t_fourcc type = kText;
-        if (saveasdialog_extended(name, &path, &type, &type, 1) != 0)
+        char full[kNameMax] = "";
+        const bool relative = given[0] != '/' && !strstr(given, ":/");
+        if (!relative || x->dir_is_root || path_topathname(x->defaultdir, given, full) != 0)
+            strncpy(full, given, sizeof full - 1);
+        symbol *written = write_named(x, full, std::string());
+        if (!written)
             return;
+        char file[kNameMax] = "";
+        short folder = 0;
+        if (path_frompathname(written->name, &folder, file) == 0 && folder) {
+            x->dir_is_root = x->dir_is_root && relative && !strchr(given, '/');
+            x->defaultdir = folder;
+        }
+        x->write_to = written;
+        x->write_open = 1;
+        return;
     }
+    strncpy(name, "matrixfprint.txt", sizeof name - 1);
+    t_fourcc type = kText;
+    if (saveasdialog_extended(name, &path, &type, &type, 1) != 0)
+        return;
+    x->chosen = path;
+    x->dir_is_root = 1;
     t_filehandle fh = nullptr;
     long err = path_createsysfile(name, path, kText, &fh);
     if (err) {
@@ -307,8 +369,10 @@ long defaultdir_set(t_fprint_box *x, void *, long argc, atom *argv)
         char name[kNameMax] = "press save to choose directory";
         t_fourcc type = kText;
         path = x->defaultdir;
-        if (saveasdialog_extended(name, &path, &type, &type, 1) == 0)
-            x->defaultdir = path;
+        if (saveasdialog_extended(name, &path, &type, &type, 1) == 0) {
+            x->defaultdir = x->chosen = path;
+            x->dir_is_root = 1;
+        }
         return 0;
     }
     const char *given = atom_getsym(argv)->name;
@@ -318,6 +382,7 @@ long defaultdir_set(t_fprint_box *x, void *, long argc, atom *argv)
         return 0;
     }
     x->defaultdir = path;
+    x->dir_is_root = 0;
     return 0;
 }
 
@@ -327,6 +392,7 @@ void *fprint_box_new(symbol *, long argc, atom *argv)
     if (!x)
         return nullptr;
     x->defaultdir = path_getdefault();
+    x->dir_is_root = 1;
     if (rvl_box_setup(x, argc, argv) != 0) {
         object_free(x);
         return nullptr;

@@ -10,6 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/docfile.h"
 #include "kiv/filedialog.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
@@ -187,35 +188,44 @@ void *encode_png(t_rvl_lcd *x, size_t *size)
     return data;
 }
 
+// Whether a file already at a name a document gave is a PNG picture, the
+// only kind "writepict" replaces.
+long is_png(object *, const char *content, long size)
+{
+    return size >= 8 && memcmp(content, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
 void do_writepict(void *box, symbol *, short argc, atom *argv)
 {
     t_rvl_lcd *x = lcd_of(box);
     if (!x || !x->surface)
         return;
-    char name[256];
-    short path;
+    char name[256] = "lcd.png";
+    short path = 0;
     const t_fourcc png = FOUR_CHAR_CODE('P', 'N', 'G', ' ');
     symbol *given = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
-    if (given && *given->name) {
-        // A name cut to the buffer would be another file: refuse it.
-        if (strlen(given->name) >= sizeof name) {
-            object_error((object *)box, "lcd: can't make file %s, err %d", given->name, -1);
-            return;
-        }
-        strcpy(name, given->name);
-        path = path_getdefault();
-    } else {
-        strcpy(name, "lcd.png");
-        path = 0;
-        t_fourcc type = png;
-        if (saveasdialog_extended(name, &path, &type, &png, 1) != 0)
-            return;
+    // A name cut to the buffer would be another file: refuse it.
+    if (given && strlen(given->name) >= sizeof name) {
+        object_error((object *)box, "lcd: can't make file %s, err %d", given->name, -1);
+        return;
     }
+    t_fourcc type = png;
+    if (!(given && *given->name) && saveasdialog_extended(name, &path, &type, &png, 1) != 0)
+        return;
     // Encoded first, so that a failure leaves an existing file as it was.
     size_t size = 0;
     void *data = encode_png(x, &size);
     if (!data)
         return;
+    if (given && *given->name) {
+        // A name from a message is the document's: it writes only where the
+        // rule every writing object follows lets it.
+        if (docfile_write((object *)box, given->name, 0, "PNG picture", nullptr, is_png,
+                          (const char *)data, (long)size, nullptr, 0) != 0)
+            object_error((object *)box, "lcd: can't make file %s, err %d", given->name, -1);
+        sysmem_freeptr(data);
+        return;
+    }
     t_filehandle fh = nullptr;
     long err = path_createsysfile(name, path, png, &fh);
     if (err) {

@@ -282,10 +282,9 @@ long jed_filename(t_jed *x, const char *name, short path)
     return 0;
 }
 
-// "saveto" (name, folder): the window sends the name as a symbol. Written
-// beside the old file and renamed over it, so a failed write keeps the old
-// file whole; line breaks are LF.
-long jed_saveto(t_jed *x, symbol *name, long path)
+// Writes the text as name in the folder: beside the old file and renamed
+// over it, so a failed write keeps the old file whole; line breaks are LF.
+long jed_savenamed(t_jed *x, symbol *name, long path)
 {
     if (!name)
         return -1;
@@ -308,7 +307,7 @@ long jed_saveto(t_jed *x, symbol *name, long path)
         char full[4096] = "";
         if (path == 0)
             std::snprintf(full, sizeof full, "%s", name->name);
-        else if (path_topathname((short)path, name->name, full) != 0 || !*full)
+        else if (path_toabsolutesystempath((short)path, name->name, full) != 0 || !*full)
             err = -1;
         if (!err)
             err = replacefile_write(full, text);
@@ -323,6 +322,13 @@ long jed_saveto(t_jed *x, symbol *name, long path)
     return saved ? 0 : (err ? err : -1);
 }
 
+// "saveto" (name, folder): the name is a C string, from the window and from
+// any other caller alike.
+long jed_saveto(t_jed *x, const char *name, long path)
+{
+    return name && *name ? jed_savenamed(x, gensym(name), path) : -1;
+}
+
 // The window saves through its owner's "rawsave": the editor's own file when
 // it has one; otherwise the window goes on to its save-as dialog.
 long jed_rawsave(t_jed *x, long *handled)
@@ -333,7 +339,7 @@ long jed_rawsave(t_jed *x, long *handled)
         return -1;
     if (handled)
         *handled = 1;
-    return jed_saveto(x, x->filename, x->path);
+    return jed_savenamed(x, x->filename, x->path);
 }
 
 // The save dialog's questions go to the owner when it has them. The window

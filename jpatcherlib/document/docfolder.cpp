@@ -1,16 +1,22 @@
 // The document folder of an object: its patcher ("#P", or its box's patcher)
 // and then the patchers holding that one, up to the first that was read from
-// a folder or from a collective file in one. Main thread.
+// a folder or from a collective file in one; and the write of a file an
+// external's document names, under the writing objects' rule. Main thread.
 
 #include "jpatcherlib/document/docfolder.h"
 
 #include "core/files/collective.h"
+#include "core/files/ownfile.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/commonsyms.h"
+#include "kiv/docfile.h"
 #include "kiv/jpatcher.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -38,3 +44,32 @@ short docfolder_get(object *x)
     }
     return 0;
 }
+
+KIV_BEGIN_C
+
+KIV_EXPORT long docfile_write(object *x, const char *name, short folder, const char *label,
+                              const char *const *suffixes, docfile_isown isown, const char *bytes,
+                              long size, char *written, long writtensize)
+{
+    static const char *const kAnyName[] = {nullptr};
+    if (written && writtensize > 0)
+        written[0] = 0;
+    if (!name || size < 0 || (size > 0 && !bytes))
+        return -1;
+    ownfile_kind kind = {label && *label ? label : "requested", suffixes ? suffixes : kAnyName,
+                         [x, isown](const std::string &, const std::string &content) {
+                             return isown && isown(x, content.data(), (long)content.size()) != 0;
+                         }};
+    auto make = [bytes, size](const std::string &, std::string *out) {
+        out->assign(bytes ? bytes : "", (size_t)size);
+        return true;
+    };
+    std::string native = ownfile_write(x, name, folder ? folder : docfolder_get(x), kind, make);
+    if (native.empty())
+        return -1;
+    if (written && writtensize > 0)
+        snprintf(written, (size_t)writtensize, "%s", native.c_str());
+    return 0;
+}
+
+KIV_END_C

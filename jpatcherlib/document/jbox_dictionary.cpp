@@ -233,6 +233,31 @@ void jbox_appendsaved(t_jbox *b, t_dictionary *d)
     jbox_frozen_appendtodictionary(b, d, frozen_names);
 }
 
+void jbox_appendobjectattributes(object *held, t_dictionary *d, symbol *key)
+{
+    if (!held || !d || !key)
+        return;
+    t_dictionary *saved = nullptr;
+    for (symbol *name : own_saved(object_class(held))) {
+        if (jbox_isdefaultattribute(held, name))
+            continue;
+        long n = 0;
+        atom *v = nullptr;
+        if (object_attr_getvalueof(held, name, &n, &v) == 0 && n > 0) {
+            if (!saved)
+                saved = dictionary_new();
+            if (n == 1)
+                dictionary_appendatom(saved, name, v);
+            else
+                dictionary_appendatoms(saved, name, n, v);
+        }
+        if (v)
+            sysmem_freeptr(v);
+    }
+    if (saved)
+        dictionary_appenddictionary(d, key, (object *)saved);
+}
+
 KIV_EXPORT long jbox_appendtodictionary(t_jbox *b, t_dictionary *d)
 {
     if (!b || !d)

@@ -23,6 +23,10 @@ t_jbox *jbox_cast(object *x);
 // Writes the saved attributes that differ from their defaults.
 void jbox_appendsaved(t_jbox *b, t_dictionary *d);
 
+// Writes the saved attributes of an object box's held object that differ
+// from their defaults, as one dictionary under key (nothing when none).
+void jbox_appendobjectattributes(object *held, t_dictionary *d, symbol *key);
+
 // The box moved between the background and the foreground layer: it goes
 // to the back of its new layer.
 void jbox_layer_changed(t_jbox *b);

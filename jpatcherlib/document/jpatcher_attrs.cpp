@@ -360,8 +360,9 @@ KIV_EXPORT void jpatcher_setbgcolor(object *patcher, double r, double g, double 
     jpatcher_tellviews(patcher, gensym("locked_bgcolor"));
 }
 
-// A grid step of 1 or less would snap to nothing, so such a value keeps the
-// old step.
+// A step of 0 is no grid (nothing drawn, nothing snapped), as a document
+// may say; a step between 0 and 1, negative or not a number would snap to
+// nothing, so such a value keeps the old step.
 KIV_EXPORT long jpatcher_setgridsize(object *patcher, double x, double y)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
@@ -369,9 +370,9 @@ KIV_EXPORT long jpatcher_setgridsize(object *patcher, double x, double y)
         return -1;
     if (x == p->gridsize[0] && y == p->gridsize[1])
         return 0;
-    if (x > 1.0)
+    if (x > 1.0 || x == 0.0)
         p->gridsize[0] = x;
-    if (y > 1.0)
+    if (y > 1.0 || y == 0.0)
         p->gridsize[1] = y;
     jpatcher_tellviews(patcher, _sym_snaptogrid);
     return 0;

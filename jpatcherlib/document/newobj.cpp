@@ -553,6 +553,9 @@ long jnewobj_appendtodictionary(t_jnewobj *x, t_dictionary *d)
         return r;
     if (zgetfn(held, _sym_appendtodictionary))
         object_method(held, _sym_appendtodictionary, d);
+    // What the held object saves of its own (parameter mode, for one)
+    // comes back through the same entry when the box is read.
+    jbox_appendobjectattributes(held, d, _sym_saved_object_attributes);
     return r;
 }
 

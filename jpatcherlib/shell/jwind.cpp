@@ -1067,6 +1067,14 @@ KIV_EXPORT long jwind_closeall(void)
     return 0;
 }
 
+// "saveto" to the owner with the name chosen: a symbol for owners in
+// general, a C string for the text editor, whose "saveto" takes one.
+static long owner_saveto(object *owner, const char *name, short folder, void *note)
+{
+    void *given = object_classname(owner) == gensym("jed") ? (void *)name : (void *)gensym(name);
+    return (long)(intptr_t)object_method(owner, _sym_saveto, given, (void *)(intptr_t)folder, note);
+}
+
 KIV_EXPORT long jwind_save(t_jwind *x)
 {
     if (!x || !x->owner)
@@ -1088,8 +1096,7 @@ KIV_EXPORT long jwind_save(t_jwind *x)
         short folder = 0;
         char name[KIV_PATH_MAX] = "";
         if (path_frompathname(path->name, &folder, name) == 0 && *name)
-            return (long)(intptr_t)object_method(owner, _sym_saveto, gensym(name),
-                                                 (void *)(intptr_t)folder, (void *)(intptr_t)note);
+            return owner_saveto(owner, name, folder, (void *)(intptr_t)note);
     }
     return jwind_saveas(x);
 }
@@ -1167,8 +1174,7 @@ KIV_EXPORT long jwind_saveas(t_jwind *x)
     if (saveasdialog_extended(name, &folder, &type, choices.types.data(),
                               (long)choices.types.size()) != 0)
         return -1;
-    return (long)(intptr_t)object_method(owner, _sym_saveto, gensym(name), (void *)(intptr_t)folder,
-                                         nullptr);
+    return owner_saveto(owner, name, folder, nullptr);
 }
 
 KIV_EXPORT void jwind_savewindow(t_jwind *x, void *b, symbol *r)

@@ -237,7 +237,7 @@ TEST(ApiNames, GroupsCountsAndOrderArePinned)
                                                                    {"usergesture", 3},
                                                                    {"obsolete", 2},
                                                                    {"addmissing", 33},
-                                                                   {"eventcontext", 4}};
+                                                                   {"eventcontext", 5}};
     ASSERT_EQ(kGroups.size(), 32u);
     const std::vector<Row> main = rows_of("MAIN");
     for (size_t g = 0; g < kGroups.size(); g++) {
@@ -247,7 +247,7 @@ TEST(ApiNames, GroupsCountsAndOrderArePinned)
                                  [&](const Row &r) { return r.group == (int)g + 1; });
         EXPECT_EQ(n, kExpected[g].second) << "group " << g + 1;
     }
-    EXPECT_EQ(main.size(), 1934u);
+    EXPECT_EQ(main.size(), 1935u);
     EXPECT_TRUE(std::is_sorted(kRows.begin(), kRows.end(),
                                [](const Row &a, const Row &b) { return a.group < b.group; }));
     std::set<std::string> unique;
@@ -263,7 +263,7 @@ TEST(ApiNames, GroupsCountsAndOrderArePinned)
     for (const char *name : {"OptionKeyDown", "qd_SetOpJColor", "jpopupmenu_addseperator"})
         EXPECT_EQ(unique.count(name), 1u) << name;
     EXPECT_EQ(main.front().name, "outlet_int");
-    EXPECT_EQ(main.back().name, "eventcontext_set");
+    EXPECT_EQ(main.back().name, "docfile_write");
 }
 
 // The names handed over although the program of the old platform did not
@@ -321,7 +321,7 @@ TEST(ApiNames, TheRunOnlyProgramsRowsDifferInFourPlaces)
 {
     std::vector<std::string> main = names_of(rows_of("MAIN"));
     std::vector<std::string> runtime = names_of(rows_of("RUNTIME"));
-    EXPECT_EQ(runtime.size(), 1932u);
+    EXPECT_EQ(runtime.size(), 1933u);
     // Its rows, made from Kiv's by the four differences.
     std::vector<std::string> want = main;
     auto at = [&](const char *name) { return std::find(want.begin(), want.end(), name); };
@@ -357,7 +357,7 @@ TEST(ApiNames, LeftOutNamesAreExactlyTheOnesTheKernelLacks)
     for (const std::string &n : left_out)
         names += (names.empty() ? "" : " ") + n;
     RecordProperty("left_out", names);
-    EXPECT_EQ((long)left_out.size() + have_count(), 1934);
+    EXPECT_EQ((long)left_out.size() + have_count(), 1935);
 }
 
 // The whole protocol with a stand-in that has every setter: "abi_set" with 1

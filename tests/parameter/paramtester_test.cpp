@@ -5,8 +5,11 @@
 #include "parameter/hub_fixture.h"
 
 #include "support/console_capture.h"
+#include "support/temp_tree.h"
 
 #include "kiv/atom.h"
+#include "kiv/docloader.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/sysmem.h"
 
 namespace {
@@ -84,6 +87,31 @@ TEST_F(ParamTester, GatherThenPrintListsTheTreesParametersInOrder)
                                    "==================Kiv List", "0: first (0) ", "1: alpha (1) ",
                                    "2: beta (1) ", "==================KiT Table", "0: first (0) ",
                                    "1: alpha (1) ", "2: beta (1) "}));
+}
+
+// Parameter mode is saved with the box: the testers of a document read
+// back are parameters again, gathered and printed as before.
+TEST_F(ParamTester, ASavedPatcherReadsBackItsTestersInParameterMode)
+{
+    new_tester(patcher, nullptr);
+    new_tester(patcher, nullptr);
+    register_params(patcher);
+    kivtest::TempTree tree;
+    ASSERT_EQ(jpatcher_saveto(patcher, nullptr, "testers.kivpat", tree.id(), 0), 0);
+    object *read = fileload("testers.kivpat", tree.id());
+    ASSERT_NE(read, nullptr);
+    sched_dequeue();
+    object *first = jpatcher_get_firstobject(read);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(object_attr_getlong(jbox_get_object(first), S("parameter_enable")), 1);
+    kivtest::ConsoleCapture console;
+    object_method(jbox_get_object(first), S("gather"));
+    object_method(jbox_get_object(first), S("print"));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"==================Kiv List", "0: param_tester (0) ",
+                                        "1: param_tester[1] (0) ", "==================KiT Table",
+                                        "0: param_tester (0) ", "1: param_tester[1] (0) "}));
+    object_free(read);
 }
 
 TEST_F(ParamTester, WithoutAHubItsHubMessagesSaySo)

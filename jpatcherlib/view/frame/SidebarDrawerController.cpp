@@ -24,6 +24,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/variant.h"
@@ -148,6 +149,21 @@ long set_drawerwidth(t_drawercontroller *x, void *, long argc, atom *argv)
     return 0;
 }
 
+// The "kiv" object's "drawerwidth": the width drawers open with where the
+// view has none of its own.
+long get_defaultwidth_pref(object *, void *, long *argc, atom **argv)
+{
+    return attr_answerlong(g_defaultwidth, argc, argv);
+}
+
+long set_defaultwidth_pref(object *, void *, long argc, atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    g_defaultwidth = (long)atom_getlong(argv);
+    return 0;
+}
+
 long get_tabs(t_drawercontroller *x, void *, long *argc, atom **argv)
 {
     if (object *assoc = assoc_of(x))
@@ -232,6 +248,10 @@ void drawercontroller_initclass()
     for (int i = 0; i < 5; i++)
         g_tabs[i] = gensym_tr(names[i]);
     g_class = c;
+    // Kept out of the preferences window: the drawer itself sets it.
+    preferences_define("drawerwidth", "long", "Patcher Drawer Width", nullptr, "Drawer", 0,
+                       as_method(get_defaultwidth_pref), as_method(set_defaultwidth_pref), 0);
+    class_attr_addattr_parse(preferences_class(), S("drawerwidth"), "invisible", _sym_long, 0, "1");
 }
 
 object *drawercontroller_new(object *view)

@@ -142,8 +142,12 @@ TEST(Fprint, ReadingTakesPlanesAndSizesFromTheText)
         std::vector<double> cells;
     };
     const Case cases[] = {
-        // One row without its delimiter keeps its last value.
+        // A last row without its delimiter keeps its last value, in one
+        // row, several, with planes and after a marker.
         {"1\t2\t3", "char", 1, {3}, {1, 2, 3}},
+        {"1\t2\r3\t4", "char", 1, {2, 2}, {1, 2, 3, 4}},
+        {"1 2\t3 4", "char", 2, {2}, {1, 2, 3, 4}},
+        {"1\t2\r3\t4\r<DIM 2>\r5\t6\r7\t8", "char", 1, {2, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8}},
         // Clamped into char; -0.5 gives 0.
         {"-0.5\t300\t7.9\n", "char", 1, {3, 1}, {0, 255, 7}},
         // Line feeds and CR LF end rows as a carriage return does.
@@ -186,7 +190,15 @@ TEST(Fprint, RefusedInputsSayWhy)
     std::string huge = std::string(999, '\t') + "\r";
     for (int k = 0; k < 1000; k++)
         huge += "<DIM 2>\r";
+    // The same row with fifty thousand markers: more than fifty million
+    // values.
+    std::string too_many = std::string(999, '\t') + "\r";
+    for (int k = 0; k < 50000; k++)
+        too_many += "<DIM 2>\r";
     const Case cases[] = {
+        {too_many.c_str(),
+         {"this file is requesting too much memory.",
+          "it is probably formatted improperly. aborting read."}},
         {planes33.c_str(),
          {"rvl.fprint: you have more than 32 planes described in this file.",
           "rvl.fprint: it is probably formatted improperly. aborting read."}},

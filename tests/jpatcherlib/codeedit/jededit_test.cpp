@@ -6,6 +6,7 @@
 
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
+#include "support/test_classes.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -113,8 +114,7 @@ TEST(TextEditor, SavesWithLineFeedsAndReportsAFailedWrite)
     object_method(jed, gensym("settext"), "x\r\ny\rz", gensym("utf-8"));
     object_method(jed, gensym("inserttext"), "w", gensym("utf-8"));
     EXPECT_EQ(object_attr_getchar(jed, gensym("dirty")), 1);
-    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("saveto"), gensym(file.c_str()), (void *)0),
-              0);
+    EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("saveto"), file.c_str(), (void *)0), 0);
     EXPECT_EQ(file_text(file), "wx\ny\nz");
     EXPECT_EQ(object_attr_getchar(jed, gensym("dirty")), 0);
     EXPECT_STREQ(object_attr_getsym(jed, gensym("syntax"))->name, ".js");
@@ -125,15 +125,79 @@ TEST(TextEditor, SavesWithLineFeedsAndReportsAFailedWrite)
     {
         std::ofstream(blocked / "keep") << "kept";
     }
-    EXPECT_NE(
-        (long)(intptr_t)object_method(jed, gensym("saveto"), gensym(blocked.c_str()), (void *)0),
-        0);
+    EXPECT_NE((long)(intptr_t)object_method(jed, gensym("saveto"), blocked.c_str(), (void *)0), 0);
     EXPECT_EQ(file_text(blocked / "keep"), "kept");
     long entries = 0;
     for (auto &e : std::filesystem::directory_iterator(dir.dir("texts")))
         entries += e.is_regular_file() || e.is_directory();
     EXPECT_EQ(entries, 2);
     object_free(jed);
+}
+
+// An owner that keeps the text "edsave" hands it while `keeps` is set, and
+// lets the editor write the file otherwise.
+struct SavingOwner {
+    object ob;
+};
+bool g_owner_keeps = false;
+std::string g_owner_text, g_owner_name;
+long saving_owner_edsave(SavingOwner *, char **text, long length, const char *name, short)
+{
+    if (!g_owner_keeps)
+        return 0;
+    g_owner_text.assign(text && *text ? *text : "", (size_t)length);
+    g_owner_name = name ? name : "";
+    return 1;
+}
+
+object *new_saving_owner()
+{
+    static kivclass *c = [] {
+        kivclass *k =
+            class_new("jededittest.owner", nullptr, nullptr, sizeof(SavingOwner), nullptr, 0);
+        class_addmethod(k, kivtest::as_method(saving_owner_edsave), "edsave", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return (object *)object_alloc(c);
+}
+
+// An editor made by its class name, hidden, by an owner outside the kernel:
+// its text goes in and out, its owner saves it or lets it write the file
+// the C string names, and it takes the name as its title and file.
+TEST(TextEditor, AHiddenEditorMadeByClassNameLivesItsWholeLife)
+{
+    kivtest::TempTree dir;
+    object *owner = new_saving_owner();
+    object *jed = (object *)object_new(gensym("nobox"), gensym("jed"), owner, (void *)1);
+    ASSERT_NE(jed, nullptr);
+    EXPECT_EQ(object_attr_getchar(jed, gensym("visible")), 0);
+    object_method(jed, gensym("settext"), "one\ntwo", gensym("utf-8"));
+    EXPECT_EQ(text_of(jed), "one\ntwo");
+    object_attr_setsym(jed, gensym("title"), gensym("Notes"));
+    EXPECT_STREQ(object_attr_getsym(jed, gensym("title"))->name, "Notes");
+
+    g_owner_keeps = true;
+    auto saveto = [&](const char *name) {
+        return (long)(intptr_t)object_method(jed, gensym("saveto"), name,
+                                             (void *)(intptr_t)dir.id("texts"));
+    };
+    dir.dir("texts");
+    EXPECT_EQ(saveto("kept.txt"), 0);
+    EXPECT_EQ(g_owner_text, "one\ntwo");
+    EXPECT_EQ(g_owner_name, "kept.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.root / "texts" / "kept.txt"));
+
+    g_owner_keeps = false;
+    object_method(jed, gensym("inserttext"), "zero ", gensym("utf-8"));
+    EXPECT_EQ(saveto("written.txt"), 0);
+    EXPECT_EQ(file_text(dir.root / "texts" / "written.txt"), "zero one\ntwo");
+    EXPECT_EQ(object_attr_getchar(jed, gensym("dirty")), 0);
+    EXPECT_STREQ(object_attr_getsym(jed, gensym("filename"))->name, "written.txt");
+    EXPECT_STREQ(object_attr_getsym(jed, gensym("filepath"))->name,
+                 (std::string("Root:") + (dir.root / "texts" / "written.txt").string()).c_str());
+    object_free(jed);
+    object_free(owner);
 }
 
 TEST(TextEditor, OpensTextFilesAndBinaryPatchersAsText)

@@ -111,7 +111,7 @@ TEST_F(GeometryTest, GridSnappingRoundsHalvesAwayFromZero)
     object_attr_setvalueof(patcher, gensym("gridsize"), 1, &zero);
     double x = 7.5;
     jpatcher_snappointtogrid(patcher, &x, nullptr);
-    EXPECT_EQ(x, 15) << "a grid step of 0 is refused: the old step stays";
+    EXPECT_EQ(x, 7.5) << "a grid step of 0 is no grid: nothing snaps";
 }
 
 TEST_F(GeometryTest, SnappingToARightEdgeKeepsToTheThreshold)

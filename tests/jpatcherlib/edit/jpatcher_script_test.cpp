@@ -160,6 +160,33 @@ TEST_F(ScriptTest, SendingFormsTheMessageFromTheAtoms)
     EXPECT_TRUE(console.contains("doesn't understand \"frobnicate\"")) << console.texts().size();
 }
 
+// From a patch: message boxes sent into "thispatcher" forward the message
+// they name, the selector kept, to a named box.
+TEST(ScriptFromAPatch, MessageBoxesThroughThispatcherSendTheMessageTheyName)
+{
+    object *patcher = load_document(R"({"patcher":{"boxes":[
+ {"box":{"kivclass":"newobj","text":"print rec","varname":"rec","patching_rect":[10.0,10.0,60.0,22.0],"id":"obj-1"}},
+ {"box":{"kivclass":"newobj","text":"thispatcher","patching_rect":[10.0,100.0,60.0,22.0],"id":"obj-2"}},
+ {"box":{"kivclass":"message","text":"script send rec foo 5","patching_rect":[10.0,200.0,60.0,22.0],"id":"obj-3"}},
+ {"box":{"kivclass":"message","text":"script send rec set 7","patching_rect":[10.0,250.0,60.0,22.0],"id":"obj-4"}},
+ {"box":{"kivclass":"message","text":"script send rec 3 4","patching_rect":[10.0,300.0,60.0,22.0],"id":"obj-5"}}
+],"lines":[
+ {"patchline":{"source":["obj-3",0],"destination":["obj-2",0]}},
+ {"patchline":{"source":["obj-4",0],"destination":["obj-2",0]}},
+ {"patchline":{"source":["obj-5",0],"destination":["obj-2",0]}}
+]}})",
+                                    false);
+    ASSERT_NE(patcher, nullptr);
+    const std::pair<const char *, const char *> cases[] = {
+        {"obj-3", "foo 5"}, {"obj-4", "set 7"}, {"obj-5", "3 4"}};
+    for (const auto &[id, printed] : cases) {
+        ConsoleCapture console;
+        object_method(jbox_get_object(jpatcher_getboxfromid(patcher, gensym(id))), gensym("bang"));
+        EXPECT_EQ(console.texts(), std::vector<std::string>{printed}) << id;
+    }
+    object_free(patcher);
+}
+
 TEST_F(ScriptTest, DeletingFreesTheBoxAndItsCords)
 {
     script("connect a 0 b 0");

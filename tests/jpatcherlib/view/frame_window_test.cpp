@@ -18,6 +18,7 @@
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/preferences.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -151,6 +152,12 @@ TEST(FrameWindow, ToolbarsPinsAndTheDrawer)
     atom_setlong(&wa, 0);
     object_attr_setvalueof(view, S("drawerwidth"), 1, &wa);
     EXPECT_EQ(object_attr_getlong(controller, S("drawerwidth")), 300);
+    // The "kiv" object's preference is that default, both ways.
+    atom_setlong(&wa, 333);
+    object_attr_setvalueof(controller, S("drawerwidth"), 1, &wa);
+    EXPECT_EQ(preferences_getlong("drawerwidth"), 333);
+    preferences_setlong("drawerwidth", 350);
+    EXPECT_EQ(object_attr_getlong(controller, S("drawerwidth")), 350);
     atom_setlong(&wa, 400);
     object_attr_setvalueof(controller, S("drawerwidth"), 1, &wa);
     // A window that cannot grow opens its drawer into the room to its right.

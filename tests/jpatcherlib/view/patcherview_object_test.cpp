@@ -163,6 +163,28 @@ TEST_F(PatcherViewObjectTest, AGridSizeOfNothingDrawsNoGrid)
     }
 }
 
+// Set on an open patcher, a grid of 0 by 0 takes the grid away; steps that
+// would snap to nothing are refused and the grid stays.
+TEST_F(PatcherViewObjectTest, SettingTheGridSizeToNothingRemovesTheGrid)
+{
+    open(R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0, "boxes": []}})");
+    object_attr_setlong(view, S("grid"), 1);
+    struct Case {
+        double x, y, want;
+    };
+    const Case cases[] = {{-5, -5, 15}, {0.5, 0.5, 15}, {0, 0, 0}, {20, 20, 20}};
+    for (const Case &c : cases) {
+        atom a[2];
+        atom_setfloat(a, c.x);
+        atom_setfloat(a + 1, c.y);
+        EXPECT_EQ(object_attr_setvalueof(patcher, S("gridsize"), 2, a), 0);
+        double out[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        ASSERT_EQ(patcherview_probe(view, "gridbrush", nullptr, out, 8), 7);
+        EXPECT_EQ(out[4], c.want) << "cell width after " << c.x;
+        EXPECT_EQ(out[5], c.want) << "cell height after " << c.y;
+    }
+}
+
 TEST_F(PatcherViewObjectTest, InvalidatingALayerABoxDoesNotHaveAnswersMinusOne)
 {
     open(kivtest::kTwoPrintBoxes);

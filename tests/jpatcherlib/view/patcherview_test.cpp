@@ -221,9 +221,8 @@ TEST_F(PatcherViewTest, TheGridBrushHoldsAWholeNumberOfCellsNear512Pixels)
     double gx = -1, gy = -1;
     jpatcher_set_gridsize(patcher, 0, 15);
     jpatcher_get_gridsize(patcher, &gx, &gy);
-    if (gx == 0) {
-        EXPECT_EQ(probe("gridbrush")[4], 0);
-    }
+    EXPECT_EQ(gx, 0);
+    EXPECT_EQ(probe("gridbrush")[4], 0);
 }
 
 TEST_F(PatcherViewTest, BoxLayersAreDrawnOnceUntilInvalidated)
