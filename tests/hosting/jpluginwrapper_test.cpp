@@ -342,6 +342,12 @@ TEST(PluginWrapper, EachCreationFailureWritesItsLineAndGivesNoObject)
 {
     kivtest::TempTree tree;
     const fs::path junk = tree.file("notaplugin.vst3", "no plug-in here");
+    // A bundle whose manifest nests blank nodes deeper than the toolkit's
+    // reader can recurse is never handed to it.
+    std::string deep = "<urn:a> <urn:b> ";
+    for (int i = 0; i < 20000; ++i)
+        deep += "[ <urn:p> ";
+    const fs::path hostile = tree.file("evil.lv2/manifest.ttl", deep).parent_path();
     struct Case {
         const char *format;
         std::string file;
@@ -355,6 +361,9 @@ TEST(PluginWrapper, EachCreationFailureWritesItsLineAndGivesNoObject)
         {"VST3", junk.string(), "notaplugin.vst3: no format VST3 exists", ""},
         // A plug-in name the file does not hold finds no plug-in.
         {"LV2", kLV2Bundle, "mda.lv2: no format LV2 exists", "urn:nowhere:plugin"},
+        {"LV2", hostile.string(),
+         "evil.lv2: failed, not read: manifest.ttl: blank nodes or lists nested deeper than 64",
+         ""},
         {"VST3", kGainPlugin, fs::path(kGainPlugin).filename().string() + ": no format VST3 exists",
          "NoSuchGain"},
     };
