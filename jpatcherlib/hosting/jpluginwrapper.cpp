@@ -383,6 +383,12 @@ juce::AudioPluginFormatManager &jpluginwrapper_formatmanager()
     return list->manager;
 }
 
+bool jpluginwrapper_formatsready()
+{
+    FormatList *list = FormatList::getInstanceWithoutCreating();
+    return list && list->ready;
+}
+
 KIV_EXPORT void jpluginwrapper_setup(void) { jpluginwrapper_formatmanager(); }
 
 KIV_EXPORT void jpluginwrapper_initclass(void)
