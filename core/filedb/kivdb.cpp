@@ -999,16 +999,17 @@ KIV_EXPORT void kivdb_watchfolder(const char *folder)
 }
 
 // The folder is read again, so the database holds exactly what is on disk.
+// A file saved is no query: it neither waits for the scan nor starts one.
 static long record_file(const char *name, short path)
 {
     char native[2048];
-    if (!name || !*name || path_tonativefolder(path, native, sizeof native) != 0 || !kivdb_getdb())
+    if (!name || !*name || path_tonativefolder(path, native, sizeof native) != 0 || !open_db())
         return -1;
     char resolved[PATH_MAX];
     if (!realpath(native, resolved))
         return -1;
     scan_tree(resolved, false, false);
-    auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
+    auto conn = sqlitedb_connection_of(open_db());
     if (!conn)
         return -1;
     std::lock_guard<std::mutex> guard(conn->lock);
