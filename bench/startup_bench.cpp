@@ -1,13 +1,17 @@
 // Start-up to quit: the program run headless with a document that only asks
 // it to quit, beside a plain program linked with the same libraries minus the
-// kernel (bench/support/startup_base.cpp), and beside Pd (-nogui -batch, a
-// patch whose loadbang sends "pd quit"). Each side reports its wall time from
-// exec to exit, its CPU time (user and system) and its peak resident memory.
-// Kiv runs twice: with a settled home (the settings of an earlier run on
-// disk) and with a fresh, empty home every run, as a first start meets it.
+// kernel (bench/support/startup_base.cpp), and beside Pd (no GUI, sound or
+// MIDI, told "pd quit" on its command line). Each side reports its wall time
+// from exec to exit, its CPU time (user and system) and its peak resident
+// memory. Against Pd the two programs run in turn, twenty times each, and
+// each side reports its medians, so a machine that slows down in the middle
+// slows both alike. Kiv runs with a settled home (the settings and the file
+// database of an earlier run on disk) and with a fresh, empty home every run,
+// as a first start meets it.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,16 +47,6 @@ std::string tmpFolder()
 {
     const char *tmp = std::getenv("TMPDIR");
     return tmp ? tmp : "/tmp";
-}
-
-std::string peerQuitPatch()
-{
-    std::string path = tmpFolder() + "/startup_bench_quit.pd";
-    std::ofstream(path) << "#N canvas 0 0 300 200 12;\n"
-                           "#X obj 10 10 loadbang;\n"
-                           "#X msg 10 40 \\; pd quit;\n"
-                           "#X connect 0 0 1 0;\n";
-    return path;
 }
 
 struct Run {
@@ -138,31 +132,106 @@ void measure(benchmark::State &state, const std::vector<std::string> &argv, Home
 
 std::vector<std::string> kivArgs() { return {sibling("/bin/kiv"), "--headless", quitDocument()}; }
 
+std::vector<std::string> peerArgs()
+{
+    return {kPeer, "-nrt", "-nogui", "-nosound", "-nomidi", "-send", "pd quit"};
+}
+
 void kivStartupToQuit(benchmark::State &state) { measure(state, kivArgs(), Home::inherited); }
 void baseStartupToQuit(benchmark::State &state)
 {
     measure(state, {sibling("/bench/startup_base")}, Home::inherited);
 }
 
-void kivSettledHome(benchmark::State &state) { measure(state, kivArgs(), Home::settled); }
-void kivFreshHome(benchmark::State &state) { measure(state, kivArgs(), Home::fresh); }
-
-void peerStartupToQuit(benchmark::State &state)
+double median(std::vector<double> v)
 {
-    if (access(kPeer, X_OK) != 0) {
-        state.SkipWithError("Pd is not installed");
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The medians of one side's runs.
+struct Side {
+    double wall_ms = 0, cpu_ms = 0, peak_kb = 0;
+    bool ok = false;
+};
+
+// Kiv and Pd run in turn, kRounds times each; the Kiv side's benchmark runs
+// them all and the Pd side's reports what its runs gave there.
+constexpr int kRounds = 20;
+
+std::pair<Side, Side> alternate(Home kind)
+{
+    namespace fs = std::filesystem;
+    std::string home = tmpFolder() + "/startup_bench_home" + (kind == Home::fresh ? "_fresh" : "");
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    fs::create_directories(home, ec);
+    Run warm;
+    std::pair<Side, Side> out;
+    if (access(kPeer, X_OK) != 0 || (kind == Home::settled && !runOnce(kivArgs(), home, &warm)))
+        return out;
+    std::vector<double> kw, kc, pw, pc;
+    double kpeak = 0, ppeak = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        if (kind == Home::fresh) {
+            fs::remove_all(home, ec);
+            fs::create_directories(home, ec);
+        }
+        Run k, p;
+        if (!runOnce(kivArgs(), home, &k) || !runOnce(peerArgs(), home, &p))
+            return out;
+        kw.push_back(k.wall_ms);
+        kc.push_back(k.cpu_ms);
+        pw.push_back(p.wall_ms);
+        pc.push_back(p.cpu_ms);
+        kpeak = std::max(kpeak, k.peak_kb);
+        ppeak = std::max(ppeak, p.peak_kb);
+    }
+    out.first = {median(kw), median(kc), kpeak, true};
+    out.second = {median(pw), median(pc), ppeak, true};
+    return out;
+}
+
+std::pair<Side, Side> &results(Home kind)
+{
+    static std::pair<Side, Side> settled, fresh;
+    static bool have_settled = false, have_fresh = false;
+    bool &have = kind == Home::fresh ? have_fresh : have_settled;
+    std::pair<Side, Side> &r = kind == Home::fresh ? fresh : settled;
+    if (!have) {
+        r = alternate(kind);
+        have = true;
+    }
+    return r;
+}
+
+void report(benchmark::State &state, const Side &side)
+{
+    if (!side.ok) {
+        state.SkipWithError(access(kPeer, X_OK) != 0 ? "Pd is not installed" : "a program failed");
         return;
     }
-    measure(state, {kPeer, "-nogui", "-noaudio", "-nomidi", "-batch", peerQuitPatch()},
-            Home::settled);
+    for (auto _ : state) {
+    }
+    state.counters["startup_ms"] = side.wall_ms;
+    state.counters["cpu_ms"] = side.cpu_ms;
+    state.counters["peak_kB"] = side.peak_kb;
 }
+
+void kivSettledHome(benchmark::State &state) { report(state, results(Home::settled).first); }
+void peerSettledHome(benchmark::State &state) { report(state, results(Home::settled).second); }
+void kivFreshHome(benchmark::State &state) { report(state, results(Home::fresh).first); }
+void peerFreshHome(benchmark::State &state) { report(state, results(Home::fresh).second); }
 
 }  // namespace
 
 BENCHMARK(kivStartupToQuit)->Name("kiv:startup_to_quit_headless")->Iterations(20)->UseRealTime();
 BENCHMARK(baseStartupToQuit)->Name("base:startup_to_quit_headless")->Iterations(20)->UseRealTime();
-// Against Pd: each Kiv home beside the same Pd run, so bench/run pairs them.
-BENCHMARK(kivSettledHome)->Name("kiv:peer_startup_settled_home")->Iterations(20)->UseRealTime();
-BENCHMARK(peerStartupToQuit)->Name("base:peer_startup_settled_home")->Iterations(20)->UseRealTime();
-BENCHMARK(kivFreshHome)->Name("kiv:peer_startup_fresh_home")->Iterations(20)->UseRealTime();
-BENCHMARK(peerStartupToQuit)->Name("base:peer_startup_fresh_home")->Iterations(20)->UseRealTime();
+// Against Pd: medians of alternating runs, so bench/run pairs them.
+BENCHMARK(kivSettledHome)->Name("kiv:peer_startup_settled_home")->Iterations(1);
+BENCHMARK(peerSettledHome)->Name("base:peer_startup_settled_home")->Iterations(1);
+BENCHMARK(kivFreshHome)->Name("kiv:peer_startup_fresh_home")->Iterations(1);
+BENCHMARK(peerFreshHome)->Name("base:peer_startup_fresh_home")->Iterations(1);

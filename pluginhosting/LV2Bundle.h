@@ -3,17 +3,42 @@
     plug-in only by its URI; Kiv names plug-in files by folder and name, so an
     LV2 "file" is its bundle folder, and this finds the URIs of the plug-ins
     declared in it. Main thread.
+
+    The toolkit's Turtle reader recurses once per nested blank node or list
+    and reads a file whole, so a bundle is read by it only once a bounded
+    reader of our own (no recursion, a size bound per file) has found its
+    descriptions shallow enough: a bundle that fails is reported, never read.
 */
 
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstddef>
+#include <string_view>
+
 namespace kiv {
 
+/** Why a Turtle text cannot be handed to the toolkit's reader (nesting of
+    blank nodes and lists deeper than it can bear), empty when it can. */
+juce::String checkTurtleText(std::string_view text);
+
+/** Why the bundle folder's descriptions (every .ttl file in it) cannot be
+    read safely, empty when they can or when it is no folder. */
+juce::String checkLV2Bundle(const juce::File &bundle);
+
+/** The folders the toolkit's LV2 format reads every bundle of when it is
+    made. */
+juce::StringArray lv2FormatFolders();
+
+/** One line per bundle in the folders that fails checkLV2Bundle:
+    "<bundle>: <why>". */
+juce::StringArray failingLV2Bundles(const juce::StringArray &folders);
+
 /** The URIs of the plug-ins the bundle folder declares, in the order its
-    manifest gives them; empty when it is no bundle. The format is told of the
-    bundle's folder first, so it can make instances of them. */
+    manifest gives them; empty when it is no bundle or fails the check. The
+    format is told of the bundle's folder first, so it can make instances of
+    them. */
 juce::StringArray findLV2PluginsInBundle(juce::AudioPluginFormat &lv2Format,
                                          const juce::File &bundle);
 

@@ -7,6 +7,14 @@
 // database's lock for one short batch of rows at a time, so a browser query
 // waits at most for one batch. g_state.lock guards the job queue and the
 // watch table.
+//
+// The database file outlives the run: each folder read is stamped with its
+// modification time, and the next run's scan reads again only the folders
+// whose stamp changed (the others' subfolders are still walked). A headless
+// run scans on its first query, not at start; a query waits for the scan of
+// the search path to end, so it never sees half of it; quitting stops the
+// scan after the folder it is reading and closes the database with its
+// write-ahead log merged.
 
 #include "kiv/filedb.h"
 
@@ -33,8 +41,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -69,6 +80,14 @@ const char *kSchema =
     "CREATE INDEX IF NOT EXISTS _things_folder ON _things (_native);"
     "CREATE TABLE IF NOT EXISTS _environment (_key TEXT PRIMARY KEY, _value TEXT);";
 
+// Each folder a scan read and the stamp it had then (see folder_stamp).
+const char kFolderSchema[] =
+    "CREATE TABLE IF NOT EXISTS _folders (_native TEXT PRIMARY KEY, _stamp TEXT NOT NULL);";
+
+// Raised whenever what a scan writes for a file changes without the schema
+// text changing: a database of an earlier run written otherwise is made anew.
+constexpr unsigned kRowsVersion = 1;
+
 // The texts a search matches are never NULL: a negated word's condition over
 // a NULL column would be NULL and drop the row it should keep.
 
@@ -87,20 +106,38 @@ struct folder_rows {
     std::vector<file_row> files;
 };
 
+// A folder tree to scan. A queued job is one a query waits for; its folders
+// whose stamps did not change since they were read are not read again.
+struct scan_job {
+    std::string folder;
+    bool subfolders;
+    bool queued;
+};
+
 // Rows written in one transaction: small enough that a file saved from the
 // main thread never waits long for the scan.
 constexpr size_t kBatchRows = 96;
 
 struct scan_state {
     std::mutex lock;
-    std::deque<std::pair<std::string, bool>> jobs;  // folder, with subfolders
-    std::map<int, std::string> watches;             // inotify descriptor -> folder
+    std::deque<scan_job> jobs;
+    std::condition_variable settled;  // no queued scan is left
+    long queued = 0;                  // queued scans not yet ended
+    bool later = false;               // the search path waits for a query
+    bool asked = false;               // the search path was queued
+    // The stamps of the folders the database holds, read when it opens, and
+    // every folder a scan of this run has read or walked.
+    std::map<std::string, std::string> stamps;
+    std::set<std::string> visited;
+    std::map<int, std::string> watches;  // inotify descriptor -> folder
     std::set<std::string> watched;
     std::thread worker;
     int notify = -1;  // inotify
     int wake = -1;    // eventfd: a job or the stop
     std::atomic<bool> stop{false};
     std::atomic<long> scans{0};
+    std::atomic<long> folders_read{0}, folders_kept{0};
+    std::atomic<void (*)(const char *)> probe{nullptr};
 };
 
 scan_state &state()
@@ -110,7 +147,15 @@ scan_state &state()
 }
 
 object *g_db = nullptr;
-std::once_flag g_db_once;
+// Guards opening and closing the database; g_lock_fd holds the lock that
+// makes the shared file this run's.
+std::mutex g_open_lock;
+bool g_opened = false;
+int g_lock_fd = -1;
+
+// Set while this thread scans, so the database it writes to never waits for
+// the scan itself.
+thread_local bool t_scanning = false;
 
 std::string lower(std::string s)
 {
@@ -411,26 +456,38 @@ void bind_text(sqlite3_stmt *stmt, int index, const std::string &text, bool empt
 // The database's file, written in WAL mode; empty when it lives in memory.
 std::string g_db_file;
 
-// Every connection to the file: the scan fills it anew each run, so nothing
-// waits for the disk, and its pages are read through a mapping and a cache
-// large enough that a search reads them about as fast as memory.
-const char kConnectionPragmas[] = "PRAGMA synchronous=OFF; PRAGMA mmap_size=268435456; "
+// Every connection to the file: with the log, a commit waits for no flush
+// and a crash loses at most the last batches (whose folders' stamps go with
+// them, so the next run reads them again), never the file; its pages are
+// read through a mapping and a cache large enough that a search reads them
+// about as fast as memory.
+const char kConnectionPragmas[] = "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; "
                                   "PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY;";
 
 // A writing thread's own connection to the database file: in WAL mode the
 // main thread's readers never wait on its batches.
 struct writer_connection {
     sqlite3 *handle = nullptr;
-    ~writer_connection()
+    std::string file;
+    void close()
     {
         if (handle)
             sqlite3_close_v2(handle);
+        handle = nullptr;
     }
+    ~writer_connection() { close(); }
 };
 
+thread_local writer_connection t_writer;
+
+// The thread's writer, opened on the database file of the moment: one kept
+// from before the database was closed and opened again is dropped.
 sqlite3 *thread_writer(void)
 {
-    thread_local writer_connection writer;
+    writer_connection &writer = t_writer;
+    if (writer.handle && writer.file != g_db_file)
+        writer.close();
+    writer.file = g_db_file;
     if (!writer.handle && !g_db_file.empty()) {
         if (sqlite3_open_v2(g_db_file.c_str(), &writer.handle,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -500,6 +557,77 @@ void write_folders(const std::vector<folder_rows> &folders)
     sqlite3_finalize(insert);
 }
 
+// What a folder's modification time and identity were when it was read;
+// empty for one changed within the last seconds, whose later changes could
+// share its time, so that the next run reads it again.
+std::string folder_stamp(const std::string &native)
+{
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || time(nullptr) - st.st_mtime < 3)
+        return "";
+    char text[96];
+    snprintf(text, sizeof text, "%llu:%llu:%lld.%09ld", (unsigned long long)st.st_dev,
+             (unsigned long long)st.st_ino, (long long)st.st_mtime, (long)st.st_mtim.tv_nsec);
+    return text;
+}
+
+// The subfolders of a folder whose files are not read again, chosen as
+// read_folder chooses them; a file's kind is told by the folder entry, so
+// only links are looked up.
+void read_subfolders(const std::string &native, std::vector<std::string> *subfolders)
+{
+    DIR *dir = opendir(native.c_str());
+    if (!dir)
+        return;
+    int fd = dirfd(dir);
+    while (dirent *entry = readdir(dir)) {
+        const char *n = entry->d_name;
+        if (n[0] == '.')
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (folder)
+            subfolders->push_back(native + "/" + n);
+    }
+    closedir(dir);
+}
+
+// Records the stamps of folders whose rows were just written.
+void write_stamps(const std::vector<std::pair<std::string, std::string>> &stamps)
+{
+    if (stamps.empty())
+        return;
+    auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
+    if (!conn)
+        return;
+    sqlite3 *h = thread_writer();
+    std::unique_lock<std::mutex> guard(conn->lock, std::defer_lock);
+    if (!h) {
+        guard.lock();
+        h = conn->handle;
+    }
+    sqlite3_stmt *put = nullptr;
+    if (sqlite3_prepare_v2(h, "INSERT OR REPLACE INTO _folders (_native, _stamp) VALUES (?1, ?2)",
+                           -1, &put, nullptr) == SQLITE_OK) {
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        for (const auto &[native, stamp] : stamps) {
+            bind_text(put, 1, native);
+            bind_text(put, 2, stamp);
+            sqlite3_step(put);
+            sqlite3_reset(put);
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(put);
+    scan_state &s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    for (const auto &[native, stamp] : stamps)
+        s.stamps[native] = stamp;
+}
+
 void watch(const std::string &native)
 {
     scan_state &s = state();
@@ -518,13 +646,19 @@ void watch(const std::string &native)
 }
 
 // Scans a folder (and, with subfolders, the tree below it) into the
-// database in batches; returns the number of files recorded.
-long scan_tree(const std::string &root, bool subfolders, bool watching)
+// database in batches; returns the number of files recorded. With `keep`,
+// a folder whose stamp is the one recorded when it was last read keeps its
+// rows and only its subfolders are walked.
+long scan_tree(const std::string &root, bool subfolders, bool watching, bool keep = false)
 {
+    scan_state &s = state();
+    const bool outer = !t_scanning;
+    t_scanning = true;
     long count = 0;
     std::vector<std::string> pending{root};
     std::set<std::string> seen;
     std::vector<folder_rows> batch;
+    std::vector<std::pair<std::string, std::string>> stamps;
     size_t batch_rows = 0;
     // A shutdown does not wait for the rest of a big tree.
     while (!pending.empty() && !state().stop.load()) {
@@ -535,8 +669,25 @@ long scan_tree(const std::string &root, bool subfolders, bool watching)
             continue;  // a link back into the tree is read once
         // Rows and watches name a folder by its resolved path, however it was reached.
         folder = resolved;
-        folder_rows rows;
         std::vector<std::string> below;
+        const std::string stamp = folder_stamp(folder);
+        bool kept = false;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            s.visited.insert(folder);
+            auto found = keep && !stamp.empty() ? s.stamps.find(folder) : s.stamps.end();
+            kept = found != s.stamps.end() && found->second == stamp;
+        }
+        if (kept) {
+            if (subfolders)
+                read_subfolders(folder, &below);
+            if (watching)
+                watch(folder);
+            pending.insert(pending.end(), below.begin(), below.end());
+            s.folders_kept.fetch_add(1);
+            continue;
+        }
+        folder_rows rows;
         read_folder(folder, &rows, subfolders ? &below : nullptr);
         if (watching)
             watch(folder);
@@ -544,27 +695,87 @@ long scan_tree(const std::string &root, bool subfolders, bool watching)
         count += (long)rows.files.size();
         batch_rows += rows.files.size() + 1;
         batch.push_back(std::move(rows));
+        stamps.emplace_back(folder, stamp);
+        s.folders_read.fetch_add(1);
+        if (auto probe = s.probe.load())
+            probe(folder.c_str());
         if (batch_rows >= kBatchRows) {
             write_folders(batch);
+            write_stamps(stamps);
             batch.clear();
+            stamps.clear();
             batch_rows = 0;
         }
     }
-    if (!batch.empty())
+    if (!batch.empty()) {
         write_folders(batch);
+        write_stamps(stamps);
+    }
+    t_scanning = !outer;
     return count;
 }
 
-void forget_folder(const std::string &native) { write_folders({folder_rows{native, {}}}); }
+// A folder that is gone keeps no rows; its stamp is emptied, so a folder
+// made again under its name is read.
+void forget_folder(const std::string &native)
+{
+    write_folders({folder_rows{native, {}}});
+    write_stamps({{native, ""}});
+}
+
+// Once the whole search path was scanned, the rows of folders an earlier run
+// read and this one found nowhere go.
+void forget_unvisited(void)
+{
+    scan_state &s = state();
+    std::vector<std::string> gone;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.asked || s.stop.load())
+            return;
+        for (const auto &[native, stamp] : s.stamps)
+            if (!s.visited.count(native))
+                gone.push_back(native);
+    }
+    if (gone.empty())
+        return;
+    std::vector<folder_rows> empty;
+    for (const std::string &native : gone)
+        empty.push_back(folder_rows{native, {}});
+    write_folders(empty);
+    auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
+    sqlite3 *h = thread_writer();
+    std::unique_lock<std::mutex> guard;
+    if (!h && conn) {
+        guard = std::unique_lock<std::mutex>(conn->lock);
+        h = conn->handle;
+    }
+    sqlite3_stmt *drop = nullptr;
+    if (h && sqlite3_prepare_v2(h, "DELETE FROM _folders WHERE _native = ?1", -1, &drop, nullptr) ==
+                 SQLITE_OK) {
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        for (const std::string &native : gone) {
+            bind_text(drop, 1, native);
+            sqlite3_step(drop);
+            sqlite3_reset(drop);
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(drop);
+    std::lock_guard<std::mutex> held(s.lock);
+    for (const std::string &native : gone)
+        s.stamps.erase(native);
+}
 
 void worker_main()
 {
     scan_state &s = state();
+    t_scanning = true;
     char buffer[8192] __attribute__((aligned(__alignof__(struct inotify_event))));
     while (!s.stop.load()) {
         // The jobs first, so that a search path change is read before events.
         for (;;) {
-            std::pair<std::string, bool> job;
+            scan_job job;
             {
                 std::lock_guard<std::mutex> guard(s.lock);
                 if (s.jobs.empty())
@@ -572,8 +783,17 @@ void worker_main()
                 job = s.jobs.front();
                 s.jobs.pop_front();
             }
-            scan_tree(job.first, job.second, true);
+            scan_tree(job.folder, job.subfolders, true, job.queued);
+            bool settled = false;
+            if (job.queued) {
+                std::lock_guard<std::mutex> guard(s.lock);
+                settled = --s.queued == 0;
+            }
+            if (settled)
+                forget_unvisited();
             s.scans.fetch_add(1);
+            if (settled)
+                s.settled.notify_all();
         }
         pollfd fds[2] = {{s.wake, POLLIN, 0}, {s.notify, POLLIN, 0}};
         if (poll(fds, s.notify >= 0 ? 2 : 1, -1) < 0)
@@ -602,7 +822,7 @@ void worker_main()
             }
             changed.insert(found->second);
             if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR) && event->len)
-                s.jobs.emplace_back(found->second + "/" + event->name, true);
+                s.jobs.push_back({found->second + "/" + event->name, true, false});
         }
         for (const std::string &folder : gone)
             forget_folder(folder);
@@ -626,14 +846,17 @@ void start_worker()
     s.worker = std::thread(worker_main);
 }
 
+object *open_db(void);
+
 void queue_job(const std::string &folder, bool subfolders)
 {
-    kivdb_getdb();  // made on the caller's thread, never raced by the worker
+    open_db();  // made on the caller's thread, never raced by the worker
     start_worker();
     scan_state &s = state();
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        s.jobs.emplace_back(folder, subfolders);
+        s.jobs.push_back({folder, subfolders, true});
+        ++s.queued;
     }
     uint64_t one = 1;
     if (write(s.wake, &one, sizeof one) < 0) {
@@ -666,12 +889,30 @@ bool private_folder(const std::string &folder)
     return ok;
 }
 
-// A file of this run's own in the user's cache folder (the scan fills it
-// anew each run); the files of runs that ended are removed first. It names
-// every file the user has, so the folder is the user's alone and the file is
-// made 0600 before the database opens it (its journal files take its bits).
-std::string database_file(void)
+// A file made 0600 before the database opens it (its journal files take
+// its bits), or narrowed to 0600 when it is already there as a file of the
+// user's own; false for anything else.
+bool private_file(const std::string &file, bool *had_rows)
 {
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+              ((st.st_mode & 077) == 0 || fchmod(fd, 0600) == 0);
+    if (had_rows)
+        *had_rows = ok && st.st_size > 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+// The database file in the user's cache folder. It names every file the
+// user has, so the folder is the user's alone. The file the earlier runs
+// filled is this run's while no other run holds its lock; a run started
+// beside one that holds it fills a file of its own, removed once it has
+// ended. *reused tells whether the file holds an earlier run's scan.
+std::string database_file(bool *reused)
+{
+    *reused = false;
     const char *cache = getenv("XDG_CACHE_HOME"), *home = getenv("HOME");
     std::string folder = cache && *cache ? cache
                          : home && *home ? std::string(home) + "/.cache"
@@ -689,6 +930,21 @@ std::string database_file(void)
             kill((pid_t)pid, 0) != 0 && errno == ESRCH)
             std::filesystem::remove(entry.path(), ignored);
     }
+    const std::string shared = folder + "/kivdb-main.sqlite";
+    int lock = open((folder + "/kivdb-main.lock").c_str(),
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        bool ok = true;
+        for (const char *suffix : {"-wal", "-shm"})
+            if (std::filesystem::exists(shared + suffix, ignored))
+                ok = ok && private_file(shared + suffix, nullptr);
+        if (ok && private_file(shared, reused)) {
+            g_lock_fd = lock;
+            return shared;
+        }
+    }
+    if (lock >= 0)
+        close(lock);
     std::string file = folder + "/kivdb-" + std::to_string((long)getpid()) + ".sqlite";
     for (const char *suffix : {"", "-wal", "-shm"})
         std::filesystem::remove(file + suffix, ignored);
@@ -699,35 +955,142 @@ std::string database_file(void)
     return file;
 }
 
+// What the tables and rows of this build are: a database written by a build
+// with other ones is made anew.
+long schema_version(void)
+{
+    uint32_t h = 2166136261u;
+    for (const char *text : {kSchema, kFolderSchema})
+        for (const char *c = text; *c; ++c)
+            h = (h ^ (unsigned char)*c) * 16777619u;
+    return (long)((h ^ kRowsVersion) & 0x7fffffff);
+}
+
+// One integer a statement answers, under the connection's lock; -1 for none.
+long query_long(object *db, const char *sql)
+{
+    auto conn = sqlitedb_connection_of(db);
+    if (!conn)
+        return -1;
+    std::lock_guard<std::mutex> guard(conn->lock);
+    sqlite3_stmt *stmt = nullptr;
+    long value = -1;
+    if (sqlite3_prepare_v2(conn->handle, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        value = (long)sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+// The stamps of the folders an earlier run read, so the scan can keep them.
+void load_stamps(object *db)
+{
+    auto conn = sqlitedb_connection_of(db);
+    if (!conn)
+        return;
+    std::map<std::string, std::string> stamps;
+    {
+        std::lock_guard<std::mutex> guard(conn->lock);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(conn->handle, "SELECT _native, _stamp FROM _folders", -1, &stmt,
+                               nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const char *native = (const char *)sqlite3_column_text(stmt, 0);
+                const char *stamp = (const char *)sqlite3_column_text(stmt, 1);
+                if (native && stamp)
+                    stamps[native] = stamp;
+            }
+        sqlite3_finalize(stmt);
+    }
+    scan_state &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.stamps = std::move(stamps);
+}
+
+// Opens the database file (or, when none can be had, one in memory) in WAL
+// mode with this build's tables.
+bool open_file(const std::string &file, object **db)
+{
+    if (file.empty() || db_open(gensym("__kivdb__"), file.c_str(), db) != 0 ||
+        db_query_direct(*db, nullptr, "PRAGMA journal_mode=WAL") != 0) {
+        if (*db)
+            db_close(db);
+        return false;
+    }
+    return true;
+}
+
+object *open_db(void)
+{
+    std::lock_guard<std::mutex> guard(g_open_lock);
+    if (g_opened)
+        return g_db;
+    g_opened = true;
+    db_init();
+    object *db = nullptr;
+    bool reused = false;
+    std::string file = database_file(&reused);
+    bool opened = open_file(file, &db);
+    if (opened && reused && query_long(db, "PRAGMA user_version") != schema_version()) {
+        // Written by another build: read anew rather than half understood.
+        db_close(&db);
+        std::error_code ignored;
+        for (const char *suffix : {"-wal", "-shm", ""})
+            std::filesystem::remove(file + suffix, ignored);
+        reused = false;
+        opened = private_file(file, nullptr) && open_file(file, &db);
+    }
+    if (!opened) {
+        file.clear();
+        reused = false;
+        if (db_open(gensym("__kivdb__"), nullptr, &db) != 0)
+            return nullptr;
+    }
+    if (!file.empty()) {
+        db_query_direct(db, nullptr, kConnectionPragmas);
+        // A connection of that name still held elsewhere is joined as it is:
+        // the writers open the file it has.
+        auto conn = sqlitedb_connection_of(db);
+        const char *held = conn ? sqlite3_db_filename(conn->handle, "main") : nullptr;
+        file = held ? held : "";
+    }
+    g_db_file = file;
+    db_query_direct(db, nullptr, kSchema);
+    db_query_direct(db, nullptr, kFolderSchema);
+    const std::string version = "PRAGMA user_version=" + std::to_string(schema_version());
+    db_query_direct(db, nullptr, version.c_str());
+    char now[32];
+    db_util_datetostring(systime_seconds(), now);
+    // Everything the scan finds counts as added after the factory content.
+    db_query_direct(db, nullptr,
+                    "INSERT OR IGNORE INTO _environment (_key, _value) VALUES "
+                    "('builddate', '1970-01-01 00:00:00')");
+    if (reused)
+        load_stamps(db);
+    g_db = db;
+    return g_db;
+}
+
 }  // namespace
 
+// A query waits for the queued scans (the search path's first of all) to
+// end; a headless run queues the search path on its first query.
 KIV_EXPORT void *kivdb_getdb(void)
 {
-    std::call_once(g_db_once, [] {
-        db_init();
-        object *db = nullptr;
-        std::string file = database_file();
-        if (file.empty() || db_open(gensym("__kivdb__"), file.c_str(), &db) != 0 ||
-            db_query_direct(db, nullptr, "PRAGMA journal_mode=WAL") != 0) {
-            if (db)
-                db_close(&db);
-            file.clear();
-            if (db_open(gensym("__kivdb__"), nullptr, &db) != 0)
-                return;
-        }
-        if (!file.empty())
-            db_query_direct(db, nullptr, kConnectionPragmas);
-        g_db_file = file;
-        db_query_direct(db, nullptr, kSchema);
-        char now[32];
-        db_util_datetostring(systime_seconds(), now);
-        // Everything the scan finds counts as added after the factory content.
-        db_query_direct(db, nullptr,
-                        "INSERT OR IGNORE INTO _environment (_key, _value) VALUES "
-                        "('builddate', '1970-01-01 00:00:00')");
-        g_db = db;
-    });
-    return g_db;
+    object *db = open_db();
+    if (!db || t_scanning)
+        return db;
+    scan_state &s = state();
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        start = s.later && !s.asked;
+    }
+    if (start)
+        kivdb_init();
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.settled.wait(guard, [&] { return s.queued == 0 || s.stop.load(); });
+    return db;
 }
 
 namespace {
@@ -784,6 +1147,11 @@ KIV_EXPORT void kivdb_init(void)
 {
     if (kiv_isrunonly())
         return;
+    {
+        scan_state &s = state();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.asked = true;
+    }
     std::vector<std::pair<std::string, bool>> roots;
     for (t_pathlink *link = g_path_pathlist_search; link; link = link->next) {
         if (link->id != link->root)
@@ -800,7 +1168,24 @@ KIV_EXPORT void kivdb_init(void)
         queue_job(root.first, root.second);
 }
 
-KIV_EXPORT void kivdb_packageschanged(void) { kivdb_init(); }
+KIV_EXPORT void kivdb_initonquery(void)
+{
+    scan_state &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.later = true;
+}
+
+KIV_EXPORT void kivdb_packageschanged(void)
+{
+    // Before the first query of a headless run, that query reads the new path.
+    scan_state &s = state();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.later && !s.asked)
+            return;
+    }
+    kivdb_init();
+}
 
 KIV_EXPORT long kivdb_scanfolder(const char *folder)
 {
@@ -816,16 +1201,17 @@ KIV_EXPORT void kivdb_watchfolder(const char *folder)
 }
 
 // The folder is read again, so the database holds exactly what is on disk.
+// A file saved is no query: it neither waits for the scan nor starts one.
 static long record_file(const char *name, short path)
 {
     char native[2048];
-    if (!name || !*name || path_tonativefolder(path, native, sizeof native) != 0 || !kivdb_getdb())
+    if (!name || !*name || path_tonativefolder(path, native, sizeof native) != 0 || !open_db())
         return -1;
     char resolved[PATH_MAX];
     if (!realpath(native, resolved))
         return -1;
     scan_tree(resolved, false, false);
-    auto conn = sqlitedb_connection_of((object *)kivdb_getdb());
+    auto conn = sqlitedb_connection_of(open_db());
     if (!conn)
         return -1;
     std::lock_guard<std::mutex> guard(conn->lock);
@@ -870,6 +1256,7 @@ KIV_EXPORT void kivdb_shutdown(void)
     uint64_t one = 1;
     if (write(s.wake, &one, sizeof one) < 0) {
     }
+    s.settled.notify_all();
     worker.join();
     std::lock_guard<std::mutex> guard(s.lock);
     close(s.notify);
@@ -878,8 +1265,47 @@ KIV_EXPORT void kivdb_shutdown(void)
     s.watches.clear();
     s.watched.clear();
     s.jobs.clear();
+    s.queued = 0;
     s.stop.store(false);  // scans on the caller's thread go on working
 }
+
+// The log is merged into the file and removed, so the file alone holds the
+// database; the next open finds it whole.
+KIV_EXPORT void kivdb_close(void)
+{
+    kivdb_shutdown();
+    t_writer.close();
+    std::lock_guard<std::mutex> guard(g_open_lock);
+    if (!g_opened)
+        return;
+    if (g_db && !g_db_file.empty()) {
+        db_query_direct(g_db, nullptr, "PRAGMA wal_checkpoint(TRUNCATE)");
+        db_query_direct(g_db, nullptr, "PRAGMA journal_mode=DELETE");
+    }
+    if (g_db)
+        db_close(&g_db);
+    g_db = nullptr;
+    g_db_file.clear();
+    g_opened = false;
+    if (g_lock_fd >= 0)
+        close(g_lock_fd);
+    g_lock_fd = -1;
+    scan_state &s = state();
+    std::lock_guard<std::mutex> held(s.lock);
+    s.stamps.clear();
+    s.visited.clear();
+    s.asked = s.later = false;
+}
+
+KIV_EXPORT void kivdb_scanstats(long *read, long *kept)
+{
+    if (read)
+        *read = state().folders_read.load();
+    if (kept)
+        *kept = state().folders_kept.load();
+}
+
+KIV_EXPORT void kivdb_setscanprobe(void (*probe)(const char *folder)) { state().probe = probe; }
 
 KIV_EXPORT void kivdb_conformpath(const char *in, char *out)
 {

@@ -25,6 +25,7 @@
 #include "kiv/systhread.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -414,12 +415,30 @@ KIV_EXPORT long path_isroot(short pathid)
     return self.st_dev != up.st_dev || self.st_ino == up.st_ino;
 }
 
+// A registered folder's name is its canonical form, so a subfolder reached by
+// a plain name that is no link is its own: one lstat instead of resolving
+// every component of the path again.
+static short register_plain_subfolder(const std::string &native, const char *name)
+{
+    if (native[0] != '/' || fs::path(native).lexically_normal().string() != native ||
+        strchr(name, '/') || !strcmp(name, ".") || !strcmp(name, ".."))
+        return 0;
+    std::string child = native == "/" ? "/" + std::string(name) : native + "/" + name;
+    struct stat st;
+    if (lstat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    t_pathobject record{0, gensym(child.c_str())};
+    return pathobject_genpath(&record);
+}
+
 KIV_EXPORT long path_getpath(short pathid, const char *name, short *out)
 {
     std::string native = path_native(pathid);
     if (native.empty() || !name || !*name)
         return -1;
-    short id = path_register_native((fs::path(native) / name).string());
+    short id = register_plain_subfolder(native, name);
+    if (!id)
+        id = path_register_native((fs::path(native) / name).string());
     if (out)
         *out = id;
     return id ? 0 : -1;

@@ -271,7 +271,7 @@ KIV_EXPORT void kiv_shutdown(void)
     if (!g_kernel_started)
         return;
     sched_close();
-    kivdb_shutdown();
+    kivdb_close();
     obex_shutdown();
     preferences_shutdown();
     defaults_shutdown();

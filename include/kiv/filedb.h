@@ -75,7 +75,8 @@ KIV_EXPORT uint64_t db_util_stringtodate(const char *text, uint64_t *seconds);
 KIV_EXPORT void db_init(void);
 
 /* The file database "__kivdb__", opened (and its tables made) on first use;
-   null only when no database can be made. */
+   null only when no database can be made. Waits for the scans queued so far
+   (the search path's, kivdb_watchfolder's) to end, so a query sees them whole. */
 KIV_EXPORT void *kivdb_getdb(void);
 /* Starts the scan of the search path on the worker thread and the watches
    of its folders; the main thread only gathers the folders. Again after a
@@ -92,6 +93,16 @@ KIV_EXPORT void kivdb_watchfolder(const char *folder);
 KIV_EXPORT long kivdb_scancount(void);
 /* Stops the scan and the watches; the database stays. */
 KIV_EXPORT void kivdb_shutdown(void);
+/* A headless start: the search path is scanned on the first query, not now. */
+KIV_EXPORT void kivdb_initonquery(void);
+/* Stops the scan and closes the database, its log merged into its file; the
+   next kivdb_getdb opens it again. */
+KIV_EXPORT void kivdb_close(void);
+/* How many folders the scans have read and how many they kept unread because
+   they had not changed since an earlier scan read them (tests and probes). */
+KIV_EXPORT void kivdb_scanstats(long *read, long *kept);
+/* Called on the scanning thread after each folder read (tests). */
+KIV_EXPORT void kivdb_setscanprobe(void (*probe)(const char *folder));
 /* Copies the folder text into out (2048 bytes), in the system's path form
    when it converts, else as it stands. */
 KIV_EXPORT void kivdb_conformpath(const char *in, char *out);

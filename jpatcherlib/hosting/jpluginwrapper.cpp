@@ -73,15 +73,21 @@ juce::File file_in_path(const char *filename, short path)
 // as the identifier, as the format may know plug-ins by name (LV2 knows them
 // by URI); a name the format cannot resolve falls back to the file. An LV2
 // file is its bundle folder, whose plug-ins are asked for by their URIs.
-void find_descriptions(juce::AudioPluginFormat &format, const juce::File &file,
+// False when it wrote why the file was not read.
+bool find_descriptions(juce::AudioPluginFormat &format, const juce::File &file,
                        const char *pluginname, juce::OwnedArray<juce::PluginDescription> &found)
 {
     const bool named = pluginname && *pluginname;
     if (named)
         format.findAllTypesForFile(found, juce::CharPointer_UTF8(pluginname));
     if (!found.isEmpty())
-        return;
+        return true;
     if (format.getName() == "LV2") {
+        if (const juce::String why = kiv::checkLV2Bundle(file); why.isNotEmpty()) {
+            error(str_tr("%s: failed, not read: %s"), file.getFileName().toRawUTF8(),
+                  why.toRawUTF8());
+            return false;
+        }
         for (const juce::String &uri : kiv::findLV2PluginsInBundle(format, file))
             format.findAllTypesForFile(found, uri);
     } else {
@@ -95,6 +101,7 @@ void find_descriptions(juce::AudioPluginFormat &format, const juce::File &file,
             if (found[i]->name != want && found[i]->fileOrIdentifier != want)
                 found.remove(i);
     }
+    return true;
 }
 
 const juce::PluginDescription &
@@ -335,29 +342,54 @@ namespace {
 
 // The format list lives until the toolkit shuts down, which deletes it with
 // the other objects kept for the program's life (the LV2 format removes the
-// bundle folder it wrote to the temporary folder).
+// bundle folder it wrote to the temporary folder). It is made on the first
+// need of a plug-in: the LV2 format reads every bundle of the system's LV2
+// folders when it is made, which a run that hosts nothing never pays for.
 struct FormatList : juce::DeletedAtShutdown {
     juce::AudioPluginFormatManager manager;
+    bool ready = false;
     ~FormatList() override { clearSingletonInstance(); }
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(FormatList)
 };
 
 JUCE_IMPLEMENT_SINGLETON(FormatList)
 
+// The formats hosted on this platform. The LV2 format reads every bundle of
+// its folders as it is made and cannot be told to leave one out, so one
+// failing bundle there keeps the format out for the run, each failure named.
+void add_formats(juce::AudioPluginFormatManager &manager)
+{
+    manager.addFormat(new juce::VSTPluginFormat());
+    manager.addFormat(new juce::VST3PluginFormat());
+    const juce::StringArray failed = kiv::failingLV2Bundles(kiv::lv2FormatFolders());
+    for (const juce::String &line : failed)
+        error(str_tr("LV2 bundle failed, not read: %s"), line.toRawUTF8());
+    if (failed.isEmpty())
+        manager.addFormat(new juce::LV2PluginFormat());
+    else
+        error(str_tr("LV2 plug-ins are off until the failing bundles are removed"));
+}
+
 }  // namespace
 
 juce::AudioPluginFormatManager &jpluginwrapper_formatmanager()
 {
-    return FormatList::getInstance()->manager;
+    FormatList *list = FormatList::getInstance();
+    if (!list->ready) {
+        list->ready = true;
+        add_formats(list->manager);
+        jpluginwrapper_initpresetformatinfo();
+    }
+    return list->manager;
 }
 
-KIV_EXPORT void jpluginwrapper_setup(void)
+bool jpluginwrapper_formatsready()
 {
-    auto &manager = jpluginwrapper_formatmanager();
-    if (manager.getNumFormats() == 0)
-        manager.addDefaultFormats();
-    jpluginwrapper_initpresetformatinfo();
+    FormatList *list = FormatList::getInstanceWithoutCreating();
+    return list && list->ready;
 }
+
+KIV_EXPORT void jpluginwrapper_setup(void) { jpluginwrapper_formatmanager(); }
 
 KIV_EXPORT void jpluginwrapper_initclass(void)
 {
@@ -372,7 +404,6 @@ KIV_EXPORT void jpluginwrapper_initclass(void)
     class_register(_sym_nobox, c);
     g_class = c;
     jpluginwrapper_editorview_initclass();
-    jpluginwrapper_setup();
 }
 
 t_jpluginwrapper *jpluginwrapper_new(symbol *formatname, const char *filename, short path,
@@ -406,9 +437,10 @@ t_jpluginwrapper *jpluginwrapper_new(symbol *formatname, const char *filename, s
     }
 
     juce::OwnedArray<juce::PluginDescription> found;
-    find_descriptions(*format, file, pluginname, found);
+    const bool read = find_descriptions(*format, file, pluginname, found);
     if (found.isEmpty()) {
-        error(str_tr("%s: no format %s exists"), filename, formatname->name);
+        if (read)
+            error(str_tr("%s: no format %s exists"), filename, formatname->name);
         object_free(x);
         return nullptr;
     }

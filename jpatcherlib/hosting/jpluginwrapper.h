@@ -66,9 +66,11 @@ struct t_jpluginwrapper {
     char savesuserpresets;
 };
 
-// The toolkit's plug-in formats, filled with its default formats on first use
-// and kept for the life of the program.
+// The toolkit's plug-in formats, filled with the formats of this platform on
+// first use (the first plug-in asked for) and kept for the life of the program.
 juce::AudioPluginFormatManager &jpluginwrapper_formatmanager();
+// Whether the formats were set up; asking sets up nothing.
+bool jpluginwrapper_formatsready();
 
 t_jpluginwrapper *jpluginwrapper_new(symbol *formatname, const char *filename, short path,
                                      object *owner, const char *pluginname, long uniqueid);

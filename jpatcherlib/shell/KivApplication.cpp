@@ -256,8 +256,12 @@ public:
             return;
         }
         kivapplication_init();
-        // The browser's file database fills from the search path on a worker thread.
-        kivdb_init();
+        // The browser's file database fills from the search path on a worker
+        // thread; headless, only once something asks it.
+        if (g_headless)
+            kivdb_initonquery();
+        else
+            kivdb_init();
         // Before the files open, so that they come up in front of it.
         if (!g_headless && preferences_getchar("kivatstartup"))
             KivConsoleWindow::show();

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -342,6 +343,12 @@ TEST(PluginWrapper, EachCreationFailureWritesItsLineAndGivesNoObject)
 {
     kivtest::TempTree tree;
     const fs::path junk = tree.file("notaplugin.vst3", "no plug-in here");
+    // A bundle whose manifest nests blank nodes deeper than the toolkit's
+    // reader can recurse is never handed to it.
+    std::string deep = "<urn:a> <urn:b> ";
+    for (int i = 0; i < 20000; ++i)
+        deep += "[ <urn:p> ";
+    const fs::path hostile = tree.file("evil.lv2/manifest.ttl", deep).parent_path();
     struct Case {
         const char *format;
         std::string file;
@@ -355,6 +362,9 @@ TEST(PluginWrapper, EachCreationFailureWritesItsLineAndGivesNoObject)
         {"VST3", junk.string(), "notaplugin.vst3: no format VST3 exists", ""},
         // A plug-in name the file does not hold finds no plug-in.
         {"LV2", kLV2Bundle, "mda.lv2: no format LV2 exists", "urn:nowhere:plugin"},
+        {"LV2", hostile.string(),
+         "evil.lv2: failed, not read: manifest.ttl: blank nodes or lists nested deeper than 64",
+         ""},
         {"VST3", kGainPlugin, fs::path(kGainPlugin).filename().string() + ": no format VST3 exists",
          "NoSuchGain"},
     };
@@ -364,6 +374,36 @@ TEST(PluginWrapper, EachCreationFailureWritesItsLineAndGivesNoObject)
         EXPECT_EQ(make_wrapper(c.format, c.file, owner.get(), c.name), nullptr) << c.line;
         EXPECT_EQ(console.texts(), std::vector<std::string>{c.line});
     }
+}
+
+// The formats are set up when the first plug-in is asked for. A bundle in
+// the user's LV2 folder that the toolkit's reader could not survive is then
+// listed as failed and keeps the LV2 format out (the toolkit reads every
+// bundle there as the format is made); the other formats work.
+TEST(PluginWrapperFormats, AFailingBundleInTheUsersFolderIsListedAndTheOtherFormatsWork)
+{
+    if (jpluginwrapper_formatsprobe())
+        GTEST_SKIP() << "the formats were set up by an earlier test of this process";
+    const fs::path bundle = fs::path(std::getenv("HOME")) / ".lv2" / "evil.lv2";
+    fs::create_directories(bundle);
+    std::string deep = "<urn:a> <urn:b> ";
+    for (int i = 0; i < 20000; ++i)
+        deep += "[ <urn:p> ";
+    std::ofstream(bundle / "manifest.ttl") << deep;
+    {
+        OwnerPtr owner;
+        kivtest::ConsoleCapture console;
+        Wrapper gain(make_wrapper("VST3", kGainPlugin, owner.get()));
+        EXPECT_NE(gain.x, nullptr);
+        EXPECT_EQ(make_wrapper("LV2", kLV2Bundle, owner.get()), nullptr);
+        EXPECT_EQ(console.texts(),
+                  (std::vector<std::string>{
+                      "LV2 bundle failed, not read: " + bundle.string() +
+                          ": manifest.ttl: blank nodes or lists nested deeper than 64",
+                      "LV2 plug-ins are off until the failing bundles are removed",
+                      "LV2: not a valid plug-in format"}));
+    }
+    fs::remove_all(bundle.parent_path());
 }
 
 TEST(PluginWrapper, WindowRectTakesFourValuesAndRefusesFewer)

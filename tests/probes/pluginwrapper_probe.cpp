@@ -92,3 +92,5 @@ long jpluginwrapper_instanceprobe(object *wrapper)
 {
     return ((t_jpluginwrapper *)wrapper)->instance.load() ? 1 : 0;
 }
+
+long jpluginwrapper_formatsprobe(void) { return jpluginwrapper_formatsready() ? 1 : 0; }

@@ -518,6 +518,8 @@ KIV_EXPORT long jpluginwrapper_processprobe(object *wrapper, float **channels, l
                                             long numsamples);
 /* For the tests, on any thread: 1 while the wrapper holds an instance. */
 KIV_EXPORT long jpluginwrapper_instanceprobe(object *wrapper);
+/* 1 once the plug-in formats were set up (by the first plug-in asked for). */
+KIV_EXPORT long jpluginwrapper_formatsprobe(void);
 
 /* ---- The plug-in wrapper's editors ---- */
 

@@ -274,12 +274,14 @@ TEST(FileDbLayer, TheDatabaseIsTheUsersAlone)
     struct stat st;
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    const std::string own = folder + "/kivdb-" + std::to_string((long)getpid()) + ".sqlite";
-    for (const std::string &file : {own, own + "-wal", own + "-shm"})
+    // The file the runs share, or this run's own when another run holds that.
+    const std::string main = folder + "/kivdb-main.sqlite",
+                      own = folder + "/kivdb-" + std::to_string((long)getpid()) + ".sqlite";
+    EXPECT_TRUE(stat(main.c_str(), &st) == 0 || stat(own.c_str(), &st) == 0);
+    for (const std::string &file :
+         {main, main + "-wal", main + "-shm", own, own + "-wal", own + "-shm"})
         if (stat(file.c_str(), &st) == 0) {
             EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
-        } else {
-            EXPECT_NE(file, own) << "the database is a file of its own";
         }
 }
 
