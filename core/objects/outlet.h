@@ -58,12 +58,19 @@ inline void dll_setmonitor(dll *c, long bits)
     c->forwardable = c->to_outlet && !bits;
 }
 
+// Copies x's cache words into the copy its owner keeps (outlet_direct.h),
+// or empties the copy when they do not hold the typed receiver; called
+// after every change of the words of an outlet whose `direct` is set.
+void outlet_direct_sync(outlet *x);
+
 // Empties an outlet's cache words and their tag: every change of its
 // connections (or of what a send through them must see) does.
 inline void outlet_cache_clear(outlet *x)
 {
     x->cache_epoch = 0;
     x->cache[0] = x->cache[1] = nullptr;
+    if (KIV_UNLIKELY(x->direct != 0))
+        outlet_direct_sync(x);
 }
 
 // Source records of inlets keep the source outlet in `method_fn`.

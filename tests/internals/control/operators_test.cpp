@@ -140,4 +140,62 @@ TEST(Operators, AssistNamesTheInlets)
     EXPECT_STREQ(text, "Result");  // no box holds it
 }
 
+// A chain of operators follows its cords as they change: a box passes its
+// result to whatever its outlet reaches now (one cord, another, two, a right
+// inlet of its own type, a float form's right inlet), never to where it
+// went before.
+TEST(Operators, ChainsFollowTheirCordsAsTheyChange)
+{
+    Box a("+", "1"), b("+", "10"), c("+", "100"), f("+", "0.5");
+    Capture cap;
+    cap.watch(b.x, 0, "b");
+    cap.watch(c.x, 0, "c");
+    cap.watch(f.x, 0, "f");
+    outlet *out = outlet_nth(a.x, 0);
+    outlet_add(out, b.x);
+    send(a.x, "1");
+    send(a.x, "2");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b: int 12", "b: int 13"}));
+    outlet_rm(out, b.x);
+    outlet_add(out, c.x);
+    send(a.x, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"c: int 102"});
+    outlet_add(out, b.x);  // the newest cord is served first
+    send(a.x, "1");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b: int 12", "c: int 102"}));
+    outlet_rm(out, b.x);
+    outlet_rm(out, c.x);
+    outlet_add(out, inlet_nth(c.x, 1));
+    send(a.x, "3");
+    send(c.x, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"c: int 5"});
+    outlet_rm(out, inlet_nth(c.x, 1));
+    outlet_add(out, inlet_nth(f.x, 1));
+    send(a.x, "3");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{});
+    send(f.x, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"f: float 5"});
+}
+
+// Two operators feeding each other loop until the stack guard stops them:
+// the send returns, having gone round many times, and the boxes send again
+// once the loop is cut.
+TEST(Operators, ALoopOfOperatorsIsStoppedByTheStackGuard)
+{
+    Box a("+", "1"), b("+", "1");
+    outlet_add(outlet_nth(a.x, 0), b.x);
+    outlet_add(outlet_nth(b.x, 0), a.x);
+    {
+        kivtest::ConsoleCapture console;
+        send(a.x, "0");
+    }
+    outlet_rm(outlet_nth(b.x, 0), a.x);
+    Capture cap;
+    cap.watch(b.x);
+    send(a.x, "bang");
+    std::vector<std::string> got = cap.take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GT(std::stol(got[0].substr(4)), 100);
+}
+
 }  // namespace
