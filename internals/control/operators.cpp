@@ -8,6 +8,7 @@
 #include "internals/control/operators.h"
 #include "kiv/commonsyms.h"
 
+#include "core/objects/objectpool.h"
 #include "core/objects/outlet_direct.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
@@ -269,6 +270,8 @@ kivclass *make_class(op_row &r, bool flt)
 {
     kivclass *c = class_new(r.name, as_method(binop_new_named), nullptr, sizeof(t_binop), nullptr,
                             ATOM_GIMME, 0);
+    // Chains of operators are read box after box: their records lie together.
+    c->flags |= CLASS_FLAG_POOLED;
     if (flt) {
         class_addmethod(c, r.fast.flt_int, "int", ATOM_LONG, 0);
         class_addmethod(c, r.fast.flt_float, "float", ATOM_FLOAT, 0);

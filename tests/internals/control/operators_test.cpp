@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -196,6 +199,36 @@ TEST(Operators, ALoopOfOperatorsIsStoppedByTheStackGuard)
     std::vector<std::string> got = cap.take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_GT(std::stol(got[0].substr(4)), 100);
+}
+
+// Boxes made and freed in any order keep records of their own: each of many
+// "+ k", made among boxes freed before it, still answers with its own k.
+TEST(Operators, BoxesMadeAmongFreedOnesKeepTheirOwnValues)
+{
+    std::vector<std::unique_ptr<Box>> boxes;
+    std::vector<long> args;
+    long next = 0;
+    auto make = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            boxes.push_back(std::make_unique<Box>("+", std::to_string(next)));
+            args.push_back(next++);
+        }
+    };
+    make(2000);
+    for (int round = 0; round < 3; round++) {
+        for (size_t i = boxes.size(); i-- > 0;)
+            if (i % 2) {
+                boxes.erase(boxes.begin() + (long)i);
+                args.erase(args.begin() + (long)i);
+            }
+        make(1000);
+    }
+    for (size_t i = 0; i < boxes.size(); i++) {
+        Capture cap;
+        cap.watch(boxes[i]->x);
+        send(boxes[i]->x, "bang");
+        ASSERT_EQ(cap.take(), std::vector<std::string>{"int " + std::to_string(args[i])});
+    }
 }
 
 }  // namespace
