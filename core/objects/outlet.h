@@ -102,6 +102,12 @@ void record_freelines(object *owner, void *record);
 
 bool outlet_is(const void *x);
 bool inlet_is(const void *x);
+// What a typed outlet's send of `type` (bang, int or float) into the inlet
+// record x comes to: the receiver and function the inlet hands it to, in
+// *receiver and *fn; false, and nothing written, when the inlet converts the
+// message, refuses it or looks it up per send. What it answers stands until
+// the inlet's destination changes (inlet_to clears its sources' caches).
+bool inlet_resolve(inlet *x, symbol *type, object **receiver, method *fn);
 // Makes the inlet class; the inlet layer defines it.
 kivclass *inlet_class_enforce(void);
 

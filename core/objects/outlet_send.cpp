@@ -177,12 +177,19 @@ inline void cache_set(outlet *x, object *receiver, method fn, uint32_t tag)
 
 // A typed outlet with a single, unwatched connection keeps its receiver and
 // method in its cache words, so a send reaches the receiver without loading
-// the connection record. Any change of the connections clears them.
+// the connection record; into an inlet record that only passes the message
+// on, they are what the inlet would call. Any change of the connections
+// clears them.
 inline void cache_fill(outlet *x, cache_kind type)
 {
     dll *c = x->connections;
-    if (c && !c->next && !c->monitor)
-        cache_set(x, c->receiver, c->method_fn, typed_tag(type));
+    if (!c || c->next || c->monitor)
+        return;
+    object *receiver = c->receiver;
+    method fn = c->method_fn;
+    if (!c->to_outlet && inlet_is(receiver))
+        inlet_resolve((inlet *)receiver, x->type, &receiver, &fn);
+    cache_set(x, receiver, fn, typed_tag(type));
 }
 
 // An untyped outlet with a single, unwatched connection keeps the receiver
