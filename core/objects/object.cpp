@@ -16,6 +16,7 @@
 #include "core/objects/mess.h"
 #include "core/objects/obex.h"
 #include "core/objects/objectpool.h"
+#include "core/objects/outlet_direct.h"
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
@@ -578,6 +579,11 @@ KIV_EXPORT object *object_clone_generic(object *x)
     if (slot)
         *slot = extension;
     if (!c->tiny) {
+        // A copy an outlet of the original keeps in the body (outlet_direct.h)
+        // stands for that outlet alone: the copy sends the outlet's own way.
+        for (outlet *o = (outlet *)x->outlets; o; o = o->next)
+            if (o->direct && o->direct + sizeof(outlet_direct) <= (size_t)c->instance_size)
+                ((outlet_direct *)((char *)copy + o->direct))->fn = nullptr;
         copy->inlets = inlets;
         copy->outlets = outlets;
     }

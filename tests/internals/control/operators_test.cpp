@@ -201,6 +201,27 @@ TEST(Operators, ALoopOfOperatorsIsStoppedByTheStackGuard)
     EXPECT_GT(std::stol(got[0].substr(4)), 100);
 }
 
+// A copy of an operator made by the generic clone sends out of the outlet
+// it shares with the original, wherever that outlet's cord leads now.
+TEST(Operators, AGenericCopySendsWhereTheSharedOutletLeadsNow)
+{
+    Box a("+", "1"), b("+", "10"), c("+", "100");
+    Capture cap;
+    cap.watch(b.x, 0, "b");
+    cap.watch(c.x, 0, "c");
+    outlet *out = outlet_nth(a.x, 0);
+    outlet_add(out, b.x);
+    send(a.x, "1");
+    object *copy = object_clone_generic(a.x);
+    ASSERT_TRUE(copy);
+    outlet_rm(out, b.x);
+    outlet_add(out, c.x);
+    cap.take();
+    send(copy, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"c: int 102"});
+    object_free(copy);
+}
+
 // Boxes made and freed in any order keep records of their own: each of many
 // "+ k", made among boxes freed before it, still answers with its own k.
 TEST(Operators, BoxesMadeAmongFreedOnesKeepTheirOwnValues)
