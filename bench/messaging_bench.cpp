@@ -1,7 +1,7 @@
 // Messages through outlets against plain C++ calls: a chain of 1,000 objects
 // whose "int" method adds 0 and sends the result on (typed and untyped
-// outlets) against 1,000 structs calling each other through a function
-// pointer; one hop through a proxy inlet against one indirect call and
+// outlets, and the "+ 0" boxes of a patcher) against 1,000 structs calling
+// each other through a function pointer; one hop through a proxy inlet against one indirect call and
 // against a direct hop into the same owner; and one
 // outlet fanned out to 16 receivers against a loop over 16 function pointers;
 // and making many cords from one outlet against making them from several.
@@ -86,6 +86,32 @@ void kivChain(benchmark::State &state, const char *type)
 
 void kivChainTyped(benchmark::State &state) { kivChain(state, "int"); }
 void kivChainUntyped(benchmark::State &state) { kivChain(state, nullptr); }
+
+// The same chain of the box class a patcher's "+ 0" makes, whose records
+// keep their outlet's receiver beside their operands.
+void kivChainOperators(benchmark::State &state)
+{
+    atom zero;
+    atom_setlong(&zero, 0);
+    std::vector<object *> chain;
+    for (long i = 0; i < kChain; i++)
+        chain.push_back((object *)object_new_typed(gensym("box"), gensym("+"), 1, &zero));
+    for (long i = 0; i + 1 < kChain; i++)
+        outlet_add((outlet *)chain[i]->outlets, chain[i + 1]);
+    hop *driver = make_hop(chain_class(), "int");
+    hop *sink = make_hop(sink_class(), "int");
+    outlet_add(driver->out, chain[0]);
+    outlet_add((outlet *)chain[kChain - 1]->outlets, sink);
+    for (auto _ : state)
+        outlet_int(driver->out, 1);
+    if (sink->last != 1)
+        state.SkipWithError("the chain did not deliver");
+    state.SetItemsProcessed(state.iterations() * kChain);
+    object_free(driver);
+    object_free(sink);
+    for (object *x : chain)
+        object_free(x);
+}
 
 struct proxy_owner {
     object ob;
@@ -241,6 +267,8 @@ BENCHMARK(kivChainTyped)->Name("kiv:chain/typed");
 BENCHMARK(baseChain)->Name("base:chain/typed");
 BENCHMARK(kivChainUntyped)->Name("kiv:chain/untyped");
 BENCHMARK(baseChain)->Name("base:chain/untyped");
+BENCHMARK(kivChainOperators)->Name("kiv:chain/operators");
+BENCHMARK(baseChain)->Name("base:chain/operators");
 BENCHMARK(kivProxyHop)->Name("kiv:proxy/hop");
 BENCHMARK(baseProxyHop)->Name("base:proxy/hop");
 BENCHMARK(kivProxyHop)->Name("kiv:proxy/hop_vs_direct_hop");

@@ -206,6 +206,11 @@ struct Case {
     std::function<Probes(Graph &, int start)> build;
     // The values "print check" writes after the work: one per probe.
     std::vector<double> expected;
+    // A case that only loads its graph runs no work: its figures are the
+    // idle graph's alone.
+    bool load_only = false;
+    // Runs per median; a graph whose load takes the peer minutes runs fewer.
+    int runs = kRuns;
 };
 
 // A case without probes.
@@ -264,10 +269,13 @@ const std::vector<Case> &cases()
              drive(g, start, fan);
          }),
          {}},
-        // Patchers of 1,000 and 10,000 "+ 1" boxes in a chain, only loaded:
-        // their load time and the memory they hold.
-        {"load_chain_1000", unchecked([](Graph &g, int) { addChain(g, 1000); }), {}},
-        {"load_chain_10000", unchecked([](Graph &g, int) { addChain(g, 10000); }), {}},
+        // Patchers of 1,000, 10,000 and 100,000 "+ 1" boxes in a chain, only
+        // loaded: their load time and the memory they hold. The peer adds
+        // each box and each cord by walking its list of boxes, so its load of
+        // 100,000 takes minutes: that case runs once per median.
+        {"load_chain_1000", unchecked([](Graph &g, int) { addChain(g, 1000); }), {}, true},
+        {"load_chain_10000", unchecked([](Graph &g, int) { addChain(g, 10000); }), {}, true},
+        {"load_chain_100000", unchecked([](Graph &g, int) { addChain(g, 100000); }), {}, true, 1},
         // 100 stages of a message box "$1 $1" into unpack into pack. The
         // values count the runs; the last pack's two elements are probed.
         {"message_unpack_pack_100",
@@ -370,7 +378,7 @@ struct Medians {
 
 enum RunResult { RUN_OK, RUN_FAILED, RUN_WRONG };
 
-// Runs the case's graph kRuns times. A run of the work prints its probes
+// Runs the case's graph c.runs times. A run of the work prints its probes
 // the first time, which must print what the case expects. The files are
 // named for this process, so runs of the benchmark side by side keep apart.
 RunResult medianRun(const Case &c, bool peer, bool run, Medians *m)
@@ -386,7 +394,7 @@ RunResult medianRun(const Case &c, bool peer, bool run, Medians *m)
              : std::vector<std::string>{kivProgram(), "--headless", file};
     std::vector<double> walls, cpus, peaks;
     RunResult result = RUN_OK;
-    for (int k = 0; k < kRuns && result == RUN_OK; ++k) {
+    for (int k = 0; k < c.runs && result == RUN_OK; ++k) {
         RunFigures f;
         if (!runOnce(argv, k == 0 ? output : "", &f)) {
             result = RUN_FAILED;
@@ -418,7 +426,8 @@ void measure(benchmark::State &state, const Case &c, bool peer)
     Medians empty, idle, whole;
     for (auto _ : state) {
         RunResult results[] = {medianRun(cases()[0], peer, false, &empty),
-                               medianRun(c, peer, false, &idle), medianRun(c, peer, true, &whole)};
+                               medianRun(c, peer, false, &idle),
+                               c.load_only ? RUN_OK : medianRun(c, peer, true, &whole)};
         for (RunResult r : results) {
             if (r == RUN_FAILED) {
                 state.SkipWithError("a run failed");
@@ -433,8 +442,10 @@ void measure(benchmark::State &state, const Case &c, bool peer)
     // The messages' time (the run less the idle graph's), also as CPU time,
     // which a loaded machine disturbs less, and the graph's load (the idle
     // graph less the empty one).
-    state.counters["messages_ms"] = std::max(whole.wall_ms - idle.wall_ms, 0.0);
-    state.counters["messages_cpu_ms"] = std::max(whole.cpu_ms - idle.cpu_ms, 0.0);
+    if (!c.load_only) {
+        state.counters["messages_ms"] = std::max(whole.wall_ms - idle.wall_ms, 0.0);
+        state.counters["messages_cpu_ms"] = std::max(whole.cpu_ms - idle.cpu_ms, 0.0);
+    }
     state.counters["load_ms"] = std::max(idle.wall_ms - empty.wall_ms, 0.0);
     state.counters["startup_ms"] = empty.wall_ms;
     // Peak memory of the loaded graph, and what it adds to an empty patcher.

@@ -243,8 +243,13 @@ KIV_EXPORT void inlet_delete(inlet *x)
 
 KIV_EXPORT void inlet_to(inlet *x, void *destination)
 {
-    if (inlet_is(x))
-        x->destination = (object *)destination;
+    if (!inlet_is(x))
+        return;
+    x->destination = (object *)destination;
+    // Outlets into this inlet may keep its old destination in their cache.
+    for (dll *s = x->sources; s; s = s->next)
+        if (outlet *o = dll_source(s))
+            outlet_cache_clear(o);
 }
 
 KIV_EXPORT void inlet_chain(inlet *x)
@@ -387,6 +392,29 @@ KIV_EXPORT void inlet_bang(inlet *x)
             as_fn<bang_fn>(getfn(x->destination, S.bang))(x->destination);
     } else
         object_error(x->owner, "inlet: bang: wrong message %s", x->type->name);
+}
+
+bool inlet_resolve(inlet *x, symbol *type, object **receiver, method *fn)
+{
+    if (!type || (type != S.bang && type != S.int_ && type != S.float_))
+        return false;
+    if (!x->destination)
+        return false;
+    if (x->type) {
+        if (x->type != type || !x->method_fn)
+            return false;
+        *receiver = x->destination;
+        *fn = x->method_fn;
+        return true;
+    }
+    proxy *p = as_proxy(x->destination);
+    if (!p)
+        return false;
+    *receiver = (object *)p;
+    *fn = type == S.bang   ? as_method(proxy_bang)
+          : type == S.int_ ? as_method(proxy_int)
+                           : as_method(proxy_float);
+    return true;
 }
 
 KIV_EXPORT void inlet_int(inlet *x, int64_t n)

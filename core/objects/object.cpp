@@ -15,6 +15,8 @@
 #include "core/objects/legacy.h"
 #include "core/objects/mess.h"
 #include "core/objects/obex.h"
+#include "core/objects/objectpool.h"
+#include "core/objects/outlet_direct.h"
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
@@ -256,6 +258,23 @@ object *bound_object(symbol *s) { return s && atom_objectvalid(s->thing) ? s->th
 
 size_t header_size(const kivclass *c) { return c->tiny ? OBJECT_TINY_HEADER_SIZE : sizeof(object); }
 
+// The bytes of an instance of c: its record, never less than its header.
+size_t instance_bytes(const kivclass *c)
+{
+    return (size_t)std::max<int64_t>(c->instance_size, (int64_t)header_size(c));
+}
+
+// The size of the pool block an instance of c lies in; 0 when it is a plain
+// block. The class of an object never changes, so its allocation and its
+// release agree.
+size_t pooled_block_size(const kivclass *c)
+{
+    if (!c || !(c->flags & CLASS_FLAG_POOLED) || c->instance_size < 0)
+        return 0;
+    size_t size = instance_bytes(c);
+    return objectpool_serves(size) ? size : 0;
+}
+
 // Methods are stored as the general method shape and called as what they are.
 
 typedef void *(*method8)(void *, void *, void *, void *, void *, void *, void *, void *);
@@ -339,11 +358,14 @@ void release_sequence(object *x, bool embedded = false)
         free_io_list(&x->inlets);
     }
     bool allocated = !embedded && live_objects().erase(x);
+    size_t pooled_size = pooled_block_size(c);
     x->magic = 0;
     // What object_alloc made is a plain block; anything else taken for an
     // object is let go as the block it claims to be, and refused when it is
     // none.
-    if (allocated)
+    if (allocated && pooled_size)
+        objectpool_free(x, pooled_size);
+    else if (allocated)
         free(x);
     else if (!embedded)
         sysmem_freeptr(x);
@@ -399,10 +421,11 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     if (c->instance_size < 0)
         return nullptr;
     // A record smaller than its own header would be written past its end.
-    size_t size = (size_t)std::max<int64_t>(c->instance_size, (int64_t)header_size(c));
+    size_t size = instance_bytes(c);
     // Objects are plain blocks without sysmem's header: a patcher holds
     // several for every box, and only the release sequence frees them.
-    object *x = (object *)malloc(size);
+    bool pooled = pooled_block_size(c) != 0;
+    object *x = (object *)(pooled ? objectpool_alloc(size) : malloc(size));
     if (!x) {
         cpost("sysmem_newptr: unable to allocate block of size %lld!\n", (long long)size);
         return nullptr;
@@ -410,7 +433,8 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     x->messages = &c->message_list[1];
     x->magic = OBJECT_MAGIC;
     live_objects().insert(x);
-    keep_from_leak_report(x);
+    if (!pooled)
+        keep_from_leak_report(x);
     if (!c->tiny)
         x->inlets = x->outlets = nullptr;
     if (zero)
@@ -555,6 +579,11 @@ KIV_EXPORT object *object_clone_generic(object *x)
     if (slot)
         *slot = extension;
     if (!c->tiny) {
+        // A copy an outlet of the original keeps in the body (outlet_direct.h)
+        // stands for that outlet alone: the copy sends the outlet's own way.
+        for (outlet *o = (outlet *)x->outlets; o; o = o->next)
+            if (o->direct && o->direct + sizeof(outlet_direct) <= (size_t)c->instance_size)
+                ((outlet_direct *)((char *)copy + o->direct))->fn = nullptr;
         copy->inlets = inlets;
         copy->outlets = outlets;
     }

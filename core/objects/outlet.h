@@ -58,12 +58,19 @@ inline void dll_setmonitor(dll *c, long bits)
     c->forwardable = c->to_outlet && !bits;
 }
 
+// Copies x's cache words into the copy its owner keeps (outlet_direct.h),
+// or empties the copy when they do not hold the typed receiver; called
+// after every change of the words of an outlet whose `direct` is set.
+void outlet_direct_sync(outlet *x);
+
 // Empties an outlet's cache words and their tag: every change of its
 // connections (or of what a send through them must see) does.
 inline void outlet_cache_clear(outlet *x)
 {
     x->cache_epoch = 0;
     x->cache[0] = x->cache[1] = nullptr;
+    if (KIV_UNLIKELY(x->direct != 0))
+        outlet_direct_sync(x);
 }
 
 // Source records of inlets keep the source outlet in `method_fn`.
@@ -95,6 +102,12 @@ void record_freelines(object *owner, void *record);
 
 bool outlet_is(const void *x);
 bool inlet_is(const void *x);
+// What a typed outlet's send of `type` (bang, int or float) into the inlet
+// record x comes to: the receiver and function the inlet hands it to, in
+// *receiver and *fn; false, and nothing written, when the inlet converts the
+// message, refuses it or looks it up per send. What it answers stands until
+// the inlet's destination changes (inlet_to clears its sources' caches).
+bool inlet_resolve(inlet *x, symbol *type, object **receiver, method *fn);
 // Makes the inlet class; the inlet layer defines it.
 kivclass *inlet_class_enforce(void);
 

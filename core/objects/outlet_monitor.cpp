@@ -107,6 +107,8 @@ KIV_EXPORT void *substmess(void *object_, outlet *stop, outlet *outlets, symbol 
         saved[i].x->cache[0] = saved[i].cache[0];
         saved[i].x->cache[1] = saved[i].cache[1];
         saved[i].x->cache_epoch = saved[i].cache_epoch;
+        if (saved[i].x->direct)
+            outlet_direct_sync(saved[i].x);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "core/objects/outlet_send.h"
 
 #include "core/base/layerhooks.h"
+#include "core/objects/outlet_direct.h"
 
 using namespace outlet_parts;
 
@@ -170,16 +171,25 @@ inline void cache_set(outlet *x, object *receiver, method fn, uint32_t tag)
     x->cache[0] = receiver;
     x->cache[1] = reinterpret_cast<void *>(fn);
     x->cache_epoch = tag;
+    if (KIV_UNLIKELY(x->direct != 0))
+        outlet_direct_sync(x);
 }
 
 // A typed outlet with a single, unwatched connection keeps its receiver and
 // method in its cache words, so a send reaches the receiver without loading
-// the connection record. Any change of the connections clears them.
+// the connection record; into an inlet record that only passes the message
+// on, they are what the inlet would call. Any change of the connections
+// clears them.
 inline void cache_fill(outlet *x, cache_kind type)
 {
     dll *c = x->connections;
-    if (c && !c->next && !c->monitor)
-        cache_set(x, c->receiver, c->method_fn, typed_tag(type));
+    if (!c || c->next || c->monitor)
+        return;
+    object *receiver = c->receiver;
+    method fn = c->method_fn;
+    if (!c->to_outlet && inlet_is(receiver))
+        inlet_resolve((inlet *)receiver, x->type, &receiver, &fn);
+    cache_set(x, receiver, fn, typed_tag(type));
 }
 
 // An untyped outlet with a single, unwatched connection keeps the receiver
@@ -387,6 +397,35 @@ error_listener *listener_new(object *x, object *patcher)
 }
 
 }  // namespace
+
+// ---- Direct sends ----
+
+// The copy is emptied first and its method written last, so that a send
+// reading a method other than null reads it over its own receiver.
+void outlet_direct_sync(outlet *x)
+{
+    outlet_direct *d = (outlet_direct *)((char *)x->owner + x->direct);
+    d->fn = nullptr;
+    uint32_t tag = x->cache_epoch;
+    if (tag >= typed_tag(CACHE_BANG) && tag <= typed_tag(CACHE_LIST)) {
+        d->receiver = (object *)x->cache[0];
+        d->fn = reinterpret_cast<method>(x->cache[1]);
+    }
+}
+
+bool outlet_direct_keep(outlet *x, outlet_direct *d)
+{
+    kivclass *k = x && x->owner ? object_class(x->owner) : nullptr;
+    ptrdiff_t at = k ? (char *)d - (char *)x->owner : 0;
+    if (at < (ptrdiff_t)sizeof(object) || at > UINT16_MAX ||
+        at + (ptrdiff_t)sizeof(outlet_direct) > k->instance_size)
+        return false;
+    d->fn = nullptr;
+    d->receiver = nullptr;
+    x->direct = (uint16_t)at;
+    outlet_direct_sync(x);
+    return true;
+}
 
 // ---- Sending ----
 

@@ -7,6 +7,7 @@
 
 #include "core/values/atom.h"
 #include "core/objects/outlet.h"
+#include "core/objects/sendguard.h"
 
 #include "core/objects/class.h"
 #include "core/objects/msgstack.h"
@@ -58,39 +59,6 @@ struct send_walk {
     outlet *x;
     dll *next;
 };
-
-constexpr uintptr_t kLimitUnset = UINTPTR_MAX;
-
-// The thread's outermost running send is told apart by its stack position,
-// not by a count of the sends under way: the stack grows down, so a send
-// standing above outer_sp has no send below it in the stack, and a hop
-// between two sends reads a word and compares, instead of changing a count
-// each chained send then waits for.
-struct send_record {
-    uintptr_t stack_limit;  // kLimitUnset until the thread's first send
-    uintptr_t outer_sp;     // the outermost running send's stack position; 0: none runs
-    object *overflow_owner;
-    bool overflow;
-    send_walk *walks;
-};
-
-extern constinit thread_local send_record t_send KIV_TLS_IE;
-
-// Threads unwinding from an overflow, top patchers whose outlets are
-// disabled, and one share while tracing is on: non-zero sends the send
-// family its slow way.
-extern std::atomic<int32_t> s_outlet_insideoverflow;
-
-inline uintptr_t stack_position()
-{
-#if defined(__x86_64__)
-    uintptr_t sp;
-    asm volatile("mov %%rsp, %0" : "=r"(sp));
-    return sp;
-#else
-    return (uintptr_t)__builtin_frame_address(0);
-#endif
-}
 
 // The owner an inlet or outlet record stands for; the object itself else.
 object *record_owner(object *x);

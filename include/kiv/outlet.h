@@ -27,6 +27,8 @@ typedef struct outlet {
   struct inlet *chain;  /* the inlet that passes messages into this outlet */
   struct outlet *next;  /* the owner's next outlet, to the right */
   char flags;           /* OUTLET_FLAG_... */
+  unsigned char spare;  /* unused */
+  uint16_t direct;      /* kernel's own: where its owner keeps a copy of the cache; 0 none */
   uint32_t cache_epoch; /* the method epoch and selector the cache was filled for */
   void *cache[2];       /* cleared whenever the connections change */
 } outlet;
@@ -37,6 +39,7 @@ KIV_STATIC_ASSERT(offsetof(outlet, type) == 32, "outlet.type");
 KIV_STATIC_ASSERT(offsetof(outlet, chain) == 40, "outlet.chain");
 KIV_STATIC_ASSERT(offsetof(outlet, next) == 48, "outlet.next");
 KIV_STATIC_ASSERT(offsetof(outlet, flags) == 56, "outlet.flags");
+KIV_STATIC_ASSERT(offsetof(outlet, direct) == 58, "outlet.direct fills the padding");
 KIV_STATIC_ASSERT(offsetof(outlet, cache_epoch) == 60, "outlet.cache_epoch");
 KIV_STATIC_ASSERT(offsetof(outlet, cache) == 64, "outlet.cache");
 KIV_STATIC_ASSERT(sizeof(outlet) == 80, "outlet size");

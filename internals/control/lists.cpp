@@ -6,6 +6,7 @@
 // thread or the scheduler serving the box; no shared state.
 
 #include "internals/control/lists.h"
+#include "core/objects/objectpool.h"
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
@@ -1100,8 +1101,13 @@ void select_free(t_select *x)
 template <typename T>
 kivclass *make(const char *name, void *(*ctor)(symbol *, long, atom *), void (*dtor)(T *))
 {
-    return class_new(name, as_method(ctor), dtor ? as_method(dtor) : nullptr, sizeof(T), nullptr,
-                     ATOM_GIMME, 0);
+    kivclass *c = class_new(name, as_method(ctor), dtor ? as_method(dtor) : nullptr, sizeof(T),
+                            nullptr, ATOM_GIMME, 0);
+    // Messages run through routing boxes one after another: their records
+    // lie together.
+    if (c)
+        c->flags |= CLASS_FLAG_POOLED;
+    return c;
 }
 
 void add_assist_inletinfo(kivclass *c, method assist, bool inletinfo)

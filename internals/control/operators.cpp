@@ -8,6 +8,8 @@
 #include "internals/control/operators.h"
 #include "kiv/commonsyms.h"
 
+#include "core/objects/objectpool.h"
+#include "core/objects/outlet_direct.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
 #include "kiv/class.h"
@@ -84,12 +86,15 @@ double f_eq(double a, double b) { return a == b; }
 double f_ne(double a, double b) { return a != b; }
 double f_mod(double a, double b) { return std::fmod(a, b); }
 
+// The fields a number in reads (operands, the outlet's receiver) lie in
+// one line after the header.
 struct t_binop {
     object ob;
     union {
         int64_t i;
         double f;
     } left, right;
+    outlet_direct next;
     outlet *out;
     op_row *row;
 };
@@ -97,19 +102,19 @@ struct t_binop {
 template <int_fn Op> void fix_int_fast(t_binop *x, int64_t n)
 {
     x->left.i = n;
-    outlet_int(x->out, Op(n, x->right.i));
+    outlet_direct_int(x->out, &x->next, Op(n, x->right.i));
 }
 template <int_fn Op> void fix_bang_fast(t_binop *x)
 {
-    outlet_int(x->out, Op(x->left.i, x->right.i));
+    outlet_direct_int(x->out, &x->next, Op(x->left.i, x->right.i));
 }
 template <flt_fn Op, bool FloatResult> void flt_result_fast(t_binop *x)
 {
     double v = Op(x->left.f, x->right.f);
     if (FloatResult)
-        outlet_float(x->out, v);
+        outlet_direct_float(x->out, &x->next, v);
     else
-        outlet_int(x->out, (int64_t)v);
+        outlet_direct_int(x->out, &x->next, (int64_t)v);
 }
 template <flt_fn Op, bool FloatResult> void flt_float_fast(t_binop *x, double f)
 {
@@ -240,11 +245,13 @@ void *binop_new(op_row *r, long argc, atom *argv)
         x->left.f = 0.0;
         floatin(x, 1);
         x->out = (outlet *)outlet_new(x, r->float_result ? "float" : "int");
+        outlet_direct_keep(x->out, &x->next);
         store_right_float(x, atom_getfloat(arg));
     } else {
         x->left.i = 0;
         intin(x, 1);
         x->out = (outlet *)outlet_new(x, "int");
+        outlet_direct_keep(x->out, &x->next);
         store_right_int(x, atom_gettype(arg) == ATOM_LONG ? atom_getlong(arg) : 0);
     }
     return x;
@@ -263,6 +270,8 @@ kivclass *make_class(op_row &r, bool flt)
 {
     kivclass *c = class_new(r.name, as_method(binop_new_named), nullptr, sizeof(t_binop), nullptr,
                             ATOM_GIMME, 0);
+    // Chains of operators are read box after box: their records lie together.
+    c->flags |= CLASS_FLAG_POOLED;
     if (flt) {
         class_addmethod(c, r.fast.flt_int, "int", ATOM_LONG, 0);
         class_addmethod(c, r.fast.flt_float, "float", ATOM_FLOAT, 0);

@@ -598,6 +598,6 @@ KIV_EXPORT void jbox_sortoutlet(object *owner, void *outlet_record)
         entries[i].c->next = i + 1 < entries.size() ? entries[i + 1].c : nullptr;
     }
     o->connections = entries[0].c;
-    o->cache[0] = o->cache[1] = nullptr;
+    outlet_cache_clear(o);
     critical_exit(0);
 }

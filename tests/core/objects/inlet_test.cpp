@@ -334,6 +334,70 @@ TEST_F(InletTest, ProxiesReportTheirInletNumber)
     object_free(sender);
 }
 
+// A typed outlet into an inlet record reaches what the inlet hands the
+// message to, the same on every send (the first fills the outlet's cache,
+// the next are served from it), converting where the inlet converts, and
+// follows the inlet when its destination changes.
+TEST_F(InletTest, TypedOutletsReachWhatTheInletPassesOn)
+{
+    kivclass *c = make_owner_class("passon", false);
+    struct Case {
+        const char *name;
+        const char *type;
+        std::function<inlet *(owner_t *)> make;
+        std::function<void(outlet *)> send;
+        std::string call;
+    };
+    const Case cases[] = {
+        {"int into intin", "int", [](owner_t *x) { return intin(x, 2); },
+         [](outlet *o) { outlet_int(o, 3); }, "in2 3 @0/0"},
+        {"float into floatin", "float", [](owner_t *x) { return floatin(x, 1); },
+         [](outlet *o) { outlet_float(o, 0.5); }, "ft1 0.500000 @0/0"},
+        {"int into a float inlet", "int",
+         [](owner_t *x) { return c_inlet_new(x, x, gensym("float"), gensym("ft1")); },
+         [](outlet *o) { outlet_int(o, 7); }, "ft1 7.000000 @0/0"},
+        {"int into a proxy", "int",
+         [](owner_t *x) {
+             x->proxies[1] = proxy_new(x, 1, &x->inlet_word);
+             return proxy_getinletptr(x->proxies[1]);
+         },
+         [](outlet *o) { outlet_int(o, 3); }, "int 3 @1/1"},
+        {"float into a proxy", "float",
+         [](owner_t *x) {
+             x->proxies[1] = proxy_new(x, 1, &x->inlet_word);
+             return proxy_getinletptr(x->proxies[1]);
+         },
+         [](outlet *o) { outlet_float(o, 0.5); }, "float 0.500000 @1/1"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        g_calls.clear();
+        owner_t *x = make_owner(c), *y = make_owner(c);
+        owner_t *sender = (owner_t *)object_alloc(c);
+        sender->out = (outlet *)outlet_new(sender, k.type);
+        inlet *i = k.make(x);
+        ASSERT_NE(i, nullptr);
+        outlet_add(sender->out, i);
+        k.send(sender->out);
+        k.send(sender->out);
+        EXPECT_EQ(g_calls, (std::vector<std::string>{k.call, k.call}));
+        if (x->proxies[1]) {
+            // The proxy's inlet now passes its messages to y itself.
+            g_calls.clear();
+            inlet_to(i, y);
+            k.send(sender->out);
+            std::string call = k.call.substr(0, k.call.find(" @")) + " @0/0";
+            EXPECT_EQ(g_calls, std::vector<std::string>{call});
+            inlet_to(i, x->proxies[1]);
+        }
+        outlet_rm(sender->out, i);
+        if (x->proxies[1])
+            object_free(x->proxies[1]);
+        for (owner_t *o : {sender, x, y})
+            object_free(o);
+    }
+}
+
 TEST_F(InletTest, ProxiesAppendedAdoptedAndMoved)
 {
     kivclass *c = make_owner_class("grower", false);

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,115 @@ TEST(Operators, AssistNamesTheInlets)
     EXPECT_STREQ(text, "Set Right Operand");
     object_method(b.x, gensym("assist"), nullptr, (void *)2, (void *)0, text);
     EXPECT_STREQ(text, "Result");  // no box holds it
+}
+
+// A chain of operators follows its cords as they change: a box passes its
+// result to whatever its outlet reaches now (one cord, another, two, a right
+// inlet of its own type, a float form's right inlet), never to where it
+// went before.
+TEST(Operators, ChainsFollowTheirCordsAsTheyChange)
+{
+    Box a("+", "1"), b("+", "10"), c("+", "100"), f("+", "0.5");
+    Capture cap;
+    cap.watch(b.x, 0, "b");
+    cap.watch(c.x, 0, "c");
+    cap.watch(f.x, 0, "f");
+    outlet *out = outlet_nth(a.x, 0);
+    outlet_add(out, b.x);
+    send(a.x, "1");
+    send(a.x, "2");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b: int 12", "b: int 13"}));
+    outlet_rm(out, b.x);
+    outlet_add(out, c.x);
+    send(a.x, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"c: int 102"});
+    outlet_add(out, b.x);  // the newest cord is served first
+    send(a.x, "1");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"b: int 12", "c: int 102"}));
+    outlet_rm(out, b.x);
+    outlet_rm(out, c.x);
+    outlet_add(out, inlet_nth(c.x, 1));
+    send(a.x, "3");
+    send(c.x, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"c: int 5"});
+    outlet_rm(out, inlet_nth(c.x, 1));
+    outlet_add(out, inlet_nth(f.x, 1));
+    send(a.x, "3");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{});
+    send(f.x, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"f: float 5"});
+}
+
+// Two operators feeding each other loop until the stack guard stops them:
+// the send returns, having gone round many times, and the boxes send again
+// once the loop is cut.
+TEST(Operators, ALoopOfOperatorsIsStoppedByTheStackGuard)
+{
+    Box a("+", "1"), b("+", "1");
+    outlet_add(outlet_nth(a.x, 0), b.x);
+    outlet_add(outlet_nth(b.x, 0), a.x);
+    {
+        kivtest::ConsoleCapture console;
+        send(a.x, "0");
+    }
+    outlet_rm(outlet_nth(b.x, 0), a.x);
+    Capture cap;
+    cap.watch(b.x);
+    send(a.x, "bang");
+    std::vector<std::string> got = cap.take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GT(std::stol(got[0].substr(4)), 100);
+}
+
+// A copy of an operator made by the generic clone sends out of the outlet
+// it shares with the original, wherever that outlet's cord leads now.
+TEST(Operators, AGenericCopySendsWhereTheSharedOutletLeadsNow)
+{
+    Box a("+", "1"), b("+", "10"), c("+", "100");
+    Capture cap;
+    cap.watch(b.x, 0, "b");
+    cap.watch(c.x, 0, "c");
+    outlet *out = outlet_nth(a.x, 0);
+    outlet_add(out, b.x);
+    send(a.x, "1");
+    object *copy = object_clone_generic(a.x);
+    ASSERT_TRUE(copy);
+    outlet_rm(out, b.x);
+    outlet_add(out, c.x);
+    cap.take();
+    send(copy, "1");
+    EXPECT_EQ(cap.take(), std::vector<std::string>{"c: int 102"});
+    object_free(copy);
+}
+
+// Boxes made and freed in any order keep records of their own: each of many
+// "+ k", made among boxes freed before it, still answers with its own k.
+TEST(Operators, BoxesMadeAmongFreedOnesKeepTheirOwnValues)
+{
+    std::vector<std::unique_ptr<Box>> boxes;
+    std::vector<long> args;
+    long next = 0;
+    auto make = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            boxes.push_back(std::make_unique<Box>("+", std::to_string(next)));
+            args.push_back(next++);
+        }
+    };
+    make(2000);
+    for (int round = 0; round < 3; round++) {
+        for (size_t i = boxes.size(); i-- > 0;)
+            if (i % 2) {
+                boxes.erase(boxes.begin() + (long)i);
+                args.erase(args.begin() + (long)i);
+            }
+        make(1000);
+    }
+    for (size_t i = 0; i < boxes.size(); i++) {
+        Capture cap;
+        cap.watch(boxes[i]->x);
+        send(boxes[i]->x, "bang");
+        ASSERT_EQ(cap.take(), std::vector<std::string>{"int " + std::to_string(args[i])});
+    }
 }
 
 }  // namespace
