@@ -188,22 +188,26 @@ std::string fprint_write_text(const t_rvl_matrix_info &info, const char *data,
     return out;
 }
 
-long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_rvl_matrix *out,
-                      std::vector<std::string> *errors)
-{
-    auto fail = [&](const char *line) {
-        if (errors)
-            errors->push_back(line);
+namespace {
+
+// Lines for the box's console, in order; each failure answers 1.
+struct ReadErrors {
+    std::vector<std::string> *lines;
+    long operator()(const char *line) const
+    {
+        if (lines)
+            lines->push_back(line);
         return 1L;
-    };
-    if (!out)
-        return fail("rvl.fprint: error reading output matrix");
-    const char *begin = text, *end = text + length;
-    size_t w = 0;
-    // Planes: the plane delimiters before the first row or column
-    // delimiter, plus one.
+    }
+};
+
+// The plane delimiters before the first row or column delimiter, plus one
+// when the text has one; -1 past the matrix's limit.
+long count_planes(const char *begin, const char *end, const FprintFormat &f)
+{
     long planes = 0;
     bool ended = false;
+    size_t w = 0;
     for (const char *p = begin; p < end; p += w) {
         Delim d = delim_at(p, end, f, &w);
         if (d == kPlane)
@@ -215,26 +219,24 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
     }
     if (ended)
         planes++;
-    if (planes > RVL_MATRIX_MAXPLANECOUNT) {
-        char line[96];
-        snprintf(line, sizeof line,
-                 "rvl.fprint: you have more than %d planes described in this file.",
-                 RVL_MATRIX_MAXPLANECOUNT);
-        fail(line);
-        return fail("rvl.fprint: it is probably formatted improperly. aborting read.");
-    }
-    if (planes < 1)
-        planes = 1;
-    // First pass: columns of the first row, rows before the first marker,
-    // and the markers' counts.
-    long counts[kMaxDims] = {};
+    if (planes > RVL_MATRIX_MAXPLANECOUNT)
+        return -1;
+    return planes < 1 ? 1 : planes;
+}
+
+// The first pass: the columns of the first row, the rows before the first
+// marker, and the counts of the markers of each dimension. The dimension
+// count, or 0 for a text that is not formatted as a matrix.
+long count_dims(const char *begin, const char *end, const FprintFormat &f, long counts[kMaxDims])
+{
     long highest = 0;
     bool first_row = true, in_sections = false, pending_value = false;
+    size_t w = 0;
     for (const char *p = begin; p < end; p += w) {
         if (*p == '<') {
             long k = marker_at(p, end, &w);
             if (k < 2 || k >= kMaxDims)
-                return fail("rvl.fprint: input file is improperly formatted");
+                return 0;
             counts[k]++;
             if (k > highest)
                 highest = k;
@@ -271,23 +273,180 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
     long dimcount = highest + 1;
     for (long k = 2; k + 1 < dimcount; k++)
         counts[k] /= counts[k + 1];
-    if (counts[0] < 1)
+    return counts[0] < 1 ? 0 : dimcount;
+}
+
+// The second pass: the values into the cells of a matrix already sized,
+// row by row, the "<DIM k>" markers starting the sections of the higher
+// dimensions.
+class TextFiller
+{
+public:
+    TextFiller(const FprintFormat &format, const t_rvl_matrix_info &i, char *d, long planeCount,
+               const ReadErrors &errors)
+        : f(format), info(i), data(d), planes(planeCount), fail(errors),
+          elem(rvl_matrix_typesize(i.type)), width(i.dim[0]), height(i.dimcount > 1 ? i.dim[1] : 1)
+    {}
+
+    long fill(const char *p, const char *end)
+    {
+        while (p < end) {
+            if (row >= height) {
+                if (!(p = nextSection(p, end)))
+                    break;
+                continue;
+            }
+            if (col >= width) {
+                nextRow();
+                // A row delimiter right after a full row belongs to it.
+                size_t dw = 0;
+                if (delim_at(p, end, f, &dw) == kRow)
+                    p += dw;
+                continue;
+            }
+            if (starts_number(*p)) {
+                if (!(p = readNumber(p, end)))
+                    break;
+                continue;
+            }
+            size_t dw = 0;
+            Delim d = delim_at(p, end, f, &dw);
+            p += dw;
+            if (d == kRow && col == 0 && plane == 0)
+                continue;  // an empty row's delimiter
+            if (d != kNone)
+                advance(d);
+        }
+        return result;
+    }
+
+private:
+    char *cellAt() const
+    {
+        if (plane >= planes || col >= width || row >= height)
+            return nullptr;
+        long offset = plane * elem + col * info.dimstride[0] +
+                      (info.dimcount > 1 ? row * info.dimstride[1] : 0);
+        for (long k = 2; k < info.dimcount; k++) {
+            if (section[k] >= info.dim[k])
+                return nullptr;
+            offset += section[k] * info.dimstride[k];
+        }
+        return data + offset;
+    }
+
+    void nextRow()
+    {
+        row++;
+        col = 0;
+        plane = 0;
+    }
+
+    void advance(Delim d)
+    {
+        if (d == kPlane)
+            plane++;
+        else if (d == kColumn)
+            col++, plane = 0;
+        else
+            nextRow();
+    }
+
+    // The next section starts at the next marker; the end of the text ends
+    // the read (null).
+    const char *nextSection(const char *p, const char *end)
+    {
+        while (p < end && *p != '<')
+            p++;
+        if (p >= end)
+            return nullptr;
+        size_t mw = 0;
+        long k = marker_at(p, end, &mw);
+        if (k < 2 || k >= info.dimcount) {
+            result = fail("rvl.fprint: input file is improperly formatted");
+            return nullptr;
+        }
+        section[k]++;
+        for (long j = 2; j < k; j++)
+            section[j] = 0;
+        p += mw;
+        while (p < end && *p == '<' && marker_at(p, end, &mw))
+            p += mw;
+        row = col = plane = 0;
+        return p;
+    }
+
+    // One value and the delimiter after it; null when something else follows.
+    const char *readNumber(const char *p, const char *end)
+    {
+        // strtod reads a terminated copy: the text itself has no end mark.
+        char number[512];
+        size_t n = (size_t)(end - p) < sizeof number - 1 ? (size_t)(end - p) : sizeof number - 1;
+        memcpy(number, p, n);
+        number[n] = 0;
+        char *stop = nullptr;
+        double v = strtod(number, &stop);
+        if (stop == number)
+            return p + 1;
+        const char *after = p + (stop - number);
+        size_t dw = 0;
+        Delim d = after < end ? delim_at(after, end, f, &dw) : kRow;
+        if (after < end && d == kNone) {
+            result = fail("rvl.fprint: input file is improperly formatted");
+            return nullptr;
+        }
+        if (char *cell = cellAt())
+            store(cell, info.type, v);
+        advance(d == kNone ? kRow : d);
+        return after + (after < end ? dw : 0);
+    }
+
+    const FprintFormat &f;
+    const t_rvl_matrix_info &info;
+    char *data;
+    const long planes;
+    const ReadErrors &fail;
+    const long elem, width, height;
+    long plane = 0, col = 0, row = 0;
+    long section[kMaxDims] = {};
+    long result = 0;
+};
+
+}  // namespace
+
+long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_rvl_matrix *out,
+                      std::vector<std::string> *errors)
+{
+    const ReadErrors fail{errors};
+    if (!out)
+        return fail("rvl.fprint: error reading output matrix");
+    const char *begin = text, *end = text + length;
+    const long planes = count_planes(begin, end, f);
+    if (planes < 0) {
+        char line[96];
+        snprintf(line, sizeof line,
+                 "rvl.fprint: you have more than %d planes described in this file.",
+                 RVL_MATRIX_MAXPLANECOUNT);
+        fail(line);
+        return fail("rvl.fprint: it is probably formatted improperly. aborting read.");
+    }
+    long counts[kMaxDims] = {};
+    const long dimcount = count_dims(begin, end, f, counts);
+    if (dimcount < 1)
         return fail("rvl.fprint: input file is improperly formatted");
     // No matrix of more than kMaxValues values is made. Below that, every
     // value of the file takes at least one byte: markers that claim more
     // cells than that describe no matrix this text can fill, and would only
     // size a huge allocation.
-    {
-        double cells = (double)planes;
-        for (long k = 0; k < dimcount; k++)
-            cells *= (double)(counts[k] > 0 ? counts[k] : 1);
-        if (cells > (double)kMaxValues) {
-            fail("this file is requesting too much memory.");
-            return fail("it is probably formatted improperly. aborting read.");
-        }
-        if (cells > (double)length + 1)
-            return fail("rvl.fprint: input file is improperly formatted");
+    double cells = (double)planes;
+    for (long k = 0; k < dimcount; k++)
+        cells *= (double)(counts[k] > 0 ? counts[k] : 1);
+    if (cells > (double)kMaxValues) {
+        fail("this file is requesting too much memory.");
+        return fail("it is probably formatted improperly. aborting read.");
     }
+    if (cells > (double)length + 1)
+        return fail("rvl.fprint: input file is improperly formatted");
     t_rvl_matrix_info info;
     rvl_matrix_getinfo(out, &info);
     info.planecount = planes;
@@ -302,102 +461,7 @@ long fprint_read_text(const char *text, size_t length, const FprintFormat &f, t_
         return fail("rvl.fprint: error reading output matrix");
     }
     rvl_matrix_getinfo(out, &info);
-    const long elem = rvl_matrix_typesize(info.type);
-    const long width = info.dim[0], height = dimcount > 1 ? info.dim[1] : 1;
-    // Second pass: fill.
-    long plane = 0, col = 0, row = 0;
-    long section[kMaxDims] = {};
-    long result = 0;
-    auto cell_at = [&]() -> char * {
-        if (plane >= planes || col >= width || row >= height)
-            return nullptr;
-        long offset =
-            plane * elem + col * info.dimstride[0] + (dimcount > 1 ? row * info.dimstride[1] : 0);
-        for (long k = 2; k < dimcount; k++) {
-            if (section[k] >= info.dim[k])
-                return nullptr;
-            offset += section[k] * info.dimstride[k];
-        }
-        return data + offset;
-    };
-    auto next_row = [&]() {
-        row++;
-        col = 0;
-        plane = 0;
-    };
-    const char *p = begin;
-    while (p < end) {
-        if (row >= height) {
-            // The next section starts at the next marker; the end of the
-            // text ends the read.
-            while (p < end && *p != '<')
-                p++;
-            if (p >= end)
-                break;
-            size_t mw = 0;
-            long k = marker_at(p, end, &mw);
-            if (k < 2 || k >= dimcount) {
-                result = fail("rvl.fprint: input file is improperly formatted");
-                break;
-            }
-            section[k]++;
-            for (long j = 2; j < k; j++)
-                section[j] = 0;
-            p += mw;
-            while (p < end && *p == '<' && marker_at(p, end, &mw))
-                p += mw;
-            row = col = plane = 0;
-            continue;
-        }
-        if (col >= width) {
-            next_row();
-            // A row delimiter right after a full row belongs to it.
-            size_t dw = 0;
-            if (delim_at(p, end, f, &dw) == kRow)
-                p += dw;
-            continue;
-        }
-        if (starts_number(*p)) {
-            // strtod reads a terminated copy: the text itself has no end mark.
-            char number[512];
-            size_t n =
-                (size_t)(end - p) < sizeof number - 1 ? (size_t)(end - p) : sizeof number - 1;
-            memcpy(number, p, n);
-            number[n] = 0;
-            char *stop = nullptr;
-            double v = strtod(number, &stop);
-            if (stop == number) {
-                p++;
-                continue;
-            }
-            const char *after = p + (stop - number);
-            size_t dw = 0;
-            Delim d = after < end ? delim_at(after, end, f, &dw) : kRow;
-            if (after < end && d == kNone) {
-                result = fail("rvl.fprint: input file is improperly formatted");
-                break;
-            }
-            if (char *cell = cell_at())
-                store(cell, info.type, v);
-            p = after + (after < end ? dw : 0);
-            if (d == kPlane)
-                plane++;
-            else if (d == kColumn)
-                col++, plane = 0;
-            else
-                next_row();
-            continue;
-        }
-        size_t dw = 0;
-        Delim d = delim_at(p, end, f, &dw);
-        p += dw;
-        if (d == kPlane)
-            plane++;
-        else if (d == kColumn)
-            col++, plane = 0;
-        else if (d == kRow && (col > 0 || plane > 0))
-            next_row();
-    }
+    const long result = TextFiller(f, info, data, planes, fail).fill(begin, end);
     rvl_matrix_lock(out, lock);
     return result;
 }
