@@ -54,18 +54,6 @@ protected:
         x = sx + (ex - sx) * f;
         y = sy + (ey - sy) * f;
     }
-    std::vector<object *> selectedLines()
-    {
-        long n = 0;
-        atom *v = nullptr;
-        std::vector<object *> out;
-        if (object_attr_getvalueof(view, gensym("selectedlines"), &n, &v) == 0)
-            for (long i = 0; i < n; i++)
-                out.push_back((object *)atom_getobj(v + i));
-        if (v)
-            sysmem_freeptr(v);
-        return out;
-    }
 };
 
 TEST_F(CordLayer, AClickOrThePointerFindsACordByItsPathNotItsRectangle)
