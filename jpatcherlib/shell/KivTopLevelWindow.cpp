@@ -281,8 +281,10 @@ void KivTopLevelWindow::bringToFront()
     // The framework only asks the window manager to activate the window and
     // hears back from it; with none (or one that refuses) the window chosen
     // would never become the active one, and the menus would go on following
-    // the window before it.
-    if (isActiveWindow() || windowObject->active)
+    // the window before it. Only our own record counts here: the framework's
+    // view trails the focus events, and may still call this window active
+    // after another one was chosen in the meantime.
+    if (windowObject->active)
         return;
     if (object *k = kiv()) {
         auto *before = (t_jwind *)object_attr_getobj(k, _sym_activewindow);

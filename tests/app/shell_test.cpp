@@ -707,7 +707,8 @@ t_jwind *windowOf(object *patcher)
 
 // The menu bar runs a chosen item for the active window, as here; the choice
 // raises that window above the others and makes it the active one, with no
-// window manager to do either.
+// window manager to do either, also when the toolkit still calls the window
+// active from before the last choice.
 TEST_F(ShellWindows, ChoosingAWindowFromTheWindowMenuRaisesAndActivatesIt)
 {
     if (!withDisplay())
@@ -720,11 +721,14 @@ TEST_F(ShellWindows, ChoosingAWindowFromTheWindowMenuRaisesAndActivatesIt)
         long id = windowItemId(title);
         ASSERT_NE(id, 0) << title;
         EXPECT_EQ(interface_process(nullptr, id), 0);
-        runFor(300);
         ASSERT_NE(windowOf(chosen), nullptr) << title;
+        // Right away, whatever focus events of the earlier choices are still
+        // on their way: with no window manager the X server may keep the
+        // keyboard focus where it was, and report that later.
         EXPECT_EQ(jwind_gettopwindow(), windowOf(chosen)) << title;
         EXPECT_EQ((t_jwind *)object_attr_getobj(kiv(), gensym("activewindow")), windowOf(chosen))
             << title;
+        runFor(300);
     }
     EXPECT_EQ(jwind_closeall(), 0);
 }
