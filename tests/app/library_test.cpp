@@ -144,24 +144,29 @@ TEST(Library, ProbesStayOutOfTheShippedLibrary)
 }
 
 // Messages that only the tests send (pictures of a view, the find bar typed
-// into): the shipped classes do not answer them.
+// into): the probes add them to their classes, and the shipped classes do
+// not answer them.
 TEST(Library, TestOnlyMessagesAreRegisteredOnlyWithTheProbes)
 {
     const struct {
         const char *file;
+        const char *probe;
         const char *selector;
     } messages[] = {
-        {"jpatcherlib/codeedit/jed.cpp", "findprobe"},
-        {"jpatcherlib/codeedit/jed.cpp", "snapshot"},
-        {"jpatcherlib/dataview/jdatatree.cpp", "snapshot"},
-        {"jpatcherlib/dataview/jdatatest.cpp", "snapshot"},
-        {"internals/ui/menubar.cpp", "snapshot"},
-        {"internals/ui/dictview.cpp", "snapshot"},
+        {"jpatcherlib/codeedit/jed.cpp", "tests/probes/jed_probe.cpp", "findprobe"},
+        {"jpatcherlib/codeedit/jed.cpp", "tests/probes/jed_probe.cpp", "snapshot"},
+        {"jpatcherlib/dataview/jdatatree.cpp", "tests/probes/dataview_pictures_probe.cpp",
+         "snapshot"},
+        {"jpatcherlib/dataview/jdatatest.cpp", "tests/probes/dataview_pictures_probe.cpp",
+         "snapshot"},
+        {"internals/ui/menubar.cpp", "tests/probes/uibox_pictures_probe.cpp", "snapshot"},
+        {"internals/ui/dictview.cpp", "tests/probes/uibox_pictures_probe.cpp", "snapshot"},
     };
     for (const auto &m : messages) {
         const std::string path = std::string(KIV_SOURCE_DIR "/") + m.file;
+        const std::string probe = std::string(KIV_SOURCE_DIR "/") + m.probe;
         const std::string quoted = std::string("\"") + m.selector + "\"";
-        ASSERT_NE(kivtest::read_text(path).find(quoted), std::string::npos) << m.file;
+        ASSERT_NE(kivtest::read_text(probe).find(quoted), std::string::npos) << m.probe;
         for (const auto &[number, line] : linesOutsideProbes(path))
             EXPECT_EQ(line.find(quoted), std::string::npos)
                 << m.file << ":" << number << " registers " << m.selector;
