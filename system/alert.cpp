@@ -11,7 +11,6 @@
 
 #include "kiv/console.h"
 #include "kiv/systhread.h"
-#include "kiv/translation.h"
 
 #include <cstring>
 #include <deque>
@@ -30,7 +29,7 @@ std::deque<long> &queued()
 bool is_cancel(const char *title)
 {
     return title &&
-           (std::strcmp(title, "Cancel") == 0 || std::strcmp(title, str_tr("Cancel")) == 0);
+           (std::strcmp(title, "Cancel") == 0 || std::strcmp(title, layer_str_tr("Cancel")) == 0);
 }
 
 }  // namespace

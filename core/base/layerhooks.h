@@ -1,8 +1,10 @@
 // Calls the kernel (core/, timing/, system/) makes into the layers above it:
 // the libraries beside it, remote objects, the MIDI system, the parameter
-// layer, the patcher library and its shell, and the built-in objects; and
-// the calls the rest of the kernel makes into its start-up (core/startup),
-// which sits above it. Each
+// layer, the patcher library and its shell, and the built-in objects; the
+// calls the rest of the kernel makes into its start-up (core/startup), which
+// sits above it; and, inside the kernel, the object layer's calls into the
+// scheduler, the file layer and the preferences, and the file layer's into
+// the preferences, each of which stands on the layers below it. Each
 // layer fills its entries when libkiv.so loads, from its own registration;
 // the kernel calls an entry only when it is set and otherwise goes on as if
 // that layer had nothing to do. Each layer has one start-up slot, run in its
@@ -16,6 +18,7 @@
 #include <cstdint>
 
 struct _sysmidiport;
+struct qelem;
 
 struct layer_hooks {
     // ---- Start-up slots, one per layer, in start-up order ----
@@ -47,6 +50,42 @@ struct layer_hooks {
     long (*dialog_suppress)(void);
     // The safe-mode mark: the package scan skips user content while it is set.
     long (*safe_mode)(void);
+
+    // ---- The scheduler (core/sched), for the object layer ----
+    // The object layer's start-up makes the global scheduler and the graph
+    // classes in their places among the kernel's classes.
+    void (*scheduler_init)(void);
+    void (*multigraph_init)(void);
+    // Whether a thread other than the main one may be sending messages now
+    // (0 without the scheduler: only the main thread runs them).
+    long (*threads_possible)(void);
+    // An object being freed drops its clocks and its queued work.
+    void (*purge_clocks)(object *owner);
+    void (*purge_qelems)(object *owner);
+    // A queue entry that runs task on the main thread, set to run, and freed.
+    struct qelem *(*qelem_new)(void *owner, method task);
+    void (*qelem_set)(struct qelem *q);
+    void (*qelem_free)(struct qelem *q);
+
+    // ---- The file layer (core/files), for the object layer ----
+    // Its classes, made in their places among the kernel's classes.
+    void (*obfile_initclass)(void);
+    void (*xmltree_init)(void);
+    // Loads the external of a class name found on the search path: 0 when
+    // it loaded (the class may still not be registered), non-zero otherwise.
+    short (*class_load)(symbol *name);
+
+    // ---- Preferences (core/prefs), for the objects and files below ----
+    // A class attribute marked "defaultname" joins the defaults; whether an
+    // object's attribute has its default's value.
+    void (*defaults_register)(kivclass *c, symbol *attrname);
+    long (*defaults_comparevalue)(object *x, symbol *attrname);
+    // A text in the current interface language (the text itself when none is
+    // set), and the language's name.
+    const char *(*str_tr)(const char *text);
+    symbol *(*translation_current)(void);
+    // The "loadlimit" setting within its bounds; 0 when it is not set.
+    long (*loadlimit_setting)(void);
 
     // ---- The thread layer ----
     // A thread the thread layer started is ending: the object layer frees the
@@ -175,4 +214,17 @@ inline void layer_command_setstate(symbol *command, long state)
 {
     if (command && g_layer_hooks.command_setstate)
         g_layer_hooks.command_setstate(command, state);
+}
+
+// A text in the current interface language, for the kernel below the
+// preferences; the text itself without them.
+inline const char *layer_str_tr(const char *text)
+{
+    return g_layer_hooks.str_tr ? g_layer_hooks.str_tr(text) : text;
+}
+
+// Whether a thread other than the main one may be sending messages now.
+inline bool layer_threads_possible()
+{
+    return g_layer_hooks.threads_possible && g_layer_hooks.threads_possible() != 0;
 }

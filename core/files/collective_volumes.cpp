@@ -30,7 +30,7 @@
 #include "kiv/sysalert.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
-#include "kiv/translation.h"
+#include "core/base/layerhooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -290,7 +290,8 @@ KIV_EXPORT long xpcoll_addfile(t_xpcoll *x, const char *filename, const char *en
     if (!x || !filename)
         return -1;
     if (type == fourcc("rsrc") || is_external_type(type)) {
-        error("%s: %s", filename, str_tr("resource forks and externals cannot be added here"));
+        error("%s: %s", filename,
+              layer_str_tr("resource forks and externals cannot be added here"));
         return -1;
     }
     t_filehandle fh = nullptr;
@@ -322,7 +323,8 @@ KIV_EXPORT t_xpcoll *xpcoll_open(const char *filename, short path, t_fourcc type
     if (!filename)
         return nullptr;
     if (type != fourcc("kv@c")) {
-        error("%s: %s", filename, str_tr("collectives of the resource-fork form cannot be read"));
+        error("%s: %s", filename,
+              layer_str_tr("collectives of the resource-fork form cannot be read"));
         return nullptr;
     }
     t_filehandle fh = nullptr;
@@ -653,19 +655,21 @@ KIV_EXPORT long xpcoll_extload(const char *name, symbol **classname, short vol)
         allowed = known->second;
     } else {
         // The first button, the one chosen when no one answers, refuses.
-        allowed = sysalert_advise(nullptr,
-                                  str_tr("This collective holds externals (native code). Allow "
+        allowed =
+            sysalert_advise(nullptr,
+                            layer_str_tr("This collective holds externals (native code). Allow "
                                          "them to run?"),
-                                  file.c_str(), str_tr("Don't Allow"), str_tr("Allow"), nullptr, 1,
-                                  1, 0) == 2;
+                            file.c_str(), layer_str_tr("Don't Allow"), layer_str_tr("Allow"),
+                            nullptr, 1, 1, 0) == 2;
         g_external_answers.emplace_back(file, allowed);
     }
     if (!allowed) {
-        error("%s: %s %s", file.c_str(), str_tr("external not loaded from collective:"), name);
+        error("%s: %s %s", file.c_str(), layer_str_tr("external not loaded from collective:"),
+              name);
         return -1;
     }
     // Allowed: the bundle must still be unpacked, which needs the zip service.
-    error("%s: %s %s", file.c_str(), str_tr("can't unpack external from collective:"), name);
+    error("%s: %s %s", file.c_str(), layer_str_tr("can't unpack external from collective:"), name);
     return -1;
 }
 

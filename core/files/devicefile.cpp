@@ -24,7 +24,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
-#include "kiv/translation.h"
+#include "core/base/layerhooks.h"
 
 #include <cstdint>
 #include <cstring>
@@ -176,7 +176,7 @@ KIV_EXPORT object *lowload_jpatcher_fromakvd_data(symbol *name, const char *data
     std::string text;
     if (is_collective(data, length)) {
         if (!collective_mainentry(label, data, length, &text)) {
-            error("%s: %s", label, str_tr("the device's collective has no patcher"));
+            error("%s: %s", label, layer_str_tr("the device's collective has no patcher"));
             return nullptr;
         }
     } else {

@@ -32,6 +32,7 @@
 #include "kiv/errors.h"
 #include "kiv/docloader.h"
 #include "kiv/fileops.h"
+#include "kiv/globalsymbol.h"
 #include "kiv/filetypes.h"
 #include "kiv/json.h"
 #include "kiv/method.h"
@@ -42,7 +43,6 @@
 #include "kiv/symbol.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
-#include "kiv/translation.h"
 #include "kiv/variant.h"
 
 #include <algorithm>
@@ -307,7 +307,7 @@ object *load_text(const char *name, short path, long argc, atom *argv, bool star
         return nullptr;
     object *result = nullptr;
     if (binbuf_read(b, name, path, 0) != 0) {
-        error(str_tr("can't load patcher: error %d opening %s"), -43, name);
+        error(layer_str_tr("can't load patcher: error %d opening %s"), -43, name);
     } else if (startup) {
         binbuf_eval(b, 0, nullptr, nullptr);
     } else if (binbuf_chkload(b)) {
@@ -318,7 +318,7 @@ object *load_text(const char *name, short path, long argc, atom *argv, bool star
         result = (object *)binbuf_loadeval(b, (short)argc, argv, nullptr);
         eval_setloadtimeonly(was_restricted);
     } else {
-        error("%s: %s", name, str_tr("not a patcher document"));
+        error("%s: %s", name, layer_str_tr("not a patcher document"));
     }
     object_free(b);
     return result;
@@ -408,7 +408,7 @@ object *build_fromdictionary(const char *name, short path, object *d, long argc,
 {
     object *pd = nullptr;
     if (!d || dictionary_getdictionary((t_dictionary *)d, _sym_patcher, &pd) != 0 || !pd) {
-        error(str_tr("patcher file %s missing patcher!"), name ? name : "");
+        error(layer_str_tr("patcher file %s missing patcher!"), name ? name : "");
         return nullptr;
     }
     t_dictionary *P = (t_dictionary *)pd;
@@ -606,7 +606,7 @@ object *build_frombuffer(const char *name, short path, const char *text, long le
         char why[JSONREADER_ERRORSTRING_SIZE] = {};
         jsonreader_errorstring(reader, text, why);
         // One line: the file and why it could not be read.
-        error("%s %s: %s", str_tr("error parsing patcher file"), name ? name : "",
+        error("%s %s: %s", layer_str_tr("error parsing patcher file"), name ? name : "",
               *why ? why : "not a JSON dictionary");
         if (atom_gettype(&out) == ATOM_OBJ)
             object_free((object *)atom_getobj(&out));
@@ -660,8 +660,8 @@ KIV_EXPORT object *jpatcher_load_namespace(const char *name, short path, long ar
             t_filehandle fh = nullptr;
             long err = path_opensysfile(name, path, &fh, READ_PERM);
             if (err || !fh) {
-                error(str_tr("can't load patcher: error %d opening %s"), (int)(err ? err : -43),
-                      name);
+                error(layer_str_tr("can't load patcher: error %d opening %s"),
+                      (int)(err ? err : -43), name);
                 break;
             }
             t_handle h = sysmem_newhandle(0);
@@ -1130,4 +1130,13 @@ void dropload_request(long argc, atom *argv)
     // The loader's state is the main thread's: from another thread the
     // names wait for it.
     defer(nullptr, as_method(open_names), nullptr, (short)std::min(argc, 32767L), argv);
+}
+
+// A document of which one copy stays open: the open one is shown again.
+KIV_EXPORT object *onecopy_fileload(const char *filename, short path)
+{
+    object *document = fileload_unique(filename, path, 0, 1);
+    if (document)
+        object_method(document, _sym_vis);
+    return document;
 }

@@ -16,7 +16,7 @@
 #include "kiv/projects.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
-#include "kiv/translation.h"
+#include "core/base/layerhooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +78,9 @@ void walk(Table &t, const fs::path &dir, const std::string &submenu, const FileM
 short default_extras()
 {
     short id = 0;
-    if (!strstr(translation_current()->name, "(en)"))
+    symbol *language =
+        g_layer_hooks.translation_current ? g_layer_hooks.translation_current() : nullptr;
+    if (language && !strstr(language->name, "(en)"))
         return nameinpath("extras", &id) == 0 ? id : 0;
     if (path_sysnameinpath("extras", &id) == 0)
         return id;

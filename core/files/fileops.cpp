@@ -12,6 +12,7 @@
 #include "core/files/sysfile.h"
 #include "system/bundle.h"
 #include "kiv/charset.h"
+#include "kiv/export.h"
 #include "kiv/console.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
@@ -24,6 +25,7 @@
 #include "kiv/sysmem.h"
 
 #include <atomic>
+#include <cctype>
 #include <new>
 #include <cerrno>
 #include <csignal>
@@ -984,4 +986,14 @@ long path_opendataforkresfile(const char *, short, short *refnum, short)
     if (refnum)
         *refnum = -1;
     return -1;
+}
+
+KIV_EXPORT long translation_isplainname(const char *name)
+{
+    if (!name || !*name || !strcmp(name, ".") || !strcmp(name, "..") || strlen(name) > 255)
+        return 0;
+    for (const char *p = name; *p; p++)
+        if (!isalnum((unsigned char)*p) && !strchr(" ._()-", *p))
+            return 0;
+    return 1;
 }

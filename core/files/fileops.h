@@ -4,6 +4,8 @@
 // looking an item up resolves them; copying a folder copies them as links.
 #pragma once
 
+#include "kiv/export.h"
+
 #include <cstdint>
 #include <string>
 
@@ -56,3 +58,9 @@ void fileops_removetempfolder(void);
 // "temp64-%s" from an application identifier: the text after its last '.',
 // cut to 19 characters when it is 21 or longer; "Frondivox" without one.
 std::string fileops_tempfoldername(const char *identifier);
+
+// Whether a name is safe as one file's name in a folder of the program's own
+// (translations, templates, defaults, cache entries): letters, digits and
+// " ._()-", neither "." nor "..", at most 255 bytes. Declared for the layers
+// above in kiv/translation.h.
+extern "C" KIV_EXPORT long translation_isplainname(const char *name);

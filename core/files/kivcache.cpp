@@ -9,8 +9,9 @@
 #include "kiv/kivcache.h"
 
 #include "core/objects/callcast.h"
+#include "core/files/fileops.h"
 #include "core/files/path.h"
-#include "core/prefs/prefsfile.h"
+#include "core/files/prefsfile.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
@@ -19,7 +20,6 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "kiv/translation.h"
 
 #include <cstring>
 #include <ctime>

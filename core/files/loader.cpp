@@ -17,6 +17,8 @@
 #include "core/objects/callcast.h"
 #include "core/files/classfilename.h"
 #include "core/objects/legacy.h"
+#include "kiv/locatefile.h"
+#include "kiv/nametab.h"
 #include "kiv/atom.h"
 #include "kiv/classfilename.h"
 #include "kiv/classreg.h"
@@ -33,7 +35,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysalert.h"
-#include "kiv/translation.h"
+#include "core/base/layerhooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -214,11 +216,11 @@ bool allowed_from(short root, const char *file)
         char folder[KIV_PATH_MAX] = "";
         path_topathname(root, "", folder);
         // The first button, the one chosen when no one answers, refuses.
-        bool yes =
-            sysalert_advise(nullptr,
-                            str_tr("A document added this folder to the search path. "
-                                   "Allow externals (native code) from it to run?"),
-                            folder, str_tr("Don't Allow"), str_tr("Allow"), nullptr, 1, 1, 0) == 2;
+        bool yes = sysalert_advise(nullptr,
+                                   layer_str_tr("A document added this folder to the search path. "
+                                                "Allow externals (native code) from it to run?"),
+                                   folder, layer_str_tr("Don't Allow"), layer_str_tr("Allow"),
+                                   nullptr, 1, 1, 0) == 2;
         known->answer = yes ? DocumentFolder::allowed : DocumentFolder::refused;
     }
     if (known->answer == DocumentFolder::allowed)
@@ -435,4 +437,46 @@ KIV_EXPORT long LoadFrameworkBundle(const char *name, void **bundle)
     }
     *bundle = b;
     return 0;
+}
+
+// The class name handed to the external's set-up, at most this long.
+constexpr long kClassTextMax = 512;
+
+KIV_EXPORT short class_load(symbol *name)
+{
+    if (!name)
+        return -1;
+    char file_name[KIV_PATH_MAX];
+    nametab_filename(file_name, name);
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types, TYPELIST_DOCUMENTS | TYPELIST_EXTERNALS, &count);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(file_name, &path, &type, types, count) != 0)
+        return -1;
+    t_fourcc externals[TYPELIST_SIZE];
+    short external_count = 0;
+    typelist_make(externals, TYPELIST_EXTERNALS, &external_count);
+    // A document (an abstraction) is never loaded here.
+    if (!typelist_included(type, externals, external_count))
+        return -1;
+    // Found beside a document or by a path name: a copy on the search path,
+    // when there is one, is the one loaded.
+    if (!loader_istrustedfolder(path)) {
+        char trusted[KIV_PATH_MAX];
+        strncpy_zero(trusted, file_name, sizeof trusted);
+        short trusted_path = 0;
+        t_fourcc trusted_type = 0;
+        if (path_searchfilelist(&g_path_pathlist_search, trusted, &trusted_path, &trusted_type,
+                                externals, 0, external_count, 1) == 0) {
+            strncpy_zero(file_name, trusted, sizeof file_name);
+            path = trusted_path;
+        }
+    }
+    symbol *class_name = nullptr;
+    nametab_objectname(file_name, &class_name);
+    char class_text[kClassTextMax];
+    strncpy_zero(class_text, class_name ? class_name->name : name->name, sizeof class_text);
+    return external_load(file_name, path, class_text);
 }

@@ -2,9 +2,8 @@
 
 #include "core/files/loadlimit.h"
 
-#include "core/prefs/prefbounds.h"
+#include "core/base/layerhooks.h"
 #include "kiv/console.h"
-#include "kiv/preferences.h"
 
 #include <string>
 
@@ -46,8 +45,8 @@ void refuse(long limit, const char *things)
 
 long loadlimit_boxes()
 {
-    const long set = preferences_getlong("loadlimit");
-    return set > 0 ? (long)prefbounds_clamp("loadlimit", (double)set) : kDefaultBoxes;
+    const long set = g_layer_hooks.loadlimit_setting ? g_layer_hooks.loadlimit_setting() : 0;
+    return set > 0 ? set : kDefaultBoxes;
 }
 
 long loadlimit_instances() { return loadlimit_boxes() / kBoxesPerInstance; }

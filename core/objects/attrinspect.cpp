@@ -22,7 +22,6 @@
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "kiv/translation.h"
 
 #include <cstring>
 #include <initializer_list>

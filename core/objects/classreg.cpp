@@ -11,7 +11,6 @@
 
 #include "core/objects/class.h"
 #include "core/objects/legacy.h"
-#include "core/files/loader.h"
 #include "core/objects/method.h"
 #include "core/objects/nametab.h"
 #include "core/objects/registry.h"
@@ -21,7 +20,6 @@
 #include "kiv/console.h"
 #include "kiv/hashtab.h"
 #include "kiv/legacy.h"
-#include "kiv/locatefile.h"
 #include "kiv/nametab.h"
 #include "kiv/object.h"
 #include "kiv/strings.h"
@@ -125,7 +123,10 @@ kivclass *findbyname_with(lookup_fn lookup, symbol *name_space, symbol *name)
         return c;
     if ((!name_space || name_space == gensym("box")) && never_loaded(name))
         return nullptr;
-    return class_load(name) == 0 ? lookup(name_space, name) : nullptr;
+    // Loading a class from its file is the file layer's, above this one.
+    if (!g_layer_hooks.class_load || g_layer_hooks.class_load(name) != 0)
+        return nullptr;
+    return lookup(name_space, name);
 }
 
 }  // namespace
@@ -275,45 +276,6 @@ KIV_EXPORT kivclass *class_getifloaded_casefree(symbol *name_space, symbol *name
         return c;
     symbol *shortened = without_external_suffix(name);
     return shortened ? namespace_lookup_casefree(name_space, shortened->name) : nullptr;
-}
-
-KIV_EXPORT short class_load(symbol *name)
-{
-    if (!name)
-        return -1;
-    char file_name[KIV_PATH_MAX];
-    nametab_filename(file_name, name);
-    t_fourcc types[TYPELIST_SIZE];
-    short count = 0;
-    typelist_make(types, TYPELIST_DOCUMENTS | TYPELIST_EXTERNALS, &count);
-    short path = 0;
-    t_fourcc type = 0;
-    if (locatefile_extended(file_name, &path, &type, types, count) != 0)
-        return -1;
-    t_fourcc externals[TYPELIST_SIZE];
-    short external_count = 0;
-    typelist_make(externals, TYPELIST_EXTERNALS, &external_count);
-    // A document (an abstraction) is never loaded here.
-    if (!typelist_included(type, externals, external_count))
-        return -1;
-    // Found beside a document or by a path name: a copy on the search path,
-    // when there is one, is the one loaded.
-    if (!loader_istrustedfolder(path)) {
-        char trusted[KIV_PATH_MAX];
-        strncpy_zero(trusted, file_name, sizeof trusted);
-        short trusted_path = 0;
-        t_fourcc trusted_type = 0;
-        if (path_searchfilelist(&g_path_pathlist_search, trusted, &trusted_path, &trusted_type,
-                                externals, 0, external_count, 1) == 0) {
-            strncpy_zero(file_name, trusted, sizeof file_name);
-            path = trusted_path;
-        }
-    }
-    symbol *class_name = nullptr;
-    nametab_objectname(file_name, &class_name);
-    char class_text[kNameCopyMax];
-    strncpy_zero(class_text, class_name ? class_name->name : name->name, sizeof class_text);
-    return external_load(file_name, path, class_text);
 }
 
 KIV_EXPORT kivclass *class_findbyname(symbol *name_space, symbol *name)

@@ -19,7 +19,6 @@
 #include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
-#include "kiv/clock.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/inlet.h"
@@ -347,7 +346,7 @@ bool application_quitting()
     return kiv && object_islive(kiv) && object_attr_getlong(kiv, _sym_quitting) != 0;
 }
 
-bool traced_thread() { return systhread_ismainthread() || !scheduler_any_threads_possible(); }
+bool traced_thread() { return systhread_ismainthread() || !layer_threads_possible(); }
 
 // The switch itself, with what shows it: the menu command's check mark and
 // the watchpoint badges and list (hooks of the editor, absent headless).

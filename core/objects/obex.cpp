@@ -21,25 +21,20 @@
 #include "core/values/linklist.h"
 #include "core/objects/method.h"
 #include "core/objects/obextester.h"
-#include "core/files/obfile.h"
 #include "core/objects/objref.h"
 #include "core/objects/registry.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
-#include "kiv/clock.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
-#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
-#include "kiv/multigraph.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/stringobj.h"
 #include "kiv/random.h"
 #include "kiv/quickmap.h"
 #include "kiv/symbol.h"
-#include "kiv/xmltree.h"
 #include "kiv/sysmem.h"
 #include "core/base/layerhooks.h"
 
@@ -769,7 +764,8 @@ KIV_EXPORT long obex_init(void)
     method_object_initclass();
     atomarray_init();
     attr_init();
-    scheduler_init();
+    if (g_layer_hooks.scheduler_init)
+        g_layer_hooks.scheduler_init();
     registry_initclasses();
     gensym("subscribe_attach");
     gensym("subscribe_detach");
@@ -777,13 +773,16 @@ KIV_EXPORT long obex_init(void)
     string_initclass();
     dictionary_initclass();
     obextester_initclass();
-    obfile_initclass();
+    if (g_layer_hooks.obfile_initclass)
+        g_layer_hooks.obfile_initclass();
     quickmap_initclass();
     symobject_initclass();
-    xmltree_init();
+    if (g_layer_hooks.xmltree_init)
+        g_layer_hooks.xmltree_init();
     if (g_layer_hooks.parameter_init)
         g_layer_hooks.parameter_init();
-    multigraph_init();
+    if (g_layer_hooks.multigraph_init)
+        g_layer_hooks.multigraph_init();
     return 0;
 }
 
@@ -799,23 +798,3 @@ KIV_EXPORT void obex_shutdown(void)
     if (g_layer_hooks.project_shutdown)
         g_layer_hooks.project_shutdown();
 }
-
-namespace {
-
-void post_sym_now(object *x, symbol *s, short, atom *) { object_post(x, "%s", s->name); }
-void error_sym_now(object *x, symbol *s, short, atom *) { object_error(x, "%s", s->name); }
-
-// The console line is written on the main thread: at once there, otherwise
-// queued with the symbol (symbols live for the whole run).
-void console_sym(object *x, symbol *s, void (*now)(object *, symbol *, short, atom *))
-{
-    if (!s)
-        return;
-    defer_medium(x, as_method(now), s, 0, nullptr);
-}
-
-}  // namespace
-
-KIV_EXPORT void post_sym(object *x, symbol *s) { console_sym(x, s, post_sym_now); }
-
-KIV_EXPORT void error_sym(object *x, symbol *s) { console_sym(x, s, error_sym_now); }

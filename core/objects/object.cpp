@@ -9,8 +9,6 @@
 #include "core/objects/callcast.h"
 
 #include "core/objects/class.h"
-#include "core/sched/clock.h"
-#include "core/sched/defer.h"
 #include "core/objects/eventcontext.h"
 #include "core/objects/legacy.h"
 #include "core/objects/mess.h"
@@ -346,10 +344,10 @@ void release_sequence(object *x, bool embedded = false)
             as_fn<void (*)(object *)>(k->free_method)(x);
     eventcontext_objectfreed(x);
     // Work queued for the object must never run on freed memory.
-    if (r && (r->flags & OBEX_FLAG_PURGE_QELEMS))
-        sched_purgeqelems(x);
-    if (r && (r->flags & OBEX_FLAG_PURGE_CLOCKS))
-        clock_purgeowner(x);
+    if (r && (r->flags & OBEX_FLAG_PURGE_QELEMS) && g_layer_hooks.purge_qelems)
+        g_layer_hooks.purge_qelems(x);
+    if (r && (r->flags & OBEX_FLAG_PURGE_CLOCKS) && g_layer_hooks.purge_clocks)
+        g_layer_hooks.purge_clocks(x);
     if (!c->tiny)
         object_obex_release(x);
     g_objects_being_freed.fetch_sub(1, std::memory_order_acq_rel);

@@ -15,14 +15,13 @@
 #include "kiv/class.h"
 #include "kiv/commands.h"
 #include "kiv/console.h"
-#include "kiv/defaults.h"
+#include "core/base/layerhooks.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "kiv/translation.h"
 
 #include "callcast.h"
 
@@ -575,7 +574,8 @@ KIV_EXPORT long objectlist_attr_anyfrozen_deviating(t_objectlist *x, symbol *nam
 KIV_EXPORT long objectlist_attr_hasnameddefault_deviating(t_objectlist *x, symbol *name)
 {
     return any_of(x, [&](object *o) {
-        return object_attr_hasdefault(o, name) && !defaults_comparevalue(o, name);
+        return object_attr_hasdefault(o, name) && g_layer_hooks.defaults_comparevalue &&
+               !g_layer_hooks.defaults_comparevalue(o, name);
     });
 }
 

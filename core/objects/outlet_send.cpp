@@ -333,7 +333,7 @@ struct error_listener {
     object header;
     object *patcher;
     object *object_;
-    t_qelem *qelem;
+    struct qelem *qelem;
 };
 
 kivclass *g_listener_class = nullptr;
@@ -360,8 +360,8 @@ void listener_free(error_listener *l)
     if (l->patcher)
         patcher_setoutletsdisabled(l->patcher, false);
     s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
-    if (l->qelem)
-        qelem_free(l->qelem);
+    if (l->qelem && g_layer_hooks.qelem_free)
+        g_layer_hooks.qelem_free(l->qelem);
     l->qelem = nullptr;
 }
 
@@ -386,13 +386,14 @@ error_listener *listener_new(object *x, object *patcher)
         return nullptr;
     l->patcher = patcher;
     l->object_ = x;
-    l->qelem = qelem_new(l, as_method(listener_show));
+    l->qelem =
+        g_layer_hooks.qelem_new ? g_layer_hooks.qelem_new(l, as_method(listener_show)) : nullptr;
     {
         std::lock_guard<std::mutex> lock(g_listeners_mutex);
         g_listeners.push_back(l);
     }
-    if (l->qelem)
-        qelem_set(l->qelem);
+    if (l->qelem && g_layer_hooks.qelem_set)
+        g_layer_hooks.qelem_set(l->qelem);
     return l;
 }
 

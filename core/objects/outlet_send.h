@@ -9,12 +9,11 @@
 #include "core/objects/outlet.h"
 #include "core/objects/sendguard.h"
 
+#include "core/base/layerhooks.h"
 #include "core/objects/class.h"
 #include "core/objects/msgstack.h"
 #include "core/objects/obex.h"
-#include "kiv/clock.h"
 #include "kiv/console.h"
-#include "kiv/defer.h"
 #include "kiv/inlet.h"
 #include "core/objects/mess.h"
 #include "kiv/method.h"
@@ -236,7 +235,7 @@ __attribute__((noinline)) void *send_walk_traced(outlet *x, symbol *selector, lo
 inline bool send_traced()
 {
     return KIV_UNLIKELY(msg_debug_tracing()) &&
-           (systhread_ismainthread() || !scheduler_any_threads_possible());
+           (systhread_ismainthread() || !layer_threads_possible());
 }
 
 // The messages sends record for the debugger, made only while tracing.

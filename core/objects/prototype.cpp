@@ -9,7 +9,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
-#include "kiv/defaults.h"
+#include "core/base/layerhooks.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -55,8 +55,8 @@ KIV_EXPORT long class_buildprototype(kivclass *c)
         if (!key)
             continue;
         dictionary_appendattribute(proto, names[i], key, attr);
-        if (key == sym("defaultname"))
-            defaults_register(c, names[i]);
+        if (key == sym("defaultname") && g_layer_hooks.defaults_register)
+            g_layer_hooks.defaults_register(c, names[i]);
     }
     sysmem_freeptr(names);
     return 0;

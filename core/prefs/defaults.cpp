@@ -8,7 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defaults.h"
 
-#include "core/prefs/prefsfile.h"
+#include "core/files/prefsfile.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

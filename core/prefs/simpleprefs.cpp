@@ -7,7 +7,7 @@
 #include "core/prefs/preferences_parts.h"
 
 #include "core/prefs/preferences_startup.h"
-#include "core/prefs/prefsfile.h"
+#include "core/files/prefsfile.h"
 #include "kiv/defer.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"

@@ -11,7 +11,7 @@
 #include "core/files/filemenu_fill.h"
 #include "core/files/fileops.h"
 #include "core/files/path.h"
-#include "core/prefs/prefsfile.h"
+#include "core/files/prefsfile.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"

@@ -8,7 +8,7 @@
 
 #include "core/files/path.h"
 #include "core/prefs/preferences_startup.h"
-#include "core/prefs/prefsfile.h"
+#include "core/files/prefsfile.h"
 #include "kiv/atomtext.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

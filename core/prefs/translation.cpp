@@ -10,7 +10,7 @@
 #include "core/files/fileops.h"
 #include "core/files/path.h"
 #include "core/prefs/preferences_startup.h"
-#include "core/prefs/prefsfile.h"
+#include "core/files/prefsfile.h"
 #include "kiv/attribute_access.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -687,16 +687,6 @@ KIV_EXPORT long translation_getinterfacepath(const char *filename, short *pathid
         return KIV_ERR_GENERIC;
     *pathid = path_register_native(app + "/interfaces");
     return *pathid ? 0 : KIV_ERR_GENERIC;
-}
-
-KIV_EXPORT long translation_isplainname(const char *name)
-{
-    if (!name || !*name || !strcmp(name, ".") || !strcmp(name, "..") || strlen(name) > 255)
-        return 0;
-    for (const char *p = name; *p; p++)
-        if (!isalnum((unsigned char)*p) && !strchr(" ._()-", *p))
-            return 0;
-    return 1;
 }
 
 void translation_shutdown(void)

@@ -600,3 +600,24 @@ KIV_EXPORT void *defer_medium(void *x, method fn, symbol *s, short argc, atom *a
 }
 
 KIV_EXPORT void defer_init(void) { g_sym_idlepriority = gensym("idlepriority"); }
+
+// Console lines of a symbol (kiv/obex.h).
+namespace {
+
+void post_sym_now(object *x, symbol *s, short, atom *) { object_post(x, "%s", s->name); }
+void error_sym_now(object *x, symbol *s, short, atom *) { object_error(x, "%s", s->name); }
+
+// The console line is written on the main thread: at once there, otherwise
+// queued with the symbol (symbols live for the whole run).
+void console_sym(object *x, symbol *s, void (*now)(object *, symbol *, short, atom *))
+{
+    if (!s)
+        return;
+    defer_medium(x, as_method(now), s, 0, nullptr);
+}
+
+}  // namespace
+
+KIV_EXPORT void post_sym(object *x, symbol *s) { console_sym(x, s, post_sym_now); }
+
+KIV_EXPORT void error_sym(object *x, symbol *s) { console_sym(x, s, error_sym_now); }

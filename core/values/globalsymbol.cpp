@@ -17,7 +17,6 @@
 #include "kiv/symbol.h"
 
 #include "core/objects/callcast.h"
-#include "core/files/loader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -263,14 +262,4 @@ KIV_EXPORT t_symobject *symobject_new(symbol *sym)
 KIV_EXPORT long symobject_linklist_match(void *x, void *sym)
 {
     return x && ((t_symobject *)x)->sym == (symbol *)sym ? 1 : 0;
-}
-
-// ---- Single copies ----
-
-KIV_EXPORT object *onecopy_fileload(const char *filename, short path)
-{
-    object *document = fileload_unique(filename, path, 0, 1);
-    if (document)
-        object_method(document, _sym_vis);
-    return document;
 }

@@ -5,7 +5,7 @@
 // since freeing and writing recurse, and so are entity chains expat cannot
 // expand (xmldepth_check). Main-thread only.
 
-#include "core/values/xmltree_parts.h"
+#include "core/files/xmltree_parts.h"
 #include "core/values/xmldepth.h"
 
 #include "kiv/console.h"

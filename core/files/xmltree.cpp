@@ -4,7 +4,7 @@
 // xmltree API, by the reader that builds trees and by the writer. Main
 // thread only.
 
-#include "core/values/xmltree_parts.h"
+#include "core/files/xmltree_parts.h"
 
 #include "core/base/threadbuffer.h"
 #include "core/objects/callcast.h"

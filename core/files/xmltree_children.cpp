@@ -2,7 +2,7 @@
 // and sorting children, and the searches by tag. Child edits take the
 // global critical region, so readers walking a child list see it whole.
 
-#include "core/values/xmltree_parts.h"
+#include "core/files/xmltree_parts.h"
 
 #include "core/base/threadbuffer.h"
 #include "core/objects/callcast.h"

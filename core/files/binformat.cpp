@@ -4,7 +4,7 @@
 // process-wide state (one document at a time, main thread). Every value read
 // is checked against what has been defined, so bad files stop with a report.
 
-#include "core/values/binformat.h"
+#include "core/files/binformat.h"
 
 #include "core/values/binbuf.h"
 #include "core/files/toolfile.h"

@@ -1,7 +1,7 @@
-// Ready forms of message box texts (core/objects/msgform.h): making one and
+// Ready forms of message box texts (core/files/msgform.h): making one and
 // telling whether it still matches its text; the send is inline in the header.
 
-#include "core/objects/msgform.h"
+#include "core/files/msgform.h"
 
 #include "core/values/binbuf.h"
 

@@ -5,7 +5,7 @@
 // character references (or, where none are allowed, the document is written
 // as UTF-8). Main-thread only.
 
-#include "core/values/xmltree_parts.h"
+#include "core/files/xmltree_parts.h"
 
 #include "kiv/charset.h"
 #include "kiv/console.h"

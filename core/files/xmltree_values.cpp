@@ -2,7 +2,7 @@
 // text or as atoms, read and set as atoms, as text or as long, float and
 // symbol values and arrays. Main thread only.
 
-#include "core/values/xmltree_parts.h"
+#include "core/files/xmltree_parts.h"
 
 #include "core/base/threadbuffer.h"
 #include "core/objects/callcast.h"

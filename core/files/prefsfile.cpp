@@ -1,6 +1,6 @@
 // Bounded reads and all-or-nothing writes of the settings files.
 
-#include "core/prefs/prefsfile.h"
+#include "core/files/prefsfile.h"
 #include "core/files/replacefile.h"
 
 #include "core/files/fileops.h"
