@@ -28,8 +28,18 @@ struct Kept {
     std::vector<atom> atoms;
 };
 
+// What one attribute waits for: a table's shared entries, made first, then
+// its own in the order they were kept.
+struct KeptList {
+    std::span<const attrdefer_entry> shared;
+    std::vector<Kept> own;
+};
+
 std::recursive_mutex g_lock;
-std::unordered_map<object *, std::vector<Kept>> g_kept;
+std::unordered_map<object *, KeptList> g_kept;
+// Class set-up keeps lists for a few thousand attributes: room for them at
+// once rather than a rehash every time the table doubles.
+constexpr size_t kKeptRoom = 4096;
 // How many attributes have a list; checked before the lock.
 std::atomic<long> g_count{0};
 
@@ -42,10 +52,21 @@ bool keepable(object *attr, symbol *type)
 void keep(object *attr, Kept k)
 {
     std::lock_guard<std::recursive_mutex> hold(g_lock);
-    std::vector<Kept> &list = g_kept[attr];
-    if (list.empty())
+    if (g_kept.bucket_count() < kKeptRoom)
+        g_kept.reserve(kKeptRoom);
+    auto [it, made] = g_kept.try_emplace(attr);
+    if (made)
         g_count.fetch_add(1, std::memory_order_release);
-    list.push_back(std::move(k));
+    it->second.own.push_back(std::move(k));
+}
+
+void make_entry(void *x, const attrdefer_entry &e)
+{
+    // The table's atoms stay as they are whatever the setter does.
+    std::vector<atom> copy(e.atoms, e.atoms + e.count);
+    t_attr *made = attribute_new_atoms(e.name->name, e.type, e.flags, e.count, copy.data());
+    if (made && attrtable_add_quiet(x, (object *)made) != 0)
+        object_free(made);
 }
 
 }  // namespace
@@ -71,6 +92,22 @@ bool attrdefer_keep_atoms(object *attr, const char *name, symbol *type, long fla
     return true;
 }
 
+bool attrdefer_keep_shared(object *attr, std::span<const attrdefer_entry> entries)
+{
+    for (const attrdefer_entry &e : entries)
+        if (!e.name || !keepable(attr, e.type) || e.count < 0 || (e.count > 0 && !e.atoms))
+            return false;
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    if (g_kept.bucket_count() < kKeptRoom)
+        g_kept.reserve(kKeptRoom);
+    auto [it, made] = g_kept.try_emplace(attr);
+    if (!made)
+        return false;
+    it->second.shared = entries;
+    g_count.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
 void attrdefer_make(void *x)
 {
     if (g_count.load(std::memory_order_acquire) == 0 || !attr_isattribute((object *)x))
@@ -81,9 +118,11 @@ void attrdefer_make(void *x)
         return;
     // Taken out first: storing reads the table again. Counted down only once
     // the table is whole, so no reader skips the lock while it is made.
-    std::vector<Kept> list = std::move(it->second);
+    KeptList list = std::move(it->second);
     g_kept.erase(it);
-    for (Kept &k : list) {
+    for (const attrdefer_entry &e : list.shared)
+        make_entry(x, e);
+    for (Kept &k : list.own) {
         t_attr *made = k.parsed
                            ? attribute_new_parse(k.name.c_str(), k.type, k.flags, k.text.c_str())
                            : attribute_new_atoms(k.name.c_str(), k.type, k.flags,

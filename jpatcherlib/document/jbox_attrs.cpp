@@ -8,10 +8,12 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/attranswer.h"
+#include "core/objects/attrdefer.h"
 #include "core/objects/callcast.h"
 #include "core/objects/outlet.h"
 
 #include "kiv/atom.h"
+#include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -457,9 +459,8 @@ const jbox_attrrow kBoxAttrs[] = {
 #undef AT
 #undef G
 
-object *make_attr(const jbox_attrrow &a)
+object *make_attr(const jbox_attrrow &a, symbol *type)
 {
-    symbol *type = gensym(a.type);
     long flags = a.flags | ATTR_FLAG_BOXATTR;
     switch (a.kind) {
     case jbox_attrkind::rect4:
@@ -475,6 +476,50 @@ object *make_attr(const jbox_attrrow &a)
         return (object *)attribute_new(a.name, type, flags, a.get, a.set);
     }
     return nullptr;
+}
+
+// What registering a row takes that is the same for every box class: its
+// symbols and its attributes of attributes as atoms, made once and kept for
+// each class's attribute without a copy.
+struct PreparedRow {
+    symbol *name = nullptr;
+    symbol *type = nullptr;
+    long count = 0;
+    attrdefer_entry entries[3] = {};
+    atom one;
+    long deflt_count = 0;
+    atom deflt[4];
+};
+
+std::span<const PreparedRow> prepared_rows()
+{
+    static PreparedRow rows[std::size(kBoxAttrs)];
+    static const bool ready = [] {
+        symbol *jboxattr = gensym("jboxattr");
+        for (size_t i = 0; i < std::size(kBoxAttrs); i++) {
+            const jbox_attrrow &a = kBoxAttrs[i];
+            PreparedRow &row = rows[i];
+            row.name = gensym(a.name);
+            row.type = gensym(a.type);
+            atom_setlong(&row.one, 1);
+            row.entries[row.count++] = {jboxattr, _sym_long, 0, 1, &row.one};
+            if (a.save)
+                row.entries[row.count++] = {_sym_save, _sym_long, 0, 1, &row.one};
+            if (a.deflt) {
+                long n = 0;
+                atom *parsed = nullptr;
+                atom_setparse(&n, &parsed, a.deflt);
+                row.deflt_count = std::min(n, (long)std::size(row.deflt));
+                std::copy(parsed, parsed + row.deflt_count, row.deflt);
+                if (parsed)
+                    sysmem_freeptr(parsed);
+                row.entries[row.count++] = {_sym_default, row.type, 0, row.deflt_count, row.deflt};
+            }
+        }
+        return true;
+    }();
+    (void)ready;
+    return rows;
 }
 
 }  // namespace
@@ -532,18 +577,24 @@ std::span<const jbox_attrrow> jbox_attrtable() { return kBoxAttrs; }
 
 void jbox_attrs_register(kivclass *c, long flags)
 {
-    for (const jbox_attrrow &a : kBoxAttrs) {
+    std::span<const PreparedRow> rows = prepared_rows();
+    for (size_t i = 0; i < rows.size(); i++) {
+        const jbox_attrrow &a = kBoxAttrs[i];
+        const PreparedRow &row = rows[i];
         if (!jbox_attrrow_inclass(a, flags))
             continue;
-        object *attr = make_attr(a);
+        object *attr = make_attr(a, row.type);
         if (!attr)
             continue;
-        class_addattr(c, attr);
-        symbol *name = gensym(a.name);
-        class_attr_addattr_parse(c, name, "jboxattr", _sym_long, 0, "1");
-        if (a.save)
-            class_attr_addattr_parse(c, name, _sym_save->name, _sym_long, 0, "1");
-        if (a.deflt)
-            class_attr_addattr_parse(c, name, _sym_default->name, gensym(a.type), 0, a.deflt);
+        // Stored, the new attribute is the one the class holds by that name.
+        object *held = class_addattr(c, attr) == 0 ? attr : class_attr_get(c, row.name);
+        std::span<const attrdefer_entry> entries(row.entries, (size_t)row.count);
+        if (held && attrdefer_keep_shared(held, entries))
+            continue;
+        for (const attrdefer_entry &e : entries) {
+            std::vector<atom> value(e.atoms, e.atoms + e.count);
+            class_attr_addattr_atoms(c, row.name, e.name->name, e.type, e.flags, e.count,
+                                     value.data());
+        }
     }
 }
