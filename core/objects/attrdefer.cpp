@@ -69,6 +69,20 @@ void make_entry(void *x, const attrdefer_entry &e)
         object_free(made);
 }
 
+// The attribute whose kept list this thread's lookup leaves unmade.
+thread_local void *t_unmade = nullptr;
+
+bool kept_named(const KeptList &list, symbol *name)
+{
+    for (const attrdefer_entry &e : list.shared)
+        if (e.name == name)
+            return true;
+    for (const Kept &k : list.own)
+        if (k.name == name->name)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool attrdefer_keep(object *attr, const char *name, symbol *type, long flags, const char *text)
@@ -108,9 +122,27 @@ bool attrdefer_keep_shared(object *attr, std::span<const attrdefer_entry> entrie
     return true;
 }
 
+object *attrdefer_lookup(void *x, symbol *name, object *(*find)(void *, symbol *))
+{
+    bool unmade = false;
+    if (name && g_count.load(std::memory_order_acquire) != 0 && attr_isattribute((object *)x)) {
+        std::lock_guard<std::recursive_mutex> hold(g_lock);
+        auto it = g_kept.find((object *)x);
+        unmade = it != g_kept.end() && !kept_named(it->second, name);
+    }
+    if (!unmade)
+        return find(x, name);
+    void *outer = t_unmade;
+    t_unmade = x;
+    object *found = find(x, name);
+    t_unmade = outer;
+    return found;
+}
+
 void attrdefer_make(void *x)
 {
-    if (g_count.load(std::memory_order_acquire) == 0 || !attr_isattribute((object *)x))
+    if (g_count.load(std::memory_order_acquire) == 0 || x == t_unmade ||
+        !attr_isattribute((object *)x))
         return;
     std::lock_guard<std::recursive_mutex> hold(g_lock);
     auto it = g_kept.find((object *)x);

@@ -33,6 +33,11 @@ bool attrdefer_keep_atoms(object *attr, const char *name, symbol *type, long fla
 // are made before whatever is kept for `attr` later. False, with nothing
 // kept, where one of them could not be kept or `attr` has a list already.
 bool attrdefer_keep_shared(object *attr, std::span<const attrdefer_entry> entries);
+// What find(x, name) answers, without making what was kept for x where
+// nothing kept is named `name` (making it would not change the answer);
+// otherwise x's table is made first, as by any read. Class set-up asks
+// whether an attribute has an attribute of some name for many attributes.
+object *attrdefer_lookup(void *x, symbol *name, object *(*find)(void *, symbol *));
 // Makes, in the order they were kept, what was kept for x; x's table is whole
 // when this returns. Cheap for objects that are not attributes.
 void attrdefer_make(void *x);
