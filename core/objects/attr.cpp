@@ -465,9 +465,12 @@ void *m_register(t_attr *a, symbol *name_space, symbol *name)
 
 void *m_class_attribute(t_attr *) { return (void *)1; }
 
-// Filters are the attribute's own: a copy gets copies of them.
+// Filters are the attribute's own: a copy gets copies of them. What waits to
+// be made into the original's table (attrdefer.h, hung from `reserved`) stays
+// the original's.
 void clone_filters(t_attr *copy)
 {
+    copy->reserved = nullptr;
     copy->filterget = copy->filterget ? (object *)object_clone(copy->filterget) : nullptr;
     copy->filterset = copy->filterset ? (object *)object_clone(copy->filterset) : nullptr;
 }

@@ -28,11 +28,12 @@ bool attrdefer_keep(object *attr, const char *name, symbol *type, long flags, co
 // The same with the value as atoms.
 bool attrdefer_keep_atoms(object *attr, const char *name, symbol *type, long flags, long count,
                           const atom *atoms);
-// Keeps `entries` for `attr` without copying them: they must outlive every
-// attribute they are kept for (a static table) and hold no object atoms. They
-// are made before whatever is kept for `attr` later. False, with nothing
-// kept, where one of them could not be kept or `attr` has a list already.
-bool attrdefer_keep_shared(object *attr, std::span<const attrdefer_entry> entries);
+// Keeps `entries` for `attr` without copying them or the span: both must
+// outlive every attribute they are kept for (a static table) and hold no
+// object atoms. They are made before whatever is kept for `attr` later.
+// False, with nothing kept, where one of them could not be kept or something
+// is kept for `attr` already.
+bool attrdefer_keep_shared(object *attr, const std::span<const attrdefer_entry> *entries);
 // What find(x, name) answers, without making what was kept for x where
 // nothing kept is named `name` (making it would not change the answer);
 // otherwise x's table is made first, as by any read. Class set-up asks

@@ -486,6 +486,7 @@ struct PreparedRow {
     symbol *type = nullptr;
     long count = 0;
     attrdefer_entry entries[3] = {};
+    std::span<const attrdefer_entry> kept;
     atom one;
     long deflt_count = 0;
     atom deflt[4];
@@ -515,6 +516,7 @@ std::span<const PreparedRow> prepared_rows()
                     sysmem_freeptr(parsed);
                 row.entries[row.count++] = {_sym_default, row.type, 0, row.deflt_count, row.deflt};
             }
+            row.kept = std::span<const attrdefer_entry>(row.entries, (size_t)row.count);
         }
         return true;
     }();
@@ -588,10 +590,9 @@ void jbox_attrs_register(kivclass *c, long flags)
             continue;
         // Stored, the new attribute is the one the class holds by that name.
         object *held = class_addattr(c, attr) == 0 ? attr : class_attr_get(c, row.name);
-        std::span<const attrdefer_entry> entries(row.entries, (size_t)row.count);
-        if (held && attrdefer_keep_shared(held, entries))
+        if (held && attrdefer_keep_shared(held, &row.kept))
             continue;
-        for (const attrdefer_entry &e : entries) {
+        for (const attrdefer_entry &e : row.kept) {
             std::vector<atom> value(e.atoms, e.atoms + e.count);
             class_attr_addattr_atoms(c, row.name, e.name->name, e.type, e.flags, e.count,
                                      value.data());
