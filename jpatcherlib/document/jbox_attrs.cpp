@@ -7,6 +7,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
+#include "core/objects/attr.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/attrdefer.h"
 #include "core/objects/callcast.h"
@@ -459,21 +460,23 @@ const jbox_attrrow kBoxAttrs[] = {
 #undef AT
 #undef G
 
-object *make_attr(const jbox_attrrow &a, symbol *type)
+object *make_attr(const jbox_attrrow &a, symbol *name, symbol *type)
 {
     long flags = a.flags | ATTR_FLAG_BOXATTR;
     switch (a.kind) {
     case jbox_attrkind::rect4:
     case jbox_attrkind::rgba:
-        return (object *)attr_offset_array_new(a.name, type, 4, flags, a.get, a.set, 0, a.offset);
+        return (object *)attr_offset_array_new_named(name, type, 4, flags, a.get, a.set, 0,
+                                                     a.offset);
     case jbox_attrkind::double2:
-        return (object *)attr_offset_array_new(a.name, type, 2, flags, a.get, a.set, 0, a.offset);
+        return (object *)attr_offset_array_new_named(name, type, 2, flags, a.get, a.set, 0,
+                                                     a.offset);
     case jbox_attrkind::chr:
     case jbox_attrkind::sym:
     case jbox_attrkind::dbl:
-        return (object *)attr_offset_new(a.name, type, flags, a.get, a.set, a.offset);
+        return (object *)attr_offset_new_named(name, type, flags, a.get, a.set, a.offset);
     case jbox_attrkind::computed:
-        return (object *)attribute_new(a.name, type, flags, a.get, a.set);
+        return (object *)attribute_new_named(name, type, flags, a.get, a.set);
     }
     return nullptr;
 }
@@ -585,7 +588,7 @@ void jbox_attrs_register(kivclass *c, long flags)
         const PreparedRow &row = rows[i];
         if (!jbox_attrrow_inclass(a, flags))
             continue;
-        object *attr = make_attr(a, row.type);
+        object *attr = make_attr(a, row.name, row.type);
         if (!attr)
             continue;
         // Stored, the new attribute is the one the class holds by that name.
