@@ -465,9 +465,12 @@ void *m_register(t_attr *a, symbol *name_space, symbol *name)
 
 void *m_class_attribute(t_attr *) { return (void *)1; }
 
-// Filters are the attribute's own: a copy gets copies of them.
+// Filters are the attribute's own: a copy gets copies of them. What waits to
+// be made into the original's table (attrdefer.h, hung from `reserved`) stays
+// the original's.
 void clone_filters(t_attr *copy)
 {
+    copy->reserved = nullptr;
     copy->filterget = copy->filterget ? (object *)object_clone(copy->filterget) : nullptr;
     copy->filterset = copy->filterset ? (object *)object_clone(copy->filterset) : nullptr;
 }
@@ -712,10 +715,10 @@ kivclass *make_attr_class(const char *name, method constructor, method destructo
 }
 
 // Fills the common record; null name gives the empty symbol.
-void attr_fill(t_attr *a, const char *name, symbol *type, long flags, method get, method set,
+void attr_fill(t_attr *a, symbol *name, symbol *type, long flags, method get, method set,
                method default_get, method default_set)
 {
-    a->name = name ? gensym(name) : syms().empty;
+    a->name = name ? name : syms().empty;
     a->type = type;
     a->flags = flags;
     a->get = get ? get : default_get;
@@ -725,6 +728,8 @@ void attr_fill(t_attr *a, const char *name, symbol *type, long flags, method get
 }
 
 symbol *type_or_atom(symbol *type) { return type && type != syms().empty ? type : syms().atom; }
+
+symbol *name_sym(const char *name) { return name ? gensym(name) : nullptr; }
 
 }  // namespace
 
@@ -867,6 +872,24 @@ void attr_type_write(AttrType t, char *p, const atom *a)
 
 KIV_EXPORT t_attr *attribute_new(const char *name, symbol *type, long flags, method get, method set)
 {
+    return attribute_new_named(name_sym(name), type, flags, get, set);
+}
+
+KIV_EXPORT t_attr *attr_offset_new(const char *name, symbol *type, long flags, method get,
+                                   method set, long offset)
+{
+    return attr_offset_new_named(name_sym(name), type, flags, get, set, offset);
+}
+
+KIV_EXPORT t_attr *attr_offset_array_new(const char *name, symbol *type, long size, long flags,
+                                         method get, method set, long offsetcount, long offset)
+{
+    return attr_offset_array_new_named(name_sym(name), type, size, flags, get, set, offsetcount,
+                                       offset);
+}
+
+t_attr *attribute_new_named(symbol *name, symbol *type, long flags, method get, method set)
+{
     if (!g_attribute_class)
         return nullptr;
     t_attribute *x = (t_attribute *)object_alloc(g_attribute_class);
@@ -882,8 +905,8 @@ KIV_EXPORT t_attr *attribute_new(const char *name, symbol *type, long flags, met
     return &x->attr;
 }
 
-KIV_EXPORT t_attr *attr_offset_new(const char *name, symbol *type, long flags, method get,
-                                   method set, long offset)
+t_attr *attr_offset_new_named(symbol *name, symbol *type, long flags, method get, method set,
+                              long offset)
 {
     if (!g_offset_class)
         return nullptr;
@@ -895,8 +918,8 @@ KIV_EXPORT t_attr *attr_offset_new(const char *name, symbol *type, long flags, m
     return &x->attr;
 }
 
-KIV_EXPORT t_attr *attr_offset_array_new(const char *name, symbol *type, long size, long flags,
-                                         method get, method set, long offsetcount, long offset)
+t_attr *attr_offset_array_new_named(symbol *name, symbol *type, long size, long flags, method get,
+                                    method set, long offsetcount, long offset)
 {
     if (!g_offset_array_class)
         return nullptr;
@@ -920,8 +943,8 @@ KIV_EXPORT t_attr *attribute_threadspecific_new(const char *name, symbol *type, 
         (t_attribute_threadspecific *)object_alloc(g_threadspecific_class);
     if (!x)
         return nullptr;
-    attr_fill(&x->attr, name, type_or_atom(type), flags, get, set, as_method(threadspecific_get),
-              as_method(threadspecific_set));
+    attr_fill(&x->attr, name_sym(name), type_or_atom(type), flags, get, set,
+              as_method(threadspecific_get), as_method(threadspecific_set));
     // The value list is an atom array once that class is registered.
     x->values = class_getifloaded(_sym_nobox, _sym_atomarray)
                     ? (object *)object_new(_sym_nobox, _sym_atomarray, (void *)0, nullptr)

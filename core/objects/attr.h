@@ -27,6 +27,15 @@ long attr_type_size(symbol *type, bool filepath_ok);
 void attr_type_read(AttrType t, const char *p, atom *a);
 void attr_type_write(AttrType t, char *p, const atom *a);
 
+// attribute_new, attr_offset_new and attr_offset_array_new with the name
+// already a symbol (null: the empty symbol), for tables that register the
+// same names for many classes.
+t_attr *attribute_new_named(symbol *name, symbol *type, long flags, method get, method set);
+t_attr *attr_offset_new_named(symbol *name, symbol *type, long flags, method get, method set,
+                              long offset);
+t_attr *attr_offset_array_new_named(symbol *name, symbol *type, long size, long flags, method get,
+                                    method set, long offsetcount, long offset);
+
 // Whether x is an object of one of the four attribute classes.
 bool attr_isattribute(const object *x);
 // What "getmethod" answers for x, one of those objects, read from its record

@@ -58,7 +58,10 @@ typedef long (*set_fn)(void *target, object *attr, long count, atom *atoms);
 
 symbol *attr_name(object *attr)
 {
-    symbol *name = (symbol *)object_method(attr, _sym_getname);
+    // The kernel's own attribute records are read directly, as attr_accessor
+    // does: class set-up names thousands of them.
+    symbol *name = attr_isattribute(attr) ? ((t_attr *)attr)->name
+                                          : (symbol *)object_method(attr, _sym_getname);
     return name && name != _sym_nothing ? name : nullptr;
 }
 

@@ -463,6 +463,17 @@ KIV_EXPORT long class_addmethod(kivclass *c, method function, const char *name, 
     return class_addmethod_entry(c, entry);
 }
 
+long class_addmethod_selector(kivclass *c, method function, symbol *selector, long type)
+{
+    if (!c || !selector)
+        return KIV_ERR_INVALID_PTR;
+    messlist entry{};
+    entry.selector = selector;
+    entry.function = function;
+    entry.types[0] = (char)type;
+    return class_addmethod_entry(c, entry);
+}
+
 KIV_EXPORT long class_addtypedwrapper(kivclass *c, method function, const char *name, ...)
 {
     if (!c)

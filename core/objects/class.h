@@ -23,6 +23,10 @@ inline messlist *messlist_find(messlist *list, int64_t count, const symbol *sele
 // The entry with that selector in the class's message list, or null.
 messlist *class_messlist_find(kivclass *c, symbol *selector);
 
+// class_addmethod(c, function, selector->name, type, 0) with the selector
+// already a symbol, for tables that add the same messages to many classes.
+long class_addmethod_selector(kivclass *c, method function, symbol *selector, long type);
+
 // Reads at most `room` type codes into types, which is cleared first (so the
 // eighth byte stays 0). The first code is `first` unless it is -1, the rest
 // come from ap; reading stops at 0. With `ends_at_gimme`, a code 8, 9 or 14

@@ -7,11 +7,14 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
+#include "core/objects/attr.h"
 #include "core/objects/attranswer.h"
+#include "core/objects/attrdefer.h"
 #include "core/objects/callcast.h"
 #include "core/objects/outlet.h"
 
 #include "kiv/atom.h"
+#include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -457,24 +460,71 @@ const jbox_attrrow kBoxAttrs[] = {
 #undef AT
 #undef G
 
-object *make_attr(const jbox_attrrow &a)
+object *make_attr(const jbox_attrrow &a, symbol *name, symbol *type)
 {
-    symbol *type = gensym(a.type);
     long flags = a.flags | ATTR_FLAG_BOXATTR;
     switch (a.kind) {
     case jbox_attrkind::rect4:
     case jbox_attrkind::rgba:
-        return (object *)attr_offset_array_new(a.name, type, 4, flags, a.get, a.set, 0, a.offset);
+        return (object *)attr_offset_array_new_named(name, type, 4, flags, a.get, a.set, 0,
+                                                     a.offset);
     case jbox_attrkind::double2:
-        return (object *)attr_offset_array_new(a.name, type, 2, flags, a.get, a.set, 0, a.offset);
+        return (object *)attr_offset_array_new_named(name, type, 2, flags, a.get, a.set, 0,
+                                                     a.offset);
     case jbox_attrkind::chr:
     case jbox_attrkind::sym:
     case jbox_attrkind::dbl:
-        return (object *)attr_offset_new(a.name, type, flags, a.get, a.set, a.offset);
+        return (object *)attr_offset_new_named(name, type, flags, a.get, a.set, a.offset);
     case jbox_attrkind::computed:
-        return (object *)attribute_new(a.name, type, flags, a.get, a.set);
+        return (object *)attribute_new_named(name, type, flags, a.get, a.set);
     }
     return nullptr;
+}
+
+// What registering a row takes that is the same for every box class: its
+// symbols and its attributes of attributes as atoms, made once and kept for
+// each class's attribute without a copy.
+struct PreparedRow {
+    symbol *name = nullptr;
+    symbol *type = nullptr;
+    long count = 0;
+    attrdefer_entry entries[3] = {};
+    std::span<const attrdefer_entry> kept;
+    atom one;
+    long deflt_count = 0;
+    atom deflt[4];
+};
+
+std::span<const PreparedRow> prepared_rows()
+{
+    static PreparedRow rows[std::size(kBoxAttrs)];
+    static const bool ready = [] {
+        symbol *jboxattr = gensym("jboxattr");
+        for (size_t i = 0; i < std::size(kBoxAttrs); i++) {
+            const jbox_attrrow &a = kBoxAttrs[i];
+            PreparedRow &row = rows[i];
+            row.name = gensym(a.name);
+            row.type = gensym(a.type);
+            atom_setlong(&row.one, 1);
+            row.entries[row.count++] = {jboxattr, _sym_long, 0, 1, &row.one};
+            if (a.save)
+                row.entries[row.count++] = {_sym_save, _sym_long, 0, 1, &row.one};
+            if (a.deflt) {
+                long n = 0;
+                atom *parsed = nullptr;
+                atom_setparse(&n, &parsed, a.deflt);
+                row.deflt_count = std::min(n, (long)std::size(row.deflt));
+                std::copy(parsed, parsed + row.deflt_count, row.deflt);
+                if (parsed)
+                    sysmem_freeptr(parsed);
+                row.entries[row.count++] = {_sym_default, row.type, 0, row.deflt_count, row.deflt};
+            }
+            row.kept = std::span<const attrdefer_entry>(row.entries, (size_t)row.count);
+        }
+        return true;
+    }();
+    (void)ready;
+    return rows;
 }
 
 }  // namespace
@@ -532,18 +582,23 @@ std::span<const jbox_attrrow> jbox_attrtable() { return kBoxAttrs; }
 
 void jbox_attrs_register(kivclass *c, long flags)
 {
-    for (const jbox_attrrow &a : kBoxAttrs) {
+    std::span<const PreparedRow> rows = prepared_rows();
+    for (size_t i = 0; i < rows.size(); i++) {
+        const jbox_attrrow &a = kBoxAttrs[i];
+        const PreparedRow &row = rows[i];
         if (!jbox_attrrow_inclass(a, flags))
             continue;
-        object *attr = make_attr(a);
+        object *attr = make_attr(a, row.name, row.type);
         if (!attr)
             continue;
-        class_addattr(c, attr);
-        symbol *name = gensym(a.name);
-        class_attr_addattr_parse(c, name, "jboxattr", _sym_long, 0, "1");
-        if (a.save)
-            class_attr_addattr_parse(c, name, _sym_save->name, _sym_long, 0, "1");
-        if (a.deflt)
-            class_attr_addattr_parse(c, name, _sym_default->name, gensym(a.type), 0, a.deflt);
+        // Stored, the new attribute is the one the class holds by that name.
+        object *held = class_addattr(c, attr) == 0 ? attr : class_attr_get(c, row.name);
+        if (held && attrdefer_keep_shared(held, &row.kept))
+            continue;
+        for (const attrdefer_entry &e : row.kept) {
+            std::vector<atom> value(e.atoms, e.atoms + e.count);
+            class_attr_addattr_atoms(c, row.name, e.name->name, e.type, e.flags, e.count,
+                                     value.data());
+        }
     }
 }

@@ -10,6 +10,8 @@
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
+#include "core/objects/class.h"
+#include "core/objects/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -421,28 +424,45 @@ KIV_EXPORT void jbox_get_helpname_for_namespace(object *box, symbol *name_space,
     }
 }
 
+namespace {
+
+// The messages every box answers, in the order they are added.
+const class_methodentry kBoxMessages[] = {
+    {"sendtoback", as_method(msg_sendtoback), 0},
+    {"sendbackward", as_method(msg_sendbackward), 0},
+    {"bringforward", as_method(msg_bringforward), 0},
+    {"bringtofront", as_method(msg_bringtofront), 0},
+    {"orderbefore", as_method(msg_orderbefore), ATOM_CANT},
+    {"orderafter", as_method(msg_orderafter), ATOM_CANT},
+    {"orderdecrement", as_method(msg_orderdecrement), 0},
+    {"orderincrement", as_method(msg_orderincrement), 0},
+    {"canmoveforward", as_method(msg_canmoveforward), ATOM_CANT},
+    {"canmovebackward", as_method(msg_canmovebackward), ATOM_CANT},
+    {"message", as_method(msg_message), ATOM_GIMME},
+    {"understands", as_method(msg_understands), ATOM_CANT},
+    {"bpupdate", as_method(msg_bpupdate), ATOM_LONG},
+    {"startprogress", as_method(msg_progress), ATOM_GIMME},
+    {"stopprogress", as_method(msg_progress), ATOM_GIMME},
+    {"boxdump", as_method(msg_boxdump), 0},
+    {"boxcontextmenu", as_method(msg_boxcontextmenu), ATOM_CANT},
+    {"dynlet_begin", as_method(msg_dynlet_begin), ATOM_CANT},
+    {"dynlet_end", as_method(msg_dynlet_end), ATOM_CANT},
+    {"dynlet_update", as_method(msg_dynlet_update), ATOM_CANT},
+};
+
+}  // namespace
+
 void jbox_addmessages(kivclass *c)
 {
-    class_addmethod(c, as_method(msg_sendtoback), "sendtoback", 0);
-    class_addmethod(c, as_method(msg_sendbackward), "sendbackward", 0);
-    class_addmethod(c, as_method(msg_bringforward), "bringforward", 0);
-    class_addmethod(c, as_method(msg_bringtofront), "bringtofront", 0);
-    class_addmethod(c, as_method(msg_orderbefore), "orderbefore", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_orderafter), "orderafter", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_orderdecrement), "orderdecrement", 0);
-    class_addmethod(c, as_method(msg_orderincrement), "orderincrement", 0);
-    class_addmethod(c, as_method(msg_canmoveforward), "canmoveforward", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_canmovebackward), "canmovebackward", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_message), "message", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(msg_understands), "understands", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_bpupdate), "bpupdate", ATOM_LONG, 0);
-    class_addmethod(c, as_method(msg_progress), "startprogress", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(msg_progress), "stopprogress", ATOM_GIMME, 0);
-    class_addmethod(c, as_method(msg_boxdump), "boxdump", 0);
-    class_addmethod(c, as_method(msg_boxcontextmenu), "boxcontextmenu", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_dynlet_begin), "dynlet_begin", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_dynlet_end), "dynlet_end", ATOM_CANT, 0);
-    class_addmethod(c, as_method(msg_dynlet_update), "dynlet_update", ATOM_CANT, 0);
+    // Every box class adds them: their selectors are looked up once.
+    static const std::vector<symbol *> selectors = [] {
+        std::vector<symbol *> out;
+        for (const class_methodentry &m : kBoxMessages)
+            out.push_back(gensym(m.name));
+        return out;
+    }();
+    for (size_t i = 0; i < std::size(kBoxMessages); i++)
+        class_addmethod_selector(c, kBoxMessages[i].fn, selectors[i], kBoxMessages[i].type);
     add_attr(c, "prevobject", as_method(get_prevobject));
     add_attr(c, "nextobject", as_method(get_nextobject));
 }

@@ -125,3 +125,21 @@ TEST(AttrDefer, ThreadsReadingFirstAllSeeTheWholeTable)
         r.join();
     EXPECT_EQ(right.load(), 4);
 }
+
+TEST(AttrDefer, AskingForOneNameFindsWhatIsMadeAndWhatIsKept)
+{
+    kivclass *c = holder_class("asked");
+    symbol *n = gensym("n");
+    ASSERT_EQ(class_attr_addattr_parse(c, n, "style", gensym("long"), 0, "2"), 0);
+    ASSERT_EQ(class_attr_addattr(
+                  c, n, (object *)attribute_new_parse("label", gensym("symbol"), 0, "Made")),
+              0);
+    ASSERT_EQ(class_attr_addattr_parse(c, n, "category", gensym("symbol"), 0, "Kept"), 0);
+    // Asked for in turn, each answers as if the whole table were made.
+    EXPECT_EQ(class_attr_attr_get(c, n, gensym("missing")), nullptr);
+    EXPECT_NE(class_attr_attr_get(c, n, gensym("label")), nullptr);
+    EXPECT_EQ(attrattr_sym(c, "label"), gensym("Made"));
+    EXPECT_NE(class_attr_attr_get(c, n, gensym("category")), nullptr);
+    EXPECT_EQ(attrattr_sym(c, "category"), gensym("Kept"));
+    EXPECT_EQ(object_attr_getlong(class_attr_get(c, n), gensym("style")), 2);
+}

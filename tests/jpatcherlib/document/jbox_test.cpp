@@ -444,4 +444,64 @@ TEST_F(BoxTest, TheLoadbangObjectBangsWhenItsPatcherLoads)
     object_free(s);
 }
 
+// Every box class starts from the same box attributes; what one class changes
+// in its own stays in that class, whichever class reads first.
+std::vector<double> attrattr_values(kivclass *c, const char *attr, const char *attrattr)
+{
+    long count = 0;
+    atom *atoms = nullptr;
+    std::vector<double> out;
+    if (class_attr_attr_getvalueof(c, gensym(attr), gensym(attrattr), &count, &atoms) != 0)
+        return {-1};
+    for (long i = 0; i < count; i++)
+        out.push_back(atom_getfloat(atoms + i));
+    sysmem_freeptr(atoms);
+    return out;
+}
+
+TEST(BoxClassTest, AClassChangingABoxAttributeLeavesTheOtherBoxClassesAsTheyWere)
+{
+    auto box_class = [](const char *suffix) {
+        std::string name = unique_name(suffix);
+        kivclass *k =
+            class_new(name.c_str(), nullptr, nullptr, sizeof(t_jbox), nullptr, ATOM_GIMME, 0);
+        jbox_initclass(k, JBOX_TEXTFIELD);
+        return k;
+    };
+    kivclass *before = box_class("readbefore");
+    kivclass *changed = box_class("changed");
+    kivclass *after = box_class("readafter");
+    // One class has read its attributes before the change, one reads after.
+    EXPECT_EQ(attrattr_values(before, "hidden", "default"), (std::vector<double>{0}));
+    EXPECT_EQ(class_attr_attr_get(after, gensym("hidden"), gensym("label")), nullptr);
+    ASSERT_EQ(
+        class_attr_addattr_parse(changed, gensym("hidden"), "default", gensym("char"), 0, "1"), 0);
+    ASSERT_EQ(class_attr_addattr_parse(changed, gensym("presentation_rect"), "save", gensym("long"),
+                                       0, "0"),
+              0);
+    ASSERT_EQ(class_attr_addattr_parse(changed, gensym("patching_size"), "min", gensym("float64"),
+                                       0, "20. 30."),
+              0);
+
+    struct Case {
+        const char *attr;
+        const char *attrattr;
+        std::vector<double> in_changed, in_others;
+    };
+    const Case cases[] = {
+        {"hidden", "default", {1}, {0}},
+        {"hidden", "jboxattr", {1}, {1}},
+        {"presentation_rect", "save", {0}, {1}},
+        {"presentation_rect", "default", {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"patching_size", "min", {20, 30}, {10, 10}},
+        {"textcolor", "default", {0, 0, 0, 1}, {0, 0, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.attr) + " " + c.attrattr);
+        EXPECT_EQ(attrattr_values(changed, c.attr, c.attrattr), c.in_changed);
+        EXPECT_EQ(attrattr_values(before, c.attr, c.attrattr), c.in_others);
+        EXPECT_EQ(attrattr_values(after, c.attr, c.attrattr), c.in_others);
+    }
+}
+
 }  // namespace
