@@ -430,7 +430,10 @@ KIV_EXPORT void jclue_initclass(void)
             class_addattr(c, a);
     class_register(_sym_nobox, c);
     g_class = c;
-    jclue_parsejsonstrings();
+    if (kivapplication_isheadless())
+        jclue_parsejsonstrings_atfirstneed();
+    else
+        jclue_parsejsonstrings();
     preferences_define("cluewindow_rect", "atom", "Clue Window Location", "rect", "Clue", 0,
                        as_method(rect_get), as_method(rect_set), 0);
     preferences_defineoption("cluewindow_startup", "Clue Window at Startup", "Clue", &g_startup,
