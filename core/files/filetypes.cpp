@@ -102,22 +102,39 @@ std::string extension_of(const char *text)
     return text[0] == '.' ? std::string(text) : suffix_of(text);
 }
 
+// The entries by extension, folded to lower case, each list in insertion
+// order: every file the path cache indexes asks for its extension's entries.
+std::unordered_map<std::string, std::vector<t_fileformat_entry *>> &s_byextension =
+    *new std::unordered_map<std::string, std::vector<t_fileformat_entry *>>();
+
+std::string extension_key(const char *extension)
+{
+    std::string key(extension);
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return key;
+}
+
+const std::vector<t_fileformat_entry *> *indexed_of(const std::string &extension)
+{
+    if (extension.empty())
+        return nullptr;
+    auto it = s_byextension.find(extension_key(extension.c_str()));
+    return it == s_byextension.end() ? nullptr : &it->second;
+}
+
 std::vector<t_fileformat_entry *> entries_of(const std::string &extension)
 {
-    std::vector<t_fileformat_entry *> found;
-    if (extension.empty())
-        return found;
-    for (t_fileformat_entry *e : s_entries)
-        if (strcasecmp(e->extension->name, extension.c_str()) == 0)
-            found.push_back(e);
-    return found;
+    const std::vector<t_fileformat_entry *> *found = indexed_of(extension);
+    return found ? *found : std::vector<t_fileformat_entry *>();
 }
 
 t_fileformat_entry *first_of(const char *text)
 {
     fileformat_init();
-    std::vector<t_fileformat_entry *> found = entries_of(extension_of(text));
-    return found.empty() ? nullptr : found.front();
+    const std::vector<t_fileformat_entry *> *found = indexed_of(extension_of(text));
+    return found && !found->empty() ? found->front() : nullptr;
 }
 
 bool wanted(t_fourcc type, const t_fourcc *types, long count)
@@ -127,9 +144,10 @@ bool wanted(t_fourcc type, const t_fourcc *types, long count)
 
 bool registered_for(const std::string &extension, const t_fourcc *types, long count)
 {
-    for (t_fileformat_entry *e : entries_of(extension))
-        if (wanted(e->type, types, count))
-            return true;
+    if (const std::vector<t_fileformat_entry *> *found = indexed_of(extension))
+        for (t_fileformat_entry *e : *found)
+            if (wanted(e->type, types, count))
+                return true;
     return false;
 }
 
@@ -380,6 +398,7 @@ KIV_EXPORT void fileformat_shutdown(void)
     for (t_fileformat_entry *e : s_entries)
         delete e;
     s_entries.clear();
+    s_byextension.clear();
     s_bytype.clear();
     s_sniffers.clear();
     for (auto &[name, kind] : s_kinds) {
@@ -409,6 +428,7 @@ KIV_EXPORT void fileformat_add(symbol *extension, symbol *type, long flags, symb
     }
     t_fileformat_entry *entry = new t_fileformat_entry{extension, code, flags, desc, 0};
     s_entries.push_back(entry);
+    s_byextension[extension_key(extension->name)].push_back(entry);
     s_bytype[code].push_back(entry);
     std::vector<t_fileformat_entry *> same = entries_of(extension->name);
     if (same.size() > 1)

@@ -216,10 +216,17 @@ void init_roots()
     watch_roots();
 }
 
-// Calls fn(folder id, folder name) for each package folder of every root, in
-// root order and then in the order the folder iteration gives.
-template <class Fn> void each_package(Fn fn)
+struct Package {
+    short id;
+    std::string name;
+};
+
+// Every package folder of every root, in root order and then in the order the
+// folder iteration gives. Read once per need: a caller that wants several
+// kinds of subfolder walks this list instead of reading the roots again.
+std::vector<Package> package_folders()
 {
+    std::vector<Package> found;
     for (short root : g_roots) {
         t_folderstate *state = path_openfolder(root);
         if (!state)
@@ -231,10 +238,11 @@ template <class Fn> void each_package(Fn fn)
                 continue;
             short id = 0;
             if (path_getpath(root, name, &id) == 0)
-                fn(id, name);
+                found.push_back({id, name});
         }
         path_closefolder(state);
     }
+    return found;
 }
 
 void append_unique(t_linklist *list, short id)
@@ -250,13 +258,15 @@ void append_unique(t_linklist *list, short id)
 
 KIV_EXPORT const char **packages_getsubfoldernames(void) { return (const char **)kSubfolderKinds; }
 
-KIV_EXPORT t_linklist *packages_createsubpathlist(const char *name, short extra)
+namespace {
+
+// The list packages_createsubpathlist returns, from packages already read.
+t_linklist *subpathlist_of(const std::vector<Package> &packages, const char *name, short extra)
 {
     t_linklist *list = linklist_new();
     if (!list)
         return nullptr;
     linklist_flags(list, 1);  // the items are ids, not objects
-    init_roots();
     if (extra < 0)
         append_unique(list, extra);
     else if (extra > 0 && name) {
@@ -266,15 +276,23 @@ KIV_EXPORT t_linklist *packages_createsubpathlist(const char *name, short extra)
     }
     if (!name)
         return list;
-    each_package([&](short package, const char *) {
+    for (const Package &package : packages) {
         short sub = 0;
         if (strcmp(name, ".") == 0)
-            append_unique(list, package);
-        else if (path_getpath(package, name, &sub) == 0 && sub &&
-                 path_namesfolder(package, name, 0))
+            append_unique(list, package.id);
+        else if (path_getpath(package.id, name, &sub) == 0 && sub &&
+                 path_namesfolder(package.id, name, 0))
             append_unique(list, sub);
-    });
+    }
     return list;
+}
+
+}  // namespace
+
+KIV_EXPORT t_linklist *packages_createsubpathlist(const char *name, short extra)
+{
+    init_roots();
+    return subpathlist_of(name ? package_folders() : std::vector<Package>(), name, extra);
 }
 
 KIV_EXPORT short packages_getpackagepath(const char *name)
@@ -345,10 +363,12 @@ KIV_EXPORT void packages_path_build(void)
     t_dictionary *info = dictionary_new();
     if (!info)
         return;
-    each_package([&](short package, const char *name) {
-        symbol *key = gensym(name);
+    std::vector<Package> packages = package_folders();
+    for (const Package &each : packages) {
+        short package = each.id;
+        symbol *key = gensym(each.name.c_str());
         if (dictionary_hasentry(info, key))
-            return;  // the factory root's package of that name stands first
+            continue;  // the factory root's package of that name stands first
         t_dictionary *one = nullptr;
         if (dictionary_read("package-info.json", package, &one) != 0 || !one) {
             one = dictionary_new();
@@ -358,7 +378,7 @@ KIV_EXPORT void packages_path_build(void)
         path_topathname(package, "", full);
         dictionary_appendsym(one, gensym("path"), gensym(full));
         dictionary_appenddictionary(info, key, (object *)one);
-    });
+    }
     for (const char *name : kBuiltinPackages)
         if (!dictionary_hasentry(info, gensym(name))) {
             t_dictionary *one = dictionary_new();
@@ -372,7 +392,7 @@ KIV_EXPORT void packages_path_build(void)
     // browser, never searched.
     for (long k = -1; k < 0 || kSubfolderKinds[k]; k++) {
         const char *kind = k < 0 ? "snippets" : kSubfolderKinds[k];
-        t_linklist *list = packages_createsubpathlist(kind, 0);
+        t_linklist *list = subpathlist_of(packages, kind, 0);
         for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++) {
             short id = (short)(intptr_t)linklist_getindex(list, i);
             char own[KIV_PATH_MAX] = "";

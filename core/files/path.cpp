@@ -25,6 +25,7 @@
 #include "kiv/systhread.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -415,20 +417,51 @@ KIV_EXPORT long path_isroot(short pathid)
     return self.st_dev != up.st_dev || self.st_ino == up.st_ino;
 }
 
+// A name in the form the table registers folders under: absolute, no empty,
+// "." or ".." component, no trailing slash. Checked on the characters, since
+// building a filesystem path to normalise it costs more than the lstat it saves.
+static bool is_canonical_form(const std::string &native)
+{
+    if (native.empty() || native[0] != '/')
+        return false;
+    if (native.size() == 1)
+        return true;
+    if (native.back() == '/')
+        return false;
+    for (size_t at = 0; at < native.size();) {
+        size_t next = native.find('/', at + 1);
+        size_t len = (next == std::string::npos ? native.size() : next) - at - 1;
+        const char *part = native.c_str() + at + 1;
+        if (len == 0 || (len == 1 && part[0] == '.') ||
+            (len == 2 && part[0] == '.' && part[1] == '.'))
+            return false;
+        at = next == std::string::npos ? native.size() : next;
+    }
+    return true;
+}
+
+enum class PlainSubfolder { Found, Missing, Unsure };
+
 // A registered folder's name is its canonical form, so a subfolder reached by
 // a plain name that is no link is its own: one lstat instead of resolving
-// every component of the path again.
-static short register_plain_subfolder(const std::string &native, const char *name)
+// every component of the path again. A plain name that names nothing, or names
+// something other than a folder or a link, can resolve to no folder either.
+static PlainSubfolder plain_subfolder(const std::string &native, const char *name, short *id)
 {
-    if (native[0] != '/' || fs::path(native).lexically_normal().string() != native ||
-        strchr(name, '/') || !strcmp(name, ".") || !strcmp(name, ".."))
-        return 0;
+    if (!is_canonical_form(native) || strchr(name, '/') || !strcmp(name, ".") ||
+        !strcmp(name, ".."))
+        return PlainSubfolder::Unsure;
     std::string child = native == "/" ? "/" + std::string(name) : native + "/" + name;
     struct stat st;
-    if (lstat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return 0;
+    if (lstat(child.c_str(), &st) != 0)
+        return errno == ENOENT ? PlainSubfolder::Missing : PlainSubfolder::Unsure;
+    if (S_ISLNK(st.st_mode))
+        return PlainSubfolder::Unsure;
+    if (!S_ISDIR(st.st_mode))
+        return PlainSubfolder::Missing;
     t_pathobject record{0, gensym(child.c_str())};
-    return pathobject_genpath(&record);
+    *id = pathobject_genpath(&record);
+    return *id ? PlainSubfolder::Found : PlainSubfolder::Unsure;
 }
 
 KIV_EXPORT long path_getpath(short pathid, const char *name, short *out)
@@ -436,8 +469,8 @@ KIV_EXPORT long path_getpath(short pathid, const char *name, short *out)
     std::string native = path_native(pathid);
     if (native.empty() || !name || !*name)
         return -1;
-    short id = register_plain_subfolder(native, name);
-    if (!id)
+    short id = 0;
+    if (plain_subfolder(native, name, &id) == PlainSubfolder::Unsure)
         id = path_register_native((fs::path(native) / name).string());
     if (out)
         *out = id;
@@ -772,6 +805,17 @@ KIV_EXPORT void path_settemp_children(t_pathlink **list, short pathid, long recu
 
 // ---- walks -----------------------------------------------------------------
 
+// A folder entry that is a folder itself and no link; the entry's own type
+// where the file system gives one, else one lstat.
+static bool is_plain_folder(const std::string &base, const struct dirent *d)
+{
+    if (d->d_type != DT_UNKNOWN)
+        return d->d_type == DT_DIR;
+    std::string child = base == "/" ? "/" + std::string(d->d_name) : base + "/" + d->d_name;
+    struct stat st;
+    return lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 KIV_EXPORT void path_getsubdirectories(t_pathobject *record, path_walkfn fn, void *arg, short root)
 {
     if (!record || !fn)
@@ -782,24 +826,27 @@ KIV_EXPORT void path_getsubdirectories(t_pathobject *record, path_walkfn fn, voi
     // Names are gathered and sorted first: the walk is the same on every run,
     // and no folder stays open while the walk goes deeper. Symbolic links are
     // never entered (they are aliases, not folders), so no walk can loop.
+    std::string base = record->folder->name;
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(record->folder->name, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code sec;
-        if (it->symlink_status(sec).type() != fs::file_type::directory)
-            continue;
-        std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.' || path_ispackagename(name) ||
-            path_checkskiplist(name.c_str()))
-            continue;
-        names.push_back(std::move(name));
+    if (DIR *dir = opendir(base.c_str())) {
+        while (struct dirent *d = readdir(dir)) {
+            const char *name = d->d_name;
+            if (name[0] == '.' || !is_plain_folder(base, d) || path_ispackagename(name) ||
+                path_checkskiplist(name))
+                continue;
+            names.emplace_back(name);
+        }
+        closedir(dir);
     }
     std::sort(names.begin(), names.end());
-    std::string base = record->folder->name;
+    // A canonical folder's subfolder that is no link is canonical as it is.
+    bool canonical = is_canonical_form(base);
     for (const std::string &name : names) {
+        std::string child = base == "/" ? "/" + name : base + "/" + name;
         t_pathobject sub;
-        if (pathobject_fromnative(&sub, (fs::path(base) / name).c_str()) != 0)
+        if (canonical)
+            sub = {0, gensym(child.c_str())};
+        else if (pathobject_fromnative(&sub, child.c_str()) != 0)
             continue;
         if (fn(arg, &sub, root, folder)) {
             s_path_builddepth++;

@@ -292,6 +292,15 @@ struct DiskInfo {
     unsigned long size = 0;
 };
 
+// The file's name in the folder, as a filesystem path's "/" would join them,
+// without building one for each of the many files a folder holds.
+std::string joined(const std::string &folder, const char *name)
+{
+    if (folder.empty() || name[0] == '/')
+        return name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
 DiskInfo disk_info(const std::string &file)
 {
     DiskInfo info;
@@ -723,7 +732,7 @@ KIV_EXPORT t_pathcache_file *pathcache_fast_addfile(t_pathcache_fast *x, t_pathc
     if (!x || !name || !*name || name[0] == '.')
         return nullptr;
     std::string folder_native = path_native(pathid);
-    DiskInfo info = disk_info((fs::path(folder_native) / name).string());
+    DiskInfo info = disk_info(joined(folder_native, name));
     t_pathcache_file *entry = new (std::nothrow) t_pathcache_file();
     if (!entry)
         return nullptr;

@@ -86,10 +86,20 @@ symbol *fontinfo_lowersym(symbol *name)
 
 void add_entry(long number, symbol *name)
 {
-    if (!g_fonts)
-        g_fonts = new font_tables;
     g_fonts->by_number[number] = name;
     g_fonts->by_name[fontinfo_lowersym(name)] = number;
+}
+
+// Only documents of the old format number their fonts, so the built-in list
+// is read at the first need of the table, before any entry is added to it.
+font_tables &fonts()
+{
+    if (!g_fonts) {
+        g_fonts = new font_tables;
+        for (const font_entry &e : kBuiltInFonts)
+            add_entry(e.number, gensym(e.name));
+    }
+    return *g_fonts;
 }
 
 const char *iconv_name_of(long encoding)
@@ -189,36 +199,28 @@ char *copy_out(const std::string &text)
 
 double fontinfo_getimportscale(void) { return g_importfontscale; }
 
-KIV_EXPORT void fontinfo_init(void)
-{
-    if (g_fonts)
-        return;
-    for (const font_entry &e : kBuiltInFonts)
-        add_entry(e.number, gensym(e.name));
-}
+KIV_EXPORT void fontinfo_init(void) { fonts(); }
 
 KIV_EXPORT long fontinfo_add(void *, long number, symbol *name)
 {
-    if (name)
+    if (name) {
+        fonts();
         add_entry(number, name);
+    }
     return 0;
 }
 
 KIV_EXPORT symbol *fontinfo_getname(long number)
 {
-    if (g_fonts) {
-        auto found = g_fonts->by_number.find(number);
-        if (found != g_fonts->by_number.end())
-            return found->second;
-    }
-    return gensym("Arial");
+    auto found = fonts().by_number.find(number);
+    return found != g_fonts->by_number.end() ? found->second : gensym("Arial");
 }
 
 KIV_EXPORT long fontinfo_getnumber(symbol *name)
 {
-    if (!g_fonts || !name)
+    if (!name)
         return -1;
-    auto found = g_fonts->by_name.find(fontinfo_lowersym(name));
+    auto found = fonts().by_name.find(fontinfo_lowersym(name));
     return found == g_fonts->by_name.end() ? -1 : found->second;
 }
 

@@ -209,7 +209,6 @@ const startup_step kStartup[] = {
     {"translation folders", translation_initpaths},
     {"simple preferences", simpleprefs_init},
     {"collectives", collective_init},
-    {"font table", fontinfo_init},
     {"font map", fontmap_init},
     {"regular expressions", layer_slot<&layer_hooks::regex_startup>},
     {"scheduler", sched_init},

@@ -33,9 +33,16 @@ struct jclueelem {
 
 using clue_class = std::unordered_map<symbol *, jclueelem>;
 
+// Set by a start that puts the clue file off until the table's first need.
+bool g_parse_deferred = false;
+
 std::unordered_map<symbol *, clue_class> &table()
 {
     static std::unordered_map<symbol *, clue_class> t;
+    if (g_parse_deferred) {
+        g_parse_deferred = false;  // the reading itself fills the table
+        jclue_parsejsonstrings();
+    }
     return t;
 }
 
@@ -130,6 +137,8 @@ const std::string &jclue_lasttext() { return g_text; }
 long jclue_lastkind() { return g_kind; }
 
 KIV_BEGIN_C
+
+KIV_EXPORT void jclue_parsejsonstrings_atfirstneed(void) { g_parse_deferred = true; }
 
 KIV_EXPORT long jclue_getlast(const char **headline, const char **text)
 {

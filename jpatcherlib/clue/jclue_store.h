@@ -26,6 +26,9 @@ void jclue_answernamed(const char *classname, const char *id, char **headline, c
                        char *ismessage);
 
 KIV_BEGIN_C
+// Reads the clue file ("kivclues.json") when the table is first looked in or
+// added to, rather than now: for a start that shows no clue window.
+KIV_EXPORT void jclue_parsejsonstrings_atfirstneed(void);
 // The last text written (the store's own strings) and its kind: what a
 // window shown now would show, for tests and tools that have none.
 KIV_EXPORT long jclue_getlast(const char **headline, const char **text);

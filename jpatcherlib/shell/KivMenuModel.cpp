@@ -11,6 +11,7 @@
 #include "kiv/interface.h"
 #include "kiv/jcommand.h"
 #include "kiv/jtoolbar.h"
+#include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -176,7 +177,9 @@ bool KivMenuModel::processKey(const juce::KeyPress &key, void *window)
 extern "C" KIV_EXPORT void jmenu_startup(void)
 {
     // The bar shows in each window; a window made before the interface was
-    // read gets it here.
+    // read gets it here. Headless there is no window to show one in.
+    if (kivapplication_isheadless())
+        return;
     if (KivMenuModel *model = KivMenuModel::getInstance())
         model->menuItemsChanged();
 }

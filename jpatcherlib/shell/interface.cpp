@@ -12,6 +12,7 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/jtoolbar.h"
+#include "kiv/kivapplication.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -29,6 +30,9 @@ using namespace jmenu_detail;
 namespace {
 
 t_dictionary *g_interface = nullptr;  // the kept "interface" dictionary
+// A headless start has no menus, toolbars or keys to show: the definition is
+// read at the first need of any of its tables instead.
+bool g_interface_deferred = false;
 
 // The dictionaries among the elements of a section array, in order; other
 // elements are skipped.
@@ -88,6 +92,7 @@ Tables &tables()
         made->separator.text = _sym_dash;
         return made;
     }();
+    interface_ensure();
     return *t;
 }
 
@@ -308,7 +313,11 @@ KIV_EXPORT long jmenu_interface_fromjsonfile(const char *name, short path)
     return 0;
 }
 
-KIV_EXPORT t_dictionary *jmenu_interface_getdictionary(void) { return g_interface; }
+KIV_EXPORT t_dictionary *jmenu_interface_getdictionary(void)
+{
+    interface_ensure();
+    return g_interface;
+}
 
 KIV_EXPORT long jmenu_interface_fromfile(const char *name, short path)
 {
@@ -325,7 +334,9 @@ KIV_EXPORT long jmenu_interface_fromfile(const char *name, short path)
     return jmenu_interface_fromjsonfile(cut, path);
 }
 
-KIV_EXPORT long jmenu_interface_startup(void)
+namespace {
+
+long interface_read(void)
 {
     short folder = 0;
     if (path_sysnameinpath("interfaces", &folder) != 0) {
@@ -338,4 +349,23 @@ KIV_EXPORT long jmenu_interface_startup(void)
     jmenu_command_setid(gensym("about"), FOUR_CHAR_CODE('a', 'b', 'o', 'u'));
     jmenu_command_setid(_sym_preferences, FOUR_CHAR_CODE('p', 'r', 'e', 'f'));
     return err;
+}
+
+}  // namespace
+
+void jmenu_detail::interface_ensure()
+{
+    if (!g_interface_deferred)
+        return;
+    g_interface_deferred = false;  // the reading itself uses the tables
+    interface_read();
+}
+
+KIV_EXPORT long jmenu_interface_startup(void)
+{
+    if (kivapplication_isheadless()) {
+        g_interface_deferred = true;
+        return 0;
+    }
+    return interface_read();
 }

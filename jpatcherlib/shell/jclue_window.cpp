@@ -25,6 +25,7 @@
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/kivapplication.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -154,8 +155,11 @@ void window_message(object *patcher, const char *a, const char *b = nullptr)
     object_method_typed(patcher, _sym_window, b ? 2 : 1, args, nullptr);
 }
 
+void read_colours();
+
 object *make_patcher(t_jclue *x)
 {
+    read_colours();
     const t_jrgba &bg = g_system_background;
     t_dictionary *d = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
@@ -391,6 +395,20 @@ void read_colour(const char *name, t_jrgba &c)
         c = found;
 }
 
+// The window's colours from the interface definition, read once: at start-up
+// with a display, else when the first clue window is made, so that a
+// headless start need not read the definition for them.
+void read_colours()
+{
+    static bool read = false;
+    if (read)
+        return;
+    read = true;
+    read_colour("clue_system_background", g_system_background);
+    read_colour("clue_user_background", g_user_background);
+    read_colour("clue_text", g_text_colour);
+}
+
 // "showclue" takes an optional integer, which changes nothing.
 void kiv_showclue(object *, symbol *, long, atom *) { jclue_show(); }
 
@@ -412,14 +430,16 @@ KIV_EXPORT void jclue_initclass(void)
             class_addattr(c, a);
     class_register(_sym_nobox, c);
     g_class = c;
-    jclue_parsejsonstrings();
+    if (kivapplication_isheadless())
+        jclue_parsejsonstrings_atfirstneed();
+    else
+        jclue_parsejsonstrings();
     preferences_define("cluewindow_rect", "atom", "Clue Window Location", "rect", "Clue", 0,
                        as_method(rect_get), as_method(rect_set), 0);
     preferences_defineoption("cluewindow_startup", "Clue Window at Startup", "Clue", &g_startup,
                              nullptr, 0);
-    read_colour("clue_system_background", g_system_background);
-    read_colour("clue_user_background", g_user_background);
-    read_colour("clue_text", g_text_colour);
+    if (!kivapplication_isheadless())
+        read_colours();
     g_jclue_window_hooks.written = show_written;
     kivobj_sethandler("showclue", as_method(kiv_showclue));
 }

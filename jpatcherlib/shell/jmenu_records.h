@@ -95,6 +95,9 @@ struct Tables {
 
 // The tables, made by jmenu_init (or by the first use).
 Tables &tables();
+// Reads the interface definition now if the start put it off (a headless
+// start does); the toolbars' tables ask for it as these do.
+void interface_ensure();
 symbol *empty();
 template <typename T> T *lookup(const Table<T> &t, symbol *name)
 {

@@ -80,21 +80,25 @@ template <typename T> struct Owned {
 Owned<t_jtoolbar> &toolbars()
 {
     static auto *t = new Owned<t_jtoolbar>;
+    jmenu_detail::interface_ensure();
     return *t;
 }
 Owned<t_jtoolbargroup> &toolbargroups()
 {
     static auto *t = new Owned<t_jtoolbargroup>;
+    jmenu_detail::interface_ensure();
     return *t;
 }
 Owned<t_jcontrol> &controls()
 {
     static auto *t = new Owned<t_jcontrol>;
+    jmenu_detail::interface_ensure();
     return *t;
 }
 Owned<t_jcommandgroup> &commandgroups()
 {
     static auto *t = new Owned<t_jcommandgroup>;
+    jmenu_detail::interface_ensure();
     return *t;
 }
 

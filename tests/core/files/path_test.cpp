@@ -58,6 +58,40 @@ TEST(PathTable, SameFolderSameIdUnderEveryName)
     EXPECT_EQ(path_fromnativefolder(tree.file("plain.txt").c_str(), &sub), -1);
 }
 
+// A subfolder asked for by name is the folder its own full name registers,
+// whatever kind of entry the name is: links are followed, and a name that is
+// no folder, or leads to none, gives no id.
+TEST(PathTable, SubfolderByNameIsTheFolderItsFullNameRegisters)
+{
+    kivtest::TempTree tree;
+    tree.dir("a/b/c");
+    tree.file("a/plain.txt");
+    fs::create_directory_symlink(tree.root / "a/b", tree.root / "a/link");
+    fs::create_symlink(tree.root / "a/plain.txt", tree.root / "a/filelink");
+    fs::create_symlink(tree.root / "a/gone", tree.root / "a/dangling");
+    struct Case {
+        const char *name;
+        std::string folder;  // "-" for none
+    };
+    const Case cases[] = {
+        {"b", "a/b"},     {"link", "a/b"},    {".", "a"},           {"..", ""},
+        {"b/c", "a/b/c"}, {"plain.txt", "-"}, {"filelink", "-"},    {"dangling", "-"},
+        {"missing", "-"}, {"b/missing", "-"}, {"plain.txt/x", "-"},
+    };
+    short a = tree.id("a");
+    for (const Case &c : cases) {
+        short sub = 1;
+        long err = path_getpath(a, c.name, &sub);
+        if (c.folder == "-") {
+            EXPECT_NE(err, 0) << c.name;
+            EXPECT_EQ(sub, 0) << c.name;
+        } else {
+            EXPECT_EQ(err, 0) << c.name;
+            EXPECT_EQ(sub, tree.id(c.folder)) << c.name;
+        }
+    }
+}
+
 // The limit holds for the whole process, so the table is filled in a fresh
 // run of this program and later tests still get ids.
 TEST(PathTable, GrowsBy512AndKeepsIdsThenStopsAtTheLimit)

@@ -5,6 +5,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,19 @@ TEST(FontInfo, LaterEntriesWinInEachDirection)
     EXPECT_STREQ(fontinfo_getname(500)->name, "Second Face");
     EXPECT_EQ(fontinfo_getnumber(gensym("First Face")), 500);
     EXPECT_EQ(fontinfo_getnumber(gensym("SECOND FACE")), 500);
+}
+
+// The built-in list is read at the table's first need: an entry added before
+// any lookup still replaces the built-in one of its number.
+TEST(FontInfo, AnEntryAddedBeforeAnyLookupWinsOverTheBuiltInOne)
+{
+    kivtest::in_fresh_process([] {
+        fontinfo_add(nullptr, 3, gensym("Monaco"));
+        EXPECT_STREQ(fontinfo_getname(3)->name, "Monaco");
+        EXPECT_EQ(fontinfo_getnumber(gensym("monaco")), 3);
+        EXPECT_STREQ(fontinfo_getname(4)->name, "Courier New");
+        EXPECT_EQ(fontinfo_getnumber(gensym("Geneva")), 3);
+    });
 }
 
 TEST(FontInfo, ConvertsOldEncodingsToUtf8)

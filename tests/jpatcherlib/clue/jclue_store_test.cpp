@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/clue/clue_support.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 #include "support/temp_tree.h"
 
 #include "kiv/attribute_access.h"
@@ -109,6 +110,24 @@ TEST_F(ClueStore, TheFileFillsTheTableAndSkipsWhatIsNotAClue)
         EXPECT_EQ(f.headline, c.expected.headline) << c.id;
         EXPECT_EQ(f.text, c.expected.text) << c.id;
     }
+}
+
+// A start that puts the shipped file off reads it at the table's first need,
+// before any other file: a later file's class still replaces the shipped one.
+TEST_F(ClueStore, AFilePutOffIsReadBeforeTheNextFileWhateverAsksFirst)
+{
+    kivtest::in_fresh_process([&] {
+        jclue_parsejsonstrings_atfirstneed();
+        ASSERT_EQ(read(R"({"clues": [{"class": "commands", "elements": [
+            {"id": "mine", "head": "Mine", "text": "m"}]}]})"),
+                  0);
+        EXPECT_TRUE(find("commands", "mine").found);
+        EXPECT_FALSE(find("commands", "save").found);
+    });
+    kivtest::in_fresh_process([] {
+        jclue_parsejsonstrings_atfirstneed();
+        EXPECT_TRUE(find("commands", "save").found);
+    });
 }
 
 TEST_F(ClueStore, AMissingOrBrokenFileLeavesTheTableAsItWas)
