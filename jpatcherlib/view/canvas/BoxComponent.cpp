@@ -8,13 +8,10 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
-#include "jpatcherlib/view/gestures/BoxTextEditor.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
-#include "jpatcherlib/view/gestures/CompletionComponent.h"
-#include "jpatcherlib/view/gestures/MouseHider.h"
-#include "jpatcherlib/view/gestures/PatcherKeys.h"
-#include "jpatcherlib/view/gestures/PatcherMouse.h"
+#include "jpatcherlib/view/canvas/PatcherGestureHandler.h"
+#include "jpatcherlib/view/canvas/MouseHider.h"
+#include "jpatcherlib/view/canvas/PatcherKeys.h"
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -55,6 +52,8 @@
 #endif
 
 const juce::Identifier BoxComponent::PROP_BOXCOMPONENT("BoxComponent");
+
+BoxTextField *(*BoxTextField::make)(BoxComponent &, object *, bool) = nullptr;
 
 namespace {
 
@@ -479,7 +478,7 @@ void BoxComponent::moved()
     const int m = getScaledMargin();
     if (contained)
         contained->setBounds(m, m, getWidth() - 2 * m, getHeight() - 2 * m);
-    if (PatcherMouse *mouse = getPatcherComponent().findMouse())
+    if (PatcherGestureHandler *mouse = getPatcherComponent().findMouse())
         mouse->boxMovedOrResized(*this);  // sizing handles for a selected box come into sight
 }
 
@@ -708,7 +707,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     PatcherComponent &pc = getPatcherComponent();
-    PatcherMouse &mouse = pc.getMouse();
+    PatcherGestureHandler &mouse = pc.getMouse();
     long hit = 0, index = 0;
     gotMouseDown = false;
     bool unlockedPlay = false;
@@ -745,7 +744,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
         if (e.mods.isPopupMenu() && !help && sendMouseMessage(e, _sym_boxcontextmenu) != 0)
             return;
-    } else if (TextfieldComponent *tf = getTextfieldComponent(); tf && !isViewHolder()) {
+    } else if (BoxTextField *tf = getTextfieldComponent(); tf && !isViewHolder()) {
         tf->mouseDown(e.getEventRelativeTo(tf));
     } else if (passToContainedChild(e, unlockedPlay)) {
         return;
@@ -1143,7 +1142,7 @@ void BoxComponent::handleFocusLost(FocusChangeType)
     PatcherComponent &pc = getPatcherComponent();
     // The focus also leaves a box while its view is being freed, after the
     // view's mouse handler has gone.
-    PatcherMouse *mouse = pc.findMouse();
+    PatcherGestureHandler *mouse = pc.findMouse();
     if (mouseTarget || (mouse && mouse->getCurrentUseBox() == this)) {
         if (contained && !pc.getLocked())
             contained->setInterceptsMouseClicks(false, false);
@@ -1261,7 +1260,10 @@ void BoxComponent::initTextEditing()
     object *tf = jbox_get_textfield(box);
     if (!tf)
         return;
-    textfield = std::make_unique<TextfieldComponent>(*this, tf, field_flag(tf, "editwhenunlocked"));
+    if (!BoxTextField::make)
+        return;
+    textfield.reset(
+        BoxTextField::make(*this, tf, object_attr_getlong(tf, gensym("editwhenunlocked")) != 0));
     addAndMakeVisible(textfield.get());
     layoutTextfield();
 }
@@ -1282,7 +1284,7 @@ void BoxComponent::layoutTextfield()
 
 juce::TextEditor *BoxComponent::getTextEditor() const
 {
-    return textfield ? textfield->getEditor() : nullptr;
+    return textfield ? textfield->getTextEditor() : nullptr;
 }
 
 bool BoxComponent::beginEdit(const juce::KeyPress *key)
@@ -1416,7 +1418,8 @@ void BoxComponent::textfieldComponentNotifyTextChangedFromMenuCommand()
 {
     if (textfield)
         textfield->flushTextChange();
-    call_if_present(box, S("textchangedfrommenu"));
+    if (symbol *m = S("textchangedfrommenu"); box && zgetfn(box, m))
+        object_method(box, m, box);
 }
 
 void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, int character,

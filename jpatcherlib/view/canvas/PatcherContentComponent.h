@@ -33,7 +33,7 @@ public:
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
 
-    // Mouse editing: each event goes on to the patcher component (PatcherMouse.cpp).
+    // Mouse editing: each event goes on to the patcher component (its mouse editor).
     void mouseEnter(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
     void mouseDown(const juce::MouseEvent &e) override;

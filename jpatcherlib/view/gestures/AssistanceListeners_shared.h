@@ -56,7 +56,7 @@ inline juce::Colour ui_colour(const char *name, juce::Colour fallback)
 
 inline BoxComponent *near_box(PatcherComponent &pc)
 {
-    return dynamic_cast<BoxComponent *>(pc.getMouse().getMouseNearComponent());
+    return dynamic_cast<BoxComponent *>(PatcherMouse::of(pc).getMouseNearComponent());
 }
 
 inline juce::Rectangle<int> canvas_to_screen(PatcherComponent &pc, const t_rect &r)
@@ -102,12 +102,12 @@ public:
     void show(PatcherComponent &pc)
     {
         BoxComponent *bc = near_box(pc);
-        const int hit = pc.getMouse().getMouseNearState();
+        const int hit = PatcherMouse::of(pc).getMouseNearState();
         if (!bc || (hit != 2 && hit != 3))
             return;
         object *box = bc->getObject();
         const bool outlet = hit == 3;
-        const long index = pc.getMouse().getMouseNearIndex();
+        const long index = PatcherMouse::of(pc).getMouseNearIndex();
         t_rect r{};
         jbox_get_patching_rect(box, &r);
         const juce::Rectangle<int> area = canvas_to_screen(pc, r);

@@ -9,7 +9,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
-#include "jpatcherlib/view/gestures/PatcherDrop_shared.h"
+#include "jpatcherlib/view/canvas/PatcherDrop_shared.h"
 
 #include "kiv/atom.h"
 #include "kiv/jbox.h"

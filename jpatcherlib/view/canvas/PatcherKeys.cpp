@@ -10,11 +10,11 @@
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/graphics/jinput.h"
-#include "jpatcherlib/view/gestures/PatcherKeys.h"
+#include "jpatcherlib/view/canvas/PatcherKeys.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
-#include "jpatcherlib/view/gestures/PatcherKeys_shared.h"
+#include "jpatcherlib/view/canvas/PatcherKeys_shared.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"
 

@@ -7,7 +7,6 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/patcher.h"
-#include "tests/probes/probes.h"
 
 namespace PatcherDrop_shared {
 
