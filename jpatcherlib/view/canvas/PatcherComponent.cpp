@@ -23,7 +23,6 @@
 #include "core/objects/callcast.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
-#include "tests/probes/probes.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

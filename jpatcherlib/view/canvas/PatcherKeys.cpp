@@ -1,12 +1,9 @@
-// Keys in a patcher view. Keys typed into a box go to the box first (its
-// object gets them in a locked view or with "unlockedinteraction"); all
-// others reach the PatcherContentComponent, which hands them here. In an
-// unlocked view the keys edit: arrows move the selection (by the grid or by
-// one unit) or walk boxes and cords, Delete removes the selection, Tab
-// clears it, Return or a typed key opens the one selected box for typing,
-// and key commands (letters defined with "definecommand") act at the mouse.
-// Every key then goes to the view's key delegate and, from a top-level
-// view, to the "key" and "keyup" objects. Main thread only.
+// What a key press is called in the system's terms, and the keys held down
+// (see PatcherKeys.h). The patcher component hands its keys on with them
+// (PatcherComponent.cpp): keys typed into a box go to the box first, all
+// others reach the PatcherContentComponent, which hands them to it; from a
+// top-level view every key then reaches the "key" and "keyup" objects.
+// Main thread only.
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/graphics/jinput.h"
@@ -38,10 +35,6 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 namespace {
 
@@ -106,69 +99,3 @@ bool patcherkeys_isrepeat(const juce::KeyPress &key)
             return juce::KeyPress::isKeyCurrentlyDown(key.getKeyCode());
     return false;
 }
-
-// ---- The content component hands its keys to its patcher component ----
-
-#if KIV_TEST_PROBES
-// ---- For the tests, which reach the library through its C functions ----
-
-// "press" (key code, modifiers, character[, x, y]): the key typed into the
-// box being edited, or on the canvas (key commands at x, y); answers 1 when
-// it was handled. "pendinglines" (flag): cords wait for their end or not.
-// "downcount": the keys held down as the key objects know them. "dupspan":
-// the span the next duplicate measures its displacement from.
-KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *io, long n)
-{
-    PatcherComponent *pc = patcherview_getcomponent(view);
-    if (!pc || !what || !io || n < 1)
-        return -1;
-    const std::string w = what;
-    if (w == "pendinglines") {
-        pc->setPendingLines(io[0] != 0);
-        return 0;
-    }
-    if (w == "downcount") {
-        io[0] = patcherkeys_downcount();
-        return 1;
-    }
-    if (w == "dupspan" && n >= 4) {
-        const t_rect &r = pc->getLastDuplicateSpan();
-        io[0] = r.x, io[1] = r.y, io[2] = r.width, io[3] = r.height;
-        return 4;
-    }
-    const bool throughWindow = w == "windowpress";
-    if ((w != "press" && !throughWindow) || n < 3)
-        return -1;
-    int code = (int)io[0];
-    for (const KeyCodeEntry &e : kKeyCodes)
-        if (e.kiv == (long)io[0])
-            code = e.juce;
-    const long m = (long)io[1];
-    int flags = 0;
-    if (m & 1)
-        flags |= juce::ModifierKeys::commandModifier;
-    if (m & 2)
-        flags |= juce::ModifierKeys::shiftModifier;
-    if (m & 4)
-        flags |= juce::ModifierKeys::ctrlModifier;
-    if (m & 8)
-        flags |= juce::ModifierKeys::altModifier;
-    const juce::KeyPress key(code, juce::ModifierKeys(flags), (juce::juce_wchar)io[2]);
-    if (n >= 5)
-        pc->setKeyCommandPoint(juce::Point<double>(io[3], io[4]));
-    bool handled = false;
-    if (throughWindow) {
-        // As from the keyboard: to the window's focused part, then up to
-        // the window and its menu shortcuts.
-        juce::ComponentPeer *peer = pc->getPeer();
-        if (!peer)
-            return -1;
-        handled = peer->handleKeyPress(key);
-    } else if (BoxComponent *bc = pc->getCurrentEditBox(); bc && bc->getTextEditor())
-        handled = bc->getTextEditor()->keyPressed(key);
-    else
-        handled = pc->getContentComponent().keyPressed(key);
-    pc->setKeyCommandPoint(std::nullopt);
-    return handled ? 1 : 0;
-}
-#endif  // KIV_TEST_PROBES

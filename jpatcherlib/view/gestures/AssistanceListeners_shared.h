@@ -25,7 +25,6 @@
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"
 #include "kiv/translation.h"
-#include "tests/probes/probes.h"
 
 #include <cmath>
 #include <cstdio>
