@@ -189,7 +189,7 @@ public:
     bool hasPendingLines() const { return pendingLines; }
 
     // Keyboard editing, box text editing and the edit commands
-    // (PatcherKeys.cpp, BoxTextEditor.cpp, patcherview_commands.cpp).
+    // (here, the box's text field, patcherview_commands.cpp).
     bool keyPressed(const juce::KeyPress &) override { return false; }
     bool keyStateChanged(bool) override { return false; }
     bool keyPressedFromContentComponent(const juce::KeyPress &key);
@@ -252,7 +252,7 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
     void mouseDoubleClick(const juce::MouseEvent &) override {}
 
-    // Drag and drop (PatcherDrop.cpp): the patcher receives, the view is
+    // Drag and drop: the patcher receives, the view is
     // the reference; a drop lands at its canvas point. Then the tinge.
     object *getDragReceiver() override { return patcher; }
     object *getDragReference() override { return view; }
@@ -299,7 +299,7 @@ public:
     void deleteTransientComponentIfIdle();
     juce::Component::SafePointer<juce::Component> inspectorButton;
     BoxComponent *inspectorButtonBox = nullptr;
-    // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
+    // Badges on boxes that a moved or sized box is over:
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);
     juce::Component *addDragoverFeedbackBadge(BoxComponent *boxComponent, object *o);

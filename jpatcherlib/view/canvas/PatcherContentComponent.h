@@ -29,7 +29,7 @@ public:
     // How often the brush was rebuilt (the cache's test hook).
     int getGridBrushBuilds() const { return brushBuilds; }
     void setDragActive(bool active);
-    // Keys (PatcherKeys.cpp): the patcher component handles them.
+    // Keys: the patcher component handles them.
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
 

@@ -1,5 +1,5 @@
-// What PatcherDrop.cpp shares with the files its classes' members moved to: the
-// helpers both use, one definition for all of them.
+// The name of the drag-over badge of a box on the badge layer, which the
+// patcher component gives its badges and the tests find them by.
 
 #pragma once
 

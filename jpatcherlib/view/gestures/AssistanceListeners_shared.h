@@ -1,5 +1,6 @@
-// What AssistanceListeners.cpp shares with the files its classes' members moved to: the
-// helpers both use, one definition for all of them.
+// The editing aids that AssistanceListeners.cpp makes for each mouse editor
+// and the tests' probe reads (the inlet and outlet assistance, the move and
+// size readout, the signal meter), with the helpers they share.
 
 #pragma once
 
