@@ -18,8 +18,9 @@ endforeach()
 list(FILTER KIV_KERNEL_SOURCES EXCLUDE REGEX "/jpatcherlib/web/engine/")
 # The probes reach the components' C++ classes, which the library keeps to
 # itself, so they are compiled into it, in a build with tests, benchmarks or
-# fuzz targets only; a few that lean on one file's private state stay in that file, under
-# the same condition (KIV_TEST_PROBES).
+# fuzz targets only (KIV_TEST_PROBES). They reach a module's own state
+# through its folder's internal headers, and stand in for the screen or add
+# the tests' own messages through the named hooks of core/base/testcontrol.h.
 if(KIV_TEST_PROBES)
   file(GLOB probes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/probes/*.cpp)
   list(APPEND KIV_KERNEL_SOURCES ${probes})

@@ -323,18 +323,3 @@ void DictionaryViewComponent::addAtomArrayToItem(juce::TreeViewItem *item,
         }
     }
 }
-
-#if KIV_TEST_PROBES
-bool DictionaryViewComponent::writeSnapshot(const char *path, int width, int height)
-{
-    if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
-        return false;
-    setSize(width, height);
-    juce::Image image = createComponentSnapshot(getLocalBounds());
-    juce::File file(path);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out);
-}
-#endif

@@ -30,11 +30,6 @@ public:
     juce::TreeViewItem *getRootItem() const noexcept { return root.get(); }
     juce::TreeView *getTreeView() const noexcept { return tree.get(); }
 
-#if KIV_TEST_PROBES
-    // Renders the component at the size into a PNG file; false on failure.
-    bool writeSnapshot(const char *path, int width, int height);
-#endif
-
 private:
     void layOutNow();
 

@@ -96,20 +96,3 @@ void menubarmodel_changed(void)
     for (MenubarModel *m : live_models())
         m->menuItemsChanged();
 }
-
-#if KIV_TEST_PROBES
-bool menubarmodel_snapshot(const char *path, int width, int height)
-{
-    if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
-        return false;
-    MenubarModel model;
-    juce::MenuBarComponent bar(&model);
-    bar.setSize(width, height);
-    juce::Image image = bar.createComponentSnapshot(bar.getLocalBounds());
-    juce::File file(path);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out);
-}
-#endif

@@ -23,10 +23,5 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MenubarModel)
 };
 
-#if KIV_TEST_PROBES
-// Renders the shown bar, as a window would show it, into a PNG file.
-bool menubarmodel_snapshot(const char *path, int width, int height);
-#endif
-
 // Tells every live model that the shown bar changed.
 void menubarmodel_changed(void);

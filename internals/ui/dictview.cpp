@@ -11,6 +11,7 @@
 #include "core/objects/methodtable.h"
 
 #include "internals/ui/DictionaryViewComponent.h"
+#include "core/base/testcontrol.h"
 #include "core/objects/callcast.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -124,18 +125,6 @@ void dictview_freepatcherview(t_dictview *x, object *)
 }
 
 void dictview_nothing(t_dictview *, object *) {}
-
-#if KIV_TEST_PROBES
-// Renders the tree at the size into a PNG file, with a component of its own
-// when no view has one; 0, or -1 on failure.
-long dictview_snapshot(t_dictview *x, const char *path, long width, long height)
-{
-    if (x->component)
-        return x->component->writeSnapshot(path, (int)width, (int)height) ? 0 : -1;
-    DictionaryViewComponent own(x);
-    return own.writeSnapshot(path, (int)width, (int)height) ? 0 : -1;
-}
-#endif
 
 void dictview_assist(t_dictview *, void *, long kind, long n, char *out)
 {
@@ -358,9 +347,6 @@ void dictionaryview_initclass(void)
         {"freepatcherview", as_method(dictview_freepatcherview), ATOM_CANT},
         {"patcherview_vis", as_method(dictview_nothing), ATOM_CANT},
         {"patcherview_invis", as_method(dictview_nothing), ATOM_CANT},
-#if KIV_TEST_PROBES
-        {"snapshot", as_method(dictview_snapshot), ATOM_CANT},
-#endif
         {"assist", as_method(dictview_assist), ATOM_CANT},
     };
     class_addmethods(c, messages);
@@ -374,6 +360,7 @@ void dictionaryview_initclass(void)
         add_colour(c, "textcolor", (long)offsetof(t_dictview, textcolor), "Text Color",
                    "text_letter");
     }
+    testcontrol_addmethods(c);
     class_register(_sym_box, c);
     class_alias(c, sym("dictionaryview"));
     g_dictview_class = c;

@@ -8,6 +8,7 @@
 
 #include "internals/ui/menubar.h"
 #include "kiv/commonsyms.h"
+#include "core/base/testcontrol.h"
 #include "core/objects/methodtable.h"
 
 #include "internals/ui/MenubarModel.h"
@@ -376,14 +377,6 @@ void mb_dblclick(t_menubar *x)
     sysmem_freeptr(edited);
 }
 
-#if KIV_TEST_PROBES
-// Called by code (not sendable): the shown bar rendered into a PNG file.
-long mb_snapshot(t_menubar *, const char *path, long width, long height)
-{
-    return menubarmodel_snapshot(path, (int)width, (int)height) ? 0 : -1;
-}
-#endif
-
 void mb_assist(t_menubar *x, void *, long kind, long index, char *out)
 {
     if (!out)
@@ -511,9 +504,7 @@ void menubar_initclass(void)
     class_addmethod(c, as_method(mb_save), "save", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_dblclick), "dblclick", ATOM_CANT, 0);
     class_addmethod(c, as_method(mb_assist), "assist", ATOM_CANT, 0);
-#if KIV_TEST_PROBES
-    class_addmethod(c, as_method(mb_snapshot), "snapshot", ATOM_CANT, 0);
-#endif
+    testcontrol_addmethods(c);
     class_register(_sym_box, c);
     g_menubar_class = c;
 

@@ -131,56 +131,6 @@ void obc_savedisclosure(symbol *category, bool open) { disclosure().save(categor
 
 long obc_disclosure(symbol *category) { return disclosure().state(category); }
 
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-
-#include <cstdio>
-
-KIV_EXPORT long obc_probe(object *box, const char *what, long row, char *text, long size)
-{
-    auto *x = (t_obc *)box;
-    if (!x || !x->component || !what)
-        return -1;
-    HierarchicalListBox &list = x->component->getList();
-    HierarchicalListBoxModel *model = list.getHierarchicalModel();
-    const std::string w = what;
-    if (w == "header" || w == "showall" || w == "showfew") {
-        void *section = row >= 0 && row < model->getNumSections()
-                            ? model->getSectionAtIndex((int)row)
-                            : nullptr;
-        if (!section)
-            return -1;
-        if (w == "header" && text && size > 0)
-            snprintf(text, (size_t)size, "%s",
-                     static_cast<ObjectsByCategory *>(model)->headerTitle(section).toRawUTF8());
-        else if (w != "header" && model->sectionShowsAll(section) != (w == "showall"))
-            list.toggleMoreOrLess(section);
-        return 0;
-    }
-    if (w == "drag") {
-        const juce::String description =
-            list.getDragSourceDescription(list.getSelectedRows()).toString();
-        if (text && size > 0)
-            snprintf(text, (size_t)size, "%s", description.toRawUTF8());
-        return description.isNotEmpty() ? 1 : 0;
-    }
-    if (row < 0 || row >= list.getNumRows())
-        return -1;
-    const juce::ModifierKeys mods(w == "altclick" ? juce::ModifierKeys::altModifier : 0);
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 1.0f, 0,
-                             0, 0, 0, &list, &list, now, {}, now, w == "dblclick" ? 2 : 1, false);
-    list.selectRow((int)row);
-    if (w == "click" || w == "altclick")
-        list.listBoxItemClicked((int)row, e);
-    else if (w == "dblclick")
-        list.listBoxItemDoubleClicked((int)row, e);
-    else
-        return -1;
-    return 0;
-}
-#endif
-
 void obc_initclass(void)
 {
     if (g_class)

@@ -10,6 +10,7 @@
 #include "core/base/layerhooks.h"  // the menus' check marks live in the shell
 #include "jpatcherlib/browser/PalettePopupLayout.h"
 #include "jpatcherlib/browser/browserboxes.h"
+#include "jpatcherlib/browser/palettepopup_internal.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "core/objects/callcast.h"
@@ -50,30 +51,7 @@
 namespace {
 
 using palettelayout::maxCategories;
-
-struct Category {
-    symbol *name = nullptr;
-    t_jrgba color{1, 1, 1, 1};  // the tab label's; icons take opaque black without one
-    bool hascolor = false;
-    std::vector<object *> icons;  // "svgcolor" boxes, owned by the window patcher
-    object *label = nullptr;      // its tab label comment
-    object *screen = nullptr;     // its click screen, with two or more categories
-    palettelayout::Rect tab;
-};
-
-struct t_palettepopup {
-    object ob;
-    object *patcher, *view;
-    object *title, *description, *divider, *underline;
-    std::vector<Category> *categories;
-    palettelayout::Grid grid;
-    object *ownerview;         // null once it has gone
-    t_dictionary *definition;  // the cache's
-    long current;
-    long largest;
-    symbol *command;  // null when opened without one
-    bool freeing;
-};
+using Category = PalettePopupCategory;
 
 kivclass *g_class = nullptr;
 
@@ -550,92 +528,9 @@ void palettepopup_free(t_palettepopup *x)
 
 }  // namespace
 
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
+t_palettepopup *palettepopup_newest(void) { return live().empty() ? nullptr : live().back(); }
 
-KIV_EXPORT long palettepopup_probe(const char *what, long value)
-{
-    const std::string w = what ? what : "";
-    if (w == "live")
-        return (long)live().size();
-    t_palettepopup *x = live().empty() ? nullptr : live().back();
-    if (!x)
-        return -1;
-    auto icon = [x](long i) -> object * {
-        if (x->categories->empty())
-            return nullptr;
-        const auto &icons = (*x->categories)[(size_t)x->current].icons;
-        return i >= 0 && i < (long)icons.size() ? icons[(size_t)i] : nullptr;
-    };
-    auto rect = [](object *box) {
-        t_rect r{};
-        if (box)
-            r = ((t_jbox *)box)->b_patching_rect;
-        return r;
-    };
-    if (w == "columns")
-        return x->grid.columns;
-    if (w == "rows")
-        return x->grid.rows;
-    if (w == "width")
-        return x->grid.width;
-    if (w == "height")
-        return x->grid.height;
-    if (w == "categories")
-        return (long)x->categories->size();
-    if (w == "current")
-        return x->current;
-    if (w == "select") {
-        if (value >= 0 && value < (long)x->categories->size())
-            palettepopup_clickscreen_mousedown(x, (*x->categories)[(size_t)value].screen);
-        return x->current;
-    }
-    if (w == "iconx" || w == "icony") {
-        object *b = icon(value);
-        return b ? long(w == "iconx" ? rect(b).x : rect(b).y) : -1;
-    }
-    if (w == "offscreen") {
-        long n = 0;
-        for (const Category &c : *x->categories)
-            for (object *b : c.icons)
-                n += rect(b).x < 0 ? 1 : 0;
-        return n;
-    }
-    if (w == "mouseup" || w == "mouseenter") {
-        object *b = icon(value);
-        if (!b)
-            return -1;
-        palettepopup_notify(x, nullptr, gensym(w.c_str()), b, nullptr);
-        return 0;
-    }
-    if (w == "hide") {
-        if (x->view)
-            object_attr_setlong(x->view, _sym_visible, 0);
-        return 0;
-    }
-    return -1;
-}
-
-KIV_EXPORT object *palettepopup_viewprobe(void)
-{
-    return live().empty() ? nullptr : live().back()->view;
-}
-
-KIV_EXPORT long palettepopup_textprobe(const char *which, char *text, long size)
-{
-    t_palettepopup *x = live().empty() ? nullptr : live().back();
-    object *box = !x ? nullptr : std::string(which) == "title" ? x->title : x->description;
-    if (!box || !text || size <= 0)
-        return -1;
-    char *t = nullptr;
-    uint64_t capacity = 0;
-    std::snprintf(text, (size_t)size, "%s", "");
-    auto *tf = (t_textfield *)jbox_get_textfield(box);
-    if (tf && textfield_gettextptr(tf, &t, &capacity) == 0 && t)
-        std::snprintf(text, (size_t)size, "%s", t);
-    return 0;
-}
-#endif
+long palettepopup_count(void) { return (long)live().size(); }
 
 KIV_EXPORT void palettepopup_initclass(void)
 {

@@ -11,6 +11,7 @@
 #include "kiv/codebox.h"
 #include "kiv/commonsyms.h"
 
+#include "core/base/testcontrol.h"
 #include "core/files/replacefile.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
@@ -448,23 +449,6 @@ void jed_getcomponent(t_jed *x, void **out)
         *out = x->frame;
 }
 
-#if KIV_TEST_PROBES
-// The frame painted into a PNG file (pictures of the window in tests and
-// documentation); 0, or -1 without a frame or when the file cannot be
-// written.
-long jed_snapshot(t_jed *x, const char *file)
-{
-    if (!x->frame || !file)
-        return -1;
-    juce::Image shot = x->frame->createComponentSnapshot(x->frame->getLocalBounds());
-    juce::MemoryOutputStream png;
-    if (!juce::PNGImageFormat().writeImageToStream(shot, png))
-        return -1;
-    return replacefile_write(file, std::string((const char *)png.getData(), png.getDataSize())) ? -1
-                                                                                                : 0;
-}
-#endif
-
 // ---- find ---------------------------------------------------------------------
 
 juce::String find_text(t_jed *x)
@@ -513,27 +497,6 @@ void jed_finddone(t_jed *x)
 }
 
 void jed_nothing(t_jed *) {}
-
-#if KIV_TEST_PROBES
-// For scripts and tests, which reach the editor by message only: types text
-// (when given) into the find bar and reads the selection (when asked); 1
-// while the bar shows, 0 while hidden, -1 without a frame.
-long jed_findprobe(t_jed *x, const char *text, long *start, long *end)
-{
-    int from = 0, to = 0;
-    x->editor->getSelection(from, to);
-    if (start)
-        *start = from;
-    if (end)
-        *end = to;
-    FindComponent *bar = x->frame ? x->frame->getFindComponent() : nullptr;
-    if (!bar)
-        return -1;
-    if (text)
-        bar->getTextEditor().setText(juce::String::fromUTF8(text), true);  // as typed
-    return x->frame->isFindVisible() ? 1 : 0;
-}
-#endif
 
 // ---- attributes ------------------------------------------------------------------
 
@@ -740,12 +703,6 @@ KIV_EXPORT void jed_initclass(void)
     add(c, jed_geterrorstatus, "geterrorstatus");
     add(c, jed_errorstatuschanged, "errorstatuschanged", 0);
     add(c, jed_getcomponent, "getcomponent");
-#if KIV_TEST_PROBES
-    add(c, jed_snapshot, "snapshot");
-#endif
-#if KIV_TEST_PROBES
-    add(c, jed_findprobe, "findprobe");
-#endif
     add(c, jed_findnext, "findnextclicked", 0);
     add(c, jed_findnext, "findreturnkeypressed", 0);
     add(c, jed_findprev, "findprevclicked", 0);
@@ -767,6 +724,7 @@ KIV_EXPORT void jed_initclass(void)
     add_attr(c, "filepath", _sym_symbol, ATTR_FLAG_NOSET | ATTR_FLAG_NOUSERSET,
              as_method(jed_get_filepath), nullptr, 0);
     jed_addwindowclass(c);
+    testcontrol_addmethods(c);
     if (class_register(_sym_nobox, c) != 0) {
         class_free(c);
         return;

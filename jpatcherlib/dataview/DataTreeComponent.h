@@ -81,3 +81,11 @@ private:
     symbol *name;
     void *association;
 };
+
+// The tree shown in c from now on, its items made by the client's
+// "populate"; the root it had is let go of.
+void jdatatree_showin(t_jdatatree *x, DataTreeComponent *c);
+// Lets go of the root item: detached from it, not freed.
+void jdatatree_forgetroot(t_jdatatree *x);
+// The tree of a "jdatatreetest" sample box; null for another box.
+t_jdatatree *jdatatreetest_tree(object *box);

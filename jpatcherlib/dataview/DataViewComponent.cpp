@@ -26,9 +26,6 @@
 #include "kiv/object.h"
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 #include <cmath>
 
@@ -44,40 +41,6 @@ juce::Colour jc(const t_jrgba &c)
 }  // namespace
 
 DataViewSink *dataviewcomponent_make(t_jdataview *dv) { return new DataViewComponent(dv); }
-
-#if KIV_TEST_PROBES
-long dataview_snapshot(t_jdataview *dv, const char *path, long width, long height)
-{
-    auto view = std::make_unique<DataViewComponent>(dv);
-    jdataview_attachview(dv, view.get(), nullptr, nullptr);
-    bool ok = view->writeSnapshot(path, (int)width, (int)height);
-    auto &views = *dv->views;
-    views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
-    return ok ? 0 : -1;
-}
-#endif
-
-#if KIV_TEST_PROBES
-long jdataview_paintpage(t_jdataview *dv, long width, long height, long firstrow)
-{
-    auto view = std::make_unique<DataViewComponent>(dv);
-    jdataview_attachview(dv, view.get(), nullptr, nullptr);
-    view->setSize((int)width, (int)height);
-    view->updateContent();
-    if (auto *list = view->getListBox())
-        list->getVerticalScrollBar().setCurrentRangeStart((double)firstrow * list->getRowHeight());
-    view->takePaintedRowCount();
-    juce::Image image(juce::Image::ARGB, (int)width, (int)height, true);
-    {
-        juce::Graphics g(image);
-        view->paintEntireComponent(g, false);
-    }
-    long painted = view->takePaintedRowCount();
-    auto &views = *dv->views;
-    views.erase(std::remove(views.begin(), views.end(), (DataViewSink *)view.get()), views.end());
-    return painted;
-}
-#endif
 
 namespace {
 
@@ -1223,19 +1186,3 @@ long DataViewComponent::takePaintedRowCount() noexcept
     paintedRows = 0;
     return n;
 }
-
-#if KIV_TEST_PROBES
-bool DataViewComponent::writeSnapshot(const char *path, int width, int height)
-{
-    if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
-        return false;
-    setSize(width, height);
-    updateContent();
-    juce::Image image = createComponentSnapshot(getLocalBounds());
-    juce::File file(path);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out);
-}
-#endif

@@ -147,11 +147,6 @@ public:
     // for benchmarks of scrolling).
     long takePaintedRowCount() noexcept;
 
-#if KIV_TEST_PROBES
-    // Renders the table at the size into a PNG file; false on failure.
-    bool writeSnapshot(const char *path, int width, int height);
-#endif
-
     // Rebuilds the row map, autosizes the last column and refreshes the list.
     void updateContent();
 

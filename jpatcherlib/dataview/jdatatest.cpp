@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
+#include "core/base/testcontrol.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "kiv/atom.h"
@@ -260,13 +261,6 @@ void jdatatest_boxmouseleave(t_jdatatest *, void *a)
     post("boxmouseleave %lx", (unsigned long)(uintptr_t)a);
 }
 
-#if KIV_TEST_PROBES
-void *jdatatest_snapshot(t_jdatatest *x, const char *path, long w, long h)
-{
-    return R(dataview_snapshot(x->dv, path, w, h));
-}
-#endif
-
 void build_jdatatest_view(t_jdatatest *x)
 {
     t_jdataview *dv = x->dv = jdataview_new();
@@ -504,13 +498,6 @@ void fcb_setscroll(t_fcb *x, long v, long h)
     post("scroller call succeeded");
 }
 
-#if KIV_TEST_PROBES
-void *fcb_snapshot(t_fcb *x, const char *path, long w, long h)
-{
-    return R(dataview_snapshot(x->dv, path, w, h));
-}
-#endif
-
 void *fcb_new(symbol *, long argc, atom *argv)
 {
     auto *d = (t_dictionary *)object_dictionaryarg(argc, argv);
@@ -575,18 +562,28 @@ void fcb_initclass(void)
         {"bang", as_method(fcb_bang), ATOM_NONE},
         {"setcell", as_method(fcb_setcell), ATOM_GIMME},
         {"list", as_method(fcb_list), ATOM_GIMME},
-#if KIV_TEST_PROBES
-        {"snapshot", as_method(fcb_snapshot), ATOM_CANT},
-#endif
     };
     class_addmethods(c, messages);
     class_addmethod(c, as_method(fcb_setscroll), "setscroll", ATOM_LONG, ATOM_LONG, 0);
     class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
+    testcontrol_addmethods(c);
     class_register(_sym_box, c);
     g_fcb_class = c;
 }
 
 }  // namespace
+
+t_jdataview *jdatatest_dataview(object *box)
+{
+    if (!box)
+        return nullptr;
+    kivclass *c = object_class(box);
+    if (c && c == g_jdatatest_class)
+        return ((t_jdatatest *)box)->dv;
+    if (c && c == g_fcb_class)
+        return ((t_fcb *)box)->dv;
+    return nullptr;
+}
 
 void jdatatest_initclass(void)
 {
@@ -624,9 +621,6 @@ void jdatatest_initclass(void)
             {"boxmouseenter", as_method(jdatatest_boxmouseenter), ATOM_CANT},
             {"boxmousemove", as_method(jdatatest_boxmousemove), ATOM_CANT},
             {"boxmouseleave", as_method(jdatatest_boxmouseleave), ATOM_CANT},
-#if KIV_TEST_PROBES
-            {"snapshot", as_method(jdatatest_snapshot), ATOM_CANT},
-#endif
         };
         class_addmethods(c, messages);
         class_addmethod(c, as_method(jdatatest_colsetter<jcolumn_setvisible>), "setcolumnvisible",
@@ -645,6 +639,7 @@ void jdatatest_initclass(void)
         class_addmethod(c, as_method(jdatatest_setscroll), "setscroll", ATOM_FLOAT, ATOM_FLOAT, 0);
         class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0,
                                  "0. 0. 320. 240.");
+        testcontrol_addmethods(c);
         class_register(_sym_box, c);
         g_jdatatest_class = c;
     }

@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/dataview/DataTreeComponent.h"
 
+#include "core/base/testcontrol.h"
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 #include "kiv/attribute_access.h"
@@ -20,9 +21,6 @@
 #include "kiv/patcher.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 #include <filesystem>
 #include <memory>
@@ -37,16 +35,20 @@ kivclass *g_test_class = nullptr;
 
 symbol *S(const char *s) { return gensym(s); }
 
-void tree_forget_root(t_jdatatree *x)
+}  // namespace
+
+void jdatatree_forgetroot(t_jdatatree *x)
 {
     if (x->root)
         object_detach_byptr(x, x->root);
     x->root = nullptr;
 }
 
+namespace {
+
 void jdatatree_free(t_jdatatree *x)
 {
-    tree_forget_root(x);
+    jdatatree_forgetroot(x);
     if (x->component)
         x->component->treeFreed();
 }
@@ -158,7 +160,7 @@ void jdatatree_setrootitem(t_jdatatree *x, t_jdatatreeitem *item)
     if (!x->component)
         return;
     if (x->root && x->root != item)
-        tree_forget_root(x);
+        jdatatree_forgetroot(x);
     if (item && item->component) {
         x->component->setRootItem(item->component);
         x->root = item;
@@ -175,14 +177,12 @@ void jdatatree_setrootitemvisible(t_jdatatree *x, long way)
         x->component->setRootItemVisible(way != 0);
 }
 
-namespace {
-void show_in(t_jdatatree *x, DataTreeComponent *c)
+void jdatatree_showin(t_jdatatree *x, DataTreeComponent *c)
 {
     x->component = c;
     auto *root = (t_jdatatreeitem *)object_method(x->client, S("populate"), x);
     jdatatree_setrootitem(x, root);
 }
-}  // namespace
 
 void jdatatree_patchervis(t_jdatatree *x, object *pv)
 {
@@ -190,46 +190,14 @@ void jdatatree_patchervis(t_jdatatree *x, object *pv)
     c->patchervis(pv);
     if (pv)
         object_method(pv, _sym_setcontainedcomponent, x->client, (juce::Component *)c);
-    show_in(x, c);
+    jdatatree_showin(x, c);
 }
 
 void jdatatree_patcherinvis(t_jdatatree *x, object *)
 {
-    tree_forget_root(x);
+    jdatatree_forgetroot(x);
     x->component = nullptr;
 }
-
-#if KIV_TEST_PROBES
-long jdatatree_snapshot(t_jdatatree *x, const char *path, long width, long height)
-{
-    if (!path || width <= 0 || height <= 0 || width > 4096 || height > 4096)
-        return -1;
-    DataTreeComponent *before = x->component;
-    t_jdatatreeitem *beforeRoot = x->root;
-    auto c = std::make_unique<DataTreeComponent>(x);
-    x->root = nullptr;
-    show_in(x, c.get());
-    c->setSize((int)width, (int)height);
-    if (juce::TreeViewItem *root = c->getRootItem()) {
-        root->setOpen(true);
-        // The toolkit lays opened items out on its next update, after the
-        // picture; setting the root again lays them out now.
-        c->setRootItem(nullptr);
-        c->setRootItem(root);
-    }
-    juce::Image image = c->createComponentSnapshot(c->getLocalBounds());
-    juce::File file(path);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    bool ok = out.openedOk() && png.writeImageToStream(image, out);
-    tree_forget_root(x);
-    c.reset();
-    x->component = before;
-    x->root = beforeRoot;
-    return ok ? 0 : -1;
-}
-#endif
 
 #define TREE_SETTER(what, type)                                                                    \
     void jdatatree_set_##what##_method(t_jdatatree *x, type fn) { x->what = fn; }
@@ -253,6 +221,16 @@ struct t_jdatatreetest {
     t_jdatatree *tree;
     void *outlet;
 };
+
+}  // namespace
+
+t_jdatatree *jdatatreetest_tree(object *box)
+{
+    return box && g_test_class && object_class(box) == g_test_class ? ((t_jdatatreetest *)box)->tree
+                                                                    : nullptr;
+}
+
+namespace {
 
 // Each item's data: the folder or file it shows, and whether its folder's
 // entries were made into items yet.
@@ -396,12 +374,6 @@ void jdatatreetest_freepatcherview(t_jdatatreetest *x, object *pv)
 {
     jdatatree_patcherinvis(x->tree, pv);
 }
-#if KIV_TEST_PROBES
-void *jdatatreetest_snapshot(t_jdatatreetest *x, const char *path, long w, long h)
-{
-    return (void *)(intptr_t)jdatatree_snapshot(x->tree, path, w, h);
-}
-#endif
 
 void *jdatatreetest_new(symbol *, long argc, atom *argv)
 {
@@ -458,12 +430,10 @@ void jdatatreetest_initclass(void)
         {"newpatcherview", as_method(jdatatreetest_newpatcherview), ATOM_CANT},
         {"freepatcherview", as_method(jdatatreetest_freepatcherview), ATOM_CANT},
         {"populate", as_method(jdatatreetest_populate), ATOM_CANT},
-#if KIV_TEST_PROBES
-        {"snapshot", as_method(jdatatreetest_snapshot), ATOM_CANT},
-#endif
     };
     class_addmethods(c, messages);
     class_attr_addattr_parse(c, _sym_patching_rect, "default", _sym_float64, 0, "0. 0. 200. 200.");
+    testcontrol_addmethods(c);
     class_register(_sym_box, c);
     g_test_class = c;
 }

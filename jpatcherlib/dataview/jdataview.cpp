@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
+#include "core/base/testcontrol.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -28,7 +29,6 @@ namespace {
 
 kivclass *g_jdataview_class = nullptr;
 kivclass *g_jcolumn_class = nullptr;
-DataViewMaker g_viewmaker = nullptr;
 
 // The interface definition is the shell's; the model keeps the built-in
 // values the definition would otherwise fill.
@@ -102,15 +102,6 @@ void rows_changed(t_jdataview *x)
 }  // namespace
 
 symbol *dv_sym(const char *name) { return gensym(name); }
-
-#if KIV_TEST_PROBES
-DataViewMaker jdataview_setviewmaker(DataViewMaker maker)
-{
-    DataViewMaker old = g_viewmaker;
-    g_viewmaker = maker;
-    return old;
-}
-#endif
 
 void jdataview_initclass(void)
 {
@@ -632,7 +623,9 @@ void jdataview_attachview(t_jdataview *x, DataViewSink *v, object *pv, object *b
 
 void jdataview_patchervis(t_jdataview *x, object *pv, object *box)
 {
-    if (DataViewSink *v = g_viewmaker ? g_viewmaker(x) : dataviewcomponent_make(x))
+    // A host without windows (a test) may make views of its own.
+    auto maker = (DataViewMaker)testcontrol_hook("dataview_maker");
+    if (DataViewSink *v = maker ? maker(x) : dataviewcomponent_make(x))
         jdataview_attachview(x, v, pv, box);
 }
 

@@ -15,7 +15,7 @@
 
 // What the model needs of one of its views. The view component is the real
 // one; a host without windows can give the model views of its own through
-// jdataview_setviewmaker.
+// the "dataview_maker" test hook (core/base/testcontrol.h).
 class DataViewSink
 {
 public:
@@ -202,13 +202,6 @@ constexpr long kDataViewTextSize = 512;
 // Drops the type-ahead cache: every change of rows makes it stale.
 void jdataview_navcache_invalidate(t_jdataview *x);
 
-// Makes the views of models created from now on; null restores the view
-// component. Answers the maker it replaced. For the tests: defined only in a
-// library built with the probes.
-KIV_BEGIN_C
-KIV_EXPORT DataViewMaker jdataview_setviewmaker(DataViewMaker maker);
-KIV_END_C
-
 // The row's index in the first section holding it and that section; -1 and
 // a null section for a row no section holds (jdataview_row2id answers 0
 // and the first section for such a row).
@@ -216,9 +209,7 @@ long jdataview_findrow(t_jdataview *x, void *row, t_jdataview_section **section)
 DataViewSink *jdataview_firstview(t_jdataview *x);
 // Replays the model's state to a new view and lists it.
 void jdataview_attachview(t_jdataview *x, DataViewSink *v, object *pv, object *box);
-#if KIV_TEST_PROBES
-// Renders the model in a view of its own at the size into a PNG file; 0, or
-// -1 on failure.
-long dataview_snapshot(t_jdataview *dv, const char *path, long width, long height);
-#endif
 DataViewSink *jdataview_viewfor(t_jdataview *x, object *pv);
+
+// The model of a "jdatatest" or "fcb" sample box; null for another box.
+t_jdataview *jdatatest_dataview(object *box);

@@ -58,33 +58,10 @@
 
 namespace {
 
-constexpr long kTags = 6;
+constexpr long kTags = kExplorerTags;
 constexpr long kQueryTag = 5;
 constexpr double kFontSize = 11.6;
 constexpr double kDetailsHeight = 90.;
-
-struct t_explorer {
-    object ob;
-    object *patcher;  // the window patcher; null until built and after it closed
-    object *view;
-    object *catlabel, *countbox, *showlabel, *catbutton, *search;
-    object *content;  // "iconpalette" (mode 1) or "obc" (mode 2)
-    object *details;  // "markup"
-    object *kiv;
-    object *ownerview;    // set when the explorer sits in a patcher's drawer
-    object *dividers[3];  // below the filter row, below the tags, above the details
-    long mode;            // 1 icons, 2 names by category
-    long iconwidth, iconheight, xsize, ysize;
-    char detailsshown, detailsprepared;
-    object *tags[kTags];
-    char tagstate[kTags];
-    symbol *searchtext;
-    object *query;  // the current query kind; null without a file database
-    symbol *querylabel;
-    char querymenuopen, querymenupending, categorymenuopen;
-    object *target;  // the patcher view boxes go into
-    double tx, ty;   // its point, canvas coordinates
-};
 
 kivclass *g_class = nullptr;
 
@@ -994,6 +971,12 @@ void *explorer_new(symbol *, long, atom *)
 
 }  // namespace
 
+t_explorer *explorer_cast(void *x) { return cast(x); }
+
+void explorer_choosecategory(t_explorer *x, long id) { categorychosen(x, id); }
+
+void explorer_choosequery(t_explorer *x, long id) { querychosen(x, id); }
+
 long obc_searchtext(const char *text, const char *pattern, long asname)
 {
     if (!text || !pattern)
@@ -1089,39 +1072,3 @@ void explorer_initclass(void)
     class_register(_sym_box, c);
     g_class = c;
 }
-
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-
-// What the tests read and press inside an explorer.
-KIV_EXPORT object *explorer_probe(object *explorer, const char *what, long index)
-{
-    t_explorer *x = cast(explorer);
-    if (!x || !what)
-        return nullptr;
-    const std::string w = what;
-    if (w == "patcher")
-        return x->patcher;
-    if (w == "content")
-        return x->content;
-    if (w == "details")
-        return x->details;
-    if (w == "countbox")
-        return x->countbox;
-    if (w == "search")
-        return x->search;
-    if (w == "tag" && index >= 0 && index < kTags)
-        return x->tags[index];
-    if (w == "tagstate" && index >= 0 && index < kTags)
-        return (object *)(intptr_t)x->tagstate[index];
-    if (w == "divider" && index >= 0 && index < 3)
-        return x->dividers[index];
-    if (w == "target")
-        return x->target;
-    if (w == "choosecategory")
-        categorychosen(x, index);
-    if (w == "choosequery")
-        querychosen(x, index);
-    return nullptr;
-}
-#endif

@@ -5,16 +5,14 @@
 
 #include "kiv/jdesktopui.h"
 
-#include "jpatcherlib/graphics/jgraphics_internal.h"
+#include "core/base/testcontrol.h"
 #include "core/objects/callcast.h"
+#include "jpatcherlib/graphics/jdesktopui_internal.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/mess.h"
 #include "kiv/symbol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 // The system's modifier bits for the toolkit's modifier keys (jgraphics_utils).
 long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat);
@@ -27,10 +25,13 @@ constexpr int kWindowStyle =
     juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
 static_assert(kWindowStyle == 1026, "the desktop window's style bits");
 
-// The fades' clock in ms; null: the toolkit's counter.
-unsigned int (*g_clock)(void) = nullptr;
-
-uint32_t now_ms() { return g_clock ? g_clock() : juce::Time::getMillisecondCounter(); }
+// The fades' clock in ms: a test's stand-in ("desktopui_clock"), or the
+// toolkit's counter.
+uint32_t now_ms()
+{
+    auto *clock = (unsigned int (*)(void))testcontrol_hook("desktopui_clock");
+    return clock ? clock() : juce::Time::getMillisecondCounter();
+}
 
 using jg::have_display;
 
@@ -234,33 +235,14 @@ KIV_EXPORT t_jgraphics *jdesktopui_get_jgraphics(t_jdesktopui *dui)
 
 KIV_EXPORT double jdesktopui_getopacity(t_jdesktopui *dui) { return dui ? dui->opacity : 1.0; }
 
-#if KIV_TEST_PROBES
-KIV_EXPORT void jdesktopui_setclock(jdesktopui_clockfn fn) { g_clock = fn; }
+KIV_END_C
 
-KIV_EXPORT void jdesktopui_tick(t_jdesktopui *dui)
+juce::Component *jdesktopui_component(t_jdesktopui *dui) { return dui; }
+
+void jdesktopui_fadestep(t_jdesktopui *dui)
 {
     if (dui)
         dui->timerCallback();
 }
 
-KIV_EXPORT long jdesktopui_isvisible(t_jdesktopui *dui) { return dui && dui->isVisible(); }
-
-KIV_EXPORT long jdesktopui_isfading(t_jdesktopui *dui) { return dui && dui->fading(); }
-
-KIV_EXPORT long jdesktopui_writeimage(t_jdesktopui *dui, const char *nativepath)
-{
-    if (!dui || !nativepath || dui->getWidth() <= 0 || dui->getHeight() <= 0)
-        return -1;
-    juce::Image image(juce::Image::ARGB, dui->getWidth(), dui->getHeight(), true);
-    {
-        juce::Graphics g(image);
-        dui->paintEntireComponent(g, true);
-    }
-    juce::File file(juce::String::fromUTF8(nativepath));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out) ? 0 : -1;
-}
-#endif  // KIV_TEST_PROBES
-
-KIV_END_C
+bool jdesktopui_fading(t_jdesktopui *dui) { return dui && dui->fading(); }

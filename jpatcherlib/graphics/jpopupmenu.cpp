@@ -7,6 +7,7 @@
 
 #include "jpatcherlib/graphics/jpopupmenu_internal.h"
 
+#include "core/base/testcontrol.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/console.h"
 #include "kiv/preferences.h"
@@ -15,10 +16,6 @@
 
 #include <algorithm>
 #include <string>
-
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 namespace {
 
@@ -40,15 +37,6 @@ struct HoverListener {
 };
 HoverListener g_hover;
 
-// The stand-in for the toolkit's modal show that the tests set (null: the
-// toolkit shows the menu): it gets the menu, the target area on the screen
-// and the default item, and answers the chosen id.
-struct ShowHook {
-    long (*fn)(void *ctx, t_jpopupmenu *menu, t_rect target, long defitemid) = nullptr;
-    void *ctx = nullptr;
-};
-ShowHook g_showhook;
-
 juce::Point<int> menu_size(t_jpopupmenu *menu)
 {
     juce::LookAndFeel &look = menu->look ? *menu->look : juce::LookAndFeel::getDefaultLookAndFeel();
@@ -64,16 +52,6 @@ juce::Point<int> menu_size(t_jpopupmenu *menu)
     int border = look.getPopupMenuBorderSizeWithOptions(options);
     return {w + 2 * border, h + 2 * border};
 }
-
-#if KIV_TEST_PROBES
-// The open menu's window: the toolkit runs it as the modal component.
-juce::Component *open_menu()
-{
-    if (!juce::MessageManager::getInstanceWithoutCreating())
-        return nullptr;
-    return juce::Component::getCurrentlyModalComponent();
-}
-#endif  // KIV_TEST_PROBES
 
 using jg::have_display;
 
@@ -197,10 +175,13 @@ int jpopupmenu_show(t_jpopupmenu *menu, juce::Rectangle<int> target, int defitem
 {
     if (!menu || menu->menu.getNumItems() == 0)
         return 0;
-    if (g_showhook.fn) {
+    // A test standing in for the toolkit's modal show gets the menu, the
+    // target area on the screen and the default item, and answers the id.
+    using show_fn = long (*)(t_jpopupmenu *, t_rect, long);
+    if (auto *show = (show_fn)testcontrol_hook("popupmenu_show")) {
         t_rect r = {(double)target.getX(), (double)target.getY(), (double)target.getWidth(),
                     (double)target.getHeight()};
-        return (int)g_showhook.fn(g_showhook.ctx, menu, r, defitemid);
+        return (int)show(menu, r, defitemid);
     }
     if (!have_display())
         return 0;
@@ -441,44 +422,5 @@ KIV_EXPORT void jpopupmenu_getsize(t_jpopupmenu *menu, long *width, long *height
     if (height)
         *height = size.y;
 }
-
-#if KIV_TEST_PROBES
-KIV_EXPORT void jpopupmenu_setshowhook(jpopupmenu_showhook fn, void *ctx)
-{
-    g_showhook.fn = fn;
-    g_showhook.ctx = fn ? ctx : nullptr;
-}
-
-KIV_EXPORT long jpopupmenu_open_presskey(const char *key)
-{
-    juce::Component *menu = open_menu();
-    if (!menu || !key)
-        return -1;
-    const std::string k = key;
-    int code = k == "up"       ? juce::KeyPress::upKey
-               : k == "down"   ? juce::KeyPress::downKey
-               : k == "return" ? juce::KeyPress::returnKey
-               : k == "escape" ? juce::KeyPress::escapeKey
-                               : 0;
-    if (!code)
-        return -1;
-    menu->keyPressed(juce::KeyPress(code));
-    return 0;
-}
-
-KIV_EXPORT long jpopupmenu_open_writeimage(const char *nativepath)
-{
-    juce::Component *menu = open_menu();
-    if (!menu || !nativepath)
-        return -1;
-    // Painting the window draws its highlighted item, which the item
-    // callback hears of as it would from the screen.
-    juce::Image image = menu->createComponentSnapshot(menu->getLocalBounds(), true);
-    juce::File file(juce::String::fromUTF8(nativepath));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out) ? 0 : -1;
-}
-#endif  // KIV_TEST_PROBES
 
 KIV_END_C

@@ -16,10 +16,6 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
-
 namespace {
 
 const char *const kFileName = "swatches.kivswatches";
@@ -123,15 +119,6 @@ KIV_EXPORT void swatches_init(void)
     if (swatches_read(kFileName, path) != 0)
         swatches_read(kOldFileName, path);
 }
-
-#if KIV_TEST_PROBES
-KIV_EXPORT void swatches_reset(void)
-{
-    ColourSwatches::table() = ColourSwatches::defaults();
-    ColourSwatches::changed = false;
-    ColourSwatches::loaded = false;
-}
-#endif  // KIV_TEST_PROBES
 
 KIV_EXPORT long swatches_getcolor(long i, double *rgba)
 {

@@ -26,9 +26,6 @@
 #include "kiv/reveal.h"
 #include "kiv/symbol.h"
 #include "kiv/variant.h"
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -333,6 +330,17 @@ void KivConsoleWindow::show()
 }
 
 KivConsoleWindow *KivConsoleWindow::getInstance() { return g_console.get(); }
+
+bool KivConsoleWindow::getColumn(const char *name, int &width, bool &visible)
+{
+    for (const ConsoleColumn &c : columns())
+        if (name && !std::strcmp(c.name, name)) {
+            width = c.width;
+            visible = c.visible;
+            return true;
+        }
+    return false;
+}
 
 // The place the window had is kept for the preferences written at exit,
 // its columns for their own file.
@@ -657,23 +665,6 @@ KIV_EXPORT long console_window_isvisible(void)
     return g_console && g_console->isVisible() ? 1 : 0;
 }
 
-#if KIV_TEST_PROBES
-KIV_EXPORT long console_window_writeimage(const char *nativepath)
-{
-    return g_console ? jwind_writecomponentimage(g_console.get(), nativepath) : -1;
-}
-
-KIV_EXPORT long console_window_paint(void)
-{
-    if (!g_console || g_console->getWidth() <= 0 || g_console->getHeight() <= 0)
-        return -1;
-    juce::Image image(juce::Image::ARGB, g_console->getWidth(), g_console->getHeight(), true);
-    juce::Graphics g(image);
-    g_console->paintEntireComponent(g, true);
-    return 0;
-}
-#endif
-
 KIV_EXPORT long console_window_command(const char *name)
 {
     return g_console && name ? g_console->runCommand(name) : -1;
@@ -712,20 +703,3 @@ KIV_EXPORT long console_window_saveto(const char *name, short path)
 }
 
 KIV_END_C
-
-#if KIV_TEST_PROBES
-// For the tests: "shutdown" ends the console as the program's exit does
-// (0); "width NAME" and "visible NAME" read a column (-1 for no such column).
-extern "C" KIV_EXPORT long console_window_columnprobe(const char *what, const char *name)
-{
-    const std::string w = what ? what : "";
-    if (w == "shutdown") {
-        KivConsoleWindow::shutdown();
-        return 0;
-    }
-    for (const ConsoleColumn &c : columns())
-        if (name && !std::strcmp(c.name, name))
-            return w == "width" ? c.width : w == "visible" ? (long)c.visible : -1;
-    return -1;
-}
-#endif

@@ -83,6 +83,9 @@ public:
     static void definePreferences();
     // A name (null or empty keeps it) and a size (not above 0 keeps it).
     static void setFont(const char *name, double size);
+    // The width and shown state a named column ("object", "message") keeps
+    // for the next window; false for no such column.
+    static bool getColumn(const char *name, int &width, bool &visible);
     // Also kept inside the display's work area when it would miss it.
     void placeAt(juce::Rectangle<int> r);
 

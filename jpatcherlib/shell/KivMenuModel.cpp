@@ -1,6 +1,7 @@
 // The menu-bar model (see the header). A shortcut shows as the item's key
 // text: Command is Ctrl and Option is Alt on this platform.
 
+#include "core/base/testcontrol.h"
 #include "core/objects/callcast.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/jm.h"
@@ -180,71 +181,16 @@ extern "C" KIV_EXPORT void jmenu_startup(void)
         model->menuItemsChanged();
 }
 
-#if KIV_TEST_PROBES
-namespace {
-
-// The tests' stand-in for the shown menu: what it showed, and the text of
-// the item it chooses (none: nothing is chosen).
-struct PopupStandIn {
-    std::string choose;
-    std::string shown;
-};
-std::unique_ptr<PopupStandIn> g_standin;
-
-int standInChoice(const juce::PopupMenu &menu)
-{
-    int chosen = 0;
-    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();) {
-        const juce::PopupMenu::Item &item = it.getItem();
-        std::string text = item.text.toStdString();
-        if (item.isSeparator)
-            text = "-";
-        else if (item.isSectionHeader)
-            text = "#" + text;
-        else if (!item.isEnabled)
-            text = "(" + text;
-        g_standin->shown += text + "\n";
-        if (!chosen && item.isEnabled && item.itemID &&
-            item.text.toStdString() == g_standin->choose)
-            chosen = item.itemID;
-    }
-    return chosen;
-}
-
-}  // namespace
-
-// For the tests: with a text, the popups that follow show nothing and choose
-// the first enabled item of that text; what they would have shown, one row a
-// line ("-" a separator, "#" before a section header, "(" before a disabled
-// item), goes into shown. A null text ends it and writes what was shown.
-extern "C" KIV_EXPORT long jmenu_popup_probe(const char *choose, char *shown, long size)
-{
-    if (choose) {
-        g_standin = std::make_unique<PopupStandIn>();
-        g_standin->choose = choose;
-        return 0;
-    }
-    if (!g_standin)
-        return -1;
-    const std::string out = g_standin->shown;
-    g_standin.reset();
-    if (shown && size > 0)
-        std::snprintf(shown, (size_t)size, "%s", out.c_str());
-    return (long)out.size();
-}
-#endif
-
 extern "C" KIV_EXPORT long jmenu_popup(t_jmenu *menu, object *window, long x, long y, symbol *)
 {
     if (!menu)
         return 0;
-#if KIV_TEST_PROBES
-    if (g_standin) {
+    // A test standing in for the shown menu answers with the item it chose.
+    if (auto *choose = (int (*)(const juce::PopupMenu &))testcontrol_hook("menu_popup")) {
         interface_setmenus_forwindow(window, menu);
-        int id = standInChoice(KivMenuModel::buildMenu(menu));
+        int id = choose(KivMenuModel::buildMenu(menu));
         return id ? jmenu_process(id, window) : 0;
     }
-#endif
     if (!juce::MessageManager::getInstanceWithoutCreating())
         return 0;
     interface_setmenus_forwindow(window, menu);

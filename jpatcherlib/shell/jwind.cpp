@@ -35,9 +35,6 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -1232,32 +1229,6 @@ KIV_EXPORT void jwind_noteuntitled(long n)
 }
 
 KIV_END_C
-
-#if KIV_TEST_PROBES
-long jwind_writecomponentimage(juce::Component *c, const char *nativepath)
-{
-    if (!c || !nativepath)
-        return -1;
-    juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), true);
-    juce::File file(juce::String::fromUTF8(nativepath));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
-}
-
-KIV_BEGIN_C
-
-// The window's picture as it is painted now, menu bar and content, written
-// as a PNG file at a native path; 0, or -1 without a window or when the file
-// cannot be written. Test runs and bug reports use it to show a window.
-KIV_EXPORT long jwind_writeimage(t_jwind *x, const char *nativepath)
-{
-    return x ? jwind_writecomponentimage((juce::Component *)x->window, nativepath) : -1;
-}
-
-KIV_END_C
-#endif
 
 object *jwind_newfixedpatcher(t_dictionary *d)
 {

@@ -10,9 +10,6 @@
 #include "kiv/object.h"
 
 class KivTopLevelWindow;
-namespace juce {
-class Component;
-}
 
 struct _jwind {
     object ob;
@@ -36,12 +33,6 @@ struct _jwind {
 // only loaded the library has none, and a window made then fails inside the
 // toolkit).
 bool jwind_canshow(void);
-
-#if KIV_TEST_PROBES
-// A component's picture as painted now, written as a PNG file at a native
-// path: 0, or -1 without a component or when the file cannot be written.
-long jwind_writecomponentimage(juce::Component *c, const char *nativepath);
-#endif
 
 // Owner look-ups that read as empty when the owner lacks the attribute.
 symbol *jwind_owner_getsym(object *owner, const char *name);

@@ -32,10 +32,6 @@
 #include <string>
 #include <vector>
 
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
-
 namespace {
 
 symbol *S(const char *s) { return gensym(s); }
@@ -184,53 +180,3 @@ void patcherview_popupcontextmenu(object *view, const char *name, int sx, int sy
 }
 
 void patcherview_menus_addmethods(kivclass *c) { class_addmethods(c, kMenuMethods); }
-
-#if KIV_TEST_PROBES
-namespace {
-
-// What the stand-in for the shell's popup saw, and what it answers.
-struct SeenPopup {
-    t_jmenu *menu = nullptr;
-    object *window = nullptr;
-    long x = 0, y = 0;
-    long chosen = 0;
-};
-SeenPopup *g_seen_popup = nullptr;
-
-long stand_in_popup(t_jmenu *menu, object *window, long x, long y, symbol *)
-{
-    *g_seen_popup = {menu, window, x, y, g_seen_popup->chosen};
-    return g_seen_popup->chosen;
-}
-
-}  // namespace
-
-KIV_BEGIN_C
-
-KIV_EXPORT long patcherview_popupmenu_probe(object *view, t_jmenu *menu, long x, long y,
-                                            long chosen, t_jmenu **shown, object **window, long *at)
-{
-    if (!view || g_seen_popup)
-        return -1;
-    SeenPopup seen;
-    seen.chosen = chosen;
-    g_seen_popup = &seen;
-    auto *shell = g_view_interface_hooks.menu_popup;
-    g_view_interface_hooks.menu_popup = stand_in_popup;
-    const long answer = (long)(intptr_t)object_method(view, _sym_popupmenu, menu,
-                                                      (void *)(intptr_t)x, (void *)(intptr_t)y);
-    g_view_interface_hooks.menu_popup = shell;
-    g_seen_popup = nullptr;
-    if (shown)
-        *shown = seen.menu;
-    if (window)
-        *window = seen.window;
-    if (at) {
-        at[0] = seen.x;
-        at[1] = seen.y;
-    }
-    return answer;
-}
-
-KIV_END_C
-#endif  // KIV_TEST_PROBES

@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_services.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "core/files/ownfile.h"
 #include "jpatcherlib/document/docfolder.h"
@@ -29,17 +30,8 @@
 #include <functional>
 #include <string>
 
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
-
-namespace {
-
-// Takes the picture with the selection look off; with selectionOnly the
-// boxes not selected and the cords not between two selected boxes are left
-// out of the picture for its length.
-juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnly,
-                     bool asShown = false)
+juce::Image patcherview_picture(PatcherComponent &pc, const t_rect *rect, bool selectionOnly,
+                                bool asShown)
 {
     const std::vector<object *> boxes = pc.getSelectedBoxes(), lines = pc.getSelectedLines();
     std::vector<juce::Component *> hidden;
@@ -86,8 +78,6 @@ juce::Image snapshot(PatcherComponent &pc, const t_rect *rect, bool selectionOnl
     return image;
 }
 
-}  // namespace
-
 t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionOnly, double zoom)
 {
     PatcherComponent *pc = patcherview_getcomponent(view);
@@ -95,7 +85,7 @@ t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionO
         return nullptr;
     const double before = pc->getZoomFactor();
     pc->ZoomTo(zoom);
-    const juce::Image image = snapshot(*pc, rect, selectionOnly);
+    const juce::Image image = patcherview_picture(*pc, rect, selectionOnly);
     pc->ZoomTo(before);
     return image.isValid() ? jgraphics_image_surface_create_from_juce_image(image) : nullptr;
 }
@@ -159,17 +149,6 @@ long patcherview_exportimage_named(object *x, object *view, const char *filename
 }
 
 KIV_BEGIN_C
-
-#if KIV_TEST_PROBES
-KIV_EXPORT t_jsurface *patcherview_probe_image(object *view, t_rect *rect)
-{
-    PatcherComponent *pc = patcherview_getcomponent(view);
-    if (!pc)
-        return nullptr;
-    const juce::Image image = snapshot(*pc, rect, false, true);
-    return image.isValid() ? jgraphics_image_surface_create_from_juce_image(image) : nullptr;
-}
-#endif  // KIV_TEST_PROBES
 
 KIV_EXPORT t_jsurface *patcherview_exportimage_getsize(object *view, long dpi, long count,
                                                        atom *boxes, long selectionOnly, long,

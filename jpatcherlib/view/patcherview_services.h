@@ -1,10 +1,12 @@
 // Layer jpatcherlib/view; uses: the kernel's event contexts. What the view
 // module's own parts share of the view's services: the event context that
 // brackets one toolkit event (the toolkit has no hook of its own for this,
-// so our components open one in each callback that reaches the kernel), and
-// the arithmetic of a box's picture. Main thread only.
+// so our components open one in each callback that reaches the kernel), the
+// arithmetic of a box's picture and the pictures of the content. Main
+// thread only.
 #pragma once
 
+#include "kiv/jgraphics.h"
 #include "kiv/object.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +55,14 @@ public:
 // The area of a box's picture in its box component at zoom 4: the margin
 // and the box's size, each four times, rounded.
 juce::Rectangle<int> patcherview_boximagearea(double margin, double width, double height);
+
+// A picture of the content (of the canvas rectangle when it has a size;
+// invalid when it is empty or too large). It is taken with the selection
+// look off, unless asShown; with selectionOnly the boxes not selected and
+// the cords not between two selected boxes are left out for its length.
+class PatcherComponent;
+juce::Image patcherview_picture(PatcherComponent &pc, const t_rect *rect, bool selectionOnly,
+                                bool asShown = false);
 
 // The toolkit's start (once, by the class's registration) and end; the quit
 // task ends the magnifier, the toolkit and the unsaved-work record. Kept

@@ -90,12 +90,11 @@ std::vector<std::pair<int, std::string>> linesOutsideProbes(const std::string &p
     return kept;
 }
 
-// Every place outside the tests where a line starts a declaration or a
-// definition of a probe that a build without the probes would compile:
-// "file:line name".
-std::vector<std::string> unguardedProbes(const std::set<std::string> &names)
+// The C and C++ files of the program and its library, outside the tests,
+// the benchmarks, the fuzz targets and the build trees.
+std::vector<fs::path> productSources()
 {
-    std::vector<std::string> found;
+    std::vector<fs::path> found;
     const fs::path root = KIV_SOURCE_DIR;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
@@ -106,17 +105,26 @@ std::vector<std::string> unguardedProbes(const std::set<std::string> &names)
             continue;
         }
         const std::string ext = it->path().extension().string();
-        if (!it->is_regular_file() ||
-            !(ext == ".c" || ext == ".cpp" || ext == ".h" || ext == ".inc"))
-            continue;
-        for (const auto &[number, line] : linesOutsideProbes(it->path().string())) {
+        if (it->is_regular_file() && (ext == ".c" || ext == ".cpp" || ext == ".h" || ext == ".inc"))
+            found.push_back(it->path());
+    }
+    return found;
+}
+
+// Every place outside the tests where a line starts a declaration or a
+// definition of a probe that a build without the probes would compile:
+// "file:line name".
+std::vector<std::string> unguardedProbes(const std::set<std::string> &names)
+{
+    std::vector<std::string> found;
+    for (const fs::path &path : productSources())
+        for (const auto &[number, line] : linesOutsideProbes(path.string())) {
             if (line.empty() || std::isspace((unsigned char)line[0]))
                 continue;
             if (std::string name = probeNamed(line, names); !name.empty())
-                found.push_back(fs::relative(it->path(), root).string() + ":" +
+                found.push_back(fs::relative(path, KIV_SOURCE_DIR).string() + ":" +
                                 std::to_string(number) + " " + name);
         }
-    }
     return found;
 }
 
@@ -143,25 +151,47 @@ TEST(Library, ProbesStayOutOfTheShippedLibrary)
     }
 }
 
+// The tests come in through the named hooks of core/base/testcontrol.h and
+// the folders' internal headers: no file of the program holds code of
+// theirs under the probes' condition, nor includes the probes' header.
+// The view's canvas and gestures folders are the last still to move theirs.
+TEST(Library, ProductFilesHoldNoProbeCode)
+{
+    for (const fs::path &path : productSources()) {
+        const std::string where = fs::relative(path, KIV_SOURCE_DIR).string();
+        if (where.rfind("jpatcherlib/view/canvas/", 0) == 0 ||
+            where.rfind("jpatcherlib/view/gestures/", 0) == 0)
+            continue;
+        const std::string text = kivtest::read_text(path.string());
+        EXPECT_EQ(text.find("KIV_TEST_PROBES"), std::string::npos) << where;
+        EXPECT_EQ(text.find("#include \"tests/probes/"), std::string::npos) << where;
+    }
+}
+
 // Messages that only the tests send (pictures of a view, the find bar typed
-// into): the shipped classes do not answer them.
+// into): the probes add them to their classes, and the shipped classes do
+// not answer them.
 TEST(Library, TestOnlyMessagesAreRegisteredOnlyWithTheProbes)
 {
     const struct {
         const char *file;
+        const char *probe;
         const char *selector;
     } messages[] = {
-        {"jpatcherlib/codeedit/jed.cpp", "findprobe"},
-        {"jpatcherlib/codeedit/jed.cpp", "snapshot"},
-        {"jpatcherlib/dataview/jdatatree.cpp", "snapshot"},
-        {"jpatcherlib/dataview/jdatatest.cpp", "snapshot"},
-        {"internals/ui/menubar.cpp", "snapshot"},
-        {"internals/ui/dictview.cpp", "snapshot"},
+        {"jpatcherlib/codeedit/jed.cpp", "tests/probes/jed_probe.cpp", "findprobe"},
+        {"jpatcherlib/codeedit/jed.cpp", "tests/probes/jed_probe.cpp", "snapshot"},
+        {"jpatcherlib/dataview/jdatatree.cpp", "tests/probes/dataview_pictures_probe.cpp",
+         "snapshot"},
+        {"jpatcherlib/dataview/jdatatest.cpp", "tests/probes/dataview_pictures_probe.cpp",
+         "snapshot"},
+        {"internals/ui/menubar.cpp", "tests/probes/uibox_pictures_probe.cpp", "snapshot"},
+        {"internals/ui/dictview.cpp", "tests/probes/uibox_pictures_probe.cpp", "snapshot"},
     };
     for (const auto &m : messages) {
         const std::string path = std::string(KIV_SOURCE_DIR "/") + m.file;
+        const std::string probe = std::string(KIV_SOURCE_DIR "/") + m.probe;
         const std::string quoted = std::string("\"") + m.selector + "\"";
-        ASSERT_NE(kivtest::read_text(path).find(quoted), std::string::npos) << m.file;
+        ASSERT_NE(kivtest::read_text(probe).find(quoted), std::string::npos) << m.probe;
         for (const auto &[number, line] : linesOutsideProbes(path))
             EXPECT_EQ(line.find(quoted), std::string::npos)
                 << m.file << ":" << number << " registers " << m.selector;

@@ -7,6 +7,7 @@
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/styles/ColorPopupComponent.h"
 #include "jpatcherlib/styles/ColorWellComponent.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include "kiv/fileops.h"
@@ -68,11 +69,7 @@ bool shot(ColorPopupComponent &popup, const char *path)
         g.drawImageAt(popup.createComponentSnapshot(popup.getLocalBounds()),
                       popup.getScreenX() - area.getX(), popup.getScreenY() - area.getY());
     }
-    juce::File file(juce::String::fromUTF8(path));
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream(image, stream);
+    return probes::write_png(image, path) == 0;
 }
 
 // A mouse gesture on the gradient editor: pressed at a handle's centre,

@@ -4,6 +4,7 @@
 
 #include "jpatcherlib/codeedit/JedTextEditor.h"
 #include "jpatcherlib/codeedit/jed_internal.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probe_answer.h"
 #include "tests/probes/probes.h"
 
@@ -37,14 +38,7 @@ KIV_EXPORT long jed_scrollprobe(object *jed, double wheel, long idle, const char
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations(true);
     }
     if (png && *png) {
-        auto *stack = editor->getParentComponent();
-        juce::File file(juce::String::fromUTF8(png));
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        juce::PNGImageFormat format;
-        if (!stream.openedOk() ||
-            !format.writeImageToStream(stack->createComponentSnapshot(stack->getLocalBounds()),
-                                       stream))
+        if (probes::write_component_png(editor->getParentComponent(), png) != 0)
             return -1;
     }
     juce::ScrollBar *v = editor->getVerticalBar(), *h = editor->getHorizontalBar();

@@ -35,6 +35,7 @@
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/dataview_hooks.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include "kiv/attribute_access.h"
@@ -252,12 +253,7 @@ long dataview_paintprobe(DataViewComponent &view, int listRow, int columnId,
             return -1;
         view.setSize(w, h);
         view.updateContent();
-        const juce::Image image = view.createComponentSnapshot(view.getLocalBounds());
-        juce::File file(juce::String(step.c_str() + 4 + used));
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+        return probes::write_component_png(&view, step.c_str() + 4 + used);
     }
     int w = 0, h = 0, x = 0, y = 0;
     char selected[16] = "";

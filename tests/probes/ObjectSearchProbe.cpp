@@ -6,6 +6,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include <cstdint>
@@ -85,9 +86,5 @@ KIV_EXPORT long objectsearch_probe_writeimage(object *search, const char *filena
     }
     if (!filename || !*filename)
         return 0;
-    juce::File file(juce::String::fromUTF8(filename));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+    return probes::write_png(image, filename);
 }

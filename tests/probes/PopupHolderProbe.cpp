@@ -2,6 +2,7 @@
 // arrow points and its window stands.
 
 #include "jpatcherlib/view/popups/PopupHolder.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include <algorithm>
@@ -11,12 +12,8 @@ KIV_EXPORT long jpopupholder_writeimage(object *holder, const char *filename)
     JPopupHolderComponent *c = jpopupholder_getcomponent(holder);
     if (!c || !filename || !*filename || c->getWidth() <= 0 || c->getHeight() <= 0)
         return -1;
-    const juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), false, 1.0f);
-    juce::File file(juce::String::fromUTF8(filename));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+    return probes::write_png(c->createComponentSnapshot(c->getLocalBounds(), false, 1.0f),
+                             filename);
 }
 
 KIV_EXPORT long jpopupholder_probe(object *holder, double *out, long n)

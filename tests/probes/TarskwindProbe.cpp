@@ -3,6 +3,7 @@
 
 #include "jpatcherlib/hosting/TarskDeviceComponent.h"
 #include "jpatcherlib/view/popups/ChildWindow.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include <algorithm>
@@ -176,9 +177,5 @@ KIV_EXPORT long tarskwind_probe_writeimage(void *host, const char *filename)
                     at.y);
             }
     }
-    juce::File file(juce::String::fromUTF8(filename));
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+    return probes::write_png(image, filename);
 }

@@ -6,6 +6,7 @@
 #include "jpatcherlib/browser/videopreview.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probe_answer.h"
 #include "tests/probes/probes.h"
 
@@ -102,10 +103,7 @@ KIV_EXPORT long favoritesave_imageprobe(object *view, const char *nativepath)
         return -1;
     const juce::Image picture = f->createComponentSnapshot(
         s->getBounds().expanded(20).getIntersection(f->getLocalBounds()));
-    juce::File png(juce::String::fromUTF8(nativepath));
-    png.deleteFile();
-    auto out = png.createOutputStream();
-    return out && juce::PNGImageFormat().writeImageToStream(picture, *out) ? 0 : -1;
+    return probes::write_png(picture, nativepath);
 }
 
 KIV_EXPORT void videopreview_thumbnailprobe(const char *file, short path, char *name, long size)

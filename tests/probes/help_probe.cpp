@@ -5,6 +5,7 @@
 #include "jpatcherlib/help/RefbarListModel.h"
 #include "jpatcherlib/help/refbar.h"
 #include "jpatcherlib/help/tabmenu.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include "kiv/attribute_access.h"
@@ -145,11 +146,7 @@ bool write_with_menu(juce::Component *window, juce::Component *menu, const char 
             g.drawImageAt(c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f), at.x, at.y);
         }
     }
-    juce::File out(juce::String::fromUTF8(file));
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream(image, stream);
+    return probes::write_png(image, file) == 0;
 }
 
 }  // namespace

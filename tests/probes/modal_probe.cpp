@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/jwind.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -69,7 +70,7 @@ KIV_EXPORT long jwind_modal_keypress(const char *key, long command)
 
 KIV_EXPORT long jwind_modal_writeimage(const char *nativepath)
 {
-    return jwind_writecomponentimage(modal_front(), nativepath);
+    return probes::write_component_png(modal_front(), nativepath);
 }
 
 KIV_EXPORT long jwind_modal_probe_clickbutton(const char *text)

@@ -18,6 +18,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include "kiv/jbox.h"
@@ -231,12 +232,7 @@ KIV_EXPORT long patcherview_find_drive(object *view, const char *steps, char *ou
             bar.findComponentLabelClicked(static_cast<FindComponentLabel &>(bar.getResultLabel2()));
         } else if (verb == "picture") {
             // "picture PATH": the bar as it paints, as a PNG file.
-            juce::File file(juce::String::fromUTF8(rest.c_str()));
-            file.deleteFile();
-            juce::FileOutputStream stream(file);
-            juce::PNGImageFormat png;
-            if (!stream.openedOk() ||
-                !png.writeImageToStream(bar.createComponentSnapshot(bar.getLocalBounds()), stream))
+            if (probes::write_component_png(&bar, rest.c_str()) != 0)
                 shown << "picture failed\n";
         } else if (verb == "show") {
             shown << "shown=" << frame->shown << " master=" << (bar.getFindMaster() == view) << " ["
@@ -431,11 +427,7 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
             g.drawImageAt(popup->createComponentSnapshot(popup->getLocalBounds(), true, 1.0f), at.x,
                           at.y);
         }
-        juce::File file(juce::String::fromUTF8(w.substr(8).c_str()));
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        juce::PNGImageFormat png;
-        if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+        if (probes::write_png(image, w.substr(8).c_str()) != 0)
             return -1;
         shown << "written\n";
     } else {

@@ -2,6 +2,7 @@
 // they show, the window manager's close request, and an editor view placed
 // in a patcher view. Main thread.
 
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include "jpatcherlib/hosting/PluginWindow.h"
@@ -72,7 +73,7 @@ long jpluginwrapper_editorprobe(object *wrapper, const char *what, double *out, 
     if (!std::strcmp(what, "closebutton"))
         return press_close_button(*w);
     if (!std::strcmp(what, "image"))
-        return jwind_writecomponentimage(w, png);
+        return probes::write_component_png(w, png);
     return -1;
 }
 

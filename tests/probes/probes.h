@@ -336,6 +336,11 @@ KIV_EXPORT long jdataview_paintpage(t_jdataview *dv, long width, long height, lo
 /* Renders the tree's current root in a view of its own at the size into a
    PNG file; 0, or -1 on failure. */
 KIV_EXPORT long jdatatree_snapshot(t_jdatatree *x, const char *path, long width, long height);
+/* Makes the views of models created from now on (a host without windows);
+   null restores the view component. Answers the maker it replaced. */
+class DataViewSink;
+using DataViewMaker = DataViewSink *(*)(t_jdataview *dv);
+KIV_EXPORT DataViewMaker jdataview_setviewmaker(DataViewMaker maker);
 
 /* ---- Windows ---- */
 

@@ -7,6 +7,7 @@
 #include "jpatcherlib/explorer/QueryList.h"
 #include "jpatcherlib/explorer/QueryListComponent.h"
 #include "jpatcherlib/explorer/querylist.h"
+#include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 
 #include "kiv/jbox.h"
@@ -129,12 +130,7 @@ KIV_EXPORT long draglistgrid_probe(void *g, const char *what, long i, char *text
     if (w == "snapshot") {
         if (!text)
             return -1;
-        const juce::Image image = grid->createComponentSnapshot(grid->getLocalBounds());
-        juce::File file(juce::String::fromUTF8(text));
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        return out.openedOk() && png.writeImageToStream(image, out) ? 0 : -1;
+        return probes::write_component_png(grid, text);
     }
     if (!item)
         return -1;

@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
+#include "jpatcherlib/view/popups/HolderWindow.h"
 #include "jpatcherlib/view/popups/WindowShape.h"
 #include "jpatcherlib/view/patcherview.h"
 
@@ -31,10 +32,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
 
 namespace {
 
@@ -669,13 +666,17 @@ const class_methodentry kHolderMethods[] = {
     {"paintsbackground", as_method(holder_paintsbackground), ATOM_CANT},
 };
 
-#if KIV_TEST_PROBES
 t_jpatcherholder *holder_cast(object *x)
 {
     return x && g_holder_class && object_classname(x) == _sym_jpatcherholder ? (t_jpatcherholder *)x
                                                                              : nullptr;
 }
-#endif  // KIV_TEST_PROBES
+
+PatcherClickScreen *screen_of(object *holder)
+{
+    t_jpatcherholder *x = holder_cast(holder);
+    return x ? x->component->getScreen() : nullptr;
+}
 
 }  // namespace
 
@@ -691,50 +692,45 @@ void jpatcherholder_initclass()
     g_holder_class = c;
 }
 
-#if KIV_TEST_PROBES
-KIV_EXPORT long jpatcherholder_probe(object *holder, const char *what, object *box, long code,
-                                     double *out, long n)
+PatcherComponent *jpatcherholder_patcher(object *holder)
 {
-    t_jpatcherholder *x = holder_cast(holder);
-    PatcherClickScreen *screen = x ? x->component->getScreen() : nullptr;
-    PatcherComponent *pc = x ? patcherview_getcomponent(x->view) : nullptr;
-    if (!screen || !pc || !what || !out || n < 1)
-        return -1;
-    auto is = [what](const char *name) { return std::strcmp(what, name) == 0; };
-    BoxComponent *bc = box ? pc->boxComponentFromBox(box) : nullptr;
-    if (is("move"))
-        screen->moveOver(bc);
-    else if (is("click"))
-        out[0] = (double)screen->clickOn(bc, false);
-    else if (is("doubleclick"))
-        out[0] = (double)screen->clickOn(bc, true);
-    else if (is("key"))
-        out[0] = screen->key((int)code) ? 1 : 0;
-    else if (is("trackingbox"))
-        out[0] = screen->getTrackingBox() == box ? 1 : 0;
-    else if (is("tracked"))
-        out[0] = screen->getTracked() && screen->getTracked() == bc ? 1 : 0;
-    else if (is("hascaption"))
-        out[0] = screen->getCaption() ? 1 : 0;
-    else if (is("prototype")) {
-        PrototypeButtonComponent *p = screen->getPrototype();
-        if (!p)
-            return 0;
-        out[0] = p->getText().getDoubleValue();
-        if (n >= 5) {
-            double bx, by, bw, bh;
-            p->getBoundsCanvasRelative(bx, by, bw, bh);
-            out[1] = bx;
-            out[2] = by;
-            out[3] = bw;
-            out[4] = bh;
-            return 5;
-        }
-    } else if (is("aspect")) {
-        juce::ComponentBoundsConstrainer *c = x->component->getConstrainer();
-        out[0] = c ? c->getFixedAspectRatio() : 0;
-    } else
-        return -1;
-    return 1;
+    return screen_of(holder) ? patcherview_getcomponent(holder_cast(holder)->view) : nullptr;
 }
-#endif  // KIV_TEST_PROBES
+
+void jpatcherholder_moveover(object *holder, BoxComponent *bc)
+{
+    if (PatcherClickScreen *screen = screen_of(holder))
+        screen->moveOver(bc);
+}
+
+long jpatcherholder_click(object *holder, BoxComponent *bc, bool twice)
+{
+    PatcherClickScreen *screen = screen_of(holder);
+    return screen ? screen->clickOn(bc, twice) : -1;
+}
+
+bool jpatcherholder_key(object *holder, int code)
+{
+    PatcherClickScreen *screen = screen_of(holder);
+    return screen && screen->key(code);
+}
+
+bool jpatcherholder_shows(object *holder, HolderScreenShows &shows)
+{
+    PatcherClickScreen *screen = screen_of(holder);
+    if (!screen)
+        return false;
+    shows = {};
+    shows.trackingbox = screen->getTrackingBox();
+    shows.tracked = screen->getTracked();
+    shows.caption = screen->getCaption() != nullptr;
+    if (PrototypeButtonComponent *p = screen->getPrototype()) {
+        shows.prototype = true;
+        shows.prototypevalue = p->getText().getDoubleValue();
+        double *r = shows.prototyperect;
+        p->getBoundsCanvasRelative(r[0], r[1], r[2], r[3]);
+    }
+    juce::ComponentBoundsConstrainer *c = holder_cast(holder)->component->getConstrainer();
+    shows.aspect = c ? c->getFixedAspectRatio() : 0;
+    return true;
+}

@@ -15,6 +15,7 @@
 #include "kiv/jdataview.h"
 #include "kiv/jpatcher.h"
 #include "kiv/sysmem.h"
+#include "probes/probes.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/path.h"
