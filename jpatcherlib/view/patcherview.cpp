@@ -7,7 +7,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
-#include "jpatcherlib/view/gestures/CloseButton.h"
+#include "jpatcherlib/view/canvas/CloseButton.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/PatcherviewFrame.h"

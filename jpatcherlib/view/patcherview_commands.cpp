@@ -8,7 +8,7 @@
 
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "jpatcherlib/view/gestures/PatcherKeys.h"
+#include "jpatcherlib/view/canvas/PatcherKeys.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"

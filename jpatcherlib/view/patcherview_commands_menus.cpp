@@ -9,7 +9,6 @@
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/PatcherviewFrame.h"
-#include "jpatcherlib/view/gestures/ScaleTool.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "core/objects/callcast.h"

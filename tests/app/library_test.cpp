@@ -154,14 +154,10 @@ TEST(Library, ProbesStayOutOfTheShippedLibrary)
 // The tests come in through the named hooks of core/base/testcontrol.h and
 // the folders' internal headers: no file of the program holds code of
 // theirs under the probes' condition, nor includes the probes' header.
-// The view's canvas and gestures folders are the last still to move theirs.
 TEST(Library, ProductFilesHoldNoProbeCode)
 {
     for (const fs::path &path : productSources()) {
         const std::string where = fs::relative(path, KIV_SOURCE_DIR).string();
-        if (where.rfind("jpatcherlib/view/canvas/", 0) == 0 ||
-            where.rfind("jpatcherlib/view/gestures/", 0) == 0)
-            continue;
         const std::string text = kivtest::read_text(path.string());
         EXPECT_EQ(text.find("KIV_TEST_PROBES"), std::string::npos) << where;
         EXPECT_EQ(text.find("#include \"tests/probes/"), std::string::npos) << where;

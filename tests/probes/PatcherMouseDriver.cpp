@@ -127,7 +127,7 @@ KIV_EXPORT long patcherview_mouseprobe(object *view, const char *what, object *a
     PatcherComponent *pc = patcherview_getcomponent(view);
     if (!pc || !what || !out || n < 1)
         return -1;
-    PatcherMouse &m = pc->getMouse();
+    PatcherMouse &m = PatcherMouse::of(*pc);
     auto is = [what](const char *name) { return std::strcmp(what, name) == 0; };
     const int index = (int)out[0];
     if (is("nearstate"))

@@ -12,7 +12,7 @@
 #include "jpatcherlib/view/popups/CircleMenu.h"
 #include "jpatcherlib/view/frame/InspectorButtonComponent.h"
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
-#include "jpatcherlib/view/gestures/MouseHider.h"
+#include "jpatcherlib/view/canvas/MouseHider.h"
 #include "jpatcherlib/view/frame/FindBar.h"
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
@@ -311,7 +311,8 @@ KIV_EXPORT long patcherview_editaids_probe(object *view, const char *what, char 
     const std::string w = what;
     std::ostringstream shown;
     BoxComponent *edit = pc->getCurrentEditBox();
-    TextfieldComponent *field = edit ? edit->getTextfieldComponent() : nullptr;
+    auto *field =
+        edit ? dynamic_cast<TextfieldComponent *>(edit->getTextfieldComponent()) : nullptr;
     AutoCompletionComponent *popup = field ? field->getAutoCompletion() : nullptr;
     if (w == "completion") {
         juce::TextEditor *e = edit ? edit->getTextEditor() : nullptr;

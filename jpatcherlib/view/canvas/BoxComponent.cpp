@@ -3,18 +3,16 @@
 
 #include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
+#include "jpatcherlib/view/canvas/boxcomponent_internal.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/methodtable.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
-#include "jpatcherlib/view/gestures/BoxTextEditor.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
-#include "jpatcherlib/view/gestures/CompletionComponent.h"
-#include "jpatcherlib/view/gestures/MouseHider.h"
-#include "jpatcherlib/view/gestures/PatcherKeys.h"
-#include "jpatcherlib/view/gestures/PatcherMouse.h"
+#include "jpatcherlib/view/canvas/PatcherGestureHandler.h"
+#include "jpatcherlib/view/canvas/MouseHider.h"
+#include "jpatcherlib/view/canvas/PatcherKeys.h"
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/view/patcherview.h"
@@ -50,11 +48,9 @@
 #include <string>
 #include <vector>
 
-#if KIV_TEST_PROBES
-#include "tests/probes/probes.h"
-#endif
-
 const juce::Identifier BoxComponent::PROP_BOXCOMPONENT("BoxComponent");
+
+BoxTextField *(*BoxTextField::make)(BoxComponent &, object *, bool) = nullptr;
 
 namespace {
 
@@ -109,13 +105,10 @@ bool inlet_is_cold(object *box, long index)
 }  // namespace
 
 namespace {
-// The last area a box asked to have repainted inside its frame, for
-// patcherview_boxrepaintprobe: what a box's "redraw" and "redrawcontents" reach.
-struct InsetRepaint {
-    const BoxComponent *component = nullptr;
-    juce::Rectangle<int> area;
-} g_lastInsetRepaint;
+BoxInsetRepaint g_lastInsetRepaint;
 }  // namespace
+
+const BoxInsetRepaint &boxcomponent_lastinsetrepaint() { return g_lastInsetRepaint; }
 
 BoxComponent::BoxComponent(PatcherComponent &o, object *b)
     : SelectableComponent(o), DragRecipient(this), box(b)
@@ -479,7 +472,7 @@ void BoxComponent::moved()
     const int m = getScaledMargin();
     if (contained)
         contained->setBounds(m, m, getWidth() - 2 * m, getHeight() - 2 * m);
-    if (PatcherMouse *mouse = getPatcherComponent().findMouse())
+    if (PatcherGestureHandler *mouse = getPatcherComponent().findMouse())
         mouse->boxMovedOrResized(*this);  // sizing handles for a selected box come into sight
 }
 
@@ -520,27 +513,6 @@ void BoxComponent::repaintCanvasInset(double inset)
     g_lastInsetRepaint = {this, area};
     repaint(area);
 }
-
-#if KIV_TEST_PROBES
-KIV_EXPORT long patcherview_boxrepaintprobe(object *view, object *box, double *out, long n)
-{
-    PatcherComponent *pc = patcherview_getcomponent(view);
-    BoxComponent *bc = pc && box ? pc->boxComponentFromBox(box) : nullptr;
-    if (!bc || !out || n < 7 || g_lastInsetRepaint.component != bc)
-        return -1;
-    const juce::Rectangle<int> &a = g_lastInsetRepaint.area;
-    const double values[] = {(double)a.getX(),
-                             (double)a.getY(),
-                             (double)a.getWidth(),
-                             (double)a.getHeight(),
-                             (double)bc->getWidth(),
-                             (double)bc->getHeight(),
-                             (double)bc->getScaledMargin()};
-    for (int i = 0; i < 7; i++)
-        out[i] = values[i];
-    return 7;
-}
-#endif  // KIV_TEST_PROBES
 
 void BoxComponent::notify_rect() { updateComponentBounds(); }
 
@@ -708,7 +680,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     PatcherComponent &pc = getPatcherComponent();
-    PatcherMouse &mouse = pc.getMouse();
+    PatcherGestureHandler &mouse = pc.getMouse();
     long hit = 0, index = 0;
     gotMouseDown = false;
     bool unlockedPlay = false;
@@ -745,7 +717,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
         if (e.mods.isPopupMenu() && !help && sendMouseMessage(e, _sym_boxcontextmenu) != 0)
             return;
-    } else if (TextfieldComponent *tf = getTextfieldComponent(); tf && !isViewHolder()) {
+    } else if (BoxTextField *tf = getTextfieldComponent(); tf && !isViewHolder()) {
         tf->mouseDown(e.getEventRelativeTo(tf));
     } else if (passToContainedChild(e, unlockedPlay)) {
         return;
@@ -1030,24 +1002,6 @@ private:
     BoxComponent &bc;
 };
 
-// A box's own component with one child, for the tests: the child counts
-// the presses, drags and releases it is given.
-class ProbeChild : public juce::Component
-{
-public:
-    void mouseDown(const juce::MouseEvent &) override { downs++; }
-    void mouseDrag(const juce::MouseEvent &) override { drags++; }
-    void mouseUp(const juce::MouseEvent &) override { ups++; }
-    int downs = 0, drags = 0, ups = 0;
-};
-
-class ProbeContained : public juce::Component
-{
-public:
-    ProbeContained() { addAndMakeVisible(child); }
-    ProbeChild child;
-};
-
 BoxComponent *box_component(object *view, object *box)
 {
     PatcherComponent *pc = patcherview_getcomponent(view);
@@ -1143,7 +1097,7 @@ void BoxComponent::handleFocusLost(FocusChangeType)
     PatcherComponent &pc = getPatcherComponent();
     // The focus also leaves a box while its view is being freed, after the
     // view's mouse handler has gone.
-    PatcherMouse *mouse = pc.findMouse();
+    PatcherGestureHandler *mouse = pc.findMouse();
     if (mouseTarget || (mouse && mouse->getCurrentUseBox() == this)) {
         if (contained && !pc.getLocked())
             contained->setInterceptsMouseClicks(false, false);
@@ -1261,7 +1215,10 @@ void BoxComponent::initTextEditing()
     object *tf = jbox_get_textfield(box);
     if (!tf)
         return;
-    textfield = std::make_unique<TextfieldComponent>(*this, tf, field_flag(tf, "editwhenunlocked"));
+    if (!BoxTextField::make)
+        return;
+    textfield.reset(
+        BoxTextField::make(*this, tf, object_attr_getlong(tf, gensym("editwhenunlocked")) != 0));
     addAndMakeVisible(textfield.get());
     layoutTextfield();
 }
@@ -1282,7 +1239,7 @@ void BoxComponent::layoutTextfield()
 
 juce::TextEditor *BoxComponent::getTextEditor() const
 {
-    return textfield ? textfield->getEditor() : nullptr;
+    return textfield ? textfield->getTextEditor() : nullptr;
 }
 
 bool BoxComponent::beginEdit(const juce::KeyPress *key)
@@ -1416,7 +1373,8 @@ void BoxComponent::textfieldComponentNotifyTextChangedFromMenuCommand()
 {
     if (textfield)
         textfield->flushTextChange();
-    call_if_present(box, S("textchangedfrommenu"));
+    if (symbol *m = S("textchangedfrommenu"); box && zgetfn(box, m))
+        object_method(box, m, box);
 }
 
 void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, int character,
@@ -1482,122 +1440,3 @@ void BoxComponent::clearAnnotation()
 }
 
 void patcherview_boxevents_addmethods(kivclass *c) { class_addmethods(c, kBoxEventMethods); }
-
-#if KIV_TEST_PROBES
-KIV_EXPORT long patcherview_boxevents_probe(object *view, object *box, const char *what, double *io,
-                                            long n, char *text, long size)
-{
-    BoxComponent *bc = box_component(view, box);
-    if (!bc || !what)
-        return -1;
-    const std::string w = what;
-    auto answer = [&](std::initializer_list<double> values) {
-        long i = 0;
-        for (double v : values)
-            if (io && i < n)
-                io[i++] = v;
-        return i;
-    };
-    if (w == "key" && io && n >= 2) {
-        const juce::KeyPress key((int)io[0], juce::ModifierKeys(), (juce::juce_wchar)io[1]);
-        return answer({bc->keyPressed(key) ? 1.0 : 0.0});
-    }
-    if (w == "filter" && io && n >= 3) {
-        juce::KeyPress key = patcherkeys_keypress((long)io[0], (long)io[1], (long)io[2]);
-        const bool pass = bc->keyPressedFilter(key);
-        return answer({pass ? 1.0 : 0.0, (double)patcherkeys_keycode(key),
-                       (double)patcherkeys_modifiers(key, false),
-                       (double)patcherkeys_character(key)});
-    }
-    if (w == "contain" && io && n >= 4) {
-        // A contained component over the whole box, its child at (x, y, w,
-        // h) in the box component.
-        auto *c = new ProbeContained;
-        c->setBounds(bc->getLocalBounds());
-        c->child.setBounds((int)io[0], (int)io[1], (int)io[2], (int)io[3]);
-        bc->setContainedComponent(c);
-        c->setBounds(bc->getLocalBounds());
-        return 0;
-    }
-    if (w == "child") {
-        auto *c = dynamic_cast<ProbeContained *>(bc->getContainedComponent());
-        if (!c)
-            return -1;
-        return answer({(double)c->child.downs, (double)c->child.drags, (double)c->child.ups,
-                       bc->getMouseTarget() == &c->child ? 1.0 : 0.0});
-    }
-    if (w == "grabfocus") {
-        bc->grabKeyboardFocus();
-        return answer({bc->hasKeyboardFocus(true) ? 1.0 : 0.0});
-    }
-    if (w == "keysreleased")
-        return answer({bc->keyStateChanged(false) ? 1.0 : 0.0});
-    if (w == "focusgained")
-        bc->handleFocusGained(juce::Component::focusChangedDirectly);
-    else if (w == "focuslost") {
-        bc->focusLost(juce::Component::focusChangedDirectly);
-        bc->handleFocusLost(juce::Component::focusChangedDirectly);
-    } else if (w == "hasfocus")
-        return answer({bc->hasObjectFocus() ? 1.0 : 0.0});
-    else if (w == "wantsfocus")
-        return answer({bc->getWantsKeyboardFocus() ? 1.0 : 0.0});
-    else if (w == "tooltip") {
-        const juce::String tip = bc->getTooltip();
-        if (text && size > 0)
-            std::snprintf(text, (size_t)size, "%s", tip.toRawUTF8());
-        return answer({(double)tip.length()});
-    } else if (w == "tipdelay")
-        return answer({(double)bc->getDelayBeforeTipAppears()});
-    else if (w == "tipplace" && io && n >= 6) {
-        const juce::Rectangle<int> r = boxtip_place(
-            {(int)io[0], (int)io[1], (int)io[2], (int)io[3]}, {0, 0, (int)io[4], (int)io[5]});
-        return answer({(double)r.getX(), (double)r.getY()});
-    } else if (w == "hover" && io && n >= 1) {
-        // The mouse listener hears an enter (0), a move (1) or an exit (2).
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {},
-                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
-                                 juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
-                                 false);
-        juce::MouseListener *l = bc->getBoxMouseListener();
-        if (io[0] == 0)
-            l->mouseEnter(e);
-        else if (io[0] == 1)
-            l->mouseMove(e);
-        else
-            l->mouseExit(e);
-    } else if (w == "mouse" && io && n >= 1) {
-        // The mouse comes over the box (0) or leaves it (1).
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {},
-                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
-                                 juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1,
-                                 false);
-        if (io[0] == 0)
-            bc->mouseEnter(e);
-        else
-            bc->mouseExit(e);
-        return answer({bc->isAnnotationShown() ? 1.0 : 0.0});
-    } else if (w == "wheel" && io && n >= 3) {
-        // The wheel at a canvas point over the box, turned by io[2].
-        PatcherComponent &pc = bc->getPatcherComponent();
-        int wx = 0, wy = 0;
-        pc.canvasToWorld(io[0], io[1], wx, wy);
-        const juce::Point<float> at =
-            bc->getLocalPoint(&pc.getWorldComponent(), juce::Point<int>(wx, wy)).toFloat();
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                 juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bc, bc,
-                                 juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1,
-                                 false);
-        juce::MouseWheelDetails wheel{0.0f, (float)io[2], false, false, false};
-        bc->mouseWheelMove(e, wheel);
-    } else if (w == "progress") {
-        juce::ProgressBar *bar = bc->getProgressBar();
-        if (!bar)
-            return answer({0.0});
-        const juce::Rectangle<int> b = bar->getBounds();
-        return answer({1.0, (double)b.getX(), (double)b.getY(), (double)b.getWidth(),
-                       (double)b.getHeight(), (double)bc->getScaledMargin()});
-    } else
-        return -1;
-    return 0;
-}
-#endif  // KIV_TEST_PROBES

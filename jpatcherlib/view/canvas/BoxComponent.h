@@ -10,13 +10,13 @@
 
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
-#include "jpatcherlib/view/gestures/jdrag_recipient.h"
+#include "jpatcherlib/view/canvas/jdrag_recipient.h"
 #include "kiv/jgraphics.h"
 
 #include <map>
 #include <memory>
 
-class TextfieldComponent;
+class BoxTextField;
 
 // What the frame of a box is drawn with, per box and view.
 struct BoxDrawParams {
@@ -84,7 +84,7 @@ public:
     void notify_locked(bool locked);
     bool isBufferedToImageWanted() const;
 
-    // Box text editing (BoxTextEditor.cpp): a box with a text field is
+    // Box text editing (BoxTextField, made by the gestures): a box with a text field is
     // edited in place by a text editor laid over its text.
     bool beginEdit(const juce::KeyPress *key);
     void endEdit();
@@ -102,7 +102,7 @@ public:
     void textfieldComponentMouseDownOnCharacter(int index, int character, const juce::String &word);
     // The object's "keyfilter" may change or swallow a key typed into the box.
     bool keyPressedFilter(juce::KeyPress &key);
-    TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
+    BoxTextField *getTextfieldComponent() const { return textfield.get(); }
     juce::TextEditor *getTextEditor() const;
     // Opens the completion popup of the box being typed into
     // (AutoCompletionField.cpp).
@@ -111,7 +111,7 @@ public:
 private:
     void initTextEditing();
     void layoutTextfield();
-    std::unique_ptr<TextfieldComponent> textfield;
+    std::unique_ptr<BoxTextField> textfield;
 
 public:
     // How often the object's paint method ran (the painting tests count it).

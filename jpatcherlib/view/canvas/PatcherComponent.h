@@ -12,7 +12,7 @@
 #include "jpatcherlib/look/DynamicScrollBarManager.h"
 #include "jpatcherlib/view/canvas/SelectionList.h"
 #include "jpatcherlib/view/canvas/ZoomController.h"
-#include "jpatcherlib/view/gestures/jdrag_recipient.h"
+#include "jpatcherlib/view/canvas/jdrag_recipient.h"
 #include "kiv/defer.h"
 #include "kiv/jgraphics.h"
 #include "kiv/types.h"
@@ -30,7 +30,7 @@ class PatchlineComponent;
 class PatcherComponent;
 class PatcherContentComponent;
 class PatcherComponentListener;
-class PatcherMouse;
+class PatcherGestureHandler;
 struct TingeHandle;
 
 // A plain layer of the world: its pixels are world pixels. Boxes (its
@@ -189,7 +189,7 @@ public:
     bool hasPendingLines() const { return pendingLines; }
 
     // Keyboard editing, box text editing and the edit commands
-    // (PatcherKeys.cpp, BoxTextEditor.cpp, patcherview_commands.cpp).
+    // (here, the box's text field, patcherview_commands.cpp).
     bool keyPressed(const juce::KeyPress &) override { return false; }
     bool keyStateChanged(bool) override { return false; }
     bool keyPressedFromContentComponent(const juce::KeyPress &key);
@@ -240,10 +240,10 @@ public:
     void parentHierarchyChanged() override;
     void focusGained(FocusChangeType) override;
 
-    // Mouse editing (PatcherMouse.cpp): the canvas handlers hand the events
-    // to the mouse editor, which also serves the box components.
-    PatcherMouse &getMouse() { return *mouse; }
-    PatcherMouse *findMouse() const { return mouse.get(); }  // null while made or freed
+    // Mouse editing (jpatcherlib/view/gestures): the canvas handlers hand
+    // the events to the mouse editor, which also serves the box components.
+    PatcherGestureHandler &getMouse() { return *mouse; }
+    PatcherGestureHandler *findMouse() const { return mouse.get(); }  // null while made or freed
     void mouseMove(const juce::MouseEvent &e) override;
     void mouseEnter(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
@@ -252,7 +252,7 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
     void mouseDoubleClick(const juce::MouseEvent &) override {}
 
-    // Drag and drop (PatcherDrop.cpp): the patcher receives, the view is
+    // Drag and drop: the patcher receives, the view is
     // the reference; a drop lands at its canvas point. Then the tinge.
     object *getDragReceiver() override { return patcher; }
     object *getDragReference() override { return view; }
@@ -299,19 +299,18 @@ public:
     void deleteTransientComponentIfIdle();
     juce::Component::SafePointer<juce::Component> inspectorButton;
     BoxComponent *inspectorButtonBox = nullptr;
-    // Badges on boxes that a moved or sized box is over (PatcherDrop.cpp):
+    // Badges on boxes that a moved or sized box is over:
     // after each step, and with remove when the gesture ends.
     void updateDragoverFeedback(bool remove);
     juce::Component *addDragoverFeedbackBadge(BoxComponent *boxComponent, object *o);
-    // The editing-aid listeners (AssistanceListeners.cpp), which the mouse
-    // editor tells and frees; kept here too for the tests' probe.
-    void addEditingAidListeners();
+    // The editing-aid listeners, which the mouse editor tells and frees;
+    // the gestures that make the editor add them, and keep them here too.
     const std::vector<PatcherComponentListener *> &getEditingAids() const { return editingAids; }
     std::vector<PatcherComponentListener *> editingAids;
 
 private:
     friend class PatcherMouse;
-    std::unique_ptr<PatcherMouse> mouse;
+    std::unique_ptr<PatcherGestureHandler> mouse;
 
     void boxnotify_newobject(object *box);
     void boxnotify_free(object *box);

@@ -4,10 +4,7 @@
 #include "core/objects/callcast.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "jpatcherlib/view/gestures/CordHandles.h"
-#include "jpatcherlib/view/gestures/PatcherKeys_shared.h"
-#include "jpatcherlib/view/gestures/ScaleTool.h"
-#include "jpatcherlib/view/gestures/Selection.h"
+#include "jpatcherlib/view/canvas/PatcherKeys_shared.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 

@@ -29,11 +29,11 @@ public:
     // How often the brush was rebuilt (the cache's test hook).
     int getGridBrushBuilds() const { return brushBuilds; }
     void setDragActive(bool active);
-    // Keys (PatcherKeys.cpp): the patcher component handles them.
+    // Keys: the patcher component handles them.
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
 
-    // Mouse editing: each event goes on to the patcher component (PatcherMouse.cpp).
+    // Mouse editing: each event goes on to the patcher component (its mouse editor).
     void mouseEnter(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
     void mouseDown(const juce::MouseEvent &e) override;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "jpatcherlib/view/FindBarHost.h"
-#include "jpatcherlib/view/gestures/CloseButton.h"
+#include "jpatcherlib/view/canvas/CloseButton.h"
 #include "jpatcherlib/widgets/ClearableTextEditor.h"
 
 #include "kiv/object.h"

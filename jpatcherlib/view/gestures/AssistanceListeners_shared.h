@@ -1,5 +1,6 @@
-// What AssistanceListeners.cpp shares with the files its classes' members moved to: the
-// helpers both use, one definition for all of them.
+// The editing aids that AssistanceListeners.cpp makes for each mouse editor
+// and the tests' probe reads (the inlet and outlet assistance, the move and
+// size readout, the signal meter), with the helpers they share.
 
 #pragma once
 
@@ -25,7 +26,6 @@
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"
 #include "kiv/translation.h"
-#include "tests/probes/probes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -56,7 +56,7 @@ inline juce::Colour ui_colour(const char *name, juce::Colour fallback)
 
 inline BoxComponent *near_box(PatcherComponent &pc)
 {
-    return dynamic_cast<BoxComponent *>(pc.getMouse().getMouseNearComponent());
+    return dynamic_cast<BoxComponent *>(PatcherMouse::of(pc).getMouseNearComponent());
 }
 
 inline juce::Rectangle<int> canvas_to_screen(PatcherComponent &pc, const t_rect &r)
@@ -102,12 +102,12 @@ public:
     void show(PatcherComponent &pc)
     {
         BoxComponent *bc = near_box(pc);
-        const int hit = pc.getMouse().getMouseNearState();
+        const int hit = PatcherMouse::of(pc).getMouseNearState();
         if (!bc || (hit != 2 && hit != 3))
             return;
         object *box = bc->getObject();
         const bool outlet = hit == 3;
-        const long index = pc.getMouse().getMouseNearIndex();
+        const long index = PatcherMouse::of(pc).getMouseNearIndex();
         t_rect r{};
         jbox_get_patching_rect(box, &r);
         const juce::Rectangle<int> area = canvas_to_screen(pc, r);

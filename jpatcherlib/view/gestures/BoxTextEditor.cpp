@@ -10,8 +10,8 @@
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
-#include "jpatcherlib/view/gestures/MouseHider.h"
-#include "jpatcherlib/view/gestures/PatcherKeys.h"
+#include "jpatcherlib/view/canvas/MouseHider.h"
+#include "jpatcherlib/view/canvas/PatcherKeys.h"
 #include "core/objects/callcast.h"
 
 #include "kiv/attribute_access.h"
@@ -142,6 +142,17 @@ void TextfieldTextEditor::mouseDown(const juce::MouseEvent &e)
 }
 
 // ---- The text field component ----
+
+// The box components below make their text fields through this, filled as
+// the library loads.
+namespace {
+const bool registered = [] {
+    BoxTextField::make = [](BoxComponent &box, object *tf, bool unlocked) -> BoxTextField * {
+        return new TextfieldComponent(box, tf, unlocked);
+    };
+    return true;
+}();
+}  // namespace
 
 TextfieldComponent::TextfieldComponent(BoxComponent &box, object *tf, bool unlocked)
     : boxComponent(box), textfield(tf), editWhenUnlocked(unlocked)

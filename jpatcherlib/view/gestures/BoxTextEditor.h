@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include "jpatcherlib/view/canvas/PatcherGestureHandler.h"
 #include "kiv/types.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,25 +32,23 @@ private:
     TextfieldComponent &textfield;
 };
 
-class TextfieldComponent : public juce::Component, private juce::TextEditor::Listener
+class TextfieldComponent : public BoxTextField, private juce::TextEditor::Listener
 {
 public:
     TextfieldComponent(BoxComponent &box, object *textfield, bool editWhenUnlocked);
     ~TextfieldComponent() override;
 
-    void beginEdit(const juce::KeyPress *key);
-    // Closes the editor and hands the text on; the box component may be
-    // gone when this returns (the object was made anew from the text).
-    void endEdit();
-    bool isEditing() const { return editor != nullptr; }
-    bool canCutOrCopy() const;
+    void beginEdit(const juce::KeyPress *key) override;
+    void endEdit() override;
+    bool isEditing() const override { return editor != nullptr; }
+    bool canCutOrCopy() const override;
     TextfieldTextEditor *getEditor() const { return editor.get(); }
-    object *getTextfield() const { return textfield; }
-    bool getEditWhenUnlocked() const { return editWhenUnlocked; }
+    juce::TextEditor *getTextEditor() const override { return editor.get(); }
+    object *getTextfield() const override { return textfield; }
+    bool getEditWhenUnlocked() const override { return editWhenUnlocked; }
     void updateMouseInterception();
-    // Hands on a change of the editor's text that was not handed on yet:
-    // the toolkit tells its listeners only later.
-    void flushTextChange();
+    // The toolkit tells its listeners of a change only later.
+    void flushTextChange() override;
     void resized() override;
 
 private:
@@ -69,13 +68,13 @@ public:
     // (AutoCompletionField.cpp).
     void createAutoCompletion();
     void deleteAutoCompletion();
-    void showAutocompletion();
+    void showAutocompletion() override;
     AutoCompletionComponent *getAutoCompletion() const { return completion.get(); }
     bool handleSpaceBar();
     bool handleCompletionKey(const juce::KeyPress &key);
     void completionKeyPressed(const juce::KeyPress &key);
     void completionTextChanged();
-    void completionMouseDown();
+    void completionMouseDown() override;
 
 private:
     // Declared after the editor, so that it goes first: it listens to it.

@@ -9,7 +9,7 @@
 
 #pragma once
 
-#include "jpatcherlib/view/gestures/CloseButton.h"
+#include "jpatcherlib/view/canvas/CloseButton.h"
 #include "jpatcherlib/widgets/HierarchicalListBox.h"
 
 #include "kiv/hashtab.h"

@@ -149,7 +149,7 @@ void PatchlineHandleComponent::mouseEnter(const juce::MouseEvent &e)
 {
     over = true;
     setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
-    pc.getMouse().setPatchlineHandleComponent(this);
+    PatcherMouse::of(pc).setPatchlineHandleComponent(this);
     repaint();
 }
 
@@ -158,32 +158,32 @@ void PatchlineHandleComponent::mouseExit(const juce::MouseEvent &)
     over = false;
     repaint();
     if (!isMouseButtonDown())
-        pc.getMouse().setPatchlineHandleComponent(nullptr);
+        PatcherMouse::of(pc).setPatchlineHandleComponent(nullptr);
 }
 
 void PatchlineHandleComponent::mouseMove(const juce::MouseEvent &e)
 {
     setMouseCursor(jmouse_cursor_for_type(e.mods.isAltDown() ? kCopyingCursor : kArrowCursor));
-    pc.getMouse().canvasMove(relative_to(e, pc));
+    PatcherMouse::of(pc).canvasMove(relative_to(e, pc));
 }
 
 void PatchlineHandleComponent::mouseDown(const juce::MouseEvent &e)
 {
-    pc.getMouse().setPatchlineHandleComponent(this);
-    pc.getMouse().canvasDown(relative_to(e, pc));
+    PatcherMouse::of(pc).setPatchlineHandleComponent(this);
+    PatcherMouse::of(pc).canvasDown(relative_to(e, pc));
 }
 
 void PatchlineHandleComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    pc.getMouse().canvasDrag(relative_to(e, pc));
+    PatcherMouse::of(pc).canvasDrag(relative_to(e, pc));
 }
 
 void PatchlineHandleComponent::mouseUp(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<PatchlineHandleComponent> self(this);
-    pc.getMouse().canvasUp(relative_to(e, pc));
+    PatcherMouse::of(pc).canvasUp(relative_to(e, pc));
     if (self)
-        pc.getMouse().setPatchlineHandleComponent(nullptr);
+        PatcherMouse::of(pc).setPatchlineHandleComponent(nullptr);
 }
 
 // ---- The delete button ----
@@ -221,7 +221,7 @@ void PatchlineDeleterComponent::paint(juce::Graphics &g, const juce::AffineTrans
 void PatchlineDeleterComponent::mouseExit(const juce::MouseEvent &)
 {
     if (!pressed)
-        pc.getMouse().makeDeleterDisappear(this, nullptr);
+        PatcherMouse::of(pc).makeDeleterDisappear(this, nullptr);
 }
 
 void PatchlineDeleterComponent::mouseDown(const juce::MouseEvent &)
@@ -235,7 +235,7 @@ void PatchlineDeleterComponent::mouseUp(const juce::MouseEvent &e)
     // The release reaches the button that took the press wherever the
     // pointer is: only a release over it deletes the cord.
     const bool over = pressed && getLocalBounds().contains(e.getPosition());
-    pc.getMouse().makeDeleterDisappear(this, over ? cord.getComponent() : nullptr);
+    PatcherMouse::of(pc).makeDeleterDisappear(this, over ? cord.getComponent() : nullptr);
 }
 
 // ---- The run-only cord menu button ----
@@ -308,7 +308,7 @@ void PatchlineMenuButtonComponent::mouseExit(const juce::MouseEvent &)
 {
     hover = false;
     PatchlineComponent *c = cord.getComponent();
-    if (c && pc.getMouse().getMouseNearComponent() != c)
+    if (c && PatcherMouse::of(pc).getMouseNearComponent() != c)
         c->setMouseIsOver(false);
     repaint();
     jclue_clear();

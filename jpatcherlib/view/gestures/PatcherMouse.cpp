@@ -7,7 +7,7 @@
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/gestures/PatcherMouse.h"
-#include "jpatcherlib/view/gestures/PatcherKeys.h"
+#include "jpatcherlib/view/canvas/PatcherKeys.h"
 #include "jpatcherlib/view/gestures/PendingCord_shared.h"
 #include "jpatcherlib/view/gestures/QuickReferenceMenu.h"
 #include "jpatcherlib/view/interface_hooks.h"
@@ -125,6 +125,11 @@ public:
         g.drawRect(getLocalBounds(), 1);
     }
 };
+
+PatcherMouse &PatcherMouse::of(PatcherComponent &pc)
+{
+    return static_cast<PatcherMouse &>(pc.getMouse());
+}
 
 PatcherMouse::PatcherMouse(PatcherComponent &owner) : pc(owner) {}
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "jpatcherlib/view/canvas/PatcherComponentListener.h"
+#include "jpatcherlib/view/canvas/PatcherGestureHandler.h"
 #include "kiv/atom.h"
 #include "kiv/defer.h"
 #include "kiv/types.h"
@@ -31,48 +32,48 @@ class BoxSizingComponent;
 class BoxGrid;
 class RubberBandComponent;
 
-// What a point hits; the numbers cross component boundaries.
-enum HitCode { hitNothing, hitBox, hitInlet, hitOutlet, hitSizing, hitLine, hitLineLocked };
-
-class PatcherMouse
+class PatcherMouse : public PatcherGestureHandler
 {
 public:
     explicit PatcherMouse(PatcherComponent &owner);
-    ~PatcherMouse();
+    ~PatcherMouse() override;
+    // The mouse editor of a patcher component (which is always one of these).
+    static PatcherMouse &of(PatcherComponent &pc);
 
     // ---- From a box component (true: the object gets the event) ----
-    bool boxDown(const juce::MouseEvent &e, BoxComponent &box, int hit, int index, bool textEdit);
-    bool boxDrag(const juce::MouseEvent &e, BoxComponent &box);
-    bool boxUp(const juce::MouseEvent &e, BoxComponent &box);
-    bool boxMove(const juce::MouseEvent &e, BoxComponent &box);
+    bool boxDown(const juce::MouseEvent &e, BoxComponent &box, int hit, int index,
+                 bool textEdit) override;
+    bool boxDrag(const juce::MouseEvent &e, BoxComponent &box) override;
+    bool boxUp(const juce::MouseEvent &e, BoxComponent &box) override;
+    bool boxMove(const juce::MouseEvent &e, BoxComponent &box) override;
     void updateInspectorButton(const juce::MouseEvent &e, BoxComponent &box, long hit);
-    bool boxEnter(const juce::MouseEvent &e, BoxComponent &box);
-    bool boxExit(const juce::MouseEvent &e, BoxComponent &box);
-    bool boxDoubleClick(const juce::MouseEvent &e, BoxComponent &box);
-    bool boxWheel(const juce::MouseEvent &e, BoxComponent &box);
+    bool boxEnter(const juce::MouseEvent &e, BoxComponent &box) override;
+    bool boxExit(const juce::MouseEvent &e, BoxComponent &box) override;
+    bool boxDoubleClick(const juce::MouseEvent &e, BoxComponent &box) override;
+    bool boxWheel(const juce::MouseEvent &e, BoxComponent &box) override;
 
     // ---- On the empty canvas ----
-    void canvasDown(const juce::MouseEvent &e);
-    void canvasDrag(const juce::MouseEvent &e);
-    void canvasUp(const juce::MouseEvent &e);
-    void canvasMove(const juce::MouseEvent &e);
+    void canvasDown(const juce::MouseEvent &e) override;
+    void canvasDrag(const juce::MouseEvent &e) override;
+    void canvasUp(const juce::MouseEvent &e) override;
+    void canvasMove(const juce::MouseEvent &e) override;
 
     // ---- Mouse-near state ----
     void updateMouseNearParameters(int hit, juce::Component *c, int index);
     int getMouseNearState() const { return nearState; }
-    juce::Component *getMouseNearComponent() const { return nearComponent.getComponent(); }
-    int getMouseNearIndex() const { return nearIndex; }
+    juce::Component *getMouseNearComponent() const override { return nearComponent.getComponent(); }
+    int getMouseNearIndex() const override { return nearIndex; }
     PatchlineComponent *getMouseNearLine() const;
     PatchlineComponent *getPatchLineForMouseEvent(const juce::MouseEvent &e, int *segment);
 
     // Listeners are told from the last added to the first; each is deleted
     // by itself when told freeingPatcherComponent.
     void addListener(PatcherComponentListener *l) { listeners.push_back(l); }
-    void notifyFreeing();
+    void notifyFreeing() override;
 
     // ---- The current use box (takes clicks as in a locked view) ----
-    void setCurrentUseBox(BoxComponent *b);
-    BoxComponent *getCurrentUseBox() const;
+    void setCurrentUseBox(BoxComponent *b) override;
+    BoxComponent *getCurrentUseBox() const override;
 
     // ---- Moving and sizing (also driven by the keyboard) ----
     void beginMoveSelectedBoxes(bool byMouse);
@@ -102,10 +103,10 @@ public:
     void updateHighlightedInletOrOutlet(double x, double y);
     void finishPendingLine(const juce::MouseEvent *e);
     void abandonPendingLine(bool immediately);
-    bool hasPendingLines() const { return !pending.empty(); }
+    bool hasPendingLines() const override { return !pending.empty(); }
     const std::vector<object *> &getPendingLines() const { return pending; }
     // The component that shows a pending cord, or null.
-    PatchlineComponent *pendingLineComponent(object *line) const;
+    PatchlineComponent *pendingLineComponent(object *line) const override;
     bool isSegmented() const { return segmented; }
     // The retraction time of a dropped pending cord, by the Shift key.
     static int retractionTime(bool immediately, bool shift);
@@ -136,19 +137,19 @@ public:
 
     // ---- Sizing handles and the scaling tool ----
     // Selected boxes in sight show handles; this rebuilds them all.
-    void updateSizingHandles();
+    void updateSizingHandles() override;
     int getNumSizingHandles() const { return (int)sizingHandles.size(); }
     BoxSizingComponent *getSizingHandle(int i) const { return sizingHandles[(size_t)i].get(); }
     BoxScalingComponent *getScaleTool() const { return scaleTool.get(); }
     void setScaleTool(std::unique_ptr<BoxScalingComponent> tool);
     // The box selection changed by these boxes; the cord selection changed.
     void boxSelectionChanged(const std::vector<object *> &joined,
-                             const std::vector<object *> &left);
-    void lineSelectionChanged();
+                             const std::vector<object *> &left) override;
+    void lineSelectionChanged() override;
     // A box moved or the view scrolled: selected boxes that came into
     // sight get their handles.
-    void boxMovedOrResized(BoxComponent &bc);
-    void sightChanged();
+    void boxMovedOrResized(BoxComponent &bc) override;
+    void sightChanged() override;
     int getNumPatchlineHandles() const { return (int)handles.size(); }
     PatchlineHandleComponent *getPatchlineHandle(int i) const { return handles[(size_t)i].get(); }
 

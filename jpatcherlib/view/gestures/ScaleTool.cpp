@@ -158,7 +158,7 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
 {
     if (pressGrip < 0)
         return;
-    PatcherMouse &mouse = pc.getMouse();
+    PatcherMouse &mouse = PatcherMouse::of(pc);
     const double z = getZoomController().getZoomFactor();
     spacingOnly = e.mods.isCommandDown();
     if (!dragging) {
@@ -242,7 +242,7 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
 void BoxScalingComponent::mouseUp(const juce::MouseEvent &)
 {
     if (dragging)
-        pc.getMouse().endMoveBoxes();
+        PatcherMouse::of(pc).endMoveBoxes();
     dragging = false;
     freeReadout();
     startMidpoints.clear();
@@ -253,7 +253,7 @@ namespace ScaleTool {
 
 void toggle(PatcherComponent &pc)
 {
-    PatcherMouse &m = pc.getMouse();
+    PatcherMouse &m = PatcherMouse::of(pc);
     if (m.getScaleTool()) {
         close(pc);
         return;
@@ -266,6 +266,15 @@ void toggle(PatcherComponent &pc)
     m.setScaleTool(std::move(tool));
 }
 
-void close(PatcherComponent &pc) { pc.getMouse().setScaleTool(nullptr); }
+void close(PatcherComponent &pc) { PatcherMouse::of(pc).setScaleTool(nullptr); }
 
 }  // namespace ScaleTool
+
+// The patcher component's scale command reaches the tool through this,
+// filled as the library loads.
+namespace {
+const bool registered = [] {
+    PatcherGestureHandler::toggleScaleTool = ScaleTool::toggle;
+    return true;
+}();
+}  // namespace

@@ -288,15 +288,15 @@ void BoxSizingComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
 
 void BoxSizingComponent::mouseDown(const juce::MouseEvent &e)
 {
-    box.getPatcherComponent().getMouse().boxDown(e, box, hitSizing, mode, false);
+    PatcherMouse::of(box.getPatcherComponent()).boxDown(e, box, hitSizing, mode, false);
 }
 
 void BoxSizingComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    box.getPatcherComponent().getMouse().boxDrag(e, box);
+    PatcherMouse::of(box.getPatcherComponent()).boxDrag(e, box);
 }
 
 void BoxSizingComponent::mouseUp(const juce::MouseEvent &e)
 {
-    box.getPatcherComponent().getMouse().boxUp(e, box);
+    PatcherMouse::of(box.getPatcherComponent()).boxUp(e, box);
 }

@@ -2,7 +2,7 @@
 // toolkit's own cursor hiding is used, so the pointer comes back by itself
 // when it enters another window.
 
-#include "jpatcherlib/view/gestures/MouseHider.h"
+#include "jpatcherlib/view/canvas/MouseHider.h"
 
 MouseHider &MouseHider::getInstance()
 {

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view/gestures. MouseHider: hides the pointer while the user types
+// Layer jpatcherlib/view/canvas. MouseHider: hides the pointer while the user types
 // into a box, so that it does not cover the text, and shows it again once
 // the mouse has gone 4 pixels from where it was hidden, or on any press or
 // drag. One process-wide instance, made on first use and never freed; it

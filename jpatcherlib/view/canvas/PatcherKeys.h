@@ -1,8 +1,8 @@
-// Layer jpatcherlib/view/gestures. What a key press is called in the system's own
+// Layer jpatcherlib/view/canvas. What a key press is called in the system's own
 // terms (the key code, character and modifier mask objects receive), and the
 // process-wide list of keys held down that every top-level patcher view
 // reports to the "key" and "keyup" objects. The PatcherComponent's key
-// handling lives in PatcherKeys.cpp. Main thread only.
+// handling (PatcherComponent.cpp) speaks in these terms. Main thread only.
 
 #pragma once
 

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view/gestures. CloseButton: the small round grey button with a
+// Layer jpatcherlib/view/canvas. CloseButton: the small round grey button with a
 // white cross that the completion popup and the find bar close themselves
 // with, and that the "closebutton" box puts into a patcher (one button per
 // view showing the box). The button never takes the keyboard focus, so the

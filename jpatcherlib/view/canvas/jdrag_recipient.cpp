@@ -1,7 +1,7 @@
 // The drop-target mix-in, the action menu of a drop and the Option key the
 // drag object asks about (see jdrag_recipient.h).
 
-#include "jpatcherlib/view/gestures/jdrag_recipient.h"
+#include "jpatcherlib/view/canvas/jdrag_recipient.h"
 
 #include "core/objects/callcast.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"

@@ -3,7 +3,7 @@
 // component; a click on any of them is announced to the box's clients as
 // "mousedown" with no data. Main thread.
 
-#include "jpatcherlib/view/gestures/CloseButton.h"
+#include "jpatcherlib/view/canvas/CloseButton.h"
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"

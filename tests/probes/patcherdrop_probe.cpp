@@ -1,15 +1,14 @@
-// The patcher component as a drop target: its patcher receives the drag's
-// stages with the view as reference, and a drop lands at the canvas point
-// under the mouse. Also the tests' way in: they reach the library through
-// its C functions only, so patcherview_dragprobe runs one stage of a drag
-// on a view's component as the toolkit would.
+// Drags on a patcher view as the tests make them: they reach the library
+// through its C functions only, so patcherview_dragprobe runs one stage of
+// a drag on a view's component (or the box under a canvas point) as the
+// toolkit would, and reads the drag-over badges.
 
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
-#include "jpatcherlib/view/gestures/PatcherDrop_shared.h"
+#include "jpatcherlib/view/canvas/PatcherDrop_shared.h"
 
 #include "kiv/atom.h"
 #include "kiv/jbox.h"
@@ -31,13 +30,8 @@
 #include <cstring>
 #include <vector>
 
-#if KIV_TEST_PROBES
 #include "tests/probes/probes.h"
-#endif
 
-// ---- Drag-over badges while boxes are moved or sized ----
-
-#if KIV_TEST_PROBES
 namespace {
 
 // One stage of a drag on the box under the canvas point, at the point the
@@ -138,4 +132,3 @@ KIV_EXPORT long patcherview_dragprobe(object *view, const char *stage, const cha
         return -1;
     return 0;
 }
-#endif  // KIV_TEST_PROBES

@@ -1,4 +1,4 @@
-// Layer jpatcherlib/view/gestures. The drop-target mix-in of the view's components:
+// Layer jpatcherlib/view/canvas. The drop-target mix-in of the view's components:
 // it turns the toolkit's drag stages (and files dragged in from the
 // desktop) into messages to a receiver object (the patcher for a patcher
 // component, the box for a box component), each with the drag and a

@@ -1,5 +1,5 @@
-// What PatcherDrop.cpp shares with the files its classes' members moved to: the
-// helpers both use, one definition for all of them.
+// The name of the drag-over badge of a box on the badge layer, which the
+// patcher component gives its badges and the tests find them by.
 
 #pragma once
 
@@ -7,7 +7,6 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "kiv/jpatcher_services.h"
 #include "kiv/patcher.h"
-#include "tests/probes/probes.h"
 
 namespace PatcherDrop_shared {
 

@@ -1,5 +1,5 @@
-// What PatcherKeys.cpp shares with the files its classes' members moved to: the
-// helpers both use, one definition for all of them.
+// The keys held down, which the key vocabulary (PatcherKeys.cpp) and the
+// patcher component's key handling share.
 
 #pragma once
 
