@@ -198,11 +198,13 @@ PatcherComponent::PatcherComponent(object *p, object *v)
         layers[i]->setBounds(0, 0, ZoomController::worldSize, ZoomController::worldSize);
     freeCachedImages();
     mouse.reset(PatcherGestureHandler::make(*this));
+    addMouseListener(&pointerTracker, true);
 }
 
 PatcherComponent::~PatcherComponent()
 {
     deleteTransientComponent();  // it listens to a box component
+    removeMouseListener(&pointerTracker);
     mouse->notifyFreeing();
     mouse.reset();
     // Cords first: their badges live in the badge layer, boxes are their ends.
@@ -1552,7 +1554,9 @@ juce::Point<double> PatcherComponent::getKeyCommandPoint()
 {
     if (keyCommandPoint || !getPeer())
         return keyCommandPoint ? *keyCommandPoint : juce::Point<double>();
-    const juce::Point<int> w = getWorldComponent().getMouseXYRelative();
+    const juce::Point<int> w =
+        pointerTracker.screen ? getWorldComponent().getLocalPoint(nullptr, *pointerTracker.screen)
+                              : getWorldComponent().getMouseXYRelative();
     double x = 0, y = 0;
     worldToCanvas(w.x, w.y, x, y);
     return {x, y};

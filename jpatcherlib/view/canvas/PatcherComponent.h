@@ -198,8 +198,9 @@ public:
     bool keyPressed(const juce::KeyPress &key, BoxComponent *box);
     bool focusGained(FocusChangeType cause, BoxComponent *box);
     bool sendKeyMessageToObject(object *o, const juce::KeyPress &key, symbol *message);
-    // Where key commands act, in canvas units: the pointer, unless a caller
-    // (a test, a script) put a point here.
+    // Where key commands act, in canvas units: the pointer where the last
+    // mouse event over the view left it, unless a caller (a test, a script)
+    // put a point here.
     void setKeyCommandPoint(std::optional<juce::Point<double>> p) { keyCommandPoint = p; }
     juce::Point<double> getKeyCommandPoint();
     void setPendingLines(bool on) { pendingLines = on; }
@@ -232,6 +233,21 @@ private:
     juce::Component::SafePointer<PatcherComponent> editHolder;  // in the top-level component
     t_rect dupSpan = {0, 0, 0, 0};
     std::optional<juce::Point<double>> keyCommandPoint;
+    // The pointer as the view's mouse events report it, in screen units. A
+    // key is handled after the motion before it, in the order the display
+    // sent them, so this is where the pointer was when the key went down;
+    // asking the display for the pointer instead gives where it is now,
+    // which on a busy machine may be well past that.
+    struct PointerTracker : juce::MouseListener {
+        std::optional<juce::Point<int>> screen;
+        void note(const juce::MouseEvent &e) { screen = e.getScreenPosition(); }
+        void mouseMove(const juce::MouseEvent &e) override { note(e); }
+        void mouseEnter(const juce::MouseEvent &e) override { note(e); }
+        void mouseExit(const juce::MouseEvent &e) override { note(e); }
+        void mouseDown(const juce::MouseEvent &e) override { note(e); }
+        void mouseDrag(const juce::MouseEvent &e) override { note(e); }
+        void mouseUp(const juce::MouseEvent &e) override { note(e); }
+    } pointerTracker;
 
 public:
     void paint(juce::Graphics &g) override;
