@@ -33,6 +33,7 @@ from itertools import accumulate
 
 TIMEOUT = 30.0  # seconds any one awaited thing may take
 QUIT_TIMEOUT = 60.0  # seconds the program may take to end once asked to
+X_TOOL_TIMEOUT = 120  # seconds one X tool (xdotool, xprop, import) may take
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
 
 # The lines that open what the sanitizers write when they find a fault: an
@@ -252,9 +253,14 @@ class Session:
             "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0)
 
     def x(self, *command, check=False):
-        """Runs an X tool on this display; its standard output."""
-        run = subprocess.run(command, env=self.env, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True)
+        """Runs an X tool on this display; its standard output. A tool that
+        waits for the display (xdotool's --sync, a grab) and never hears back
+        fails the scenario with its command rather than hanging it."""
+        try:
+            run = subprocess.run(command, env=self.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True, timeout=X_TOOL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end within %d s" % (" ".join(command), X_TOOL_TIMEOUT))
         if check and run.returncode != 0:
             raise Failure("%s failed" % " ".join(command))
         return run.stdout
@@ -338,10 +344,15 @@ class Session:
         for attempt in range(10):
             if attempt:
                 time.sleep(0.3)
-            if subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self.env,
-                              stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                break
+            # --sync waits for the activation without end; one that does not
+            # come within a while is asked for again.
+            try:
+                if subprocess.run(["xdotool", "windowactivate", "--sync", window],
+                                  env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=10).returncode == 0:
+                    break
+            except subprocess.TimeoutExpired:
+                pass
         else:
             raise Failure("xdotool windowactivate --sync %s failed" % window)
         self.focused()
@@ -2184,19 +2195,17 @@ def browse_audio_play(s, quit_patcher):
     # Console, then past the separator (Parameter Objects is off without
     # parameters) Browse Audio.
     _, _, panel = open_browser_panel(s, "audio.kivpat", 2, "browse-audio", messages)
-    time.sleep(1.5)
-    s.screenshot("browse-audio-panel")
     px, py = s.geometry(panel)
-    # The row's play button: at the left of the first row of the results.
+    # The row's play button: at the left of the first row of the results,
+    # its play sign drawn once the row is there.
     bx, by = px + PLAY_BUTTON[0], py + PLAY_BUTTON[1]
-    idle = button_pixels(s, bx, by)
+    idle = wait_for("the row's play button", lambda: drawn_button(s, bx, by))
+    s.screenshot("browse-audio-panel")
     s.click(bx, by)
-    time.sleep(1.0)
-    playing = button_pixels(s, bx, by)
     # Playing, the button shows a pause sign in place of the play sign,
     # and the ring round it fills as the file plays.
-    if playing[1] == idle[1]:
-        raise Failure("the button shows no pause sign after the click")
+    playing = wait_for("the pause sign after the click",
+                       lambda: (lambda p: p if p[1] != idle[1] else None)(button_pixels(s, bx, by)))
     wait_for("the ring to show the file's progress",
              lambda: button_pixels(s, bx, by)[0] != playing[0])
     s.screenshot("browse-audio-playing")
@@ -2206,6 +2215,13 @@ def browse_audio_play(s, quit_patcher):
     # A second click pauses: the play sign again.
     s.click(bx, by)
     wait_for("the play sign again", lambda: button_pixels(s, bx, by)[1] == idle[1])
+
+
+def drawn_button(s, x, y):
+    """The button's pixels once something is drawn in its middle (more than
+    a plain background), else None."""
+    pixels = button_pixels(s, x, y)
+    return pixels if len(set(pixels[1][i:i + 3] for i in range(0, len(pixels[1]), 3))) > 1 else None
 
 
 def button_pixels(s, x, y):
@@ -3116,7 +3132,8 @@ def text_width(text):
     if text not in TEXT_WIDTHS:
         run = subprocess.run(["convert", "-font", MENU_FONT, "-pointsize", "100",
                               "label:" + text, "-trim", "-format", "%w", "info:"],
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                             timeout=X_TOOL_TIMEOUT)
         if run.returncode != 0 or not run.stdout.strip().isdigit():
             raise Failure("ImageMagick could not measure \"%s\" in %s" % (text, MENU_FONT))
         TEXT_WIDTHS[text] = int(run.stdout)
