@@ -62,17 +62,9 @@ KIV_EXPORT long patcherview_keys_probe(object *view, const char *what, double *i
         return -1;
     // The toolkit's code of the system's key code.
     const int code = patcherkeys_keypress((long)io[0], 0, 0).getKeyCode();
-    const long m = (long)io[1];
-    int flags = 0;
-    if (m & 1)
-        flags |= juce::ModifierKeys::commandModifier;
-    if (m & 2)
-        flags |= juce::ModifierKeys::shiftModifier;
-    if (m & 4)
-        flags |= juce::ModifierKeys::ctrlModifier;
-    if (m & 8)
-        flags |= juce::ModifierKeys::altModifier;
-    const juce::KeyPress key(code, juce::ModifierKeys(flags), (juce::juce_wchar)io[2]);
+    // Only the key modifiers (command, shift, control, alt): no buttons.
+    const juce::KeyPress key(code, juce_modifiers_from_kiv_modifiers((long)io[1] & 15),
+                             (juce::juce_wchar)io[2]);
     if (n >= 5)
         pc->setKeyCommandPoint(juce::Point<double>(io[3], io[4]));
     bool handled = false;
