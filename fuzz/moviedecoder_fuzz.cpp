@@ -33,9 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (width <= 0 || height <= 0 || width > MOVIEDECODER_MAXSIDE || height > MOVIEDECODER_MAXSIDE)
         abort();
     const double length = moviedecoder_duration(m);
-    std::vector<uint8_t> pixels((size_t)(width * height * 4));
-    for (double t : {0.0, length / 2, length + 1, -1.0, (double)NAN, 1e300})
-        moviedecoder_frameat(m, t, pixels.data(), width * 4);
+    // Frames are asked for up to 4096 x 4096 pixels: a frame near the size
+    // limit costs the decoder and this image over half a gigabyte, and a few
+    // such inputs in a row (each freed block held a while by the address
+    // checker) pass the fuzzer's memory limit without any fault. Larger
+    // movies still open, tell their size and close.
+    if (width * height <= 4096L * 4096L) {
+        std::vector<uint8_t> pixels((size_t)(width * height * 4));
+        for (double t : {0.0, length / 2, length + 1, -1.0, (double)NAN, 1e300})
+            moviedecoder_frameat(m, t, pixels.data(), width * 4);
+    }
     moviedecoder_close(m);
     return 0;
 }
