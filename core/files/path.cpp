@@ -440,6 +440,12 @@ static bool is_canonical_form(const std::string &native)
     return true;
 }
 
+// The native name of `name` inside the folder `native`.
+static std::string child_native(const std::string &native, const char *name)
+{
+    return native == "/" ? "/" + std::string(name) : native + "/" + name;
+}
+
 enum class PlainSubfolder { Found, Missing, Unsure };
 
 // A registered folder's name is its canonical form, so a subfolder reached by
@@ -451,7 +457,7 @@ static PlainSubfolder plain_subfolder(const std::string &native, const char *nam
     if (!is_canonical_form(native) || strchr(name, '/') || !strcmp(name, ".") ||
         !strcmp(name, ".."))
         return PlainSubfolder::Unsure;
-    std::string child = native == "/" ? "/" + std::string(name) : native + "/" + name;
+    std::string child = child_native(native, name);
     struct stat st;
     if (lstat(child.c_str(), &st) != 0)
         return errno == ENOENT ? PlainSubfolder::Missing : PlainSubfolder::Unsure;
@@ -811,7 +817,7 @@ static bool is_plain_folder(const std::string &base, const struct dirent *d)
 {
     if (d->d_type != DT_UNKNOWN)
         return d->d_type == DT_DIR;
-    std::string child = base == "/" ? "/" + std::string(d->d_name) : base + "/" + d->d_name;
+    std::string child = child_native(base, d->d_name);
     struct stat st;
     return lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -842,7 +848,7 @@ KIV_EXPORT void path_getsubdirectories(t_pathobject *record, path_walkfn fn, voi
     // A canonical folder's subfolder that is no link is canonical as it is.
     bool canonical = is_canonical_form(base);
     for (const std::string &name : names) {
-        std::string child = base == "/" ? "/" + name : base + "/" + name;
+        std::string child = child_native(base, name.c_str());
         t_pathobject sub;
         if (canonical)
             sub = {0, gensym(child.c_str())};

@@ -212,16 +212,18 @@ KIV_EXPORT long fontinfo_add(void *, long number, symbol *name)
 
 KIV_EXPORT symbol *fontinfo_getname(long number)
 {
-    auto found = fonts().by_number.find(number);
-    return found != g_fonts->by_number.end() ? found->second : gensym("Arial");
+    const font_tables &t = fonts();
+    auto found = t.by_number.find(number);
+    return found != t.by_number.end() ? found->second : gensym("Arial");
 }
 
 KIV_EXPORT long fontinfo_getnumber(symbol *name)
 {
     if (!name)
         return -1;
-    auto found = fonts().by_name.find(fontinfo_lowersym(name));
-    return found == g_fonts->by_name.end() ? -1 : found->second;
+    const font_tables &t = fonts();
+    auto found = t.by_name.find(fontinfo_lowersym(name));
+    return found == t.by_name.end() ? -1 : found->second;
 }
 
 KIV_EXPORT double fontinfo_getsize(long size) { return (double)size * g_importfontscale; }
