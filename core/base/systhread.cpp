@@ -310,11 +310,17 @@ KIV_EXPORT long systhread_mutex_new(t_systhread_mutex *pmutex, long flags)
     _systhread_mutex *mutex = (_systhread_mutex *)std::calloc(1, sizeof(_systhread_mutex));
     if (!mutex)
         return -1;
+    // Every list and table has a plain mutex of its own, thousands of them
+    // made at start-up: the plain kind needs no attribute object.
+    if (!(flags & (SYSTHREAD_MUTEX_RECURSIVE | SYSTHREAD_MUTEX_ERRORCHECK))) {
+        mutex->platform = PTHREAD_MUTEX_INITIALIZER;
+        *pmutex = mutex;
+        return 0;
+    }
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
-    int kind = (flags & SYSTHREAD_MUTEX_RECURSIVE)    ? PTHREAD_MUTEX_RECURSIVE
-               : (flags & SYSTHREAD_MUTEX_ERRORCHECK) ? PTHREAD_MUTEX_ERRORCHECK
-                                                      : PTHREAD_MUTEX_NORMAL;
+    int kind =
+        (flags & SYSTHREAD_MUTEX_RECURSIVE) ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_ERRORCHECK;
     pthread_mutexattr_settype(&attr, kind);
     int err = pthread_mutex_init(&mutex->platform, &attr);
     pthread_mutexattr_destroy(&attr);
