@@ -3751,9 +3751,9 @@ def box_menu(s, window, box, keys, label):
     """A right click on the box, then the keys through its menu, Return."""
     x, y = middle(box)
     wait_for("no menu open", lambda: not menu_shown(s))
+    shown = s.windows()
     s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
-    wait_for("the box menu", lambda: menu_shown(s))
-    pick_by_keys(s, window, keys, label)
+    pick_by_keys(s, window, s.new_window(shown, "menu"), keys, label)
 
 
 def reference_text_shown(s, window):
