@@ -6,7 +6,7 @@ through the files it saves, the console's text and screenshots.
 Each scenario runs in a fresh display and fresh HOME, XDG and TMPDIR folders.
 No step waits a fixed time for the program: each polls for what it expects
 (a window, the keyboard focus, boxes drawn, a file's contents, a console
-line) up to a bounded timeout, so a slow machine only makes a run slower;
+line, the screen at rest) up to a bounded timeout, so a slow machine only makes a run slower;
 the X server keeps the order of the events sent between two such checks. A failure names what was awaited and keeps the
 scenario's folder: the program's output, the console and a screenshot.
 
@@ -344,6 +344,11 @@ class Session:
             return None
         what = "a new window" + (" titled \"%s\"" % title if title is not None else "")
         return wait_for(what + " of the program", find)
+
+    def menu(self, before):
+        """Waits for a popup menu (a window named "menu") that was not up
+        before; its id."""
+        return self.new_window(before, "menu")
 
     def gone(self, window):
         wait_for("window %s to close" % window, lambda: window not in self.windows())
@@ -1213,7 +1218,7 @@ def project_window(s, quit_patcher):
     shown = s.windows()
     s.x("xdotool", "mousemove", "--sync", str(row(1)[0]), str(row(1)[1]), "click", "3",
         check=True)
-    s.still(s.area(s.new_window(shown)))
+    s.still(s.area(s.menu(shown)))
     s.screenshot("project-item-menu")
     # The menu opens at the mouse: Open, Reveal in Finder, a separator,
     # Remove From Project, then the entry wanted, about 81 points down.
@@ -1246,7 +1251,7 @@ def project_window(s, quit_patcher):
     # which gives up 120 points of its height.
     shown = s.windows()
     s.click(x + 69, y - 13)
-    s.still(s.area(s.new_window(shown)))
+    s.still(s.area(s.menu(shown)))
     s.screenshot("project-file-menu")
     s.click(x + 117, y + 287)
     wait_for("the details pane drawn below the tree",
@@ -1432,7 +1437,7 @@ def conflicts_window(s):
     s.activate(window)
     shown = s.windows()
     s.click(cx + 420, cy + 35)
-    pick_by_keys(s, window, s.new_window(shown), ("Down",), "conflicts-action-menu")
+    pick_by_keys(s, window, s.menu(shown), ("Down",), "conflicts-action-menu")
     wait_for("the row marked unresolved in red", lambda: red() > 20)
     s.screenshot("conflicts-unresolved")
 
@@ -1448,7 +1453,7 @@ def menu_keys(s, menu, keys):
         before = s.grab(area)
         s.x("xdotool", "key", key, check=True)
         if key == "Right":
-            menu = s.new_window(shown)
+            menu = s.menu(shown)
             s.still(s.area(menu))
         else:
             s.redrawn(area, before, "the menu to take the key %s" % key)
@@ -1475,7 +1480,7 @@ def quick_reference_menu(s, quit_patcher):
     s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
     # The last item is the messages' submenu; its first two are "anything"
     # and "bang".
-    pick_by_keys(s, window, s.new_window(shown), ("Up", "Right", "Down"),
+    pick_by_keys(s, window, s.menu(shown), ("Up", "Right", "Down"),
                  "quick-reference-menu")
     s.key("ctrl+s")
 
@@ -1632,7 +1637,7 @@ def runtime_circle_menu(s, quit_patcher):
     shown = s.windows()
     s.x("xdotool", "click", "1", check=True)
     # Cut, Copy, Duplicate under the "Edit" title.
-    pick_by_keys(s, window, s.new_window(shown), ("Down", "Down", "Down"), "circle-menu-open")
+    pick_by_keys(s, window, s.menu(shown), ("Down", "Down", "Down"), "circle-menu-open")
     s.key("ctrl+s")
     wait_saved(path, lambda p: sum(b.get("text") == "print ring" for b in boxes_of(p)) == 2,
                "the duplicated box in the saved document")
@@ -1773,7 +1778,7 @@ def runtime_ring_encapsulate(s, quit_patcher):
     shown = s.windows()
     s.x("xdotool", "click", "1", check=True)
     # Object Search, Format Palette, Encapsulate under the "Patcher" title.
-    pick_by_keys(s, window, s.new_window(shown), ("Down", "Down", "Down"),
+    pick_by_keys(s, window, s.menu(shown), ("Down", "Down", "Down"),
                  "ring-encapsulate-menu")
     s.key("ctrl+s")
 
@@ -1877,7 +1882,7 @@ def runtime_cord_menu_button(s, quit_patcher):
     s.screenshot("cord-menu-button")
     shown = s.windows()
     s.x("xdotool", "click", "1", check=True)
-    menu = s.new_window(shown)
+    menu = s.menu(shown)
     s.still(s.area(menu))
     s.screenshot("cord-menu-button-menu")
     pick_by_keys(s, window, menu, ("Down",), "cord-menu-button-delete")
@@ -2061,7 +2066,7 @@ def object_list_menu(s, quit_patcher):
     s.x("xdotool", "click", "1", "mousemove", str(bx + 300), str(by + 200), check=True)
     # The program's own categories: down to "Math", into it, down to "abs".
     category, item = shipped_object_list_place("Math", "abs")
-    pick_by_keys(s, window, s.new_window(shown),
+    pick_by_keys(s, window, s.menu(shown),
                  ("Down",) * category + ("Right",) + ("Down",) * (item - 1), "object-list-menu")
     s.key("Return", "ctrl+s")
     saved = wait_saved(path, lambda p: any(b.get("text") == "abs" for b in boxes_of(p)),
@@ -2497,7 +2502,7 @@ def snippet_named_by_keys(s, quit_patcher):
     wx, wy = s.geometry(window)
     shown = s.windows()
     s.click(wx + EDIT_MENU[0], wy + EDIT_MENU[1])
-    s.still(s.area(s.new_window(shown)))
+    s.still(s.area(s.menu(shown)))
     s.screenshot("snippet-menu")
     width, height = window_size(s, window)
     foot = (wx, wy + height - 80, width, 80)
@@ -2822,7 +2827,7 @@ def help_lessons(s, window, opened):
         wx, wy = s.geometry(window)
         before = s.windows()
         s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
-        s.new_window(before)  # the menu
+        s.menu(before)
         s.x("xdotool", "key", "Up", check=True)
         s.x("xdotool", "key", "Return", check=True)
         try:
@@ -3732,7 +3737,7 @@ def help_documentation(s, window):
         wx, wy = s.geometry(window)
         before = s.windows()
         s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
-        s.new_window(before)  # the menu
+        s.menu(before)
         s.x("xdotool", "key", "Down", check=True)
         s.x("xdotool", "key", "Return", check=True)
         try:
@@ -3753,7 +3758,7 @@ def box_menu(s, window, box, keys, label):
     wait_for("no menu open", lambda: not menu_shown(s))
     shown = s.windows()
     s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
-    pick_by_keys(s, window, s.new_window(shown, "menu"), keys, label)
+    pick_by_keys(s, window, s.menu(shown), keys, label)
 
 
 def reference_text_shown(s, window):
@@ -3930,7 +3935,7 @@ def browse_menu_item(s, window, downs, label):
     wx, wy = s.geometry(window)
     before = s.windows()
     s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
-    menu_keys(s, s.new_window(before), ("Down",) * downs)
+    menu_keys(s, s.menu(before), ("Down",) * downs)
     s.screenshot(label + "-menu")
     # The panel is the window that shows after the menu's.
     shown = s.windows()
@@ -4055,7 +4060,7 @@ def help_item(s, window, ups, label):
     wx, wy = s.geometry(window)
     before = s.windows()
     s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
-    menu_keys(s, s.new_window(before), ("Up",) * ups)
+    menu_keys(s, s.menu(before), ("Up",) * ups)
     s.screenshot(label + "-menu")
     s.x("xdotool", "key", "Return", check=True)
 
