@@ -421,6 +421,20 @@ class Session:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values["X"]), int(values["Y"])
 
+    def move(self, window, x, y):
+        """Moves the window's frame to x, y on the screen and waits until it
+        is there and at rest, asking again meanwhile: a window the window
+        manager is still placing may pass over the first request (and
+        `xdotool windowmove --sync` would then wait for ever)."""
+        def there():
+            self.x("xdotool", "windowmove", window, str(x), str(y), check=True)
+            # The client area lies inside the frame: below its title, within
+            # its border.
+            gx, gy = self.geometry(window)
+            return 0 <= gx - x <= 10 and 0 <= gy - y <= 60
+        wait_for("window %s moved to %d, %d" % (window, x, y), there)
+        self.settled(window)
+
     def settled(self, window):
         """Waits until the window has stopped moving (a panel slides out
         as it opens): a click aimed at where it was read to be must find it
@@ -2261,7 +2275,7 @@ def open_browser_panel(s, name, downs, label, *messages):
     s.start(*messages, path)
     window = s.window(name)
     # The panel slides out at the window's left: room for it on the screen.
-    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
+    s.move(window, 400, 200)
     return path, window, browse_menu_item(s, window, downs, label)
 
 
@@ -4013,7 +4027,7 @@ def journey_browser_finds_saved(s, quit_patcher):
     s.key("ctrl+w")
     s.gone(window)
     # The panel slides out at the window's left: room for it on the screen.
-    s.x("xdotool", "windowmove", "--sync", other, "400", "200", check=True)
+    s.move(other, 400, 200)
     s.activate(other)
 
     # Console, Browse Audio, Images, Videos, Snippets, then Collections.
@@ -4037,7 +4051,7 @@ def journey_browser_finds_saved(s, quit_patcher):
     s.screenshot("browse-opened")
 
     # Console, then past the separator (Parameter Objects is off) Browse Audio.
-    s.x("xdotool", "windowmove", "--sync", reopened, "400", "200", check=True)
+    s.move(reopened, 400, 200)
     panel = browse_menu_item(s, reopened, 2, "browse-audio")
     px, py = s.geometry(panel)
     bx, by = px + PLAY_BUTTON[0], py + PLAY_BUTTON[1]
