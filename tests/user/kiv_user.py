@@ -6,7 +6,7 @@ through the files it saves, the console's text and screenshots.
 Each scenario runs in a fresh display and fresh HOME, XDG and TMPDIR folders.
 No step waits a fixed time for the program: each polls for what it expects
 (a window, the keyboard focus, boxes drawn, a file's contents, a console
-line) up to a bounded timeout, so a slow machine only makes a run slower;
+line, the screen at rest) up to a bounded timeout, so a slow machine only makes a run slower;
 the X server keeps the order of the events sent between two such checks. A failure names what was awaited and keeps the
 scenario's folder: the program's output, the console and a screenshot.
 
@@ -43,6 +43,9 @@ SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: (Address|Leak|UndefinedBehavior)S
                               r"|^AddressSanitizer:DEADLYSIGNAL|: runtime error: ", re.M)
 
 
+SCREEN = (1280, 1024)  # the display's width and height
+
+
 class Failure(Exception):
     pass
 
@@ -56,7 +59,22 @@ def wait_for(what, probe, timeout=TIMEOUT):
             return got
         if time.monotonic() > end:
             raise Failure("timed out waiting for " + what)
-        time.sleep(0.05)
+        time.sleep(0.05)  # the poll's pace: the program keeps the machine between looks
+
+
+def alike(a, b):
+    """Whether two grabs of one area show the same: what differs, if
+    anything, fits in a strip a text caret's width and a few lines high."""
+    rows = [row for row in range(len(a)) if a[row] != b[row]]
+    if not rows:
+        return True
+    if rows[-1] - rows[0] > 40:
+        return False
+    left, right = len(a[0]), 0
+    for row in rows:
+        changed = [i for i in range(len(a[row])) if a[row][i] != b[row][i]]
+        left, right = min(left, changed[0] // 3), max(right, changed[-1] // 3)
+    return right - left < 6
 
 
 def sanitizer_report(output):
@@ -230,7 +248,7 @@ class Session:
     def start_display(self):
         reader, writer = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "%dx%dx24" % SCREEN,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(writer,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.folder, "xvfb.txt"), "w"))
@@ -327,6 +345,11 @@ class Session:
         what = "a new window" + (" titled \"%s\"" % title if title is not None else "")
         return wait_for(what + " of the program", find)
 
+    def menu(self, before):
+        """Waits for a popup menu (a window named "menu") that was not up
+        before; its id."""
+        return self.new_window(before, "menu")
+
     def gone(self, window):
         wait_for("window %s to close" % window, lambda: window not in self.windows())
 
@@ -343,7 +366,7 @@ class Session:
         # asked (the window manager is still mapping it): asked again then.
         for attempt in range(10):
             if attempt:
-                time.sleep(0.3)
+                time.sleep(0.3)  # the pace of a bounded retry, not a wait for an event
             # --sync waits for the activation without end; one that does not
             # come within a while is asked for again.
             try:
@@ -398,6 +421,20 @@ class Session:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(values["X"]), int(values["Y"])
 
+    def move(self, window, x, y):
+        """Moves the window's frame to x, y on the screen and waits until it
+        is there and at rest, asking again meanwhile: a window the window
+        manager is still placing may pass over the first request (and
+        `xdotool windowmove --sync` would then wait for ever)."""
+        def there():
+            self.x("xdotool", "windowmove", window, str(x), str(y), check=True)
+            # The client area lies inside the frame: below its title, within
+            # its border.
+            gx, gy = self.geometry(window)
+            return 0 <= gx - x <= 10 and 0 <= gy - y <= 60
+        wait_for("window %s moved to %d, %d" % (window, x, y), there)
+        self.settled(window)
+
     def settled(self, window):
         """Waits until the window has stopped moving (a panel slides out
         as it opens): a click aimed at where it was read to be must find it
@@ -408,7 +445,7 @@ class Session:
         last = [place()]
 
         def still():
-            time.sleep(0.3)
+            time.sleep(0.3)  # the span over which "not moving" is judged
             now = place()
             same = now == last[0]
             last[0] = now
@@ -425,6 +462,45 @@ class Session:
         path = os.path.join(self.folder, "screen.ppm")
         self.x("import", "-window", "root", "-depth", "8", path, check=True)
         return Screen(path)
+
+    def grab(self, area=None):
+        """What the area (x, y, width, height; the whole screen when None)
+        shows: a row of rgb bytes per line of pixels."""
+        x, y, w, h = area or (0, 0) + SCREEN
+        x, y = max(x, 0), max(y, 0)
+        w, h = max(min(w, SCREEN[0] - x), 1), max(min(h, SCREEN[1] - y), 1)
+        path = os.path.join(self.folder, "grab.ppm")
+        self.x("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8",
+               path, check=True)
+        with open(path, "rb") as f:
+            pixels = f.read()[-w * h * 3:]
+        return [pixels[row * 3 * w:(row + 1) * 3 * w] for row in range(h)]
+
+    def still(self, area=None, quiet=0.3):
+        """Waits until what the area shows has stopped changing (a window or
+        a menu drawn in full, a slide or a fade ended): alike in every grab
+        for `quiet` seconds. A text caret's blink is no change."""
+        last = [self.grab(area), time.monotonic()]
+
+        def unchanged():
+            now = self.grab(area)
+            if not alike(now, last[0]):
+                last[0], last[1] = now, time.monotonic()
+                return False
+            return time.monotonic() - last[1] >= quiet
+        wait_for("the screen to stop changing" if area is None else
+                 "the area %s of the screen to stop changing" % (area,), unchanged)
+
+    def redrawn(self, area, before, what):
+        """Waits until the area shows something other than `before` (a grab
+        of it taken before the input that changes it), then for it to be
+        still."""
+        wait_for(what, lambda: not alike(self.grab(area), before))
+        self.still(area)
+
+    def area(self, window):
+        """The window's rectangle on the screen, (x, y, width, height)."""
+        return self.geometry(window) + window_size(self, window)
 
     def locate(self, window, rects):
         """The boxes with the document's rectangles as they are drawn on the
@@ -850,8 +926,10 @@ def query_list_typed(s, quit_patcher):
     s.screenshot("query-list")
     # Locked, the list takes the click: the first section's header takes
     # the box's first row, its first item the second.
+    # Locked, the window is drawn without its grid and the box's selection.
+    before = s.grab(s.area(window))
     s.key("Escape", "ctrl+e")
-    time.sleep(0.5)
+    s.redrawn(s.area(window), before, "the window drawn locked")
     s.click(wx + 110, wy + 60 + 22 + 11)
     s.key("ctrl+s")
     saved = wait_saved(path, lambda p: boxes_of(p) and boxes_of(p)[0].get("selectedname"),
@@ -997,19 +1075,26 @@ def format_palette_colour(s, quit_patcher):
     rects = [b["box"]["patching_rect"] for b in boxes]
     drawn = s.locate(window, rects)
     ox, oy = drawn[0][0] - int(rects[0][0]), drawn[0][1] - int(rects[0][1])
-    s.key("ctrl+a", "ctrl+shift+t")
     # The palette's strip lies over the canvas's top, 3 pixels in; its first
     # well (the panels' background) at (20, 7) in it, 20 pixels square.
     well = (ox + 3 + 30, oy + 3 + 17)
-    time.sleep(1.5)
+    strip = (ox, oy, 300, 40)
+    before = s.grab(strip)
+    s.key("ctrl+a", "ctrl+shift+t")
+    s.redrawn(strip, before, "the format palette's strip drawn")
     s.screenshot("format-palette")
-    s.click(*well)
-    time.sleep(1.0)
-    s.screenshot("colour-popup")
     # The popup opens centred under the well; its second row of swatches
     # lies about 80 pixels below the well's middle.
+    popup = (well[0] - 100, well[1] + 20, 200, 100)
+    before = s.grab(popup)
+    s.click(*well)
+    s.redrawn(popup, before, "the colour popup drawn under the well")
+    s.screenshot("colour-popup")
+    # Seen on the screen: the second panel's middle, white before, takes the
+    # chosen colour (darker than a box's fill) at the click.
+    inside = middle(drawn[1])
     s.click(well[0], well[1] + 80)
-    time.sleep(0.5)
+    wait_for("the second panel painted in the new colour", lambda: s.screen().dark(*inside))
     s.key("Escape")
     s.activate(window)
 
@@ -1019,10 +1104,6 @@ def format_palette_colour(s, quit_patcher):
     wait_saved(path, lambda p: len(set(colours(p))) == 1 and colours(p)[0] != (1.0, 1.0, 1.0, 1.0),
                "both panels saved with the one new colour")
     s.screenshot("format-palette-coloured")
-    # Seen on the screen: the second panel's middle, white before, is now
-    # the chosen colour (darker than a box's fill).
-    inside = middle(drawn[1])
-    wait_for("the second panel painted in the new colour", lambda: s.screen().dark(*inside))
     s.key("ctrl+z", "ctrl+s")
     wait_saved(path, lambda p: colours(p) == [(1.0, 1.0, 1.0, 1.0)] * 2,
                "both panels saved white again after one Undo")
@@ -1067,7 +1148,7 @@ def reference_sidebar(s, quit_patcher):
     s.key("ctrl+shift+r")
     wait_for("the documentation drawn in the sidebar",
              lambda: dark_count(s.screen(), *right) > before + 400)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("reference-sidebar")
     # The clue window's frame: where xwininfo places its top left.
     info = s.x("xwininfo", "-id", clue)
@@ -1079,7 +1160,7 @@ def reference_sidebar(s, quit_patcher):
         check=True)
     wait_for("the clue of the box under the mouse",
              lambda: dark_count(s.screen(), *area) > before + 100)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("clue-on-hover")
 
 
@@ -1148,9 +1229,10 @@ def project_window(s, quit_patcher):
     # The item menu of main.kivpat: its fifth entry stops it opening with
     # the project, which the document keeps.
     s.activate(project)
+    shown = s.windows()
     s.x("xdotool", "mousemove", "--sync", str(row(1)[0]), str(row(1)[1]), "click", "3",
         check=True)
-    time.sleep(1.0)
+    s.still(s.area(s.menu(shown)))
     s.screenshot("project-item-menu")
     # The menu opens at the mouse: Open, Reveal in Finder, a separator,
     # Remove From Project, then the entry wanted, about 81 points down.
@@ -1175,19 +1257,20 @@ def project_window(s, quit_patcher):
     s.x("xdotool", "mouseup", "1", check=True)
     wait_for("kick.wav moved below gone.wav",
              lambda: list(contents().get("media", {})) == ["gone.wav", "kick.wav"])
-    time.sleep(0.5)
+    s.still()
     s.screenshot("project-row-dragged")
 
     # File > Show Item Details (the menu's fifteenth entry, about 300
     # points below the menu bar): the selected row's details below the tree,
     # which gives up 120 points of its height.
+    shown = s.windows()
     s.click(x + 69, y - 13)
-    time.sleep(1.0)
+    s.still(s.area(s.menu(shown)))
     s.screenshot("project-file-menu")
     s.click(x + 117, y + 287)
     wait_for("the details pane drawn below the tree",
              lambda: dark_count(s.screen(), x + 10, y + 230, 370, 60) < 370 * 60 - 200)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("project-details")
 
     # File > New Project... (shift+ctrl+n): the save chooser names the
@@ -1202,7 +1285,7 @@ def project_window(s, quit_patcher):
     s.new_window(before, "Tune.kivproj")
     wait_for("the new project's folder",
              lambda: os.path.isdir(os.path.join(s.folder, "Tune")))
-    time.sleep(0.5)
+    s.still()
     s.screenshot("new-project")
 
     patcher = s.window("deps.kivpat")
@@ -1253,7 +1336,7 @@ def device_reopened(s):
     before, chooser = choose_path(s, "ctrl+o", path)
     device = s.new_window(before | {chooser: ""}, "Synth.akvd")
     s.activate(device)
-    time.sleep(1.0)
+    s.still(s.area(device))
     s.screenshot("device-reopened")
     if "devhelper" in s.console():
         raise Failure("the device's box did not find its abstraction: " + s.console())
@@ -1324,13 +1407,16 @@ def explicit_entry_renamed(s, viewer, patcher, deps):
     patcher keeps the new name."""
     vx, vy = s.geometry(viewer)
     s.activate(viewer)
+    entry = (vx + 10, vy + 22, 290, 20)
     s.click(vx + 100, vy + 32)
+    s.still(entry)
+    before = s.grab(entry)
     s.key("Return")
-    time.sleep(0.5)
+    s.redrawn(entry, before, "the entry's name open for editing")
     s.key("ctrl+a")
     s.type("tune.txt")
     s.key("Return")
-    time.sleep(0.5)
+    s.still()
     s.screenshot("explicit-entry-renamed")
     s.activate(patcher)
     s.key("ctrl+s")
@@ -1363,19 +1449,35 @@ def conflicts_window(s):
     if red() > 0:
         raise Failure("the conflict was unresolved before a choice")
     s.activate(window)
+    shown = s.windows()
     s.click(cx + 420, cy + 35)
-    time.sleep(1.0)
-    pick_by_keys(s, window, ("Down",), "conflicts-action-menu")
+    pick_by_keys(s, window, s.menu(shown), ("Down",), "conflicts-action-menu")
     wait_for("the row marked unresolved in red", lambda: red() > 20)
     s.screenshot("conflicts-unresolved")
 
 
-def pick_by_keys(s, window, keys, label):
+def menu_keys(s, menu, keys):
+    """Walks the open menu (its window) with the keys, each once the one
+    before it has been drawn: the highlight moved, or after Right the
+    submenu open, which the keys after it walk. The menu walked last."""
+    s.still(s.area(menu))
+    for key in keys:
+        shown = s.windows()
+        area = s.area(menu)
+        before = s.grab(area)
+        s.x("xdotool", "key", key, check=True)
+        if key == "Right":
+            menu = s.menu(shown)
+            s.still(s.area(menu))
+        else:
+            s.redrawn(area, before, "the menu to take the key %s" % key)
+    return menu
+
+
+def pick_by_keys(s, window, menu, keys, label):
     """Walks the open menu with the keys, shows it, chooses the item with
     Return and gives the window the keyboard again."""
-    for key in keys:
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
+    menu_keys(s, menu, keys)
     s.screenshot(label)
     s.x("xdotool", "key", "Return", check=True)
     s.activate(window)
@@ -1388,11 +1490,12 @@ def quick_reference_menu(s, quit_patcher):
     window, path, pack = open_two_boxes(s, "quickref.kivpat", ("pack 0 0", 80, 160, 2, 1),
                                         ("print", 80, 300, 1, 0))
     x, y = middle(pack)
+    shown = s.windows()
     s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
-    time.sleep(1.0)
     # The last item is the messages' submenu; its first two are "anything"
     # and "bang".
-    pick_by_keys(s, window, ("Up", "Right", "Down"), "quick-reference-menu")
+    pick_by_keys(s, window, s.menu(shown), ("Up", "Right", "Down"),
+                 "quick-reference-menu")
     s.key("ctrl+s")
 
     def made():
@@ -1412,7 +1515,7 @@ def quick_reference_menu(s, quit_patcher):
              and l["patchline"]["destination"] == ["obj-1", 0]]
     if not wired:
         raise Failure("the button does not feed the box's left inlet: %s" % saved.get("lines"))
-    time.sleep(0.5)
+    s.still()
     s.screenshot("quick-reference-made")
 
 
@@ -1493,7 +1596,7 @@ def runtime_modules_and_presets(s, quit_patcher):
     for i in range(1, 9):
         s.x("xdotool", "mousemove", "--sync", str(pad[0] + (near[0] - pad[0]) * i // 8),
             str(pad[1] + (near[1] - pad[1]) * i // 8), check=True)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("module-drag")
     s.x("xdotool", "mouseup", "1", check=True)
     # A click on the message box inside the first module now reaches the
@@ -1501,7 +1604,7 @@ def runtime_modules_and_presets(s, quit_patcher):
     s.click(ox + 40 + 6 + 20 + 20, oy + 40 + 18 + 24 + 10)
     wait_for("the second module's print", lambda: "joined" in s.console().split())
     s.x("xdotool", "mousemove", "--sync", str(ox + 600), str(oy + 400), check=True)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("modules-joined")
     # The third bubble of the preset box: margin 3, then 18 per slot.
     bubble = (ox + 40 + 3 + 2 * 18 + 7, oy + 340 + 3 + 7)
@@ -1510,7 +1613,7 @@ def runtime_modules_and_presets(s, quit_patcher):
     s.x("xdotool", "mousemove", "--sync", str(bubble[0]), str(bubble[1]), check=True)
     wait_for("the hovered bubble ringed and its number beside it",
              lambda: dark_count(s.screen(), *area) > before + 30)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("preset-hover")
 def open_two_boxes(s, name, first, second):
     """Opens an unlocked document of two object boxes, each (text, x, y,
@@ -1536,30 +1639,35 @@ def runtime_circle_menu(s, quit_patcher):
     window, path, box = open_two_boxes(s, "ring.kivpat", ("print ring", 200, 160, 1, 0),
                                        ("t b", 200, 300, 1, 1))
     left, mid = box[0], box[1] + box[3] // 2
-    # The menu spot: the box's left 8 pixels in its middle half.
-    s.x("xdotool", "mousemove", "--sync", str(left + 4), str(mid), check=True)
-    time.sleep(0.5)
     # The ring is 36 across, its centre 14.5 pixels left of the box; its
     # second segment (clockwise from 12 o'clock) lies to the right of it.
     segment = (left - 14 + 12, mid)
-    area = (left - 34, mid - 20, 40, 40)
-    before = dark_count(s.screen(), *area)
+    ring = ring_spot(s, left, mid)
     for step in range(1, 5):
         s.x("xdotool", "mousemove", "--sync", str(left + 4 - (left + 4 - segment[0]) * step // 4),
             str(mid), check=True)
-    wait_for("the ring drawn beside the box",
-             lambda: dark_count(s.screen(), *area) != before)
-    time.sleep(0.6)
+    s.redrawn(*ring, "the ring drawn with the segment under the pointer lit")
     s.screenshot("circle-menu-segment")
+    shown = s.windows()
     s.x("xdotool", "click", "1", check=True)
-    time.sleep(1.0)
     # Cut, Copy, Duplicate under the "Edit" title.
-    pick_by_keys(s, window, ("Down", "Down", "Down"), "circle-menu-open")
+    pick_by_keys(s, window, s.menu(shown), ("Down", "Down", "Down"), "circle-menu-open")
     s.key("ctrl+s")
     wait_saved(path, lambda p: sum(b.get("text") == "print ring" for b in boxes_of(p)) == 2,
                "the duplicated box in the saved document")
-    time.sleep(0.5)
+    s.still()
     s.screenshot("circle-menu-chosen")
+
+
+def ring_spot(s, left, mid):
+    """Moves the mouse onto the menu spot of the box whose left edge and
+    middle are given (its left 8 pixels in its middle half): the ring is
+    made there at once, but drawn only once the pointer moves onto it. The
+    ring's area and a grab of it before."""
+    area = (left - 34, mid - 20, 40, 40)
+    before = s.grab(area)
+    s.x("xdotool", "mousemove", "--sync", str(left + 4), str(mid), check=True)
+    return area, before
 
 
 def runtime_box_drawing(s, quit_patcher):
@@ -1590,7 +1698,7 @@ def runtime_box_drawing(s, quit_patcher):
         screen = s.screen()
         return screen.count(salmon, wx + 40, wy + 150, 160, 120) > 40 or None
     wait_for("the presentation box ringed in salmon", ringed)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("runtime-boxes")
 
     # The lock button: the first of the toolbar along the window's foot.
@@ -1609,7 +1717,7 @@ def runtime_box_drawing(s, quit_patcher):
     s.x("xdotool", "mousemove", "--sync", str(button[0]), str(button[1]), check=True)
     wait_for("the button's caption below the toolbar",
              lambda: s.screen().count(white, *below) > before + 20 or None)
-    time.sleep(0.3)
+    s.still()
     s.screenshot("runtime-toolbar-caption")
 
 
@@ -1635,7 +1743,7 @@ def runtime_module_panel(s, quit_patcher):
     # The expand button: 12 across, 30 from the module's right, 3 down.
     expand = (box[0] + 160 - 30 + 6, box[1] + 3 + 6)
     s.x("xdotool", "mousemove", "--sync", str(expand[0]), str(expand[1]), check=True)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("module-expand-button")
     before = set(s.windows())
     s.click(*expand)
@@ -1644,12 +1752,12 @@ def runtime_module_panel(s, quit_patcher):
     if abs(py - (box[1] + 90)) > 12 or abs(px - box[0]) > 12:
         raise Failure("the panel is at %d, %d, not under the module at %d, %d"
                       % (px, py, box[0], box[1] + 90))
-    time.sleep(0.5)
+    s.still()
     s.screenshot("module-panel-open")
     s.activate(window)
     s.click(*expand)
     s.gone(panel)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("module-panel-closed")
 
 
@@ -1671,8 +1779,7 @@ def runtime_ring_encapsulate(s, quit_patcher):
     drawn = s.locate(window, [(200, 80, 60, 22), (200, 180, 60, 22), (200, 280, 60, 22)])
     message, box = drawn[0], drawn[1]
     left, mid = box[0], box[1] + box[3] // 2
-    s.x("xdotool", "mousemove", "--sync", str(left + 4), str(mid), check=True)
-    time.sleep(0.5)
+    ring = ring_spot(s, left, mid)
     # The third segment (clockwise from 12 o'clock) lies below right of the
     # ring's centre, 14.5 pixels left of the box.
     segment = (left - 14 + 6, mid + 10)
@@ -1680,12 +1787,13 @@ def runtime_ring_encapsulate(s, quit_patcher):
         s.x("xdotool", "mousemove", "--sync",
             str(left + 4 - (left + 4 - segment[0]) * step // 4),
             str(mid + (segment[1] - mid) * step // 4), check=True)
-    time.sleep(0.6)
+    s.redrawn(*ring, "the ring drawn with the segment under the pointer lit")
     s.screenshot("ring-patcher-segment")
+    shown = s.windows()
     s.x("xdotool", "click", "1", check=True)
-    time.sleep(1.0)
     # Object Search, Format Palette, Encapsulate under the "Patcher" title.
-    pick_by_keys(s, window, ("Down", "Down", "Down"), "ring-encapsulate-menu")
+    pick_by_keys(s, window, s.menu(shown), ("Down", "Down", "Down"),
+                 "ring-encapsulate-menu")
     s.key("ctrl+s")
 
     def wrapped(p):
@@ -1696,7 +1804,7 @@ def runtime_ring_encapsulate(s, quit_patcher):
                 == ["inlet", "newobj", "outlet"] and
                 cords_of(p) == {("bang", 0, "p", 0), ("p", 0, "print wrapped", 0)})
     wait_saved(path, wrapped, "the box moved into a p box with an inlet and an outlet")
-    time.sleep(0.5)
+    s.still()
     s.screenshot("ring-encapsulated")
     s.key("ctrl+e")
     s.click(message[0] + 20, message[1] + 10)
@@ -1743,12 +1851,12 @@ def runtime_window_bars(s, quit_patcher):
     s.click(off[0] + 20, off[1] + 10)
     wait_for("the window shrunk by the status bar",
              lambda: window_size(s, window)[1] == height - 20)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("status-bar-hidden")
     s.click(on[0] + 20, on[1] + 10)
     wait_for("the window grown back by the status bar",
              lambda: window_size(s, window)[1] == height)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("status-bar-shown")
 
 
@@ -1784,12 +1892,14 @@ def runtime_cord_menu_button(s, quit_patcher):
     s.x("xdotool", "mousemove", "--sync", str(cx - 6), str(cy), check=True)
     s.x("xdotool", "mousemove", "--sync", str(cx), str(cy), check=True)
     wait_for("the menu button on the cord", lambda: blue() > 40)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("cord-menu-button")
+    shown = s.windows()
     s.x("xdotool", "click", "1", check=True)
-    time.sleep(1.0)
+    menu = s.menu(shown)
+    s.still(s.area(menu))
     s.screenshot("cord-menu-button-menu")
-    pick_by_keys(s, window, ("Down",), "cord-menu-button-delete")
+    pick_by_keys(s, window, menu, ("Down",), "cord-menu-button-delete")
     s.key("ctrl+s")
     wait_saved(path, lambda p: not cords_of(p) and len(boxes_of(p)) == 2,
                "the cord deleted from its menu")
@@ -1808,7 +1918,8 @@ def runtime_drawer_tabs(s, quit_patcher):
     width, _ = window_size(s, window)
     s.key("ctrl+shift+r")
     wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
-    time.sleep(1.0)
+    s.settled(window)
+    s.still(s.area(window))
     s.screenshot("drawer-tabs")
     # The bar spans the drawer's top, level with the canvas's, under a dark
     # rule; its five labels are the wide runs of dark columns across its
@@ -1838,7 +1949,7 @@ def runtime_drawer_tabs(s, quit_patcher):
     s.click((words[3][0] + words[3][1]) // 2, rule + 10)
     # The console's light page takes the place of the reference's dark one.
     wait_for("the console in the drawer", lambda: s.screen().dark_share(*body) < dark_before / 2)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("drawer-tabs-console")
 
 
@@ -1888,7 +1999,7 @@ def runtime_find_field(s, quit_patcher):
     wait_for("the find bar's white field", lambda: white() > 1500)
     s.type("print")
     wait_for("the typed text in the field", lambda: dark_count(s.screen(), *field) > 30)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("find-field")
 
 
@@ -1920,7 +2031,8 @@ def runtime_object_palette(s, quit_patcher):
     before = s.windows()
     s.click(origin[0] + at[0], origin[1] + at[1], count=2)
     palette = s.new_window(before)
-    time.sleep(1.0)
+    s.settled(palette)
+    s.still(s.area(palette))
     s.screenshot("object-palette-open")
     # The shipped palette's icons in item order, 64 apart from 12 in and
     # 40 down: the seventh is "print".
@@ -1935,7 +2047,7 @@ def runtime_object_palette(s, quit_patcher):
     if abs(where[0] - at[0]) > 1 or abs(where[1] - at[1]) > 1:
         raise Failure("the new object is at %s, not where the double click was (%s)"
                       % (where, at))
-    time.sleep(0.5)
+    s.still()
     s.screenshot("object-palette-made")
 
 
@@ -1953,28 +2065,29 @@ def object_list_menu(s, quit_patcher):
     printer = s.locate(window, [box_with(patcher_json(path), t)["patching_rect"]
                                 for t in ("print", "t b")])[0]
     x, y = middle(printer)
+    area = (printer[0] - 4, printer[1] - 4, printer[2] + 8, printer[3] + 8)
+    before = s.grab(area)
     s.click(x, y, count=2)
-    time.sleep(0.8)
+    s.redrawn(area, before, "the box open for typing")
     # The button's centre: 2.5 pixels right of the box's left edge.
     bx, by = printer[0] + 2, printer[1] + printer[3] // 2
     s.x("xdotool", "mousemove", "--sync", str(bx), str(by), check=True)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("object-list-button")
-    s.x("xdotool", "click", "1", check=True)
-    time.sleep(1.0)
-    # The menu opens under the pointer: off it, the keys alone choose.
-    s.x("xdotool", "mousemove", "--sync", str(bx + 300), str(by + 200), check=True)
-    time.sleep(0.4)
+    # The menu opens under the pointer, which leaves at once, before the
+    # menu is there to follow it: the keys alone choose.
+    shown = s.windows()
+    s.x("xdotool", "click", "1", "mousemove", str(bx + 300), str(by + 200), check=True)
     # The program's own categories: down to "Math", into it, down to "abs".
     category, item = shipped_object_list_place("Math", "abs")
-    pick_by_keys(s, window, ("Down",) * category + ("Right",) + ("Down",) * (item - 1),
-                 "object-list-menu")
+    pick_by_keys(s, window, s.menu(shown),
+                 ("Down",) * category + ("Right",) + ("Down",) * (item - 1), "object-list-menu")
     s.key("Return", "ctrl+s")
     saved = wait_saved(path, lambda p: any(b.get("text") == "abs" for b in boxes_of(p)),
                        "a box of the chosen class in the saved document")
     if any(b.get("text") == "print" for b in boxes_of(saved)):
         raise Failure("the chosen class did not replace the box's text")
-    time.sleep(0.5)
+    s.still()
     s.screenshot("object-list-chosen")
 
 
@@ -2012,13 +2125,13 @@ def palette_popup_pick(s, quit_patcher):
     wx, wy = s.geometry(window)
     s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
     popup = s.new_window(before)
-    time.sleep(1.0)
-    s.screenshot("palette-popup")
     # The Controls tab and its icons are drawn in the tab's orange: the label
     # on top, the icons a row below it, the slider first.
     first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    s.still()
+    s.screenshot("palette-popup")
     s.click(*first)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("palette-popup-picked")
     # A click outside the popup dismisses it; the window keeps the keys.
     s.click(wx + 500, wy + 60)
@@ -2121,16 +2234,18 @@ def object_search_popup(s, quit_patcher):
     s.key("ctrl+shift+f")
     popup = wait_for("the object search popup", lambda: next(
         (w for w in s.windows() if w not in before and w != window), None))
-    time.sleep(0.5)
+    area = s.area(popup)
+    s.still(area)
     s.screenshot("object-search-open")
     # The popup has the keyboard: the keys go to it, not to the window.
+    before = s.grab(area)
     s.x("xdotool", "type", "--delay", "100", "prin", check=True)
-    time.sleep(0.5)
+    s.redrawn(area, before, "the popup's list narrowed by the keys")
     s.screenshot("object-search-typed")
     s.x("xdotool", "key", "Return", check=True)
     s.gone(popup)
     s.activate(window)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("object-search-made")
     path = save_as(s, "search.kivpat")
     patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
@@ -2160,20 +2275,8 @@ def open_browser_panel(s, name, downs, label, *messages):
     s.start(*messages, path)
     window = s.window(name)
     # The panel slides out at the window's left: room for it on the screen.
-    s.x("xdotool", "windowmove", "--sync", window, "400", "200", check=True)
-    s.activate(window)
-    wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
-    time.sleep(0.8)
-    for key in ("Down",) * downs:
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.4)
-    s.screenshot(label + "-menu")
-    s.x("xdotool", "key", "Return", check=True)
-    panel = s.new_window(before)
-    s.settled(panel)
-    return path, window, panel
+    s.move(window, 400, 200)
+    return path, window, browse_menu_item(s, window, downs, label)
 
 
 def browse_audio_play(s, quit_patcher):
@@ -2245,7 +2348,10 @@ def open_explorer(s):
     before = s.windows()
     s.key("ctrl+shift+l")
     explorer = s.new_window(before, "Object Explorer")
-    time.sleep(1.0)  # its boxes laid out and drawn
+    ex, ey = s.geometry(explorer)
+    icon = (ex + EXPLORER_SECOND_ICON[0] - 24, ey + EXPLORER_SECOND_ICON[1] - 20, 48, 40)
+    wait_for("the explorer's icons drawn", lambda: dark_count(s.screen(), *icon) > 20)
+    s.still(s.area(explorer))
     return window, explorer
 
 
@@ -2258,8 +2364,10 @@ def explorer_drag_into_patcher(s, quit_patcher):
     s.screenshot("explorer-open")
     s.activate(explorer)
     ex, ey = s.geometry(explorer)
+    drop = (wx + 500, wy + 110, 140, 80)
+    before = s.grab(drop)
     s.drag(ex + EXPLORER_SECOND_ICON[0], ey + EXPLORER_SECOND_ICON[1], wx + 560, wy + 150)
-    time.sleep(0.8)
+    s.redrawn(drop, before, "the message box drawn where the icon was dropped")
     s.screenshot("explorer-dragged")
     s.activate(window)
     path = save_as(s, "explorer.kivpat")
@@ -2357,8 +2465,12 @@ def browse_examples_search(s, quit_patcher):
     double click on it makes its box in the patcher: the saved document holds
     the abstraction "average.kivpat"."""
     path, window, first = find_average_row(s, "examples.kivpat", "browse-collections")
+    # The canvas right of the panel, which lies over its left side.
+    wx, wy = s.geometry(window)
+    canvas = (wx + 250, wy + 40, 370, 380)
+    before = s.grab(canvas)
     s.click(first[0], first[1], count=2)
-    time.sleep(0.8)
+    s.redrawn(canvas, before, "the abstraction's box drawn in the patcher")
     s.screenshot("browse-examples-made")
     saved_abstraction(s, path, window)
 
@@ -2372,8 +2484,10 @@ def browse_row_dragged(s, quit_patcher):
     wx, wy = s.geometry(window)
     # Well right of the panel, which lies over the canvas's left side.
     to = (wx + DRAG_DROP[0], wy + DRAG_DROP[1])
+    drop = (to[0] - 80, to[1] - 60, 200, 120)
+    before = s.grab(drop)
     s.drag(first[0], first[1], to[0], to[1])
-    time.sleep(0.8)
+    s.redrawn(drop, before, "the abstraction's box drawn where the row was dropped")
     s.screenshot("browse-drag-dropped")
     box = saved_abstraction(s, path, window)
     x, y = box["patching_rect"][:2]
@@ -2400,11 +2514,15 @@ def snippet_named_by_keys(s, quit_patcher):
     s.activate(window)
     s.key("ctrl+a")
     wx, wy = s.geometry(window)
+    shown = s.windows()
     s.click(wx + EDIT_MENU[0], wy + EDIT_MENU[1])
-    time.sleep(0.8)
+    s.still(s.area(s.menu(shown)))
     s.screenshot("snippet-menu")
+    width, height = window_size(s, window)
+    foot = (wx, wy + height - 80, width, 80)
+    before = s.grab(foot)
     s.click(wx + EDIT_MENU[0] + 20, wy + SAVE_AS_SNIPPET_ITEM)
-    time.sleep(0.8)
+    s.redrawn(foot, before, "the snippet strip at the window's foot")
     s.screenshot("snippet-strip")
     # No click on the field: the keys go to it, not to the canvas.
     s.type("keyedname")
@@ -2513,7 +2631,9 @@ def browse_images_views(s, quit_patcher):
     s.click(px + SEARCH_FIELD[0], py + SEARCH_FIELD[1])
     s.key("ctrl+a")
     s.key("BackSpace")
-    time.sleep(3)
+    # The thumbnails come one by one as they are made: the panel is taken
+    # once none has come for a while.
+    s.still(s.area(panel), quiet=1.0)
     s.screenshot("browse-images-shipped")
 
 
@@ -2678,11 +2798,13 @@ def lessons_and_tour(s, quit_patcher):
         light = [name for name, (x, y) in holes.items() if not screen.dark(x, y)]
         return light[0] if len(light) == 1 else None
     wait_for("the first stop's hole", lambda: clear_hole() == "first")
+    # A stop slides in: its buttons are clicked once it has come to rest.
+    s.still(s.area(tour))
     s.screenshot("tour-first-stop")
     for button, stop in (("next", "second"), ("prev", "first"), ("next", "second")):
         s.click(ox + (230 if button == "next" else 50), oy + 165)
         wait_for("the %s stop after \"%s\"" % (stop, button), lambda: clear_hole() == stop)
-        time.sleep(0.8)
+        s.still(s.area(tour))
     s.screenshot("tour-second-stop")
     s.key("ctrl+w")
     s.gone(tour)
@@ -2701,7 +2823,7 @@ def lessons_and_tour(s, quit_patcher):
     # the drawer has slid fully out.
     wait_for("the browser drawn in the drawer", lambda: s.screen().dark_share(
         wx + window_size(s, window)[0] - 350, wy + 50, 300, 300) > 0.9)
-    time.sleep(0.5)
+    s.still()
     s.screenshot("lesson-browser")
 
 
@@ -2719,7 +2841,7 @@ def help_lessons(s, window, opened):
         wx, wy = s.geometry(window)
         before = s.windows()
         s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
-        s.new_window(before)  # the menu
+        s.menu(before)
         s.x("xdotool", "key", "Up", check=True)
         s.x("xdotool", "key", "Return", check=True)
         try:
@@ -3629,7 +3751,7 @@ def help_documentation(s, window):
         wx, wy = s.geometry(window)
         before = s.windows()
         s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
-        s.new_window(before)  # the menu
+        s.menu(before)
         s.x("xdotool", "key", "Down", check=True)
         s.x("xdotool", "key", "Return", check=True)
         try:
@@ -3648,9 +3770,9 @@ def box_menu(s, window, box, keys, label):
     """A right click on the box, then the keys through its menu, Return."""
     x, y = middle(box)
     wait_for("no menu open", lambda: not menu_shown(s))
+    shown = s.windows()
     s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
-    wait_for("the box menu", lambda: menu_shown(s))
-    pick_by_keys(s, window, keys, label)
+    pick_by_keys(s, window, s.menu(shown), keys, label)
 
 
 def reference_text_shown(s, window):
@@ -3827,13 +3949,12 @@ def browse_menu_item(s, window, downs, label):
     wx, wy = s.geometry(window)
     before = s.windows()
     s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
-    s.new_window(before)  # the menu
-    for key in ("Down",) * downs:
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.3)
+    menu_keys(s, s.menu(before), ("Down",) * downs)
     s.screenshot(label + "-menu")
+    # The panel is the window that shows after the menu's.
+    shown = s.windows()
     s.x("xdotool", "key", "Return", check=True)
-    panel = s.new_window(before)
+    panel = s.new_window(shown)
     s.settled(panel)
     return panel
 
@@ -3906,7 +4027,7 @@ def journey_browser_finds_saved(s, quit_patcher):
     s.key("ctrl+w")
     s.gone(window)
     # The panel slides out at the window's left: room for it on the screen.
-    s.x("xdotool", "windowmove", "--sync", other, "400", "200", check=True)
+    s.move(other, 400, 200)
     s.activate(other)
 
     # Console, Browse Audio, Images, Videos, Snippets, then Collections.
@@ -3930,7 +4051,7 @@ def journey_browser_finds_saved(s, quit_patcher):
     s.screenshot("browse-opened")
 
     # Console, then past the separator (Parameter Objects is off) Browse Audio.
-    s.x("xdotool", "windowmove", "--sync", reopened, "400", "200", check=True)
+    s.move(reopened, 400, 200)
     panel = browse_menu_item(s, reopened, 2, "browse-audio")
     px, py = s.geometry(panel)
     bx, by = px + PLAY_BUTTON[0], py + PLAY_BUTTON[1]
@@ -3953,10 +4074,7 @@ def help_item(s, window, ups, label):
     wx, wy = s.geometry(window)
     before = s.windows()
     s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
-    s.new_window(before)  # the menu
-    for key in ("Up",) * ups:
-        s.x("xdotool", "key", key, check=True)
-        time.sleep(0.3)
+    menu_keys(s, s.menu(before), ("Up",) * ups)
     s.screenshot(label + "-menu")
     s.x("xdotool", "key", "Return", check=True)
 
@@ -4034,7 +4152,7 @@ def journey_lessons_tour_calendar(s, quit_patcher):
     s.click(hx - 20 + 425, hy - 20 + 265)
     wait_for("the second stop's title", lambda: title_pixels() != first_title and dark_count(
         s.screen(), *title) > 30)
-    time.sleep(0.8)  # the stop's slide has ended
+    s.still(s.area(tour))  # the stop's slide has ended
     s.screenshot("tour-second-stop")
     s.key("ctrl+w")
     s.gone(tour)
