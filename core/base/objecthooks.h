@@ -47,7 +47,8 @@ struct object_interface {
     // The release of an object and its class's free method; an error code
     // for what is not an object.
     long (*free)(void *x);
-    // A hash table kept inside its owner's block, made and released with it.
+    // An object kept inside its owner's block (the dictionary's hash table),
+    // set up and released with the owner.
     void (*embed)(object *x, kivclass *c);
     void (*free_embedded)(object *x);
     // A copy through the class's "object_clone" (null when it has none), and
