@@ -16,7 +16,7 @@
 #include "core/startup/appcollective.h"
 #include "core/startup/kivobj.h"
 #include "core/startup/startup.h"
-#include "core/values/globalsymbol.h"
+#include "core/objects/globalsymbol.h"
 #include "kiv/boxcolor.h"
 #include "kiv/charset.h"
 #include "kiv/clock.h"

@@ -11,7 +11,7 @@
 #include "core/objects/object.h"
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
-#include "core/values/globalsymbol.h"
+#include "core/objects/globalsymbol.h"
 
 #include "core/objects/attrdefer.h"
 #include "core/objects/attrtable.h"

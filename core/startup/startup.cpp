@@ -5,7 +5,7 @@
 #include "core/startup/alert.h"
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
-#include "core/values/globalsymbol.h"
+#include "core/objects/globalsymbol.h"
 #include "core/base/layerhooks.h"
 #include "core/startup/appcollective.h"
 #include "core/startup/startup.h"

@@ -5,14 +5,14 @@
 // buffers of atom_string and attostr are per thread.
 
 #include "core/base/console.h"
+#include "core/base/objecthooks.h"
 #include "core/base/threadbuffer.h"
 #include "core/values/atom.h"
 #include "core/values/symbol.h"
 
-#include "core/objects/object.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
-#include "kiv/object.h"
+#include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -73,7 +73,7 @@ const char *object_text(object *x)
         return "NULL";
     if (!atom_objectvalid(x))
         return "?";
-    return symbol_text(object_classname(x));
+    return symbol_text(g_object_interface.classname(x));
 }
 
 // The text of one atom in two pieces (prefix and body, never null), or false
@@ -159,7 +159,7 @@ const char *atom_stringtext(object *s)
     static symbol *const getptr = _sym_getptr;
     if (!atom_objectvalid(s))
         return nullptr;
-    return (const char *)object_callmessage(s, getptr);
+    return (const char *)g_object_interface.callmessage(s, getptr);
 }
 
 // ---- setters and getters ----
@@ -365,7 +365,7 @@ long atom_holds_class(const atom *a, symbol *class_name)
 {
     if (!a || a->type != ATOM_OBJ || !atom_objectvalid(a->value.obj))
         return 0;
-    return object_classname(a->value.obj) == class_name ? 1 : 0;
+    return g_object_interface.classname(a->value.obj) == class_name ? 1 : 0;
 }
 
 }  // namespace
@@ -477,11 +477,11 @@ KIV_EXPORT long cloneatoms(long n, const atom *src, long *argc, atom **argv)
         atom *a = *argv + i;
         if (a->type != ATOM_OBJ || !atom_objectvalid(a->value.obj))
             continue;
-        if (void *clone = object_clone(a->value.obj))
+        if (void *clone = g_object_interface.clone(a->value.obj))
             a->value.obj = (object *)clone;
         else
             cpost("cloneatoms: non-clonable object; class is %s",
-                  symbol_text(object_classname(a->value.obj)));
+                  symbol_text(g_object_interface.classname(a->value.obj)));
     }
     return result;
 }
@@ -649,18 +649,15 @@ KIV_EXPORT long atom_replacearg(atom *a, long argc, const atom *argv, char prefi
         } else {
             std::string result = joined(replacement_text(d, argc, argv, keep_missing), text + 2);
             void *fresh = nullptr;
-            if (old_string) {
-                static symbol *const nobox = _sym_nobox;
-                static symbol *const string_class = _sym_string;
-                fresh = object_new(nobox, string_class, result.c_str());
-            }
+            if (old_string)
+                fresh = string_new(result.c_str());
             if (fresh)
                 atom_setobj(a, fresh);
             else
                 atom_setsym(a, gensym(result.c_str()));
         }
         if (old_string && !keep_string)
-            object_free(old_string);
+            g_object_interface.free(old_string);
         return 1;
     }
 

@@ -7,7 +7,7 @@
 #include <stddef.h>
 
 #include "kiv/atom.h"
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 
 /* appendatom into a text buffer of size bytes: what does not fit is cut and
    the text stays terminated. Nothing when the text fills the buffer. */

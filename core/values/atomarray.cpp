@@ -6,18 +6,17 @@
 // nothing. No lock: one thread changes an array at a time.
 
 #include "core/values/atomarray.h"
+#include "core/base/objecthooks.h"
 
 #include "core/values/atom.h"
 #include "core/values/dictionary.h"
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
 #include "core/values/json.h"
 #include "core/values/stringobj.h"
 #include "core/base/sysmem.h"
-#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/json.h"
-#include "kiv/object.h"
 #include "kiv/symbol.h"
 
 #include <cstddef>
@@ -58,16 +57,8 @@ bool storage_replace(t_atomarray *x, long count, const atom *atoms)
 kivclass *container_class_make(const char *name, method constructor, method destructor, long size,
                                const ContainerMessage *messages, size_t count, unsigned options)
 {
-    kivclass *c = class_new(name, constructor, destructor, size, nullptr, ATOM_CANT, 0);
-    if (!c)
-        return nullptr;
-    if (options & kContainerNoZero)
-        c->flags |= CLASS_FLAG_NOZERO;
-    for (size_t i = 0; i < count; i++)
-        class_addmethod(c, messages[i].function, messages[i].name, ATOM_CANT, 0);
-    if (options & kContainerRegister)
-        class_register(_sym_nobox, c);
-    return c;
+    return g_object_interface.class_make(name, constructor, destructor, size, messages, count,
+                                         options);
 }
 
 #define AA_MESSAGE(name, fn)                                                                       \
@@ -116,14 +107,14 @@ kivclass *atomarray_class(void)
 
 KIV_EXPORT t_atomarray *atomarray_new(long count, const atom *atoms)
 {
-    t_atomarray *x = (t_atomarray *)object_alloc(atomarray_class());
+    t_atomarray *x = (t_atomarray *)g_object_interface.alloc(atomarray_class());
     if (!x)
         return nullptr;
     x->count = 0;
     x->atoms = nullptr;
     x->flags = 0;
     if (count > 0 && atoms && !storage_replace(x, count, atoms)) {
-        object_free(x);  // out of memory: no array rather than an empty one
+        g_object_interface.free(x);  // out of memory: no array rather than an empty one
         return nullptr;
     }
     return x;
@@ -139,7 +130,7 @@ KIV_EXPORT void atomarray_free(t_atomarray *x)
         for (long i = 0; i < x->count; i++) {
             dictionary_prefetch_ahead(x->atoms, x->count, i, true);
             if (object *o = (object *)atom_getobj(&x->atoms[i]))
-                object_free(o);
+                g_object_interface.free(o);
         }
     }
     atomarray_clear(x);
@@ -275,10 +266,11 @@ KIV_EXPORT t_atomarray *atomarray_clone(t_atomarray *x)
         if (a->type != ATOM_OBJ)
             continue;
         object *o = a->value.obj;
-        void *clone = atom_objectvalid(o) ? object_clone(o) : nullptr;
+        void *clone = atom_objectvalid(o) ? g_object_interface.clone(o) : nullptr;
         if (!clone)
             cpost("atomarray_clone: non-clonable entity; class is %s",
-                  o && atom_objectvalid(o) ? symbol_text(object_classname(o)) : "<NULL>");
+                  o && atom_objectvalid(o) ? symbol_text(g_object_interface.classname(o))
+                                           : "<NULL>");
         a->value.obj = (object *)clone;
     }
     return copy;
@@ -306,7 +298,7 @@ KIV_EXPORT long atomarray_serializeblob(t_atomarray *x, t_handle *out)
         jsonwriter_detachoutput(w, 1);
         *out = h;
     }
-    object_free(w);
+    g_object_interface.free(w);
     return result;
 }
 
@@ -319,17 +311,17 @@ KIV_EXPORT long atomarray_deserializeblob(t_atomarray *x, long, const char *text
         return KIV_ERR_GENERIC;
     atom parsed = {};
     long result = jsonreader_parse(r, text, &parsed);
-    object_free(r);
+    g_object_interface.free(r);
     if (result != 0 || parsed.type != ATOM_OBJ || !parsed.value.obj)
         return result;
     if (!atomisatomarray(&parsed)) {
-        object_free(parsed.value.obj);
+        g_object_interface.free(parsed.value.obj);
         return result;
     }
     t_atomarray *other = (t_atomarray *)parsed.value.obj;
     std::swap(x->count, other->count);
     std::swap(x->atoms, other->atoms);
-    object_free(other);
+    g_object_interface.free(other);
     for (long i = 0; i < x->count; i++)
         string_atom_tosymbol(&x->atoms[i]);
     return result;

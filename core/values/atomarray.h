@@ -6,23 +6,14 @@
 
 #pragma once
 
+#include "core/base/objecthooks.h"
 #include "kiv/atomarray.h"
 
 #include <cstddef>
 
-struct ContainerMessage {
-    const char *name;
-    method function;
-};
-
-// Options of container_class_make.
-enum : unsigned {
-    kContainerRegister = 1,  // register the class in "nobox" at once
-    kContainerNoZero = 2,    // instances are not cleared when allocated
-};
-
-// Makes a class with a "cant" constructor, the free method and the messages,
-// with the options; null when the class cannot be made.
+// Makes a class with a "cant" constructor, the free method and the messages
+// (ContainerMessage) with the options (kContainerRegister, kContainerNoZero),
+// through the object layer; null when the class cannot be made.
 kivclass *container_class_make(const char *name, method constructor, method destructor, long size,
                                const ContainerMessage *messages, size_t count,
                                unsigned options = kContainerRegister);

@@ -1,7 +1,8 @@
 // Atom buffers: a box's text as one plain block (count, then the atoms),
 // made from atoms or text, converted, written back as text with the message
-// text rules, saved, evaluated and filled with "#N" arguments; and the inlet
-// and outlet description helpers. Used by boxes on the main thread.
+// text rules, saved and filled with "#N" arguments, and the inlet and outlet
+// description helpers; evaluation is the object layer's
+// (core/objects/atomcalls.cpp). Used by boxes on the main thread.
 
 #include "core/base/threadbuffer.h"
 #include "kiv/atombuf.h"
@@ -10,7 +11,6 @@
 #include "core/values/binbuf.h"
 #include "core/values/tokenizer.h"
 #include "kiv/console.h"
-#include "kiv/eval.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -198,19 +198,6 @@ KIV_EXPORT long atombuf_totext_flags(t_atombuf *x, char **text, long *length, lo
 KIV_EXPORT long atombuf_totext(t_atombuf *x, char **text, long *length)
 {
     return atombuf_totext_flags(x, text, length, 0);
-}
-
-KIV_EXPORT void *atombuf_eval(t_atombuf *x, long argc, atom *argv, void *target)
-{
-    if (!x)
-        return nullptr;
-    if (argc <= 0 || !argv)
-        return aeval((long)x->count, x->atoms, 0, nullptr, target);
-    // Placeholder N reads argument N: the list gets a 0 in front.
-    std::vector<atom> padded((size_t)argc + 1);
-    atom_setlong(&padded[0], 0);
-    memcpy(&padded[1], argv, (size_t)argc * sizeof(atom));
-    return aeval((long)x->count, x->atoms, argc + 1, padded.data(), target);
 }
 
 KIV_EXPORT long atombuf_replaceargs(t_atombuf *x, long argc, atom *argv, char prefix,

@@ -6,16 +6,15 @@
 // binbuf belongs to one thread at a time; the error flag is process-wide and
 // meant for the main thread.
 
+#include "core/base/objecthooks.h"
 #include "core/base/threadbuffer.h"
 #include "core/values/binbuf.h"
 #include "core/values/atom.h"
 
-#include "core/objects/callcast.h"
 #include "core/values/tokenizer.h"
 #include "kiv/charset.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
-#include "kiv/legacy.h"
 #include "kiv/symbol.h"
 
 #include <charconv>
@@ -36,29 +35,12 @@ constexpr size_t kEscapedMax = 32767;
 
 bool g_error = false;
 bool g_floatcorrection = true;
-messlist *g_binbuf_list = nullptr;
+// The class of the first buffer made: the old interface defines it then.
+kivclass *g_binbuf_class = nullptr;
 
 bool is_separator(long type) { return type == ATOM_SEMI || type == ATOM_COMMA; }
 
 unsigned char *base(t_binbuf *x) { return (unsigned char *)*x->storage; }
-
-void binbuf_method_set(t_binbuf *x, symbol *s, long argc, atom *argv)
-{
-    binbuf_set(x, s, (short)argc, argv);
-}
-
-void binbuf_method_append(t_binbuf *x, symbol *s, long argc, atom *argv)
-{
-    binbuf_append(x, s, (short)argc, argv);
-}
-
-void *binbuf_define(void *)
-{
-    c_new(gensym("binbuf"), as_method(binbuf_free), sizeof(t_binbuf), 0, 0);
-    addmess(as_method(binbuf_method_set), "set", ATOM_GIMME, 0);
-    addmess(as_method(binbuf_method_append), "append", ATOM_GIMME, 0);
-    return nullptr;
-}
 
 // Empty storage: eight bytes, the first the end mark.
 bool reset_storage(t_binbuf *x)
@@ -295,7 +277,7 @@ void MessageTextWriter::add(long type, const atom_word &value)
         break;
     }
     case ATOM_OBJ: {
-        symbol *name = value.obj ? object_classname(value.obj) : nullptr;
+        symbol *name = value.obj ? g_object_interface.classname(value.obj) : nullptr;
         text += "(";
         text += name ? name->name : "";
         text += ")";
@@ -343,8 +325,7 @@ long binbuf_reserve(t_binbuf *x, long bytes)
 
 t_binbuf *binbuf_checked(void *x)
 {
-    if (!g_binbuf_list || !atom_objectvalid(x) ||
-        object_class(x) != (kivclass *)g_binbuf_list[0].selector)
+    if (!g_binbuf_class || !atom_objectvalid(x) || g_object_interface.class_of(x) != g_binbuf_class)
         return nullptr;
     t_binbuf *b = (t_binbuf *)x;
     return b->storage ? b : nullptr;
@@ -354,12 +335,14 @@ t_binbuf *binbuf_checked(void *x)
 
 KIV_EXPORT void *binbuf_new(void)
 {
-    t_binbuf *x = (t_binbuf *)obj_new(&g_binbuf_list, as_method(binbuf_define));
+    t_binbuf *x = (t_binbuf *)g_object_interface.binbuf_alloc();
     if (!x)
         return nullptr;
+    if (!g_binbuf_class)
+        g_binbuf_class = g_object_interface.class_of(x);
     x->storage = nullptr;
     if (!reset_storage(x)) {
-        freeobject(&x->ob);
+        g_object_interface.free(&x->ob);
         return nullptr;
     }
     return x;

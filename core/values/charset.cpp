@@ -5,15 +5,14 @@
 // by one thread at a time; the two shared Mac Roman converters are made on
 // first use and kept for the life of the process.
 
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
+#include "core/base/objecthooks.h"
+#include "core/values/atomarray.h"
 
 #include "kiv/atom.h"
 #include "kiv/charset.h"
-#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
-#include "kiv/method.h"
-#include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -49,7 +48,6 @@ constexpr Encoding kEncodings[] = {
 };
 
 kivclass *g_converter_class = nullptr;
-symbol *g_sym_convert = nullptr;
 t_charset_converter *g_to_macroman = nullptr;
 t_charset_converter *g_from_macroman = nullptr;
 
@@ -160,14 +158,14 @@ KIV_EXPORT void charset_init(void)
     for (const Encoding &e : kEncodings)
         gensym(e.name);
     gensym("binary");
-    g_sym_convert = _sym_convert;
-    kivclass *c =
-        class_new("charset_converter", as_method(charset_converter_new), as_method(converter_free),
-                  (long)sizeof(t_charset_converter), nullptr, ATOM_CANT, 0);
+    static const ContainerMessage messages[] = {
+        {"convert", as_method(charset_converter_convert)},
+    };
+    kivclass *c = container_class_make("charset_converter", as_method(charset_converter_new),
+                                       as_method(converter_free), (long)sizeof(t_charset_converter),
+                                       messages);
     if (!c)
         return;
-    class_addmethod(c, as_method(charset_converter_convert), "convert", ATOM_CANT, 0);
-    class_register(_sym_nobox, c);
     g_converter_class = c;
 }
 
@@ -179,7 +177,7 @@ KIV_EXPORT t_charset_converter *charset_converter_new(symbol *src, symbol *dst)
         error("charset: could not create new converter (bad or no character set supplied)");
         return nullptr;
     }
-    t_charset_converter *x = (t_charset_converter *)object_alloc(g_converter_class);
+    t_charset_converter *x = (t_charset_converter *)g_object_interface.alloc(g_converter_class);
     if (!x)
         return nullptr;
     x->from = from;
@@ -187,7 +185,7 @@ KIV_EXPORT t_charset_converter *charset_converter_new(symbol *src, symbol *dst)
     x->handle = iconv_open(to, from);
     if (x->handle == kClosed) {
         error("charset: could not create new converter (error initializing converter)");
-        object_free(x);
+        g_object_interface.free(x);
         return nullptr;
     }
     return x;
@@ -241,12 +239,11 @@ KIV_EXPORT long charset_convert(symbol *src, symbol *dst, const char *in, long i
         return KIV_ERR_GENERIC;
     *out = nullptr;
     *outbytes = 0;
-    object *converter = (object *)object_new(_sym_nobox, _sym_charset_converter, src, dst);
+    t_charset_converter *converter = charset_converter_new(src, dst);
     if (!converter)
         return KIV_ERR_GENERIC;
-    long r = (long)object_method(converter, g_sym_convert, (void *)in, (void *)inbytes, (void *)out,
-                                 (void *)outbytes);
-    object_free(converter);
+    long r = charset_converter_convert(converter, in, inbytes, out, outbytes);
+    g_object_interface.free(converter);
     if (r != 0 || !*out)
         return r;
     if (*outbytes == 0 || (*out)[*outbytes - 1] != 0) {

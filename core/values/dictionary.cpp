@@ -13,25 +13,18 @@
 // time.
 
 #include "core/values/dictionary.h"
+#include "core/base/objecthooks.h"
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
 #include "core/values/hashtab.h"
 #include "core/values/linklist.h"
-#include "core/objects/object.h"
 #include "core/values/stringobj.h"
 #include "core/base/sysmem.h"
-#include "kiv/attrtable.h"
-#include "kiv/attribute_access.h"
-#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/json.h"
-#include "kiv/method.h"
-#include "kiv/mess.h"
-#include "kiv/obex.h"
-#include "kiv/registry.h"
 #include "kiv/stringobj.h"
 #include "kiv/strings.h"
 #include "kiv/systhread.h"
@@ -110,7 +103,8 @@ void entry_fill(t_dictionary_entry *e, symbol *key, const atom *value, uint64_t 
 // that one); a dictionary's own entries come from its store.
 t_dictionary_entry *entry_new(symbol *key, const atom *value)
 {
-    t_dictionary_entry *e = (t_dictionary_entry *)object_alloc(dictionary_entry_class());
+    t_dictionary_entry *e =
+        (t_dictionary_entry *)g_object_interface.alloc(dictionary_entry_class());
     atom none = {};
     if (e)
         entry_fill(e, key, value ? value : &none, 0);
@@ -120,7 +114,7 @@ t_dictionary_entry *entry_new(symbol *key, const atom *value)
 void entry_release_value(t_dictionary_entry *e)
 {
     if (owned_object(e->value, e->flags))
-        object_free(e->value.value.obj);
+        g_object_interface.free(e->value.value.obj);
     e->value.type = ATOM_NONE;
     e->value.value.integer = 0;
 }
@@ -595,7 +589,7 @@ struct dictionary_store {
     // points to it, so asking for it here saves a wait of its own.
     static void prefetch_of(object *value, bool freeing = false)
     {
-        kivclass *c = object_class(value);
+        kivclass *c = g_object_interface.class_of(value);
         if (c == g_dictionary_class) {
             if (const dictionary_store *st = ((t_dictionary *)value)->store)
                 st->prefetch(freeing);
@@ -640,7 +634,7 @@ void prefetch_stage(object *value, int stage, bool freeing)
         dictionary_store::prefetch_of(value, freeing);
         return;
     }
-    if (object_class(value) != g_dictionary_class || !((t_dictionary *)value)->store)
+    if (g_object_interface.class_of(value) != g_dictionary_class || !((t_dictionary *)value)->store)
         return;
     // The first entry is read without the store's lock, like the values a
     // walk asks ahead for: one thread changes a dictionary at a time, and
@@ -704,7 +698,7 @@ bool tables_make(t_dictionary *d, size_t inline_size)
     // Made here rather than by hashtab_new: the table, its slot array and
     // its one slot list are the store's.
     t_hashtab *table = &st->table;
-    object_embed(&table->ob, hashtab_class());
+    g_object_interface.embed(&table->ob, hashtab_class());
     linklist_lend(&st->order, &st->mutex, 0, CONTAINER_FLAG_REFERENCE);
     linklist_lend(&st->first_slot, &st->mutex, 0, 0);
     table->slotcount = 1;
@@ -903,7 +897,7 @@ void tables_free(t_dictionary *d)
             held_lists_drop(list);
     x->slots = nullptr;
     x->slotcount = 0;
-    object_free_embedded(&x->ob);
+    g_object_interface.free_embedded(&x->ob);
     held_lists_drop(d->order);
     dictionary_store::destroy(d->store);
     d->entries = nullptr;
@@ -911,7 +905,10 @@ void tables_free(t_dictionary *d)
     d->store = nullptr;
 }
 
-bool is_class(void *x, symbol *name) { return atom_objectvalid(x) && object_classname(x) == name; }
+bool is_class(void *x, symbol *name)
+{
+    return atom_objectvalid(x) && g_object_interface.classname(x) == name;
+}
 
 // The converting lookup: a string value turns into the symbol of its text.
 t_dictionary_entry *lookup(t_dictionary *d, symbol *key, bool convert)
@@ -935,10 +932,10 @@ long store_cloned(t_dictionary *dst, t_dictionary_entry *e, const char *who)
     if (e->value.type != ATOM_OBJ || (e->flags & kNotOwned))
         return dictionary_appendatom_flags(dst, e->key, &e->value, (long)e->flags);
     object *o = e->value.value.obj;
-    void *clone = atom_objectvalid(o) ? object_clone(o) : nullptr;
+    void *clone = atom_objectvalid(o) ? g_object_interface.clone(o) : nullptr;
     if (!clone)
         cpost("%s: non-clonable entity for key %s; class is %s\n", who, symbol_text(e->key),
-              atom_objectvalid(o) ? symbol_text(object_classname(o)) : "<NULL>");
+              atom_objectvalid(o) ? symbol_text(g_object_interface.classname(o)) : "<NULL>");
     atom a;
     atom_setobj(&a, clone);
     return dictionary_appendatom_flags(dst, e->key, &a, 0);
@@ -953,7 +950,7 @@ template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
         return;
     auto visit = [](void *item, void *arg) -> void * {
         // Only entries: an item put into the order from outside is passed by.
-        if (atom_objectvalid(item) && object_class(item) == dictionary_entry_class())
+        if (atom_objectvalid(item) && g_object_interface.class_of(item) == dictionary_entry_class())
             (*(Fn *)arg)((t_dictionary_entry *)item);
         return nullptr;
     };
@@ -994,6 +991,11 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
 }
 
 }  // namespace
+
+void dictionary_each_entry(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg)
+{
+    each_entry(d, [&](t_dictionary_entry *e) { fn(e, arg); });
+}
 
 void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg)
 {
@@ -1047,7 +1049,7 @@ KIV_EXPORT void dictionary_initclass(void)
         D_MESSAGE("appendfloat", dictionary_appendfloat),
         D_MESSAGE("appendsym", dictionary_appendsym),
         D_MESSAGE("appendatom", dictionary_appendatom),
-        D_MESSAGE("appendattribute", dictionary_appendattribute),
+        {"appendattribute", g_object_interface.dictionary_appendattribute},
         D_MESSAGE("appendatoms", dictionary_appendatoms),
         D_MESSAGE("appendatomarray", dictionary_appendatomarray),
         D_MESSAGE("appenddictionary", dictionary_appenddictionary),
@@ -1055,7 +1057,7 @@ KIV_EXPORT void dictionary_initclass(void)
         D_MESSAGE("getfloat", dictionary_getfloat),
         D_MESSAGE("getsym", dictionary_getsym),
         D_MESSAGE("getatom", dictionary_getatom),
-        D_MESSAGE("getattribute", dictionary_getattribute),
+        {"getattribute", g_object_interface.dictionary_getattribute},
         D_MESSAGE("getatoms", dictionary_getatoms),
         D_MESSAGE("copyatoms", dictionary_copyatoms),
         D_MESSAGE("getatomarray", dictionary_getatomarray),
@@ -1117,11 +1119,11 @@ KIV_EXPORT t_dictionary *dictionary_new(void) { return dictionary_new_sized(2); 
 
 t_dictionary *dictionary_new_sized(size_t keys)
 {
-    t_dictionary *d = (t_dictionary *)object_alloc(dictionary_class());
+    t_dictionary *d = (t_dictionary *)g_object_interface.alloc(dictionary_class());
     if (!d)
         return nullptr;
     if (!tables_make(d, keys)) {
-        object_free(d);
+        g_object_interface.free(d);
         return nullptr;
     }
     g_instances.fetch_add(1);
@@ -1216,72 +1218,6 @@ KIV_EXPORT long dictionary_copyentries(t_dictionary *src, t_dictionary *dst, sym
     return 0;
 }
 
-KIV_EXPORT t_dictionary *dictionary_prototypefromclass(kivclass *c)
-{
-    if (!c)
-        return nullptr;
-    object *found = (object *)class_extra_lookup(c, syms().prototype);
-    if (is_class(found, syms().dictionary))
-        return (t_dictionary *)found;
-    t_dictionary *d = dictionary_new();
-    if (!d)
-        return nullptr;
-    dictionary_readonly(d, 1);
-    class_extra_store(c, syms().prototype, &d->ob);
-    return d;
-}
-
-KIV_EXPORT long dictionary_copyunique_defaults(t_dictionary *dst, kivclass *c)
-{
-    if (!dst || !c)
-        return KIV_ERR_GENERIC;
-    // The current patcher's "defaults" object may override the prototype.
-    t_dictionary *proto = nullptr;
-    bool temporary = false;
-    symbol *patcher_sym = _sym_pound_P;
-    if (atom_objectvalid(patcher_sym->thing)) {
-        object *defaults = nullptr;
-        if (object_obex_lookup(patcher_sym->thing, _sym_defaults, &defaults) == 0 &&
-            atom_objectvalid(defaults)) {
-            void *over = object_method(defaults, gensym("createoverridenprototype"), c);
-            if (is_class(over, syms().dictionary)) {
-                proto = (t_dictionary *)over;
-                temporary = true;
-            }
-        }
-    }
-    if (!proto)
-        proto = dictionary_prototypefromclass(c);
-    if (!proto)
-        return KIV_ERR_GENERIC;
-    // Documents are read as made with the modern interface: the legacy
-    // defaults of attributes apply only to old documents, which the patcher
-    // layer marks when it loads them.
-    each_entry(proto, [&](t_dictionary_entry *e) {
-        if (dictionary_hasentry(dst, e->key))
-            return;
-        if (e->value.type != ATOM_OBJ) {
-            dictionary_appendatom_flags(dst, e->key, &e->value, 0);
-            return;
-        }
-        void *clone =
-            atom_objectvalid(e->value.value.obj) ? object_clone(e->value.value.obj) : nullptr;
-        if (!clone)
-            cpost(
-                "dictionary_copyunique_defaults_cb: non-clonable entity for key %s; class is %s\n",
-                symbol_text(e->key),
-                atom_objectvalid(e->value.value.obj)
-                    ? symbol_text(object_classname(e->value.value.obj))
-                    : "<NULL>");
-        atom a;
-        atom_setobj(&a, clone);
-        dictionary_appendatom_flags(dst, e->key, &a, 0);
-    });
-    if (temporary)
-        object_free(proto);
-    return 0;
-}
-
 // ---- Storing ----
 
 KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const atom *value,
@@ -1322,9 +1258,9 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
     }
     // Freed outside the lock: the value's own free may read this dictionary.
     if (freed)
-        object_free(freed);
+        g_object_interface.free(freed);
     if (!silent)
-        object_notify(d->entries, _sym_hashtab_entry_new, key);
+        g_object_interface.notify(d->entries, _sym_hashtab_entry_new, key);
     return 0;
 }
 
@@ -1393,7 +1329,7 @@ KIV_EXPORT long dictionary_appendatoms_flags(t_dictionary *d, symbol *key, long 
         atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
     long r = dictionary_appendobject(d, key, &array->ob);
     if (r != 0)
-        object_free(array);
+        g_object_interface.free(array);
     return r;
 }
 
@@ -1425,43 +1361,7 @@ KIV_EXPORT long dictionary_appendstring(t_dictionary *d, symbol *key, const char
         return KIV_ERR_GENERIC;
     long r = dictionary_appendobject(d, key, &s->ob);
     if (r != 0)
-        object_free(s);
-    return r;
-}
-
-KIV_EXPORT long dictionary_appendattribute(t_dictionary *d, symbol *key, symbol *attribute, void *x)
-{
-    return dictionary_appendattribute_frozen(d, key, attribute, 0, x);
-}
-
-KIV_EXPORT long dictionary_appendattribute_frozen(t_dictionary *d, symbol *key, symbol *attribute,
-                                                  long frozen, void *x)
-{
-    (void)frozen;  // frozen values arrive with the freeze layer; the live value stands in
-    if (!d || !x || !attribute)
-        return KIV_ERR_GENERIC;
-    long isget = 0;
-    object *attr = (object *)object_attr_get(x, attribute);
-    if (!attr)
-        return KIV_ERR_GENERIC;
-    long count = 0;
-    atom *atoms = nullptr;
-    long r = object_attr_getvalueof(x, attribute, &count, &atoms);
-    (void)isget;
-    if (r != 0 || count <= 0 || !atoms) {
-        if (atoms)
-            sysmem_freeptr(atoms);
-        return r;
-    }
-    if (count == 1 && object_classname(attr) != syms().attr_offset_array) {
-        r = dictionary_appendatom_flags(d, key, atoms, 1);
-    } else {
-        t_atomarray *array = atomarray_new(count, atoms);
-        r = array ? dictionary_appendobject(d, key, &array->ob) : (long)KIV_ERR_GENERIC;
-        if (r != 0 && array)
-            object_free(array);
-    }
-    sysmem_freeptr(atoms);
+        g_object_interface.free(s);
     return r;
 }
 
@@ -1825,96 +1725,6 @@ KIV_EXPORT long dictionary_get_ex(t_dictionary *d, symbol *key, long *count, ato
     return 0;
 }
 
-KIV_EXPORT long dictionary_getattribute(t_dictionary *d, symbol *key, symbol *attribute, void *x)
-{
-    if (!x)
-        return KIV_ERR_GENERIC;
-    t_dictionary *source =
-        d ? d : (t_dictionary *)class_extra_lookup(object_class(x), syms().prototype);
-    if (!source || !is_class(source, syms().dictionary))
-        return KIV_ERR_GENERIC;
-    long n = 0;
-    atom *av = nullptr;
-    if (dictionary_getatoms(source, key, &n, &av) != 0) {
-        if (!d)
-            return KIV_ERR_GENERIC;
-        t_dictionary *proto = (t_dictionary *)class_extra_lookup(object_class(x), syms().prototype);
-        if (!proto || !is_class(proto, syms().dictionary) ||
-            dictionary_getatoms(proto, key, &n, &av) != 0)
-            return KIV_ERR_GENERIC;
-    }
-    return object_attr_setvalueof(x, attribute, n, av);
-}
-
-KIV_EXPORT long dictionary_applyattributes(t_dictionary *d, void *x, symbol *attribute)
-{
-    if (!d || !x || !attribute)
-        return KIV_ERR_GENERIC;
-    // Gradient-capable fill attributes belong to styles; without them no
-    // attribute is a fill, so only the equal key and the shape test apply.
-    long fill = 0;
-    long nkeys = 0;
-    symbol **keys = nullptr;
-    if (dictionary_getkeys(d, &nkeys, &keys) != 0)
-        return KIV_ERR_GENERIC;
-    const char *attr_name = symbol_text(attribute);
-    size_t attr_len = strlen(attr_name);
-    for (long i = 0; i < nkeys; i++) {
-        long n = 0;
-        atom *av = nullptr;
-        if (keys[i] == attribute) {
-            dictionary_getatoms(d, keys[i], &n, &av);
-            long r = object_attr_setvalueof(x, attribute, n, av);
-            dictionary_freekeys(d, nkeys, keys);
-            return r;
-        }
-        if (fill && !strncmp(symbol_text(keys[i]), attr_name, attr_len) &&
-            dictionary_getatoms(d, keys[i], &n, &av) == 0 && n)
-            object_attr_setvalueof(x, keys[i], n, av);
-    }
-    long style_n = 0;
-    atom *style_av = nullptr;
-    symbol *style = nullptr;
-    if (object_attr_attr_getvalueof(x, attribute, syms().style, &style_n, &style_av) == 0 &&
-        style_n > 0 && style_av[0].type == ATOM_SYM)
-        style = style_av[0].value.sym;
-    if (style_av)
-        sysmem_freeptr(style_av);
-    long cur_n = 0;
-    atom *cur = nullptr;
-    object_attr_getvalueof(x, attribute, &cur_n, &cur);
-    long result = KIV_ERR_GENERIC;
-    for (long i = 0; i < nkeys; i++) {
-        long n = 0;
-        atom *av = nullptr;
-        if (dictionary_getatoms(d, keys[i], &n, &av) != 0 || n != cur_n)
-            continue;
-        bool accepted;
-        if (n == 1 && style == syms().onoff) {
-            accepted = av[0].type == ATOM_LONG && av[0].value.integer < 2;
-        } else if (n == 4 && style == syms().rgba) {
-            accepted = av[0].type == ATOM_FLOAT;
-            for (long k = 0; k < 4 && accepted; k++)
-                accepted = atom_getfloat(&av[k]) <= 1.0;
-        } else {
-            accepted = true;
-            for (long k = 0; k < n && accepted; k++) {
-                auto numeric = [](long t) { return t == ATOM_LONG || t == ATOM_FLOAT; };
-                accepted =
-                    av[k].type == cur[k].type || (numeric(av[k].type) && numeric(cur[k].type));
-            }
-        }
-        if (accepted) {
-            result = object_attr_setvalueof(x, attribute, n, av);
-            break;
-        }
-    }
-    if (cur)
-        sysmem_freeptr(cur);
-    dictionary_freekeys(d, nkeys, keys);
-    return result;
-}
-
 KIV_EXPORT symbol *dictionary_entry_getkey(t_dictionary_entry *entry)
 {
     return entry ? entry->key : nullptr;
@@ -2041,7 +1851,7 @@ long remove_entry(t_dictionary *d, symbol *key, bool keep_value)
     if (!h.e)
         return KIV_ERR_GENERIC;
     if (!((d->entries->flags | h.t->slot.flags) & CONTAINER_FLAG_SILENT))
-        object_notify(d->entries, _sym_hashtab_entry_free, key);
+        g_object_interface.notify(d->entries, _sym_hashtab_entry_free, key);
     // A client told of the removal may already have removed the entry.
     {
         StoreLock lock(d);
@@ -2069,106 +1879,7 @@ KIV_EXPORT long dictionary_chuckentry(t_dictionary *d, symbol *key)
     return remove_entry(d, key, true);
 }
 
-// ---- Text, box and JSON helpers ----
-
-KIV_EXPORT t_dictionary *dictionary_fromtext(const char *text)
-{
-    t_dictionary *d = dictionary_new();
-    if (!d || !text)
-        return d;
-    long count = 0;
-    atom *atoms = nullptr;
-    atom_setparse(&count, &atoms, text);
-    if (atoms) {
-        attr_args_dictionary(d, (short)(count > 32767 ? 32767 : count), atoms);
-        sysmem_freeptr(atoms);
-    }
-    return d;
-}
-
-KIV_EXPORT t_dictionary *dictionary_fromboxtext(const char *text)
-{
-    if (!text)
-        return nullptr;
-    constexpr size_t kBoxTextMax = 4096;
-    std::string composed;
-    if (!strncmp(text, "newobj", 6)) {
-        composed = std::string("@kivclass ") + text;
-        if (composed.size() > kBoxTextMax - 1)
-            composed.resize(kBoxTextMax - 1);
-    } else {
-        composed = "@kivclass newobj @text \"";
-        for (const char *p = text; *p && composed.size() < kBoxTextMax - 2; p++) {
-            if (*p == '"')
-                composed += '\\';
-            composed += *p;
-        }
-        composed += '"';
-    }
-    return dictionary_fromtext(composed.c_str());
-}
-
-KIV_EXPORT t_dictionary *dictionary_vsprintf(const char *format, va_list args)
-{
-    char text[4096];
-    vsnprintf_zero(text, sizeof text, format ? format : "", args);
-    return dictionary_fromtext(text);
-}
-
-KIV_EXPORT t_dictionary *dictionary_sprintf(const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    t_dictionary *d = dictionary_vsprintf(format, ap);
-    va_end(ap);
-    return d;
-}
-
-KIV_EXPORT object *newobject_fromdictionary(object *patcher, t_dictionary *d)
-{
-    if (!patcher || !d)
-        return nullptr;
-    atom arg;
-    atom_setobj(&arg, d);
-    atom result = {};
-    if (object_method_typed(patcher, _sym_newobject, 1, &arg, &result) != 0)
-        return nullptr;
-    return result.type == ATOM_OBJ ? result.value.obj : nullptr;
-}
-
-namespace {
-
-object *newobject_wrapped(object *patcher, t_dictionary *box)
-{
-    if (!box)
-        return nullptr;
-    t_dictionary *wrapper = dictionary_new();
-    if (!wrapper) {
-        object_free(box);
-        return nullptr;
-    }
-    dictionary_appenddictionary(wrapper, _sym_box, &box->ob);
-    object *made = newobject_fromdictionary(patcher, wrapper);
-    object_free(wrapper);
-    return made;
-}
-
-}  // namespace
-
-KIV_EXPORT object *newobject_fromboxtext(object *patcher, const char *text)
-{
-    return newobject_wrapped(patcher, dictionary_fromboxtext(text));
-}
-
-KIV_EXPORT object *newobject_sprintf(object *patcher, const char *format, ...)
-{
-    char text[4096];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf_zero(text, sizeof text, format ? format : "", ap);
-    va_end(ap);
-    return newobject_wrapped(patcher, dictionary_fromtext(text));
-}
+// ---- Blobs and JSON ----
 
 KIV_EXPORT long dictionary_serializeblob(t_dictionary *d, t_handle *out)
 {
@@ -2181,7 +1892,7 @@ KIV_EXPORT long dictionary_serializeblob(t_dictionary *d, t_handle *out)
     t_handle h = nullptr;
     jsonwriter_getoutput(w, &h);
     jsonwriter_detachoutput(w, 1);
-    object_free(w);
+    g_object_interface.free(w);
     *out = h;
     return 0;
 }
@@ -2195,7 +1906,7 @@ KIV_EXPORT long dictionary_deserializeblob(t_dictionary *d, long, const char *te
         return KIV_ERR_GENERIC;
     atom parsed = {};
     long result = jsonreader_parse(r, text, &parsed);
-    object_free(r);
+    g_object_interface.free(r);
     if (parsed.type != ATOM_OBJ || !parsed.value.obj)
         return result;
     if (atomisdictionary(&parsed)) {
@@ -2203,7 +1914,7 @@ KIV_EXPORT long dictionary_deserializeblob(t_dictionary *d, long, const char *te
         if (tables_ok(d) && tables_ok(other))
             entries_take(d, other);
     }
-    object_free(parsed.value.obj);
+    g_object_interface.free(parsed.value.obj);
     return result;
 }
 
@@ -2214,11 +1925,11 @@ KIV_EXPORT t_dictionary *dictionary_fromjson(const char *text)
         return nullptr;
     atom parsed = {};
     long result = jsonreader_parse(r, text, &parsed);
-    object_free(r);
+    g_object_interface.free(r);
     if (result != 0 || parsed.type != ATOM_OBJ || !parsed.value.obj)
         return nullptr;
     if (!atomisdictionary(&parsed)) {
-        object_free(parsed.value.obj);
+        g_object_interface.free(parsed.value.obj);
         return nullptr;
     }
     return (t_dictionary *)parsed.value.obj;

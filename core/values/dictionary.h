@@ -32,5 +32,10 @@ t_dictionary_entry *dictionary_entry_find(t_dictionary *d, symbol *key);
 // not add or remove entries of this dictionary.
 void dictionary_walk(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg);
 
+// Calls fn(entry, arg) for every entry in insertion order by the order
+// list's walk rules: fn may change the dictionary; an entry it removes is not
+// visited and stays readable until the walk ends.
+void dictionary_each_entry(t_dictionary *d, void (*fn)(t_dictionary_entry *, void *), void *arg);
+
 // Dictionaries that exist now (made minus freed).
 long dictionary_instances(void);

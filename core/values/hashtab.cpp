@@ -6,18 +6,15 @@
 // read-only, and one thread changes a table at a time.
 
 #include "core/values/hashtab.h"
+#include "core/base/objecthooks.h"
 #include "core/values/atomarray.h"
 #include "core/values/atom.h"
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
 
 #include "core/values/linklist.h"
 #include "kiv/atom.h"
-#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
-#include "kiv/method.h"
-#include "kiv/object.h"
-#include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
@@ -38,7 +35,10 @@ constexpr int64_t kNoMessageFlags = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
 typedef void *(*fn2)(void *, void *);
 
 // The one place notifications leave a table: to the table's clients.
-void table_notify(t_hashtab *x, symbol *message, void *data) { object_notify(x, message, data); }
+void table_notify(t_hashtab *x, symbol *message, void *data)
+{
+    g_object_interface.notify(x, message, data);
+}
 
 // Releases a value that leaves the table, by the table's and the entry's
 // flags together: 1 or 2 keep it (whatever 4 says), 4 frees it as memory,
@@ -50,7 +50,7 @@ void value_release(object *value, int64_t flags)
     if (flags & CONTAINER_FLAG_MEMORY)
         sysmem_freeptr(value);
     else if (atom_objectvalid(value))
-        object_free(value);
+        g_object_interface.free(value);
 }
 
 bool silent(t_hashtab *x, t_hashtab_entry *e)
@@ -101,7 +101,7 @@ void slots_release(t_hashtab *x)
             linklist_clear(list);
         } else {
             x->slots[i] = nullptr;
-            object_free(list);
+            g_object_interface.free(list);
         }
     }
 }
@@ -137,7 +137,7 @@ long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_ol
         e->flags = flags;
         if (linklist_append(*slot, e) < 0) {
             e->value = nullptr;
-            object_free(e);
+            g_object_interface.free(e);
             return KIV_ERR_OUT_OF_MEM;
         }
     }
@@ -235,7 +235,7 @@ KIV_EXPORT t_hashtab *hashtab_new(long slotcount)
         count++;
     if ((uint64_t)count > std::numeric_limits<size_t>::max() / sizeof(t_linklist *))
         return nullptr;
-    t_hashtab *x = (t_hashtab *)object_alloc(g_hashtab_class);
+    t_hashtab *x = (t_hashtab *)g_object_interface.alloc(g_hashtab_class);
     if (!x)
         return nullptr;
     x->slotcount = count;
@@ -244,7 +244,7 @@ KIV_EXPORT t_hashtab *hashtab_new(long slotcount)
     x->extension_record = nullptr;
     x->slots = (t_linklist **)sysmem_newptrclear((size_t)count * sizeof(t_linklist *));
     if (!x->slots) {
-        object_free(x);
+        g_object_interface.free(x);
         return nullptr;
     }
     return x;
@@ -280,7 +280,7 @@ KIV_EXPORT long hashtab_chuck(t_hashtab *x)
     hashtab_funall(x, (method)(void (*)(void))null_value, nullptr);
     if (!silent(x, nullptr))
         table_notify(x, _sym_hashtab_free, nullptr);
-    object_free(x);
+    g_object_interface.free(x);
     return -1;
 }
 
@@ -539,7 +539,7 @@ KIV_EXPORT t_hashtab_entry *hashtab_entry_new(symbol *key, object *value)
 {
     if (!g_entry_class)
         hashtab_initclass();
-    t_hashtab_entry *e = (t_hashtab_entry *)object_alloc(g_entry_class);
+    t_hashtab_entry *e = (t_hashtab_entry *)g_object_interface.alloc(g_entry_class);
     if (!e)
         return nullptr;
     e->key = key;
@@ -585,13 +585,16 @@ KIV_EXPORT void *hashtab_entry_objfun(t_hashtab_entry *x, method fn, void *arg)
 
 namespace {
 
+// The "class_hashtab" question: any hash table answers yes.
+void *answers_true(void *) { return (void *)1; }
+
 #define TABLE_MESSAGE(name, fn)                                                                    \
     {                                                                                              \
         name, (method)(void (*)(void))fn                                                           \
     }
 
 const ContainerMessage kTableMessages[] = {
-    TABLE_MESSAGE("class_hashtab", method_true),
+    TABLE_MESSAGE("class_hashtab", answers_true),
     TABLE_MESSAGE("store", hashtab_store),
     TABLE_MESSAGE("lookup", hashtab_lookup),
     TABLE_MESSAGE("delete", hashtab_delete),

@@ -5,16 +5,16 @@
 // the dictionary files and the JSON objects; a reader serves one thread at a time.
 
 #include "core/values/json.h"
+#include "core/base/objecthooks.h"
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
 #include "core/values/dictionary.h"
 #include "core/values/stringobj.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/linklist.h"
-#include "kiv/object.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 
@@ -326,7 +326,7 @@ void free_atoms(std::vector<atom> &atoms)
 {
     for (atom &a : atoms)
         if (a.type == ATOM_OBJ && atom_objectvalid(a.value.obj))
-            object_free(a.value.obj);
+            g_object_interface.free(a.value.obj);
     atoms.clear();
 }
 
@@ -540,7 +540,7 @@ struct Parser {
     {
         if (!st.depth || st.top().mode == M_KEY || st.top().mode == M_DICTIONARY) {
             if (a.type == ATOM_OBJ && a.value.obj)
-                object_free(a.value.obj);
+                g_object_interface.free(a.value.obj);
             return false;
         }
         st.top().atoms.push_back(a);
@@ -581,7 +581,7 @@ struct Parser {
         if (i + 1 < members.size()) {
             // Those not stored are freed with the frame.
             members.erase(members.begin(), members.begin() + (ptrdiff_t)i);
-            object_free(d);
+            g_object_interface.free(d);
             return false;
         }
         members.clear();
@@ -854,7 +854,7 @@ KIV_EXPORT t_jsonreader *jsonreader_new(void)
 {
     if (!g_reader_class)
         jsonreader_initclass();
-    t_jsonreader *x = (t_jsonreader *)object_alloc(g_reader_class);
+    t_jsonreader *x = (t_jsonreader *)g_object_interface.alloc(g_reader_class);
     if (!x)
         return nullptr;
     memset((char *)x + sizeof(object), 0, sizeof(t_jsonreader) - sizeof(object));

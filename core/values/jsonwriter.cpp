@@ -5,17 +5,17 @@
 // Used by the dictionary files; a writer serves one thread at a time.
 
 #include "core/values/json.h"
+#include "core/base/objecthooks.h"
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
 #include "core/values/dictionary.h"
 #include "core/values/stringobj.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/linklist.h"
-#include "kiv/object.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 
@@ -365,12 +365,12 @@ long write_atom(Out &o, const atom *a, int64_t depth)
         object *x = a->value.obj;
         // The kernel's own classes are known by their records; another
         // class is known by its name, as it always was.
-        kivclass *c = object_class(x);
+        kivclass *c = g_object_interface.class_of(x);
         if (c && c == string_class()) {
             out_string(o, ((t_string *)x)->text, true);
             return 0;
         }
-        symbol *cls = c ? object_classname(x) : nullptr;
+        symbol *cls = c ? g_object_interface.classname(x) : nullptr;
         if (cls == _sym_dictionary)
             return write_dictionary(o, (t_dictionary *)x, depth);
         if (cls == _sym_atomarray)
@@ -429,7 +429,7 @@ KIV_EXPORT t_jsonwriter *jsonwriter_new(void)
 {
     if (!g_writer_class)
         jsonwriter_initclass();
-    t_jsonwriter *w = (t_jsonwriter *)object_alloc(g_writer_class);
+    t_jsonwriter *w = (t_jsonwriter *)g_object_interface.alloc(g_writer_class);
     if (!w)
         return nullptr;
     w->depth = 0;

@@ -7,16 +7,13 @@
 // last walk to end.
 
 #include "core/values/linklist.h"
+#include "core/base/objecthooks.h"
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
 
-#include "core/objects/class.h"
 #include "kiv/atom.h"
-#include "kiv/class.h"
 #include "kiv/hashtab.h"
-#include "kiv/method.h"
-#include "kiv/object.h"
 #include "kiv/random.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -127,7 +124,7 @@ void item_free(t_linklist *x, void *item)
     if (x->flags & CONTAINER_FLAG_MEMORY)
         sysmem_freeptr(item);
     else
-        object_free(item);
+        g_object_interface.free(item);
 }
 
 // The node at the index, deferred nodes counted; null when out of range.
@@ -422,7 +419,7 @@ KIV_EXPORT t_linklist *linklist_new(void)
 {
     if (!g_linklist_class)
         linklist_initclass();
-    t_linklist *x = (t_linklist *)object_alloc(g_linklist_class);
+    t_linklist *x = (t_linklist *)g_object_interface.alloc(g_linklist_class);
     if (!x)
         return nullptr;
     x->count = 0;
@@ -438,7 +435,7 @@ KIV_EXPORT t_linklist *linklist_new(void)
     x->mutex = nullptr;
     if (systhread_mutex_new(&x->mutex, SYSTHREAD_MUTEX_NORMAL) != 0 || !x->mutex) {
         x->mutex = nullptr;
-        object_free(x);
+        g_object_interface.free(x);
         return nullptr;
     }
     return x;
@@ -466,7 +463,7 @@ KIV_EXPORT void linklist_chuck(t_linklist *x)
         ListLock lock(x);
         chain_empty(x, true);
     }
-    object_free(x);
+    g_object_interface.free(x);
 }
 
 KIV_EXPORT void linklist_clear(t_linklist *x)
@@ -1169,7 +1166,7 @@ void *container_sendmessage(void *item, symbol *selector, void *a1, void *a2, vo
     object *ob = (object *)item;
     if (!selector || !atom_objectvalid(ob))
         return nullptr;
-    return object_method_imp(ob, selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    return g_object_interface.method_imp(ob, selector, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 
 // ---- The class ----

@@ -6,14 +6,13 @@
 // thread changes a string at a time.
 
 #include "core/values/stringobj.h"
+#include "core/base/objecthooks.h"
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/objects/callcast.h"
+#include "core/base/callcast.h"
 #include "core/base/sysmem.h"
 #include "kiv/atomtext.h"
-#include "kiv/class.h"
-#include "kiv/object.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 
@@ -97,7 +96,7 @@ kivclass *string_class(void)
 
 t_string *string_new_len(const char *text, size_t length)
 {
-    t_string *x = (t_string *)object_alloc(string_class());
+    t_string *x = (t_string *)g_object_interface.alloc(string_class());
     if (!x)
         return nullptr;
     x->text = nullptr;
@@ -118,7 +117,7 @@ bool string_atom_tosymbol(atom *a)
         return false;
     t_string *s = (t_string *)a->value.obj;
     atom_setsym(a, gensym(s->text ? s->text : ""));
-    object_free(s);
+    g_object_interface.free(s);
     return true;
 }
 
@@ -240,7 +239,7 @@ KIV_EXPORT t_string *string_clone(t_string *x)
 {
     if (!x)
         return nullptr;
-    t_string *copy = (t_string *)object_clone_generic(&x->ob);
+    t_string *copy = (t_string *)g_object_interface.clone_generic(&x->ob);
     if (!copy)
         return nullptr;
     copy->text = nullptr;

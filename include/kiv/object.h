@@ -1,6 +1,6 @@
-/* Objects: the header every instance starts with, allocation, creation by
-   class name, superclass construction, cloning, reference counting and
-   release. Any thread may retain and release; the inheritance value used by
+/* Objects: the header every instance starts with (kiv/objectheader.h),
+   allocation, creation by class name, superclass construction, cloning,
+   reference counting and release. Any thread may retain and release; the inheritance value used by
    superclass construction is per thread. */
 #ifndef KIV_OBJECT_H
 #define KIV_OBJECT_H
@@ -8,28 +8,10 @@
 #include <stddef.h>
 
 #include "kiv/class.h"
+#include "kiv/objectheader.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
-
-/* The object header. Objects of a tiny class have only the first two
-   words; their body follows at once. */
-struct object {
-  messlist *messages; /* entry 1 of the class's message list */
-  int64_t magic;      /* OBJECT_MAGIC while the object exists, 0 once released */
-  void *inlets;       /* first inlet record, or null */
-  void *outlets;      /* first outlet, or null */
-};
-
-KIV_STATIC_ASSERT(sizeof(object) == 32, "object header is four words");
-KIV_STATIC_ASSERT(offsetof(object, messages) == 0, "object.messages");
-KIV_STATIC_ASSERT(offsetof(object, magic) == 8, "object.magic");
-KIV_STATIC_ASSERT(offsetof(object, inlets) == 16, "object.inlets");
-KIV_STATIC_ASSERT(offsetof(object, outlets) == 24, "object.outlets");
-
-/* The two-word header of tiny objects. */
-#define OBJECT_TINY_HEADER_SIZE 16
-#define OBJECT_MAGIC 0x68CEBD9B
 
 /* Flag bit of object_new_typed_flags: attribute arguments go to "stdargs"
    as well. */

@@ -4,7 +4,7 @@
 // bound object. Records and the table are used by one thread at a time.
 // Also the symbol-object class and single copies of documents.
 
-#include "core/values/globalsymbol.h"
+#include "core/objects/globalsymbol.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
