@@ -452,11 +452,13 @@ Pair alternate(const Case &c)
     Runs runs[2];
     for (bool peer : programs)
         side_of(out, peer).result = RUN_OK;
-    std::vector<std::unique_ptr<Subject>> subjects;  // [program][empty, idle, whole]
+    // Per program: the empty patcher, the idle graph and, unless the case
+    // only loads, the graph running its work.
+    std::vector<std::unique_ptr<Subject>> subjects;
     for (bool peer : programs) {
         subjects.push_back(std::make_unique<Subject>(cases()[0], peer, false));
         subjects.push_back(std::make_unique<Subject>(c, peer, false));
-        subjects.push_back(std::make_unique<Subject>(c, peer, true));
+        subjects.push_back(c.load_only ? nullptr : std::make_unique<Subject>(c, peer, true));
     }
     for (int round = 0; round < c.runs; ++round) {
         // Each round starts with the other program, so neither always runs
