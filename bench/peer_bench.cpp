@@ -1,9 +1,10 @@
 // The message path against a peer program: the same graphs of boxes and
 // cords built as a Kiv patcher and as a patch of the peer (Pd, from Debian's
 // puredata-core, run as a program and never linked), each run headless from
-// load to quit. A case's figure is the median wall time of its runs net of
-// the same program's run of the same graph left idle, so start-up and
-// loading cancel out (the load is reported apart, net of an empty patcher).
+// load to quit. A case's figure is the median, over rounds in which the two
+// programs run in turn, of a round's run of the work net of the same
+// program's run of the same graph left idle, so start-up and loading cancel
+// out (the load is reported apart, net of an empty patcher).
 // A case may name probes: boxes holding the last values its messages left,
 // printed before the program quits, so a run that did less work (or other
 // work) than the case says fails instead of looking fast. Skipped when the
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,7 +28,7 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRounds = 11;
 const char *const kPeer = "/usr/bin/pd";
 
 // One graph written for either program: boxes are numbered in the order
@@ -209,8 +212,8 @@ struct Case {
     // A case that only loads its graph runs no work: its figures are the
     // idle graph's alone.
     bool load_only = false;
-    // Runs per median; a graph whose load takes the peer minutes runs fewer.
-    int runs = kRuns;
+    // Rounds per median; a graph whose load takes the peer minutes runs fewer.
+    int runs = kRounds;
 };
 
 // A case without probes.
@@ -272,7 +275,7 @@ const std::vector<Case> &cases()
         // Patchers of 1,000, 10,000 and 100,000 "+ 1" boxes in a chain, only
         // loaded: their load time and the memory they hold. The peer adds
         // each box and each cord by walking its list of boxes, so its load of
-        // 100,000 takes minutes: that case runs once per median.
+        // 100,000 takes minutes: that case runs one round.
         {"load_chain_1000", unchecked([](Graph &g, int) { addChain(g, 1000); }), {}, true},
         {"load_chain_10000", unchecked([](Graph &g, int) { addChain(g, 10000); }), {}, true},
         {"load_chain_100000", unchecked([](Graph &g, int) { addChain(g, 100000); }), {}, true, 1},
@@ -371,50 +374,148 @@ std::vector<double> checkValues(const std::string &file)
     return values;
 }
 
-// The medians of the runs of the case's graph written for one program.
-struct Medians {
-    double wall_ms = 0, cpu_ms = 0, peak_kb = 0;
-};
-
 enum RunResult { RUN_OK, RUN_FAILED, RUN_WRONG };
 
-// Runs the case's graph c.runs times. A run of the work prints its probes
-// the first time, which must print what the case expects. The files are
-// named for this process, so runs of the benchmark side by side keep apart.
-RunResult medianRun(const Case &c, bool peer, bool run, Medians *m)
+// One of a case's graphs written for one program: the empty patcher, the
+// case's graph left idle, or the graph running its work. The files are named
+// for this process, so runs of the benchmark side by side keep apart.
+struct Subject {
+    std::vector<std::string> argv;
+    std::string file, output;  // output: where the first run's probes go, or none
+
+    Subject(const Case &c, bool peer, bool run)
+    {
+        std::string stem = tmpPath(std::string("peer_bench_") + std::to_string(getpid()) + "_" +
+                                   c.name + (run ? "" : "_idle"));
+        file = stem + (peer ? ".pd" : ".kivpat");
+        if (run && !c.expected.empty())
+            output = stem + ".out";
+        Graph g = framed(c.build, peer, run);
+        std::ofstream(file) << (peer ? peerText(g) : kivText(g));
+        argv =
+            peer ? std::vector<std::string>{kPeer, "-nogui", "-noaudio", "-nomidi", "-batch", file}
+                 : std::vector<std::string>{kivProgram(), "--headless", file};
+    }
+    ~Subject()
+    {
+        std::remove(file.c_str());
+        if (!output.empty())
+            std::remove(output.c_str());
+    }
+    Subject(const Subject &) = delete;
+    Subject &operator=(const Subject &) = delete;
+
+    // A run; the first of a run of the work prints its probes, which must
+    // print what the case expects.
+    RunResult run(const Case &c, bool first, RunFigures *f) const
+    {
+        if (!runOnce(argv, first ? output : "", f))
+            return RUN_FAILED;
+        if (first && !output.empty() && checkValues(output) != c.expected)
+            return RUN_WRONG;
+        return RUN_OK;
+    }
+};
+
+// One program's figures for a case: the medians, over the rounds, of each
+// round's messages (its run of the work less its idle run) and load (its
+// idle run less its empty one), and the median start-up and peak memory.
+struct Side {
+    RunResult result = RUN_FAILED;
+    double messages_ms = 0, messages_cpu_ms = 0, load_ms = 0, startup_ms = 0;
+    double peak_kb = 0, graph_kb = 0;
+};
+
+// The figures of both programs for a case.
+struct Pair {
+    Side kiv, peer;
+};
+
+Side &side_of(Pair &p, bool peer) { return peer ? p.peer : p.kiv; }
+const Side &side_of(const Pair &p, bool peer) { return peer ? p.peer : p.kiv; }
+
+// Measures a case. The programs run in turn, round after round, and each
+// round's differences are taken between runs made moments apart, so a
+// machine that slows down (other work starts, the clock steps down) slows
+// both programs and both runs of a difference alike, where medians of one
+// program's runs taken before the other's would keep the change in the
+// ratio. The peer's runs are left out when it is not installed.
+Pair alternate(const Case &c)
 {
-    std::string stem = tmpPath(std::string("peer_bench_") + std::to_string(getpid()) + "_" +
-                               c.name + (run ? "" : "_idle"));
-    std::string file = stem + (peer ? ".pd" : ".kivpat");
-    std::string output = run && !c.expected.empty() ? stem + ".out" : "";
-    Graph g = framed(c.build, peer, run);
-    std::ofstream(file) << (peer ? peerText(g) : kivText(g));
-    std::vector<std::string> argv =
-        peer ? std::vector<std::string>{kPeer, "-nogui", "-noaudio", "-nomidi", "-batch", file}
-             : std::vector<std::string>{kivProgram(), "--headless", file};
-    std::vector<double> walls, cpus, peaks;
-    RunResult result = RUN_OK;
-    for (int k = 0; k < c.runs && result == RUN_OK; ++k) {
-        RunFigures f;
-        if (!runOnce(argv, k == 0 ? output : "", &f)) {
-            result = RUN_FAILED;
-            break;
+    Pair out;
+    bool have_peer = access(kPeer, X_OK) == 0;
+    std::vector<bool> programs =
+        have_peer ? std::vector<bool>{false, true} : std::vector<bool>{false};
+    struct Runs {
+        std::vector<double> messages, messages_cpu, load, startup, peak, graph;
+    };
+    Runs runs[2];
+    for (bool peer : programs)
+        side_of(out, peer).result = RUN_OK;
+    // Per program: the empty patcher, the idle graph and, unless the case
+    // only loads, the graph running its work.
+    std::vector<std::unique_ptr<Subject>> subjects;
+    for (bool peer : programs) {
+        subjects.push_back(std::make_unique<Subject>(cases()[0], peer, false));
+        subjects.push_back(std::make_unique<Subject>(c, peer, false));
+        subjects.push_back(c.load_only ? nullptr : std::make_unique<Subject>(c, peer, true));
+    }
+    for (int round = 0; round < c.runs; ++round) {
+        // Each round starts with the other program, so neither always runs
+        // just after the other's longest run.
+        for (size_t n = 0; n < programs.size(); ++n) {
+            size_t at = (n + (size_t)round) % programs.size();
+            bool peer = programs[at];
+            Side &s = side_of(out, peer);
+            if (s.result != RUN_OK)
+                continue;
+            RunFigures empty, idle, whole;
+            const std::unique_ptr<Subject> *mine = &subjects[at * 3];
+            RunResult r = mine[0]->run(cases()[0], false, &empty);
+            if (r == RUN_OK)
+                r = mine[1]->run(c, false, &idle);
+            if (r == RUN_OK && !c.load_only)
+                r = mine[2]->run(c, round == 0, &whole);
+            if (r != RUN_OK) {
+                s.result = r;
+                continue;
+            }
+            Runs &m = runs[peer ? 1 : 0];
+            if (!c.load_only) {
+                m.messages.push_back(std::max(whole.wall_ms - idle.wall_ms, 0.0));
+                m.messages_cpu.push_back(std::max(whole.cpu_ms - idle.cpu_ms, 0.0));
+            }
+            m.load.push_back(std::max(idle.wall_ms - empty.wall_ms, 0.0));
+            m.startup.push_back(empty.wall_ms);
+            m.peak.push_back((double)idle.peak_kb);
+            m.graph.push_back(std::max((double)(idle.peak_kb - empty.peak_kb), 0.0));
         }
-        if (k == 0 && !output.empty() && checkValues(output) != c.expected)
-            result = RUN_WRONG;
-        walls.push_back(f.wall_ms);
-        cpus.push_back(f.cpu_ms);
-        peaks.push_back((double)f.peak_kb);
     }
-    std::remove(file.c_str());
-    if (!output.empty())
-        std::remove(output.c_str());
-    if (result == RUN_OK) {
-        m->wall_ms = median(walls);
-        m->cpu_ms = median(cpus);
-        m->peak_kb = median(peaks);
+    for (bool peer : programs) {
+        Side &s = side_of(out, peer);
+        const Runs &m = runs[peer ? 1 : 0];
+        if (s.result != RUN_OK)
+            continue;
+        if (!c.load_only) {
+            s.messages_ms = median(m.messages);
+            s.messages_cpu_ms = median(m.messages_cpu);
+        }
+        s.load_ms = median(m.load);
+        s.startup_ms = median(m.startup);
+        s.peak_kb = median(m.peak);
+        s.graph_kb = median(m.graph);
     }
-    return result;
+    return out;
+}
+
+// A case measured once; both programs' benchmarks report from it.
+const Pair &results(const Case &c)
+{
+    static std::map<const Case *, Pair> measured;
+    auto it = measured.find(&c);
+    if (it == measured.end())
+        it = measured.emplace(&c, alternate(c)).first;
+    return it->second;
 }
 
 void measure(benchmark::State &state, const Case &c, bool peer)
@@ -423,34 +524,28 @@ void measure(benchmark::State &state, const Case &c, bool peer)
         state.SkipWithError("the peer program is not installed");
         return;
     }
-    Medians empty, idle, whole;
-    for (auto _ : state) {
-        RunResult results[] = {medianRun(cases()[0], peer, false, &empty),
-                               medianRun(c, peer, false, &idle),
-                               c.load_only ? RUN_OK : medianRun(c, peer, true, &whole)};
-        for (RunResult r : results) {
-            if (r == RUN_FAILED) {
-                state.SkipWithError("a run failed");
-                return;
-            }
-            if (r == RUN_WRONG) {
-                state.SkipWithError("a run's probes printed other values than the case's");
-                return;
-            }
-        }
+    Side s;
+    for (auto _ : state)
+        s = side_of(results(c), peer);
+    if (s.result == RUN_FAILED) {
+        state.SkipWithError("a run failed");
+        return;
     }
-    // The messages' time (the run less the idle graph's), also as CPU time,
-    // which a loaded machine disturbs less, and the graph's load (the idle
-    // graph less the empty one).
+    if (s.result == RUN_WRONG) {
+        state.SkipWithError("a run's probes printed other values than the case's");
+        return;
+    }
+    // The messages' time, also as CPU time, which a loaded machine disturbs
+    // less, and the graph's load.
     if (!c.load_only) {
-        state.counters["messages_ms"] = std::max(whole.wall_ms - idle.wall_ms, 0.0);
-        state.counters["messages_cpu_ms"] = std::max(whole.cpu_ms - idle.cpu_ms, 0.0);
+        state.counters["messages_ms"] = s.messages_ms;
+        state.counters["messages_cpu_ms"] = s.messages_cpu_ms;
     }
-    state.counters["load_ms"] = std::max(idle.wall_ms - empty.wall_ms, 0.0);
-    state.counters["startup_ms"] = empty.wall_ms;
+    state.counters["load_ms"] = s.load_ms;
+    state.counters["startup_ms"] = s.startup_ms;
     // Peak memory of the loaded graph, and what it adds to an empty patcher.
-    state.counters["peak_MB"] = idle.peak_kb / 1024.0;
-    state.counters["graph_MB"] = std::max(idle.peak_kb - empty.peak_kb, 0.0) / 1024.0;
+    state.counters["peak_MB"] = s.peak_kb / 1024.0;
+    state.counters["graph_MB"] = s.graph_kb / 1024.0;
 }
 
 struct Registered {

@@ -14,8 +14,9 @@ KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out);
 KIV_END_C
 // The next of argpad's unique numbers, for an evaluation that pads its
 // arguments without asking argpad for the list. Inline: a message box takes
-// one for every message it sends.
-extern int64_t g_argpad_serial;
+// one for every message it sends (hidden: at its address, not through the
+// global offset table).
+extern int64_t g_argpad_serial __attribute__((visibility("hidden")));
 inline int64_t argpad_takeserial() { return g_argpad_serial++; }
 
 // The load error flag: 0 none, 1 out of memory.

@@ -37,8 +37,9 @@ void class_readtypes(char types[8], int first, va_list ap, int room, bool ends_a
 
 // Raised whenever a class's message list or an object's own methods change.
 // An untyped outlet's cached message-list entry stands while the epoch it was
-// cached at is current, so a send needs no revalidation of its own.
-extern std::atomic<uint32_t> g_messlist_epoch;
+// cached at is current, so a send needs no revalidation of its own. Hidden:
+// a send reads it at its address, not through the global offset table.
+extern std::atomic<uint32_t> g_messlist_epoch __attribute__((visibility("hidden")));
 inline uint32_t messlist_epoch() { return g_messlist_epoch.load(std::memory_order_acquire); }
 inline void messlist_changed() { g_messlist_epoch.fetch_add(1, std::memory_order_acq_rel); }
 

@@ -35,8 +35,9 @@ extern constinit thread_local send_record t_send KIV_TLS_IE;
 
 // Threads unwinding from an overflow, top patchers whose outlets are
 // disabled, and one share while tracing is on: non-zero sends the send
-// family its slow way.
-extern std::atomic<int32_t> s_outlet_insideoverflow;
+// family its slow way. Hidden, as it is defined, so that a send reads it
+// at its address rather than through the global offset table.
+extern std::atomic<int32_t> s_outlet_insideoverflow __attribute__((visibility("hidden")));
 
 inline uintptr_t stack_position()
 {

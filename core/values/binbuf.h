@@ -55,8 +55,9 @@ long binbuf_reserve(t_binbuf *x, long bytes);
 // A count of the changes made to any binbuf's contents (stored, cleared,
 // deleted or freed), so that a holder of something derived from one text
 // can tell at one load that no text anywhere has changed since; when the
-// count has moved it compares the text itself.
-extern std::atomic<uint64_t> g_binbuf_changes;
+// count has moved it compares the text itself. Hidden: read at its address,
+// not through the global offset table.
+extern std::atomic<uint64_t> g_binbuf_changes __attribute__((visibility("hidden")));
 inline uint64_t binbuf_changecount() { return g_binbuf_changes.load(std::memory_order_relaxed); }
 inline void binbuf_changed() { g_binbuf_changes.fetch_add(1, std::memory_order_relaxed); }
 
