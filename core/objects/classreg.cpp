@@ -87,8 +87,13 @@ void pending_run(void (*init)(void))
         }
     }
     g_any_pending = !g_pending.empty();
-    if (listed)
-        init();
+    if (!listed)
+        return;
+    // An external being installed may be what looked the class up: the
+    // built-in class must not take the external's file and path.
+    void *installing = legacy_install_suspend();
+    init();
+    legacy_install_resume(installing);
 }
 
 // Runs the pending init functions of a name space (null: of all of them).
