@@ -97,23 +97,6 @@ namespace {
 // pays for the classes it uses. An init function that registers several
 // classes has a row for each of their names, aliases included.
 const classreg_deferred kDeferredClasses[] = {
-    {"box", "!=", operators_initclass},
-    {"box", "%", operators_initclass},
-    {"box", "&", operators_initclass},
-    {"box", "&&", operators_initclass},
-    {"box", "*", operators_initclass},
-    {"box", "+", operators_initclass},
-    {"box", "-", operators_initclass},
-    {"box", "/", operators_initclass},
-    {"box", "<", operators_initclass},
-    {"box", "<<", operators_initclass},
-    {"box", "<=", operators_initclass},
-    {"box", "==", operators_initclass},
-    {"box", ">", operators_initclass},
-    {"box", ">=", operators_initclass},
-    {"box", ">>", operators_initclass},
-    {"box", "|", operators_initclass},
-    {"box", "||", operators_initclass},
     {"box", "list", lists_initclass},
     {"box", "messfilt", lists_initclass},
     {"box", "pack", lists_initclass},
@@ -157,7 +140,6 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "print", utility_initclass},
     {"box", "random", utility_initclass},
     {"box", "pvar", pvar_initclass},
-    {"box", "seq", midiseq_initclass},
     {"box", "follow", follow_initclass},
     {"nobox", "jsoundfile", jsoundfile_initclass},
     {"box", "loadbang", loadbang_initclass},
@@ -264,12 +246,19 @@ KIV_EXPORT void internals_initclass(void)
     classreg_defer(deferred, count);
     // What does more than register a class stays here: symbols bound to a
     // receiver, handlers of the "kiv" object, hooks, preferences, quit
-    // tasks, objects made at start-up, and the legacy creation entries.
+    // tasks, objects made at start-up, the legacy creation entries, and the
+    // operators' entries in the name table (the help and file names of
+    // "+" and its kin).
+    operators_initclass();
     through_initclass();
     through_remote_init();
     menubar_initclass();
     midiobjects_initclass();
     thispatcher_initclass();
+    // Before the legacy creation entries: "seq" keeps its own constructor
+    // types, where a class registered after an entry of its name takes the
+    // entry's.
+    midiseq_initclass();
     symbols_init();
     c_qnew();
     colorpanel_initclass();

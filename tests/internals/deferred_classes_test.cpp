@@ -96,7 +96,8 @@ void check_table()
         const std::set<std::string> after = held_names();
         for (const std::string &name : after) {
             if (!before.count(name)) {
-                EXPECT_TRUE(names.count(name)) << first.name << "'s init registers unlisted " << name;
+                EXPECT_TRUE(names.count(name))
+                    << first.name << "'s init registers unlisted " << name;
             }
         }
         for (const std::string &name : names)
@@ -159,13 +160,15 @@ TEST(DeferredClasses, DISABLED_InAFreshProcess)
         FAIL() << which;
 }
 
-class DeferredClassesCheck : public testing::TestWithParam<const char *> {};
+class DeferredClassesCheck : public testing::TestWithParam<const char *>
+{
+};
 
 TEST_P(DeferredClassesCheck, HoldsInAFreshProcess)
 {
-    const fs::path log = fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
-                         ("deferred-classes-" + std::string(GetParam()) + "-" +
-                          std::to_string(getpid()) + ".log");
+    const fs::path log =
+        fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
+        ("deferred-classes-" + std::string(GetParam()) + "-" + std::to_string(getpid()) + ".log");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string command = std::string("KIV_DEFERRED_CLASSES_CHILD=") + GetParam() + " '" +
                                 self +
