@@ -1,9 +1,12 @@
 // Start-up of the built-in object classes. Each class joins the list in the
 // place it has among the built-in objects once it exists; a class this build
 // does not have is simply not registered, so a patcher naming it reports the
-// missing class instead of getting a box that does nothing.
+// missing class instead of getting a box that does nothing. Most join on
+// their first use, through the class registry's table of deferred classes;
+// the few whose init functions do more than register a class run here.
 
 #include "kiv/internals.h"
+#include "internals/deferred.h"
 #include "core/base/layerhooks.h"
 #include "kiv/variant.h"
 
@@ -77,116 +80,205 @@
 #include "jpatcherlib/browser/obc.h"
 #include "internals/ui/imovie.h"
 #include "internals/ui/umenu.h"
+#include "core/files/projects.h"
+#include "jpatcherlib/lessons/lessonwindow.h"
+#include "jpatcherlib/projects/ProjectViewComponent.h"
+#include "jpatcherlib/projectwindows/toolviewer.h"
+#include "jpatcherlib/view/popups/calendarwindow.h"
+#include "kiv/calendar.h"
+#include "kiv/dependencylist.h"
+#include "kiv/project.h"
+#include "kiv/saveastemplate.h"
+
+namespace {
+
+// The classes that only register themselves: each joins on the first lookup
+// of one of its names (or the first listing of its name space), so a run
+// pays for the classes it uses. An init function that registers several
+// classes has a row for each of their names, aliases included.
+const classreg_deferred kDeferredClasses[] = {
+    {"box", "list", lists_initclass},
+    {"box", "messfilt", lists_initclass},
+    {"box", "pack", lists_initclass},
+    {"box", "route", lists_initclass},
+    {"box", "routepass", lists_initclass},
+    {"box", "sel", lists_initclass},
+    {"box", "select", lists_initclass},
+    {"box", "t", lists_initclass},
+    {"box", "trigger", lists_initclass},
+    {"box", "unpack", lists_initclass},
+    {"box", "expr", expr_initclass},
+    {"box", "abs", smallctl_initclass},
+    {"box", "accum", smallctl_initclass},
+    {"box", "active", smallctl_initclass},
+    {"box", "b", smallctl_initclass},
+    {"box", "bag", smallctl_initclass},
+    {"box", "bangbang", smallctl_initclass},
+    {"box", "change", smallctl_initclass},
+    {"box", "fswap", smallctl_initclass},
+    {"box", "gate", smallctl_initclass},
+    {"box", "i", smallctl_initclass},
+    {"box", "int", smallctl_initclass},
+    {"box", "stripnote", smallctl_initclass},
+    {"box", "swap", smallctl_initclass},
+    {"box", "switch", smallctl_initclass},
+    {"box", "if", ifthen_initclass},
+    {"box", "message", message_initclass},
+    {"box", "slider", slider_initclass},
+    {"box", "number", number_initclass},
+    {"box", "flonum", flonum_initclass},
+    {"box", "button", button_initclass},
+    {"box", "toggle", toggle_initclass},
+    {"box", "attrui", attrui_initclass},
+    {"box", "tarsk.button", tarskbutton_initclass},
+    {"box", "comment", comment_initclass},
+    {"box", "panel", panel_initclass},
+    {"box", "sprintf", sprintf_initclass},
+    {"box", "error", errorobj_initclass},
+    {"box", "f", utility_initclass},
+    {"box", "float", utility_initclass},
+    {"box", "print", utility_initclass},
+    {"box", "random", utility_initclass},
+    {"box", "pvar", pvar_initclass},
+    {"box", "follow", follow_initclass},
+    {"nobox", "jsoundfile", jsoundfile_initclass},
+    {"box", "loadbang", loadbang_initclass},
+    {"box", "closebang", closebang_initclass},
+    {"box", "freebang", freebang_initclass},
+    {"box", "dict", dictobj_initclass},
+    {"nobox", "dictwrap", dictobj_initclass},
+    {"box", "setclock", setclock_initclass},
+    {"box", "opened", pcontrol_initclass},
+    {"box", "pcontrol", pcontrol_initclass},
+    {"box", "grab", grab_initclass},
+    {"box", "preset", jpreset_initclass},
+    {"box", "dict.view", dictionaryview_initclass},
+    {"box", "dictionaryview", dictionaryview_initclass},
+    {"box", "dvwindow", dictionaryview_initclass},
+    {"box", "rectbar", rectbar_initclass},
+    {"box", "clickscreen", clickscreen_initclass},
+    {"box", "markup", markup_initclass},
+    {"box", "calendargrid", calendargrid_initclass},
+    {"box", "refbar", refbar_initclass},
+    {"nobox", "obc_objectinfo", refbar_initclass},
+    {"box", "helpoverui", tabmenu_initclasses},
+    {"nobox", "helpover", tabmenu_initclasses},
+    {"box", "svgcolor", svgcolor_initclass},
+    {"box", "jgraphics_tester", jgraphicstester_initclass},
+    {"nobox", "draglist", draglist_initclass},
+    {"box", "key", key_initclass},
+    {"box", "keyup", keyup_initclass},
+    {"box", "fcb", jdatatest_initclass},
+    {"box", "jdatatest", jdatatest_initclass},
+    {"box", "jdatatreetest", jdatatest_initclass},
+    {"nobox", "jdatatree", jdatatest_initclass},
+    {"nobox", "jdatatreeitem", jdatatest_initclass},
+    {"nobox", "tarskwind", tarskwind_initclass},
+    {"nobox", "jpluginwrapper", jpluginwrapper_initclass},
+    {"nobox", "jpluginwrapper_editorview", jpluginwrapper_initclass},
+    {"nobox", "colordrag", jdrag_initclass},
+    {"nobox", "filedrag", jdrag_initclass},
+    {"nobox", "jdrag", jdrag_initclass},
+    {"nobox", "urldrag", jdrag_initclass},
+    {"nobox", "wiretap", wiretap_initclass},
+    {"box", "codebox", jed_initclass},
+    {"nobox", "jed", jed_initclass},
+    {"nobox", "fontpanel", fontpanel_initclass},
+    {"box", "results", results_initclass},
+    {"box", "photogrid", photogrid_initclass},
+    {"box", "rolodex", rolodex_initclass},
+    {"box", "details", details_initclass},
+    {"nobox", "kivcefbrowser", kivcefbrowser_initclass},
+    {"box", "rslider", rslider_initclass},
+    {"box", "radiogroup", radiogroup_initclass},
+    {"box", "imovie", imovie_initclass},
+    {"nobox", "browserdragger", patcherbrowser_initclass},
+    {"nobox", "patcherbrowser", patcherbrowser_initclass},
+    {"box", "searchentry", patcherbrowser_initclass},
+    {"nobox", "toolbartitle", toolbartitle_initclass},
+    {"box", "calendarstream", calendarstream_initclass},
+    {"nobox", "calendarstream_datamodel", calendarstream_initclass},
+    {"nobox", "palettepopup", palettepopup_initclass},
+    {"box", "iconpalette", iconpalette_initclass},
+    {"box", "textbutton", textbutton_initclass},
+    {"box", "explorer", explorer_initclass},
+    {"box", "umenu", umenu_initclass},
+    {"box", "obc", obc_initclass},
+    {"box", "querylist", querylist_initclass},
+    // Projects and their tool windows, the calendar and lesson windows, the
+    // template popup and the web box's history: windows, documents and
+    // outside callers find these by name.
+    {"nobox", "project", project_init},
+    {"nobox", "project_cx", project_init},
+    {"box", "projectview", projectview_initclass},
+    {"nobox", "dependency", dependency_initclass},
+    {"nobox", "dependencylist", dependencylist_initclass},
+    {"box", "dpviewer", dependencies_initclass},
+    {"nobox", "dependencies", dependencies_initclass},
+    {"nobox", "dependencyprefrences", dependencies_initclass},
+    {"box", "rcviewer", resolveconflicts_initclass},
+    {"nobox", "rcpreferences", resolveconflicts_initclass},
+    {"nobox", "resolveconflicts", resolveconflicts_initclass},
+    {"nobox", "calendar", calendar_initclass},
+    {"nobox", "calendarwindow", calendarwindow_initclass},
+    {"box", "lessondescui", lessonwindow_initclass},
+    {"box", "scrubber", lessonwindow_initclass},
+    {"nobox", "lessondesc", lessonwindow_initclass},
+    {"nobox", "lessonwindow", lessonwindow_initclass},
+    {"box", "saveastemplatewindow", saveastemplatewindow_initclass},
+    {"box", "searchentry", saveastemplatewindow_initclass},
+    {"nobox", "jweb_history", jweb_history_init},
+};
+
+}  // namespace
+
+const classreg_deferred *internals_deferredclasses(long *count)
+{
+    *count = (long)(sizeof kDeferredClasses / sizeof kDeferredClasses[0]);
+    return kDeferredClasses;
+}
 
 KIV_EXPORT void internals_initclass(void)
 {
+    // First, so that a class the start-up below looks up by name is made.
+    long count = 0;
+    const classreg_deferred *deferred = internals_deferredclasses(&count);
+    classreg_defer(deferred, count);
+    // What does more than register a class stays here: symbols bound to a
+    // receiver, handlers of the "kiv" object, hooks, preferences, quit
+    // tasks, objects made at start-up, the legacy creation entries, and the
+    // operators' entries in the name table (the help and file names of
+    // "+" and its kin).
     operators_initclass();
     through_initclass();
     through_remote_init();
-    lists_initclass();
-    expr_initclass();
-    smallctl_initclass();
-    ifthen_initclass();
-    message_initclass();
-    slider_initclass();
-    number_initclass();
-    flonum_initclass();
-    button_initclass();
-    toggle_initclass();
-    attrui_initclass();
-    tarskbutton_initclass();
-    comment_initclass();
-    panel_initclass();
-    sprintf_initclass();
-    errorobj_initclass();
-    utility_initclass();
     menubar_initclass();
-    pvar_initclass();
     midiobjects_initclass();
-    midiseq_initclass();
-    follow_initclass();
-    jsoundfile_initclass();
-    loadbang_initclass();
-    closebang_initclass();
-    freebang_initclass();
-    dictobj_initclass();
-    setclock_initclass();
     thispatcher_initclass();
-    pcontrol_initclass();
-    grab_initclass();
+    // Before the legacy creation entries: "seq" keeps its own constructor
+    // types, where a class registered after an entry of its name takes the
+    // entry's.
+    midiseq_initclass();
     symbols_init();
     c_qnew();
-    jpreset_initclass();
-    dictionaryview_initclass();
     colorpanel_initclass();
     style_initclass();
     colorwell_initclass();
-    rectbar_initclass();
-    stripey_initclass();
-    clickscreen_initclass();
     playcircle_initclass();
-    markup_initclass();
-    calendargrid_initclass();
     lesson_initclass();
-    refbar_initclass();
     refbarwindow_initclass();
-    tabmenu_initclasses();
-    svgcolor_initclass();
-    jgraphicstester_initclass();
-    draglist_initclass();
-    key_initclass();
-    keyup_initclass();
-    jdatatest_initclass();
-    // Windows and panels are made by class name: their classes are there
-    // from start-up, not from their first use.
     jinspector_initclass();
-    tarskwind_initclass();
-    jpluginwrapper_initclass();
-    jdrag_initclass();
-    wiretap_initclass();
-    jed_initclass();
     drawercontroller_initclass();
-    fontpanel_initclass();
-    codebox_initclass();
     jaudiowrapper_initclass();
-    // The file browser's boxes, made by class name in its panels.
-    results_initclass();
-    photogrid_initclass();
-    rolodex_initclass();
-    details_initclass();
     // The web page box; its engine loads with the first page it shows. The
     // run-only program has its own box of the same name.
     if (kiv_isrunonly())
         jweb_initclass();
     else
         jweb_cef_initclass();
-    kivcefbrowser_initclass();
-    // The lesson window's and browser panels' own boxes.
-    rslider_initclass();
-    radiogroup_initclass();
-    imovie_initclass();
-    // The browser panel that slides out of a patcher view.
-    patcherbrowser_initclass();
-    toolbartitle_initclass();
-    calendarstream_initclass();
-    // The object pickers: the toolbar's popup and the explorer's palette.
-    palettepopup_initclass();
-    iconpalette_initclass();
-    // The documentation and file browser windows, opened by class name.
     unibrowser_initclass();
-    // The snippet save strip of the patcher windows, and the Videos
-    // category's thumbnails and previews.
     favoritesave_initclass();
     videopreview_init();
-    // The Object Explorer and the buttons it is built of.
-    textbutton_initclass();
-    explorer_initclass();
-    // The lesson browser's topic menu, a pop-up menu box.
-    umenu_initclass();
-    // The explorer's view by name.
-    obc_initclass();
-    // The list of the file database's files by kind; nothing makes one.
-    querylist_initclass();
     // The classes found by name before their first use.
     internals_startupclasses();
 }

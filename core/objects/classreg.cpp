@@ -5,7 +5,13 @@
 // and each class's own tables turn lock-free once it is registered.
 //
 // A missing class is loaded from the external file that defines it, found
-// on the search path; class prototypes join when dictionaries exist.
+// on the search path; class prototypes join when dictionaries exist. A
+// built-in class may be deferred: its init function runs on the first
+// lookup that misses one of its names, or before its name space is listed
+// or handed out, so a start pays only for the classes the run uses. The
+// list of deferred classes has a lock of its own, held while an init
+// function runs, so a lookup from another thread (a file scan making a
+// reader by name) waits for the class rather than missing it.
 
 #include "core/objects/classreg.h"
 
@@ -27,7 +33,10 @@
 #include "kiv/sysmem.h"
 #include "core/base/layerhooks.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -42,11 +51,102 @@ symbol *sym_namespace()
 
 constexpr long kNameCopyMax = 512;
 
+// A class name whose init function has not run yet. A row leaves the list
+// before its init function is called, so a class that looks itself or a
+// sibling up while registering finds the list already without it.
+struct pending_class {
+    symbol *name_space;
+    symbol *name;
+    void (*init)(void);
+};
+
+std::vector<pending_class> g_pending;
+std::recursive_mutex g_pending_lock;
+std::atomic<bool> g_any_pending{false};  // read without the lock on every miss
+
+// The name space's table as it is, deferred classes not made.
+_hashtab *namespace_table(symbol *name_space)
+{
+    if (!g_class_namespace)
+        return nullptr;
+    // Class records are not objects: the tables never free them.
+    return class_subtable_enforce(g_class_namespace, name_space ? name_space : _sym_nobox, 2);
+}
+
+// Runs an init function once, after taking every row it answers for. The
+// caller holds the lock.
+void pending_run(void (*init)(void))
+{
+    bool listed = false;
+    for (size_t i = 0; i < g_pending.size();) {
+        if (g_pending[i].init == init) {
+            g_pending.erase(g_pending.begin() + (long)i);
+            listed = true;
+        } else {
+            i++;
+        }
+    }
+    g_any_pending = !g_pending.empty();
+    if (!listed)
+        return;
+    // An external being installed may be what looked the class up: the
+    // built-in class must not take the external's file and path.
+    void *installing = legacy_install_suspend();
+    init();
+    legacy_install_resume(installing);
+}
+
+// Runs the pending init functions of a name space (null: of all of them).
+void pending_run_space(symbol *name_space)
+{
+    if (!g_any_pending)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(g_pending_lock);
+    for (size_t i = 0; i < g_pending.size();) {
+        if (!name_space || g_pending[i].name_space == name_space) {
+            pending_run(g_pending[i].init);
+            i = 0;  // the init function may have changed the list
+        } else {
+            i++;
+        }
+    }
+}
+
+using name_match = bool (*)(symbol *wanted, symbol *row);
+
+bool same_name(symbol *wanted, symbol *row) { return wanted == row; }
+
+bool same_name_casefree(symbol *wanted, symbol *row)
+{
+    return stringcasecmp(wanted->name, row->name) == 0;
+}
+
+// Runs the init function of a pending class the name matches; false when
+// none is pending.
+bool pending_make(symbol *name_space, symbol *name, name_match match)
+{
+    if (!g_any_pending || !name)
+        return false;
+    std::lock_guard<std::recursive_mutex> hold(g_pending_lock);
+    symbol *space = name_space ? name_space : _sym_nobox;
+    for (const pending_class &p : g_pending) {
+        if (p.name_space == space && match(name, p.name)) {
+            pending_run(p.init);
+            return true;
+        }
+    }
+    return false;
+}
+
 kivclass *namespace_lookup(symbol *name_space, symbol *name)
 {
-    _hashtab *table = class_namespace_fromsym(name_space);
+    _hashtab *table = namespace_table(name_space);
     object *c = nullptr;
-    if (!table || hashtab_lookup(table, name, &c) != 0)
+    if (!table)
+        return nullptr;
+    if (hashtab_lookup(table, name, &c) == 0)
+        return (kivclass *)c;
+    if (!pending_make(name_space, name, same_name) || hashtab_lookup(table, name, &c) != 0)
         return nullptr;
     return (kivclass *)c;
 }
@@ -57,12 +157,15 @@ long class_named_casefree(void *c, void *name)
            stringcasecmp(((kivclass *)c)->name->name, (const char *)name) == 0;
 }
 
-kivclass *namespace_lookup_casefree(symbol *name_space, const char *name)
+kivclass *namespace_lookup_casefree(symbol *name_space, symbol *name)
 {
-    _hashtab *table = class_namespace_fromsym(name_space);
+    _hashtab *table = namespace_table(name_space);
     void *found = nullptr;
-    if (table)
-        hashtab_findfirst(table, &found, class_named_casefree, (void *)name);
+    if (!table)
+        return nullptr;
+    hashtab_findfirst(table, &found, class_named_casefree, (void *)name->name);
+    if (!found && pending_make(name_space, name, same_name_casefree))
+        hashtab_findfirst(table, &found, class_named_casefree, (void *)name->name);
     return (kivclass *)found;
 }
 
@@ -160,12 +263,25 @@ void classreg_forget(kivclass *c)
 
 long classreg_changes(void) { return g_changes; }
 
+_hashtab *classreg_table(symbol *name_space) { return namespace_table(name_space); }
+
+void classreg_defer(const classreg_deferred *table, long count)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_pending_lock);
+    for (long i = 0; table && i < count; i++) {
+        const classreg_deferred &d = table[i];
+        if (d.init && d.name)
+            g_pending.push_back(
+                {d.name_space ? gensym(d.name_space) : _sym_nobox, gensym(d.name), d.init});
+    }
+    g_any_pending = !g_pending.empty();
+}
+
 KIV_EXPORT _hashtab *class_namespace_fromsym(symbol *name_space)
 {
-    if (!g_class_namespace)
-        return nullptr;
-    // Class records are not objects: the tables never free them.
-    return class_subtable_enforce(g_class_namespace, name_space ? name_space : _sym_nobox, 2);
+    // Whoever holds the table may list it: its deferred classes are made.
+    pending_run_space(name_space ? name_space : _sym_nobox);
+    return namespace_table(name_space);
 }
 
 KIV_EXPORT long class_namespace_getclassnames(symbol *name_space, long *count, symbol ***keys)
@@ -234,7 +350,7 @@ KIV_EXPORT long class_doregister(symbol *name_space, kivclass *c)
         if (c->attributes)
             hashtab_print(c->attributes);
     }
-    _hashtab *table = class_namespace_fromsym(name_space);
+    _hashtab *table = namespace_table(name_space);
     if (!table)
         return KIV_ERR_GENERIC;
     object *held = nullptr;
@@ -272,10 +388,10 @@ KIV_EXPORT kivclass *class_getifloaded_casefree(symbol *name_space, symbol *name
         return nullptr;
     if (kivclass *c = class_getifloaded(name_space, name))
         return c;
-    if (kivclass *c = namespace_lookup_casefree(name_space, name->name))
+    if (kivclass *c = namespace_lookup_casefree(name_space, name))
         return c;
     symbol *shortened = without_external_suffix(name);
-    return shortened ? namespace_lookup_casefree(name_space, shortened->name) : nullptr;
+    return shortened ? namespace_lookup_casefree(name_space, shortened) : nullptr;
 }
 
 KIV_EXPORT kivclass *class_findbyname(symbol *name_space, symbol *name)

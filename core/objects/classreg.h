@@ -19,3 +19,22 @@ void classreg_forget(kivclass *c);
 // How many times a class joined or left a name space through the registry:
 // what a cache of a name space's names compares to know it is current.
 long classreg_changes(void);
+
+// A built-in class registered on first use: the name space ("box", or null
+// for "nobox") and name it is found by, and the init function that
+// registers it. An init function that registers several classes has a row
+// for each, and runs once for all of them.
+struct classreg_deferred {
+    const char *name_space;
+    const char *name;
+    void (*init)(void);
+};
+
+// The name space's table as it stands, its deferred classes not made (null
+// means "nobox"; null when the registry is not made).
+struct _hashtab *classreg_table(symbol *name_space);
+
+// Takes rows of classes whose init functions run on the first lookup that
+// misses one of their names, or before their name space is listed or
+// handed out (class_namespace_fromsym, class_namespace_getclassnames).
+void classreg_defer(const classreg_deferred *table, long count);

@@ -403,6 +403,15 @@ KIV_EXPORT short install_loadingpath(void)
     return g_install_current ? g_install_current->path : 0;
 }
 
+void *legacy_install_suspend(void)
+{
+    install_record *held = g_install_current;
+    g_install_current = nullptr;
+    return held;
+}
+
+void legacy_install_resume(void *held) { g_install_current = (install_record *)held; }
+
 // Instances.
 
 namespace {

@@ -22,6 +22,12 @@ object *legacy_newobject(void);
 // (1: every message; the legacy box classes match from entry 3 on), or null.
 messlist *legacy_newobject_entry(symbol *selector, long first);
 
+// Sets aside the external being installed, so that a class registered
+// meanwhile (a built-in class made on its first use) is not taken for one of
+// the external's; legacy_install_resume puts back what this hands out.
+void *legacy_install_suspend(void);
+void legacy_install_resume(void *held);
+
 // Set when class creation or the 8-byte heap ran short.
 bool utils_memislow(void);
 

@@ -228,6 +228,9 @@ void offer(t_opened *x, const char *name, short path, t_fourcc type)
 
 void *opened_new(symbol *, long argc, atom *argv)
 {
+    // The legacy creation entry reaches here without a lookup by name.
+    if (!g_opened_class)
+        pcontrol_initclass();
     t_opened *x = (t_opened *)object_alloc(g_opened_class);
     if (!x)
         return nullptr;

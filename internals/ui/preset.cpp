@@ -1363,7 +1363,13 @@ void add_runonly_look(kivclass *c)
 
 }  // namespace
 
-KIV_EXPORT void *vpreset_new(symbol *, long, atom *) { return vpreset_create(); }
+KIV_EXPORT void *vpreset_new(symbol *, long, atom *)
+{
+    // The legacy creation entry reaches here without a lookup by name.
+    if (!g_vpreset_class)
+        jpreset_initclass();
+    return vpreset_create();
+}
 
 void jpreset_initclass(void)
 {

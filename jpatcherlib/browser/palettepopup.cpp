@@ -560,6 +560,8 @@ namespace {
 
 KIV_EXPORT long palettepopup_open(object *ownerview, symbol *command, symbol *file)
 {
+    // The class joins on first use, and this is one.
+    palettepopup_initclass();
     if (!g_class || !file)
         return 0;
     const double now = (double)systime_ms();

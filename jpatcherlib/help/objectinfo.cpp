@@ -104,6 +104,8 @@ void objectinfo_initclass()
 
 t_objectinfo *objectinfo_new(symbol *name, symbol *classnamespace)
 {
+    if (!g_class)
+        objectinfo_initclass();  // the class joins on first use
     auto *x = g_class ? (t_objectinfo *)object_alloc(g_class) : nullptr;
     if (!x)
         return nullptr;

@@ -806,6 +806,16 @@ KIV_EXPORT void *draglistgrid_probe_new(object *draglist, object *owner, object 
                                         long height);
 KIV_EXPORT long draglistgrid_probe(void *grid, const char *what, long i, char *text, long size);
 
+/* ---- The classes registered on first use (deferredclasses_probe.cpp) ---- */
+
+/* Row i of the deferred-class table: its name space and class name, and the
+   index of the first row with the same init function (the init function's
+   identity); -1 past the last row. */
+KIV_EXPORT long deferredclasses_probe_row(long i, const char **name_space, const char **name);
+/* The names a name space holds now, its deferred classes not made (keys as
+   hashtab_getkeys hands them out, freed with sysmem_freeptr). */
+KIV_EXPORT long deferredclasses_probe_held(symbol *name_space, long *count, symbol ***keys);
+
 KIV_END_C
 
 #endif

@@ -1,0 +1,190 @@
+// The built-in classes registered on first use: the table that names them
+// must say exactly what each init function registers, or a lookup of an
+// unlisted name finds nothing; and a patcher or a listing of a name space
+// must see them as if they had been made at start-up. Each check runs in a
+// process of its own, where no earlier test can have made a class.
+
+#include "probes/probes.h"
+
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/classreg.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+    std::string name_space, name;
+    long init;  // rows of one init function share this
+};
+
+std::vector<Row> table_rows()
+{
+    std::vector<Row> rows;
+    const char *name_space = nullptr, *name = nullptr;
+    for (long i = 0;; i++) {
+        long init = deferredclasses_probe_row(i, &name_space, &name);
+        if (init < 0)
+            break;
+        rows.push_back({name_space ? name_space : "nobox", name, init});
+    }
+    return rows;
+}
+
+// "box pack", "nobox jed": every name the two name spaces hold, nothing made.
+std::set<std::string> held_names()
+{
+    std::set<std::string> names;
+    for (const char *space : {"box", "nobox"}) {
+        long count = 0;
+        symbol **keys = nullptr;
+        deferredclasses_probe_held(gensym(space), &count, &keys);
+        for (long i = 0; i < count; i++)
+            names.insert(std::string(space) + " " + keys[i]->name);
+        sysmem_freeptr(keys);
+    }
+    return names;
+}
+
+std::set<std::string> listed_names(const char *space)
+{
+    std::set<std::string> names;
+    long count = 0;
+    symbol **keys = nullptr;
+    class_namespace_getclassnames(gensym(space), &count, &keys);
+    for (long i = 0; i < count; i++)
+        names.insert(keys[i]->name);
+    sysmem_freeptr(keys);
+    return names;
+}
+
+// Each init function, made through a lookup of its first name, registers
+// the names its rows list and no other.
+void check_table()
+{
+    const std::vector<Row> rows = table_rows();
+    ASSERT_FALSE(rows.empty());
+    std::map<long, std::set<std::string>> listed;
+    for (const Row &r : rows)
+        listed[r.init].insert(r.name_space + " " + r.name);
+    for (const auto &[init, names] : listed) {
+        const Row &first = rows[(size_t)init];
+        const std::set<std::string> before = held_names();
+        EXPECT_NE(class_getifloaded(gensym(first.name_space.c_str()), gensym(first.name.c_str())),
+                  nullptr)
+            << first.name;
+        const std::set<std::string> after = held_names();
+        for (const std::string &name : after) {
+            if (!before.count(name)) {
+                EXPECT_TRUE(names.count(name))
+                    << first.name << "'s init registers unlisted " << name;
+            }
+        }
+        for (const std::string &name : names)
+            EXPECT_TRUE(after.count(name)) << first.name << "'s init does not register " << name;
+    }
+}
+
+// Listing a name space hands out its deferred classes, before any is used.
+void check_listing()
+{
+    const std::set<std::string> box = listed_names("box"), nobox = listed_names("nobox");
+    for (const Row &r : table_rows())
+        EXPECT_TRUE((r.name_space == "box" ? box : nobox).count(r.name)) << r.name;
+}
+
+// A patcher naming deferred classes gets their objects, aliases included.
+void check_patcher()
+{
+    struct Case {
+        const char *json;
+        const char *made;  // the class of the box's object
+    };
+    const Case cases[] = {
+        {R"({"box": {"kivclass": "newobj", "text": "pack 1 2"}})", "pack"},
+        {R"({"box": {"kivclass": "newobj", "text": "t b i"}})", "trigger"},
+        {R"({"box": {"kivclass": "newobj", "text": "+ 1"}})", "+"},
+        {R"({"box": {"kivclass": "toggle"}})", "toggle"},
+        {R"({"box": {"kivclass": "message", "text": "hello"}})", "message"},
+    };
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    for (const Case &c : cases) {
+        t_dictionary *d = dictionary_fromjson(c.json);
+        atom arg, rv{};
+        atom_setobj(&arg, d);
+        jpatcher_newobject(patcher, gensym("newobject"), 1, &arg, &rv);
+        object_free(d);
+        object *box = atom_gettype(&rv) == ATOM_OBJ ? (object *)atom_getobj(&rv) : nullptr;
+        object *made = box ? jbox_get_object(box) : nullptr;
+        ASSERT_NE(made, nullptr) << c.json;
+        EXPECT_STREQ(object_classname(made)->name, c.made) << c.json;
+    }
+    object_free(patcher);
+}
+
+const char *const kChecks[] = {"table", "listing", "patcher"};
+
+TEST(DeferredClasses, DISABLED_InAFreshProcess)
+{
+    const char *check = getenv("KIV_DEFERRED_CLASSES_CHILD");
+    ASSERT_NE(check, nullptr);
+    const std::string which = check;
+    if (which == "table")
+        check_table();
+    else if (which == "listing")
+        check_listing();
+    else if (which == "patcher")
+        check_patcher();
+    else
+        FAIL() << which;
+}
+
+class DeferredClassesCheck : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(DeferredClassesCheck, HoldsInAFreshProcess)
+{
+    const fs::path log =
+        fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
+        ("deferred-classes-" + std::string(GetParam()) + "-" + std::to_string(getpid()) + ".log");
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string("KIV_DEFERRED_CLASSES_CHILD=") + GetParam() + " '" +
+                                self +
+                                "' --gtest_also_run_disabled_tests"
+                                " --gtest_filter=DeferredClasses.DISABLED_InAFreshProcess > '" +
+                                log.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(log);
+    EXPECT_EQ(status, 0) << text.str();
+    // A filter that matched nothing would pass without checking anything.
+    EXPECT_NE(text.str().find("[  PASSED  ] 1 test."), std::string::npos) << text.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, DeferredClassesCheck, testing::ValuesIn(kChecks));
+
+}  // namespace

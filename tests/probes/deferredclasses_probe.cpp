@@ -1,0 +1,30 @@
+// The table of built-in classes registered on first use, as the tests read
+// it: its rows, and a name space's names as the registry holds them without
+// making any deferred class.
+
+#include "core/objects/classreg.h"
+#include "internals/deferred.h"
+#include "kiv/hashtab.h"
+#include "tests/probes/probes.h"
+
+KIV_EXPORT long deferredclasses_probe_row(long i, const char **name_space, const char **name)
+{
+    long count = 0;
+    const classreg_deferred *rows = internals_deferredclasses(&count);
+    if (i < 0 || i >= count)
+        return -1;
+    *name_space = rows[i].name_space;
+    *name = rows[i].name;
+    for (long first = 0; first <= i; first++)
+        if (rows[first].init == rows[i].init)
+            return first;
+    return -1;
+}
+
+KIV_EXPORT long deferredclasses_probe_held(symbol *name_space, long *count, symbol ***keys)
+{
+    _hashtab *table = classreg_table(name_space);
+    *count = 0;
+    *keys = nullptr;
+    return table ? hashtab_getkeys(table, count, keys) : -1;
+}
