@@ -5,6 +5,7 @@
 // process of its own, where no earlier test can have made a class.
 
 #include "probes/probes.h"
+#include "support/fresh_process.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -18,18 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -143,48 +137,23 @@ void check_patcher()
     object_free(patcher);
 }
 
-const char *const kChecks[] = {"table", "listing", "patcher"};
+struct Check {
+    const char *name;
+    void (*run)(void);
+};
 
-TEST(DeferredClasses, DISABLED_InAFreshProcess)
-{
-    const char *check = getenv("KIV_DEFERRED_CLASSES_CHILD");
-    ASSERT_NE(check, nullptr);
-    const std::string which = check;
-    if (which == "table")
-        check_table();
-    else if (which == "listing")
-        check_listing();
-    else if (which == "patcher")
-        check_patcher();
-    else
-        FAIL() << which;
-}
+void PrintTo(const Check &check, std::ostream *out) { *out << check.name; }
 
-class DeferredClassesCheck : public testing::TestWithParam<const char *>
+const Check kChecks[] = {
+    {"table", check_table}, {"listing", check_listing}, {"patcher", check_patcher}};
+
+class DeferredClassesCheck : public testing::TestWithParam<Check>
 {
 };
 
-TEST_P(DeferredClassesCheck, HoldsInAFreshProcess)
-{
-    const fs::path log =
-        fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
-        ("deferred-classes-" + std::string(GetParam()) + "-" + std::to_string(getpid()) + ".log");
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string command = std::string("KIV_DEFERRED_CLASSES_CHILD=") + GetParam() + " '" +
-                                self +
-                                "' --gtest_also_run_disabled_tests"
-                                " --gtest_filter=DeferredClasses.DISABLED_InAFreshProcess > '" +
-                                log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    fs::remove(log);
-    EXPECT_EQ(status, 0) << text.str();
-    // A filter that matched nothing would pass without checking anything.
-    EXPECT_NE(text.str().find("[  PASSED  ] 1 test."), std::string::npos) << text.str();
-}
+TEST_P(DeferredClassesCheck, HoldsInAFreshProcess) { kivtest::in_fresh_process(GetParam().run); }
 
-INSTANTIATE_TEST_SUITE_P(Checks, DeferredClassesCheck, testing::ValuesIn(kChecks));
+INSTANTIATE_TEST_SUITE_P(Checks, DeferredClassesCheck, testing::ValuesIn(kChecks),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 }  // namespace
