@@ -6,6 +6,7 @@
 #include "core/objects/attrdefer.h"
 #include "core/objects/attr.h"
 #include "core/objects/attrtable.h"
+#include "core/objects/callcast.h"
 
 #include "kiv/atomtext.h"
 #include "kiv/commonsyms.h"
@@ -115,10 +116,12 @@ bool attrdefer_keep_atoms(object *attr, const char *name, symbol *type, long fla
 {
     if (!name || !keepable(attr, type) || count < 0 || (count > 0 && !atoms))
         return false;
-    // An object named now may be gone by the time the table is read.
-    for (long i = 0; i < count; i++)
-        if (atoms[i].type == ATOM_OBJ)
-            return false;
+    // An object named now may be gone by the time the table is read. A
+    // pointer is stored as it is, never followed, made now or later.
+    if (type != _sym_pointer)
+        for (long i = 0; i < count; i++)
+            if (atoms[i].type == ATOM_OBJ)
+                return false;
     keep(attr, {name, type, flags, false, {}, std::vector<atom>(atoms, atoms + count)});
     return true;
 }
@@ -153,6 +156,45 @@ object *attrdefer_lookup(void *x, symbol *name, object *(*find)(void *, symbol *
     object *found = find(x, name);
     t_unmade = outer;
     return found;
+}
+
+bool attrdefer_getvalue(void *x, symbol *name, long *count, atom **atoms, long *result)
+{
+    if (!name || g_count.load(std::memory_order_acquire) == 0 || !attr_isattribute((object *)x))
+        return false;
+    std::lock_guard<std::recursive_mutex> hold(g_lock);
+    // The last record of the name is the attribute the table would hold: a
+    // later one replaces an earlier one as it is made.
+    t_attr *made = nullptr;
+    bool found = false;
+    if (auto it = g_kept.find((object *)x); it != g_kept.end()) {
+        for (auto k = it->second.rbegin(); k != it->second.rend() && !found; ++k) {
+            if (k->name != name->name)
+                continue;
+            found = true;
+            made = k->parsed
+                       ? attribute_new_parse(k->name.c_str(), k->type, k->flags, k->text.c_str())
+                       : attribute_new_atoms(k->name.c_str(), k->type, k->flags,
+                                             (long)k->atoms.size(), k->atoms.data());
+        }
+    }
+    if (const Shared *shared = found ? nullptr : shared_of((object *)x)) {
+        for (auto e = shared->rbegin(); e != shared->rend() && !found; ++e) {
+            if (e->name != name)
+                continue;
+            found = true;
+            std::vector<atom> copy(e->atoms, e->atoms + e->count);
+            made = attribute_new_atoms(e->name->name, e->type, e->flags, e->count, copy.data());
+        }
+    }
+    if (!made)
+        return false;
+    method getter = attr_record_method((object *)made, _sym_get);
+    *result = getter ? as_fn<long (*)(void *, t_attr *, long *, atom **)>(getter)(
+                           object_attr_gettarget(x, name), made, count, atoms)
+                     : -1;
+    object_free(made);
+    return true;
 }
 
 void attrdefer_make(void *x)

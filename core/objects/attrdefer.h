@@ -39,6 +39,11 @@ bool attrdefer_keep_shared(object *attr, const std::span<const attrdefer_entry> 
 // otherwise x's table is made first, as by any read. Class set-up asks
 // whether an attribute has an attribute of some name for many attributes.
 object *attrdefer_lookup(void *x, symbol *name, object *(*find)(void *, symbol *));
+// What object_attr_getvalueof(x, name, ...) answers, in *result, without
+// making x's table, where something kept for x is named `name`: the value is
+// read from that one attribute, made alone and freed. False, with nothing
+// done, where nothing kept is named `name` (or it could not be made).
+bool attrdefer_getvalue(void *x, symbol *name, long *count, atom **atoms, long *result);
 // Makes, in the order they were kept, what was kept for x; x's table is whole
 // when this returns. Cheap for objects that are not attributes.
 void attrdefer_make(void *x);

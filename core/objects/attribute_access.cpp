@@ -430,7 +430,7 @@ KIV_EXPORT int64_t object_attr_attr_getlong(void *x, symbol *attr, symbol *attra
 KIV_EXPORT object *class_attr_attr_get(kivclass *c, symbol *attr, symbol *attrattr)
 {
     object *a = class_attr_get(c, attr);
-    return a ? attrdefer_lookup(a, attrattr, object_attr_get) : nullptr;
+    return a ? object_attr_get(a, attrattr) : nullptr;
 }
 
 KIV_EXPORT long class_attr_attr_getvalueof(kivclass *c, symbol *attr, symbol *attrattr, long *count,

@@ -7,6 +7,7 @@
 
 #include "core/objects/attrtable.h"
 #include "core/objects/attr.h"
+#include "core/objects/attrdefer.h"
 #include "core/values/atom.h"
 #include "core/objects/callcast.h"
 
@@ -315,13 +316,11 @@ void attrtable_drophot(void *x, symbol *name)
 
 // ---- Object tables ----
 
-KIV_EXPORT object *object_attr_get(void *x, symbol *name)
+namespace {
+// The own table, then the class's, then the class's hook.
+object *attr_find(void *x, symbol *name)
 {
     kivclass *c = object_class_inline(x);
-    if (!c || !name)
-        return nullptr;
-    if (object *hot = hot_of(x); hot && hot_name(hot) == name)
-        return hot;
     if (object *own = table_get(object_table(x), name))
         return own;
     if (object *found = table_get(c->attributes, name))
@@ -329,6 +328,19 @@ KIV_EXPORT object *object_attr_get(void *x, symbol *name)
     if (method hook = class_hook(c, &c->attr_get_method, _sym_attr_get))
         return (object *)as_fn<void *(*)(void *, symbol *)>(hook)(x, name);
     return nullptr;
+}
+}  // namespace
+
+KIV_EXPORT object *object_attr_get(void *x, symbol *name)
+{
+    kivclass *c = object_class_inline(x);
+    if (!c || !name)
+        return nullptr;
+    if (object *hot = hot_of(x); hot && hot_name(hot) == name)
+        return hot;
+    // An attribute's kept attributes are made only when one of them is asked
+    // for: the answer for any other name is the same without them.
+    return attrdefer_lookup(x, name, attr_find);
 }
 
 KIV_EXPORT void *object_attr_gettarget(void *x, symbol *name)
@@ -478,6 +490,9 @@ KIV_EXPORT long object_attr_getvalueof(void *x, symbol *name, long *count, atom 
 {
     if (!x)
         return -1;
+    long answer = 0;
+    if (attrdefer_getvalue(x, name, count, atoms, &answer))
+        return answer;
     object *attr = object_attr_get(x, name);
     if (!attr)
         return -1;

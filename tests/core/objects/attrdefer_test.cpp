@@ -143,3 +143,80 @@ TEST(AttrDefer, AskingForOneNameFindsWhatIsMadeAndWhatIsKept)
     EXPECT_EQ(attrattr_sym(c, "category"), gensym("Kept"));
     EXPECT_EQ(object_attr_getlong(class_attr_get(c, n), gensym("style")), 2);
 }
+
+namespace {
+
+std::string value_text(object *attr, const char *name)
+{
+    long count = 0;
+    atom *atoms = nullptr;
+    if (object_attr_getvalueof(attr, gensym(name), &count, &atoms) != 0)
+        return "<error>";
+    std::string out;
+    for (long i = 0; i < count; i++) {
+        if (atoms[i].type == ATOM_OBJ) {
+            out += "obj:" + std::to_string((uintptr_t)atom_getobj(&atoms[i])) + " ";
+            continue;
+        }
+        char *text = nullptr;
+        long size = 0;
+        atom_gettext(1, &atoms[i], &size, &text, 0);
+        out += std::string(text ? text : "") + "/" + std::to_string(atoms[i].type) + " ";
+        sysmem_freeptr(text);
+    }
+    sysmem_freeptr(atoms);
+    return out;
+}
+
+}  // namespace
+
+TEST(AttrDefer, ValuesReadBeforeTheTableIsMadeAreTheMadeOnes)
+{
+    static char target = 0;
+    atom pointer;
+    atom_setobj(&pointer, &target);
+    atom floats[2];
+    atom_setfloat(&floats[0], 1.5);
+    atom_setfloat(&floats[1], -2.0);
+    struct Case {
+        const char *name;
+        const char *type;
+        const char *text;  // null: the atoms below
+        long count;
+        atom *atoms;
+    } cases[] = {
+        {"label", "symbol", "Two words", 0, nullptr},
+        {"save", "long", "1", 0, nullptr},
+        {"ratio", "float64", "0.25 7", 0, nullptr},
+        {"small", "char", "300", 0, nullptr},
+        {"empty", "symbol", "", 0, nullptr},
+        {"any", "atom", "3 x 2.5", 0, nullptr},
+        {"where", "pointer", nullptr, 1, &pointer},
+        {"pair", "float32", nullptr, 2, floats},
+        {"save", "long", "0", 0, nullptr},  // replaces the first "save"
+    };
+    kivclass *c = holder_class("values");
+    symbol *n = gensym("n");
+    for (const Case &k : cases)
+        ASSERT_EQ(k.text
+                      ? class_attr_addattr_parse(c, n, k.name, gensym(k.type), 0, k.text)
+                      : class_attr_addattr_atoms(c, n, k.name, gensym(k.type), 0, k.count, k.atoms),
+                  0)
+            << k.name;
+    object *attr = class_attr_get(c, n);
+    std::vector<std::string> before;
+    for (const Case &k : cases)
+        before.push_back(value_text(attr, k.name));
+    // A one-atom array of the caller's is filled in place, as a getter does.
+    EXPECT_EQ(object_attr_getlong(attr, gensym("small")), 44);
+    EXPECT_EQ(object_attr_getvalueof(attr, gensym("missing"), nullptr, nullptr), -1);
+
+    long count = 0;
+    symbol **names = nullptr;
+    ASSERT_EQ(object_attr_getnames(attr, &count, &names), 0);  // makes the table
+    sysmem_freeptr(names);
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(value_text(attr, cases[i].name), before[i]) << cases[i].name;
+    EXPECT_EQ(before[1], "0/1 ");
+    EXPECT_EQ(before[6], "obj:" + std::to_string((uintptr_t)&target) + " ");
+}
