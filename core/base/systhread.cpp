@@ -334,6 +334,23 @@ KIV_EXPORT long systhread_mutex_new(t_systhread_mutex *pmutex, long flags)
     return 0;
 }
 
+static_assert(sizeof(_systhread_mutex) <= SYSTHREAD_MUTEX_ROOM &&
+                  alignof(_systhread_mutex) <= alignof(void *),
+              "an in-place mutex fits its room");
+
+t_systhread_mutex systhread_mutex_inplace(void *room)
+{
+    _systhread_mutex *mutex = new (room) _systhread_mutex;
+    mutex->platform = PTHREAD_MUTEX_INITIALIZER;
+    return mutex;
+}
+
+void systhread_mutex_inplace_end(t_systhread_mutex mutex)
+{
+    if (mutex)
+        pthread_mutex_destroy(&mutex->platform);
+}
+
 KIV_EXPORT long systhread_mutex_free(t_systhread_mutex mutex)
 {
     if (mutex) {

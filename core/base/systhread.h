@@ -6,6 +6,7 @@
 
 #include "kiv/systhread.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Thread-local storage reached with one %fs-relative access, no call.
@@ -29,3 +30,12 @@ extern constinit thread_local bool g_thread_is_main KIV_TLS_IE;
 inline bool systhread_role_main() { return g_thread_is_main; }
 inline bool systhread_role_timer() { return g_thread_timer_stackbase != nullptr; }
 inline bool systhread_role_audio() { return g_thread_audio_depth != 0; }
+
+// A plain mutex inside its owner's record, for records made by the thousand
+// (every list has one): no block of its own to allocate. `room` holds
+// SYSTHREAD_MUTEX_ROOM bytes, aligned as a pointer. The handle works with
+// every systhread_mutex_ call but systhread_mutex_free: it ends with
+// systhread_mutex_inplace_end, and its memory goes with the record.
+constexpr size_t SYSTHREAD_MUTEX_ROOM = 40;
+t_systhread_mutex systhread_mutex_inplace(void *room);
+void systhread_mutex_inplace_end(t_systhread_mutex mutex);

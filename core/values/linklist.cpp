@@ -11,6 +11,7 @@
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
 #include "core/base/callcast.h"
+#include "core/base/systhread.h"
 
 #include "kiv/atom.h"
 #include "kiv/hashtab.h"
@@ -101,6 +102,15 @@ public:
 private:
     t_linklist *list;
 };
+
+// A list made by linklist_new keeps its mutex just past the exported record:
+// the hash table makes one list per slot it stores into, thousands at start.
+struct list_with_mutex {
+    t_linklist list;
+    alignas(void *) unsigned char mutex[SYSTHREAD_MUTEX_ROOM];
+};
+
+void *mutex_room(t_linklist *x) { return ((list_with_mutex *)x)->mutex; }
 
 std::atomic_ref<int32_t> walk_counter(t_linklist *x)
 {
@@ -432,12 +442,7 @@ KIV_EXPORT t_linklist *linklist_new(void)
     x->orphans = nullptr;
     x->lent = 0;
     x->owner_lock = nullptr;
-    x->mutex = nullptr;
-    if (systhread_mutex_new(&x->mutex, SYSTHREAD_MUTEX_NORMAL) != 0 || !x->mutex) {
-        x->mutex = nullptr;
-        g_object_interface.free(x);
-        return nullptr;
-    }
+    x->mutex = systhread_mutex_inplace(mutex_room(x));
     return x;
 }
 
@@ -451,7 +456,7 @@ KIV_EXPORT void linklist_free(t_linklist *x)
         x->orphans = nullptr;
     }
     if (!x->lent)
-        systhread_mutex_free(x->mutex);
+        systhread_mutex_inplace_end(x->mutex);
     x->mutex = nullptr;
 }
 
@@ -1225,7 +1230,7 @@ void linklist_initclass(void)
     // Registered in "nobox" by the object layer's start-up, which runs later.
     g_linklist_class = container_class_make(
         "linklist", (method)(void (*)(void))linklist_new, (method)(void (*)(void))linklist_free,
-        (long)sizeof(t_linklist), kListMessages, kContainerNoZero);
+        (long)sizeof(list_with_mutex), kListMessages, kContainerNoZero);
 }
 
 kivclass *linklist_class(void) { return g_linklist_class; }
