@@ -39,6 +39,7 @@
 #include "core/base/layerhooks.h"
 
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -721,6 +722,33 @@ bool obex_initialized(void) { return g_obex_initialized; }
 _hashtab *obex_reg_namespace(void) { return g_reg_object_namespace; }
 _hashtab *obex_reg_pointermap(void) { return g_reg_object_pointermap; }
 
+namespace {
+void obfile_deferred(void)
+{
+    if (g_layer_hooks.obfile_initclass)
+        g_layer_hooks.obfile_initclass();
+}
+void xmltree_deferred(void)
+{
+    if (g_layer_hooks.xmltree_init)
+        g_layer_hooks.xmltree_init();
+}
+
+// Kernel classes nothing uses at start-up, made by the first lookup of any of
+// their names.
+constexpr classreg_deferred kUnusedAtStart[] = {
+    {nullptr, "obex_tester", obextester_initclass},
+    {nullptr, "obex_tester_subclass", obextester_initclass},
+    {nullptr, "obfile", obfile_deferred},
+    {nullptr, "xmltree_document", xmltree_deferred},
+    {nullptr, "xmltree_element", xmltree_deferred},
+    {nullptr, "xmltree_attribute", xmltree_deferred},
+    {nullptr, "xmltree_text", xmltree_deferred},
+    {nullptr, "xmltree_comment", xmltree_deferred},
+    {nullptr, "xmltree_cdata", xmltree_deferred},
+};
+}  // namespace
+
 KIV_EXPORT long obex_init(void)
 {
     if (g_obex_initialized)
@@ -772,13 +800,9 @@ KIV_EXPORT long obex_init(void)
     objref_initclass();
     string_initclass();
     dictionary_initclass();
-    obextester_initclass();
-    if (g_layer_hooks.obfile_initclass)
-        g_layer_hooks.obfile_initclass();
+    classreg_defer(kUnusedAtStart, (long)std::size(kUnusedAtStart));
     quickmap_initclass();
     symobject_initclass();
-    if (g_layer_hooks.xmltree_init)
-        g_layer_hooks.xmltree_init();
     if (g_layer_hooks.parameter_init)
         g_layer_hooks.parameter_init();
     if (g_layer_hooks.multigraph_init)

@@ -1,4 +1,4 @@
-// The test classes the object layer registers at every start-up: one class
+// The test classes the object layer registers on their first lookup: one class
 // that answers every kind of message and carries every kind of attribute, and
 // a subclass of it, so the object model's paths can be exercised from
 // message text.
@@ -6,5 +6,6 @@
 #pragma once
 
 // Makes and registers "obex_tester" and "obex_tester_subclass" in "nobox"; a
-// second call does nothing. Called by obex_init.
+// second call does nothing. Run by the class registry on the first lookup of
+// either name (obex_init defers it).
 void obextester_initclass(void);
