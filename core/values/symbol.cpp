@@ -85,7 +85,9 @@ RunSymbol *s_record_end = nullptr;
 char *s_name_next = nullptr;
 char *s_name_end = nullptr;
 
-t_systhread_mutex g_symtab_critical = nullptr;
+// Plain and static: it exists before the first name is made, so taking it
+// costs no check of whether it was made yet.
+constinit std::mutex g_symtab_lock;
 
 // The three context digits packed into one word (so a reader never sees half
 // an update), and the "---" substitution switch.
@@ -334,12 +336,11 @@ KIV_EXPORT symbol *gensym(const char *name)
         p.text = p.owned = cut;
     }
 
-    systhread_mutex_newlock(&g_symtab_critical, SYSTHREAD_MUTEX_NORMAL);
+    std::lock_guard<std::mutex> hold(g_symtab_lock);
     uint64_t h = hash_name(p.text);
     s = lookup_hashed(p.text, h);
     if (!s)
         s = record_make(p.text, len, h);
-    systhread_mutex_unlock(g_symtab_critical);
     return s;
 }
 
@@ -417,12 +418,13 @@ KIV_EXPORT long long symtab_total(void)
 {
     if (!table_ready())
         return 0;
-    systhread_mutex_newlock(&g_symtab_critical, SYSTHREAD_MUTEX_NORMAL);
     long long total = 0;
-    for (uint64_t i = 0; i < kSymbolChains; i++)
-        total += chain_length(i);
+    {
+        std::lock_guard<std::mutex> hold(g_symtab_lock);
+        for (uint64_t i = 0; i < kSymbolChains; i++)
+            total += chain_length(i);
+    }
     post("%lld static symbols", (long long)kSymbolIndexSlots);
-    systhread_mutex_unlock(g_symtab_critical);
     return (long long)kSymbolIndexSlots + total;
 }
 
