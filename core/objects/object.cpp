@@ -270,7 +270,7 @@ size_t pooled_block_size(const kivclass *c)
     if (!c || !(c->flags & CLASS_FLAG_POOLED) || c->instance_size < 0)
         return 0;
     size_t size = instance_bytes(c);
-    return objectpool_serves(size) ? size : 0;
+    return blockpool_serves(size) ? size : 0;
 }
 
 // Methods are stored as the general method shape and called as what they are.
@@ -362,7 +362,7 @@ void release_sequence(object *x, bool embedded = false)
     // object is let go as the block it claims to be, and refused when it is
     // none.
     if (allocated && pooled_size)
-        objectpool_free(x, pooled_size);
+        blockpool_free(x, pooled_size);
     else if (allocated)
         free(x);
     else if (!embedded)
@@ -423,7 +423,7 @@ KIV_EXPORT object *object_alloc(kivclass *c)
     // Objects are plain blocks without sysmem's header: a patcher holds
     // several for every box, and only the release sequence frees them.
     bool pooled = pooled_block_size(c) != 0;
-    object *x = (object *)(pooled ? objectpool_alloc(size) : malloc(size));
+    object *x = (object *)(pooled ? blockpool_alloc(size) : malloc(size));
     if (!x) {
         cpost("sysmem_newptr: unable to allocate block of size %lld!\n", (long long)size);
         return nullptr;

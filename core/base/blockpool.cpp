@@ -1,10 +1,11 @@
-// The record pool (see objectpool.h): one free list and one chunk being
-// carved per 16-byte size step up to kLargest bytes.
+// The block pool (see blockpool.h): one free list and one chunk being carved
+// per 16-byte size step up to kLargest bytes.
 
-#include "core/objects/objectpool.h"
+#include "core/base/blockpool.h"
 
+#include <atomic>
 #include <cstdlib>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,7 +25,20 @@ struct size_pool {
     char *end = nullptr;
 };
 
-std::mutex g_pool_mutex;
+// Held for a few instructions (a chunk is made once per 256 KB of a size),
+// so a waiter spins and yields rather than sleeping.
+std::atomic<bool> g_pool_busy{false};
+struct PoolHold {
+    PoolHold()
+    {
+        while (g_pool_busy.exchange(true, std::memory_order_acquire))
+            while (g_pool_busy.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    ~PoolHold() { g_pool_busy.store(false, std::memory_order_release); }
+    PoolHold(const PoolHold &) = delete;
+    PoolHold &operator=(const PoolHold &) = delete;
+};
 size_pool g_pools[kLargest / kStep];
 std::vector<char *> *g_chunks;  // every chunk made, so none looks leaked
 
@@ -32,13 +46,13 @@ size_t step_of(size_t size) { return (size + kStep - 1) / kStep; }
 
 }  // namespace
 
-bool objectpool_serves(size_t size) { return size > 0 && size <= kLargest; }
+bool blockpool_serves(size_t size) { return size > 0 && size <= kLargest; }
 
-void *objectpool_alloc(size_t size)
+void *blockpool_alloc(size_t size)
 {
     size_t step = step_of(size);
     size_t bytes = step * kStep;
-    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    PoolHold hold;
     size_pool &p = g_pools[step - 1];
     if (free_block *b = p.freed) {
         p.freed = b->next;
@@ -60,11 +74,11 @@ void *objectpool_alloc(size_t size)
     return b;
 }
 
-void objectpool_free(void *block, size_t size)
+void blockpool_free(void *block, size_t size)
 {
     if (!block)
         return;
-    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    PoolHold hold;
     size_pool &p = g_pools[step_of(size) - 1];
     free_block *b = (free_block *)block;
     b->next = p.freed;
