@@ -24,6 +24,7 @@ struct ContainerMessage {
 enum : unsigned {
     kContainerRegister = 1,  // register the class in "nobox" at once
     kContainerNoZero = 2,    // instances are not cleared when allocated
+    kContainerPooled = 4,    // instances come from the block pool: made by the thousand
 };
 
 struct object_interface {

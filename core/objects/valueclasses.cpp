@@ -7,6 +7,7 @@
 #include "core/base/objecthooks.h"
 #include "core/objects/callcast.h"
 #include "core/objects/object.h"
+#include "core/objects/objectpool.h"
 
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
@@ -30,6 +31,8 @@ kivclass *value_class_make(const char *name, method constructor, method destruct
         return nullptr;
     if (options & kContainerNoZero)
         c->flags |= CLASS_FLAG_NOZERO;
+    if (options & kContainerPooled)
+        c->flags |= CLASS_FLAG_POOLED;
     for (size_t i = 0; i < count; i++)
         class_addmethod(c, messages[i].function, messages[i].name, ATOM_CANT, 0);
     if (options & kContainerRegister)

@@ -636,13 +636,13 @@ void hashtab_initclass(void)
     g_sym_forward = _sym_forward;
     g_sym_objfun = gensym("objfun");
     // Registered in "nobox" by the object layer's start-up, which runs later.
-    g_entry_class =
-        container_class_make("hashtab_entry", (method)(void (*)(void))hashtab_entry_new,
-                             (method)(void (*)(void))hashtab_entry_free,
-                             (long)sizeof(t_hashtab_entry), kEntryMessages, kContainerNoZero);
+    g_entry_class = container_class_make("hashtab_entry", (method)(void (*)(void))hashtab_entry_new,
+                                         (method)(void (*)(void))hashtab_entry_free,
+                                         (long)sizeof(t_hashtab_entry), kEntryMessages,
+                                         kContainerNoZero | kContainerPooled);
     g_hashtab_class = container_class_make(
         "hashtab", (method)(void (*)(void))hashtab_new, (method)(void (*)(void))hashtab_free,
-        (long)sizeof(t_hashtab), kTableMessages, kContainerNoZero);
+        (long)sizeof(t_hashtab), kTableMessages, kContainerNoZero | kContainerPooled);
 }
 
 kivclass *hashtab_class(void) { return g_hashtab_class; }

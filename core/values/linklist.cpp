@@ -10,6 +10,7 @@
 #include "core/base/objecthooks.h"
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
+#include "core/base/blockpool.h"
 #include "core/base/callcast.h"
 #include "core/base/systhread.h"
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 // A running walk, on the walking thread's stack, chained newest first in the
@@ -117,13 +119,16 @@ std::atomic_ref<int32_t> walk_counter(t_linklist *x)
     return std::atomic_ref<int32_t>(x->walk_count);
 }
 
-// Nodes are made and freed only here, so they do without the block header
-// of sysmem's pointers: a patcher holds one or more for every box and cord.
+// Nodes are made and freed only here, so they come from the block pool
+// without sysmem's header: a patcher holds one or more for every box and
+// cord, and every hash-table entry sits in one.
 t_linklistelem *node_new(void *item)
 {
-    t_linklistelem *n = (t_linklistelem *)calloc(1, sizeof(t_linklistelem));
-    if (n)
+    t_linklistelem *n = (t_linklistelem *)blockpool_alloc(sizeof(t_linklistelem));
+    if (n) {
+        memset(n, 0, sizeof(t_linklistelem));
         n->object = item;
+    }
     return n;
 }
 
@@ -254,7 +259,7 @@ void node_dispose(t_linklistelem *n)
         n->next = n->prev = nullptr;
         n->deleted = 0;
     } else {
-        free(n);
+        blockpool_free(n, sizeof(t_linklistelem));
     }
 }
 
@@ -1230,7 +1235,7 @@ void linklist_initclass(void)
     // Registered in "nobox" by the object layer's start-up, which runs later.
     g_linklist_class = container_class_make(
         "linklist", (method)(void (*)(void))linklist_new, (method)(void (*)(void))linklist_free,
-        (long)sizeof(list_with_mutex), kListMessages, kContainerNoZero);
+        (long)sizeof(list_with_mutex), kListMessages, kContainerNoZero | kContainerPooled);
 }
 
 kivclass *linklist_class(void) { return g_linklist_class; }

@@ -1,8 +1,8 @@
 // The hash table: slot counts, what leaves the table freed or kept under the
 // table's and the entries' flags, replacing a value with itself, typed and
 // null-argument lookups, key listing into the caller's array, walks (also
-// removing and clearing from their callbacks), messages to values, and the
-// statistics lines.
+// removing and clearing from their callbacks), messages to values, the
+// statistics lines, and tables made and freed on several threads at once.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kivtest::as_method;
@@ -408,4 +409,43 @@ TEST(Hashtab, PrintPostsSlotStatistics)
                                    "maximum entries in a slot is 2",
                                }));
     object_free(x);
+}
+
+// Tables, their slot lists, entries and list nodes come from one pool that
+// every thread shares: blocks handed to one thread must never reach another
+// while in use, and freed ones must come back whole.
+TEST(Hashtab, TablesMadeOnSeveralThreadsKeepTheirOwnValues)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 150;
+    constexpr int kKeys = 24;
+    std::vector<symbol *> keys;
+    for (int k = 0; k < kKeys; k++)
+        keys.push_back(gensym(("pool_key_" + std::to_string(k)).c_str()));
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; r++) {
+                t_hashtab *x = hashtab_new(7);
+                for (int k = 0; k < kKeys; k++)
+                    hashtab_storelong(x, keys[k], t * 100000 + r * 100 + k);
+                // Half go again, so freed entries and nodes are handed out anew.
+                for (int k = 0; k < kKeys; k += 2)
+                    hashtab_chuckkey(x, keys[k]);
+                for (int k = 0; k < kKeys; k += 2)
+                    hashtab_storelong(x, keys[k], t * 100000 + r * 100 + k);
+                for (int k = 0; k < kKeys; k++) {
+                    long v = -1;
+                    if (hashtab_lookuplong(x, keys[k], &v) != 0 || v != t * 100000 + r * 100 + k)
+                        wrong[t]++;
+                }
+                if (hashtab_getsize(x) != kKeys)
+                    wrong[t]++;
+                object_free(x);
+            }
+        });
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
