@@ -116,9 +116,11 @@ bool table_build_locked()
         debug_printf("no space for symtab 3");
         return false;
     }
+    // The cleared block already holds null heads (a lock-free atomic pointer
+    // is the plain word): writing them again would touch all 64 of its pages
+    // at start, where lookups touch only the pages of the chains they read.
+    static_assert(sizeof(std::atomic<RunSymbol *>) == sizeof(RunSymbol *));
     s_mess_sym_hash = static_cast<std::atomic<RunSymbol *> *>(heads);
-    for (size_t i = 0; i < kChainHeads; i++)
-        new (&s_mess_sym_hash[i]) std::atomic<RunSymbol *>(nullptr);
 
     for (int i = 0; i < kSymbolBuiltinCount - 1; i++)
         s_builtins[i] = symbol{kBuiltinNames[i], nullptr};
