@@ -14,6 +14,7 @@
 
 #include "core/objects/method.h"
 #include "core/objects/object.h"
+#include "core/base/systhread.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
@@ -108,6 +109,18 @@ bool getter_room(long *count, atom **atoms, long n)
 }
 
 // ---- "attribute": its own value block ----
+
+// An attribute keeps its value's mutex just past the exported record: class
+// set-up makes them by the hundred.
+struct attribute_with_mutex {
+    t_attribute attribute;
+    alignas(void *) unsigned char mutex[SYSTHREAD_MUTEX_ROOM];
+};
+
+t_systhread_mutex attribute_mutex_make(t_attribute *x)
+{
+    return systhread_mutex_inplace(((attribute_with_mutex *)x)->mutex);
+}
 
 long attribute_get(void *, t_attribute *x, long *count, atom **atoms)
 {
@@ -520,8 +533,7 @@ void *attribute_clone(t_attribute *x)
     if (!copy)
         return nullptr;
     clone_filters(&copy->attr);
-    copy->lock = nullptr;
-    systhread_mutex_new(&copy->lock, 0);
+    copy->lock = attribute_mutex_make(copy);
     long bytes = (long)x->size * attr_type_size(x->attr.type, false);
     copy->value = nullptr;
     if (x->value && bytes > 0) {
@@ -540,8 +552,7 @@ void attribute_free(t_attribute *x)
     if (x->value)
         sysmem_freeptr(x->value);
     x->value = nullptr;
-    if (x->lock)
-        systhread_mutex_free(x->lock);
+    systhread_mutex_inplace_end(x->lock);
     x->lock = nullptr;
 }
 
@@ -898,8 +909,7 @@ t_attr *attribute_new_named(symbol *name, symbol *type, long flags, method get, 
     attr_fill(&x->attr, name, type_or_atom(type), flags, get, set, as_method(attribute_get),
               as_method(attribute_set));
     x->size = 1;
-    x->lock = nullptr;
-    systhread_mutex_new(&x->lock, 0);
+    x->lock = attribute_mutex_make(x);
     long elem = attr_type_size(x->attr.type, false);
     x->value = elem > 0 ? (char *)sysmem_newptrclear((t_ptr_size)elem) : nullptr;
     return &x->attr;
@@ -961,7 +971,7 @@ KIV_EXPORT void attr_init(void)
     syms();
     g_attribute_class =
         make_attr_class("attribute", as_method(attribute_new), as_method(attribute_free),
-                        sizeof(t_attribute), kAttributeMessages);
+                        sizeof(attribute_with_mutex), kAttributeMessages);
     g_threadspecific_class =
         make_attr_class("attribute_threadspecific", as_method(attribute_threadspecific_new),
                         as_method(threadspecific_free), sizeof(t_attribute_threadspecific),
