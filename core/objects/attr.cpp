@@ -14,6 +14,7 @@
 
 #include "core/objects/method.h"
 #include "core/objects/object.h"
+#include "core/objects/objectpool.h"
 #include "core/base/systhread.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
@@ -719,6 +720,8 @@ kivclass *make_attr_class(const char *name, method constructor, method destructo
     kivclass *c = class_new(name, constructor, destructor, size, nullptr, ATOM_CANT, 0);
     if (!c)
         return nullptr;
+    // Made by the hundred at start and mostly kept for the run.
+    c->flags |= CLASS_FLAG_POOLED;
     class_addmethods(c, kCommonMessages);
     class_addmethods(c, own);
     class_register(_sym_nobox, c);
