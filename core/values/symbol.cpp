@@ -117,10 +117,14 @@ bool table_build_locked()
         return false;
     }
     // The cleared block already holds null heads (a lock-free atomic pointer
-    // is the plain word): writing them again would touch all 64 of its pages
-    // at start, where lookups touch only the pages of the chains they read.
+    // is the plain word), so one write per page is enough: start-up's names
+    // reach every page, and a page first read would fault twice, once for
+    // the shared zero page and again for the first head stored in it.
     static_assert(sizeof(std::atomic<RunSymbol *>) == sizeof(RunSymbol *));
     s_mess_sym_hash = static_cast<std::atomic<RunSymbol *> *>(heads);
+    constexpr size_t kHeadsPerPage = 4096 / sizeof(std::atomic<RunSymbol *>);
+    for (size_t i = 0; i < kChainHeads; i += kHeadsPerPage)
+        s_mess_sym_hash[i].store(nullptr, std::memory_order_relaxed);
 
     for (int i = 0; i < kSymbolBuiltinCount - 1; i++)
         s_builtins[i] = symbol{kBuiltinNames[i], nullptr};
