@@ -11,6 +11,7 @@
 
 #include "apibind/apinames.h"
 #include "core/base/layerhooks.h"
+#include "system/ownlibrary.h"
 #include "kiv/console.h"
 #include "kiv/machoglue.h"
 
@@ -53,11 +54,9 @@ void report(const char *fmt, const std::string &a, const std::string &b = "",
 // lib/kiv beside the kernel's own library: the program's frameworks folder.
 std::string program_folder()
 {
-    Dl_info info;
-    if (!dladdr((void *)&machoglue_init, &info) || !info.dli_fname)
-        return std::string();
+    const char *own = ownlibrary_path();
     char real[PATH_MAX];
-    if (!realpath(info.dli_fname, real))
+    if (!*own || !realpath(own, real))
         return std::string();
     std::string lib(real);
     size_t cut = lib.rfind('/');
