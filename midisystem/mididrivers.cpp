@@ -69,8 +69,10 @@ bool try_driver(t_sysmidi *x, const fs::path &bundle_path)
     void *entry = bundle_getfunction(b, "ext_main");
     if (!entry)
         return false;
+    // Only the bundle itself may define its class: a lookup that loads would
+    // search the search path for a file of that name.
     symbol *cname = gensym(name.c_str());
-    if (!class_findbyname(sysmidi_s().nobox, cname))
+    if (!class_getifloaded(sysmidi_s().nobox, cname))
         ((void (*)(void *))entry)(b);
     sysmidi_s().sm_di->thing = (object *)x;
     auto *driver = (object *)object_new_typed(sysmidi_s().nobox, cname, 0, nullptr);
