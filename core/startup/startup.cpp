@@ -5,6 +5,7 @@
 #include "core/startup/alert.h"
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
+#include "core/files/pathcache.h"
 #include "core/objects/globalsymbol.h"
 #include "core/base/layerhooks.h"
 #include "core/startup/appcollective.h"
@@ -222,11 +223,7 @@ const startup_step kStartup[] = {
     {"init folder", load_init},
     {"MIDI", layer_slot<&layer_hooks::midi_init>},
     {"audio extension", [] { ad_load(); }},
-    {"path cache",
-     [] {
-         path_buildcache();
-         path_loadfilepaths();
-     }},
+    {"path cache", path_buildcache_later},
     {"extensions folder", load_extensions},
     {"file database", db_init},
     {"plug-in path", startup_setplugpath},
