@@ -182,7 +182,6 @@ struct startup_step {
 // The kernel's start-up, in order. A subsystem joins the table where its
 // place is once it exists; nothing stands in for one that does not.
 const startup_step kStartup[] = {
-    {"API binding", layer_slot<&layer_hooks::api_bind>},
     {"plug options", plug_defaults},
     {"threads", systhread_init},
     {"symbols", mess_init},
