@@ -10,6 +10,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
 #include "core/objects/mess.h"
+#include "core/objects/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -378,6 +379,26 @@ void m_obj_init(void)
 
 t_kiv *kivobj_get(void) { return g_kiv; }
 
+namespace {
+
+// The message's method object takes the handler too. One not made yet gets
+// it from the class's record of the message when it is made, so none is
+// made for this.
+void set_method_object_handler(symbol *s, method handler)
+{
+    class_methods *t = methodtable_of(g_kiv_class);
+    if (method_record *r = t && !t->materialized ? methodtable_find(t, s) : nullptr) {
+        r->entry.function = handler;
+        if (object *made = __atomic_load_n(&r->made, __ATOMIC_ACQUIRE))
+            method_object_setmethod(made, handler);
+        return;
+    }
+    if (object *mo = class_method_object(g_kiv_class, s))
+        method_object_setmethod(mo, handler);
+}
+
+}  // namespace
+
 long kivobj_sethandler(const char *selector, method handler)
 {
     if (!g_kiv_class || !selector || !handler)
@@ -388,8 +409,7 @@ long kivobj_sethandler(const char *selector, method handler)
         if (list[i].selector != s)
             continue;
         list[i].function = handler;
-        if (object *mo = class_method_object(g_kiv_class, s))
-            method_object_setmethod(mo, handler);
+        set_method_object_handler(s, handler);
         return 0;
     }
     return KIV_ERR_GENERIC;
