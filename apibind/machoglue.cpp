@@ -1,16 +1,18 @@
 // The binding of the exported API into the externals' stub library. Externals
-// built against "KivAPI" call the API through its forwarding functions; at
-// start-up, before any other kernel service, this module finds the library,
-// loads it, calls its optional "abi_set" with 1 and hands each "fset_<name>"
-// setter it exports the address of that kernel function, in the order of
-// apibind/apinames.inc. Shutdown unloads it as its last step.
+// built against "KivAPI" call the API through its forwarding functions; before
+// the first external's executable loads, this module finds the library, loads
+// it, calls its optional "abi_set" with 1 and hands each "fset_<name>" setter
+// it exports the address of that kernel function, in the order of
+// apibind/apinames.inc. A run that loads no external never loads it.
+// Shutdown unloads it as its last step.
 //
-// It runs before the console, symbols and threads exist, so it uses none of
-// them: what it has to say waits in s_report until the console step posts it.
-// Main thread only, no lock.
+// It may run before the console exists, so it uses nothing of the kernel but
+// the console: what it has to say waits in s_report until start-up's report
+// step, and is said at once after that. s_binding guards the binding.
 
 #include "apibind/apinames.h"
 #include "core/base/layerhooks.h"
+#include "system/ownlibrary.h"
 #include "kiv/console.h"
 #include "kiv/machoglue.h"
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,9 +43,13 @@ constexpr const char *kInside[] = {"Contents", "Linux", "KivAPI"};
 
 // The loaded stub library; null when none was found or it did not load.
 void *s_machoglue_bundle = nullptr;
+// Binding is done once, by the first external's load on whichever thread.
+std::mutex &s_binding = *new std::mutex;
 bool s_bound = false;
-// The one console line about the binding, empty when it all went well.
+// The one console line about the binding, empty when it all went well. It
+// waits for start-up's report step; a binding after that says it at once.
 char s_report[1024];
+bool s_report_due = false;
 
 void report(const char *fmt, const std::string &a, const std::string &b = "",
             const std::string &c = "")
@@ -53,11 +60,9 @@ void report(const char *fmt, const std::string &a, const std::string &b = "",
 // lib/kiv beside the kernel's own library: the program's frameworks folder.
 std::string program_folder()
 {
-    Dl_info info;
-    if (!dladdr((void *)&machoglue_init, &info) || !info.dli_fname)
-        return std::string();
+    const char *own = ownlibrary_path();
     char real[PATH_MAX];
-    if (!realpath(info.dli_fname, real))
+    if (!*own || !realpath(own, real))
         return std::string();
     std::string lib(real);
     size_t cut = lib.rfind('/');
@@ -270,21 +275,22 @@ void bind(void *lib, const std::string &executable)
                executable);
 }
 
-void machoglue_report(void)
+void say_report()
 {
     if (s_report[0])
         post("%s", s_report);
     s_report[0] = 0;
 }
 
-}  // namespace
-
-KIV_EXPORT void machoglue_init(void)
+void machoglue_report(void)
 {
-    if (s_bound)
-        return;
-    s_bound = true;
-    s_report[0] = 0;
+    std::lock_guard<std::mutex> hold(s_binding);
+    s_report_due = true;
+    say_report();
+}
+
+void bind_framework()
+{
     std::string folder = machoglue_get(kFramework);
     if (folder.empty())
         return;
@@ -302,12 +308,28 @@ KIV_EXPORT void machoglue_init(void)
     bind(s_machoglue_bundle, executable);
 }
 
+}  // namespace
+
+KIV_EXPORT void machoglue_init(void)
+{
+    std::lock_guard<std::mutex> hold(s_binding);
+    if (s_bound)
+        return;
+    s_bound = true;
+    s_report[0] = 0;
+    bind_framework();
+    if (s_report_due)
+        say_report();
+}
+
 KIV_EXPORT void machoglue_close(void)
 {
+    std::lock_guard<std::mutex> hold(s_binding);
     if (s_machoglue_bundle)
         dlclose(s_machoglue_bundle);
     s_machoglue_bundle = nullptr;
     s_bound = false;
+    s_report_due = false;
 }
 
 namespace {

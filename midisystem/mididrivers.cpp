@@ -1,8 +1,9 @@
 // Start-up and shutdown of the MIDI system: finding the driver externals in
 // the program's own "mididrivers" folder (<root>/lib/kiv/mididrivers) and
 // nowhere else, so no document or search-path folder can bring native code
-// in as a driver; installing them; and at shutdown writing their settings
-// files and stopping them. Main thread.
+// in as a driver; installing them on the system's first use, so a run that
+// uses no MIDI loads none; and at shutdown writing the installed drivers'
+// settings files and stopping them. Main thread, but for the first use.
 
 #include "core/base/layerhooks.h"
 #include "kiv/atom.h"
@@ -18,7 +19,9 @@
 #include "system/bundle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,8 +72,10 @@ bool try_driver(t_sysmidi *x, const fs::path &bundle_path)
     void *entry = bundle_getfunction(b, "ext_main");
     if (!entry)
         return false;
+    // Only the bundle itself may define its class: a lookup that loads would
+    // search the search path for a file of that name.
     symbol *cname = gensym(name.c_str());
-    if (!class_findbyname(sysmidi_s().nobox, cname))
+    if (!class_getifloaded(sysmidi_s().nobox, cname))
         ((void (*)(void *))entry)(b);
     sysmidi_s().sm_di->thing = (object *)x;
     auto *driver = (object *)object_new_typed(sysmidi_s().nobox, cname, 0, nullptr);
@@ -94,6 +99,7 @@ bool try_driver(t_sysmidi *x, const fs::path &bundle_path)
 
 long sysmidi_tryfolder(const char *folder)
 {
+    sysmidi_finddrivers();  // the program's own drivers come first
     t_sysmidi *x = sysmidi_x();
     std::error_code ec;
     if (!x || !folder || !fs::is_directory(folder, ec))
@@ -109,12 +115,14 @@ long sysmidi_tryfolder(const char *folder)
     return linklist_getsize(x->drivers) - before;
 }
 
-KIV_EXPORT void sysmidi_init(void)
+namespace {
+
+enum driver_scan { kNoSystem, kScanPending, kScanning, kScanned };
+std::atomic<int> s_scan{kNoSystem};
+std::recursive_mutex &s_scan_lock = *new std::recursive_mutex;
+
+void scan_driver_folder()
 {
-    if (sysmidi_x())
-        return;
-    post("Initializing MIDI");
-    sysmidi_makeinstance();
     t_sysmidi *x = sysmidi_x();
     std::string folder = driver_folder();
     if (!folder.empty())
@@ -125,6 +133,30 @@ KIV_EXPORT void sysmidi_init(void)
     }
     g_driverfolder = folder;
     sysmidi_finishsetup();
+}
+
+}  // namespace
+
+void sysmidi_finddrivers()
+{
+    int state = s_scan.load(std::memory_order_acquire);
+    if (state == kNoSystem || state == kScanned)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(s_scan_lock);
+    if (s_scan.load(std::memory_order_relaxed) != kScanPending)
+        return;  // done meanwhile, or under way on this thread
+    s_scan.store(kScanning, std::memory_order_relaxed);
+    scan_driver_folder();
+    s_scan.store(kScanned, std::memory_order_release);
+}
+
+KIV_EXPORT void sysmidi_init(void)
+{
+    if (sysmidi_x())
+        return;
+    post("Initializing MIDI");
+    sysmidi_makeinstance();
+    s_scan.store(kScanPending, std::memory_order_release);
 }
 
 KIV_EXPORT void sysmidi_saveprefs(void)

@@ -45,6 +45,7 @@ constexpr long kPollThrottle = 20;
 
 t_linklist *list_of(long in)
 {
+    sysmidi_finddrivers();
     if (!g_sysmidi)
         return nullptr;
     return in ? g_sysmidi->inports : g_sysmidi->outports;
@@ -125,6 +126,7 @@ void set_field(t_sysmidiport *p, bool abbrev, long value)
 
 void sysmidi_autosetup(t_sysmidi *x)
 {
+    sysmidi_finddrivers();
     for (t_linklist *l : {x->inports, x->outports}) {
         long n = linklist_getsize(l);
         for (long i = 0; i < n; i++) {
@@ -141,6 +143,7 @@ void sysmidi_revert(t_sysmidi *) { post("sysmidi: revert"); }
 
 void sysmidi_systemsetup(t_sysmidi *x)
 {
+    sysmidi_finddrivers();
     long n = linklist_getsize(x->drivers);
     for (long i = 0; i < n; i++)
         object_method(linklist_getindex(x->drivers, i), sysmidi_s().setupdialog);
@@ -210,6 +213,7 @@ bool check_port_args(symbol *s, long argc, atom *argv)
 
 t_mididriver *driver_named(symbol *name)
 {
+    sysmidi_finddrivers();
     t_sysmidi *x = g_sysmidi;
     long n = x ? linklist_getsize(x->drivers) : 0;
     for (long i = 0; i < n; i++) {
@@ -302,7 +306,7 @@ void sysmidi_driver_msg(t_sysmidi *x, symbol *, long argc, atom *argv)
         error("sysmidi_driver: bad message");
         return;
     }
-    sysmidi_openports();
+    sysmidi_openports();  // finds the drivers first
     symbol *sel = atom_getsym(argv);
     long n = linklist_getsize(x->drivers);
     for (long i = 0; i < n; i++) {
@@ -343,11 +347,22 @@ void sysmidi_outportinfo(t_sysmidi *, symbol *name, symbol *receiver)
     portinfo(gensym("outportinfo"), name, receiver, 0);
 }
 
-t_linklist *sysmidi_getinports(t_sysmidi *x) { return x->inports; }
-t_linklist *sysmidi_getoutports(t_sysmidi *x) { return x->outports; }
+t_linklist *sysmidi_getinports(t_sysmidi *x)
+{
+    sysmidi_finddrivers();
+    return x->inports;
+}
 
+t_linklist *sysmidi_getoutports(t_sysmidi *x)
+{
+    sysmidi_finddrivers();
+    return x->outports;
+}
+
+// The program's own drivers come first.
 void sysmidi_adddriver_msg(t_sysmidi *x, symbol *name, object *driver)
 {
+    sysmidi_finddrivers();
     sysmidi_adddriver(x, name, driver);
 }
 
@@ -426,7 +441,12 @@ void sysmidi_setenabled(t_sysmidiport *port, long value)
 
 // ---- Exported API ----
 
-KIV_EXPORT t_sysmidi *sysmidi_getinstance(void) { return g_sysmidi; }
+// Its holder may read the port and driver lists directly.
+KIV_EXPORT t_sysmidi *sysmidi_getinstance(void)
+{
+    sysmidi_finddrivers();
+    return g_sysmidi;
+}
 
 KIV_EXPORT void sysmidi_setup(void)
 {
@@ -583,11 +603,13 @@ KIV_EXPORT void sysmidi_iterate(method fn, void *arg, long in)
 
 KIV_EXPORT long sysmidi_numinports(void)
 {
+    sysmidi_finddrivers();
     return g_sysmidi ? linklist_getsize(g_sysmidi->inports) : 1;
 }
 
 KIV_EXPORT long sysmidi_numoutports(void)
 {
+    sysmidi_finddrivers();
     return g_sysmidi ? linklist_getsize(g_sysmidi->outports) : 1;
 }
 
@@ -727,6 +749,7 @@ KIV_EXPORT void sysmidi_finishsetup(void)
 
 KIV_EXPORT long sysmidi_hasdriver(void)
 {
+    sysmidi_finddrivers();
     return g_sysmidi && linklist_getsize(g_sysmidi->drivers) > 0;
 }
 
@@ -735,6 +758,7 @@ KIV_EXPORT long sysmidi_usingdriver(void) { return sysmidi_hasdriver(); }
 
 KIV_EXPORT void sysmidi_openports(void)
 {
+    sysmidi_finddrivers();
     t_sysmidi *x = g_sysmidi;
     if (!x || x->opened)
         return;
@@ -837,6 +861,7 @@ KIV_EXPORT void sysmidi_initstate(int64_t *state)
 
 KIV_EXPORT void sysmidi_suspend(void)
 {
+    sysmidi_finddrivers();
     t_sysmidi *x = g_sysmidi;
     long n = x ? linklist_getsize(x->drivers) : 0;
     for (long i = 0; i < n; i++)
@@ -845,13 +870,14 @@ KIV_EXPORT void sysmidi_suspend(void)
 
 KIV_EXPORT void sysmidi_resume(void)
 {
+    sysmidi_finddrivers();
     t_sysmidi *x = g_sysmidi;
     long n = x ? linklist_getsize(x->drivers) : 0;
     for (long i = 0; i < n; i++)
         object_method(linklist_getindex(x->drivers, i), sysmidi_s().resume);
 }
 
-// Makes the system object, empty; drivers are found by sysmidi_init.
+// Makes the system object, empty; its drivers are found on its first use.
 void sysmidi_makeinstance()
 {
     if (g_sysmidi)

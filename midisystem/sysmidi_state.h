@@ -15,6 +15,13 @@ const sysmidi_syms &sysmidi_s();
 // The system object, or null before start-up.
 t_sysmidi *sysmidi_x();
 
+// Installs the drivers of the program's driver folder, once, on the MIDI
+// system's first use (a port or driver asked for, a message to the system
+// object); nothing before start-up has made the system, or once they are in.
+// Any thread: a second asker waits for the scan under way; the scan's own
+// calls back in return at once.
+void sysmidi_finddrivers();
+
 // The port list of a direction (in non-zero: input).
 struct _linklist *sysmidi_list(long in);
 

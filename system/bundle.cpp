@@ -5,6 +5,8 @@
 
 #include "system/bundle.h"
 
+#include "core/base/layerhooks.h"
+
 #include "core/values/xmldepth.h"
 
 #include <expat.h>
@@ -250,6 +252,10 @@ bool bundle_loadexecutable(kiv_bundle *b, std::string *why)
             *why = "the executable's name leaves the bundle";
         return false;
     }
+    // An executable built against the externals' stub library must find it
+    // loaded and bound: the first load binds it.
+    if (g_layer_hooks.api_bind)
+        g_layer_hooks.api_bind();
     dlerror();
     b->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!b->handle) {

@@ -258,7 +258,7 @@ long kivzlib_unzip(t_kivzlib *, const void *zipfile, const void *folder)
 
 void kivzlib_initclass(void)
 {
-    if (class_findbyname(_sym_nobox, gensym("kivzlib")))
+    if (class_getifloaded(_sym_nobox, gensym("kivzlib")))
         return;
     kivclass *c = class_new("kivzlib", as_method(kivzlib_new), nullptr, sizeof(t_kivzlib), nullptr,
                             ATOM_GIMME, 0);

@@ -11,6 +11,7 @@
 #include "core/files/pathname.h"
 #include "core/files/sysfile.h"
 #include "system/bundle.h"
+#include "system/ownlibrary.h"
 #include "kiv/charset.h"
 #include "kiv/export.h"
 #include "kiv/console.h"
@@ -729,11 +730,11 @@ static bool is_application_tree(const fs::path &folder)
 
 static std::string application_tree(void)
 {
-    Dl_info info;
-    if (!dladdr((void *)&path_kitf_getapppath, &info) || !info.dli_fname)
+    const char *own = ownlibrary_path();
+    if (!*own)
         return std::string();
     // The running code's tree: the library sits in its lib folder.
-    fs::path tree = fs::path(path_canonical(info.dli_fname)).parent_path().parent_path();
+    fs::path tree = fs::path(path_canonical(own)).parent_path().parent_path();
     if (tree.empty())
         return std::string();
     if (is_application_tree(tree))

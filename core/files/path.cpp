@@ -13,6 +13,7 @@
 #include "core/files/projects.h"
 #include "core/files/searchpath.h"
 #include "core/base/layerhooks.h"
+#include "system/ownlibrary.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -156,9 +157,8 @@ std::string full_name(short id)
 // The installed tree: <root>/lib/libkiv.so, resources in <root>/share/kiv.
 std::string install_root()
 {
-    Dl_info info;
-    if (dladdr((void *)&path_init, &info) && info.dli_fname) {
-        std::string lib = path_canonical(info.dli_fname);
+    if (const char *own = ownlibrary_path(); *own) {
+        std::string lib = path_canonical(own);
         fs::path root = fs::path(lib).parent_path().parent_path();
         if (!root.empty())
             return root.string();

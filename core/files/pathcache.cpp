@@ -32,6 +32,7 @@
 #include "kiv/sysmem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -101,6 +102,31 @@ namespace {
 
 t_pathcache_fast *s_pathcache_fast = nullptr;
 kivclass *s_folderwatch_class = nullptr;
+
+// Start-up leaves the search path's cache to its first use: a run that looks
+// no file up never reads the search folders. The cache then built holds what
+// one built at start-up would: the folders listed then, in their order, less
+// those gone since; the remembered files; the folders that joined later.
+// Each folder's state is kept from the moment it would have been scanned, so
+// its watch catches up on what changed in between as a watch begun then
+// would have. Any thread may be the first to ask; the lock is held through
+// the build, so a second asker waits for it, and the building thread's own
+// calls find the cache as it stands.
+struct t_folderseen {
+    fileops_stat state;
+    timespec at;
+};
+
+struct t_cache_later {
+    std::recursive_mutex lock;
+    std::atomic<bool> pending{false};
+    bool building = false;
+    std::vector<short> listed;  // the search list at start-up
+    std::vector<short> joined;  // folders appended since, in order
+    std::unordered_map<short, t_folderseen> seen;
+};
+
+t_cache_later &s_later = *new t_cache_later();
 
 // Folders whose watchers fired. They are rescanned from a queue element of
 // their own, never from inside the watcher's call: a rescan frees the
@@ -217,15 +243,20 @@ void folderwatch_free(t_folderwatch *x)
         object_free(x->watcher);
 }
 
+void folderwatch_makeclass()
+{
+    if (s_folderwatch_class)
+        return;
+    s_folderwatch_class = class_new("folder_entry", nullptr, as_method(folderwatch_free),
+                                    (long)sizeof(t_folderwatch), nullptr, ATOM_CANT, 0);
+    class_addmethod(s_folderwatch_class, as_method(folderwatch_filechanged), "filechanged",
+                    ATOM_CANT, 0);
+    class_register(_sym_nobox, s_folderwatch_class);
+}
+
 t_folderwatch *folderwatch_new(t_pathcache_fast *cache, short path)
 {
-    if (!s_folderwatch_class) {
-        s_folderwatch_class = class_new("folder_entry", nullptr, as_method(folderwatch_free),
-                                        (long)sizeof(t_folderwatch), nullptr, ATOM_CANT, 0);
-        class_addmethod(s_folderwatch_class, as_method(folderwatch_filechanged), "filechanged",
-                        ATOM_CANT, 0);
-        class_register(_sym_nobox, s_folderwatch_class);
-    }
+    folderwatch_makeclass();
     t_folderwatch *x = (t_folderwatch *)object_alloc(s_folderwatch_class);
     if (!x)
         return nullptr;
@@ -233,8 +264,14 @@ t_folderwatch *folderwatch_new(t_pathcache_fast *cache, short path)
     x->cache = cache;
     x->watcher = filewatcher_new(&x->ob, path, "");
     if (x->watcher && s_watch_later) {
-        clock_gettime(CLOCK_REALTIME, &x->scanned_at);
-        x->scanned = fileops_statpath(path_native(path));
+        auto seen = s_later.seen.find(path);
+        if (seen != s_later.seen.end()) {
+            x->scanned = seen->second.state;
+            x->scanned_at = seen->second.at;
+        } else {
+            clock_gettime(CLOCK_REALTIME, &x->scanned_at);
+            x->scanned = fileops_statpath(path_native(path));
+        }
         s_unwatched.push_back(x);
     } else if (x->watcher) {
         filewatcher_start(x->watcher);
@@ -508,9 +545,11 @@ void filepaths_remove(const std::string &name)
     filepaths_write(names);
 }
 
+t_pathcache_fast *cache_now();
+
 long add_user_file(symbol *name, bool remember)
 {
-    if (!name || !s_pathcache_fast)
+    if (!name || !cache_now())
         return -1;
     short folder;
     char file[KIV_PATH_MAX];
@@ -566,24 +605,21 @@ std::string json_quote(const std::string &s)
 
 // ---- the search list's side ------------------------------------------------
 
-void pathcache_searchfolderadded(short pathid)
+namespace {
+
+long load_filepaths()
 {
-    if (s_pathcache_fast)
-        pathcache_fast_addfolder(s_pathcache_fast, pathid);
+    long added = 0;
+    for (const std::string &name : filepaths_read())
+        if (add_user_file(gensym(name.c_str()), false) == 0)
+            added++;
+    return added;
 }
 
-void pathcache_searchfolderremoved(short pathid)
+// The cache of these folders, in this order, replacing the one there was; its
+// folders are watched a while later.
+void build_from(const std::vector<short> &folders)
 {
-    if (s_pathcache_fast)
-        pathcache_fast_removefolder(s_pathcache_fast, pathid);
-}
-
-KIV_EXPORT t_pathcache_fast *path_getcache(void) { return s_pathcache_fast; }
-
-KIV_EXPORT void path_buildcache(void)
-{
-    if (!g_kiv_enablepathcache)
-        return;
     if (s_pathcache_fast) {
         cpost("error: s_pathcache_fast is already allocated!\n");
         pathcache_fast_free(s_pathcache_fast);
@@ -594,17 +630,129 @@ KIV_EXPORT void path_buildcache(void)
         return;
     pathacache_fast_setfolderchangedcallback(cache, path_pathcache_notifyfolderchanged, nullptr);
     s_watch_later = true;
-    for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
-        pathcache_fast_addfolder(cache, p->id);
+    for (short id : folders)
+        pathcache_fast_addfolder(cache, id);
     s_watch_later = false;
     s_pathcache_fast = cache;
     start_watches_later();
 }
 
+std::vector<short> search_folders()
+{
+    std::vector<short> ids;
+    for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
+        ids.push_back(p->id);
+    return ids;
+}
+
+void note_seen(short pathid)
+{
+    t_folderseen &seen = s_later.seen[pathid];
+    clock_gettime(CLOCK_REALTIME, &seen.at);
+    seen.state = fileops_statpath(path_native(pathid));
+}
+
+// The cache, built first when start-up left it for later. A folder that
+// joined after start-up was watched from then on: one that changed since is
+// rescanned as its watch would have had it.
+t_pathcache_fast *cache_now()
+{
+    if (!s_later.pending.load(std::memory_order_acquire))
+        return s_pathcache_fast;
+    std::lock_guard<std::recursive_mutex> hold(s_later.lock);
+    if (s_later.pending.load(std::memory_order_relaxed) && !s_later.building) {
+        s_later.building = true;
+        build_from(s_later.listed);
+        load_filepaths();
+        for (short id : s_later.joined) {
+            if (!s_pathcache_fast || pathcache_fast_addfolder(s_pathcache_fast, id) != 0)
+                continue;
+            t_pathcache_folder *folder = s_pathcache_fast->folders[id];
+            auto seen = s_later.seen.find(id);
+            if (folder->watch && seen != s_later.seen.end()) {
+                folder->watch->scanned = seen->second.state;
+                folder->watch->scanned_at = seen->second.at;
+                if (changed_since_scan(folder->watch))
+                    folderwatch_filechanged(folder->watch, "", id);
+            }
+        }
+        s_later.listed.clear();
+        s_later.joined.clear();
+        s_later.seen.clear();
+        s_later.building = false;
+        s_later.pending.store(false, std::memory_order_release);
+    }
+    return s_pathcache_fast;
+}
+
+// While the build waits, the search list's changes are noted for it; true
+// when this one was.
+bool noted_for_later(short pathid, bool added)
+{
+    if (!s_later.pending.load(std::memory_order_acquire))
+        return false;
+    std::lock_guard<std::recursive_mutex> hold(s_later.lock);
+    if (!s_later.pending.load(std::memory_order_relaxed) || s_later.building)
+        return false;
+    if (added) {
+        s_later.joined.push_back(pathid);
+        note_seen(pathid);
+    } else {
+        for (std::vector<short> *ids : {&s_later.listed, &s_later.joined})
+            ids->erase(std::remove(ids->begin(), ids->end(), pathid), ids->end());
+    }
+    return true;
+}
+
+}  // namespace
+
+void pathcache_searchfolderadded(short pathid)
+{
+    if (!noted_for_later(pathid, true) && s_pathcache_fast)
+        pathcache_fast_addfolder(s_pathcache_fast, pathid);
+}
+
+void pathcache_searchfolderremoved(short pathid)
+{
+    if (!noted_for_later(pathid, false) && s_pathcache_fast)
+        pathcache_fast_removefolder(s_pathcache_fast, pathid);
+}
+
+void path_buildcache_later(void)
+{
+    if (!g_kiv_enablepathcache)
+        return;
+    // The class of the folders' watches is there from start-up, as it was
+    // when the cache was built then: the classes a run holds do not depend
+    // on when the cache is first used.
+    folderwatch_makeclass();
+    std::lock_guard<std::recursive_mutex> hold(s_later.lock);
+    if (s_pathcache_fast || s_later.pending.load(std::memory_order_relaxed)) {
+        path_buildcache();
+        load_filepaths();
+        return;
+    }
+    s_later.listed = search_folders();
+    s_later.joined.clear();
+    for (short id : s_later.listed)
+        note_seen(id);
+    s_later.pending.store(true, std::memory_order_release);
+}
+
+KIV_EXPORT t_pathcache_fast *path_getcache(void) { return cache_now(); }
+
+KIV_EXPORT void path_buildcache(void)
+{
+    if (!g_kiv_enablepathcache)
+        return;
+    cache_now();  // one left for later is replaced, as one built at start-up is
+    build_from(search_folders());
+}
+
 KIV_EXPORT void path_dumppathcache(void)
 {
-    if (s_pathcache_fast)
-        pathcache_fast_dump(s_pathcache_fast);
+    if (t_pathcache_fast *cache = cache_now())
+        pathcache_fast_dump(cache);
 }
 
 KIV_EXPORT long path_watch_updatefolder(void *list, t_pathobject *record, short root, short parent)
@@ -650,7 +798,7 @@ KIV_EXPORT void path_pathcache_notifyfolderchanged(void *, short pathid)
             }
         }
     }
-    if (s_pathcache_fast && path_topathlink(pathid)) {
+    if (cache_now() && path_topathlink(pathid)) {
         pathcache_fast_removefolder(s_pathcache_fast, pathid);
         pathcache_fast_addfolder(s_pathcache_fast, pathid);
     }
@@ -1026,7 +1174,7 @@ KIV_EXPORT long path_removefilefromsearchpath(symbol *name)
     }
     if (resolved) {
         std::string lower = lowered(file);
-        pathcache_fast_removefile(s_pathcache_fast, lower.c_str(), folder);
+        pathcache_fast_removefile(cache_now(), lower.c_str(), folder);
     }
     filepaths_remove(listed);
     return 0;
@@ -1064,9 +1212,6 @@ KIV_EXPORT long path_removefiles(long argc, atom *argv)
 
 KIV_EXPORT long path_loadfilepaths(void)
 {
-    long added = 0;
-    for (const std::string &name : filepaths_read())
-        if (add_user_file(gensym(name.c_str()), false) == 0)
-            added++;
-    return added;
+    cache_now();
+    return load_filepaths();
 }

@@ -70,7 +70,9 @@ void set_quitting(long value)
 
 method jwind_method(const char *name)
 {
-    kivclass *c = class_findbyname(sym("nobox"), sym("jwind"));
+    // The shell registers the window class; no file on the search path stands
+    // in for it, so none is looked for.
+    kivclass *c = class_getifloaded(sym("nobox"), sym("jwind"));
     return c ? class_method(c, sym(name)) : nullptr;
 }
 

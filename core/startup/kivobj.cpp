@@ -10,6 +10,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
 #include "core/objects/mess.h"
+#include "core/objects/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -72,6 +73,25 @@ constexpr size_t kMessageCount = 0
     ;
 static_assert(kMessageCount == 323, "the receiver answers 323 messages");
 
+// The rows without a mark close the table: every marked row comes first.
+constexpr kiv_mark kMarks[] = {
+#define KIV_MESSAGE(selector, types, mark, handler) mark,
+#include "core/startup/kivobj_messages.inc"
+#undef KIV_MESSAGE
+};
+
+constexpr bool marks_come_first()
+{
+    bool unmarked = false;
+    for (kiv_mark m : kMarks) {
+        if (unmarked && m != KIV_MARK_NONE)
+            return false;
+        unmarked = unmarked || m == KIV_MARK_NONE;
+    }
+    return true;
+}
+static_assert(marks_come_first(), "a marked message follows an unmarked one");
+
 // A message whose subsystem is missing says so by name instead of doing
 // nothing quietly; one function per table row, since typed messages do not
 // hand their selector to the handler.
@@ -132,29 +152,33 @@ void add_messages(kivclass *c)
 {
     static const std::array<method, kMessageCount> fallbacks =
         unavailable_table(std::make_index_sequence<kMessageCount>{});
-    // Every message up to "dspstatus" gets a copy of this attribute as it is
-    // added; the table then marks some of them documented again.
-    object *undocumented = (object *)attribute_new_parse("undocumented", _sym_long, 0, "1");
-    class_sticky(c, _sym_sticky_method, S("undocumented"), undocumented);
-    bool sticky = true;
+    // Every message up to "dspstatus" gets a copy of the class's sticky
+    // "undocumented" attribute as it is added, 0 for the documented ones and
+    // 1 for the rest. The model is switched between runs of rows, so each
+    // message gets its final value without its method object being made
+    // now; replacing or clearing the entry frees the model it held.
+    symbol *undocumented = S("undocumented");
+    constexpr long kNoModel = -1;
+    long model = kNoModel;
     for (size_t i = 0; i < kMessageCount; i++) {
         const kiv_message &m = kMessages[i];
-        if (m.mark == KIV_MARK_NONE && sticky) {
-            class_sticky_clear(c, _sym_sticky_method, S("undocumented"));
-            sticky = false;
+        long value = m.mark == KIV_MARK_NONE ? kNoModel : m.mark == KIV_MARK_DOCUMENTED ? 0 : 1;
+        if (value != model) {
+            if (value == kNoModel)
+                class_sticky_clear(c, _sym_sticky_method, undocumented);
+            else
+                class_sticky(
+                    c, _sym_sticky_method, undocumented,
+                    (object *)attribute_new_parse("undocumented", _sym_long, 0, value ? "1" : "0"));
+            model = value;
         }
         long t[8];
         parse_types(m.types, t);
         class_addmethod(c, m.handler ? m.handler : fallbacks[i], m.selector, t[0], t[1], t[2], t[3],
                         t[4], t[5], t[6], 0L);
-        if (m.mark == KIV_MARK_DOCUMENTED || m.mark == KIV_MARK_UNDOCUMENTED)
-            if (object *mo = class_method_object(c, S(m.selector)))
-                object_attr_setparse(mo, S("undocumented"),
-                                     m.mark == KIV_MARK_DOCUMENTED ? "0" : "1");
     }
-    // Clearing the entry frees the model attribute with it.
-    if (sticky)
-        class_sticky_clear(c, _sym_sticky_method, S("undocumented"));
+    if (model != kNoModel)
+        class_sticky_clear(c, _sym_sticky_method, undocumented);
 }
 
 long activewindow_set(t_kiv *x, void *attr, long argc, atom *argv)
@@ -355,6 +379,26 @@ void m_obj_init(void)
 
 t_kiv *kivobj_get(void) { return g_kiv; }
 
+namespace {
+
+// The message's method object takes the handler too. One not made yet gets
+// it from the class's record of the message when it is made, so none is
+// made for this.
+void set_method_object_handler(symbol *s, method handler)
+{
+    class_methods *t = methodtable_of(g_kiv_class);
+    if (method_record *r = t && !t->materialized ? methodtable_find(t, s) : nullptr) {
+        r->entry.function = handler;
+        if (object *made = __atomic_load_n(&r->made, __ATOMIC_ACQUIRE))
+            method_object_setmethod(made, handler);
+        return;
+    }
+    if (object *mo = class_method_object(g_kiv_class, s))
+        method_object_setmethod(mo, handler);
+}
+
+}  // namespace
+
 long kivobj_sethandler(const char *selector, method handler)
 {
     if (!g_kiv_class || !selector || !handler)
@@ -365,8 +409,7 @@ long kivobj_sethandler(const char *selector, method handler)
         if (list[i].selector != s)
             continue;
         list[i].function = handler;
-        if (object *mo = class_method_object(g_kiv_class, s))
-            method_object_setmethod(mo, handler);
+        set_method_object_handler(s, handler);
         return 0;
     }
     return KIV_ERR_GENERIC;

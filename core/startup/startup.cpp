@@ -5,6 +5,7 @@
 #include "core/startup/alert.h"
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
+#include "core/files/pathcache.h"
 #include "core/objects/globalsymbol.h"
 #include "core/base/layerhooks.h"
 #include "core/startup/appcollective.h"
@@ -181,7 +182,6 @@ struct startup_step {
 // The kernel's start-up, in order. A subsystem joins the table where its
 // place is once it exists; nothing stands in for one that does not.
 const startup_step kStartup[] = {
-    {"API binding", layer_slot<&layer_hooks::api_bind>},
     {"plug options", plug_defaults},
     {"threads", systhread_init},
     {"symbols", mess_init},
@@ -222,11 +222,7 @@ const startup_step kStartup[] = {
     {"init folder", load_init},
     {"MIDI", layer_slot<&layer_hooks::midi_init>},
     {"audio extension", [] { ad_load(); }},
-    {"path cache",
-     [] {
-         path_buildcache();
-         path_loadfilepaths();
-     }},
+    {"path cache", path_buildcache_later},
     {"extensions folder", load_extensions},
     {"file database", db_init},
     {"plug-in path", startup_setplugpath},

@@ -7,6 +7,7 @@
 #include "kiv/sysinfo.h"
 
 #include "core/startup/sysinfo.h"
+#include "system/ownlibrary.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/strings.h"
@@ -51,11 +52,11 @@ void store_conformed(char *dest, long size, const std::string &name)
 
 std::string install_root_name()
 {
-    Dl_info info;
-    if (!dladdr((void *)&sysinfo_acquire, &info) || !info.dli_fname)
+    const char *own = ownlibrary_path();
+    if (!*own)
         return "";
     std::error_code ec;
-    std::filesystem::path lib = std::filesystem::weakly_canonical(info.dli_fname, ec);
+    std::filesystem::path lib = std::filesystem::weakly_canonical(own, ec);
     return lib.parent_path().parent_path().filename().string();
 }
 

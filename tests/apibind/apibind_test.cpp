@@ -6,6 +6,7 @@
 // external built against the stub alone answers a message from a patcher.
 
 #include "kiv/atom.h"
+#include "kiv/machoglue.h"
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
 #include "support/needed_libraries.h"
@@ -158,15 +159,30 @@ struct InstallTree {
 
     fs::path program_folder() const { return root / "lib" / "kiv"; }
 
-    // The program started headless, told to quit at once; the record its
-    // stub stand-in wrote.
-    ProgramRun run()
+    // The program started headless on a patcher that loads an external (the
+    // binding is made before the first external's load), then quits; or,
+    // without one, told to quit at once. The record its stub stand-in wrote.
+    ProgramRun run(bool external = true)
     {
         fs::remove(record);
         const char *tmp = getenv("TMPDIR");
-        fs::path quit = fs::path(tmp ? tmp : "/tmp") / "quit.txt";
-        std::ofstream(quit) << "kiv quit;\n";
-        return kivtest::runUntilSignal("--headless '" + quit.string() + "'", 0,
+        fs::path document = fs::path(tmp ? tmp : "/tmp") / "quit.txt";
+        std::ofstream(document) << "kiv quit;\n";
+        if (external) {
+            const fs::path externals = root / "share" / "kiv" / "externals";
+            fs::create_directories(externals);
+            fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo",
+                     externals / "ldtest_entry.kvo",
+                     fs::copy_options::recursive | fs::copy_options::skip_existing);
+            document = fs::path(tmp ? tmp : "/tmp") / "external-then-quit.kivpat";
+            std::ofstream(document)
+                << R"({"patcher":{"fileversion":1,"boxes":[)"
+                   R"({"box":{"kivclass":"newobj","id":"obj-1","text":"ldtest_entry"}},)"
+                   R"({"box":{"kivclass":"newobj","id":"obj-2","text":"loadbang"}},)"
+                   R"({"box":{"kivclass":"message","id":"obj-3","text":"; kiv quit"}}],"lines":[)"
+                   R"({"patchline":{"source":["obj-2",0],"destination":["obj-3",0]}}]}})";
+        }
+        return kivtest::runUntilSignal("--headless '" + document.string() + "'", 0,
                                        "KIVAPI_RECORD='" + record.string() + "'",
                                        (root / "bin" / "kiv").string(), 120);
     }
@@ -373,7 +389,11 @@ TEST(ApiBinding, AbiSetFirstThenEverySetterOnceInTableOrderThenOneUnload)
         if (!tree.ok)
             GTEST_SKIP() << "no hard links here";
         fs::path executable = place_framework(tree.program_folder(), stub);
-        ProgramRun run = tree.run();
+        // A run that loads no external leaves the stub alone.
+        ProgramRun run = tree.run(false);
+        ASSERT_TRUE(ended_cleanly(run)) << run.out;
+        EXPECT_TRUE(tree.recorded().empty()) << testing::PrintToString(tree.recorded());
+        run = tree.run();
         ASSERT_TRUE(ended_cleanly(run)) << run.out;
         std::vector<std::string> got = tree.recorded(), want = full_record(executable);
         EXPECT_EQ(got.size(), want.size());
@@ -485,13 +505,14 @@ TEST(ApiBinding, TheProgramsCopyWinsAndASystemCopyMustBeTrusted)
     EXPECT_NE(run.out.find("code: en, name English"), std::string::npos) << run.out;
 }
 
-// This process started the kernel, which bound the build's stub: its
-// forwarding functions reach the kernel's functions, integer, pointer,
-// floating-point and variable arguments alike.
+// The binding this process's first external load would make binds the
+// build's stub: its forwarding functions reach the kernel's functions,
+// integer, pointer, floating-point and variable arguments alike.
 TEST(ApiStub, ForwardingFunctionsReachTheKernel)
 {
+    machoglue_init();
     void *stub = dlopen(KIV_APISTUB_PATH, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(stub, nullptr) << "the kernel's start-up did not load " << KIV_APISTUB_PATH;
+    ASSERT_NE(stub, nullptr) << "the binding did not load " << KIV_APISTUB_PATH;
     auto stub_gensym = (symbol * (*)(const char *)) dlsym(stub, "gensym");
     auto stub_setfloat = (long (*)(atom *, double))dlsym(stub, "atom_setfloat");
     auto stub_getlong = (int64_t(*)(const atom *))dlsym(stub, "atom_getlong");

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -77,6 +79,37 @@ TEST(SysMidi, StartsWithTheLoopbackDriverAndNoPorts)
         EXPECT_EQ(abbrev, 0);
         EXPECT_EQ(sysmidi_nametoport(gensym("a"), 1), nullptr);
         EXPECT_EQ(sysmidi_inputpending(), 0);
+    });
+}
+
+// A start-up that uses no MIDI loads no driver. The first use finds them
+// once, whichever thread asks first: every asker sees them installed.
+TEST(SysMidi, DriversAreFoundOnceOnTheFirstUseFromAnyThread)
+{
+    kivtest::in_fresh_process([&] {
+        auto loopback_loaded = [] {
+            return dl_iterate_phdr(
+                       [](dl_phdr_info *info, size_t, void *) {
+                           return info->dlpi_name && strstr(info->dlpi_name, "/loopback") ? 1 : 0;
+                       },
+                       nullptr) != 0;
+        };
+        EXPECT_FALSE(loopback_loaded());
+        std::atomic<int> saw{0};
+        std::vector<std::thread> askers;
+        for (int i = 0; i < 4; i++)
+            askers.emplace_back([&] { saw += sysmidi_hasdriver() ? 1 : 0; });
+        saw += sysmidi_hasdriver() ? 1 : 0;
+        for (std::thread &t : askers)
+            t.join();
+        EXPECT_EQ(saw.load(), 5);
+        EXPECT_TRUE(loopback_loaded());
+        t_linklist *drivers = sysmidi_getinstance()->drivers;
+        long loopbacks = 0;
+        for (long i = 0; i < linklist_getsize(drivers); i++)
+            loopbacks +=
+                ((t_mididriver *)linklist_getindex(drivers, i))->name == gensym("loopback");
+        EXPECT_EQ(loopbacks, 1);
     });
 }
 

@@ -276,6 +276,7 @@ TEST_F(Locate, TheSlowSearchFindsWhatTheCacheDoesNotHoldYet)
         std::string name = std::string("late-") + slow.how;
         tree.dir(name);
         search(name);
+        ASSERT_NE(path_getcache(), nullptr);  // the cache holds the folder as it was
         tree.file(name + "/" + name + ".kivpat", "{}");
         EXPECT_NE(find_docs(name).result, 0);
         slow.set(1);
@@ -438,4 +439,78 @@ TEST_F(Locate, TheFolderWatcherBringsNewSubfoldersIn)
     }
     EXPECT_TRUE(found);
     EXPECT_NE(path_topathlink(tree.id("a/fresh")), nullptr);
+}
+
+// The search path's cache as start-up leaves it, to be built on its first
+// use: what a run finds must not depend on when that use comes. The phase
+// runs as a program of its own, started with a remembered file in its
+// settings; the folders' tree lies beside them.
+namespace {
+
+fs::path later_tree(const fs::path &home) { return home / "tree"; }
+
+std::string slurp_log(const fs::path &p) { return read_file(p); }
+
+}  // namespace
+
+TEST(StartUpCache, IsBuiltOnFirstUseAsStartUpWouldHaveBuiltIt)
+{
+    kivtest::TempTree home;
+    const fs::path tree = later_tree(home.root);
+    home.file("tree/mine/same.kivpat", "{}");
+    home.file("tree/late/same.kivpat", "{}");
+    home.file("tree/late/other.kivpat", "{}");
+    fs::path json = home.root / "config" / "Orvane" / "Kiv 7" / "kivfilepaths.json";
+    home.file("config/Orvane/Kiv 7/kivfilepaths.json",
+              "{\n\t\"filepaths\" : [ \"Root:" + (tree / "mine" / "same.kivpat").string() +
+                  "\" ]\n}\n");
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    fs::path log = home.root / "phase.log";
+    std::string command = "KIV_TEST_SHARED_HOME='" + home.root.string() + "' '" + self +
+                          "' --gtest_also_run_disabled_tests"
+                          " --gtest_filter='StartUpCache.DISABLED_FirstUse' > '" +
+                          log.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << slurp_log(log);
+    EXPECT_NE(slurp_log(log).find("[  PASSED  ] 1 test."), std::string::npos) << slurp_log(log);
+}
+
+TEST(StartUpCache, DISABLED_FirstUse)
+{
+    const char *shared = std::getenv("KIV_TEST_SHARED_HOME");
+    ASSERT_NE(shared, nullptr);
+    const fs::path tree = later_tree(shared);
+    auto id = [&](const char *rel) {
+        short out = 0;
+        path_fromnativefolder((tree / rel).c_str(), &out);
+        return out;
+    };
+    std::vector<short> listed;
+    for (t_pathlink *p = g_path_pathlist_search; p; p = p->next)
+        listed.push_back(p->id);
+    ASSERT_GE(listed.size(), 2u);
+    // Before the first use: one start-up folder leaves the list, one joins.
+    path_remove(&g_path_pathlist_search, listed.back(), 0);
+    path_addpath(id("late"), 0, 0);
+
+    t_pathcache_fast *cache = path_getcache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(pathcache_fast_hasfolder(cache, listed.front()), 1);
+    EXPECT_EQ(pathcache_fast_hasfolder(cache, listed.back()), 0);
+    EXPECT_EQ(pathcache_fast_hasfolder(cache, id("late")), 1);
+    EXPECT_EQ(pathcache_fast_hasfolder(cache, id("mine")), 0);
+    // The remembered file was indexed at start-up, before the folder that
+    // joined later, so its copy of the name is the one found.
+    t_fourcc docs[TYPELIST_SIZE];
+    short ndocs = 0;
+    typelist_make(docs, TYPELIST_DOCUMENTS, &ndocs);
+    for (const auto &[name, folder] :
+         {std::pair<const char *, const char *>{"same", "mine"}, {"other", "late"}}) {
+        char buf[KIV_PATH_MAX];
+        snprintf(buf, sizeof buf, "%s", name);
+        short path = 0;
+        t_fourcc type = 0;
+        EXPECT_EQ(pathcache_fast_locatefile_noentry(cache, buf, &path, &type, docs, ndocs), 0)
+            << name;
+        EXPECT_EQ(path, id(folder)) << name;
+    }
 }

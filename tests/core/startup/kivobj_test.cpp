@@ -133,6 +133,10 @@ TEST(KivMessages, EveryMessageInOrderWithItsTypes)
                 types.push_back((unsigned char)t);
         EXPECT_EQ(types, expected[i].types);
         EXPECT_NE(entries[i]->function, nullptr) << "every message has a handler";
+        // A handler a subsystem set at start-up is its method object's too.
+        object *m = method_object(entries[i]->selector);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(method_object_getmesslist(m)->function, entries[i]->function);
     }
 }
 
