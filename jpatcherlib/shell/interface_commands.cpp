@@ -8,6 +8,7 @@
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
 #include "kiv/commonsyms.h"
+#include "kiv/variant.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "kiv/project.h"
@@ -433,7 +434,9 @@ KIV_EXPORT short interface_process(t_jmenu *, long id)
 KIV_EXPORT void interface_init(void)
 {
     jmenu_interface_startup();
-    patcherwindow_init();
+    // The editor's patcher class gets its window messages as it is made.
+    if (kiv_isrunonly())
+        patcherwindow_init();
     kivclass *c = class_findbyname(_sym_nobox, _sym_kiv);
     if (!c)
         return;

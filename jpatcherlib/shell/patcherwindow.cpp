@@ -11,6 +11,7 @@
 #include "kiv/explorer.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
+#include "kiv/variant.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
@@ -788,6 +789,20 @@ void open_window(object *patcher)
     object_method(x->wind, _sym_vis);
 }
 
+// Gives the patcher class its "vis" while no patcher view answers it, and
+// "resolveconflicts", which opens the conflicts window of a patcher loaded
+// from a collective (a message box sends it through "thispatcher").
+void add_patchermethods(kivclass *c)
+{
+    patcherview_initclass();
+    initclass();
+    if (!class_mess(c, _sym_vis))
+        class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
+    if (!class_mess(c, gensym("resolveconflicts")))
+        class_addmethod(c, as_method(resolveconflicts_show), "resolveconflicts", 0);
+    jpatcher_addwindowmethods(c);
+}
+
 }  // namespace
 
 object *patcherwindow_getwind(object *patcher)
@@ -805,22 +820,26 @@ void patcherwindow_close(object *patcher)
 
 KIV_BEGIN_C
 
-// Gives the patcher class its "vis" while no patcher view answers it, and
-// "resolveconflicts", which opens the conflicts window of a patcher loaded
-// from a collective (a message box sends it through "thispatcher").
+// The patcher class with the shell's messages. The editor adds them as the
+// patcher library makes the class (on the first patcher or the first lookup
+// of its name); the run-only program, whose start-up makes the class early,
+// adds them here with its interface definition.
 KIV_EXPORT void patcherwindow_init(void)
 {
-    patcherview_initclass();
-    initclass();
-    jpatcher_library_init();
-    if (kivclass *c = class_findbyname(_sym_nobox, _sym_jpatcher)) {
-        if (!class_mess(c, _sym_vis))
-            class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
-        if (!class_mess(c, gensym("resolveconflicts")))
-            class_addmethod(c, as_method(resolveconflicts_show), "resolveconflicts", 0);
-        jpatcher_addwindowmethods(c);
-    }
+    kivclass *c = jpatcher_initclass();
+    if (c && kiv_isrunonly())
+        add_patchermethods(c);
 }
+
+KIV_END_C
+
+void patcherwindow_addpatchermethods(kivclass *c)
+{
+    if (!kiv_isrunonly())
+        add_patchermethods(c);
+}
+
+KIV_BEGIN_C
 
 // A new patcher of the document model in a window titled "UntitledN",
 // unlocked for editing.

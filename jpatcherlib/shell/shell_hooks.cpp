@@ -28,6 +28,7 @@
 #include "kiv/reveal.h"
 
 void jdialog_publish(void);
+void patcherwindow_addpatchermethods(kivclass *c);
 void jwind_menubarhandlers(void);
 
 namespace {
@@ -67,6 +68,7 @@ extern "C" void jwind_init(void);
     d.jed_haswindow = jed_haswindow;
     d.windows_canshow = jwind_canshow;
     d.windows_init = jwind_init;
+    d.patcher_addwindowmethods = patcherwindow_addpatchermethods;
     // The patcher frame's toolbars read the interface definition.
     view_interface_hooks &v = g_view_interface_hooks;
     v.toolbar_lookup = jtoolbar_lookup;
