@@ -228,6 +228,11 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "saveastemplatewindow", saveastemplatewindow_initclass},
     {"box", "searchentry", saveastemplatewindow_initclass},
     {"nobox", "jweb_history", jweb_history_init},
+    // The styles: the class, the default style and the style files, read
+    // on the first need of any of them.
+    {"nobox", "style", style_initclass},
+    {"box", "filldemo", style_initclass},
+    {"nobox", "inheritab", style_initclass},
 };
 
 }  // namespace
@@ -262,7 +267,6 @@ KIV_EXPORT void internals_initclass(void)
     symbols_init();
     c_qnew();
     colorpanel_initclass();
-    style_initclass();
     colorwell_initclass();
     playcircle_initclass();
     lesson_initclass();
