@@ -8,9 +8,9 @@
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
 #include "kiv/commonsyms.h"
-#include "kiv/variant.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
+#include "jpatcherlib/shell/patcherwindow_startup.h"
 #include "kiv/project.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 
@@ -434,9 +434,9 @@ KIV_EXPORT short interface_process(t_jmenu *, long id)
 KIV_EXPORT void interface_init(void)
 {
     jmenu_interface_startup();
-    // The editor's patcher class gets its window messages as it is made.
-    if (kiv_isrunonly())
-        patcherwindow_init();
+    // The patcher class gets its window messages as it is made; the toolkit
+    // its windows and views need starts here.
+    patcherwindow_starttoolkit();
     kivclass *c = class_findbyname(_sym_nobox, _sym_kiv);
     if (!c)
         return;

@@ -11,9 +11,9 @@
 #include "kiv/explorer.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
-#include "kiv/variant.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_services.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
@@ -40,6 +40,7 @@
 #include "kiv/jwind.h"
 #include "kiv/project.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/shell/patcherwindow_startup.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "kiv/patcherwindow.h"
 #include "kiv/kivapplication.h"
@@ -820,24 +821,16 @@ void patcherwindow_close(object *patcher)
 
 KIV_BEGIN_C
 
-// The patcher class with the shell's messages. The editor adds them as the
-// patcher library makes the class (on the first patcher or the first lookup
-// of its name); the run-only program, whose start-up makes the class early,
-// adds them here with its interface definition.
-KIV_EXPORT void patcherwindow_init(void)
-{
-    kivclass *c = jpatcher_initclass();
-    if (c && kiv_isrunonly())
-        add_patchermethods(c);
-}
+// The patcher class with the shell's messages, which the patcher library
+// adds (patcherwindow_addpatchermethods) as it makes the class, on the first
+// patcher or the first lookup of its name.
+KIV_EXPORT void patcherwindow_init(void) { jpatcher_initclass(); }
 
 KIV_END_C
 
-void patcherwindow_addpatchermethods(kivclass *c)
-{
-    if (!kiv_isrunonly())
-        add_patchermethods(c);
-}
+void patcherwindow_addpatchermethods(kivclass *c) { add_patchermethods(c); }
+
+void patcherwindow_starttoolkit(void) { patcherview_initjuce(); }
 
 KIV_BEGIN_C
 
