@@ -1,8 +1,9 @@
 // The patcher library's entries in the kernel's hook table: its start-up slot
 // (the text field and the clipboard's forms at once; the patcher, its boxes'
-// classes and its cords on their first use), loadbang after a document loads,
-// the patcher a box stands in and a patcher's parent and top, and a
-// watchpoint's number for the debugger. Filled when libkiv.so loads.
+// classes and cords, the drawing objects and the sketch on their first use),
+// loadbang after a document loads, the patcher a box stands in and a
+// patcher's parent and top, and a watchpoint's number for the debugger.
+// Filled when libkiv.so loads.
 
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/document/deferred.h"
@@ -55,6 +56,15 @@ const classreg_deferred kDeferredClasses[] = {
     {"nobox", "toolbartransport", jpatcher_library_init},
     {"nobox", "tourholder", jpatcher_library_init},
     {"nobox", "viewzoommenu", jpatcher_library_init},
+    // The drawing objects of a box's paint and the sketch.
+    {"nobox", "mgraphics", mgraphics_initclass},
+    {"nobox", "mgraphics_path", mgraphics_initclass},
+    {"nobox", "mgraphics_pattern", mgraphics_initclass},
+    {"nobox", "mgraphics_svg", mgraphics_initclass},
+    {"nobox", "sketch", sketch_init},
+    {"nobox", "sketch_image", sketch_init},
+    {"nobox", "sketch_stroke_basic2d", sketch_init},
+    {"nobox", "sketch_stroke_line", sketch_init},
 };
 
 // The library's classes, in the order they need each other.
@@ -68,8 +78,6 @@ void patcherlib_startup(void)
     if (kiv_isrunonly())
         jpatcher_library_init();
     clipboard_initclass();
-    mgraphics_initclass();
-    sketch_init();
 }
 
 [[maybe_unused]] const bool g_hooks_registered = [] {

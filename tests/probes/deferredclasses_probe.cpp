@@ -5,21 +5,28 @@
 #include "core/objects/classreg.h"
 #include "internals/deferred.h"
 #include "jpatcherlib/document/deferred.h"
+#include "jpatcherlib/shell/deferred.h"
 #include "kiv/hashtab.h"
 #include "tests/probes/probes.h"
 
+#include <initializer_list>
+
 namespace {
 
-// The rows of the built-in objects' table, then the patcher library's.
+// The rows of the built-in objects' table, then the patcher library's, then
+// the shell's.
 const classreg_deferred *row_at(long i)
 {
-    long count = 0;
-    const classreg_deferred *rows = internals_deferredclasses(&count);
-    if (i < count)
-        return rows + i;
-    i -= count;
-    rows = patcherlib_deferredclasses(&count);
-    return i < count ? rows + i : nullptr;
+    using table_fn = const classreg_deferred *(*)(long *);
+    for (table_fn table :
+         {internals_deferredclasses, patcherlib_deferredclasses, shell_deferredclasses}) {
+        long count = 0;
+        const classreg_deferred *rows = table(&count);
+        if (i < count)
+            return rows + i;
+        i -= count;
+    }
+    return nullptr;
 }
 
 }  // namespace
