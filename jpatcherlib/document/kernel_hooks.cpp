@@ -7,6 +7,7 @@
 
 #include "core/base/layerhooks.h"
 #include "jpatcherlib/document/deferred.h"
+#include "jpatcherlib/document/jpatchline_internal.h"
 #include "kiv/clipboard.h"
 #include "kiv/jpatcher.h"
 #include "kiv/mgraphics.h"
@@ -74,6 +75,7 @@ void patcherlib_startup(void)
     long count = 0;
     const classreg_deferred *deferred = patcherlib_deferredclasses(&count);
     classreg_defer(deferred, count);
+    jpatchline_definepreferences();
     // The run-only program's start-up makes the patcher class here.
     if (kiv_isrunonly())
         jpatcher_library_init();
