@@ -63,6 +63,7 @@
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "kiv/hosting.h"
 #include "kiv/jinspector.h"
+#include "jpatcherlib/inspector/jinspector_internal.h"
 #include "kiv/pvar.h"
 #include "internals/control/grab.h"
 #include "internals/patcher/pcontrol.h"
@@ -81,6 +82,7 @@
 #include "internals/ui/imovie.h"
 #include "internals/ui/umenu.h"
 #include "core/files/projects.h"
+#include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/lessonwindow.h"
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
@@ -91,6 +93,16 @@
 #include "kiv/saveastemplate.h"
 
 namespace {
+
+// The web page box; its engine loads with the first page it shows. The
+// run-only program has its own box of the same name.
+void webbox_initclass()
+{
+    if (kiv_isrunonly())
+        jweb_initclass();
+    else
+        jweb_cef_initclass();
+}
 
 // The classes that only register themselves: each joins on the first lookup
 // of one of its names (or the first listing of its name space), so a run
@@ -228,6 +240,51 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "saveastemplatewindow", saveastemplatewindow_initclass},
     {"box", "searchentry", saveastemplatewindow_initclass},
     {"nobox", "jweb_history", jweb_history_init},
+    // The styles: the class, the default style and the style files, read
+    // on the first need of any of them.
+    {"nobox", "style", style_initclass},
+    {"box", "filldemo", style_initclass},
+    {"nobox", "inheritab", style_initclass},
+    // The colour well and play circle boxes, the web page box, the browser
+    // windows and the inspector: their preferences and messages of the "kiv"
+    // object are defined at start-up, their classes made on first use.
+    {"box", "colorwell", colorwell_initclass},
+    {"nobox", "colorpalette", colorwell_initclass},
+    {"nobox", "colorpopup", colorwell_initclass},
+    {"box", "playcircle", playcircle_initclass},
+    {"box", "jweb", webbox_initclass},
+    {"nobox", "unibrowser", unibrowser_initclass},
+    {"box", "inspector", jinspector_initclass},
+    {"box", "tab", jinspector_initclass},
+    {"box", "tarsk.line", jinspector_initclass},
+    {"nobox", "attreditor", jinspector_initclass},
+    {"nobox", "inspectorcontroller", jinspector_initclass},
+    {"nobox", "singleinspector", jinspector_initclass},
+    {"nobox", "symobj", jinspector_initclass},
+    // Lessons and tours; their "kiv" messages are defined at start-up.
+    {"nobox", "lesson", lesson_initclass},
+    {"nobox", "headmaster", lesson_initclass},
+    {"nobox", "lessonbrowser", lesson_initclass},
+    {"box", "tourguide", lesson_initclass},
+    // The MIDI objects; the MIDI system's input fan-outs are set at start-up.
+    {"box", "notein", midiobjects_initclass},
+    {"box", "polyin", midiobjects_initclass},
+    {"box", "ctlin", midiobjects_initclass},
+    {"box", "bendin", midiobjects_initclass},
+    {"box", "touchin", midiobjects_initclass},
+    {"box", "pgmin", midiobjects_initclass},
+    {"box", "midiin", midiobjects_initclass},
+    {"box", "sysexin", midiobjects_initclass},
+    {"box", "rtin", midiobjects_initclass},
+    {"box", "noteout", midiobjects_initclass},
+    {"box", "polyout", midiobjects_initclass},
+    {"box", "ctlout", midiobjects_initclass},
+    {"box", "bendout", midiobjects_initclass},
+    {"box", "touchout", midiobjects_initclass},
+    {"box", "pgmout", midiobjects_initclass},
+    {"box", "midiout", midiobjects_initclass},
+    {"box", "midiparse", midiobjects_initclass},
+    {"box", "midiformat", midiobjects_initclass},
 };
 
 }  // namespace
@@ -253,7 +310,7 @@ KIV_EXPORT void internals_initclass(void)
     through_initclass();
     through_remote_init();
     menubar_initclass();
-    midiobjects_initclass();
+    midiobjects_sethandlers();
     thispatcher_initclass();
     // Before the legacy creation entries: "seq" keeps its own constructor
     // types, where a class registered after an entry of its name takes the
@@ -262,21 +319,16 @@ KIV_EXPORT void internals_initclass(void)
     symbols_init();
     c_qnew();
     colorpanel_initclass();
-    style_initclass();
-    colorwell_initclass();
-    playcircle_initclass();
-    lesson_initclass();
+    // The sound browser's preview circle; the play circle box joins on use.
+    previewcircle_register();
+    lesson_sethandlers();
     refbarwindow_initclass();
-    jinspector_initclass();
+    // The inspector's preferences; its classes join with the first inspector.
+    jinspector_recent_init();
+    jinspector_definepreferences();
     drawercontroller_initclass();
     jaudiowrapper_initclass();
-    // The web page box; its engine loads with the first page it shows. The
-    // run-only program has its own box of the same name.
-    if (kiv_isrunonly())
-        jweb_initclass();
-    else
-        jweb_cef_initclass();
-    unibrowser_initclass();
+    unibrowser_startup();
     favoritesave_initclass();
     videopreview_init();
     // The classes found by name before their first use.

@@ -876,7 +876,11 @@ void midiobjects_initclass()
     g_midiout_class = c;
 
     midiconvert_initclass();
+    midiobjects_sethandlers();
+}
 
+void midiobjects_sethandlers()
+{
     sysmidi_setinputhandlers(stdin_sendinput, midiin_sendinput);
     sysmidi_setportdeletedhandler(portdeleted_handler);
 }

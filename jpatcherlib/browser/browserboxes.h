@@ -16,6 +16,9 @@ void toolbartitle_initclass(void);
 void calendarstream_initclass(void);
 // The documentation and file browser windows "unibrowser" (nobox).
 void unibrowser_initclass(void);
+// The browser windows' preferences and the "docintro" message, which the
+// start defines before the class is made with the first window; once.
+void unibrowser_startup(void);
 // Frees every open documentation and file browser window; at quit, while
 // the toolkit still runs (the kinds' open state is kept for the next start).
 void unibrowser_freeall(void);

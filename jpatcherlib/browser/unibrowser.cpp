@@ -502,6 +502,17 @@ KIV_EXPORT void docwindow_makepatcherview(object *window)
     object_attr_setobj(x->view, _sym_owner, &x->ob);
 }
 
+void unibrowser_startup(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    define_preferences<kDocs>();
+    define_preferences<kFile>();
+    kivobj_sethandler("docintro", as_method(kiv_docintro));
+}
+
 void unibrowser_initclass(void)
 {
     if (g_class)
@@ -524,9 +535,7 @@ void unibrowser_initclass(void)
                                                nullptr, (long)offsetof(t_unibrowser, view)));
     class_register(_sym_nobox, c);
     g_class = c;
-    define_preferences<kDocs>();
-    define_preferences<kFile>();
-    kivobj_sethandler("docintro", as_method(kiv_docintro));
+    unibrowser_startup();
     // A program that quits without its application (a test, a script) still
     // lets its windows go.
     quittask_install(as_method(+[](void *) { unibrowser_freeall(); }), nullptr);

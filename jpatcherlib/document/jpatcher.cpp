@@ -717,6 +717,8 @@ kivclass *jpatcher_initclass(void)
     jbogus_initclass();
     jnewobj_initclass();
     inletoutlet_initclass();
+    if (g_jpatcher_hooks.patcher_addwindowmethods)
+        g_jpatcher_hooks.patcher_addwindowmethods(c);
     return c;
 }
 

@@ -43,6 +43,10 @@ struct jpatcher_hooks {
     bool (*windows_canshow)(void);
     // Registers the window class, which waits for the first window.
     void (*windows_init)(void);
+    // The patcher class's window messages ("vis", "resolveconflicts" and the
+    // window's own), with the view and window classes they open, added as the
+    // patcher class is made.
+    void (*patcher_addwindowmethods)(kivclass *c);
     // The flags of the toolbar registered under the name, or -1 when there
     // is none.
     long (*toolbar_flags)(symbol *name);

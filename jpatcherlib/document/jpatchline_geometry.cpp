@@ -707,6 +707,15 @@ void jpatchline_addgeometrymethods(kivclass *c)
     class_addmethod(c, as_method(setmidpoint_msg), "setmidpoint", ATOM_GIMMEBACK, 0);
     class_addmethod(c, as_method(movesegment_msg), "movesegment", ATOM_GIMMEBACK, 0);
     jpatchline_addanimationmethods(c);
+    jpatchline_definepreferences();
+}
+
+void jpatchline_definepreferences(void)
+{
+    static bool defined = false;
+    if (defined)
+        return;
+    defined = true;
     preferences_define("patchline_curved", "long", "Curved Patch Cords", "onoff", "Patching", 0,
                        as_method(curved_get), as_method(curved_set), 0);
 }

@@ -93,5 +93,8 @@ void jpatchline_curvedchanged(long on);
 void jpatchline_addstateattributes(kivclass *c);
 // Adds the geometry messages ("lineup", "route", "movementcost").
 void jpatchline_addgeometrymethods(kivclass *c);
+// The "patchline_curved" preference, defined at start-up before the cord
+// class is made; once.
+void jpatchline_definepreferences(void);
 // Makes the placeholder box classes "jbogus" and "juibogus".
 void jbogus_initclass(void);

@@ -190,9 +190,15 @@ KIV_EXPORT void lesson_initclass(void)
     t_rect work = {};
     jmonitor_getdisplayrect(1, 0, &work);
     g_drawerwidth = std::min(500L, (long)(work.width * 0.38));
-    kivobj_sethandler("openlesson", as_method(kiv_openlesson));
     lessonbrowser_initclass();
     tour_initclass();
+    lesson_sethandlers();
+}
+
+void lesson_sethandlers(void)
+{
+    kivobj_sethandler("openlesson", as_method(kiv_openlesson));
+    tour_sethandlers();
 }
 
 KIV_EXPORT object *headmaster_get(void)

@@ -37,3 +37,7 @@ struct _lesson {
 
 // Makes an empty lesson (the catalogue makes one per remote entry).
 t_lesson *lesson_alloc();
+// The "kiv" messages of lessons and tours ("openlesson", "showtour",
+// "startuptour", "forcestartuptour"), which the start defines; each makes
+// the classes it needs when it is sent.
+void lesson_sethandlers(void);

@@ -14,6 +14,9 @@
 // "tourpatcher" (jpatcherlib/view/popups/tourboxes.cpp, as they draw in a
 // view), are registered with the popups.
 void tour_initclass();
+// The "kiv" messages alone, which the start defines before the class is made
+// with the first tour.
+void tour_sethandlers();
 void tourboxes_initclass();
 
 // One hole of the overlay of the current stop: a mask box's own rectangle

@@ -549,6 +549,11 @@ void tour_initclass()
     class_addmethod(c, as_method(tourguide_updatecommand), "updatecommand", ATOM_CANT, 0);
     class_register(_sym_box, c);
     g_class = c;
+    tour_sethandlers();
+}
+
+void tour_sethandlers()
+{
     kivobj_sethandler("showtour", as_method(kiv_showtour));
     kivobj_sethandler("startuptour", as_method(kiv_startuptour));
     kivobj_sethandler("forcestartuptour", as_method(kiv_forcestartuptour));

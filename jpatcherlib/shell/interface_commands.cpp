@@ -7,9 +7,11 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
+#include "core/base/layerhooks.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
+#include "jpatcherlib/shell/patcherwindow_startup.h"
 #include "kiv/project.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 
@@ -334,10 +336,15 @@ struct Handler {
 };
 
 // Replaces the receiver's answer to a message, keeping the message's
-// documentation mark.
+// documentation mark. A message the receiver has with the same argument
+// type only changes its function, and its method object stays as it is.
 void replace(kivclass *c, const Handler &h)
 {
     static symbol *const mark = S("undocumented");
+    if (messlist *m = class_messlist_find(c, S(h.selector));
+        m && m->types[0] == (char)h.type && !m->types[1] && g_layer_hooks.kiv_sethandler &&
+        g_layer_hooks.kiv_sethandler(h.selector, h.fn) == 0)
+        return;
     object *old = class_method_object(c, S(h.selector));
     bool marked = old && object_attr_get(old, mark);
     long value = marked ? object_attr_getlong(old, mark) : 0;
@@ -433,7 +440,9 @@ KIV_EXPORT short interface_process(t_jmenu *, long id)
 KIV_EXPORT void interface_init(void)
 {
     jmenu_interface_startup();
-    patcherwindow_init();
+    // The patcher class gets its window messages as it is made; the toolkit
+    // its windows and views need starts here.
+    patcherwindow_starttoolkit();
     kivclass *c = class_findbyname(_sym_nobox, _sym_kiv);
     if (!c)
         return;

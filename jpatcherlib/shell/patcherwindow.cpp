@@ -13,6 +13,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/view/patcherview_services.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
@@ -39,6 +40,7 @@
 #include "kiv/jwind.h"
 #include "kiv/project.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/shell/patcherwindow_startup.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "kiv/patcherwindow.h"
 #include "kiv/kivapplication.h"
@@ -788,6 +790,20 @@ void open_window(object *patcher)
     object_method(x->wind, _sym_vis);
 }
 
+// Gives the patcher class its "vis" while no patcher view answers it, and
+// "resolveconflicts", which opens the conflicts window of a patcher loaded
+// from a collective (a message box sends it through "thispatcher").
+void add_patchermethods(kivclass *c)
+{
+    patcherview_initclass();
+    initclass();
+    if (!class_mess(c, _sym_vis))
+        class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
+    if (!class_mess(c, gensym("resolveconflicts")))
+        class_addmethod(c, as_method(resolveconflicts_show), "resolveconflicts", 0);
+    jpatcher_addwindowmethods(c);
+}
+
 }  // namespace
 
 object *patcherwindow_getwind(object *patcher)
@@ -805,22 +821,18 @@ void patcherwindow_close(object *patcher)
 
 KIV_BEGIN_C
 
-// Gives the patcher class its "vis" while no patcher view answers it, and
-// "resolveconflicts", which opens the conflicts window of a patcher loaded
-// from a collective (a message box sends it through "thispatcher").
-KIV_EXPORT void patcherwindow_init(void)
-{
-    patcherview_initclass();
-    initclass();
-    jpatcher_library_init();
-    if (kivclass *c = class_findbyname(_sym_nobox, _sym_jpatcher)) {
-        if (!class_mess(c, _sym_vis))
-            class_addmethod(c, as_method(jpatcher_vis), "vis", 0);
-        if (!class_mess(c, gensym("resolveconflicts")))
-            class_addmethod(c, as_method(resolveconflicts_show), "resolveconflicts", 0);
-        jpatcher_addwindowmethods(c);
-    }
-}
+// The patcher class with the shell's messages, which the patcher library
+// adds (patcherwindow_addpatchermethods) as it makes the class, on the first
+// patcher or the first lookup of its name.
+KIV_EXPORT void patcherwindow_init(void) { jpatcher_initclass(); }
+
+KIV_END_C
+
+void patcherwindow_addpatchermethods(kivclass *c) { add_patchermethods(c); }
+
+void patcherwindow_starttoolkit(void) { patcherview_initjuce(); }
+
+KIV_BEGIN_C
 
 // A new patcher of the document model in a window titled "UntitledN",
 // unlocked for editing.

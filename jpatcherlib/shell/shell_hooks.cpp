@@ -5,6 +5,7 @@
 // Filled when libkiv.so loads.
 
 #include "core/base/layerhooks.h"
+#include "jpatcherlib/shell/deferred.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/dataview/dataview_hooks.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
@@ -13,6 +14,7 @@
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/shell/jwind.h"
+#include "jpatcherlib/shell/patcherwindow_startup.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/watchpoints_window.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
@@ -31,18 +33,32 @@ void jdialog_publish(void);
 void jwind_menubarhandlers(void);
 
 namespace {
+
+// The windows a run opens on request: their classes join on the first lookup
+// of one of their names (or the first listing of their name space).
+const classreg_deferred kDeferredClasses[] = {
+    {"nobox", "filepreferences", filepreferences_initclass},
+    {"box", "fpviewer", filepreferences_initclass},
+    {"nobox", "tapcontroller", watchpoints_initclasses},
+    {"nobox", "tapdisplay", watchpoints_initclasses},
+    {"box", "tapviewer", watchpoints_initclasses},
+};
+
 // The interface definition, then the dialogs other modules find by name, the
 // receiver's menu-bar messages, the console's preferences, the Watchpoints
-// window's classes and preference, the File Preferences window's classes
-// and the user's search folders it saved, and the clue window.
+// window's preference and opener, the user's search folders the File
+// Preferences window saved, and the clue window. The two windows' classes
+// wait for their first use.
 void shell_startup()
 {
     interface_init();
     jdialog_publish();
     jwind_menubarhandlers();
     KivConsoleWindow::definePreferences();
-    watchpoints_initclasses();
-    filepreferences_initclass();
+    long count = 0;
+    const classreg_deferred *deferred = shell_deferredclasses(&count);
+    classreg_defer(deferred, count);
+    watchpoints_startup();
     filepreferences_readpaths();
     jclue_initclass();
 }
@@ -67,6 +83,7 @@ extern "C" void jwind_init(void);
     d.jed_haswindow = jed_haswindow;
     d.windows_canshow = jwind_canshow;
     d.windows_init = jwind_init;
+    d.patcher_addwindowmethods = patcherwindow_addpatchermethods;
     // The patcher frame's toolbars read the interface definition.
     view_interface_hooks &v = g_view_interface_hooks;
     v.toolbar_lookup = jtoolbar_lookup;
@@ -134,3 +151,9 @@ extern "C" void jwind_init(void);
     return true;
 }();
 }  // namespace
+
+const classreg_deferred *shell_deferredclasses(long *count)
+{
+    *count = (long)(sizeof kDeferredClasses / sizeof kDeferredClasses[0]);
+    return kDeferredClasses;
+}

@@ -581,7 +581,15 @@ void watchpoints_initclasses(void)
     listwindow_addcolour(c, "frgba2", (long)offsetof(t_tapviewer, frgba2), "0.65 0.67 0.75 1.");
     class_register(_sym_box, c);
     g_viewer_class = c;
+    watchpoints_startup();
+}
 
+void watchpoints_startup(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     preferences_define("tapwindow_rect", "atom", "Wiretap Window Location", "rect", "Windows", 0,
                        as_method(rect_get), as_method(rect_set), 1);
     // The command layer finds the window's opener through its symbol.

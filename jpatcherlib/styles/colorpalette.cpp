@@ -294,14 +294,14 @@ void colorpalette_load(t_linklist *folders)
 const std::vector<t_colorpalette *> &colorpalette_list(void)
 {
     if (!loaded)
-        colorpalette_load(nullptr);
+        colorpalette_loadpackages();
     return palettes().sorted;
 }
 
 t_colorpalette *colorpalette_for(symbol *attrname)
 {
     if (!loaded)
-        colorpalette_load(nullptr);
+        colorpalette_loadpackages();
     const auto &byKey = palettes().byKey;
     if (attrname && attrname != _sym_nothing) {
         auto it = byKey.find(attrname);

@@ -384,6 +384,6 @@ void colorpopup_initclass(void)
     class_addmethods(c, messages);
     class_register(_sym_nobox, c);
     g_class = c;
+    // The packages' palettes are read when a popup first asks for one.
     colorpalette_initclass();
-    colorpalette_loadpackages();
 }

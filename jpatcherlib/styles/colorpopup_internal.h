@@ -42,7 +42,8 @@ void colorpalette_load(t_linklist *folders);
 // colorpalette_load over the "palettes" folders of the packages.
 void colorpalette_loadpackages(void);
 // The palettes sorted by label; the one for a colour attribute (else the
-// default one).
+// default one). The first call reads the packages' palettes when nothing
+// was loaded yet.
 const std::vector<t_colorpalette *> &colorpalette_list(void);
 t_colorpalette *colorpalette_for(symbol *attrname);
 

@@ -65,6 +65,15 @@ struct Syms {
     symbol *global = gensym("global");
 };
 
+// The class, the default style and the tables, made on the first need of any
+// of them: a run that shows no box and asks for no style reads no style file.
+bool tables_ready()
+{
+    if (!g_local)
+        style_initclass();
+    return g_local != nullptr;
+}
+
 const Syms &syms()
 {
     static const Syms s;
@@ -382,7 +391,7 @@ KIV_EXPORT t_style *style_new(symbol *name)
     return s;
 }
 
-KIV_EXPORT t_style *style_getdefault(void) { return g_default; }
+KIV_EXPORT t_style *style_getdefault(void) { return tables_ready() ? g_default : nullptr; }
 
 KIV_EXPORT object *style_getowner(object *x)
 {
@@ -407,7 +416,7 @@ KIV_EXPORT symbol *style_localkey(object *x, symbol *name)
 
 KIV_EXPORT t_style *style_lookup(object *x, symbol *name)
 {
-    if (!name || name == _sym_nothing || !g_local)
+    if (!name || name == _sym_nothing || !tables_ready())
         return nullptr;
     object *owner = style_getowner(x);
     // An object with an owner sees its owner's local styles here; library
@@ -423,7 +432,7 @@ KIV_EXPORT t_style *style_lookup(object *x, symbol *name)
 
 KIV_EXPORT long style_store(object *owner, t_style *s)
 {
-    if (!s || !g_local)
+    if (!s || !tables_ready())
         return KIV_ERR_GENERIC;
     style_walkchanged();
     s->owner = owner;
@@ -441,7 +450,7 @@ KIV_EXPORT long style_store(object *owner, t_style *s)
 
 t_style *style_findlocal(object *owner, symbol *name)
 {
-    if (!g_local || !name)
+    if (!name || !tables_ready())
         return nullptr;
     auto it = g_local->find({owner, name->name});
     return it == g_local->end() ? nullptr : it->second;
@@ -449,7 +458,7 @@ t_style *style_findlocal(object *owner, symbol *name)
 
 t_style *style_unstore(object *owner, symbol *name)
 {
-    if (!g_local || !name)
+    if (!name || !tables_ready())
         return nullptr;
     auto it = g_local->find({owner, name->name});
     if (it == g_local->end())
@@ -486,7 +495,7 @@ KIV_EXPORT void style_getlocalnames(object *x, long *count, symbol ***names)
 {
     std::vector<symbol *> found;
     object *owner = style_getowner(x);
-    if (g_local)
+    if (tables_ready())
         for (auto &e : *g_local)
             if (e.first.first == owner)
                 found.push_back(e.second->name);
@@ -496,7 +505,7 @@ KIV_EXPORT void style_getlocalnames(object *x, long *count, symbol ***names)
 KIV_EXPORT void style_getfactorynames(long *count, symbol ***names)
 {
     std::vector<symbol *> found;
-    if (g_factory)
+    if (tables_ready())
         for (auto &e : *g_factory)
             found.push_back(gensym(e.first.c_str()));
     *names = sorted_copy(found, count);
@@ -505,7 +514,7 @@ KIV_EXPORT void style_getfactorynames(long *count, symbol ***names)
 KIV_EXPORT void style_getambergatenames(long *count, symbol ***names)
 {
     std::vector<symbol *> found;
-    if (g_ambergate)
+    if (tables_ready())
         for (auto &e : *g_ambergate)
             found.push_back(gensym(e.first.c_str()));
     *names = sorted_copy(found, count);
@@ -513,7 +522,7 @@ KIV_EXPORT void style_getambergatenames(long *count, symbol ***names)
 
 KIV_EXPORT long style_isfactory(symbol *name)
 {
-    return name && (find_named(g_factory, name) || find_named(g_ambergate, name));
+    return name && tables_ready() && (find_named(g_factory, name) || find_named(g_ambergate, name));
 }
 
 KIV_EXPORT long style_getvalue(t_style *s, symbol *key, symbol *attrname, symbol *classname,
@@ -637,7 +646,7 @@ KIV_EXPORT long style_equal(t_style *a, t_style *b)
 
 KIV_EXPORT long style_defaultcolor(const char *attrname, t_jrgba *out)
 {
-    if (!g_default || !attrname || !out)
+    if (!attrname || !out || !tables_ready() || !g_default)
         return KIV_ERR_GENERIC;
     atom v[4];
     atom *p = v;
@@ -752,7 +761,7 @@ KIV_EXPORT long style_safefilename(const char *name)
 
 KIV_EXPORT void style_scanfolder(short path, long factory, long ambergate)
 {
-    if (!g_local)
+    if (!tables_ready())
         return;
     t_folderstate *folder = path_openfolder(path);
     if (!folder)

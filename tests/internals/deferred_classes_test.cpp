@@ -1,7 +1,8 @@
-// The built-in classes registered on first use: the table that names them
-// must say exactly what each init function registers, or a lookup of an
-// unlisted name finds nothing; and a patcher or a listing of a name space
-// must see them as if they had been made at start-up. Each check runs in a
+// The built-in classes registered on first use: the start must make none of
+// them; the tables that name them must say exactly what each init function
+// registers, or a lookup of an unlisted name finds nothing; and a patcher or
+// a listing of a name space must see them as if they had been made at
+// start-up. Each check runs in a
 // process of its own, where no earlier test can have made a class.
 
 #include "probes/probes.h"
@@ -99,6 +100,18 @@ void check_table()
     }
 }
 
+// The start makes none of them: a run pays for the classes it uses. The
+// search field's box is the exception: the format palette's renamer, made at
+// start-up, registers it too.
+void check_start()
+{
+    const std::set<std::string> held = held_names();
+    for (const Row &r : table_rows()) {
+        const bool made = held.count(r.name_space + " " + r.name) != 0;
+        EXPECT_TRUE(!made || r.name == "searchentry") << r.name << " is made at start-up";
+    }
+}
+
 // Listing a name space hands out its deferred classes, before any is used.
 void check_listing()
 {
@@ -144,8 +157,10 @@ struct Check {
 
 void PrintTo(const Check &check, std::ostream *out) { *out << check.name; }
 
-const Check kChecks[] = {
-    {"table", check_table}, {"listing", check_listing}, {"patcher", check_patcher}};
+const Check kChecks[] = {{"start", check_start},
+                         {"table", check_table},
+                         {"listing", check_listing},
+                         {"patcher", check_patcher}};
 
 class DeferredClassesCheck : public testing::TestWithParam<Check>
 {

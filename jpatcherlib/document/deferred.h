@@ -1,0 +1,10 @@
+// The patcher library's classes registered on first use rather than at
+// start-up: the table patcherlib_startup hands to the class registry. Main
+// thread.
+
+#pragma once
+
+#include "core/objects/classreg.h"
+
+// The table's rows and their number.
+const classreg_deferred *patcherlib_deferredclasses(long *count);
