@@ -6,3 +6,6 @@
 
 // 0, or -1 (with the report on the debug output) for an unreadable file.
 long objdata_load(const char *file, short path);
+// The "kiv" receiver's messages of the category data and the functions
+// found by name; the data itself is read by objdata_init. Once.
+void objdata_sethandlers(void);

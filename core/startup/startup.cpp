@@ -5,6 +5,7 @@
 #include "core/startup/alert.h"
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
+#include "core/filedb/dbstartup.h"
 #include "core/objects/globalsymbol.h"
 #include "core/base/layerhooks.h"
 #include "core/startup/appcollective.h"
@@ -228,7 +229,7 @@ const startup_step kStartup[] = {
          path_loadfilepaths();
      }},
     {"extensions folder", load_extensions},
-    {"file database", db_init},
+    {"file database", db_startup},
     {"plug-in path", startup_setplugpath},
     {"object defaults", [] { defaults_startup(); }},
     {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},
