@@ -24,6 +24,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/categoryowner.h"
+#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
@@ -89,6 +90,10 @@ std::atomic<bool> g_methods_ready{false};
 std::recursive_mutex g_init_lock;
 std::atomic<bool> g_init_done{false};
 bool g_init_making = false;
+// Set once the start-up has deferred the classes: the first need then comes
+// in through the registry, whose lock is taken before g_init_lock by a
+// lookup on any thread, so that the two are always taken in one order.
+std::atomic<bool> g_deferred{false};
 
 void init_database(void) { db_init(); }
 
@@ -166,20 +171,39 @@ bool read_date(const char *text, t_datetime *date)
 
 }  // namespace
 
+const classreg_deferred *db_deferredclasses(long *count)
+{
+    *count = (long)(sizeof kDatabaseClasses / sizeof kDatabaseClasses[0]);
+    return kDatabaseClasses;
+}
+
 void db_startup(void)
 {
-    classreg_defer(kDatabaseClasses, (long)(sizeof kDatabaseClasses / sizeof kDatabaseClasses[0]));
+    long count = 0;
+    const classreg_deferred *rows = db_deferredclasses(&count);
+    classreg_defer(rows, count);
+    g_deferred = true;
     set_handlers();
     // A user with no "Collections" folder finds it made, with the default
     // collections, after the first start.
     if (path_userkivfolder() && !collections_userfolder(false))
-        db_init();
+        collections_init();
 }
 
 KIV_EXPORT void db_init(void)
 {
     if (g_init_done.load(std::memory_order_acquire))
         return;
+    // Only db_init registers "browsermodel": while it is deferred, its
+    // lookup runs db_init under the registry's lock.
+    static thread_local bool entering = false;
+    if (g_deferred && !entering) {
+        entering = true;
+        class_getifloaded(_sym_nobox, gensym("browsermodel"));
+        entering = false;
+        if (g_init_done.load(std::memory_order_acquire))
+            return;
+    }
     std::lock_guard<std::recursive_mutex> hold(g_init_lock);
     if (g_init_done || g_init_making)
         return;
@@ -215,7 +239,7 @@ KIV_EXPORT void db_init(void)
     browsermodel_initclass();
     categoryowners_init();
     querykind_initclass();
-    objdata_init();
+    objdata_ensure();
     g_init_making = false;
     g_init_done.store(true, std::memory_order_release);
 }

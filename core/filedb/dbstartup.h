@@ -5,4 +5,9 @@
 
 #pragma once
 
+struct classreg_deferred;
+
 void db_startup(void);
+// The database's classes as the start-up defers them: every class db_init
+// registers, by its name space and name.
+const classreg_deferred *db_deferredclasses(long *count);

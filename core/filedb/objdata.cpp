@@ -269,6 +269,15 @@ void objdata_sethandlers(void)
     gensym("objdata_getcategorybadge")->thing = (object *)(void *)objdata_getcategorybadge;
 }
 
+long objdata_ensure(void)
+{
+    static bool tried = false;
+    if (g.objects || tried)
+        return g.objects ? 0 : -1;
+    tried = true;
+    return objdata_init();
+}
+
 KIV_EXPORT long objdata_init(void)
 {
     objdata_sethandlers();
