@@ -73,9 +73,9 @@ if(KIV_TEST_PROBES)
   target_compile_definitions(kiv PRIVATE KIV_TEST_PROBES=1)
 endif()
 # The libraries the kernel calls directly: PCRE2 for regular expressions, ICU's
-# common part for normalisation and locales, expat for XML, SQLite for the
-# file database, zlib for
-# compressed text. libcurl, for the translation update check, OSMesa, for the
+# common part for normalisation and locales, expat for XML, zlib for
+# compressed text. SQLite, for the file database, is compiled against and
+# loaded by system/lazylibs on the first database opened. libcurl, for the translation update check, OSMesa, for the
 # sketch's off-screen OpenGL, OpenSSL's libcrypto, for key pairs and the
 # remote control's signatures, libzip, for the zip service of collectives, and
 # ICU's libicui18n, for dates as text and calendars, are only compiled
@@ -85,13 +85,14 @@ endif()
 # libraries, for the movie decoder (system/moviedecoder.cpp), are compiled
 # against too, and system/lazylibs loads them on the decoder's first call.
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
-  libpcre2-8 icu-uc expat zlib sqlite3)
+  libpcre2-8 icu-uc expat zlib)
+pkg_check_modules(KIV_SQLITE REQUIRED sqlite3)
 pkg_check_modules(KIV_CURL REQUIRED libcurl)
 pkg_check_modules(KIV_OSMESA REQUIRED osmesa)
 pkg_check_modules(KIV_CRYPTO REQUIRED libcrypto)
 pkg_check_modules(KIV_ZIP REQUIRED libzip)
 pkg_check_modules(KIV_FFMPEG REQUIRED libavformat libavcodec libswscale libavutil)
-target_include_directories(kiv PRIVATE ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS}
+target_include_directories(kiv PRIVATE ${KIV_SQLITE_INCLUDE_DIRS} ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS}
   ${KIV_CRYPTO_INCLUDE_DIRS} ${KIV_ZIP_INCLUDE_DIRS} ${KIV_FFMPEG_INCLUDE_DIRS})
 target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl)
 # --as-needed is said here, not left to the compiler's default, which a

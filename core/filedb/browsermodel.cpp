@@ -192,7 +192,7 @@ void browsermodel_runpending(object *model)
 
 object *browsermodel_get(void)
 {
-    browsermodel_initclass();
+    db_init();
     if (!g_model) {
         g_model = (object *)model_new();
         object_register(_sym_nobox, symbol_unique(), g_model);

@@ -5,7 +5,6 @@
 
 #include "kiv/categoryowner.h"
 
-#include "core/base/layerhooks.h"
 #include "core/filedb/collections.h"
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/searchterm.h"
@@ -16,6 +15,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/filedb.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"
 #include "kiv/object.h"
@@ -55,6 +55,8 @@ void add_attr(kivclass *c, const char *name, symbol *type, long offset)
 
 KIV_EXPORT void categoryowner_register(symbol *key, categoryowner_constructor make)
 {
+    // The built-in owners first, so that a key registered here replaces theirs.
+    db_init();
     if (key && make)
         constructors()[key] = make;
 }
@@ -66,6 +68,7 @@ KIV_EXPORT void categoryowner_get(symbol *key, symbol *name, object **owner)
     *owner = nullptr;
     if (!key)
         return;
+    db_init();
     collectionindex_build();
     if (!name)
         name = gensym("");
@@ -92,7 +95,7 @@ KIV_EXPORT void categoryowners_init(void)
     done = true;
     // In the order the browser's categories are listed; the video owner
     // needs the movie players of a layer above this one.
-    objects_categoryowner_init(g_layer_hooks.kiv_sethandler);
+    objects_categoryowner_init(nullptr);
     plenko_categoryowner_init();
     tovel_categoryowner_init();
     plugin_categoryowner_init();

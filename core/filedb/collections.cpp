@@ -520,6 +520,7 @@ short collections_userfolder(bool make)
 
 KIV_EXPORT long collectionlist_read(const char *file, short path, object **list)
 {
+    collections_init();
     if (!list)
         return -1;
     *list = nullptr;
@@ -547,6 +548,7 @@ KIV_EXPORT long collectionlist_read(const char *file, short path, object **list)
 
 KIV_EXPORT long collection_getallnames(object **names, long flags)
 {
+    collections_init();
     if (!names)
         return -1;
     *names = nullptr;
@@ -621,6 +623,7 @@ object *collection_readnamed(const char *listfile, short path, const char *name)
 
 KIV_EXPORT long collection_updatefromdictionary(t_dictionary *d)
 {
+    collections_init();
     if (!d || !g_list)
         return -1;
     long count = 0;
@@ -646,6 +649,7 @@ KIV_EXPORT long collection_updatefromdictionary(t_dictionary *d)
 
 KIV_EXPORT long collection_deletenamed(const char *name)
 {
+    collections_init();
     short folder = collections_userfolder(false);
     if (!folder || !name || !snippet_nameisvalid(name))
         return -1;
@@ -659,6 +663,7 @@ KIV_EXPORT long collection_deletenamed(const char *name)
 
 KIV_EXPORT long collection_renamenamed(const char *old_name, const char *new_name)
 {
+    collections_init();
     if (!new_name || !snippet_nameisvalid(new_name))
         return -1;
     auto *c = (t_collection *)collection_readnamed(nullptr, 0, old_name);
@@ -678,6 +683,7 @@ KIV_EXPORT long collection_renamenamed(const char *old_name, const char *new_nam
 
 KIV_EXPORT long collection_getalldictionaries(object **dictionaries, long flags)
 {
+    collections_init();
     if (!dictionaries)
         return -1;
     std::vector<atom> atoms = gather_atoms(
@@ -742,6 +748,7 @@ std::vector<std::string> names_of_origin(long flags)
 
 KIV_EXPORT long unibrowser_search_collection_autocomplete(const char *word, t_dictionary *results)
 {
+    collections_init();
     if (!results)
         return 1;
     std::string w = word ? word : "";
@@ -779,6 +786,7 @@ KIV_EXPORT long unibrowser_search_collection_autocomplete(const char *word, t_di
 
 KIV_EXPORT long unibrowser_search_collection_getall(t_dictionary *results)
 {
+    collections_init();
     if (!results)
         return -1;
     object *factory = nullptr, *user = nullptr;

@@ -1,24 +1,33 @@
 // The db_ layer: opens databases of the "sqlite" class by name, formats SQL
 // into a fixed buffer, runs it and walks the rows of the result. The methods
 // are fetched once, by db_init, into one table that every call goes through,
-// so a browsing loop over thousands of rows looks nothing up. The table is
-// written once at start-up and only read afterwards: no lock here (each
-// database serialises its own statements).
+// so a browsing loop over thousands of rows looks nothing up. db_init runs on
+// the first need (a query, a class of the database looked up by name, the
+// browser's owners or category data asked for), not at start-up; its lock
+// makes a second thread wait for it, and the table is only read afterwards
+// (each database serialises its own statements).
 
 #include "kiv/filedb.h"
 
 #include "core/filedb/browsermodel.h"
 #include "core/filedb/collections.h"
+#include "core/filedb/dbstartup.h"
+#include "core/filedb/objdata_load.h"
+#include "core/filedb/ownerbase.h"
 #include "kiv/categoryowner.h"
 
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
+#include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
+#include "core/objects/classreg.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/categoryowner.h"
+#include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/fileops.h"
 #include "kiv/mess.h"
 #include "kiv/objdata.h"
 #include "kiv/object.h"
@@ -26,10 +35,12 @@
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -72,14 +83,66 @@ void fetch(db_methods *m, object *x, int first, int last)
 }
 
 db_methods g_methods;
-bool g_methods_ready = false;
+std::atomic<bool> g_methods_ready{false};
+
+// db_init's state: done once every part is made; making while this thread
+// is inside (the parts call back into the layer). Guarded by g_init_lock.
+std::recursive_mutex g_init_lock;
+std::atomic<bool> g_init_done{false};
+bool g_init_making = false;
+// Set once the start-up has deferred the classes: the first need then comes
+// in through the registry, whose lock is taken before g_init_lock by a
+// lookup on any thread, so that the two are always taken in one order.
+std::atomic<bool> g_deferred{false};
+
+void init_database(void) { db_init(); }
+
+// Every class db_init registers, made on the first lookup of its name (or
+// when its name space is listed).
+const classreg_deferred kDatabaseClasses[] = {
+    {nullptr, "sqlite", init_database},
+    {nullptr, "sqlite_result", init_database},
+    {nullptr, "sqlite_view", init_database},
+    {nullptr, "collection", init_database},
+    {nullptr, "collectionlist", init_database},
+    {nullptr, "collectionmanager", init_database},
+    {nullptr, "browsermodel", init_database},
+    {nullptr, "objects_categoryowner", init_database},
+    {nullptr, "plenko_categoryowner", init_database},
+    {nullptr, "tovel_categoryowner", init_database},
+    {nullptr, "plugin_categoryowner", init_database},
+    {nullptr, "morldsp_categoryowner", init_database},
+    {nullptr, "morlrvl_categoryowner", init_database},
+    {nullptr, "morlop_dsp_categoryowner", init_database},
+    {nullptr, "morlop_rvl_categoryowner", init_database},
+    {nullptr, "collections_categoryowner", init_database},
+    {nullptr, "audio_categoryowner", init_database},
+    {nullptr, "image_categoryowner", init_database},
+    {nullptr, "snippet_categoryowner", init_database},
+    {nullptr, "video_categoryowner", init_database},
+    {"box", "bbbang", init_database},
+    {nullptr, "querykind", init_database},
+    {nullptr, "objcategory", init_database},
+};
+
+// The "kiv" receiver's messages of the database, in the order they have
+// always been added; each makes what it needs when it is sent. Once.
+void set_handlers(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snippets_init();
+        objects_categoryowner_sethandler(g_layer_hooks.kiv_sethandler);
+        objdata_sethandlers();
+    });
+}
 
 // A method the class lacks does nothing and answers 0 or null.
 method or_nothing(method m) { return m ? m : as_method(nullfn); }
 
 void ensure_methods(void)
 {
-    if (!g_methods_ready)
+    if (!g_methods_ready.load(std::memory_order_acquire))
         db_init();
 }
 
@@ -108,10 +171,43 @@ bool read_date(const char *text, t_datetime *date)
 
 }  // namespace
 
+const classreg_deferred *db_deferredclasses(long *count)
+{
+    *count = (long)(sizeof kDatabaseClasses / sizeof kDatabaseClasses[0]);
+    return kDatabaseClasses;
+}
+
+void db_startup(void)
+{
+    long count = 0;
+    const classreg_deferred *rows = db_deferredclasses(&count);
+    classreg_defer(rows, count);
+    g_deferred = true;
+    set_handlers();
+    // A user with no "Collections" folder finds it made, with the default
+    // collections, after the first start.
+    if (path_userkivfolder() && !collections_userfolder(false))
+        collections_init();
+}
+
 KIV_EXPORT void db_init(void)
 {
-    if (g_methods_ready)
+    if (g_init_done.load(std::memory_order_acquire))
         return;
+    // Only db_init registers "browsermodel": while it is deferred, its
+    // lookup runs db_init under the registry's lock.
+    static thread_local bool entering = false;
+    if (g_deferred && !entering) {
+        entering = true;
+        class_getifloaded(_sym_nobox, gensym("browsermodel"));
+        entering = false;
+        if (g_init_done.load(std::memory_order_acquire))
+            return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(g_init_lock);
+    if (g_init_done || g_init_making)
+        return;
+    g_init_making = true;
     sqlitedb_initclasses();
     object *templ = nullptr;
     db_methods m{};
@@ -135,15 +231,17 @@ KIV_EXPORT void db_init(void)
     for (method &slot : m.fn)
         slot = or_nothing(slot);
     g_methods = m;
-    g_methods_ready = true;
-    snippets_init();
+    g_methods_ready.store(true, std::memory_order_release);
+    set_handlers();
     // The browser's layers over the database: collections before the
     // category owners, whose first lookup builds the collection index.
     collections_init();
     browsermodel_initclass();
     categoryowners_init();
     querykind_initclass();
-    objdata_init();
+    objdata_ensure();
+    g_init_making = false;
+    g_init_done.store(true, std::memory_order_release);
 }
 
 KIV_EXPORT long db_open(symbol *name, const char *path, object **db)

@@ -1,5 +1,5 @@
 // The object category data: the lookup dictionary of object classes read
-// once at start-up (the application's "obj-qlookup.json", then the packages'
+// once, on the first question asked of it (the application's "obj-qlookup.json", then the packages'
 // files, the first entry of a class winning), the sorted list and table of
 // categories built from it, the category badges, and the filter runs that
 // the Object Explorer's views make from it. Entries belong to the lookup
@@ -16,6 +16,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/filedb.h"
 #include "kiv/fileops.h"
 #include "kiv/hashtab.h"
 #include "kiv/jsonfile.h"
@@ -255,7 +256,7 @@ long objdata_load(const char *file, short path)
     return 0;
 }
 
-KIV_EXPORT long objdata_init(void)
+void objdata_sethandlers(void)
 {
     static bool handlers = false;
     if (!handlers && g_layer_hooks.kiv_sethandler) {
@@ -263,6 +264,23 @@ KIV_EXPORT long objdata_init(void)
         g_layer_hooks.kiv_sethandler("addobjecttocategory", as_method(kiv_addobjecttocategory));
         g_layer_hooks.kiv_sethandler("setbadgeforcategory", as_method(kiv_setbadgeforcategory));
     }
+    // Found by name before the data is read: each reads it when called.
+    gensym("objdata_ismemberofcategory")->thing = (object *)(void *)objdata_ismemberofcategory;
+    gensym("objdata_getcategorybadge")->thing = (object *)(void *)objdata_getcategorybadge;
+}
+
+long objdata_ensure(void)
+{
+    static bool tried = false;
+    if (g.objects || tried)
+        return g.objects ? 0 : -1;
+    tried = true;
+    return objdata_init();
+}
+
+KIV_EXPORT long objdata_init(void)
+{
+    objdata_sethandlers();
     // The interfaces folder is answered whether or not it holds the file;
     // no file is no data, quietly.
     short path = 0;
@@ -276,6 +294,7 @@ KIV_EXPORT long objdata_init(void)
 
 KIV_EXPORT long objdata_getcategories(t_linklist **list)
 {
+    db_init();
     if (!g.categories || !list)
         return -1;
     *list = g.categories;
@@ -284,6 +303,7 @@ KIV_EXPORT long objdata_getcategories(t_linklist **list)
 
 KIV_EXPORT long objdata_lookupcategory(symbol *category, t_objcategory **record)
 {
+    db_init();
     if (record)
         *record = nullptr;
     if (!g.table || !record)
@@ -317,6 +337,7 @@ KIV_EXPORT void objdata_addobjecttocategory(symbol *class_name, symbol *category
 {
     object *entry = nullptr;
     t_objcategory *record = nullptr;
+    db_init();
     if (!g.objects || dictionary_getdictionary(g.objects, class_name, &entry) != 0 || !entry ||
         objdata_lookupcategory(category, &record) != 0 || !record)
         return;
@@ -378,6 +399,7 @@ KIV_EXPORT symbol *objdata_classcategorybadge(symbol *class_name)
 KIV_EXPORT t_hashtab *objdata_performfilter(objdata_filterfn filter, void *arg, long flags,
                                             long count, object **owners)
 {
+    db_init();
     if (!g.objects || !filter)
         return nullptr;
     t_hashtab *result = hashtab_new(0);

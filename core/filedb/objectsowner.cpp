@@ -383,6 +383,11 @@ void objects_categoryowner_init(long (*sethandler)(const char *, method))
                         "browser_objects",
                         {{"rolename", "symbol", (long)offsetof(t_objects_owner, rolename)},
                          {"operators", "char", (long)offsetof(t_objects_owner, operators)}});
+    objects_categoryowner_sethandler(sethandler);
+}
+
+void objects_categoryowner_sethandler(long (*sethandler)(const char *, method))
+{
     if (sethandler)
         sethandler("exportobjects", as_method(export_objects));
 }

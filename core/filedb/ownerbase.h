@@ -107,6 +107,8 @@ void video_setpreviewhooks(const moviepreview_hooks *hooks);
 // The owner classes' definitions, each registered under its category key;
 // the objects owner also gives the "kiv" object its "exportobjects".
 void objects_categoryowner_init(long (*sethandler)(const char *, method));
+// The "kiv" receiver's "exportobjects" alone.
+void objects_categoryowner_sethandler(long (*sethandler)(const char *, method));
 void plenko_categoryowner_init(void);
 void plugin_categoryowner_init(void);
 void morldsp_categoryowner_init(void);

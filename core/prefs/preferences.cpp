@@ -8,6 +8,7 @@
 #include "core/prefs/preferences_parts.h"
 
 #include "core/base/layerhooks.h"
+#include "core/objects/attrdefer.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/attr.h"
 #include "kiv/path.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace prefs_parts;
 
@@ -34,6 +36,10 @@ struct OptionRec {
 };
 
 std::unordered_map<object *, OptionRec> g_options;  // option attribute -> its byte
+// Class attributes describe() marked "save": reading the mark back would make
+// each attribute's own table, which saving the file would otherwise do for
+// every preference.
+std::unordered_set<object *> g_saved;
 
 }  // namespace
 
@@ -145,7 +151,23 @@ void describe(kivclass *c, object *x, symbol *name, const char *label, const cha
     if (!(flags & PREFERENCES_FLAG_DONTSAVE)) {
         atom_setlong(&a, 1);
         addatoms("save", "long", 1, &a);
+        if (!x)
+            if (object *attr = class_attr_get(c, name))
+                g_saved.insert(attr);
     }
+}
+
+bool preference_saved(object *x, symbol *name)
+{
+    object *attr = object_attr_get(x, name);
+    if (!attr)
+        return false;
+    if (g_saved.count(attr))
+        return true;
+    // Most of the rest have no mark at all: asked without making their tables.
+    if (!attrdefer_lookup(attr, S("save"), object_attr_get))
+        return false;
+    return object_attr_getlong(attr, S("save")) != 0;
 }
 
 object *new_option(kivclass *c, const char *name, char *ptr, preferences_notifyfn notify)

@@ -49,7 +49,7 @@ void *watcher_notify(object *, symbol *, symbol *msg, void *sender, void *data)
         return nullptr;
     t_attr *attr = (t_attr *)data;
     if (class_attr_attr_get(prefs_kivclass(), attr->name, S("save")) &&
-        object_attr_attr_getlong(prefs_kiv(), attr->name, S("save")))
+        preference_saved(prefs_kiv(), attr->name))
         qelem_set(g_saveq);
     return nullptr;
 }
@@ -160,7 +160,7 @@ KIV_EXPORT void preferences_savefile(object *x, symbol *key, const char *filenam
                   [](symbol *a, symbol *b) { return strcmp(a->name, b->name) < 0; });
     for (long i = 0; i < count; i++) {
         symbol *name = names[i];
-        if (!(flags & PREFERENCES_SAVE_ALL) && !object_attr_attr_getlong(x, name, S("save")))
+        if (!(flags & PREFERENCES_SAVE_ALL) && !preference_saved(x, name))
             continue;
         long n = 0;
         atom *av = nullptr;

@@ -5,6 +5,7 @@
 #include "core/startup/alert.h"
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
+#include "core/filedb/dbstartup.h"
 #include "core/files/pathcache.h"
 #include "core/objects/globalsymbol.h"
 #include "core/base/layerhooks.h"
@@ -224,7 +225,7 @@ const startup_step kStartup[] = {
     {"audio extension", [] { ad_load(); }},
     {"path cache", path_buildcache_later},
     {"extensions folder", load_extensions},
-    {"file database", db_init},
+    {"file database", db_startup},
     {"plug-in path", startup_setplugpath},
     {"object defaults", [] { defaults_startup(); }},
     {"workspace recovery", [] { kivworkspace_adopt(kivworkspace_get()); }},

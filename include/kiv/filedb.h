@@ -71,7 +71,8 @@ KIV_EXPORT long db_util_datetostring(uint64_t seconds, char *text);
 /* Reads a date into *seconds and returns them; 0 for text that is no date. */
 KIV_EXPORT uint64_t db_util_stringtodate(const char *text, uint64_t *seconds);
 
-/* Registers the database classes and fetches their methods, once (start-up). */
+/* Registers the database classes and fetches their methods, once: on the
+   first need (a query, a class of the database looked up by name). */
 KIV_EXPORT void db_init(void);
 
 /* The file database "__kivdb__", opened (and its tables made) on first use;

@@ -1,7 +1,9 @@
-// The tables of built-in classes registered on first use, as the tests read
+// The tables of built-in classes registered on first use (the internals', the
+// patcher library's, the shell's and the file database's), as the tests read
 // them: their rows, and a name space's names as the registry holds them without
 // making any deferred class.
 
+#include "core/filedb/dbstartup.h"
 #include "core/objects/classreg.h"
 #include "internals/deferred.h"
 #include "jpatcherlib/document/deferred.h"
@@ -42,6 +44,17 @@ KIV_EXPORT long deferredclasses_probe_row(long i, const char **name_space, const
         if (row_at(first)->init == row->init)
             return first;
     return -1;
+}
+
+KIV_EXPORT long filedbclasses_probe_row(long i, const char **name_space, const char **name)
+{
+    long count = 0;
+    const classreg_deferred *rows = db_deferredclasses(&count);
+    if (i < 0 || i >= count)
+        return -1;
+    *name_space = rows[i].name_space;
+    *name = rows[i].name;
+    return 0;
 }
 
 KIV_EXPORT long deferredclasses_probe_held(symbol *name_space, long *count, symbol ***keys)

@@ -812,6 +812,8 @@ KIV_EXPORT long draglistgrid_probe(void *grid, const char *what, long i, char *t
    index of the first row with the same init function (the init function's
    identity); -1 past the last row. */
 KIV_EXPORT long deferredclasses_probe_row(long i, const char **name_space, const char **name);
+/* Row i of the file database's deferred classes (0), -1 past the last row. */
+KIV_EXPORT long filedbclasses_probe_row(long i, const char **name_space, const char **name);
 /* The names a name space holds now, its deferred classes not made (keys as
    hashtab_getkeys hands them out, freed with sysmem_freeptr). */
 KIV_EXPORT long deferredclasses_probe_held(symbol *name_space, long *count, symbol ***keys);

@@ -86,7 +86,8 @@ TEST(Startup, TheKernelLibraryNeedsNoLibraryOfASingleFeature)
 {
     const std::vector<std::string> needs = kivtest::needed_libraries(KIV_LIBRARY_PATH);
     ASSERT_FALSE(needs.empty());
-    for (const char *single : {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n"})
+    for (const char *single :
+         {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n", "libsqlite3"})
         for (const std::string &need : needs)
             EXPECT_NE(need.rfind(single, 0), 0u) << need;
 }
