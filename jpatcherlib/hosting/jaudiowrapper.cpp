@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <set>
 
 // Hands the device's callbacks to the functions the extension installed.
@@ -136,6 +137,15 @@ void jaudiowrapper_setup()
     quittask_install(as_method(release_types), nullptr);
 }
 
+// The device types are made on the first need of one, not with the classes:
+// making them loads the sound system's library, which a run that opens no
+// audio device never needs.
+void ensure_types()
+{
+    static std::once_flag once;
+    std::call_once(once, jaudiowrapper_setup);
+}
+
 juce::AudioIODeviceType *type_at(long index) { return (*g_types)[(int)index]; }
 
 // One symbol per text, in the list's order: a new array the caller frees
@@ -176,6 +186,7 @@ void *jaw_typelist_new() { return object_alloc(g_typelist_class); }
 
 void jaw_typelist_gettypes(object *, symbol ***types, long *count)
 {
+    ensure_types();
     *types = g_typenames;
     *count = g_typecount;
 }
@@ -184,6 +195,7 @@ void *jaudiowrapper_new(void *owner, symbol *name)
 {
     if (!name)
         name = _sym_nothing;
+    ensure_types();
     juce::AudioIODeviceType *type = nullptr;
     juce::AudioIODevice *device = nullptr;
     if (name == _sym_nothing) {
@@ -461,11 +473,11 @@ KIV_EXPORT void jaudiowrapper_initclass(void)
     if (g_wrapper_class)
         return;
     make_classes();
-    jaudiowrapper_setup();
 }
 
 bool jaudiowrapper_addtype(std::unique_ptr<juce::AudioIODeviceType> type)
 {
+    ensure_types();
     if (!type || !g_types || jaudiowrapper_findtype(gensym(type->getTypeName().toRawUTF8())))
         return false;
     g_types->add(type.release());
@@ -475,6 +487,7 @@ bool jaudiowrapper_addtype(std::unique_ptr<juce::AudioIODeviceType> type)
 
 juce::AudioIODeviceType *jaudiowrapper_findtype(symbol *name)
 {
+    ensure_types();
     for (long i = 0; i < g_typecount; ++i) {
         if (g_typenames[i] == name)
             return type_at(i);

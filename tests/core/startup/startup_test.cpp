@@ -87,7 +87,7 @@ TEST(Startup, TheKernelLibraryNeedsNoLibraryOfASingleFeature)
     const std::vector<std::string> needs = kivtest::needed_libraries(KIV_LIBRARY_PATH);
     ASSERT_FALSE(needs.empty());
     for (const char *single :
-         {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n", "libsqlite3"})
+         {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n", "libsqlite3", "libasound"})
         for (const std::string &need : needs)
             EXPECT_NE(need.rfind(single, 0), 0u) << need;
 }
