@@ -152,7 +152,7 @@ void tester_free(t_param_tester *x)
 
 void param_tester_init(void)
 {
-    if (class_findbyname(_sym_box, S("param_tester")))
+    if (class_getifloaded(_sym_box, S("param_tester")))
         return;
     kivclass *c = class_new("param_tester", as_method(tester_new), as_method(tester_free),
                             sizeof(t_param_tester), nullptr, ATOM_GIMME, 0);

@@ -60,7 +60,7 @@ namespace prefs_parts {
 
 object *make_watcher(const char *classname, method notify)
 {
-    kivclass *c = class_findbyname(S("nobox"), S(classname));
+    kivclass *c = class_getifloaded(S("nobox"), S(classname));
     if (!c) {
         c = class_new(classname, nullptr, nullptr, sizeof(object), nullptr, 0);
         class_addmethod(c, notify, "notify", ATOM_CANT, 0);
