@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -36,9 +37,11 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -223,12 +226,39 @@ void support_subpaths()
 
 // ---- native folders ----------------------------------------------------
 
+namespace {
+
+// The kernel's own resolution of an existing file or folder: one open, one
+// read of the descriptor's link and one close, where realpath() reads the
+// link of every component in turn (start-up resolves a few dozen deep paths).
+// False, leaving realpath() to answer, wherever the descriptor's name is not
+// a plain absolute path.
+bool resolve_by_descriptor(const char *native, char *resolved)
+{
+    int fd = open(native, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char link[32];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, resolved, PATH_MAX - 1);
+    close(fd);
+    if (n <= 0 || n >= PATH_MAX - 1 || resolved[0] != '/')
+        return false;
+    resolved[n] = 0;
+    // A file removed meanwhile is named with this mark.
+    static constexpr char kGone[] = " (deleted)";
+    return !(n >= (ssize_t)sizeof kGone - 1 &&
+             memcmp(resolved + n - (sizeof kGone - 1), kGone, sizeof kGone - 1) == 0);
+}
+
+}  // namespace
+
 std::string path_canonical(const std::string &native)
 {
     if (native.empty())
         return std::string();
     char resolved[PATH_MAX];
-    if (realpath(native.c_str(), resolved))
+    if (resolve_by_descriptor(native.c_str(), resolved) || realpath(native.c_str(), resolved))
         return resolved;
     std::error_code ec;
     fs::path absolute = fs::absolute(native, ec);
