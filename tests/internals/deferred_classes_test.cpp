@@ -7,6 +7,7 @@
 
 #include "probes/probes.h"
 #include "support/fresh_process.h"
+#include "support/held_classes.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -46,21 +47,6 @@ std::vector<Row> table_rows()
     return rows;
 }
 
-// "box pack", "nobox jed": every name the two name spaces hold, nothing made.
-std::set<std::string> held_names()
-{
-    std::set<std::string> names;
-    for (const char *space : {"box", "nobox"}) {
-        long count = 0;
-        symbol **keys = nullptr;
-        deferredclasses_probe_held(gensym(space), &count, &keys);
-        for (long i = 0; i < count; i++)
-            names.insert(std::string(space) + " " + keys[i]->name);
-        sysmem_freeptr(keys);
-    }
-    return names;
-}
-
 std::set<std::string> listed_names(const char *space)
 {
     std::set<std::string> names;
@@ -84,11 +70,11 @@ void check_table()
         listed[r.init].insert(r.name_space + " " + r.name);
     for (const auto &[init, names] : listed) {
         const Row &first = rows[(size_t)init];
-        const std::set<std::string> before = held_names();
+        const std::set<std::string> before = kivtest::held_class_names();
         EXPECT_NE(class_getifloaded(gensym(first.name_space.c_str()), gensym(first.name.c_str())),
                   nullptr)
             << first.name;
-        const std::set<std::string> after = held_names();
+        const std::set<std::string> after = kivtest::held_class_names();
         for (const std::string &name : after) {
             if (!before.count(name)) {
                 EXPECT_TRUE(names.count(name))
@@ -105,7 +91,7 @@ void check_table()
 // start-up, registers it too.
 void check_start()
 {
-    const std::set<std::string> held = held_names();
+    const std::set<std::string> held = kivtest::held_class_names();
     for (const Row &r : table_rows()) {
         const bool made = held.count(r.name_space + " " + r.name) != 0;
         EXPECT_TRUE(!made || r.name == "searchentry") << r.name << " is made at start-up";

@@ -6,6 +6,7 @@
 
 #include "probes/probes.h"
 #include "support/fresh_process.h"
+#include "support/held_classes.h"
 
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
@@ -20,21 +21,6 @@
 
 namespace {
 
-// "nobox sqlite", "box bbbang": every name the two name spaces hold, nothing made.
-std::set<std::string> held_names()
-{
-    std::set<std::string> names;
-    for (const char *space : {"box", "nobox"}) {
-        long count = 0;
-        symbol **keys = nullptr;
-        deferredclasses_probe_held(gensym(space), &count, &keys);
-        for (long i = 0; i < count; i++)
-            names.insert(std::string(space) + " " + keys[i]->name);
-        sysmem_freeptr(keys);
-    }
-    return names;
-}
-
 std::set<std::string> deferred_names()
 {
     std::set<std::string> names;
@@ -46,11 +32,11 @@ std::set<std::string> deferred_names()
 
 void check_first_need()
 {
-    const std::set<std::string> deferred = deferred_names(), before = held_names();
+    const std::set<std::string> deferred = deferred_names(), before = kivtest::held_class_names();
     ASSERT_FALSE(deferred.empty());
     EXPECT_FALSE(before.count("nobox sqlite")) << "the start made the database's classes";
     EXPECT_NE(class_findbyname(_sym_nobox, gensym("browsermodel")), nullptr);
-    const std::set<std::string> after = held_names();
+    const std::set<std::string> after = kivtest::held_class_names();
     for (const std::string &name : after) {
         if (!before.count(name)) {
             EXPECT_TRUE(deferred.count(name)) << "the database registers undeferred " << name;
@@ -60,7 +46,7 @@ void check_first_need()
         EXPECT_TRUE(after.count(name)) << "the database does not register " << name;
     // Made once: asking again changes nothing.
     db_init();
-    EXPECT_EQ(held_names(), after);
+    EXPECT_EQ(kivtest::held_class_names(), after);
 }
 
 TEST(FileDbStart, TheFirstLookupOfAClassMakesTheDatabaseWhole)
