@@ -52,6 +52,11 @@ enable_language(ASM)
 list(APPEND KIV_KERNEL_SOURCES ${CMAKE_SOURCE_DIR}/system/lazylibs.S)
 
 add_library(kiv SHARED ${KIV_KERNEL_SOURCES})
+# The operators' direct sends become jumps where the compiler makes sibling
+# calls (core/objects/outlet_direct.h); the test build, which makes none at
+# its level, makes them in that one file, so its tests send as a release does.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/internals/control/operators.cpp
+  PROPERTIES COMPILE_OPTIONS -foptimize-sibling-calls)
 target_include_directories(kiv
   PUBLIC ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE}
   PRIVATE ${CMAKE_SOURCE_DIR})

@@ -37,14 +37,30 @@ inline bool outlet_direct_clear()
            KIV_LIKELY(sp > t_send.stack_limit) && KIV_LIKELY(sp <= t_send.outer_sp);
 }
 
-// The sends through the copy. The call is kept a call (never a jump), so
-// that each hop takes stack as any send does and a loop of boxes still
-// meets the stack guard instead of turning forever.
+// A send through the copy is made as a jump where the compiler allows one
+// (an optimised build): the sender has nothing left to do, so the receiver
+// takes over its frame and a chain of boxes runs in the first box's stack
+// instead of one frame deeper per hop, whose returns were most of a long
+// chain's time. So that a loop of boxes still meets the stack guard rather
+// than turning forever, every kDirectJumps-th hop is made as a call, which
+// keeps its frame: the stack grows with a loop, a frame per run of jumps. The
+// count is the thread's; a run cut short by an ordinary send only makes the
+// next call come sooner.
+constexpr uint32_t kDirectJumps = 64;
+
 inline void outlet_direct_int(outlet *x, const outlet_direct *d, int64_t v)
 {
+    using namespace outlet_parts;
     method fn = d->fn;
     if (KIV_LIKELY(fn != nullptr) && outlet_direct_clear()) {
-        as_fn<void *(*)(object *, int64_t)>(fn)(d->receiver, v);
+        auto receive = as_fn<void *(*)(object *, int64_t)>(fn);
+        if (KIV_LIKELY(t_send.jumps < kDirectJumps)) {
+            t_send.jumps++;
+            receive(d->receiver, v);
+            return;
+        }
+        t_send.jumps = 0;
+        receive(d->receiver, v);
         asm volatile("" ::: "memory");
         return;
     }
@@ -53,9 +69,17 @@ inline void outlet_direct_int(outlet *x, const outlet_direct *d, int64_t v)
 
 inline void outlet_direct_float(outlet *x, const outlet_direct *d, double v)
 {
+    using namespace outlet_parts;
     method fn = d->fn;
     if (KIV_LIKELY(fn != nullptr) && outlet_direct_clear()) {
-        as_fn<void *(*)(object *, double)>(fn)(d->receiver, v);
+        auto receive = as_fn<void *(*)(object *, double)>(fn);
+        if (KIV_LIKELY(t_send.jumps < kDirectJumps)) {
+            t_send.jumps++;
+            receive(d->receiver, v);
+            return;
+        }
+        t_send.jumps = 0;
+        receive(d->receiver, v);
         asm volatile("" ::: "memory");
         return;
     }

@@ -16,7 +16,7 @@ send_symbols S;
 
 // Initial-exec TLS: one %fs-relative access, no call, from inside the
 // library. Constant-initialised, so no guard either.
-constinit thread_local send_record t_send KIV_TLS_IE = {kLimitUnset, 0, nullptr, false, nullptr};
+constinit thread_local send_record t_send KIV_TLS_IE = {kLimitUnset, 0, nullptr, false, nullptr, 0};
 
 // Threads unwinding from an overflow, top patchers whose outlets are
 // disabled, and one share while tracing is on; a send tests it once and
@@ -823,7 +823,7 @@ KIV_EXPORT void outlet_thread_destroy(void)
     send_record &t = t_send;
     if (t.overflow)
         s_outlet_insideoverflow.fetch_add(-1, std::memory_order_acq_rel);
-    t = send_record{kLimitUnset, 0, nullptr, false, nullptr};
+    t = send_record{kLimitUnset, 0, nullptr, false, nullptr, 0};
 }
 
 // The thread layer below calls it as a thread it started ends.

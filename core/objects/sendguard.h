@@ -29,6 +29,7 @@ struct send_record {
     object *overflow_owner;
     bool overflow;
     send_walk *walks;
+    uint32_t jumps;  // direct sends made as jumps since the last one made as a call
 };
 
 extern constinit thread_local send_record t_send KIV_TLS_IE;

@@ -201,6 +201,53 @@ TEST(Operators, ALoopOfOperatorsIsStoppedByTheStackGuard)
     EXPECT_GT(std::stol(got[0].substr(4)), 100);
 }
 
+// Where the end of a chain was reached, and with what.
+struct DepthProbe {
+    object ob;
+};
+uintptr_t g_probe_frame;
+int64_t g_probe_value;
+void depth_probe_int(DepthProbe *, int64_t n)
+{
+    g_probe_frame = (uintptr_t)__builtin_frame_address(0);
+    g_probe_value = n;
+}
+
+// A long chain of operators arrives with every hop counted and, once its
+// first send has filled each outlet's cache, runs in a few frames, not one
+// per box: a send on through a box's copy of its cord is a jump, with a
+// call now and then.
+TEST(Operators, ALongChainArrivesWholeWithoutAFramePerBox)
+{
+    static kivclass *probe = [] {
+        kivclass *k = class_new("optest.depth", nullptr, nullptr, sizeof(DepthProbe), nullptr, 0, 0);
+        class_addmethod(k, ctltest::fn(depth_probe_int), "int", ATOM_LONG, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    constexpr int kBoxes = 4000;
+    std::vector<std::unique_ptr<Box>> chain;
+    for (int i = 0; i < kBoxes; i++) {
+        chain.push_back(std::make_unique<Box>("+", "1"));
+        if (i > 0)
+            outlet_add(outlet_nth(chain[i - 1]->x, 0), chain[i]->x);
+    }
+    object *end = object_alloc(probe);
+    outlet_add(outlet_nth(chain.back()->x, 0), end);
+    for (int run = 0; run < 3; run++) {
+        g_probe_value = -1;
+        uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+        send(chain[0]->x, std::to_string(run));
+        EXPECT_EQ(g_probe_value, kBoxes + run);
+        // A frame per box would take at least 16 bytes each.
+        if (run > 0) {
+            EXPECT_LT(here - g_probe_frame, (uintptr_t)kBoxes * 4);
+        }
+    }
+    outlet_rm(outlet_nth(chain.back()->x, 0), end);
+    object_free(end);
+}
+
 // A copy of an operator made by the generic clone sends out of the outlet
 // it shares with the original, wherever that outlet's cord leads now.
 TEST(Operators, AGenericCopySendsWhereTheSharedOutletLeadsNow)
