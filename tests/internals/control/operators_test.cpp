@@ -220,7 +220,8 @@ void depth_probe_int(DepthProbe *, int64_t n)
 TEST(Operators, ALongChainArrivesWholeWithoutAFramePerBox)
 {
     static kivclass *probe = [] {
-        kivclass *k = class_new("optest.depth", nullptr, nullptr, sizeof(DepthProbe), nullptr, 0, 0);
+        kivclass *k =
+            class_new("optest.depth", nullptr, nullptr, sizeof(DepthProbe), nullptr, 0, 0);
         class_addmethod(k, ctltest::fn(depth_probe_int), "int", ATOM_LONG, 0);
         class_register(gensym("nobox"), k);
         return k;
