@@ -11,6 +11,7 @@ function(kiv_add_framework name)
   set(dir ${KIV_EXTERNALS_DIR}/${name}.framework/Contents/Linux)
   add_library(${name} SHARED ${FW_SOURCES})
   target_link_libraries(${name} PRIVATE kiv)
+  kiv_own_cxx_runtime(${name})
   target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}

@@ -45,11 +45,11 @@ file(CONFIGURE OUTPUT ${KIV_GENERATED_INCLUDE}/kiv/commonsyms_macros.h CONTENT
 @macros@" @ONLY)
 
 # The toolkit's codec and font libraries are loaded on their first call
-# (system/lazylibs.S): the entries it defines stand for them in the link, and
+# (core/base/lazylibs.S): the entries it defines stand for them in the link, and
 # the link names for the loader only the libraries something still calls
 # (--as-needed below).
 enable_language(ASM)
-list(APPEND KIV_KERNEL_SOURCES ${CMAKE_SOURCE_DIR}/system/lazylibs.S)
+list(APPEND KIV_KERNEL_SOURCES ${CMAKE_SOURCE_DIR}/core/base/lazylibs.S)
 
 add_library(kiv SHARED ${KIV_KERNEL_SOURCES})
 # The operators' direct sends become jumps where the compiler makes sibling
@@ -79,8 +79,9 @@ if(KIV_TEST_PROBES)
 endif()
 # The libraries the kernel calls directly: PCRE2 for regular expressions, ICU's
 # common part for normalisation and locales, expat for XML, zlib for
-# compressed text. SQLite, for the file database, is compiled against and
-# loaded by system/lazylibs on the first database opened. libcurl, for the translation update check, OSMesa, for the
+# compressed text. Start-up calls none of them, so core/base/lazylibs loads each
+# on its first call, as it loads SQLite, for the file database, on the first
+# database opened. libcurl, for the translation update check, OSMesa, for the
 # sketch's off-screen OpenGL, OpenSSL's libcrypto, for key pairs and the
 # remote control's signatures, libzip, for the zip service of collectives, and
 # ICU's libicui18n, for dates as text and calendars, are only compiled
@@ -88,7 +89,7 @@ endif()
 # system/kivzlib.cpp and core/base/sysdate.cpp load them on first use, so
 # start-up does not load their libraries (OSMesa brings LLVM). ffmpeg's
 # libraries, for the movie decoder (system/moviedecoder.cpp), are compiled
-# against too, and system/lazylibs loads them on the decoder's first call.
+# against too, and core/base/lazylibs loads them on the decoder's first call.
 pkg_check_modules(KIV_KERNEL_DEPS REQUIRED IMPORTED_TARGET
   libpcre2-8 icu-uc expat zlib)
 pkg_check_modules(KIV_SQLITE REQUIRED sqlite3)
@@ -100,6 +101,7 @@ pkg_check_modules(KIV_FFMPEG REQUIRED libavformat libavcodec libswscale libavuti
 target_include_directories(kiv PRIVATE ${KIV_SQLITE_INCLUDE_DIRS} ${KIV_CURL_INCLUDE_DIRS} ${KIV_OSMESA_INCLUDE_DIRS}
   ${KIV_CRYPTO_INCLUDE_DIRS} ${KIV_ZIP_INCLUDE_DIRS} ${KIV_FFMPEG_INCLUDE_DIRS})
 target_link_libraries(kiv PRIVATE kiv_juce PkgConfig::KIV_KERNEL_DEPS pthread dl)
+kiv_own_cxx_runtime(kiv)
 # --as-needed is said here, not left to the compiler's default, which a
 # sanitizer build turns off.
 target_link_options(kiv PRIVATE
@@ -152,7 +154,10 @@ INSERT BEFORE .text;
 " @ONLY)
   target_compile_options(kiv PRIVATE -ffunction-sections)
   target_compile_options(kiv_juce PRIVATE -ffunction-sections)
-  target_link_options(kiv PRIVATE -Wl,-T,${script})
+  # With a section per function the link can drop what nothing reaches (the
+  # exported functions are kept): code, and the vtables and tables only that
+  # code named, which the loader would relocate at every start.
+  target_link_options(kiv PRIVATE -Wl,-T,${script} -Wl,--gc-sections)
   set_property(TARGET kiv APPEND PROPERTY LINK_DEPENDS ${script})
 endif()
 

@@ -1,5 +1,5 @@
 // The movie decoder on ffmpeg's libavformat, libavcodec, libswscale and
-// libavutil, which system/lazylibs loads on the first call so that start-up
+// libavutil, which core/base/lazylibs loads on the first call so that start-up
 // does not. A decoder keeps the file open between frames; each frame asked
 // for seeks back to the key frame before it and decodes forward, so any time
 // may be asked in any order. Reads are bounded (packets per frame), so a

@@ -7,6 +7,7 @@
 #include "core/files/pathname.h"
 
 #include "core/files/path.h"
+#include "core/values/charset.h"
 #include "kiv/fileops.h"
 #include "kiv/locatefile.h"
 #include "kiv/strings.h"
@@ -21,9 +22,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 
 namespace {
 
@@ -523,17 +521,9 @@ KIV_EXPORT void locatefile_conformname(char *name)
             ascii = false;
     if (ascii)
         return;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
-        return;
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
-    icu::UnicodeString composed = nfc->normalize(text, status);
-    if (U_FAILURE(status))
-        return;
     std::string out;
-    composed.toUTF8String(out);
-    fit(out, name);
+    if (charset_compose_utf8(name, out))
+        fit(out, name);
 }
 
 KIV_EXPORT long path_tourl(const char *name, char *result)

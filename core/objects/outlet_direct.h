@@ -48,12 +48,14 @@ inline bool outlet_direct_clear()
 // next call come sooner.
 constexpr uint32_t kDirectJumps = 64;
 
-inline void outlet_direct_int(outlet *x, const outlet_direct *d, int64_t v)
+template <typename Value>
+inline void outlet_direct_value(outlet *x, const outlet_direct *d, Value v,
+                                void *(*through_outlet)(outlet *, Value))
 {
     using namespace outlet_parts;
     method fn = d->fn;
     if (KIV_LIKELY(fn != nullptr) && outlet_direct_clear()) {
-        auto receive = as_fn<void *(*)(object *, int64_t)>(fn);
+        auto receive = as_fn<void *(*)(object *, Value)>(fn);
         if (KIV_LIKELY(t_send.jumps < kDirectJumps)) {
             t_send.jumps++;
             receive(d->receiver, v);
@@ -64,24 +66,15 @@ inline void outlet_direct_int(outlet *x, const outlet_direct *d, int64_t v)
         asm volatile("" ::: "memory");
         return;
     }
-    outlet_int(x, v);
+    through_outlet(x, v);
+}
+
+inline void outlet_direct_int(outlet *x, const outlet_direct *d, int64_t v)
+{
+    outlet_direct_value<int64_t>(x, d, v, outlet_int);
 }
 
 inline void outlet_direct_float(outlet *x, const outlet_direct *d, double v)
 {
-    using namespace outlet_parts;
-    method fn = d->fn;
-    if (KIV_LIKELY(fn != nullptr) && outlet_direct_clear()) {
-        auto receive = as_fn<void *(*)(object *, double)>(fn);
-        if (KIV_LIKELY(t_send.jumps < kDirectJumps)) {
-            t_send.jumps++;
-            receive(d->receiver, v);
-            return;
-        }
-        t_send.jumps = 0;
-        receive(d->receiver, v);
-        asm volatile("" ::: "memory");
-        return;
-    }
-    outlet_float(x, v);
+    outlet_direct_value<double>(x, d, v, outlet_float);
 }

@@ -8,6 +8,7 @@
 #include "core/base/callcast.h"
 #include "core/base/objecthooks.h"
 #include "core/values/atomarray.h"
+#include "core/values/charset.h"
 
 #include "kiv/atom.h"
 #include "kiv/charset.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <string>
 #include <vector>
 
 struct _charset_converter {
@@ -483,6 +485,34 @@ KIV_EXPORT unsigned short *UTF8ToUnicode(const char *text, long *outlength)
 KIV_EXPORT char *UnicodeToUTF8(const unsigned short *units, long length, long *outsize)
 {
     return charset_unicodetoutf8(units, length, outsize);
+}
+
+bool charset_compose_utf8(const char *text, std::string &out)
+{
+    if (!text)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &needed, text, -1, 0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return false;
+    std::vector<UChar> units((size_t)needed + 1, 0);
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(), needed + 1, &needed, text, -1, 0xFFFD, nullptr, &status);
+    std::vector<UChar> composed;
+    if (U_FAILURE(status) || !normalize_nfc(units.data(), needed, composed))
+        return false;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &needed, composed.data(), (int32_t)composed.size(), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return false;
+    std::string utf8((size_t)needed, '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(utf8.data(), needed, &needed, composed.data(), (int32_t)composed.size(), &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+        return false;
+    out.swap(utf8);
+    return true;
 }
 
 KIV_EXPORT long kivstring_conform(const char *text, long length, char **out, long *outsize)

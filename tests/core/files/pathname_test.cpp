@@ -212,4 +212,7 @@ TEST(PathName, Helpers)
     char decomposed[KIV_PATH_MAX] = "caf\x65\xcc\x81.kivpat";  // e + combining acute
     locatefile_conformname(decomposed);
     EXPECT_STREQ(decomposed, "caf\xc3\xa9.kivpat");
+    char broken[KIV_PATH_MAX] = "e\xcc\x81\xff.txt";  // a byte no UTF-8 text holds
+    locatefile_conformname(broken);
+    EXPECT_STREQ(broken, "\xc3\xa9\xef\xbf\xbd.txt");
 }

@@ -80,14 +80,16 @@ TEST(StartupFiles, UnknownFileKindsAreSkippedAndPatchersOpen)
         << (console.texts().empty() ? "" : console.texts()[0]);
 }
 
-// Libraries only one feature uses are loaded by that feature, not with the
-// kernel: the loader would map and relocate them at every start.
+// Libraries only one feature uses, or that start-up never calls, are loaded
+// on their first use, not with the kernel: the loader would map and relocate
+// them at every start.
 TEST(Startup, TheKernelLibraryNeedsNoLibraryOfASingleFeature)
 {
     const std::vector<std::string> needs = kivtest::needed_libraries(KIV_LIBRARY_PATH);
     ASSERT_FALSE(needs.empty());
     for (const char *single :
-         {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n", "libsqlite3", "libasound"})
+         {"libcurl", "libOSMesa", "libcrypto", "libzip", "libicui18n", "libsqlite3", "libasound",
+          "libicuuc", "libpcre2", "libexpat", "libz."})
         for (const std::string &need : needs)
             EXPECT_NE(need.rfind(single, 0), 0u) << need;
 }

@@ -1,4 +1,4 @@
-// The binder of the lazily loaded libraries (system/lazylibs.S): a slot's
+// The binder of the lazily loaded libraries (core/base/lazylibs.S): a slot's
 // first call loads its library, once for all its functions, and finds the
 // function in it. Any thread: two threads binding one slot at once find the
 // same function and store the same word, and a library loaded twice is only
@@ -20,7 +20,7 @@ struct Row {
 const Row kRows[] = {
 #define LAZY_LIBRARY(soname) {soname, nullptr},
 #define LAZY_FUNCTION(name) {nullptr, #name},
-#include "system/lazylibs_table.inc"
+#include "core/base/lazylibs_table.inc"
 #undef LAZY_LIBRARY
 #undef LAZY_FUNCTION
 };

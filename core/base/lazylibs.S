@@ -1,6 +1,6 @@
-// Entry points of the libraries of system/lazylibs_table.inc. Each function
+// Entry points of the libraries of core/base/lazylibs_table.inc. Each function
 // is a jump through its slot; a slot first holds a path into the binder
-// (system/lazylibs.cpp), which loads the library, finds the function, puts it
+// (core/base/lazylibs.cpp), which loads the library, finds the function, puts it
 // in the slot and goes on into it with the caller's registers as they were,
 // so the first call costs one library load and every later one a jump. The
 // entries are hidden: they serve the kernel's own calls and leave the
@@ -33,7 +33,7 @@
     .hidden kiv_lazylibs_slots
 kiv_lazylibs_slots:
 
-#include "system/lazylibs_table.inc"
+#include "core/base/lazylibs_table.inc"
 
     // Entered by a jump from a function's first call, with its slot in r11
     // and the stack as the caller left it. Saves the argument registers (al
