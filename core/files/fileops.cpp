@@ -111,7 +111,7 @@ long split_existing(const std::string &native, short *path, char *filename,
         return -1;
     fs::path p(target);
     if (st.folder && !(packages_are_files && path_ispackagename(p.filename().string()))) {
-        short id = path_register_native(target);
+        short id = path_register_canonical(target);
         if (!id)
             return -1;
         *path = id;
@@ -119,7 +119,7 @@ long split_existing(const std::string &native, short *path, char *filename,
             *filename = 0;
         return 0;
     }
-    short id = path_register_native(p.parent_path().string());
+    short id = path_register_canonical(p.parent_path().string());
     if (!id)
         return -1;
     *path = id;
@@ -173,7 +173,7 @@ long path_frompotentialpathname(const char *name, short *path, char *filename)
     fileops_stat st = fileops_statpath(folder);
     if (!st.exists || !st.folder)
         return -1;
-    short id = path_register_native(path_canonical(folder));
+    short id = path_register_canonical(path_canonical(folder));
     if (!id)
         return -1;
     *path = id;
@@ -296,7 +296,7 @@ long path_infoforopensysfile(t_filehandle fh, char *filename, short *path)
     if (ec || target.empty() || target.native()[0] != '/')
         return -1;
     fs::path folder = target.parent_path();
-    short id = path_register_native(path_canonical(folder.string()));
+    short id = path_register_canonical(path_canonical(folder.string()));
     if (!id)
         return -1;
     *path = id;
@@ -592,7 +592,7 @@ static long folder_create(short path, const char *name, short *newpath, bool fre
     } else if (!st.folder) {
         return -1;
     }
-    short id = path_register_native(path_canonical(native));
+    short id = path_register_canonical(path_canonical(native));
     if (!id)
         return -1;
     if (newpath)
@@ -654,7 +654,7 @@ long path_mergefolder(short srcpath, short dstpath, const char *name, long subfo
 static short folder_id(const std::string &native)
 {
     fileops_stat st = fileops_statpath(native);
-    return st.exists && st.folder ? path_register_native(path_canonical(native)) : 0;
+    return st.exists && st.folder ? path_register_canonical(path_canonical(native)) : 0;
 }
 
 static std::string home_folder()

@@ -292,6 +292,14 @@ short path_register_native(const std::string &folder)
     return pathobject_genpath(&record);
 }
 
+short path_register_canonical(const std::string &canonical)
+{
+    if (canonical.empty() || !is_directory(canonical))
+        return 0;
+    t_pathobject record{0, gensym(canonical.c_str())};
+    return pathobject_genpath(&record);
+}
+
 KIV_EXPORT long pathobject_fromnative(t_pathobject *out, const char *folder)
 {
     if (!out || !folder || !*folder)

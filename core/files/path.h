@@ -14,6 +14,9 @@ std::string path_native(short pathid);
 // The id of an existing native folder, registered on demand; 0 when it is
 // not a folder or the table is full.
 short path_register_native(const std::string &folder);
+// The same for a folder named in the form path_canonical just gave (or a
+// subfolder of such a name that is no link), which is not resolved again.
+short path_register_canonical(const std::string &canonical);
 
 // The canonical absolute native form of a path: symbolic links resolved when
 // it exists, "." and ".." removed otherwise. Empty for an empty input.

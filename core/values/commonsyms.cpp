@@ -40,8 +40,7 @@ void common_symbols_init(void)
         return;
     table->leading = 500;
     symbol **words = reinterpret_cast<symbol **>(table) + 1;
-    for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++)
-        words[i] = gensym(kCommonNames[i]);
+    symbol_intern_all(kCommonNames, COMMON_SYMBOLS_COUNT, words);
     // Published complete, so a reader never sees a partly filled block.
     published.store(table, std::memory_order_release);
 }

@@ -79,6 +79,10 @@ uint64_t s_stat_taken[(kSymbolIndexSlots + 63) / 64];
 // The chain heads of the run-time table; set up once by table_build.
 std::atomic<RunSymbol *> *s_mess_sym_hash = nullptr;
 
+// Records made so far: a lookup that missed before the symbol mutex was
+// taken still misses under it when none was made in between.
+std::atomic<uint64_t> s_records_made{0};
+
 // Cursors into the current record and name blocks; guarded by the symbol mutex.
 RunSymbol *s_record_next = nullptr;
 RunSymbol *s_record_end = nullptr;
@@ -105,7 +109,9 @@ bool table_build_locked()
         return false;
     }
     s_name_end = s_name_next + kNameBlockBytes;
-    s_record_next = reinterpret_cast<RunSymbol *>(sysmem_newptrclear(kRecordBlockBytes));
+    // Record blocks need no clearing: record_make writes every field of a
+    // record before it is published.
+    s_record_next = reinterpret_cast<RunSymbol *>(sysmem_newptr(kRecordBlockBytes));
     if (!s_record_next) {
         debug_printf("no space for symtab 2");
         return false;
@@ -231,7 +237,7 @@ symbol *lookup_hashed(const char *name, uint64_t h)
 symbol *record_make(const char *name, size_t len, uint64_t h)
 {
     if (s_record_next == s_record_end) {
-        RunSymbol *block = reinterpret_cast<RunSymbol *>(sysmem_newptrclear(kRecordBlockBytes));
+        RunSymbol *block = reinterpret_cast<RunSymbol *>(sysmem_newptr(kRecordBlockBytes));
         if (!block) {
             debug_printf("no space for new symbol");
             return nullptr;
@@ -263,6 +269,9 @@ symbol *record_make(const char *name, size_t len, uint64_t h)
     // text, its cleared thing and its link.
     head.store(r, std::memory_order_release);
     s_record_next++;
+    // Released after the head: a thread that reads this count sees the record.
+    s_records_made.store(s_records_made.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_release);
     return &r->sym;
 }
 
@@ -316,6 +325,44 @@ symbol *lookupsym(const char *name, uint64_t *chain)
     return s;
 }
 
+namespace {
+
+// A name longer than any record holds never matches; it stands for its first
+// kSymbolMaxLength characters, which are looked up (and hashed: "obj:" names
+// hash their tail) as the name itself. False when memory ran out.
+bool cut_to_length(PreparedName &p, size_t &len)
+{
+    len = strnlen(p.text, kSymbolMaxLength + 1);
+    if (len <= kSymbolMaxLength)
+        return true;
+    len = kSymbolMaxLength;
+    char *cut = static_cast<char *>(malloc(len + 1));
+    if (!cut)
+        return false;
+    memcpy(cut, p.text, len);
+    cut[len] = 0;
+    free(p.owned);
+    p.text = p.owned = cut;
+    return true;
+}
+
+// The symbol of a prepared name, made when there is none. The caller holds
+// the symbol mutex; `missed` says the name was looked up and not found while
+// s_records_made read `made`.
+symbol *intern_locked(PreparedName &p, bool missed = false, uint64_t made = 0)
+{
+    size_t len = 0;
+    if (!cut_to_length(p, len))
+        return nullptr;
+    uint64_t h = hash_name(p.text);
+    bool still_missing =
+        missed && len < kSymbolMaxLength && s_records_made.load(std::memory_order_relaxed) == made;
+    symbol *s = still_missing ? nullptr : lookup_hashed(p.text, h);
+    return s ? s : record_make(p.text, len, h);
+}
+
+}  // namespace
+
 KIV_EXPORT symbol *gensym(const char *name)
 {
     if (!name || !table_ready())
@@ -323,31 +370,37 @@ KIV_EXPORT symbol *gensym(const char *name)
     PreparedName p{name};
     if (!substitute_context(p))
         return nullptr;
-    symbol *s = lookup_hashed(p.text, hash_name(p.text));
-    if (s)
+    uint64_t made = s_records_made.load(std::memory_order_acquire);
+    if (symbol *s = lookup_hashed(p.text, hash_name(p.text)))
         return s;
-
-    // No record can hold more than kSymbolMaxLength characters, so a longer
-    // name never matched above; it stands for its prefix, which is looked up
-    // (and hashed: "obj:" names hash their tail) as the name itself.
-    size_t len = strnlen(p.text, kSymbolMaxLength + 1);
-    if (len > kSymbolMaxLength) {
-        len = kSymbolMaxLength;
-        char *cut = static_cast<char *>(malloc(len + 1));
-        if (!cut)
-            return nullptr;
-        memcpy(cut, p.text, len);
-        cut[len] = 0;
-        free(p.owned);
-        p.text = p.owned = cut;
-    }
-
     std::lock_guard<std::mutex> hold(g_symtab_lock);
-    uint64_t h = hash_name(p.text);
-    s = lookup_hashed(p.text, h);
-    if (!s)
-        s = record_make(p.text, len, h);
-    return s;
+    return intern_locked(p, true, made);
+}
+
+void symbol_intern_all(const char *const *names, size_t count, symbol **out)
+{
+    if (!table_ready()) {
+        for (size_t i = 0; i < count; i++)
+            out[i] = nullptr;
+        return;
+    }
+    // A start's first names find every chain head and index slot cold: those
+    // of the names a few rows on are asked for while one is looked up.
+    constexpr size_t kAhead = 8;
+    auto ask_ahead = [](const char *name) {
+        uint64_t h = hash_name(name);
+        __builtin_prefetch(&s_mess_sym_hash[h % kSymbolChains]);
+        __builtin_prefetch(&s_mess_sym_stat[h % kSymbolIndexSlots]);
+    };
+    for (size_t i = 0; i < count && i < kAhead; i++)
+        ask_ahead(names[i]);
+    std::lock_guard<std::mutex> hold(g_symtab_lock);
+    for (size_t i = 0; i < count; i++) {
+        if (i + kAhead < count)
+            ask_ahead(names[i + kAhead]);
+        PreparedName p{names[i]};
+        out[i] = substitute_context(p) ? intern_locked(p) : nullptr;
+    }
 }
 
 KIV_EXPORT void mess_init(void)

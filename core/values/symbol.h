@@ -6,6 +6,7 @@
 
 #include "kiv/symbol.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Built-in records (531 names, then the empty symbol), the slots of their
@@ -32,6 +33,11 @@ bool symbol_isrecord(const void *p);
 
 // The six port symbols "a" to "f", set when the table is built.
 extern symbol *g_kiv_ports[6];
+
+// The symbols of count names, made where there are none, into out in the
+// same order: what gensym gives each, for a long list at once (the common
+// symbols), under one hold of the symbol mutex.
+void symbol_intern_all(const char *const *names, size_t count, symbol **out);
 
 // Makes the common-symbols block once; later calls do nothing.
 void common_symbols_init(void);
