@@ -543,8 +543,8 @@ KIV_EXPORT long path_getname(short pathid, char *name, short *parent)
         strncpy_zero(name, p.filename().c_str(), KIV_PATH_MAX);
     // The parent of a folder registered in canonical form is canonical too.
     std::string above = p.parent_path().string();
-    short up = is_canonical_form(native) ? path_register_canonical(above)
-                                         : path_register_native(above);
+    short up =
+        is_canonical_form(native) ? path_register_canonical(above) : path_register_native(above);
     if (parent)
         *parent = up;
     return up ? 0 : -1;
