@@ -502,16 +502,12 @@ bool charset_compose_utf8(const char *text, std::string &out)
     std::vector<UChar> composed;
     if (U_FAILURE(status) || !normalize_nfc(units.data(), needed, composed))
         return false;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(nullptr, 0, &needed, composed.data(), (int32_t)composed.size(), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    long blocksize = 0;
+    char *utf8 = units_to_utf8(composed.data(), (int32_t)composed.size(), 0, &blocksize);
+    if (!utf8)
         return false;
-    std::string utf8((size_t)needed, '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(utf8.data(), needed, &needed, composed.data(), (int32_t)composed.size(), &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        return false;
-    out.swap(utf8);
+    out = utf8;
+    sysmem_freeptr(utf8);
     return true;
 }
 
