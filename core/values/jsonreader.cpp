@@ -792,12 +792,10 @@ struct Parser {
             }
             int after = act(next);
             if (after < 0) {
-                // A bracket that does not close the open container is named
-                // as the character unexpected (after a string or a literal
-                // as after a number); past the outermost value the text
-                // stays the one for "after a value".
-                if (st.top_mode() != M_DONE)
-                    state = next;
+                // Only a number leaves the action code as the state (it ends
+                // on the byte after it); after a string, a literal or a
+                // nested value the state stays 9, whose text names the key
+                // whose value was not closed.
                 failed = true;
                 break;
             }

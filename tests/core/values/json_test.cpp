@@ -433,9 +433,15 @@ TEST(Json, ReaderErrorTexts)
         {"{\"a\":1.5]", "']' character unexpected: line=1, char=10, text='...{\"a\":1.5]'"},
         {"{\"a\":-20]", "']' character unexpected: line=1, char=10, text='...{\"a\":-20]'"},
         {"{\"a\":1e3]", "']' character unexpected: line=1, char=10, text='...{\"a\":1e3]'"},
-        {"{\"a\":\"x\"]", "']' character unexpected: line=1, char=10, text='...{\"a\":\"x\"]'"},
-        {"{\"a\":[1]]", "']' character unexpected: line=1, char=10, text='...{\"a\":[1]]'"},
-        {"{\"a\":{}]", "']' character unexpected: line=1, char=9, text='...{\"a\":{}]'"},
+        {"{ \"a\" : \"x\" ]", "',' or '}' character expected after value for key 'a': line=1, "
+                              "char=14, text='...{ \"a\" : \"x\" ]'"},
+        {"{\"a\":true]", "',' or '}' character expected after value for key 'a': line=1, "
+                         "char=11, text='...{\"a\":true]'"},
+        {"{\"a\":[1]]", "',' or '}' character expected after value for key 'a': line=1, "
+                        "char=10, text='...{\"a\":[1]]'"},
+        {"{\"a\":{}]", "',' or '}' character expected after value for key 'a': line=1, "
+                       "char=9, text='...{\"a\":{}]'"},
+        {"[\"x\"}", "',' or ']' character expected in array: line=1, char=6, text='...[\"x\"}'"},
         {"{\"a\":{\"b\":2]",
          "']' character unexpected: line=1, char=13, text='...{\"a\":{\"b\":2]'"},
         {"{\"a\":tru }", "parsing boolean: line=1, char=10, text='...{\"a\":tru '"},
