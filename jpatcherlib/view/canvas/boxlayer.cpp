@@ -5,6 +5,7 @@
 // not grow layers; at zoom 4 or less it is copied pixel for pixel.
 
 #include "jpatcherlib/view/canvas/boxlayer.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "core/objects/callcast.h"
 
@@ -65,6 +66,19 @@ double device_scale(object *view)
 t_boxlayer *find(object *box, object *view, symbol *name)
 {
     return (t_boxlayer *)jbox_get_layer(box, view, name);
+}
+
+// The layer when the box's component in this view has made it; ending or
+// painting a layer never makes one, so a later invalidation of a name
+// nobody started still reports it missing.
+t_boxlayer *existing(object *box, object *view, symbol *name)
+{
+    if (!box || !view || !name || !zgetfn(view, S("boxcomponent")))
+        return nullptr;
+    juce::Component *c = nullptr;
+    object_method(view, S("boxcomponent"), box, &c);
+    auto *bc = dynamic_cast<BoxComponent *>(c);
+    return bc ? (t_boxlayer *)bc->getLayer(name, false) : nullptr;
 }
 
 // Sends the message to the view, or to every view of the box's patcher.
@@ -156,7 +170,7 @@ KIV_EXPORT t_jgraphics *jbox_start_layer(object *box, object *view, symbol *name
 
 KIV_EXPORT long jbox_end_layer(object *box, object *view, symbol *name)
 {
-    t_boxlayer *layer = box && view && name ? find(box, view, name) : nullptr;
+    t_boxlayer *layer = existing(box, view, name);
     if (!layer || !layer->context)
         return -1;
     jgraphics_destroy(layer->context);
@@ -166,7 +180,7 @@ KIV_EXPORT long jbox_end_layer(object *box, object *view, symbol *name)
 
 KIV_EXPORT long jbox_paint_layer(object *box, object *view, symbol *name, double x, double y)
 {
-    t_boxlayer *layer = box && view && name ? find(box, view, name) : nullptr;
+    t_boxlayer *layer = existing(box, view, name);
     if (!layer || !layer->surface)
         return -1;
     t_jgraphics *g = patcherview_get_jgraphics(view);

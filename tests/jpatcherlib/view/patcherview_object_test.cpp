@@ -190,6 +190,9 @@ TEST_F(PatcherViewObjectTest, InvalidatingALayerABoxDoesNotHaveAnswersMinusOne)
     open(kivtest::kTwoPrintBoxes);
     object *b = box("obj-1");
     symbol *missing = S("viewobjtest_missing");
+    // Ending or painting a layer nobody started does not make it.
+    EXPECT_EQ(jbox_end_layer(b, view, missing), -1);
+    EXPECT_EQ(jbox_paint_layer(b, view, missing, 0, 0), -1);
     EXPECT_EQ(jbox_invalidate_layer(b, view, missing), -1);
     EXPECT_EQ(jbox_invalidate_layer(b, nullptr, missing), -1);
     EXPECT_EQ(jbox_remove_layer(b, view, missing), -1);
