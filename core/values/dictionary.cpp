@@ -958,7 +958,7 @@ template <typename Fn> void each_entry(t_dictionary *d, Fn fn)
     retired_flush(d);
 }
 
-long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
+long keys_collect(t_dictionary *d, long *count, symbol ***keys)
 {
     if (!count || !keys)
         return KIV_ERR_GENERIC;
@@ -974,17 +974,13 @@ long keys_collect(t_dictionary *d, long *count, symbol ***keys, bool ordered)
     symbol **out = (symbol **)sysmem_newptr((t_ptr_size)n * sizeof(symbol *));
     if (!out)
         return KIV_ERR_GENERIC;
+    // The dictionary's hash table has one slot, so its order is the order
+    // the keys were made in: both walks read the order list. The key index
+    // is the store's own shortcut for lookups and never shows.
     long i = 0;
-    if (ordered || st->index.empty()) {
-        for (t_linklistelem *node = st->order.head; node && i < n; node = node->next)
-            if (t_dictionary_entry *e = entry_of(node))
-                out[i++] = e->key;
-    } else {
-        // Hash order: the order of the key index.
-        for (Held h : st->index)
-            if (h.e)
-                out[i++] = h.e->key;
-    }
+    for (t_linklistelem *node = st->order.head; node && i < n; node = node->next)
+        if (t_dictionary_entry *e = entry_of(node))
+            out[i++] = e->key;
     *count = i;
     *keys = out;
     return 0;
@@ -1754,12 +1750,12 @@ KIV_EXPORT long dictionary_getentrycount(t_dictionary *d)
 
 KIV_EXPORT long dictionary_getkeys(t_dictionary *d, long *count, symbol ***keys)
 {
-    return keys_collect(d, count, keys, false);
+    return keys_collect(d, count, keys);
 }
 
 KIV_EXPORT long dictionary_getkeys_ordered(t_dictionary *d, long *count, symbol ***keys)
 {
-    return keys_collect(d, count, keys, true);
+    return keys_collect(d, count, keys);
 }
 
 KIV_EXPORT void dictionary_freekeys(t_dictionary *, long, symbol **keys)

@@ -31,6 +31,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +164,32 @@ TEST_F(FileDbSearch, NormalizedTextAndElements)
     EXPECT_STREQ(keys[1]->name, "tags");
     EXPECT_STREQ(keys[2]->name, "other");
     dictionary_freekeys((t_dictionary *)elements, count, keys);
+    object_free(results);
+}
+
+// A client reading a row's keys gets them in the order of the columns.
+TEST_F(FileDbSearch, RowsKeepTheColumnsOrder)
+{
+    t_dictionary *results = dictionary_new();
+    ASSERT_EQ(unibrowser_search_dosearch("loop", results), 0);
+    object *rows = nullptr;
+    ASSERT_EQ(dictionary_getatomarray(results, gensym("sqlresult"), &rows), 0);
+    long n = 0;
+    atom *atoms = nullptr;
+    atomarray_getatoms((t_atomarray *)rows, &n, &atoms);
+    ASSERT_EQ(n, 1);
+    const std::vector<std::string> columns = {
+        "_filename", "_kind", "_type", "_typedesc", "_added",   "_created", "_modified",
+        "_tags",     "_path", "_name", "_desc",     "_package", "_icon"};
+    auto *row = (t_dictionary *)atom_getobj(atoms);
+    long count = 0;
+    symbol **keys = nullptr;
+    ASSERT_EQ(dictionary_getkeys(row, &count, &keys), 0);
+    std::vector<std::string> got;
+    for (long i = 0; i < count; i++)
+        got.push_back(keys[i]->name);
+    dictionary_freekeys(row, count, keys);
+    EXPECT_EQ(got, columns);
     object_free(results);
 }
 
@@ -618,25 +645,37 @@ TEST(FileDbScan, TheUsersDocumentsAndMusicFoldersAreSearched)
     std::filesystem::remove_all(music / "Loops");
 }
 
-// The user's own snippets are found where the program keeps them, also when
-// the documents folder is the home itself (which is never read whole).
+// The user's own snippets are found where the program keeps them, when the
+// documents folder is the home itself (which is never read whole) and when
+// it lies elsewhere; a snippet copied in after the scan is found as well.
 TEST(FileDbScan, TheUsersSnippetsAreSearched)
 {
-    const char *home = std::getenv("HOME");
+    const std::string home = std::getenv("HOME");
     const char *was = std::getenv("XDG_DOCUMENTS_DIR");
     std::string saved = was ? was : "";
-    setenv("XDG_DOCUMENTS_DIR", home, 1);
-    snippets_createfolder();
-    short folder = 0;
-    ASSERT_EQ(path_getpath(path_userkivfolder(), "Snippets", &folder), 0);
-    char native[2048];
-    ASSERT_EQ(path_tonativefolder(folder, native, sizeof native), 0);
-    std::ofstream(std::filesystem::path(native) / "usersnip_riff.kivsnip")
-        << patcher_file("", {"newobj metro 5"}, "{ \"name\" : \"usersnip_riff\" }");
-    kivdb_init();
-    EXPECT_TRUE(wait_for([] { return found("usersnip kind:snippet").size() == 1; }));
-    kivdb_shutdown();
-    std::filesystem::remove(std::filesystem::path(native) / "usersnip_riff.kivsnip");
+    const std::string elsewhere = home + "/Papers";
+    std::filesystem::create_directories(elsewhere);
+    for (const std::string &documents : {home, elsewhere}) {
+        SCOPED_TRACE(documents);
+        setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+        snippets_createfolder();
+        short folder = 0;
+        ASSERT_EQ(path_getpath(path_userkivfolder(), "Snippets", &folder), 0);
+        char native[2048];
+        ASSERT_EQ(path_tonativefolder(folder, native, sizeof native), 0);
+        const std::filesystem::path dir(native);
+        std::ofstream(dir / "usersnip_riff.kivsnip")
+            << patcher_file("", {"newobj metro 5"}, "{ \"name\" : \"usersnip_riff\" }");
+        kivdb_init();
+        EXPECT_TRUE(wait_for([] { return found("usersnip_riff kind:snippet").size() == 1; }));
+        std::ofstream(dir / "usersnip_copied.kivsnip")
+            << patcher_file("", {"newobj metro 9"}, "{ \"name\" : \"usersnip_copied\" }");
+        EXPECT_TRUE(wait_for([] { return found("usersnip_copied kind:snippet").size() == 1; }));
+        kivdb_shutdown();
+        std::filesystem::remove(dir / "usersnip_riff.kivsnip");
+        std::filesystem::remove(dir / "usersnip_copied.kivsnip");
+    }
+    std::filesystem::remove_all(elsewhere);
     if (was)
         setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
     else
