@@ -110,7 +110,9 @@ std::string categoryowner_likecondition(const char *column, symbol *text, long f
     if (!text || !*text->name || !column)
         return {};
     const std::string t = searchterm_likeescape(text->name), c = column;
-    const std::string esc = " ESCAPE '\\'";
+    // The escape clause only where escaping put a backslash in, so a plain
+    // text gives the plain condition.
+    const std::string esc = t.find('\\') != std::string::npos ? " ESCAPE '\\'" : "";
     if (t.size() >= 3)
         return "AND ( " + c + " LIKE '" + t + "%'" + esc + " OR " + c + " LIKE '%" + t + "%'" +
                esc + " )";

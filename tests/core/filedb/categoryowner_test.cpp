@@ -194,20 +194,16 @@ TEST_F(CategoryOwners, LikeFilterFindsStartsContainsAndAfterDot)
         std::vector<std::string> found;  // among the objects, in name order
     } cases[] = {
         {"", 1, "", {}},
-        {"rv", 0, "AND _name LIKE 'rv%' ESCAPE '\\'", {"rvl.grab", "rvl.op"}},
-        {"op", 0, "AND _name LIKE 'op%' ESCAPE '\\'", {}},
-        {"op",
-         1,
-         "AND ( _name LIKE 'op%' ESCAPE '\\' OR _name LIKE '%.op%' ESCAPE '\\' )",
-         {"rvl.op"}},
-        {"aso",
+        {"rv", 0, "AND _name LIKE 'rv%'", {"rvl.grab", "rvl.op"}},
+        {"op", 0, "AND _name LIKE 'op%'", {}},
+        {"op", 1, "AND ( _name LIKE 'op%' OR _name LIKE '%.op%' )", {"rvl.op"}},
+        {"ab", 1, "AND ( _name LIKE 'ab%' OR _name LIKE '%.ab%' )", {}},
+        {"aso", 0, "AND ( _name LIKE 'aso%' OR _name LIKE '%aso%' )", {"phasor~"}},
+        {"t's", 0, "AND ( _name LIKE 't''s%' OR _name LIKE '%t''s%' )", {"it's"}},
+        {"l_o",
          0,
-         "AND ( _name LIKE 'aso%' ESCAPE '\\' OR _name LIKE '%aso%' ESCAPE '\\' )",
-         {"phasor~"}},
-        {"t's",
-         0,
-         "AND ( _name LIKE 't''s%' ESCAPE '\\' OR _name LIKE '%t''s%' ESCAPE '\\' )",
-         {"it's"}},
+         "AND ( _name LIKE 'l\\_o%' ESCAPE '\\' OR _name LIKE '%l\\_o%' ESCAPE '\\' )",
+         {}},
         {"_", 0, "AND _name LIKE '\\_%' ESCAPE '\\'", {}},
     };
     for (const Case &c : cases) {
@@ -228,8 +224,8 @@ TEST_F(CategoryOwners, LikeFilterFindsStartsContainsAndAfterDot)
     categoryowner_likefilter(room.data(), "_name", gensym(worst.c_str()), 0);
     EXPECT_EQ(room.back(), '!');
     EXPECT_EQ(std::string(room.data()), "AND ( _name LIKE '" + std::string(400, '\'') +
-                                            "%' ESCAPE '\\' OR _name LIKE '%" +
-                                            std::string(400, '\'') + "%' ESCAPE '\\' )");
+                                            "%' OR _name LIKE '%" + std::string(400, '\'') +
+                                            "%' )");
 }
 
 TEST_F(CategoryOwners, PathFilterAndHashDescription)
