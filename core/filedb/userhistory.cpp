@@ -7,6 +7,7 @@
 #include "kiv/filedb.h"
 
 #include "core/filedb/userhistory.h"
+#include "core/values/charset.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,10 +97,15 @@ bool utf8_text(const char *text)
     return true;
 }
 
-bool utf8_entry(const t_userhistory_entry &e)
+// The symbol as the file can hold it: ill-formed UTF-8 has its bytes
+// replaced, so the user's entry is kept in a file that still reads back.
+symbol *storable(symbol *s, bool &replaced)
 {
-    return utf8_text(e.text->name) && (!e.kind || utf8_text(e.kind->name)) &&
-           (!e.othertext || utf8_text(e.othertext->name));
+    std::string repaired;
+    if (!s || utf8_text(s->name) || !charset_replace_illformed_utf8(s->name, repaired))
+        return s;
+    replaced = true;
+    return gensym(repaired.c_str());
 }
 
 history *g_history = nullptr;  // null until the history is first used
@@ -160,29 +167,36 @@ KIV_EXPORT void userhistory_save(void)
     short folder = 0;
     if (!any || preferences_path("", 1, &folder) != 0)
         return;
-    t_dictionary *file = dictionary_new();
+    // Keys in the order the file gets them; two keys that differ only in
+    // replaced bytes share one array.
+    std::vector<std::pair<symbol *, std::vector<atom>>> arrays;
     for (const auto &l : h.lists) {
         if (l.second.empty())
             continue;
-        std::vector<atom> items;
+        bool replaced = false;
+        symbol *key = storable(l.first, replaced);
+        auto into = std::find_if(arrays.begin(), arrays.end(),
+                                 [&](const auto &a) { return a.first == key; });
+        if (into == arrays.end())
+            into = arrays.insert(arrays.end(), {key, {}});
         for (const t_userhistory_entry &e : l.second) {
-            if (!utf8_entry(e)) {
-                error("user history: an entry of \"%s\" that is not UTF-8 text is not kept",
-                      l.first->name);
-                continue;
-            }
             t_dictionary *item = dictionary_new();
-            dictionary_appendsym(item, gensym("kind"), e.kind);
+            dictionary_appendsym(item, gensym("kind"), storable(e.kind, replaced));
             if (e.othertext && *e.othertext->name)
-                dictionary_appendsym(item, gensym("othertext"), e.othertext);
+                dictionary_appendsym(item, gensym("othertext"), storable(e.othertext, replaced));
             dictionary_appendlong(item, gensym("date"), e.date);
-            dictionary_appendsym(item, gensym("text"), e.text);
-            items.emplace_back();
-            atom_setobj(&items.back(), item);
+            dictionary_appendsym(item, gensym("text"), storable(e.text, replaced));
+            into->second.emplace_back();
+            atom_setobj(&into->second.back(), item);
         }
-        if (!items.empty())
-            dictionary_appendatoms(file, l.first, (long)items.size(), items.data());
+        if (replaced)
+            error("user history: text of \"%s\" that is not UTF-8 is kept with its bytes "
+                  "replaced",
+                  key->name);
     }
+    t_dictionary *file = dictionary_new();
+    for (auto &[key, items] : arrays)
+        dictionary_appendatoms(file, key, (long)items.size(), items.data());
     dictionary_write(file, kFile, folder);
     object_free(file);
 }

@@ -487,7 +487,11 @@ KIV_EXPORT char *UnicodeToUTF8(const unsigned short *units, long length, long *o
     return charset_unicodetoutf8(units, length, outsize);
 }
 
-bool charset_compose_utf8(const char *text, std::string &out)
+namespace {
+
+// The UTF-16 units of zero-terminated UTF-8 text, every ill-formed sequence
+// read as U+FFFD.
+bool units_with_replacement(const char *text, std::vector<UChar> &units, int32_t &length)
 {
     if (!text)
         return false;
@@ -496,19 +500,41 @@ bool charset_compose_utf8(const char *text, std::string &out)
     u_strFromUTF8WithSub(nullptr, 0, &needed, text, -1, 0xFFFD, nullptr, &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
         return false;
-    std::vector<UChar> units((size_t)needed + 1, 0);
+    units.assign((size_t)needed + 1, 0);
     status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(units.data(), needed + 1, &needed, text, -1, 0xFFFD, nullptr, &status);
-    std::vector<UChar> composed;
-    if (U_FAILURE(status) || !normalize_nfc(units.data(), needed, composed))
-        return false;
+    length = needed;
+    return U_SUCCESS(status);
+}
+
+bool units_into(const UChar *units, int32_t length, std::string &out)
+{
     long blocksize = 0;
-    char *utf8 = units_to_utf8(composed.data(), (int32_t)composed.size(), 0, &blocksize);
+    char *utf8 = units_to_utf8(units, length, 0, &blocksize);
     if (!utf8)
         return false;
     out = utf8;
     sysmem_freeptr(utf8);
     return true;
+}
+
+}  // namespace
+
+bool charset_compose_utf8(const char *text, std::string &out)
+{
+    std::vector<UChar> units, composed;
+    int32_t length = 0;
+    if (!units_with_replacement(text, units, length) ||
+        !normalize_nfc(units.data(), length, composed))
+        return false;
+    return units_into(composed.data(), (int32_t)composed.size(), out);
+}
+
+bool charset_replace_illformed_utf8(const char *text, std::string &out)
+{
+    std::vector<UChar> units;
+    int32_t length = 0;
+    return units_with_replacement(text, units, length) && units_into(units.data(), length, out);
 }
 
 KIV_EXPORT long kivstring_conform(const char *text, long length, char **out, long *outsize)

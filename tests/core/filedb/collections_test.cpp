@@ -231,9 +231,10 @@ TEST(UserHistory, MostRecentFirstAndNumberedAnewOnLoad)
     sysmem_freeptr(entries);
 }
 
-// One text that is not UTF-8 leaves the others intact across a restart; it
-// is not kept, and the console says so.
-TEST(UserHistory, ATextThatIsNotUtf8SpoilsNoOther)
+// Text that is not UTF-8, in an entry or in the key itself, is kept across
+// a restart with its bytes replaced and leaves the other entries intact; the
+// console says so.
+TEST(UserHistory, TextThatIsNotUtf8IsKeptWithItsBytesReplaced)
 {
     symbol *key = gensym("userhistory_utf8_test"), *kind = gensym("object");
     const char *good[] = {"caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "plain",
@@ -243,21 +244,30 @@ TEST(UserHistory, ATextThatIsNotUtf8SpoilsNoOther)
     userhistory_add(key, gensym("bad \xe9\xff latin"), kind, nullptr);
     userhistory_add(key, gensym(good[2]), kind, nullptr);
     userhistory_add(key, gensym(good[3]), kind, nullptr);
+    userhistory_add(gensym("userhistory_key_\xff"), gensym("metro"), kind, nullptr);
     {
         kivtest::ConsoleCapture console;
         userhistory_save();
-        EXPECT_TRUE(console.contains("user history: an entry of \"userhistory_utf8_test\" that is "
-                                     "not UTF-8 text is not kept"));
+        EXPECT_TRUE(console.contains("user history: text of \"userhistory_utf8_test\" that is "
+                                     "not UTF-8 is kept with its bytes replaced"));
     }
     userhistory_forgetprobe();
     long count = 0;
     t_userhistory_entry *entries = nullptr;
     userhistory_search(key, "", &count, &entries);
-    ASSERT_EQ(count, 4);
+    ASSERT_EQ(count, 5);
     std::vector<std::string> texts;
     for (long i = 0; i < count; ++i)
         texts.push_back(entries[i].text->name);
-    EXPECT_EQ(texts, (std::vector<std::string>{good[3], good[2], good[1], good[0]}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{good[3], good[2], "bad \xef\xbf\xbd\xef\xbf\xbd latin",
+                                        good[1], good[0]}));
+    sysmem_freeptr(entries);
+    count = 0;
+    entries = nullptr;
+    userhistory_search(gensym("userhistory_key_\xef\xbf\xbd"), "", &count, &entries);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(entries[0].text->name, "metro");
     sysmem_freeptr(entries);
 }
 
