@@ -13,8 +13,11 @@
 
 KIV_BEGIN_C
 
-/* A text window object for the owner (or none) titled title (or none). */
-KIV_EXPORT object *jed_new(object *owner, const char *title);
+/* A text window object for the owner (or none), shown at once unless flag
+   bit 1 (JED_NEW_HIDDEN) keeps it hidden; its "title" attribute titles it.
+   Null before the kernel has started. */
+#define JED_NEW_HIDDEN 1
+KIV_EXPORT object *jed_new(object *owner, long flags);
 /* 1 while its window is on screen. */
 KIV_EXPORT long jed_haswindow(object *jed);
 KIV_EXPORT void jed_initclass(void);

@@ -649,7 +649,7 @@ void add_attr(kivclass *c, const char *name, symbol *type, long flags, method ge
 // A new editor without owner showing text (UTF-8 when valid, else Mac Roman).
 long jed_showtext(const char *text, long length, const char *name, short path, bool untitled)
 {
-    object *x = jed_new(nullptr, nullptr);
+    object *x = jed_new(nullptr, JED_NEW_HIDDEN);
     if (!x)
         return -1;
     if (untitled)
@@ -734,15 +734,12 @@ KIV_EXPORT void jed_initclass(void)
     codebox_initclass();
 }
 
-KIV_EXPORT object *jed_new(object *owner, const char *title)
+KIV_EXPORT object *jed_new(object *owner, long flags)
 {
     jed_initclass();
     if (!g_class)
         return nullptr;
-    object *x = (object *)object_new(_sym_nobox, _sym_jed, owner, 1L);
-    if (x && title)
-        object_attr_setsym(x, _sym_title, gensym(title));
-    return x;
+    return (object *)object_new(_sym_nobox, _sym_jed, owner, flags);
 }
 
 KIV_EXPORT long jed_openfile(const char *name, short path)

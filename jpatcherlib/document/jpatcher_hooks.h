@@ -37,7 +37,7 @@ struct jpatcher_hooks {
     // The next "UntitledN" title.
     symbol *(*nextuntitled)(void);
     // A text window for an object, and whether one is open.
-    object *(*jed_new)(object *owner, const char *title);
+    object *(*jed_new)(object *owner, long flags);
     long (*jed_haswindow)(object *jed);
     // Whether windows can be shown (a display, not headless, an application).
     bool (*windows_canshow)(void);

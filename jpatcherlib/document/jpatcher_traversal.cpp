@@ -10,6 +10,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
+#include "kiv/jed.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -415,7 +416,8 @@ void msg_listfiles(jpatcher_record *p)
     for (const ListedFile &f : files)
         width = std::max(width, f.patcher ? f.name.size() : f.name.size() + 4);
     const char *patchername = p->name && *p->name->name ? p->name->name : "";
-    object *jed = g_jpatcher_hooks.jed_new ? g_jpatcher_hooks.jed_new(&p->ob, "") : nullptr;
+    object *jed =
+        g_jpatcher_hooks.jed_new ? g_jpatcher_hooks.jed_new(&p->ob, JED_NEW_HIDDEN) : nullptr;
     if (!jed)
         return;
     char line[4096];

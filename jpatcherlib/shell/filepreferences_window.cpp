@@ -513,7 +513,7 @@ long listpaths(t_filepreferences *x, symbol *, long, atom *, atom *)
     } else {
         text = global_path_list();
     }
-    object *ed = jed_new(nullptr, nullptr);
+    object *ed = jed_new(nullptr, JED_NEW_HIDDEN);
     if (!ed)
         return 0;
     object_method(ed, _sym_settext, text.c_str(), _sym_utf_8);

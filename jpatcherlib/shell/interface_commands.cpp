@@ -110,8 +110,11 @@ void *kiv_newpatcher(object *, symbol *, long, atom *)
 void *kiv_newtext(object *, symbol *, long, atom *)
 {
     symbol *title = jwind_nextuntitled();
-    if (object *text = jed_new(nullptr, title ? title->name : nullptr))
+    if (object *text = jed_new(nullptr, JED_NEW_HIDDEN)) {
+        if (title)
+            object_attr_setsym(text, _sym_title, title);
         object_method(text, _sym_vis);
+    }
     return nullptr;
 }
 

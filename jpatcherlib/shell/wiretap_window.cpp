@@ -22,7 +22,7 @@ KIV_EXPORT object *history_open(t_history *x, symbol *classname)
     char *text = nullptr;
     history_totext_count(x, history_getcount(x), &size, &text);
     object *window = nullptr;
-    if (text && size > 0 && (window = jed_new(nullptr, nullptr))) {
+    if (text && size > 0 && (window = jed_new(nullptr, JED_NEW_HIDDEN))) {
         object_method(window, _sym_settext, text, _sym_utf_8);
         char title[512];
         std::snprintf(title, sizeof title, "%s (%s)", gensym_tr("Wiretap History")->name,

@@ -251,13 +251,14 @@ TEST(Library, LoadsIntoAPlainHostAtRunTime)
     EXPECT_EQ(run.out.find("static TLS"), std::string::npos) << run.out;
 }
 
-// A host that loads the kernel with a display makes a text window with
-// jed_new, shows it and gets its text back.
+// A host that loads the kernel with a display makes a hidden text window and
+// titles it, and one shown at once that gives its text back.
 TEST(Library, AHostWithADisplayOpensATextWindow)
 {
     if (!kivtest::with_display())
         return;
     const kivtest::ProgramRun run = kivtest::runHost(KIV_TEXTEDITOR_HOST_PATH);
     EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("hidden 0 title Host"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("text made by a host window 1"), std::string::npos) << run.out;
 }

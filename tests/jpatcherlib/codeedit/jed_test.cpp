@@ -88,7 +88,8 @@ std::string text_of(object *jed)
 TEST(TextWindow, GivesTakesAndClosesThroughItsOwner)
 {
     Owner *owner = make_owner();
-    object *jed = jed_new(&owner->ob, "Notes");
+    object *jed = jed_new(&owner->ob, JED_NEW_HIDDEN);
+    object_attr_setsym(jed, gensym("title"), gensym("Notes"));
     ASSERT_NE(jed, nullptr);
     EXPECT_STREQ(object_attr_getsym(jed, gensym("title"))->name, "Notes");
     object_method(jed, gensym("settext"), "first line\n", gensym("utf-8"));
@@ -172,7 +173,8 @@ TEST(TextWindow, ShowsItsTextInAWindowObjectThatClosesThroughItsOwner)
     kivapplication_init();
     patcherwindow_init();  // the window class
     Owner *owner = make_owner();
-    object *jed = jed_new(&owner->ob, "Wiretap History (counter)");
+    object *jed = jed_new(&owner->ob, JED_NEW_HIDDEN);
+    object_attr_setsym(jed, gensym("title"), gensym("Wiretap History (counter)"));
     ASSERT_NE(jed, nullptr);
     object_method(jed, gensym("settext"), "1 2 3", gensym("utf-8"));
     object *wind = (object *)object_attr_getobj(jed, gensym("wind"));
@@ -235,7 +237,8 @@ TEST(TextWindow, FindBarFindsForwardAndBackAndWraps)
         return;
     kivapplication_init();
     patcherwindow_init();  // the window class
-    object *jed = jed_new(nullptr, "Find");
+    object *jed = jed_new(nullptr, JED_NEW_HIDDEN);
+    object_attr_setsym(jed, gensym("title"), gensym("Find"));
     object_method(jed, gensym("settext"), "alpha beta Alpha gamma alpha\n", gensym("utf-8"));
     object_method(jed, gensym("vis"));
     EXPECT_EQ(probe(jed), 0);
@@ -332,7 +335,8 @@ TEST(TextWindow, CodeEditorTakesTheLooksScrollBars)
     patcherwindow_init();
     kivlook_install(0);
     preferences_setlong("setscrollbarmode", 0);
-    object *jed = jed_new(nullptr, "Bars");
+    object *jed = jed_new(nullptr, JED_NEW_HIDDEN);
+    object_attr_setsym(jed, gensym("title"), gensym("Bars"));
     std::string text(200, 'M');
     for (int i = 1; i <= 80; i++)
         text += "\nline " + std::to_string(i);

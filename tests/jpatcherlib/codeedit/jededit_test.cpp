@@ -63,7 +63,7 @@ std::string file_text(const std::filesystem::path &p)
 
 TEST(TextEditor, EncodingsDirtyAndNormalising)
 {
-    object *jed = jed_new(nullptr, "t");
+    object *jed = jed_new(nullptr, JED_NEW_HIDDEN);
     ASSERT_NE(jed, nullptr);
     // Not valid UTF-8 and no encoding: the byte is Mac Roman's capital E grave.
     EXPECT_EQ((long)(intptr_t)object_method(jed, gensym("settext"), "\xE9", nullptr), 0);
@@ -80,7 +80,7 @@ TEST(TextEditor, EncodingsDirtyAndNormalising)
 
 TEST(TextEditor, SelectLineTakesTheWholeLineAndClampsBeyondTheText)
 {
-    object *jed = jed_new(nullptr, "t");
+    object *jed = jed_new(nullptr, JED_NEW_HIDDEN);
     const std::string longline(1200, 'x');
     struct {
         const char *text;
@@ -106,7 +106,7 @@ TEST(TextEditor, SelectLineTakesTheWholeLineAndClampsBeyondTheText)
 TEST(TextEditor, SavesWithLineFeedsAndReportsAFailedWrite)
 {
     kivtest::TempTree dir;
-    object *jed = jed_new(nullptr, "t");
+    object *jed = jed_new(nullptr, JED_NEW_HIDDEN);
     const auto file = dir.dir("texts") / "a.js";
     {
         std::ofstream(file) << "old text";
@@ -299,7 +299,7 @@ void run_command(object *jed, const char *command)
 TEST(TextEditor, CommandsAndMenusAskTheOwnerFirst)
 {
     DecidingOwner *owner = make_deciding_owner();
-    object *jed = jed_new(&owner->ob, "t");
+    object *jed = jed_new(&owner->ob, JED_NEW_HIDDEN);
     object_method(jed, gensym("settext"), "one two", gensym("utf-8"));
     // Nothing selected: the selection's commands are off; the owner turns
     // "selectall" off; undo waits for an edit.
@@ -342,7 +342,7 @@ TEST(TextEditor, CommandsAndMenusAskTheOwnerFirst)
 TEST(TextEditor, ClosingAnswersPathsAndFonts)
 {
     DecidingOwner *owner = make_deciding_owner();
-    object *jed = jed_new(&owner->ob, "t");
+    object *jed = jed_new(&owner->ob, JED_NEW_HIDDEN);
     char prompt[256] = "";
     short answer = -1;
     object_method(jed, gensym("okclose"), prompt, &answer);
@@ -395,7 +395,7 @@ TEST(TextEditor, ClosingAnswersPathsAndFonts)
     // preference's.
     object_attr_setfloat(jed, gensym("fontsize"), 18.);
     object_method(jed, gensym("fontinfochanged"));
-    object *next = jed_new(nullptr, "u");
+    object *next = jed_new(nullptr, JED_NEW_HIDDEN);
     EXPECT_EQ(object_attr_getfloat(next, gensym("fontsize")), 18.);
     EXPECT_EQ(object_attr_getfloat(gensym("kiv")->thing, gensym("jed_fontsize")), 18.);
     object_attr_setfloat(gensym("kiv")->thing, gensym("jed_fontsize"), 12.);
@@ -461,7 +461,8 @@ TEST(TextEditor, WindowShowsAnAnnotationAndTheStatusLine)
         return k;
     }();
     auto *owner = (StatusOwner *)object_alloc(c);
-    object *jed = jed_new(&owner->ob, "Errors");
+    object *jed = jed_new(&owner->ob, JED_NEW_HIDDEN);
+    object_attr_setsym(jed, gensym("title"), gensym("Errors"));
     object_method(jed, gensym("filename"), "sketch.js", (void *)0);
     object_method(jed, gensym("settext"),
                   "function bang() {\n\tvar x = 3.5;\n\tpost(x)\n\treturn \"done\";\n}\n",
