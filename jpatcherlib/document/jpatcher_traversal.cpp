@@ -10,7 +10,6 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/callcast.h"
-#include "kiv/jed.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
@@ -416,8 +415,8 @@ void msg_listfiles(jpatcher_record *p)
     for (const ListedFile &f : files)
         width = std::max(width, f.patcher ? f.name.size() : f.name.size() + 4);
     const char *patchername = p->name && *p->name->name ? p->name->name : "";
-    object *jed =
-        g_jpatcher_hooks.jed_new ? g_jpatcher_hooks.jed_new(&p->ob, JED_NEW_HIDDEN) : nullptr;
+    // Made hidden (the editor's flag bit 1) and shown once it holds the list.
+    object *jed = g_jpatcher_hooks.jed_new ? g_jpatcher_hooks.jed_new(&p->ob, 1) : nullptr;
     if (!jed)
         return;
     char line[4096];
