@@ -7,7 +7,10 @@
     The toolkit's Turtle reader recurses once per nested blank node or list
     and reads a file whole, so a bundle is read by it only once a bounded
     reader of our own (no recursion, a size bound per file) has found its
-    descriptions shallow enough: a bundle that fails is reported, never read.
+    descriptions shallow enough and the toolkit's reader has read them in a
+    child process (one child for all the bundles asked about at once): a
+    bundle that fails is reported, never read. Each verdict is kept until the
+    bundle's folder or one of its descriptions is modified.
 */
 
 #pragma once
@@ -15,6 +18,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstddef>
+#include <map>
 #include <string_view>
 
 namespace kiv {
@@ -41,5 +45,12 @@ juce::StringArray failingLV2Bundles(const juce::StringArray &folders);
     them. */
 juce::StringArray findLV2PluginsInBundle(juce::AudioPluginFormat &lv2Format,
                                          const juce::File &bundle);
+
+/** The ranges of the input control ports of the bundle's plug-in of that
+    URI, by port symbol, as the toolkit's parameters take them (a missing
+    minimum is 0, a missing maximum 1); empty when the bundle does not
+    declare it. */
+std::map<juce::String, juce::Range<float>> lv2ControlRanges(const juce::File &bundle,
+                                                            const juce::String &uri);
 
 }  // namespace kiv
