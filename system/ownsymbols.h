@@ -4,8 +4,11 @@
 // kernel's exported names stay as they are. Any thread.
 #pragma once
 
-// dlopen with RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND; null on failure, with
-// dlerror() set. Closed with dlclose like any handle.
+// dlopen with RTLD_NOW | RTLD_LOCAL, and RTLD_DEEPBIND when the file
+// defines a global function or object that the program (libkiv.so or the
+// executable) also defines: only then does the plain form bind the file's
+// own calls elsewhere. Null on failure, with dlerror() set. Closed with
+// dlclose like any handle.
 void *ownsymbols_open(const char *path);
 
 // Opens the file as ownsymbols_open does and keeps it open for the life of

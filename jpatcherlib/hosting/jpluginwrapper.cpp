@@ -8,6 +8,8 @@
 #include "pluginhosting/HostedProcessor.h"
 #include "pluginhosting/LV2Bundle.h"
 
+#include "system/ownsymbols.h"
+
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 
@@ -109,6 +111,22 @@ bool find_descriptions(juce::AudioPluginFormat &format, const juce::File &file,
             if (found[i]->name != want && found[i]->fileOrIdentifier != want)
                 found.remove(i);
     return true;
+}
+
+// A VST or VST3 binary is opened with its own symbols first before the
+// toolkit opens it (its own dlopen then finds it loaded); LV2 libraries are
+// opened so as they are instantiated (pluginhosting/LV2Instances.cpp).
+void preload_binary(juce::AudioPluginFormat &format, const juce::File &file)
+{
+    juce::File binary = file;
+    if (format.getName() == "VST3" && file.isDirectory())
+        binary = file.getChildFile("Contents")
+                     .getChildFile("x86_64-linux")
+                     .getChildFile(file.getFileNameWithoutExtension() + ".so");
+    else if (format.getName() != "VST" && format.getName() != "VST3")
+        return;
+    if (binary.existsAsFile())
+        ownsymbols_preload(binary.getFullPathName().toRawUTF8());
 }
 
 const juce::PluginDescription &
@@ -465,6 +483,7 @@ t_jpluginwrapper *jpluginwrapper_new(symbol *formatname, const char *filename, s
     }
     const juce::PluginDescription &chosen = choose_description(found, uniqueid);
 
+    preload_binary(*format, file);
     juce::String why;
     auto instance = jpluginwrapper_formatmanager().createPluginInstance(chosen, 44100.0, 512, why);
     if (!instance) {
