@@ -1,8 +1,8 @@
 // The first plug-in a program hosts, with Debian's LV2 packages installed:
 // a fresh process (forked before anything is hosted) makes the plug-in
 // wrapper of one LV2 plug-in, which checks every bundle of the LV2 folders
-// and sets up the formats, against lv2ls reading the same folders and
-// listing every plug-in in a process of its own.
+// and sets up the formats, against lv2ls reading the same folders'
+// manifests and listing every plug-in's URI in a process of its own.
 
 #include "kiv/commonsyms.h"
 #include "kiv/object.h"
@@ -67,7 +67,7 @@ void baseLv2ls(benchmark::State &state)
 {
     for (auto _ : state) {
         const bool ok = in_child([] {
-            execl("/usr/bin/lv2ls", "lv2ls", "-n", (char *)nullptr);
+            execl("/usr/bin/lv2ls", "lv2ls", (char *)nullptr);
             return false;
         });
         if (!ok) {

@@ -127,19 +127,26 @@ juce::String checkFile(const juce::File &file)
     return why.isEmpty() ? why : file.getFileName() + ": " + why;
 }
 
-// Reads one bundle and every description of its plug-ins with the toolkit's
-// reader, in a world of its own.
-void readBundle(const juce::File &bundle)
+// How much of a bundle the toolkit's reader is tried on: its manifest, as
+// the toolkit reads every bundle's when its LV2 format is made, or also every
+// description of its plug-ins, as it reads them when one is used.
+enum class Depth { manifest, full };
+
+// Reads one bundle to that depth with the toolkit's reader, in a world of
+// its own.
+void readBundle(const juce::File &bundle, Depth depth)
 {
     const auto folder = juce::File::addTrailingSeparator(bundle.getFullPathName());
     LilvWorld *world = lilv_world_new();
     LilvNode *node = lilv_new_file_uri(world, nullptr, folder.toRawUTF8());
     lilv_world_load_bundle(world, node);
-    const LilvPlugins *plugins = lilv_world_get_all_plugins(world);
-    LILV_FOREACH(plugins, i, plugins)
-    {
-        LilvNode *name = lilv_plugin_get_name(lilv_plugins_get(plugins, i));
-        lilv_node_free(name);
+    if (depth == Depth::full) {
+        const LilvPlugins *plugins = lilv_world_get_all_plugins(world);
+        LILV_FOREACH(plugins, i, plugins)
+        {
+            LilvNode *name = lilv_plugin_get_name(lilv_plugins_get(plugins, i));
+            lilv_node_free(name);
+        }
     }
     lilv_node_free(node);
     lilv_world_free(world);
@@ -163,7 +170,7 @@ bool writeAll(int fd, const void *data, size_t size)
 // Reads bundles[from..] in one child process, which writes each bundle's
 // index to the pipe before reading it. Returns the index of the bundle the
 // child did not survive, or -1 when it read them all and ended well.
-int readInOneChild(const juce::Array<juce::File> &bundles, int from)
+int readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth depth)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -184,7 +191,7 @@ int readInOneChild(const juce::Array<juce::File> &bundles, int from)
         for (int i = from; i < bundles.size(); ++i) {
             if (!writeAll(fds[1], &i, sizeof i))
                 _exit(1);
-            readBundle(bundles.getReference(i));
+            readBundle(bundles.getReference(i), depth);
         }
         _exit(0);
     }
@@ -221,12 +228,12 @@ int readInOneChild(const juce::Array<juce::File> &bundles, int from)
 // Which of the bundles the toolkit's reader does not survive, each read in
 // a child process: one child reads them all, and after a crash a new one goes
 // on with the bundle after the one that crashed it.
-std::vector<bool> readsFailInChildren(const juce::Array<juce::File> &bundles)
+std::vector<bool> readsFailInChildren(const juce::Array<juce::File> &bundles, Depth depth)
 {
     std::vector<bool> failed((size_t)bundles.size(), false);
     int from = 0;
     while (from < bundles.size()) {
-        const int crashed = readInOneChild(bundles, from);
+        const int crashed = readInOneChild(bundles, from, depth);
         if (crashed < 0)
             break;
         failed[(size_t)crashed] = true;
@@ -235,8 +242,8 @@ std::vector<bool> readsFailInChildren(const juce::Array<juce::File> &bundles)
     return failed;
 }
 
-// A bundle's verdict is kept until its folder or a description in it
-// changes: the stamp is the latest modification time among them.
+// A bundle's verdict at each depth is kept until its folder or a description
+// in it changes: the stamp is the latest modification time among them.
 struct Verdict {
     juce::int64 stamp;
     juce::String why;
@@ -250,6 +257,11 @@ std::map<juce::String, Verdict> &verdicts()
     return *map;
 }
 
+juce::String key(const juce::File &bundle, Depth depth)
+{
+    return (depth == Depth::full ? "full:" : "manifest:") + bundle.getFullPathName();
+}
+
 juce::int64 stampOf(const juce::File &bundle, const juce::Array<juce::File> &files)
 {
     juce::int64 stamp = bundle.getLastModificationTime().toMilliseconds();
@@ -259,8 +271,9 @@ juce::int64 stampOf(const juce::File &bundle, const juce::Array<juce::File> &fil
 }
 
 // The verdicts of the bundles, each read once per change: the bounded
-// reader first, then the toolkit's reader in children for what passed it.
-juce::StringArray checkBundles(const juce::Array<juce::File> &bundles)
+// reader on all their descriptions first, then the toolkit's reader to that
+// depth in children for what passed it.
+juce::StringArray checkBundles(const juce::Array<juce::File> &bundles, Depth depth)
 {
     juce::StringArray why;
     juce::Array<juce::File> toRead;
@@ -275,7 +288,7 @@ juce::StringArray checkBundles(const juce::Array<juce::File> &bundles)
         stamps.push_back(stamp);
         {
             std::lock_guard<std::mutex> hold(g_verdictLock);
-            auto it = verdicts().find(bundle.getFullPathName());
+            auto it = verdicts().find(key(bundle, depth));
             if (it != verdicts().end() && it->second.stamp == stamp) {
                 why.set(b, it->second.why);
                 continue;
@@ -291,13 +304,13 @@ juce::StringArray checkBundles(const juce::Array<juce::File> &bundles)
             readIndex.push_back(b);
         }
     }
-    const std::vector<bool> failed = readsFailInChildren(toRead);
+    const std::vector<bool> failed = readsFailInChildren(toRead, depth);
     for (size_t k = 0; k < failed.size(); ++k)
         if (failed[k])
             why.set(readIndex[k], "its descriptions cannot be read");
     std::lock_guard<std::mutex> hold(g_verdictLock);
     for (int b = 0; b < bundles.size(); ++b)
-        verdicts()[bundles.getReference(b).getFullPathName()] = {stamps[(size_t)b], why[b]};
+        verdicts()[key(bundles.getReference(b), depth)] = {stamps[(size_t)b], why[b]};
     return why;
 }
 
@@ -307,7 +320,7 @@ juce::String checkLV2Bundle(const juce::File &bundle)
 {
     if (!bundle.isDirectory())
         return {};
-    return checkBundles({bundle})[0];
+    return checkBundles({bundle}, Depth::full)[0];
 }
 
 juce::StringArray lv2FormatFolders()
@@ -329,7 +342,7 @@ juce::StringArray failingLV2Bundles(const juce::StringArray &folders)
         if (folder.isDirectory())
             bundles.addArray(folder.findChildFiles(juce::File::findDirectories, false, "*"));
     }
-    const juce::StringArray why = checkBundles(bundles);
+    const juce::StringArray why = checkBundles(bundles, Depth::manifest);
     juce::StringArray failed;
     for (int b = 0; b < bundles.size(); ++b)
         if (why[b].isNotEmpty())

@@ -8,7 +8,8 @@
     and reads a file whole, so a bundle is read by it only once a bounded
     reader of our own (no recursion, a size bound per file) has found its
     descriptions shallow enough and the toolkit's reader has read them in a
-    child process (one child for all the bundles asked about at once): a
+    child process (one child for all the bundles asked about at once), to the
+    depth the use at hand reads them: a
     bundle that fails is reported, never read. Each verdict is kept until the
     bundle's folder or one of its descriptions is modified.
 */
@@ -28,15 +29,19 @@ namespace kiv {
 juce::String checkTurtleText(std::string_view text);
 
 /** Why the bundle folder's descriptions (every .ttl file in it) cannot be
-    read safely, empty when they can or when it is no folder. */
+    read safely, empty when they can or when it is no folder: the bounded
+    reader on every file, and the toolkit's reader, in a child, on the
+    manifest and every plug-in's description, as using a plug-in reads them. */
 juce::String checkLV2Bundle(const juce::File &bundle);
 
 /** The folders the toolkit's LV2 format reads every bundle of when it is
     made. */
 juce::StringArray lv2FormatFolders();
 
-/** One line per bundle in the folders that fails checkLV2Bundle:
-    "<bundle>: <why>". */
+/** One line per bundle in the folders that fails the check the toolkit's
+    format needs when it is made, "<bundle>: <why>": the bounded reader on
+    every description, and the toolkit's reader, all bundles in one child, on
+    each manifest (what the format reads of every bundle). */
 juce::StringArray failingLV2Bundles(const juce::StringArray &folders);
 
 /** The URIs of the plug-ins the bundle folder declares, in the order its
