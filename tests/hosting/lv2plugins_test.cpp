@@ -52,6 +52,9 @@ struct Plugin {
     // False for a plug-in whose output depends on the block size (lv2apply
     // runs one frame at a time): its sound is checked finite and not silent.
     bool exact = true;
+    // False where a state blob does not yet bring the sound back (LSP's
+    // state, which carries a key-value store of its own beside the ports).
+    bool stateTravels = true;
 };
 
 void PrintTo(const Plugin &p, std::ostream *os) { *os << p.uri; }
@@ -78,6 +81,15 @@ const Plugin kPlugins[] = {
      1,
      {{"depthp", "Modulation depth (0=none, 1=AM, 2=RM)", 0.0f, 2.0f, 1.5f},
       {"freq", "Frequency (Hz)", 1.0f, 1000.0f, 220.0f}}},
+    {"/usr/lib/lv2/lsp-plugins.lv2",
+     "http://lsp-plug.in/plugins/lv2/compressor_mono",
+     1,
+     {{"al", "Attack threshold", 0.001f, 1.0f, 0.1f},
+      {"at", "Attack time", 0.0f, 2000.0f, 5.0f},
+      {"rt", "Release time", 0.0f, 5000.0f, 80.0f},
+      {"cr", "Ratio", 1.0f, 100.0f, 6.0f}},
+     true,
+     false},
     {"/usr/lib/lv2/mda.lv2",
      "http://drobilla.net/plugins/mda/Overdrive",
      2,
@@ -303,7 +315,8 @@ class LV2Plugins : public ::testing::TestWithParam<Plugin>
 
 // The same sound as lv2apply at 64 and 512 frames a block, whether the values
 // are set before or after the instance is prepared, or travel as a state blob
-// taken before the first block into a fresh wrapper.
+// taken before the first block into a fresh wrapper, set there before or
+// after it is prepared.
 TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSetting)
 {
     const Plugin &p = GetParam();
@@ -317,7 +330,7 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
     for (long block : {64L, 512L}) {
         const size_t frames = (size_t)(kFrames / block * block);
         std::string blob;
-        for (const char *order : {"before", "after", "state"}) {
+        for (const char *order : {"before", "after", "state", "stateafter"}) {
             SCOPED_TRACE(std::string(p.uri) + ", " + std::to_string(block) + " frames, values " +
                          order + " preparing");
             Wrapper w(p.bundle, p.uri);
@@ -329,9 +342,14 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
             } else if (std::string(order) == "after") {
                 w.prepare(block);
                 ASSERT_TRUE(w.set(p.controls));
-            } else {
+            } else if (!p.stateTravels) {
+                continue;
+            } else if (std::string(order) == "state") {
                 w.set_state(blob);
                 w.prepare(block);
+            } else {
+                w.prepare(block);
+                w.set_state(blob);
             }
             const std::vector<std::vector<float>> ours = w.run(input, block);
             const Difference d = compare(ours, ref, frames);
