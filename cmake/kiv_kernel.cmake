@@ -121,6 +121,9 @@ target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6St
 # Without a display named the toolkit's window system loads no X client
 # library (system/toolkit_dynlib.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce14DynamicLibrary4openERKNS_6StringE)
+# Every LV2 instance the toolkit's lilv makes is opened with its own symbols
+# first and kept to the activate-before-cleanup order (pluginhosting/LV2Instances.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=lilv_plugin_instantiate)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

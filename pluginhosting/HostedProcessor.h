@@ -11,6 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 namespace kiv {
@@ -23,8 +24,17 @@ public:
     virtual ~HostedProcessor();
 
     /** Wraps an instance of any of the formats hosted on this platform (VST, VST3,
-        LV2); they all answer alike. */
-    static std::unique_ptr<HostedProcessor> forInstance(std::unique_ptr<juce::AudioPluginInstance>);
+        LV2); they all answer alike. An LV2 instance made from a bundle folder
+        learns its control ports' ranges from it (see stateAsSet). */
+    static std::unique_ptr<HostedProcessor> forInstance(std::unique_ptr<juce::AudioPluginInstance>,
+                                                        const juce::File &bundle = {});
+
+    /** The instance's state (bank: the whole state, else the current program's)
+        with the parameter values as they were last set. The toolkit's LV2
+        instance hands a value to its port only when it next processes a block,
+        and writes its state from the ports, so a state taken before then would
+        miss what was set: the port values in it are put right here. */
+    void stateAsSet(bool bank, juce::MemoryBlock &block);
 
     juce::AudioPluginInstance &getInstance() const noexcept { return *instance; }
 
@@ -51,6 +61,9 @@ public:
 
 private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    // LV2: each input control port's symbol -> its range, as the toolkit's
+    // parameters normalise over it. Empty for the other formats.
+    std::map<juce::String, juce::Range<float>> portRanges;
 
     JUCE_DECLARE_NON_COPYABLE(HostedProcessor)
 };

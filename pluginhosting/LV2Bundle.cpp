@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace kiv {
 
@@ -123,37 +127,191 @@ juce::String checkFile(const juce::File &file)
     return why.isEmpty() ? why : file.getFileName() + ": " + why;
 }
 
-// Reads the bundle and every description of its plug-ins with the toolkit's
-// reader in a child process: whatever the reader does with what the bounded
-// check let through, the program goes on. True when the child ended well.
-bool readsInAChild(const juce::File &bundle)
+// How much of a bundle the toolkit's reader is tried on: its manifest, as
+// the toolkit reads every bundle's when its LV2 format is made, or also every
+// description of its plug-ins, as it reads them when one is used.
+enum class Depth { manifest, full };
+
+// Reads one bundle to that depth with the toolkit's reader, in a world of
+// its own.
+void readBundle(const juce::File &bundle, Depth depth)
 {
     const auto folder = juce::File::addTrailingSeparator(bundle.getFullPathName());
-    const std::string uri = folder.toStdString();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        LilvWorld *world = lilv_world_new();
-        LilvNode *node = lilv_new_file_uri(world, nullptr, uri.c_str());
-        lilv_world_load_bundle(world, node);
+    LilvWorld *world = lilv_world_new();
+    LilvNode *node = lilv_new_file_uri(world, nullptr, folder.toRawUTF8());
+    lilv_world_load_bundle(world, node);
+    if (depth == Depth::full) {
         const LilvPlugins *plugins = lilv_world_get_all_plugins(world);
         LILV_FOREACH(plugins, i, plugins)
         {
             LilvNode *name = lilv_plugin_get_name(lilv_plugins_get(plugins, i));
             lilv_node_free(name);
         }
+    }
+    lilv_node_free(node);
+    lilv_world_free(world);
+}
+
+bool writeAll(int fd, const void *data, size_t size)
+{
+    const char *p = (const char *)data;
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// Reads bundles[from..] in one child process, which writes each bundle's
+// index to the pipe before reading it. Returns the index of the bundle the
+// child did not survive, or -1 when it read them all and ended well.
+int readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth depth)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return from;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return from;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        for (int i = from; i < bundles.size(); ++i) {
+            if (!writeAll(fds[1], &i, sizeof i))
+                _exit(1);
+            readBundle(bundles.getReference(i), depth);
+        }
         _exit(0);
     }
+    close(fds[1]);
+    // The last index the child wrote is the bundle it was reading; the pipe
+    // may hand over several indices, or part of one, per read.
+    int last = -1;
+    unsigned char buffer[256];
+    size_t kept = 0;
+    unsigned char partial[sizeof(int)];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t k = 0; k < n; ++k) {
+            partial[kept++] = buffer[k];
+            if (kept == sizeof(int)) {
+                std::memcpy(&last, partial, sizeof(int));
+                kept = 0;
+            }
+        }
+    }
+    close(fds[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return -1;
+    return last >= from ? last : from;
+}
+
+// Which of the bundles the toolkit's reader does not survive, each read in
+// a child process: one child reads them all, and after a crash a new one goes
+// on with the bundle after the one that crashed it.
+std::vector<bool> readsFailInChildren(const juce::Array<juce::File> &bundles, Depth depth)
+{
+    std::vector<bool> failed((size_t)bundles.size(), false);
+    int from = 0;
+    while (from < bundles.size()) {
+        const int crashed = readInOneChild(bundles, from, depth);
+        if (crashed < 0)
+            break;
+        failed[(size_t)crashed] = true;
+        from = crashed + 1;
+    }
+    return failed;
+}
+
+// A bundle's verdict at each depth is kept until its folder or a description
+// in it changes: the stamp is the latest modification time among them.
+struct Verdict {
+    juce::int64 stamp;
+    juce::String why;
+};
+
+std::mutex g_verdictLock;
+
+std::map<juce::String, Verdict> &verdicts()
+{
+    static auto *map = new std::map<juce::String, Verdict>();
+    return *map;
+}
+
+juce::String key(const juce::File &bundle, Depth depth)
+{
+    return (depth == Depth::full ? "full:" : "manifest:") + bundle.getFullPathName();
+}
+
+juce::int64 stampOf(const juce::File &bundle, const juce::Array<juce::File> &files)
+{
+    juce::int64 stamp = bundle.getLastModificationTime().toMilliseconds();
+    for (const juce::File &f : files)
+        stamp = std::max(stamp, f.getLastModificationTime().toMilliseconds());
+    return stamp;
+}
+
+// The verdicts of the bundles, each read once per change: the bounded
+// reader on all their descriptions first, then the toolkit's reader to that
+// depth in children for what passed it.
+juce::StringArray checkBundles(const juce::Array<juce::File> &bundles, Depth depth)
+{
+    juce::StringArray why;
+    juce::Array<juce::File> toRead;
+    std::vector<int> readIndex;
+    std::vector<juce::int64> stamps;
+    for (int b = 0; b < bundles.size(); ++b) {
+        const juce::File &bundle = bundles.getReference(b);
+        why.add({});
+        juce::Array<juce::File> files;
+        addDescriptions(bundle, 0, files);
+        const juce::int64 stamp = stampOf(bundle, files);
+        stamps.push_back(stamp);
+        {
+            std::lock_guard<std::mutex> hold(g_verdictLock);
+            auto it = verdicts().find(key(bundle, depth));
+            if (it != verdicts().end() && it->second.stamp == stamp) {
+                why.set(b, it->second.why);
+                continue;
+            }
+        }
+        for (const juce::File &f : files)
+            if (const juce::String w = checkFile(f); w.isNotEmpty()) {
+                why.set(b, w);
+                break;
+            }
+        if (why[b].isEmpty() && !files.isEmpty()) {
+            toRead.add(bundle);
+            readIndex.push_back(b);
+        }
+    }
+    const std::vector<bool> failed = readsFailInChildren(toRead, depth);
+    for (size_t k = 0; k < failed.size(); ++k)
+        if (failed[k])
+            why.set(readIndex[k], "its descriptions cannot be read");
+    std::lock_guard<std::mutex> hold(g_verdictLock);
+    for (int b = 0; b < bundles.size(); ++b)
+        verdicts()[key(bundles.getReference(b), depth)] = {stamps[(size_t)b], why[b]};
+    return why;
 }
 
 }  // namespace
@@ -162,14 +320,7 @@ juce::String checkLV2Bundle(const juce::File &bundle)
 {
     if (!bundle.isDirectory())
         return {};
-    juce::Array<juce::File> files;
-    addDescriptions(bundle, 0, files);
-    for (const juce::File &f : files)
-        if (const juce::String why = checkFile(f); why.isNotEmpty())
-            return why;
-    if (!files.isEmpty() && !readsInAChild(bundle))
-        return "its descriptions cannot be read";
-    return {};
+    return checkBundles({bundle}, Depth::full)[0];
 }
 
 juce::StringArray lv2FormatFolders()
@@ -185,16 +336,17 @@ juce::StringArray lv2FormatFolders()
 
 juce::StringArray failingLV2Bundles(const juce::StringArray &folders)
 {
-    juce::StringArray failed;
+    juce::Array<juce::File> bundles;
     for (const juce::String &name : folders) {
         const juce::File folder(name);
-        if (!folder.isDirectory())
-            continue;
-        for (const juce::File &bundle :
-             folder.findChildFiles(juce::File::findDirectories, false, "*"))
-            if (const juce::String why = checkLV2Bundle(bundle); why.isNotEmpty())
-                failed.add(bundle.getFullPathName() + ": " + why);
+        if (folder.isDirectory())
+            bundles.addArray(folder.findChildFiles(juce::File::findDirectories, false, "*"));
     }
+    const juce::StringArray why = checkBundles(bundles, Depth::manifest);
+    juce::StringArray failed;
+    for (int b = 0; b < bundles.size(); ++b)
+        if (why[b].isNotEmpty())
+            failed.add(bundles.getReference(b).getFullPathName() + ": " + why[b]);
     return failed;
 }
 
@@ -239,6 +391,47 @@ juce::StringArray findLV2PluginsInBundle(juce::AudioPluginFormat &lv2Format,
     }
 
     return uris;
+}
+
+std::map<juce::String, juce::Range<float>> lv2ControlRanges(const juce::File &bundle,
+                                                            const juce::String &uri)
+{
+    std::map<juce::String, juce::Range<float>> ranges;
+    if (checkLV2Bundle(bundle).isNotEmpty())
+        return ranges;
+    LilvWorld *world = lilv_world_new();
+    const auto folder = juce::File::addTrailingSeparator(bundle.getFullPathName());
+    LilvNode *bundleUri = lilv_new_file_uri(world, nullptr, folder.toRawUTF8());
+    lilv_world_load_bundle(world, bundleUri);
+    LilvNode *pluginUri = lilv_new_uri(world, uri.toRawUTF8());
+    LilvNode *input = lilv_new_uri(world, LILV_URI_INPUT_PORT);
+    LilvNode *control = lilv_new_uri(world, LILV_URI_CONTROL_PORT);
+    if (const LilvPlugin *plugin =
+            lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), pluginUri)) {
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i) {
+            const LilvPort *port = lilv_plugin_get_port_by_index(plugin, i);
+            if (!lilv_port_is_a(plugin, port, input) || !lilv_port_is_a(plugin, port, control))
+                continue;
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range(plugin, port, &def, &min, &max);
+            auto number = [](const LilvNode *n, float fallback) {
+                return lilv_node_is_float(n) || lilv_node_is_int(n) ? lilv_node_as_float(n)
+                                                                    : fallback;
+            };
+            const float lo = number(min, 0.0f), hi = number(max, 1.0f);
+            lilv_node_free(def);
+            lilv_node_free(min);
+            lilv_node_free(max);
+            const LilvNode *symbol = lilv_port_get_symbol(plugin, port);
+            ranges[juce::String::fromUTF8(lilv_node_as_string(symbol))] = {lo, hi};
+        }
+    }
+    lilv_node_free(control);
+    lilv_node_free(input);
+    lilv_node_free(pluginUri);
+    lilv_node_free(bundleUri);
+    lilv_world_free(world);
+    return ranges;
 }
 
 }  // namespace kiv

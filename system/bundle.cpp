@@ -4,6 +4,7 @@
 // system/bundle.h.
 
 #include "system/bundle.h"
+#include "system/ownsymbols.h"
 
 #include "core/base/layerhooks.h"
 
@@ -256,8 +257,10 @@ bool bundle_loadexecutable(kiv_bundle *b, std::string *why)
     // loaded and bound: the first load binds it.
     if (g_layer_hooks.api_bind)
         g_layer_hooks.api_bind();
+    // Its own functions come first for its own calls: an external that
+    // defines a helper of the same name as a kernel export runs its own.
     dlerror();
-    b->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    b->handle = ownsymbols_open(path.c_str());
     if (!b->handle) {
         const char *reason = dlerror();
         if (why)

@@ -2,7 +2,7 @@
 // folder) holding Contents/Info.plist, an XML property list, and the shared
 // object Contents/Linux/<CFBundleExecutable>. A bundle is opened from its
 // folder, tells its information dictionary and version number, loads its
-// executable with dlopen (RTLD_NOW | RTLD_LOCAL) and finds functions that
+// executable with its own symbols first (system/ownsymbols.h) and finds functions that
 // the executable itself defines. Loading is not guarded: callers keep loads
 // from overlapping (the external loader runs on the main thread).
 

@@ -8,6 +8,8 @@
 #include "pluginhosting/HostedProcessor.h"
 #include "pluginhosting/LV2Bundle.h"
 
+#include "system/ownsymbols.h"
+
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
 
@@ -29,6 +31,7 @@
 #include <cstddef>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,38 +73,60 @@ juce::File file_in_path(const char *filename, short path)
 }
 
 // The descriptions of the plug-ins a file holds. The plug-in name goes first
-// as the identifier, as the format may know plug-ins by name (LV2 knows them
-// by URI); a name the format cannot resolve falls back to the file. An LV2
-// file is its bundle folder, whose plug-ins are asked for by their URIs.
-// False when it wrote why the file was not read.
+// as the identifier, as the format may know plug-ins by name; a name the
+// format cannot resolve falls back to the file. An LV2 file is its bundle
+// folder, whose plug-ins are asked for by their URIs: the toolkit knows every
+// installed LV2 plug-in by URI, so a URI the bundle does not declare is
+// refused rather than loaded from elsewhere. False when it wrote why the file
+// was not read.
 bool find_descriptions(juce::AudioPluginFormat &format, const juce::File &file,
                        const char *pluginname, juce::OwnedArray<juce::PluginDescription> &found)
 {
     const bool named = pluginname && *pluginname;
-    if (named)
-        format.findAllTypesForFile(found, juce::CharPointer_UTF8(pluginname));
-    if (!found.isEmpty())
-        return true;
+    const juce::String want = named ? juce::String(juce::CharPointer_UTF8(pluginname)) : "";
     if (format.getName() == "LV2") {
         if (const juce::String why = kiv::checkLV2Bundle(file); why.isNotEmpty()) {
             error(str_tr("%s: failed, not read: %s"), file.getFileName().toRawUTF8(),
                   why.toRawUTF8());
             return false;
         }
-        for (const juce::String &uri : kiv::findLV2PluginsInBundle(format, file))
+        const juce::StringArray uris = kiv::findLV2PluginsInBundle(format, file);
+        if (named && uris.contains(want)) {
+            format.findAllTypesForFile(found, want);
+            return true;
+        }
+        for (const juce::String &uri : uris)
             format.findAllTypesForFile(found, uri);
     } else {
+        if (named)
+            format.findAllTypesForFile(found, want);
+        if (!found.isEmpty())
+            return true;
         format.findAllTypesForFile(found, file.getFullPathName());
     }
     // A name the file holds picks its plug-in; one it does not hold finds
     // nothing, rather than whatever plug-in the file happens to hold first.
-    if (named) {
-        const juce::String want = juce::CharPointer_UTF8(pluginname);
+    if (named)
         for (int i = found.size(); --i >= 0;)
             if (found[i]->name != want && found[i]->fileOrIdentifier != want)
                 found.remove(i);
-    }
     return true;
+}
+
+// A VST or VST3 binary is opened with its own symbols first before the
+// toolkit opens it (its own dlopen then finds it loaded); LV2 libraries are
+// opened so as they are instantiated (pluginhosting/LV2Instances.cpp).
+void preload_binary(juce::AudioPluginFormat &format, const juce::File &file)
+{
+    juce::File binary = file;
+    if (format.getName() == "VST3" && file.isDirectory())
+        binary = file.getChildFile("Contents")
+                     .getChildFile("x86_64-linux")
+                     .getChildFile(file.getFileNameWithoutExtension() + ".so");
+    else if (format.getName() != "VST" && format.getName() != "VST3")
+        return;
+    if (binary.existsAsFile())
+        ownsymbols_preload(binary.getFullPathName().toRawUTF8());
 }
 
 const juce::PluginDescription &
@@ -127,10 +152,22 @@ t_hashtab *make_idtab(const juce::OwnedArray<juce::PluginDescription> &found)
 
 // --- messages ---------------------------------------------------------------
 
+// A format may make its instance anew to change the rate (LV2 must) and
+// carry over only what the old instance's state held; values set since its
+// last block may not be in it yet. Every value is what it was before.
 void setsamplerateandvectorsize(t_jpluginwrapper *x, long rate, long size)
 {
-    if (auto *p = processor_of(x))
-        p->prepareToPlay((double)rate, (int)size);
+    auto *p = processor_of(x);
+    if (!p)
+        return;
+    const juce::Array<juce::AudioProcessorParameter *> &params = p->getParameters();
+    std::vector<float> before((size_t)params.size());
+    for (int i = 0; i < params.size(); ++i)
+        before[(size_t)i] = params[i]->getValue();
+    p->prepareToPlay((double)rate, (int)size);
+    for (int i = 0; i < params.size() && i < (int)before.size(); ++i)
+        if (params[i]->getValue() != before[(size_t)i])
+            params[i]->setValue(before[(size_t)i]);
 }
 
 long updatecommand(t_jpluginwrapper *, symbol *) { return 0; }
@@ -446,6 +483,7 @@ t_jpluginwrapper *jpluginwrapper_new(symbol *formatname, const char *filename, s
     }
     const juce::PluginDescription &chosen = choose_description(found, uniqueid);
 
+    preload_binary(*format, file);
     juce::String why;
     auto instance = jpluginwrapper_formatmanager().createPluginInstance(chosen, 44100.0, 512, why);
     if (!instance) {
@@ -467,7 +505,7 @@ t_jpluginwrapper *jpluginwrapper_new(symbol *formatname, const char *filename, s
     x->initialdelay = instance->getLatencySamples();
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     std::unique_ptr<kiv::HostedProcessor> hosted =
-        kiv::HostedProcessor::forInstance(std::move(instance));
+        kiv::HostedProcessor::forInstance(std::move(instance), file);
     x->savesuserpresets = hosted->canSaveUserPresets();
     x->instance.store(hosted.release());
     x->listener = jpluginwrapper_newinterface(owner);

@@ -61,14 +61,6 @@ kiv::HostedProcessor *hosted_of(t_jpluginwrapper *x) { return x->instance.load()
 
 bool is_vst(t_jpluginwrapper *x) { return x->format && x->format->getName() == "VST"; }
 
-void get_state(juce::AudioPluginInstance &p, long bank, juce::MemoryBlock &block)
-{
-    if (bank)
-        p.getStateInformation(block);
-    else
-        p.getCurrentProgramStateInformation(block);
-}
-
 // Hands bytes back to the instance, after the VST check: null when they went
 // in, else why not.
 const char *set_state(t_jpluginwrapper *x, long bank, const void *data, size_t size)
@@ -190,7 +182,7 @@ void jpluginwrapper_savepresetfile(t_jpluginwrapper *x, const char *name, short 
         return;
     }
     juce::MemoryBlock block;
-    get_state(hosted->getInstance(), bank, block);
+    hosted->stateAsSet(bank != 0, block);
     if (block.getSize() == 0)
         return;
     const t_jpluginwrapper_presetformat *f = x->presetformat;
@@ -214,7 +206,7 @@ void jpluginwrapper_getpresetblobbase64(t_jpluginwrapper *x, long bank, long *si
     if (!hosted)
         return;
     juce::MemoryBlock block;
-    get_state(hosted->getInstance(), bank, block);
+    hosted->stateAsSet(bank != 0, block);
     const std::string encoded = blobtext_encode(block.getData(), block.getSize());
     // The caller owns the text, which has no terminating zero.
     char *out = (char *)sysmem_newptr((t_ptr_size)encoded.size());

@@ -51,7 +51,11 @@ extern "C" __attribute__((visibility("default"), used)) const char *__lsan_defau
            "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libwebkit2gtk-4.0.so\n"
            "leak:libjavascriptcoregtk-4.0.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
            "leak:libgio-2.0.so\nleak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           // The toolkit's LV2 host asks lilv for a port's scale points and
+           // never frees the collection (a plug-in with labelled values,
+           // LSP's among them).
+           "leak:lilv_port_get_scale_points\n";
 }
 
 // The leak checker's record of dynamic thread-local blocks goes wrong after

@@ -1,0 +1,418 @@
+// The plug-in wrapper on the LV2 plug-ins Debian ships (swh-lv2, mda-lv2,
+// lsp-plugins-lv2), driven as the audio extension drives it and compared
+// sample by sample with lv2apply, an independent host, on the same input and
+// control values. A plug-in whose package is absent is skipped with the reason.
+
+#include "support/console_capture.h"
+#include "support/temp_tree.h"
+#include "support/wave_file.h"
+
+#include "kiv/commonsyms.h"
+#include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/symbol.h"
+#include "kiv/sysmem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+symbol *S(const char *s) { return gensym(s); }
+
+constexpr int kFrames = 22050;
+constexpr int kRate = 44100;
+const char *const kLv2apply = "/usr/bin/lv2apply";
+
+struct Control {
+    const char *symbol;  // for lv2apply
+    const char *name;    // the wrapper's parameter name
+    float min, max, value;
+};
+
+struct Plugin {
+    const char *bundle;
+    const char *uri;
+    int channels;  // audio inputs = outputs
+    std::vector<Control> controls;
+    // False for a plug-in whose output depends on the block size (lv2apply
+    // runs one frame at a time): its sound is checked finite and not silent.
+    bool exact = true;
+    // False where a state blob does not yet bring the sound back (LSP's
+    // state, which carries a key-value store of its own beside the ports).
+    bool stateTravels = true;
+};
+
+void PrintTo(const Plugin &p, std::ostream *os) { *os << p.uri; }
+
+// Plug-ins with a helper named like a kernel export (sc4, the limiter) and
+// plain ones; every control is set off its default.
+const Plugin kPlugins[] = {
+    {"/usr/lib/lv2/sc4-swh.lv2",
+     "http://plugin.org.uk/swh-plugins/sc4",
+     2,
+     {{"attack", "Attack time (ms)", 1.5f, 400.0f, 10.0f},
+      {"release", "Release time (ms)", 2.0f, 800.0f, 120.0f},
+      {"threshold", "Threshold level (dB)", -30.0f, 0.0f, -18.0f},
+      {"ratio", "Ratio (1:n)", 1.0f, 20.0f, 6.0f},
+      {"makeup_gain", "Makeup gain (dB)", 0.0f, 24.0f, 6.0f}}},
+    {"/usr/lib/lv2/lookahead_limiter_const-swh.lv2",
+     "http://plugin.org.uk/swh-plugins/lookaheadLimiterConst",
+     2,
+     {{"limit", "Limit (dB)", -20.0f, 0.0f, -6.0f},
+      {"delay_s", "Lookahead time (s)", 0.001f, 0.15f, 0.01f}},
+     false},
+    {"/usr/lib/lv2/ringmod-swh.lv2",
+     "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l",
+     1,
+     {{"depthp", "Modulation depth (0=none, 1=AM, 2=RM)", 0.0f, 2.0f, 1.5f},
+      {"freq", "Frequency (Hz)", 1.0f, 1000.0f, 220.0f}}},
+    {"/usr/lib/lv2/lsp-plugins.lv2",
+     "http://lsp-plug.in/plugins/lv2/compressor_mono",
+     1,
+     {{"al", "Attack threshold", 0.001f, 1.0f, 0.1f},
+      {"at", "Attack time", 0.0f, 2000.0f, 5.0f},
+      {"rt", "Release time", 0.0f, 5000.0f, 80.0f},
+      {"cr", "Ratio", 1.0f, 100.0f, 6.0f}},
+     true,
+     false},
+    {"/usr/lib/lv2/mda.lv2",
+     "http://drobilla.net/plugins/mda/Overdrive",
+     2,
+     {{"drive", "Drive", 0.0f, 1.0f, 0.7f}, {"muffle", "Muffle", 0.0f, 1.0f, 0.3f}}},
+    {"/usr/lib/lv2/mda.lv2",
+     "http://drobilla.net/plugins/mda/Delay",
+     2,
+     {{"l_delay", "L Delay", 0.0f, 1.0f, 0.1f},
+      {"feedback", "Feedback", 0.0f, 1.0f, 0.4f},
+      {"fx_mix", "FX Mix", 0.0f, 1.0f, 0.6f}}},
+};
+
+// Plug-ins that crash when cleaned up without having been activated.
+const char *const kCrashProne[][2] = {
+    {"/usr/lib/lv2/buttlow_iir-swh.lv2", "http://plugin.org.uk/swh-plugins/buttlow_iir"},
+    {"/usr/lib/lv2/butthigh_iir-swh.lv2", "http://plugin.org.uk/swh-plugins/butthigh_iir"},
+    {"/usr/lib/lv2/lowpass_iir-swh.lv2", "http://plugin.org.uk/swh-plugins/lowpass_iir"},
+    {"/usr/lib/lv2/highpass_iir-swh.lv2", "http://plugin.org.uk/swh-plugins/highpass_iir"},
+    {"/usr/lib/lv2/bandpass_iir-swh.lv2", "http://plugin.org.uk/swh-plugins/bandpass_iir"},
+};
+
+std::string skip_reason(const char *bundle)
+{
+    if (!fs::exists(kLv2apply))
+        return "lv2apply (lilv-utils) is not installed";
+    if (!fs::exists(bundle))
+        return std::string(bundle) + " is not installed";
+    return {};
+}
+
+// --- float WAV files, the form lv2apply reads and writes back -------------
+
+void write_float_wave(const fs::path &file, const std::vector<std::vector<float>> &channels)
+{
+    const uint32_t n = (uint32_t)channels.size();
+    const uint32_t frames = (uint32_t)channels[0].size();
+    std::string s = kivtest::wave_header(3, (uint16_t)n, kRate, 32, frames * n * 4);
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < n; ++c) {
+            uint32_t bits;
+            std::memcpy(&bits, &channels[c][f], 4);
+            kivtest::wave_le(s, bits, 4);
+        }
+    std::ofstream(file, std::ios::binary) << s;
+}
+
+uint32_t rd(const std::string &s, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= (uint32_t)(unsigned char)s[at + i] << (8 * i);
+    return v;
+}
+
+// The channels of a 32-bit float WAV file; empty when it is none.
+std::vector<std::vector<float>> read_float_wave(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)
+        return {};
+    uint32_t channels = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= s.size();) {
+        const uint32_t size = rd(s, at + 4, 4);
+        if (s.compare(at, 4, "fmt ") == 0 && at + 24 <= s.size()) {
+            channels = rd(s, at + 10, 2);
+            bits = rd(s, at + 22, 2);
+        } else if (s.compare(at, 4, "data") == 0 && channels > 0 && bits == 32) {
+            const size_t frames = std::min<size_t>(size, s.size() - at - 8) / (4 * channels);
+            std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
+            for (size_t f = 0; f < frames; ++f)
+                for (uint32_t c = 0; c < channels; ++c) {
+                    const uint32_t v = rd(s, at + 8 + (f * channels + c) * 4, 4);
+                    std::memcpy(&out[c][f], &v, 4);
+                }
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// A second of music-like input: two sines, a swell and a little noise.
+std::vector<std::vector<float>> test_input(int channels)
+{
+    std::vector<std::vector<float>> in(channels, std::vector<float>(kFrames));
+    uint32_t noise = 12345;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < kFrames; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const float t = (float)i / kRate;
+            const float swell = 0.2f + 0.8f * std::fabs(std::sin(3.0f * t));
+            in[c][i] = swell * (0.5f * std::sin(2.0f * 3.14159265f * (220.0f + 110.0f * c) * t) +
+                                0.2f * std::sin(2.0f * 3.14159265f * 1375.0f * t)) +
+                       0.02f * ((float)(noise >> 8) / (float)(1u << 24) - 0.5f);
+        }
+    return in;
+}
+
+// lv2apply's output for the plug-in on the input, with the controls set.
+std::vector<std::vector<float>> run_lv2apply(const Plugin &p, const fs::path &folder,
+                                             const std::vector<std::vector<float>> &input)
+{
+    const fs::path in = folder / "in.wav", out = folder / "out.wav";
+    write_float_wave(in, input);
+    std::vector<std::string> args = {kLv2apply, "-i", in.string(), "-o", out.string()};
+    for (const Control &c : p.controls) {
+        args.push_back("-c");
+        args.push_back(c.symbol);
+        args.push_back(std::to_string(c.value));
+    }
+    args.push_back(p.uri);
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(kLv2apply, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return read_float_wave(out);
+}
+
+// --- the wrapper, as the extension calls it ---------------------------------
+
+struct Wrapper {
+    object *x = nullptr;
+    Wrapper(const char *bundle, const char *uri)
+    {
+        const fs::path b(bundle);
+        short folder = 0;
+        if (path_fromnativefolder(b.parent_path().c_str(), &folder) == 0)
+            x = (object *)object_new(_sym_nobox, S("jpluginwrapper"), S("LV2"),
+                                     b.filename().c_str(), (void *)(intptr_t)folder, nullptr, uri,
+                                     nullptr);
+    }
+    ~Wrapper()
+    {
+        if (x)
+            object_free(x);
+    }
+    void prepare(long block)
+    {
+        object_method(x, S("setsamplerateandvectorsize"), (void *)(intptr_t)kRate,
+                      (void *)(intptr_t)block);
+    }
+    // Sets each control by its name, normalised over its range as the
+    // toolkit's parameters take it. False when a name is not a parameter.
+    bool set(const std::vector<Control> &controls)
+    {
+        method m = object_getmethod(x, S("setparameter"));
+        auto setparameter =
+            reinterpret_cast<void (*)(object *, long, double)>(reinterpret_cast<void (*)(void)>(m));
+        for (const Control &c : controls) {
+            const long index = (long)(intptr_t)object_method(x, S("getparameterindex"), S(c.name));
+            if (index < 0)
+                return false;
+            setparameter(x, index, (c.value - c.min) / (c.max - c.min));
+        }
+        return true;
+    }
+    std::string state()
+    {
+        long size = 0;
+        char *text = nullptr;
+        object_method(x, S("getpresetblobbase64"), (void *)1, &size, &text);
+        std::string s = text ? std::string(text, (size_t)size) : "";
+        if (text)
+            sysmem_freeptr(text);
+        return s;
+    }
+    void set_state(const std::string &blob)
+    {
+        object_method(x, S("setpresetblobbase64"), (void *)1, blob.c_str());
+    }
+    // The input run through "perform" in blocks of the given size, in place.
+    std::vector<std::vector<float>> run(std::vector<std::vector<float>> audio, long block)
+    {
+        std::vector<float *> pointers(audio.size());
+        for (long at = 0; at + block <= kFrames; at += block) {
+            for (size_t c = 0; c < audio.size(); ++c)
+                pointers[c] = audio[c].data() + at;
+            object_method(x, S("perform"), pointers.data(), (void *)(intptr_t)audio.size(),
+                          (void *)(intptr_t)block, nullptr, nullptr);
+        }
+        return audio;
+    }
+};
+
+// Largest difference and the difference's RMS relative to the reference's,
+// over the frames both have, every channel.
+struct Difference {
+    double maxdiff = 0, relrms = 0;
+    bool finite = true;
+};
+
+Difference compare(const std::vector<std::vector<float>> &ours,
+                   const std::vector<std::vector<float>> &ref, size_t frames)
+{
+    Difference d;
+    double diff2 = 0, ref2 = 0;
+    for (size_t c = 0; c < ours.size() && c < ref.size(); ++c)
+        for (size_t i = 0; i < frames; ++i) {
+            if (!std::isfinite(ours[c][i]))
+                d.finite = false;
+            const double e = (double)ours[c][i] - (double)ref[c][i];
+            d.maxdiff = std::max(d.maxdiff, std::fabs(e));
+            diff2 += e * e;
+            ref2 += (double)ref[c][i] * ref[c][i];
+        }
+    d.relrms = ref2 > 0 ? std::sqrt(diff2 / ref2) : std::sqrt(diff2);
+    return d;
+}
+
+class LV2Plugins : public ::testing::TestWithParam<Plugin>
+{
+};
+
+// The same sound as lv2apply at 64 and 512 frames a block, whether the values
+// are set before or after the instance is prepared, or travel as a state blob
+// taken before the first block into a fresh wrapper, set there before or
+// after it is prepared.
+TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSetting)
+{
+    const Plugin &p = GetParam();
+    if (const std::string why = skip_reason(p.bundle); !why.empty())
+        GTEST_SKIP() << why;
+    kivtest::TempTree tree;
+    const std::vector<std::vector<float>> input = test_input(p.channels);
+    const std::vector<std::vector<float>> ref = run_lv2apply(p, tree.root, input);
+    ASSERT_EQ(ref.size(), (size_t)p.channels) << "lv2apply gave no output";
+    // A block size that does not divide the input leaves a tail unprocessed.
+    for (long block : {64L, 512L}) {
+        const size_t frames = (size_t)(kFrames / block * block);
+        std::string blob;
+        for (const char *order : {"before", "after", "state", "stateafter"}) {
+            SCOPED_TRACE(std::string(p.uri) + ", " + std::to_string(block) + " frames, values " +
+                         order + " preparing");
+            Wrapper w(p.bundle, p.uri);
+            ASSERT_NE(w.x, nullptr);
+            if (std::string(order) == "before") {
+                ASSERT_TRUE(w.set(p.controls));
+                blob = w.state();
+                w.prepare(block);
+            } else if (std::string(order) == "after") {
+                w.prepare(block);
+                ASSERT_TRUE(w.set(p.controls));
+            } else if (!p.stateTravels) {
+                continue;
+            } else if (std::string(order) == "state") {
+                w.set_state(blob);
+                w.prepare(block);
+            } else {
+                w.prepare(block);
+                w.set_state(blob);
+            }
+            const std::vector<std::vector<float>> ours = w.run(input, block);
+            const Difference d = compare(ours, ref, frames);
+            EXPECT_TRUE(d.finite);
+            if (p.exact) {
+                EXPECT_LE(d.maxdiff, 1e-5);
+                EXPECT_LE(d.relrms, 1e-6);
+            } else {
+                const Difference silence = compare(
+                    ours, std::vector<std::vector<float>>(ours.size(), std::vector<float>(frames)),
+                    frames);
+                EXPECT_GT(silence.maxdiff, 0.01);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, LV2Plugins, ::testing::ValuesIn(kPlugins),
+                         [](const ::testing::TestParamInfo<Plugin> &row) {
+                             std::string name = fs::path(row.param.uri).filename().string();
+                             for (char &c : name)
+                                 if (!std::isalnum((unsigned char)c))
+                                     c = '_';
+                             return name;
+                         });
+
+// Plug-ins that tear down in cleanup what they set up in activate: loaded and
+// freed untouched, prepared twice at two rates and freed, none crashes.
+TEST(LV2CrashProne, LoadedPreparedAndFreedInAnyOrderNoneCrashes)
+{
+    int ran = 0;
+    for (const auto &row : kCrashProne) {
+        if (!fs::exists(row[0]))
+            continue;
+        ++ran;
+        SCOPED_TRACE(row[1]);
+        {
+            Wrapper untouched(row[0], row[1]);
+            ASSERT_NE(untouched.x, nullptr);
+        }
+        Wrapper w(row[0], row[1]);
+        ASSERT_NE(w.x, nullptr);
+        w.prepare(64);
+        object_method(w.x, S("setsamplerateandvectorsize"), (void *)48000, (void *)256);
+        std::vector<std::vector<float>> audio = test_input(1);
+        audio = w.run(audio, 256);
+        for (float v : audio[0])
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+}
+
+// A URI named together with a bundle that does not hold it is refused with
+// the line of a name the file does not hold, though the plug-in is installed.
+TEST(LV2Bundles, AUriFromAnotherBundleIsRefused)
+{
+    if (!fs::exists("/usr/lib/lv2/mda.lv2") || !fs::exists("/usr/lib/lv2/sc4-swh.lv2"))
+        GTEST_SKIP() << "mda-lv2 or swh-lv2 is not installed";
+    kivtest::ConsoleCapture console;
+    Wrapper w("/usr/lib/lv2/mda.lv2", "http://plugin.org.uk/swh-plugins/sc4");
+    EXPECT_EQ(w.x, nullptr);
+    EXPECT_EQ(console.texts(), std::vector<std::string>{"mda.lv2: no format LV2 exists"});
+}
+
+}  // namespace
