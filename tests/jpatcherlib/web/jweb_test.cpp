@@ -194,6 +194,12 @@ TEST(JwebBox, AnswersItsClientsPrivateMessages)
     EXPECT_EQ(url().rfind(own + "?search_results=", 0), 0u) << url();
     EXPECT_NE(url().find("&query=metro"), std::string::npos) << url();
 
+    // A reference page anywhere on disk searches the same way.
+    object_method(box, gensym("onaddresschange"), (void *)"file:///docs/ref/index.html");
+    object_method(box, gensym("kivurlcallback"), (void *)"kiv", (void *)"db.refwindowsearch/zebra");
+    EXPECT_EQ(url().rfind("file:///docs/ref/index.html?search_results=", 0), 0u) << url();
+    EXPECT_NE(url().find("&query=zebra"), std::string::npos) << url();
+
     // A page from the internet never reaches "kiv".
     wired.messages.clear();
     object_method(box, gensym("onaddresschange"), (void *)"https://example.org/");
