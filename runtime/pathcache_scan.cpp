@@ -266,6 +266,9 @@ void harvest_xml(const std::string &native, const std::string &name, const std::
                                                : "vignette";
     t_xmltree_node *root = first_element(&doc->node, gensym(roottag));
     if (!root || xmltree_element_getattribute_long(root, gensym("private")) != 0) {
+        // A page made private since it was filed keeps no searchable text.
+        if (root && objectid > 0)
+            pc_exec("DELETE FROM docs WHERE object_id_ext = ? AND doc_type = ?", {objectid, kind});
         object_free(doc);
         return;
     }

@@ -153,6 +153,41 @@ void text(t_rvl_lcd *x, const lcd_elem *e)
     jfont_destroy(font);
 }
 
+// The toolkit blends 8-bit colours in 256ths, which leaves a translucent
+// fill one level short where the result is full (white under any colour's
+// own full channel comes out 254). A rectangle needs no coverage, so a
+// translucent one is blended here exactly instead.
+void paint_rect(t_rvl_lcd *x, const Rect &r)
+{
+    const t_jrgba c = x->qd->forecolor;
+    const long left = std::max<long>(r.left, 0), top = std::max<long>(r.top, 0);
+    const long right = std::min<long>(r.right, x->width),
+               bottom = std::min<long>(r.bottom, x->height);
+    if (!(c.alpha > 0 && c.alpha < 1) || right <= left || bottom <= top) {
+        qd_PaintRect(x->qd, &r);
+        return;
+    }
+    int line = 0, step = 0;
+    unsigned char *d = jgraphics_image_surface_lockpixels(
+        x->surface, (int)left, (int)top, (int)(right - left), (int)(bottom - top), &line, &step);
+    if (!d || step != 4) {
+        if (d)
+            jgraphics_image_surface_unlockpixels(x->surface, d);
+        qd_PaintRect(x->qd, &r);
+        return;
+    }
+    // Premultiplied pixels, blue, green, red and alpha in memory order.
+    const double a = c.alpha, keep = 1 - a;
+    const double source[4] = {c.blue * a * 255, c.green * a * 255, c.red * a * 255, a * 255};
+    for (long row = 0; row < bottom - top; ++row) {
+        unsigned char *p = d + row * line;
+        for (long col = 0; col < right - left; ++col, p += 4)
+            for (int k = 0; k < 4; ++k)
+                p[k] = (unsigned char)std::clamp(std::lround(source[k] + p[k] * keep), 0L, 255L);
+    }
+    jgraphics_image_surface_unlockpixels(x->surface, d);
+}
+
 void setpixel(t_rvl_lcd *x, const lcd_elem *e)
 {
     t_jrgba saved;
@@ -160,7 +195,7 @@ void setpixel(t_rvl_lcd *x, const lcd_elem *e)
     colour_from(x, e, 2);
     Rect r;
     qd_SetRect(&r, e->argv[0], e->argv[1], (short)(e->argv[0] + 1), (short)(e->argv[1] + 1));
-    qd_PaintRect(x->qd, &r);
+    paint_rect(x, r);
     qd_SetForeJColor(x->qd, saved);
 }
 
@@ -319,7 +354,7 @@ void draw_element(t_rvl_lcd *x, const lcd_elem *e, const t_rect *bounds)
         colour_from(x, e, 4);
         r = rect_of(v);
         if (e->code == kPaintRect)
-            qd_PaintRect(qd, &r);
+            paint_rect(x, r);
         else if (e->code == kFrameRect)
             qd_FrameRect(qd, &r);
         else if (e->code == kPaintOval)

@@ -34,7 +34,18 @@ juce::Font to_font(const MarkupFont &f)
 class HypertextSink : public MarkupSink
 {
 public:
-    explicit HypertextSink(HypertextComponent &h) : hypertext(h) {}
+    HypertextSink(MarkupComponent &c, HypertextComponent &h) : component(c), hypertext(h) {}
+    void setJustification(long j) override
+    {
+        hypertext.setJustification(j == 1   ? juce::Justification::centred
+                                   : j == 2 ? juce::Justification::right
+                                            : juce::Justification::left);
+    }
+    void setBackground(const MarkupColour &c) override
+    {
+        component.setBackgroundColor(to_colour(c));
+    }
+    void scrollToTop() override { component.scrollToTop(); }
     void clear() override { hypertext.clear(); }
     void appendText(const std::string &text, const MarkupFont &font,
                     const MarkupColour &colour) override
@@ -54,6 +65,7 @@ public:
     }
 
 private:
+    MarkupComponent &component;
     HypertextComponent &hypertext;
 };
 
@@ -72,7 +84,7 @@ MarkupComponent::MarkupComponent(object *owner, bool withViewport) : box(owner)
         addAndMakeVisible(*hypertext);
     }
     hypertext->addLinkListener(this);
-    sink = std::make_unique<HypertextSink>(*hypertext);
+    sink = std::make_unique<HypertextSink>(*this, *hypertext);
 }
 
 MarkupComponent::~MarkupComponent()

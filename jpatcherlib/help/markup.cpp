@@ -67,14 +67,6 @@ void layout(t_markup *x)
     if (!x->text)
         return;
     x->components->forEach([&](MarkupComponent &c) {
-        c.setBackgroundColor(juce::Colour::fromFloatRGBA((float)x->bgcolor[0], (float)x->bgcolor[1],
-                                                         (float)x->bgcolor[2],
-                                                         (float)x->bgcolor[3]));
-        const juce::Justification j = x->justification == 1   ? juce::Justification::centred
-                                      : x->justification == 2 ? juce::Justification::right
-                                                              : juce::Justification::left;
-        c.getLayout().setJustification(j);
-        c.scrollToTop();
         markup_layout_into((object *)x, c.getSink());
         c.getLayout().relayout();
     });
@@ -318,6 +310,123 @@ void add_flag(kivclass *c, const char *name, const char *label, long offset, con
     class_attr_addattr_parse(c, S(name), "default", _sym_char, 0, dflt);
 }
 
+// The layout: one pass over a box's text, made for the pass and freed after
+// it. It carries the box's style to the parse and reports a fault as the
+// box's own.
+struct t_layout {
+    object ob;
+    object *owner;       // the box whose text this is; faults are reported for it
+    MarkupSink *sink;    // the component's runs
+    MarkupStyle *style;  // owned
+    std::string *text;   // owned; null until "initparsing"
+    const MarkupElementTable *elements;
+};
+
+kivclass *g_layoutclass = nullptr;
+
+// The one atom a box passes is itself; made with none, faults are the
+// layout's own.
+void *layout_new(symbol *, long argc, atom *argv)
+{
+    object *owner = argc > 0 && argv[0].type == ATOM_OBJ ? (object *)atom_getobj(argv) : nullptr;
+    auto *l = (t_layout *)object_alloc(g_layoutclass);
+    if (!l)
+        return nullptr;
+    l->owner = owner;
+    l->sink = nullptr;
+    l->style = new MarkupStyle;
+    l->text = nullptr;
+    l->elements = nullptr;
+    return l;
+}
+
+void layout_free(t_layout *l)
+{
+    delete l->style;
+    delete l->text;
+}
+
+void layout_setcomponent(t_layout *l, MarkupSink *sink) { l->sink = sink; }
+
+void layout_setjustification(t_layout *l, long justification)
+{
+    if (l->sink)
+        l->sink->setJustification(justification);
+}
+
+void layout_setbgcolor(t_layout *l, const double *colour)
+{
+    if (l->sink && colour)
+        l->sink->setBackground(colour_of(colour));
+}
+
+void layout_setinitialfont(t_layout *l, symbol *face, long size, const double *colour)
+{
+    l->style->face = face ? face->name : "";
+    l->style->size = (int)size;
+    if (colour)
+        l->style->text = colour_of(colour);
+}
+
+void layout_setlinkstyle(t_layout *l, long bold, long underline, const double *colour)
+{
+    l->style->linkBold = bold != 0;
+    l->style->linkUnderline = underline != 0;
+    if (colour)
+        l->style->link = colour_of(colour);
+}
+
+void layout_initparsing(t_layout *l, const char *text, const MarkupElementTable *elements)
+{
+    delete l->text;
+    l->text = new std::string(text ? text : "");
+    l->elements = elements;
+    if (l->sink) {
+        l->sink->scrollToTop();
+        l->sink->clear();
+    }
+}
+
+// Answers 1 when the whole text parsed, 0 otherwise (the runs before the
+// fault stay).
+long layout_parse(t_layout *l)
+{
+    if (!l->sink || !l->text)
+        return 0;
+    static const MarkupElementTable none;
+    long line = 0;
+    std::string message;
+    if (markup_layout_text(l->text->c_str(), *l->style, l->elements ? *l->elements : none, *l->sink,
+                           &line, &message))
+        return 1;
+    object_error(l->owner ? l->owner : (object *)l, "parsing error at line %ld: %s", line,
+                 message.c_str());
+    post("text: <foo>%s</foo>", l->text->c_str());
+    return 0;
+}
+
+void layout_initclass()
+{
+    if (g_layoutclass)
+        return;
+    kivclass *c = class_new("layout", as_method(layout_new), as_method(layout_free),
+                            sizeof(t_layout), nullptr, ATOM_GIMME, 0);
+    if (!c)
+        return;
+    const class_methodentry messages[] = {
+        {"setcomponent", as_method(layout_setcomponent), ATOM_CANT},
+        {"setjustification", as_method(layout_setjustification), ATOM_CANT},
+        {"setbgcolor", as_method(layout_setbgcolor), ATOM_CANT},
+        {"setinitialfont", as_method(layout_setinitialfont), ATOM_CANT},
+        {"setlinkstyle", as_method(layout_setlinkstyle), ATOM_CANT},
+        {"initparsing", as_method(layout_initparsing), ATOM_CANT},
+        {"parse", as_method(layout_parse), ATOM_CANT},
+    };
+    class_addmethods(c, messages);
+    class_register(_sym_nobox, c);
+    g_layoutclass = c;
+}
+
 }  // namespace
 
 bool markup_layout_into(object *box, MarkupSink &sink)
@@ -327,21 +436,23 @@ bool markup_layout_into(object *box, MarkupSink &sink)
         sink.clear();
         return true;
     }
-    MarkupStyle style;
+    atom owner;
+    atom_setobj(&owner, box);
+    object *l = (object *)object_new_typed(_sym_nobox, gensym("layout"), 1, &owner);
+    if (!l)
+        return false;
     symbol *face = jbox_get_fontname(box);
-    style.face = face ? face->name : "";
-    style.size = (int)std::lround(jbox_get_fontsize(box));
-    style.text = colour_of(x->textcolor);
-    style.link = colour_of(x->linkcolor);
-    style.linkBold = x->linkbold != 0;
-    style.linkUnderline = x->linkunderline != 0;
-    long line = 0;
-    std::string message;
-    if (markup_layout_text(x->text->c_str(), style, *x->elements, sink, &line, &message))
-        return true;
-    object_error(box, "parsing error at line %ld: %s", line, message.c_str());
-    post("text: <foo>%s</foo>", x->text->c_str());
-    return false;
+    object_method(l, gensym("setcomponent"), &sink);
+    object_method(l, gensym("setbgcolor"), x->bgcolor);
+    object_method(l, gensym("setjustification"), (t_ptr_int)x->justification);
+    object_method(l, gensym("setinitialfont"), face ? face : _sym_nothing,
+                  (t_ptr_int)std::lround(jbox_get_fontsize(box)), x->textcolor);
+    object_method(l, gensym("setlinkstyle"), (t_ptr_int)x->linkbold, (t_ptr_int)x->linkunderline,
+                  x->linkcolor);
+    object_method(l, gensym("initparsing"), x->text->c_str(), x->elements);
+    const bool ok = (t_ptr_int)object_method(l, gensym("parse")) != 0;
+    object_free(l);
+    return ok;
 }
 
 KIV_EXPORT void markup_escapedtext_util(const char *text, char **out)
@@ -443,4 +554,5 @@ void markup_initclass(void)
         class_attr_addattr_parse(c, S(paint), "paint", _sym_long, 0, "1");
     class_register(_sym_box, c);
     g_class = c;
+    layout_initclass();
 }

@@ -145,6 +145,27 @@ std::mutex g_lock;
 std::list<Transfer> g_transfers;  // guarded by g_lock; main thread adds and removes
 std::atomic<bool> g_cancel{false};
 t_qelem *g_arrived = nullptr;
+bool g_exiting = false;  // guarded by g_lock: the process is ending, nothing is taken in
+
+// A process may end while a transfer runs, with or without the kernel's
+// shutdown (which cancels at quit): the transfers are cancelled and their
+// threads joined before the list of them goes, and no worker touches the
+// queue from then on. Declared after what it uses, so it goes first.
+struct JoinAtExit {
+    ~JoinAtExit()
+    {
+        g_cancel = true;
+        std::list<Transfer> all;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_exiting = true;
+            all.splice(all.end(), g_transfers);
+        }
+        for (Transfer &t : all)
+            if (t.worker.joinable())
+                t.worker.join();
+    }
+} g_join_at_exit;
 
 // Main thread: takes in every finished transfer.
 void take_in(void *)
@@ -189,11 +210,10 @@ void start(const std::string &url, const std::string &file, int64_t max, long se
     Transfer *job = &t;
     t.worker = std::thread([job] {
         remotelessons_get(job->request, &job->response);
-        {
-            std::lock_guard<std::mutex> marking(g_lock);
-            job->finished = true;
-        }
-        qelem_set(g_arrived);
+        std::lock_guard<std::mutex> marking(g_lock);
+        job->finished = true;
+        if (!g_exiting)
+            qelem_set(g_arrived);
     });
 }
 

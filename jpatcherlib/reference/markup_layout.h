@@ -43,6 +43,11 @@ class MarkupSink
 {
 public:
     virtual ~MarkupSink() = default;
+    // How the runs are placed and behind what; a sink that only records
+    // runs ignores them. Justification 0 left, 1 centred, 2 right.
+    virtual void setJustification(long) {}
+    virtual void setBackground(const MarkupColour &) {}
+    virtual void scrollToTop() {}
     virtual void clear() = 0;
     virtual void appendText(const std::string &text, const MarkupFont &font,
                             const MarkupColour &colour) = 0;

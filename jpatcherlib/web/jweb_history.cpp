@@ -174,12 +174,14 @@ KIV_EXPORT t_jweb_history *jweb_historystate_add(t_jweb_historystate *h, const c
     return h ? add_visit(h, url, title, true) : nullptr;
 }
 
+// Stepping moves the index only: the box that loads the address there
+// clears the record flag for that load, so that a caller who steps and then
+// visits a new page drops what lay in front.
 KIV_EXPORT symbol *jweb_historystate_back(t_jweb_historystate *h)
 {
     if (!h || !h->stack || h->stackindex + 1 >= linklist_getsize(h->stack))
         return nullptr;
     h->stackindex += 1;
-    h->record = 0;
     return (symbol *)linklist_getindex(h->stack, h->stackindex);
 }
 
@@ -188,7 +190,6 @@ KIV_EXPORT symbol *jweb_historystate_forward(t_jweb_historystate *h)
     if (!h || !h->stack || h->stackindex - 1 < 0)
         return nullptr;
     h->stackindex -= 1;
-    h->record = 0;
     return (symbol *)linklist_getindex(h->stack, h->stackindex);
 }
 

@@ -72,13 +72,13 @@ void send_kiv(const WebSchemeRoute &route, const std::string &rest, const char *
 void web_scheme_dispatch(const WebSchemeRoute &route, bool kiv, const std::string &rest)
 {
     std::string from;
+    // The search only points the page itself at its results (a file page
+    // alone), so any page may ask for it; messages to "kiv" need trust.
     if (!kiv)
         jweb_urlmessage(route.outlet, "kivmessage", rest.c_str());
-    else if (!trusted_kiv(route, from))
-        return;
     else if (rest.find("db.refwindowsearch") != std::string::npos)
         jweb_dorefwindowsearch(route.box, route.page.c_str(), rest.c_str());
-    else
+    else if (trusted_kiv(route, from))
         send_kiv(route, rest, from.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -166,6 +167,18 @@ TEST(RunOnlyDatabase, AReferencePageIsHarvestedUnlessItIsPrivate)
                         "pathcache: could not parse xml document broken.kivref.xml"),
               texts.end())
         << ::testing::PrintToString(texts);
+
+    // Made private after it was filed: still an object, no longer a doc.
+    const fs::path page = tree.root / "tickler.kivref.xml";
+    fs::last_write_time(page, fs::last_write_time(page) - std::chrono::hours(1));
+    ASSERT_EQ(scan({tree.id()}), 0);
+    tree.file("tickler.kivref.xml", "<oqzobject name=\"tickler\" private=\"1\">"
+                                    "<digest>Hidden</digest></oqzobject>");
+    ASSERT_EQ(scan({tree.id()}), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM docs WHERE doc_title = 'tickler Reference'"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM objects WHERE name = 'tickler'"),
+              std::vector<std::string>{"1"});
 }
 
 // A page's metadata tags the objects it names (its own, or the one an

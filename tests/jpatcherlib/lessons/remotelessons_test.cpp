@@ -533,4 +533,20 @@ TEST_F(RemoteLessons, ListsThatAreNotFetchedOrNotTaken)
     }
 }
 
+// A process that ends while a transfer still waits on the server, without
+// shutting the kernel down, ends cleanly: the transfer is cancelled and its
+// thread joined, never left to abort the process.
+TEST_F(RemoteLessons, AProcessEndingDuringATransferEndsCleanly)
+{
+    std::ofstream(root / "routes.json") << R"({"/remotelessons.json": {"stall": true}})";
+    EXPECT_EXIT(
+        {
+            remotelessons_fetchlist();
+            std::exit(remotelessons_busy() == 1 ? 0 : 3);
+        },
+        // Ended by its own exit, not a signal (the leak checker may still
+        // change the code of an exit that skips the kernel's shutdown).
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 3; }, "");
+}
+
 }  // namespace

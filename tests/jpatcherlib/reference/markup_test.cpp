@@ -5,6 +5,7 @@
 // "kiv" only from a page the owner vouches for); the text messages' spacing rules.
 
 #include "../../../jpatcherlib/reference/atoms_text.h"
+#include "../../../jpatcherlib/reference/markup_layout.h"
 #include "jpatcherlib/patcher_support.h"
 #include "probes/probes.h"
 #include "support/console_capture.h"
@@ -189,6 +190,69 @@ TEST_F(Markup, AFaultStopsTheLayoutAndKeepsTheRunsBeforeIt)
     EXPECT_FALSE(parsed);
     EXPECT_TRUE(console.contains("parsing error at line 2: mismatched tag"));
     EXPECT_TRUE(console.contains("text: <foo><b>kept</b>\n<i>broken</b></foo>"));
+}
+
+// A caller that lays text out itself makes the box's layout class, hands it
+// its component, style and text and parses; a fault is reported for the
+// object the layout was made for.
+TEST_F(Markup, TheLayoutClassTurnsTextIntoRunsOfItsComponent)
+{
+    struct Runs : MarkupSink {
+        std::string runs;
+        long justification = -1;
+        MarkupColour background;
+        void setJustification(long j) override { justification = j; }
+        void setBackground(const MarkupColour &c) override { background = c; }
+        void clear() override { runs = "cleared\n"; }
+        void appendText(const std::string &text, const MarkupFont &f,
+                        const MarkupColour &c) override
+        {
+            runs += "T|" + text + "|" + f.face + " " + std::to_string(f.size) +
+                    (f.bold ? " b" : "") + "|" + std::to_string(c.red) + "\n";
+        }
+        void appendLink(const std::string &text, const std::string &target, const std::string &,
+                        const MarkupFont &f, const MarkupColour &c) override
+        {
+            runs += "L|" + text + "|" + target + (f.bold ? "|b" : "|-") + (f.underline ? "u" : "") +
+                    "|" + std::to_string(c.green) + "\n";
+        }
+    };
+    ASSERT_NE(class_findbyname(S("nobox"), S("layout")), nullptr);
+    auto lay = [&](object *owner, const char *text, Runs &sink) {
+        atom a;
+        atom_setobj(&a, owner);
+        object *l = (object *)object_new_typed(S("nobox"), S("layout"), owner ? 1 : 0, &a);
+        EXPECT_NE(l, nullptr);
+        if (!l)
+            return false;
+        const double red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, grey[4] = {.5, .5, .5, 1};
+        MarkupElementTable elements;
+        MarkupElement &o = elements["o"];
+        o.tag = "o";
+        o.format = "object %s";
+        o.link = true;
+        object_method(l, S("setcomponent"), (MarkupSink *)&sink);
+        object_method(l, S("setbgcolor"), grey);
+        object_method(l, S("setjustification"), (t_ptr_int)2);
+        object_method(l, S("setinitialfont"), S("Mono"), (t_ptr_int)14, red);
+        object_method(l, S("setlinkstyle"), (t_ptr_int)1, (t_ptr_int)0, green);
+        object_method(l, S("initparsing"), text, &elements);
+        const bool ok = (t_ptr_int)object_method(l, S("parse")) != 0;
+        object_free(l);
+        return ok;
+    };
+    Runs sink;
+    EXPECT_TRUE(lay(nullptr, "a <b>b</b><a href=\"x 1\">go</a>", sink));
+    EXPECT_EQ(sink.runs, "cleared\nT|a |Mono 14|1.000000\nT|b|Mono 14 b|1.000000\n"
+                         "L|go|x 1|b|1.000000\n");
+    EXPECT_EQ(sink.justification, 2);
+    EXPECT_EQ(sink.background.red, .5);
+
+    Runs fault;
+    kivtest::ConsoleCapture console;
+    EXPECT_FALSE(lay(box, "kept <b>broken</i>", fault));
+    EXPECT_EQ(fault.runs, "cleared\nT|kept |Mono 14|1.000000\n");
+    EXPECT_TRUE(console.contains("parsing error at line 1: mismatched tag"));
 }
 
 TEST_F(Markup, EscapedTextShowsItsCharactersLiterally)

@@ -42,10 +42,14 @@ TEST(WebHistory, BackThenANewPageDropsTheForwardPart)
     w.visit("http://a.org/1");
     w.visit("http://a.org/2");
     w.visit("http://a.org/3");
-    ASSERT_EQ(std::string(jweb_historystate_back(&w.h)->name), "http://a.org/2");
-    w.visit("http://a.org/2");
-    ASSERT_EQ(std::string(jweb_historystate_back(&w.h)->name), "http://a.org/1");
-    w.visit("http://a.org/1");
+    // The box loads the address it stepped to; that load keeps the stack.
+    const auto loaded = [&w](symbol *to) {
+        ASSERT_NE(to, nullptr);
+        w.h.record = 0;
+        w.visit(to->name);
+    };
+    loaded(jweb_historystate_back(&w.h));
+    loaded(jweb_historystate_back(&w.h));
     char can = 0;
     jweb_historystate_canback(&w.h, &can);
     EXPECT_FALSE(can);
@@ -53,12 +57,24 @@ TEST(WebHistory, BackThenANewPageDropsTheForwardPart)
     jweb_historystate_canforward(&w.h, &can);
     EXPECT_TRUE(can);
     ASSERT_EQ(std::string(jweb_historystate_forward(&w.h)->name), "http://a.org/2");
+    w.h.record = 0;
     w.visit("http://a.org/2");
-    ASSERT_EQ(std::string(jweb_historystate_back(&w.h)->name), "http://a.org/1");
-    w.visit("http://a.org/1");
+    loaded(jweb_historystate_back(&w.h));
     w.visit("http://a.org/4");
     EXPECT_EQ(stack_of(w.h), (std::vector<std::string>{"http://a.org/4", "http://a.org/1"}));
     EXPECT_EQ(jweb_historystate_forward(&w.h), nullptr);
+
+    // A caller that only steps back, twice, and then visits a new page.
+    History c;
+    for (const char *url : {"http://a.example/A", "http://a.example/B", "http://a.example/C"})
+        c.visit(url);
+    EXPECT_STREQ(jweb_historystate_back(&c.h)->name, "http://a.example/B");
+    EXPECT_STREQ(jweb_historystate_back(&c.h)->name, "http://a.example/A");
+    c.visit("http://a.example/D");
+    EXPECT_EQ(stack_of(c.h),
+              (std::vector<std::string>{"http://a.example/D", "http://a.example/A"}));
+    jweb_historystate_canforward(&c.h, &can);
+    EXPECT_FALSE(can);
 }
 
 TEST(WebHistory, RepeatVisitsAndAddressForms)

@@ -194,6 +194,12 @@ TEST(JwebBox, AnswersItsClientsPrivateMessages)
     EXPECT_EQ(url().rfind(own + "?search_results=", 0), 0u) << url();
     EXPECT_NE(url().find("&query=metro"), std::string::npos) << url();
 
+    // A reference page anywhere on disk searches the same way.
+    object_method(box, gensym("onaddresschange"), (void *)"file:///docs/ref/index.html");
+    object_method(box, gensym("kivurlcallback"), (void *)"kiv", (void *)"db.refwindowsearch/zebra");
+    EXPECT_EQ(url().rfind("file:///docs/ref/index.html?search_results=", 0), 0u) << url();
+    EXPECT_NE(url().find("&query=zebra"), std::string::npos) << url();
+
     // A page from the internet never reaches "kiv".
     wired.messages.clear();
     object_method(box, gensym("onaddresschange"), (void *)"https://example.org/");
@@ -314,6 +320,54 @@ TEST(JwebBox, PaintsThePageInAPatcherWindow)
     std::memcpy(&key, &m, sizeof key);
     EXPECT_EQ(key(box, nullptr, 'c', 1, 'c'), 0);
     EXPECT_EQ(key(box, nullptr, 'c', 0, 'c'), 1);
+    object_free(patcher);
+    kivapplication_free();
+}
+
+// With "patcher_title" on, the page's title becomes the title of the
+// patcher the box is shown in, behind the prefix when there is one.
+TEST(JwebBox, PageTitlesBecomeThePatchersTitle)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    char folder[KIV_PATH_MAX] = "";
+    path_tonativename(path_tempfolder(), "", folder, 0);
+    std::ofstream(std::string(folder) + "/home.html")
+        << "<html><head><title>Home</title></head><body></body></html>";
+    object *patcher = jpatcher_new_fromdictionary(nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object *box = newobject_sprintf(patcher, "@kivclass jweb @patching_rect 20. 20. 200. 100. "
+                                             "@patcher_title 1 @patcher_title_prefix Docs");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(show_locked(patcher), nullptr);
+    const auto title = [patcher] {
+        symbol *t = object_attr_getsym(patcher, gensym("title"));
+        return std::string(t ? t->name : "");
+    };
+    const std::string page = std::string("file://") + folder + "/home.html";
+    atom a;
+    atom_setsym(&a, gensym(page.c_str()));
+    object_method_typed(box, gensym("url"), 1, &a, nullptr);
+    EXPECT_TRUE(webtest::pump_until([&] {
+        kivtest::run_for(20);
+        return title() == "Docs: Home";
+    })) << "'"
+        << title() << "'";
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(object_attr_getsym(view, gensym("title"))->name, "Docs: Home");
+
+    object_attr_setsym(box, gensym("patcher_title_prefix"), gensym(""));
+    object_method(box, gensym("ontitlechange"), (void *)"Home");
+    EXPECT_TRUE(webtest::pump_until([&] {
+        kivtest::run_for(20);
+        return title() == "Home";
+    })) << "'"
+        << title() << "'";
+    // Nothing the page reports later takes it back.
+    kivtest::run_for(500);
+    EXPECT_EQ(title(), "Home");
     object_free(patcher);
     kivapplication_free();
 }
