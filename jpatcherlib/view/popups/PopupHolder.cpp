@@ -327,6 +327,8 @@ void JPopupHolderComponent::vis(bool modalShow)
     else
         setVisible(true);
     addToDesktop(ignoreKeyPresses ? juce::ComponentPeer::windowIgnoresKeyPresses : 0, nullptr);
+    if (ignoreKeyPresses)
+        popupwindow_refusefocus(*this);
     updateWindowShape();
     if (follower && follower->getFollowed())
         AssociateWithParent(this, follower->getFollowed());
