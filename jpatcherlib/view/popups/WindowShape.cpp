@@ -70,7 +70,7 @@ void popupwindow_shape(juce::Component &window, const juce::Path &outline, float
     juce::X11Symbols::getInstance()->xFlush(display);
 }
 
-void popupwindow_refusefocus(juce::Component &window)
+void popupwindow_refusefocus(juce::Component &window, juce::Component *parent)
 {
     juce::ComponentPeer *peer = window.isOnDesktop() ? window.getPeer() : nullptr;
     auto *system = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -80,15 +80,18 @@ void popupwindow_refusefocus(juce::Component &window)
         return;
     juce::X11Symbols *x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    XWMHints *hints = x->xGetWMHints(display, handle);
-    if (!hints)
-        return;
-    // The input hint off: the manager neither focuses the window itself nor
-    // on activation; its offer through WM_TAKE_FOCUS the toolkit declines
-    // for a window that ignores key presses.
-    hints->flags |= InputHint;
-    hints->input = False;
-    x->xSetWMHints(display, handle, hints);
-    x->xFree(hints);
+    if (XWMHints *hints = x->xGetWMHints(display, handle)) {
+        // The input hint off: the manager neither focuses the window itself
+        // nor on activation; its offer through WM_TAKE_FOCUS the toolkit
+        // declines for a window that ignores key presses.
+        hints->flags |= InputHint;
+        hints->input = False;
+        x->xSetWMHints(display, handle, hints);
+        x->xFree(hints);
+    }
+    juce::ComponentPeer *owner = parent ? parent->getTopLevelComponent()->getPeer() : nullptr;
+    if (const auto above = owner ? (::Window)(juce::pointer_sized_uint)owner->getNativeHandle() : 0)
+        x->xChangeProperty(display, handle, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                           (const unsigned char *)&above, 1);
     x->xFlush(display);
 }

@@ -15,7 +15,9 @@
 void popupwindow_shape(juce::Component &window, const juce::Path &outline, float borderThickness);
 
 // Tells the window manager never to give the component's desktop window the
-// keyboard: raising it (the toolkit raises a window by activating it) or a
-// click in it leaves the keys with the window that had them. Nothing for a
-// component with no window of its own or off X.
-void popupwindow_refusefocus(juce::Component &window);
+// keyboard (a click in it leaves the keys with the window that had them)
+// and, with a parent, to keep it above the parent's window as the parent
+// comes to the front: the toolkit raises a window by activating it, which
+// such a window must not be. Nothing for a component with no window of its
+// own or off X.
+void popupwindow_refusefocus(juce::Component &window, juce::Component *parent);
