@@ -371,6 +371,23 @@ void collections_contextmenu(t_list_owner *x, long row, long item)
         dropload(name, path);
 }
 
+// A double click on a document's row (a patcher, a help file, a project)
+// opens it, as the row's Open does; `handled` stays 0 for any other row,
+// which the browser places in the patcher instead.
+void collections_itemdblclick(t_list_owner *x, long row, long *handled)
+{
+    if (handled)
+        *handled = 0;
+    if (row < 0 || row >= (long)x->state->names.size())
+        return;
+    const std::string kind = kind_name(x->state->names[(size_t)row].c_str());
+    if (kind != "patcher" && kind != "helpfile" && kind != "project")
+        return;
+    collections_contextmenu(x, row, 0);
+    if (handled)
+        *handled = 1;
+}
+
 void collections_reset(t_list_owner *x)
 {
     x->state->tabs.clear();
@@ -411,6 +428,7 @@ template <list_kind K> void define_owner(void)
         messages.insert(messages.end(), {{"getname", as_method(owner_getname)},
                                          {"getcontextmenu", as_method(collections_getcontextmenu)},
                                          {"contextmenu", as_method(collections_contextmenu)},
+                                         {"itemdblclick", as_method(collections_itemdblclick)},
                                          {"close", as_method(owner_close)},
                                          {"notify", as_method(owner_notify)}});
     g_classes[K] =

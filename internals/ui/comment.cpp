@@ -84,6 +84,12 @@ void *comment_new(symbol *, long argc, atom *argv)
     if (auto *tf = (t_textfield *)jbox_get_textfield(&x->box.b_ob)) {
         object_attr_setchar(tf, gensym("editwhenunlocked"), 1);
         textfield_set_wantsreturn(tf, 1);
+        // A new comment grows with what is typed and ends as wide as its
+        // text, as an object box does; one that comes with its text (from
+        // a file, pasted) keeps the width it was given, its lines as laid.
+        const char *text = jbox_get_text(&x->box.b_ob);
+        if (!text || !*text)
+            textfield_set_autofixwidth(tf, 1);
     }
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);

@@ -693,8 +693,16 @@ void r_itemcolors(t_patcherbrowser *, long row, long selected, t_jrgba *backgrou
 
 void r_itemselected(t_patcherbrowser *x, long row) { show_details(x, row); }
 
+// The owner may take a double click for itself (a document's row opens the
+// document); otherwise the row is placed in the patcher as if dropped.
 void r_itemdblclick(t_patcherbrowser *x, long row)
 {
+    if (owner_has(x, "itemdblclick") && nth_row(x, row)) {
+        long handled = 0;
+        object_method(x->owner, S("itemdblclick"), (void *)row, &handled);
+        if (handled)
+            return;
+    }
     object *d = new_dragger(x, row);
     if (!d)
         return;

@@ -152,10 +152,12 @@ void kiv_openlesson(object *, symbol *, long argc, atom *argv)
         g_openedbyname.erase({gensym(name), path});
 }
 
-// The lesson's patcher is going: the lesson is closed again.
-void *lesson_notify(t_lesson *x, symbol *, symbol *msg, void *sender, void *)
+// The lesson's patcher is going: the lesson is closed again. (Its own
+// "free" comes without data; a box that goes from it, retyped or deleted,
+// is announced as "free" with the box.)
+void *lesson_notify(t_lesson *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == _sym_free && sender == x->patcher) {
+    if (msg == _sym_free && sender == x->patcher && !data) {
         x->patcher = x->view = x->window = nullptr;
         object_notify(headmaster_get(), gensym("lesson_status_changed"), x);
     }

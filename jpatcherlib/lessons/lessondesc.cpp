@@ -428,9 +428,11 @@ object *lessondesc_new(object *ownerview, object *window, long number, const cha
     double W = 220, H = 100;
     make_contents(x, &W, &H);
     place(x, W, H);
+    // The popup takes no keys: the keyboard stays with the patcher the
+    // lesson is about, where the steps ask the user to type.
     t_dictionary *attrs = dictionary_sprintf("@autodismiss 0 @followownerview 1 "
                                              "@borderthickness 0. @bordercornersize 2. "
-                                             "@candragbackground 1");
+                                             "@candragbackground 1 @ignorekeypresses 1");
     x->popup = attrs ? popup_view(x->patcher, attrs, ownerview, &x->ob) : nullptr;
     if (x->popup)
         object_attach_byptr_register(x, x->popup, _sym_nobox);

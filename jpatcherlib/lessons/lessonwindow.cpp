@@ -494,7 +494,9 @@ void lessonwindow_release(t_lessonwindow *x)
 
 void *lessonwindow_notify(t_lessonwindow *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == _sym_free && sender == x->ownerpatcher) {
+    // The owner patcher's own going comes without data; with data it tells
+    // of a box of it that goes (one the user retypes or deletes).
+    if (msg == _sym_free && sender == x->ownerpatcher && !data) {
         lessonwindow_release(x);
     } else if (msg == _sym_free && sender == x->popup) {
         x->popup = nullptr;

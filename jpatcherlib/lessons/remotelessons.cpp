@@ -85,15 +85,18 @@ void notify_changed(t_lesson *x)
     object_notify(headmaster_get(), gensym("lesson_status_changed"), x);
 }
 
-// The server's address, with no trailing "/", or empty (with the reason on
-// the console) when remote lessons are off or the address is not https.
-std::string server(const char *what)
+// The server's address, with no trailing "/", or empty when remote lessons
+// are off or the address is not https; the reason goes to the console,
+// unless the user never set a server and nothing asked for one (`quiet`):
+// having none is no mistake.
+std::string server(const char *what, bool quiet = false)
 {
     std::string base = remotelessons_baseurl();
     while (!base.empty() && base.back() == '/')
         base.pop_back();
     if (base == "disabled") {
-        post("%s: no lesson server is set", what);
+        if (!quiet)
+            post("%s: no lesson server is set", what);
         return "";
     }
     if (base.compare(0, 8, "https://") != 0) {
@@ -455,7 +458,9 @@ KIV_EXPORT const char *remotelessons_baseurl(void)
 
 KIV_EXPORT void remotelessons_fetchlist(void)
 {
-    const std::string base = server("remote lessons");
+    // Asked each time the lesson list opens, whether or not the user wants
+    // remote lessons.
+    const std::string base = server("remote lessons", true);
     if (base.empty())
         return;
     start(base + "/remotelessons.json", "", kListMax, kListSeconds,

@@ -2462,17 +2462,20 @@ def browse_examples_search(s, quit_patcher):
     """Window > Browse Collections lists the shipped "Patchers" collection,
     whose search finds every patcher file, the examples among them. Typing
     "aver" in the panel's search field leaves one row, average.kivpat; a
-    double click on it makes its box in the patcher: the saved document holds
-    the abstraction "average.kivpat"."""
+    double click on it opens the example in its own window (dragging the row
+    is what places it as a box): the document the panel slid out of is saved
+    with no box."""
     path, window, first = find_average_row(s, "examples.kivpat", "browse-collections")
-    # The canvas right of the panel, which lies over its left side.
-    wx, wy = s.geometry(window)
-    canvas = (wx + 250, wy + 40, 370, 380)
-    before = s.grab(canvas)
+    before = s.windows()
     s.click(first[0], first[1], count=2)
-    s.redrawn(canvas, before, "the abstraction's box drawn in the patcher")
-    s.screenshot("browse-examples-made")
-    saved_abstraction(s, path, window)
+    example = s.new_window(before, "average.kivpat")
+    s.activate(example)
+    s.screenshot("browse-examples-opened")
+    s.activate(window)
+    # Saved anew, so that what is read is what the window holds now.
+    saved = wait_saved(save_as(s, "examples-after.kivpat"), lambda p: True, "the document saved")
+    if boxes_of(saved):
+        raise Failure("the double click made %s" % [b.get("text") for b in boxes_of(saved)])
 
 
 def browse_row_dragged(s, quit_patcher):
@@ -3994,30 +3997,21 @@ def tone_wav(path, seconds):
                                for i in range(int(rate * seconds))))
 
 
-def journey_browser_finds_saved(s, quit_patcher):
-    """A new patcher saved by typing only its name into Save As lands in the
-    user's documents folder; Window > Browse Collections finds it by name in
-    the shipped "Patchers" collection with no folder set up, and the row's
-    menu opens it in its window again. A sound file of the user's own in
-    ~/Music shows in Window > Browse Audio once part of its name is typed,
-    and its play button plays it."""
-    music = os.path.join(s.home, "Music")
-    os.makedirs(music)
-    tone_wav(os.path.join(music, "dawnchorus.wav"), 5)
-    s.start()
+def browse_saved_document(s, name, text, search):
+    """In the first window a box typed, the patcher saved by typing only its
+    name into Save As (it lands in the user's documents folder) and closed;
+    from a second window Window > Browse Collections, with `search` typed
+    until one row shows: that window and the point of the row."""
     window = s.window("Untitled1")
     s.activate(window)
-    wx, wy = s.geometry(window)
-    s.click(wx + 60, wy + 110, count=2)
-    s.type("print found")
-    s.click(wx + 420, wy + 400)
+    type_box(s, window, 60, 110, text)
     # Save As starts in the documents folder: the name alone is typed.
-    _, chooser = choose_path(s, "ctrl+shift+s", "foundagain.kivpat", "Save As")
+    _, chooser = choose_path(s, "ctrl+shift+s", name, "Save As")
     s.gone(chooser)
-    path = os.path.join(s.home, "Documents", "foundagain.kivpat")
-    wait_saved(path, lambda p: [b.get("text") for b in boxes_of(p)] == ["print found"],
+    path = os.path.join(s.home, "Documents", name)
+    wait_saved(path, lambda p: [b.get("text") for b in boxes_of(p)] == [text],
                "the patcher saved in the documents folder with its box")
-    s.window("foundagain.kivpat")
+    s.window(name)
     # Another window to browse from, the saved one closed.
     s.activate(window)
     before = s.windows()
@@ -4029,14 +4023,27 @@ def journey_browser_finds_saved(s, quit_patcher):
     # The panel slides out at the window's left: room for it on the screen.
     s.move(other, 400, 200)
     s.activate(other)
-
     # Console, Browse Audio, Images, Videos, Snippets, then Collections.
     panel = browse_menu_item(s, other, 6, "browse-collections")
     px, py = s.geometry(panel)
     first = (px + RESULT_ROW[0], py + RESULT_ROW[1])
     second = (first[0], first[1] + 20)
-    search_until(s, panel, "foundag",
-                 lambda: row_shown(s, *first) and not row_shown(s, *second))
+    search_until(s, panel, search, lambda: row_shown(s, *first) and not row_shown(s, *second))
+    return other, first
+
+
+def journey_browser_finds_saved(s, quit_patcher):
+    """A new patcher saved by typing only its name into Save As lands in the
+    user's documents folder; Window > Browse Collections finds it by name in
+    the shipped "Patchers" collection with no folder set up, and the row's
+    menu opens it in its window again. A sound file of the user's own in
+    ~/Music shows in Window > Browse Audio once part of its name is typed,
+    and its play button plays it."""
+    music = os.path.join(s.home, "Music")
+    os.makedirs(music)
+    tone_wav(os.path.join(music, "dawnchorus.wav"), 5)
+    s.start()
+    other, first = browse_saved_document(s, "foundagain.kivpat", "print found", "foundag")
     s.screenshot("browse-collections-found")
     # The row's menu: its one item, Open.
     before = s.windows()
@@ -4079,15 +4086,11 @@ def help_item(s, window, ups, label):
     s.x("xdotool", "key", "Return", check=True)
 
 
-def journey_lessons_tour_calendar(s, quit_patcher):
-    """From a fresh home, Help > Lessons lists the lesson the program ships,
-    "Your First Patch"; a click on it opens its start patcher with the
-    lesson in the drawer, and its next-step button follows it two steps
-    along the time line. Help > Guided Tour starts the shipped tour, whose
-    "Next" moves to its second stop; Help > Calendar shows today, when the
-    lesson reached its last step, in the success green."""
-    s.start()
-    window = s.window("Untitled1")
+def open_first_lesson(s, window):
+    """Help > Lessons in the window, then a click on the first lesson's row
+    (the shipped "Your First Patch" from a fresh home): the windows there
+    were before the click, the lesson's window and its first step's range
+    bar once the drawer has stopped sliding out."""
     s.activate(window)
     wx, wy = s.geometry(window)
 
@@ -4099,20 +4102,32 @@ def journey_lessons_tour_calendar(s, quit_patcher):
     s.screenshot("lessons-listed")
     before = s.windows()
     s.click(row[0] + 40, row[1] + 50)
-    lesson_window(s, before, "firstpatch-start.kivpat", "Your First Patch")
-
-    def range_bar():
-        return lesson_range_bar(s)
+    lesson = lesson_window(s, before, "firstpatch-start.kivpat", "Your First Patch")
     # The same bar twice running: the drawer has stopped sliding out.
     seen = [None]
 
     def steady_bar():
-        bar = range_bar()
+        bar = lesson_range_bar(s)
         steady = bar is not None and bar == seen[0]
         seen[0] = bar
         return bar if steady else None
     step1 = wait_for("the first step's range bar", steady_bar)
     s.screenshot("lesson-first-step")
+    return before, lesson, step1
+
+
+def journey_lessons_tour_calendar(s, quit_patcher):
+    """From a fresh home, Help > Lessons lists the lesson the program ships,
+    "Your First Patch"; a click on it opens its start patcher with the
+    lesson in the drawer, and its next-step button follows it two steps
+    along the time line. Help > Guided Tour starts the shipped tour, whose
+    "Next" moves to its second stop; Help > Calendar shows today, when the
+    lesson reached its last step, in the success green."""
+    s.start()
+    window = s.window("Untitled1")
+    wx, wy = s.geometry(window)
+    _, _, step1 = open_first_lesson(s, window)
+    range_bar = lambda: lesson_range_bar(s)
     # Three steps of three seconds: the first bar is a third of the time
     # line; the next-step button's middle lies 25 right of the line's end.
     scale = step1[2] - step1[0]
@@ -4643,6 +4658,179 @@ JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typ
                   button_toggle_clicked)
 
 
+# -- journeys of what a new user meets first: comments, a lesson, the browser --
+
+
+def ink_bounds(s, x, y, w, h):
+    """Where the rectangle holds dark ink (text on the light canvas):
+    (left, top, right, bottom), or None."""
+    screen = s.screen()
+    cols = [c for c in range(x, x + w) if screen.cols[c][y + h] - screen.cols[c][y] > 0]
+    rows = [r for r in range(y, y + h) if screen.rows[r][x + w] - screen.rows[r][x] > 0]
+    return (cols[0], rows[0], cols[-1], rows[-1]) if cols and rows else None
+
+
+def one_line(ink):
+    """Whether ink bounds are those of "hello comment" on one line: wider
+    than a few letters, no taller than one line."""
+    return ink is not None and ink[2] - ink[0] > 50 and ink[3] - ink[1] < 20
+
+
+def journey_comment_width(s, quit_patcher):
+    """A comment made with the "c" key in an unlocked patcher grows with
+    what is typed into it, on one line; ended by a click on the empty
+    canvas it is saved as wide as its text and one line high."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
+    s.key("c")
+    s.type("hello comment")
+    # Still typed into: the text runs on along one line, well past the
+    # few pixels a new box starts with.
+    area = (wx + 40, wy + 40, 360, 200)
+    wait_for("the comment's text drawn along one line while typed",
+             lambda: one_line(ink_bounds(s, *area)))
+    s.screenshot("comment-typed")
+    s.click(wx + 420, wy + 400)
+    path = save_as(s, "comment.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved patcher with its comment")
+    comment = box_with(patcher, "hello comment")
+    if comment.get("kivclass") != "comment":
+        raise Failure("the \"c\" key made a %s box, not a comment" % comment.get("kivclass"))
+    x, y, w, h = comment["patching_rect"]
+    if w < 50 or h > 30:
+        raise Failure("the comment is saved %g wide and %g high: its text does not stand on "
+                      "one line" % (w, h))
+    window = s.window("comment.kivpat")
+    s.activate(window)
+    s.screenshot("comment-saved")
+    ink = ink_bounds(s, *area)
+    if not one_line(ink) or ink[2] - ink[0] > w:
+        raise Failure("the saved comment is drawn over %s, not on one line within its %g "
+                      "pixels" % (ink, w))
+
+
+def caption_strip(s, bar):
+    """The lesson movie's caption line, some 90 pixels above the time line
+    (the range bar `bar`, whose left is the time line's start on step 1)."""
+    left, line_y = bar[0] - 100, (bar[1] + bar[3]) // 2
+    return s.grab((left, line_y - 102, 390, 26))
+
+
+def unlike(a, b):
+    """How many pixels of two grabs of one area differ by more than a coded
+    movie's noise: the strokes of a text that is in one and not the other."""
+    n = 0
+    for ra, rb in zip(a, b):
+        for i in range(0, len(ra), 3):
+            if abs(ra[i] + ra[i + 1] + ra[i + 2] - rb[i] - rb[i + 1] - rb[i + 2]) > 150:
+                n += 1
+    return n
+
+
+def journey_lesson_keeps_keys(s, quit_patcher):
+    """Help > Lessons, from a fresh home with no lesson server set, lists
+    "Your First Patch" and says nothing about remote lessons. While the
+    lesson's bubble shows beside its patcher, that patcher keeps the
+    keyboard: a click on its canvas and "n" make a box that is typed into,
+    Ctrl+E locks it, Ctrl+M brings the console and the Edit menu opens.
+    Stepping the lesson's movie shows one caption at a time."""
+    s.start()
+    window = s.window("Untitled1")
+    before, lesson, step1 = open_first_lesson(s, window)
+    said = [r for r in console_rows(s) if r.startswith("remote lessons")]
+    if said:
+        raise Failure("opening the lesson list says %s" % said)
+    # The bubble: an untitled window of its own (one per step shown).
+    bubble = lambda: any(w not in before and w != lesson and t == ""
+                         for w, t in s.windows().items())
+    wait_for("the lesson's bubble", bubble)
+    s.activate(lesson)
+    lx, ly = s.geometry(lesson)
+    # A click on the empty canvas, below the lesson's boxes: the keys stay
+    # with the patcher, not the bubble.
+    s.click(lx + 300, ly + 330)
+    if s.x("xdotool", "getwindowfocus").strip() != lesson:
+        raise Failure("a click on the lesson's canvas gives the keyboard to window %s" %
+                      s.x("xdotool", "getwindowfocus").strip())
+    s.x("xdotool", "key", "n", check=True)
+    s.x("xdotool", "type", "--delay", "100", "print made", check=True)
+    s.click(lx + 420, ly + 400)
+    # Locked, the canvas shows no grid: an empty stretch of it turns white.
+    empty = (lx + 450, ly + 150, 150, 100)
+    grid = lambda: s.screen().count(lambda r, g, b: r + g + b < 740, *empty)
+    if grid() < 20:
+        raise Failure("the unlocked lesson patcher shows no grid")
+    s.x("xdotool", "key", "ctrl+e", check=True)
+    wait_for("the lesson patcher locked by Ctrl+E", lambda: grid() < 5)
+    s.screenshot("lesson-box-made")
+    if not bubble():
+        raise Failure("the lesson's bubble closed")
+    # Three steps of three seconds; the next-step button lies 25 right of
+    # the time line's end. Step 2 shown from its start, then from its
+    # middle (a click on the time line there): the same caption.
+    scale = step1[2] - step1[0]
+    start, line_y = step1[0], (step1[1] + step1[3]) // 2
+    s.click(start + 3 * scale + 100 - 75, line_y)
+    wait_for("step 2's range bar", lambda: (lambda bar: bar and abs(
+        bar[0] - (start + scale)) <= 3)(lesson_range_bar(s)))
+    s.still((start - 100, line_y - 102, 390, 26))
+    at_start = caption_strip(s, step1)
+    s.screenshot("lesson-step-2")
+    s.click(start + scale + scale // 2, line_y)
+    s.still((start - 100, line_y - 102, 390, 26))
+    mid = caption_strip(s, step1)
+    if unlike(at_start, mid) > 40:
+        raise Failure("step 2's caption at its start is not the one its middle shows: "
+                      "two captions drawn over each other")
+    popup, _ = open_menu(s, lesson, "Edit", shipped_menu(s, "edit"))
+    s.screenshot("lesson-edit-menu")
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+    # Ctrl+M shows the console in the drawer, where the lesson was: light
+    # rows over the lesson's dark ground.
+    ww, wh = window_size(s, lesson)
+    drawer = (lx + ww - 300, ly + 200, 200, 200)
+    light = lambda r, g, b: r + g + b > 600
+    if s.screen().count(light, *drawer) > 0.5 * 200 * 200:
+        raise Failure("the lesson's drawer is not dark before Ctrl+M")
+    s.x("xdotool", "key", "ctrl+m", check=True)
+    wait_for("the console in the drawer after Ctrl+M",
+             lambda: s.screen().count(light, *drawer) > 0.5 * 200 * 200)
+    if not bubble():
+        raise Failure("the lesson's bubble closed")
+    path = save_as(s, "mylesson.kivpat")
+    wait_saved(path, lambda p: "print made" in [b.get("text") for b in boxes_of(p)],
+               "the lesson's patcher saved with the box typed into it")
+
+
+def journey_browser_double_click_opens(s, quit_patcher):
+    """A patcher saved as mine.kivpat through Save As is found in Window >
+    Browse Collections by typing "mine"; a double click on its row opens it
+    in its window, as the row menu's Open does, and makes no box in the
+    patcher the browser slid out of."""
+    s.start()
+    other, first = browse_saved_document(s, "mine.kivpat", "print mine", "mine")
+    s.screenshot("browse-mine-found")
+    before = s.windows()
+    s.click(first[0] + 20, first[1], count=2)
+    opened = s.new_window(before, "mine.kivpat")
+    s.activate(opened)
+    s.screenshot("browse-mine-opened")
+    s.activate(other)
+    path = save_as(s, "other.kivpat")
+    saved = wait_saved(path, lambda p: True, "the patcher the browser was opened from, saved")
+    if boxes_of(saved):
+        raise Failure("the double click made %s in the patcher" %
+                      [b.get("text") for b in boxes_of(saved)])
+
+
+JOURNEYS_FIRST_STEPS = (journey_comment_width, journey_lesson_keeps_keys,
+                        journey_browser_double_click_opens)
+
+
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
                                     typed_box_return, document_asks_for_server,
@@ -4664,7 +4852,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     runtime_drawer_tabs, runtime_find_field,
                                     runtime_basic_objects_button) +
              JOURNEYS_EDITING + JOURNEYS_HELP + JOURNEYS_BROWSING + JOURNEYS_PROJECTS +
-             JOURNEYS_BOXES}
+             JOURNEYS_BOXES + JOURNEYS_FIRST_STEPS}
 
 
 def main():

@@ -30,7 +30,7 @@ private:
     void componentBroughtToFront(juce::Component &c) override
     {
         if (&c == parent && child && child->isOnDesktop())
-            child->toFront(false);
+            RaiseChildWindow(*child);
     }
     void componentVisibilityChanged(juce::Component &c) override
     {
@@ -66,7 +66,18 @@ void AssociateWithParent(juce::Component *component, juce::Component *parent)
         return;
     juce::Component *top = parent->getTopLevelComponent();
     associations()[component] = std::make_unique<Association>(*component, *top);
-    component->toFront(false);
+    RaiseChildWindow(*component);
+}
+
+void RaiseChildWindow(juce::Component &child)
+{
+    // A window that takes no keys is kept above its parent by the window
+    // manager (see popupwindow_refusefocus); raising it here would activate
+    // it and take the keyboard from the parent.
+    juce::ComponentPeer *peer = child.getPeer();
+    if (peer && (peer->getStyleFlags() & juce::ComponentPeer::windowIgnoresKeyPresses))
+        return;
+    child.toFront(false);
 }
 
 void DisassociateFromParent(juce::Component *component)

@@ -12,6 +12,9 @@
 // Makes the component's window a child of the parent's, ordered above it.
 // Nothing unless both are on the desktop.
 void AssociateWithParent(juce::Component *component, juce::Component *parent);
+// Brings a child window to the front, above its parent, without taking the
+// keyboard from the parent.
+void RaiseChildWindow(juce::Component &child);
 // Ends the component's association, if it has one.
 void DisassociateFromParent(juce::Component *component);
 // The window the component's window is a child of, or null.

@@ -75,7 +75,7 @@ void WindowFollower::componentMovedOrResized(juce::Component &c, bool, bool)
 void WindowFollower::componentBroughtToFront(juce::Component &c)
 {
     if (&c == followed.getComponent() && popup && popup->isOnDesktop())
-        popup->toFront(false);
+        RaiseChildWindow(*popup);
 }
 
 void WindowFollower::componentVisibilityChanged(juce::Component &c)
@@ -327,6 +327,8 @@ void JPopupHolderComponent::vis(bool modalShow)
     else
         setVisible(true);
     addToDesktop(ignoreKeyPresses ? juce::ComponentPeer::windowIgnoresKeyPresses : 0, nullptr);
+    if (ignoreKeyPresses)
+        popupwindow_refusefocus(*this, follower ? follower->getFollowed() : nullptr);
     updateWindowShape();
     if (follower && follower->getFollowed())
         AssociateWithParent(this, follower->getFollowed());

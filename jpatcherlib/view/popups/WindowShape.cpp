@@ -69,3 +69,29 @@ void popupwindow_shape(juce::Component &window, const juce::Path &outline, float
             Unsorted);
     juce::X11Symbols::getInstance()->xFlush(display);
 }
+
+void popupwindow_refusefocus(juce::Component &window, juce::Component *parent)
+{
+    juce::ComponentPeer *peer = window.isOnDesktop() ? window.getPeer() : nullptr;
+    auto *system = juce::XWindowSystem::getInstanceWithoutCreating();
+    Display *display = system ? system->getDisplay() : nullptr;
+    const auto handle = peer ? (::Window)(juce::pointer_sized_uint)peer->getNativeHandle() : 0;
+    if (!display || !handle)
+        return;
+    juce::X11Symbols *x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (XWMHints *hints = x->xGetWMHints(display, handle)) {
+        // The input hint off: the manager neither focuses the window itself
+        // nor on activation; its offer through WM_TAKE_FOCUS the toolkit
+        // declines for a window that ignores key presses.
+        hints->flags |= InputHint;
+        hints->input = False;
+        x->xSetWMHints(display, handle, hints);
+        x->xFree(hints);
+    }
+    juce::ComponentPeer *owner = parent ? parent->getTopLevelComponent()->getPeer() : nullptr;
+    if (const auto above = owner ? (::Window)(juce::pointer_sized_uint)owner->getNativeHandle() : 0)
+        x->xChangeProperty(display, handle, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                           (const unsigned char *)&above, 1);
+    x->xFlush(display);
+}

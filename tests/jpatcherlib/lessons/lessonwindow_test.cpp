@@ -4,8 +4,9 @@
 // button going back one step early in a step and restarting the step late
 // in it), the scrubber seeks the movie and makes the step holding the time
 // current, reaching the last step records the lesson completed, the
-// completion popup shows only in the movie's last 100 ms, and closing the
-// lesson patcher frees the window. The movie is the 1-second test movie.
+// completion popup shows only in the movie's last 100 ms, a box deleted
+// from the lesson patcher leaves the lesson open, and closing the lesson
+// patcher frees the window. The movie is the 1-second test movie.
 // With KIV_SCREENSHOTS set, the view's picture is written there as
 // lessonwindow.png (committed beside this file).
 
@@ -188,6 +189,17 @@ TEST_F(LessonWindow, StepsForwardAndBackAndScrubs)
     EXPECT_EQ(lesson_getstatus(lesson, nullptr, &code), 0);
     EXPECT_EQ(code, LESSON_INPROGRESS);
     scrub(0.95);
+    EXPECT_EQ(popup_step(), 1000);
+
+    // A box that goes from the lesson's patcher (deleted, or retyped into a
+    // new one) is no going of the patcher: the lesson stays open.
+    object *made = newobject_sprintf(
+        lesson->patcher, "@kivclass newobj @text \"print gone\" @patching_rect 20 20 80 20");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(jpatcher_deleteobj(lesson->patcher, made), 0);
+    kivtest::run_for(100);
+    EXPECT_NE(lesson->patcher, nullptr);
+    EXPECT_EQ(lesson->window, window);
     EXPECT_EQ(popup_step(), 1000);
 
     object_method(lesson->patcher, gensym("wclose"));

@@ -497,10 +497,10 @@ TEST_F(RemoteLessons, ListsThatAreNotFetchedOrNotTaken)
     struct Case {
         std::string base, cafile;
         const char *route;  // planned answer for the list
-        std::string says;
+        std::string says;   // empty: the console says nothing of remote lessons
     };
     const std::vector<Case> cases = {
-        {"disabled", "ca.pem", nullptr, "remote lessons: no lesson server is set"},
+        {"disabled", "ca.pem", nullptr, ""},
         {"http://127.0.0.1:" + std::to_string(port), "ca.pem", nullptr,
          "is not an https address; nothing was fetched"},
         {base(), "stranger.pem", nullptr, "the list was not fetched (the transfer failed"},
@@ -523,9 +523,9 @@ TEST_F(RemoteLessons, ListsThatAreNotFetchedOrNotTaken)
         EXPECT_TRUE(settle());
         bool said = false;
         for (const std::string &t : console.texts())
-            said = said || t.find(c.says) != std::string::npos;
-        EXPECT_TRUE(said) << c.base << " " << c.cafile << ": "
-                          << ::testing::PrintToString(console.texts());
+            said = said || t.find(c.says.empty() ? "remote lessons" : c.says) != std::string::npos;
+        EXPECT_EQ(said, !c.says.empty())
+            << c.base << " " << c.cafile << ": " << ::testing::PrintToString(console.texts());
         t_lesson *all[256];
         long n = lessoncatalog_get(all, 256);
         for (long i = 0; i < n && i < 256; i++)
