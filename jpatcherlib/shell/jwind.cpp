@@ -166,6 +166,8 @@ void apply_word(t_jwind *x, symbol *w)
         set_style(x, KivTopLevelWindow::noTitleBar, w == _sym_notitle);
     else if (w == _sym_menu || w == _sym_nomenu)
         x->hasmenu = w == _sym_menu;
+    else if (w == S("closeonescape") && x->window)
+        x->window->setClosesOnEscape(true);
     else if (w == _sym_maximize && x->window)
         x->window->setFullScreen(true);
     else if (w == _sym_restore && x->window)
