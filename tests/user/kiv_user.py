@@ -4754,8 +4754,79 @@ def journey_right_click_locked(s, quit_patcher):
         raise Failure("the button fired more than once")
 
 
+def journey_small_expectations(s, quit_patcher):
+    """What users expect of small things: Escape closes About and
+    Preferences and takes the calendar down; Save As of a new "Untitled2"
+    proposes "Untitled2.kivpat" (Return alone saves it into Documents); a
+    7-digit number in a default-width number box is not cut off at the
+    box's edge."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    for label in ("About Kiv", "Preferences..."):
+        before = s.windows()
+        choose(s, window, "Kiv", "kiv", label)
+        dialog = s.new_window(before)
+        s.activate(dialog)
+        s.still(s.area(dialog))
+        s.screenshot(label.split()[0].lower())
+        s.key("Escape")
+        s.gone(dialog)
+        s.activate(window)
+    area = s.area(window)
+    s.still(area)
+    shown = s.grab(area)
+    choose(s, window, "Help", "help", "Calendar")
+    s.redrawn(area, shown, "the calendar shown over the window")
+    s.screenshot("calendar")
+    s.activate(window)
+    s.key("Escape")
+    wait_for("the calendar taken down by Escape", lambda: alike(s.grab(area), shown))
+
+    # A number box with a 7-digit number, locked.
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
+    s.key("i")
+    s.click(wx + 420, wy + 380)
+    s.key("ctrl+e")
+    s.click(wx + 80, wy + 90)
+    s.type("1234567")
+    s.key("Return")
+    s.still(area)
+    s.screenshot("seven-digits")
+    path = save_as(s, "digits.kivpat")
+    s.activate(window)
+    number = boxes_by_class(wait_saved(path, lambda p: len(boxes_of(p)) == 1,
+                                       "the saved number box"), "number")[0]
+    box = s.locate(s.window("digits.kivpat"), [number["patching_rect"],
+                                               number["patching_rect"]])[0]
+    x, y, w, h = box
+    # Inside the border, the last pixels before the right edge stay clear:
+    # a number cut there ran its digits into the edge.
+    screen = s.screen()
+    if any(screen.dark(c, y + r) for c in range(x + w - 4, x + w - 1) for r in range(3, h - 3)):
+        raise Failure("the number's digits run into the box's right edge")
+
+    # Save As of a new window proposes its own name.
+    before = s.windows()
+    s.key("ctrl+n")
+    second = s.new_window(before, "Untitled2")
+    s.activate(second)
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before, "Save As")
+    s.activate(chooser)
+    s.still(s.area(chooser))
+    s.screenshot("save-as-untitled2")
+    s.key("Return")
+    s.gone(chooser)
+    saved = os.path.join(s.home, "Documents", "Untitled2.kivpat")
+    wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
+
+
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
-                  button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked)
+                  button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
+                  journey_small_expectations)
 
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
