@@ -2108,6 +2108,20 @@ def shipped_object_list_place(category, name):
             sorted(listed[category], key=str.lower).index(name) + 1)
 
 
+def open_ui_objects(s, window):
+    """Drops the "UI Objects" palette out of the window's toolbar; the
+    middle of its first icon, the slider, once drawn. The Controls tab and
+    its icons are drawn in the tab's orange: the label on top, the icons a
+    row below it."""
+    before = s.windows()
+    wx, wy = s.geometry(window)
+    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    popup = s.new_window(before)
+    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    s.still()
+    return first
+
+
 def palette_popup_pick(s, quit_patcher):
     """The toolbar's "UI Objects" button drops its palette out of the window;
     releasing the mouse on its first icon, the slider, makes a slider box
@@ -2121,14 +2135,8 @@ def palette_popup_pick(s, quit_patcher):
     window = s.window("pick.kivpat")
     s.activate(window)
     s.locate(window, [b["patching_rect"] for b in boxes_of(patcher_json(path))])
-    before = s.windows()
     wx, wy = s.geometry(window)
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
-    # The Controls tab and its icons are drawn in the tab's orange: the label
-    # on top, the icons a row below it, the slider first.
-    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
-    s.still()
+    first = open_ui_objects(s, window)
     s.screenshot("palette-popup")
     s.click(*first)
     s.still()
@@ -4836,12 +4844,8 @@ def journey_palette_boxes_apart(s, quit_patcher):
     wait_saved(path, lambda p: boxes_of(p) == [], "the empty patcher saved")
     window = s.window("apart.kivpat")
     s.activate(window)
-    before = s.windows()
     wx, wy = s.geometry(window)
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
-    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
-    s.still()
+    first = open_ui_objects(s, window)
     for _ in range(2):
         s.click(*first)
         s.still()
