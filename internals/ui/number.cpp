@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -325,6 +326,18 @@ void number_paint(t_number *x, object *view)
     uiclass::select_font(g, &x->box.b_ob);
     double w = 0., h = 0.;
     jgraphics_text_measure(g, text, &w, &h);
+    // A number wider than the box is not cut silently: what fits is shown
+    // with ".." after it, so the box reads as holding more.
+    const double room = r.width - 15.;
+    if (w > room && !x->typing) {
+        size_t n = strlen(text);
+        do {
+            text[--n] = 0;
+            std::string cut = std::string(text) + "..";
+            jgraphics_text_measure(g, cut.c_str(), &w, &h);
+        } while (n > 1 && w > room);
+        strcat(text, "..");
+    }
     t_jgraphics_font_extents e{};
     jgraphics_font_extents(g, &e);
     const double baseline = (r.height - (e.ascent + e.descent)) / 2. + e.ascent;

@@ -81,16 +81,20 @@ void DataTableComponent::drawArrows(juce::Graphics &g, float x)
     juce::Path p;
     p.addTriangle(x, m - 0.1f * h, x + 0.26f * h, m - 0.1f * h, x + 0.13f * h, m - 0.3f * h);
     p.addTriangle(x, m + 0.1f * h, x + 0.26f * h, m + 0.1f * h, x + 0.13f * h, m + 0.3f * h);
-    // White alone vanishes on the white rows a client may give its table.
+    g.setColour(inkOnCell().withMultipliedAlpha(isEnabled() ? 1.f : 0.5f));
+    g.fillPath(p);
+}
+
+// White alone vanishes on the white rows a client may give its table, and
+// black on the dark ones of the inspector.
+juce::Colour DataTableComponent::inkOnCell() const
+{
     auto *list = view.getListBox();
     const bool selected =
         list && list->isRowSelected(view.listRowFor(sectionRow.section, sectionRow.index));
     const juce::Colour behind = view.getCellBackground(sectionRow, columnId, selected);
-    const juce::Colour arrows = behind.getAlpha() > 0 && behind.getPerceivedBrightness() >= 0.5f
-                                    ? juce::Colours::black
-                                    : juce::Colours::white;
-    g.setColour(arrows.withMultipliedAlpha(isEnabled() ? 1.f : 0.5f));
-    g.fillPath(p);
+    return behind.getAlpha() > 0 && behind.getPerceivedBrightness() >= 0.5f ? juce::Colours::black
+                                                                            : juce::Colours::white;
 }
 
 void DataTableComponent::setSectionRowAndColumn(const DataViewSink::SectionRow &r, int column)
@@ -162,6 +166,10 @@ CheckBoxCustomComponent::CheckBoxCustomComponent(DataViewComponent &v, long o, s
 
 void CheckBoxCustomComponent::setState()
 {
+    // The box's outline and its tick in the ink that reads on the row.
+    const juce::Colour ink = inkOnCell();
+    button.setColour(juce::ToggleButton::tickColourId, ink);
+    button.setColour(juce::ToggleButton::tickDisabledColourId, ink.withAlpha(0.6f));
     button.setToggleState(readNumber() != 0., juce::dontSendNotification);
 }
 

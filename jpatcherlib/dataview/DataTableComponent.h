@@ -40,6 +40,8 @@ public:
     // white over a dark cell, black over a light one, at half opacity when
     // the cell is disabled.
     void drawArrows(juce::Graphics &g, float x);
+    // Black or white, whichever reads on the cell's background now.
+    juce::Colour inkOnCell() const;
     // Moves a menu's target rectangle (screen pixels) so that the menu,
     // opened there, shows its item number item (from 0) over the cell:
     // right by xOffset, up by the items above it and by half a height per

@@ -181,22 +181,47 @@ long set_hidden(t_jbox *b, void *, long argc, atom *argv)
     return 0;
 }
 
+// A new font keeps the text's shape: the box grows or shrinks with it.
+template <typename Store> long change_font(t_jbox *b, Store store)
+{
+    const jbox_textshape shape = jbox_measureshape(b);
+    store();
+    jbox_keepshape(b, shape);
+    return 0;
+}
+
 // Box texts name the face ("@fontface bold"); saved boxes give its number.
 // Any other name is the plain face, and other atoms leave the face as it is.
 long set_fontface(t_jbox *b, void *, long argc, atom *argv)
 {
     if (!argc || !argv)
         return -1;
-    if (atom_gettype(argv) == ATOM_SYM) {
-        symbol *name = atom_getsym(argv);
-        b->b_fontface = name == _sym_bold               ? 1
-                        : name == _sym_italic           ? 2
-                        : name == gensym("bold_italic") ? 3
-                                                        : 0;
-    } else if (atom_gettype(argv) == ATOM_LONG) {
-        b->b_fontface = (char)atom_getlong(argv);
-    }
-    return 0;
+    return change_font(b, [&] {
+        if (atom_gettype(argv) == ATOM_SYM) {
+            symbol *name = atom_getsym(argv);
+            b->b_fontface = name == _sym_bold               ? 1
+                            : name == _sym_italic           ? 2
+                            : name == gensym("bold_italic") ? 3
+                                                            : 0;
+        } else if (atom_gettype(argv) == ATOM_LONG) {
+            b->b_fontface = (char)atom_getlong(argv);
+        }
+    });
+}
+
+long set_fontname(t_jbox *b, void *, long argc, atom *argv)
+{
+    if (!argc || !argv || atom_gettype(argv) != ATOM_SYM)
+        return -1;
+    return change_font(b, [&] { b->b_fontname = atom_getsym(argv); });
+}
+
+// The size is kept as given, so that a document reads back as it was.
+long set_fontsize(t_jbox *b, void *, long argc, atom *argv)
+{
+    if (!argc || !argv || !atoms_numbers(1, argv, 1))
+        return -1;
+    return change_font(b, [&] { b->b_fontsize = atom_getfloat(argv); });
 }
 
 long set_background(t_jbox *b, void *, long argc, atom *argv)
@@ -388,11 +413,11 @@ const jbox_attrrow kBoxAttrs[] = {
      G(get_patching_size), G(set_patching_size)},
     {"hidden", "char", jbox_attrkind::chr, AT(b_hidden), 0, 0, true, "0", nullptr, G(set_hidden)},
     {"fontname", "symbol", jbox_attrkind::sym, AT(b_fontname), 0, JBOX_TEXTFIELD | JBOX_FONTATTR,
-     true, nullptr, nullptr, nullptr},
+     true, nullptr, nullptr, G(set_fontname)},
     {"fontface", "char", jbox_attrkind::chr, AT(b_fontface), 0, JBOX_TEXTFIELD | JBOX_FONTATTR,
      true, nullptr, nullptr, G(set_fontface)},
     {"fontsize", "float64", jbox_attrkind::dbl, AT(b_fontsize), 0, JBOX_TEXTFIELD | JBOX_FONTATTR,
-     true, nullptr, nullptr, nullptr},
+     true, nullptr, nullptr, G(set_fontsize)},
     {"textcolor", "float64", jbox_attrkind::computed, 0, 0, JBOX_TEXTFIELD | JBOX_FONTATTR, true,
      "0. 0. 0. 1.", G(get_textcolor), G(set_textcolor)},
     {"textjustification", "char", jbox_attrkind::chr, AT(b_textjustification), 0,

@@ -95,6 +95,18 @@ long jbox_checksize(t_jbox *b, symbol *which, t_rect *r);
 void jbox_reline(t_jbox *b, symbol *which, long n);
 // Fits the width to the text.
 void jbox_bfixwidth(t_jbox *b, symbol *which);
+// What a font change keeps of a text box: each rectangle's line count and
+// the share of its width the text fills (the patching one first, then the
+// presentation one while the box is in presentation).
+struct jbox_textshape {
+    bool measured = false;
+    long lines[2] = {0, 0};
+    double ratio[2] = {0, 0};
+};
+// Measures the shape now; unmeasured without a text field or a first layout.
+jbox_textshape jbox_measureshape(t_jbox *b);
+// Sizes the box so that its text, in its new font, has the measured shape.
+void jbox_keepshape(t_jbox *b, const jbox_textshape &shape);
 // Keeps the dictionary's fixwidth and line counts for the first layout.
 void jbox_keeptextinfo(t_jbox *b, t_dictionary *d);
 // The lines the text takes in the rectangle; 0 without text or size.

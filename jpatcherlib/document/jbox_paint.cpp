@@ -40,17 +40,22 @@ void draw_text(object *box, object *view, t_jgraphics *g)
 }
 
 // A box that could not be made keeps its text in a dashed red outline, so
-// that the patch shows what is missing.
-void stroke_outline(t_jgraphics *g, const t_rect &r, bool bogus)
+// that the patch shows what is missing. Otherwise the box's "color" (its
+// border colour) draws the outline once it is other than the white every
+// box starts with.
+void stroke_outline(object *box, t_jgraphics *g, const t_rect &r, bool bogus)
 {
     jgraphics_rectangle(g, 0.5, 0.5, r.width - 1, r.height - 1);
+    t_jrgba c = {0.33, 0.33, 0.33, 1};
     if (bogus) {
         double dashes[2] = {3, 2};
         jgraphics_set_dash(g, dashes, 2, 0);
-        jgraphics_set_source_rgba(g, 0.8, 0.2, 0.2, 1);
-    } else {
-        jgraphics_set_source_rgba(g, 0.33, 0.33, 0.33, 1);
+        c = {0.8, 0.2, 0.2, 1};
+    } else if (t_jrgba own; jbox_get_color(box, &own) == 0 &&
+                            (own.red != 1 || own.green != 1 || own.blue != 1 || own.alpha != 1)) {
+        c = own;
     }
+    jgraphics_set_source_jrgba(g, &c);
     jgraphics_set_line_width(g, 1);
     jgraphics_stroke(g);
     jgraphics_set_dash(g, nullptr, 0, 0);
@@ -64,7 +69,7 @@ KIV_EXPORT void jbox_paint_textbox(object *box, object *view)
     t_rect r;
     if (!g || !box || !box_rect(box, view, r))
         return;
-    stroke_outline(g, r, jbox_get_bogus(box) != 0);
+    stroke_outline(box, g, r, jbox_get_bogus(box) != 0);
     draw_text(box, view, g);
 }
 

@@ -29,6 +29,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -235,6 +236,51 @@ void jbox_bfixwidth(t_jbox *b, symbol *which)
     double height = std::max(r.height, m.minheight);
     double width = std::max(m.width + 2, jbox_iowidth(&b->b_ob));
     set_rect(b, which, {r.x, r.y, width, height});
+    tell(b, "textchanged");
+}
+
+namespace {
+
+// The rectangles a font change resizes.
+std::vector<symbol *> shaped_rects(t_jbox *b)
+{
+    std::vector<symbol *> which = {_sym_patching_rect};
+    if (b->b_presentation)
+        which.push_back(_sym_presentation_rect);
+    return which;
+}
+
+}  // namespace
+
+jbox_textshape jbox_measureshape(t_jbox *b)
+{
+    jbox_textshape shape;
+    if (!b || !field(b) || (b->b_boxstate & JBOX_STATE_LAYOUTPENDING))
+        return shape;
+    std::vector<symbol *> which = shaped_rects(b);
+    for (size_t i = 0; i < which.size(); i++)
+        msg_measuretext(b, which[i], &shape.lines[i], &shape.ratio[i]);
+    shape.measured = true;
+    return shape;
+}
+
+// The text takes its old number of lines again, and the width grows or
+// shrinks with what the text needs, so that a larger font grows the box
+// rather than clipping its text.
+void jbox_keepshape(t_jbox *b, const jbox_textshape &shape)
+{
+    if (!shape.measured || !field(b))
+        return;
+    std::vector<symbol *> which = shaped_rects(b);
+    for (size_t i = 0; i < which.size(); i++) {
+        if (shape.lines[i] > 0)
+            jbox_reline(b, which[i], shape.lines[i]);
+        t_rect r = rect_of(b, which[i]);
+        Measure m = measure(b, r.width, r.height);
+        if (shape.ratio[i] > 0)
+            r.width = std::ceil(m.width / shape.ratio[i]);
+        set_rect(b, which[i], r);
+    }
     tell(b, "textchanged");
 }
 

@@ -767,8 +767,9 @@ void inspectorcontroller_definepreferences(void)
     };
     preferences_define("inspectorwindow_rect", "atom", "Inspector Location", "rect", "Inspector", 0,
                        as_method(+rect_get), as_method(+rect_set), 0);
+    // The last tab shown is the inspector's own memory, no setting to show.
     preferences_define("inspector_tab", "long", "Inspector Tab", nullptr, "Inspector", 0,
-                       as_method(+tab_get), as_method(+tab_set), 0);
+                       as_method(+tab_get), as_method(+tab_set), PREFERENCES_FLAG_INVISIBLE);
 }
 
 // At quit the queue is served no more: the sidebars waiting there go now

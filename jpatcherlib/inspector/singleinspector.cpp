@@ -7,6 +7,7 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
+#include "kiv/atomcalls.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -166,6 +167,9 @@ KIV_EXPORT object *singleinspector_new(object *inspectee)
     if (x->patcher) {
         jpatcher_set_title(x->patcher, title ? title : _sym_inspector);
         object_method(x->patcher, _sym_vis);
+        // A window of settings (Preferences among them) is a dialog.
+        object_method_parse(x->patcher, _sym_window, "flags closeonescape", nullptr);
+        object_method_parse(x->patcher, _sym_window, "exec", nullptr);
     }
     (*g_windows)[inspectee] = x;
     return (object *)x;

@@ -298,6 +298,10 @@ void KivTopLevelWindow::closeButtonPressed() { jwind_close(windowObject); }
 
 bool KivTopLevelWindow::keyPressed(const juce::KeyPress &key)
 {
+    if (closesOnEscape && key == juce::KeyPress(juce::KeyPress::escapeKey)) {
+        jwind_close(windowObject);
+        return true;
+    }
     return KivMenuModel::processKey(key, windowObject) || juce::DocumentWindow::keyPressed(key);
 }
 

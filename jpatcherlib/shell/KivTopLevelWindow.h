@@ -35,6 +35,10 @@ public:
     bool getStyle(int flag) const;
     void recreateDesktopWindow();
 
+    // A window that stands for a dialog (About, Preferences) closes on an
+    // Escape that nothing inside it took.
+    void setClosesOnEscape(bool on) { closesOnEscape = on; }
+
     int getCascadeSlot() const { return cascadeSlot; }
     t_jwind *getWindowObject() const { return windowObject; }
 
@@ -76,6 +80,7 @@ private:
     bool dirty = false;
     bool isFloating = false, hasNoTitleBar = false, isHud = false;
     bool hasZoom = true, hasClose = true, hasMinimise = true;
+    bool closesOnEscape = false;
     bool recreatePending = false, inBatch = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KivTopLevelWindow)

@@ -71,6 +71,7 @@ object *build(t_sysabout *x)
     window_message(patcher, "flags", "nozoom");
     window_message(patcher, "flags", "nominimize");
     window_message(patcher, "flags", "nogrow");
+    window_message(patcher, "flags", "closeonescape");
     window_message(patcher, "exec", nullptr);
     object_attach_byptr_register(x, patcher, _sym_nobox);
 

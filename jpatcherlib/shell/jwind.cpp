@@ -166,6 +166,8 @@ void apply_word(t_jwind *x, symbol *w)
         set_style(x, KivTopLevelWindow::noTitleBar, w == _sym_notitle);
     else if (w == _sym_menu || w == _sym_nomenu)
         x->hasmenu = w == _sym_menu;
+    else if (w == S("closeonescape") && x->window)
+        x->window->setClosesOnEscape(true);
     else if (w == _sym_maximize && x->window)
         x->window->setFullScreen(true);
     else if (w == _sym_restore && x->window)
@@ -881,6 +883,16 @@ symbol *jwind_owner_getsym(object *owner, const char *name)
     return s;
 }
 
+// The name a document is known by: its file's, else its own, else its
+// window's title (a window never saved is "Untitled2").
+static symbol *owner_docname(object *owner)
+{
+    for (const char *which : {"filename", "name", "title"})
+        if (symbol *s = jwind_owner_getsym(owner, which); s && *s->name)
+            return s;
+    return nullptr;
+}
+
 long jwind_owner_getlong(object *owner, const char *name)
 {
     long count = 0;
@@ -1006,11 +1018,7 @@ KIV_EXPORT long jwind_close(t_jwind *x)
     if (jwind_owner_getlong(owner, "dirty")) {
         if (x->window)
             x->window->toFront(true);
-        symbol *name = jwind_owner_getsym(owner, "filename");
-        if (!name || !*name->name)
-            name = jwind_owner_getsym(owner, "name");
-        if (!name || !*name->name)
-            name = jwind_owner_getsym(owner, "title");
+        symbol *name = owner_docname(owner);
         char text[1024];
         sprintf_tr(text, sizeof text, "Save changes to %s before closing?", name ? name->name : "");
         if (has(owner, "okclose")) {
@@ -1154,9 +1162,7 @@ KIV_EXPORT long jwind_saveas(t_jwind *x)
     symbol *path = jwind_owner_getsym(owner, "filepath");
     if (path && *path->name && path_frompathname(path->name, &folder, name) == 0)
         saveasdialog_pathset(folder, 1);
-    symbol *proposed = jwind_owner_getsym(owner, "filename");
-    if (!proposed || !*proposed->name)
-        proposed = jwind_owner_getsym(owner, "name");
+    symbol *proposed = owner_docname(owner);
     char suffix[KIV_PATH_MAX] = "";
     if (proposed && *proposed->name)
         fileformat_typesuffix(proposed->name, suffix, choices.types.data(),

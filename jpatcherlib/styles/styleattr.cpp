@@ -834,9 +834,12 @@ KIV_EXPORT long object_attr_style_set(void *x, t_attr *attr, long count, atom *a
         object_attr_style_get(x, attr, &now.n, &now.v);
         clear = !same_values(count, atoms, now.n, now.v);
     }
-    as_fn<attr_setter>(own)(x, attr, count, atoms);
+    // The value is the object's own before its setter runs: a setter that
+    // reads the attribute back (a font change measuring the text in the new
+    // font) must see the value it stores, not the style's.
     if (clear)
         object_attr_setinherited(x, attr->name, 0, 0);
+    as_fn<attr_setter>(own)(x, attr, count, atoms);
     return 0;
 }
 

@@ -380,6 +380,31 @@ void view_removeclickscreen(t_patcherview *x)
 
 // ---- Boxes from the object pickers ----
 
+// Where a picked box goes: at x, y unless a box covers the place the new
+// one takes (a default box's size), else right of that box, as often as
+// needed; the boxes picked one after another stand in a row in view.
+t_rect clear_spot(object *patcher, double x, double y)
+{
+    constexpr double kWidth = 100, kHeight = 22, kGap = 10;
+    t_rect spot = {x, y, kWidth, kHeight};
+    for (int moves = 0; moves < 100; moves++) {
+        bool moved = false;
+        for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+            t_rect r{};
+            if (jbox_get_patching_rect(b, &r) != 0)
+                continue;
+            if (r.x < spot.x + spot.width && spot.x < r.x + r.width && r.y < spot.y + spot.height &&
+                spot.y < r.y + r.height) {
+                spot.x = r.x + r.width + kGap;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    return spot;
+}
+
 // Makes a box of the class named first at the middle of what the view shows:
 // a user-interface class as itself, any other name as a new object box with
 // the name typed into it. The pickers' second atom and point are not used.
@@ -400,10 +425,13 @@ void view_insertincenter(t_patcherview *x, symbol *, long argc, atom *argv)
     dictionary_appendsym(d, _sym_kivclass, ui ? name : _sym_newobj);
     if (!ui)
         dictionary_appendsym(d, _sym_text, _sym_nothing);
-    // The class's own size, its top left near the middle.
+    // The class's own size, its top left near the middle, clear of the
+    // boxes already there: boxes picked one after another stand apart.
     atom at[2];
-    atom_setfloat(at, std::max(0.0, v.x + v.width / 2 - 50));
-    atom_setfloat(at + 1, std::max(0.0, v.y + v.height / 2 - 11));
+    const t_rect spot = clear_spot(x->patcher, std::max(0.0, v.x + v.width / 2 - 50),
+                                   std::max(0.0, v.y + v.height / 2 - 11));
+    atom_setfloat(at, spot.x);
+    atom_setfloat(at + 1, spot.y);
     dictionary_appendatoms(d, _sym_patching_position, 2, at);
     // Through the edit controller: one undo step, and the document is edited.
     object *box = nullptr;

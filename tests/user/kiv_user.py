@@ -2108,6 +2108,20 @@ def shipped_object_list_place(category, name):
             sorted(listed[category], key=str.lower).index(name) + 1)
 
 
+def open_ui_objects(s, window):
+    """Drops the "UI Objects" palette out of the window's toolbar; the
+    middle of its first icon, the slider, once drawn. The Controls tab and
+    its icons are drawn in the tab's orange: the label on top, the icons a
+    row below it."""
+    before = s.windows()
+    wx, wy = s.geometry(window)
+    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    popup = s.new_window(before)
+    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    s.still()
+    return first
+
+
 def palette_popup_pick(s, quit_patcher):
     """The toolbar's "UI Objects" button drops its palette out of the window;
     releasing the mouse on its first icon, the slider, makes a slider box
@@ -2121,14 +2135,8 @@ def palette_popup_pick(s, quit_patcher):
     window = s.window("pick.kivpat")
     s.activate(window)
     s.locate(window, [b["patching_rect"] for b in boxes_of(patcher_json(path))])
-    before = s.windows()
     wx, wy = s.geometry(window)
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
-    # The Controls tab and its icons are drawn in the tab's orange: the label
-    # on top, the icons a row below it, the slider first.
-    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
-    s.still()
+    first = open_ui_objects(s, window)
     s.screenshot("palette-popup")
     s.click(*first)
     s.still()
@@ -4654,8 +4662,221 @@ def button_toggle_clicked(s, quit_patcher):
     wait_for("the toggle's cross gone", lambda: not dark_at(s, x, y))
 
 
+# The Layout tab's rows of an object box and of a message box: the font
+# size, and the object box's "color".
+LAYOUT_NEWOBJ_COLOR, LAYOUT_NEWOBJ_FONTSIZE = 1, 4
+LAYOUT_MESSAGE_FONTSIZE = 4
+
+
+def text_inked(s, box, right):
+    """Whether the box's text reaches `right` pixels into it: dark pixels
+    of its middle row between its left edge and there."""
+    x, y, w, h = box
+    screen = s.screen()
+    return any(screen.dark(c, y + r) or dark_at(s, c, y + r)
+               for c in range(x + right - 6, x + right) for r in range(h // 3, 2 * h // 3))
+
+
+def font_grows(s, window, path, saved, drawn, row, size):
+    """Types the font size into the selected box's Layout row; the box is
+    saved at that size wider and taller than `saved` and draws the last
+    character of its text, which stands in its right part. Its rectangle
+    on the screen."""
+    text, (_, _, w0, h0) = saved["text"], saved["patching_rect"]
+    inspector_set(s, window, row, "%g" % size)
+    s.key("ctrl+s")
+
+    def grown(p):
+        b = box_with(p, text)
+        return b.get("fontsize") == size and b["patching_rect"][2] > 1.4 * w0 and \
+            b["patching_rect"][3] > h0
+    patcher = wait_saved(path, grown, "\"%s\" saved at %g points, wider and taller" % (text, size))
+    _, _, w, h = (int(v) for v in box_with(patcher, text)["patching_rect"])
+    big = (drawn[0], drawn[1], w, h)
+    wait_for("\"%s\" drawn whole in the grown box" % text, lambda: text_inked(s, big, w - 6))
+    return big
+
+
+def journey_font_size_grows_box(s, quit_patcher):
+    """A larger font size typed into the inspector's Layout tab grows the
+    box with its text: an object box "+ 5" at 20 points and a message box
+    "1 2 3" at 18 are saved wider and taller and draw their whole text; the
+    object box's "color" row draws its outline in that colour."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    typed_box(s, window, 100, 160, "+ 5")
+    type_box(s, window, 100, 260, "1 2 3", key="m")
+    path = save_as(s, "fonts.kivpat")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 2, "the saved patcher of two boxes")
+    window = s.window("fonts.kivpat")
+    s.activate(window)
+    drawn = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in ("+ 5", "1 2 3")])
+    wx, wy = s.geometry(window)
+    width, _ = window_size(s, window)
+    s.click(*middle(drawn[0]))
+    s.key("ctrl+i")
+    wait_for("the inspector in the sidebar", lambda: window_size(s, window)[0] > width + 200)
+    s.settled(window)
+    w, _ = window_size(s, window)
+    s.click(wx + w + INSPECTOR_LAYOUT_TAB[0], wy + INSPECTOR_LAYOUT_TAB[1])
+    big = font_grows(s, window, path, box_with(patcher, "+ 5"), drawn[0], LAYOUT_NEWOBJ_FONTSIZE,
+                     20.0)
+    s.screenshot("object-box-20pt")
+    inspector_set(s, window, LAYOUT_NEWOBJ_COLOR, "1 0 0 1")
+    # Unselected, the outline is no longer under the selection's frame.
+    s.activate(window)
+    s.click(wx + 420, wy + 380)
+    red = lambda r, g, b: r > 170 and g < 90 and b < 90
+    wait_for("the object box's outline drawn red", lambda: s.screen().count(
+        red, big[0] - 2, big[1] - 2, big[2] + 4, big[3] + 4) > 2 * big[2])
+    s.screenshot("object-box-red")
+    # The message box: selected, the inspector shows its rows.
+    s.activate(window)
+    s.click(*middle(drawn[1]))
+    font_grows(s, window, path, box_with(patcher, "1 2 3"), drawn[1], LAYOUT_MESSAGE_FONTSIZE,
+               18.0)
+    s.screenshot("message-box-18pt")
+
+
+def journey_right_click_locked(s, quit_patcher):
+    """In a locked patcher a right click on a button is a popup click only:
+    the button does not fire (nothing printed) and its menu shows; a left
+    click still fires it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
+    s.key("b")
+    type_boxes(s, window, [("print cord", 60, 160)])
+    path = save_as(s, "right.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 2, "the saved patch of two boxes")
+    order = [boxes_by_class(patcher, "button")[0], box_with(patcher, "print cord")]
+    window = s.window("right.kivpat")
+    drawn = s.locate(window, [b["patching_rect"] for b in order])
+    s.drag(*outlet(drawn[0]), *inlet(drawn[1]))
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: len(p.get("lines", [])) == 1, "the patch saved with its cord")
+    s.key("ctrl+e")
+    before = set(s.windows())
+    x, y = middle(drawn[0])
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    menu = s.menu(before)
+    s.still()
+    s.screenshot("locked-right-click")
+    s.key("Escape")
+    s.gone(menu)
+    if "cord: bang" in console_rows(s):
+        raise Failure("a right click on the locked button fired it")
+    s.activate(window)
+    s.click(x, y)
+    wait_printed(s, "cord: bang")
+    if console_rows(s).count("cord: bang") != 1:
+        raise Failure("the button fired more than once")
+
+
+def journey_small_expectations(s, quit_patcher):
+    """What users expect of small things: Escape closes About and
+    Preferences and takes the calendar down; Save As of a new "Untitled2"
+    proposes "Untitled2.kivpat" (Return alone saves it into Documents); a
+    7-digit number in a default-width number box is not cut off at the
+    box's edge."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    for label in ("About Kiv", "Preferences..."):
+        before = s.windows()
+        choose(s, window, "Kiv", "kiv", label)
+        dialog = s.new_window(before)
+        s.activate(dialog)
+        s.still(s.area(dialog))
+        s.screenshot(label.split()[0].lower())
+        s.key("Escape")
+        s.gone(dialog)
+        s.activate(window)
+    area = s.area(window)
+    s.still(area)
+    shown = s.grab(area)
+    choose(s, window, "Help", "help", "Calendar")
+    s.redrawn(area, shown, "the calendar shown over the window")
+    s.screenshot("calendar")
+    s.activate(window)
+    s.key("Escape")
+    wait_for("the calendar taken down by Escape", lambda: alike(s.grab(area), shown))
+
+    # A number box with a 7-digit number, locked.
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
+    s.key("i")
+    s.click(wx + 420, wy + 380)
+    s.key("ctrl+e")
+    s.click(wx + 80, wy + 90)
+    s.type("1234567")
+    s.key("Return")
+    s.still(area)
+    s.screenshot("seven-digits")
+    path = save_as(s, "digits.kivpat")
+    s.activate(window)
+    number = boxes_by_class(wait_saved(path, lambda p: len(boxes_of(p)) == 1,
+                                       "the saved number box"), "number")[0]
+    box = s.locate(s.window("digits.kivpat"), [number["patching_rect"],
+                                               number["patching_rect"]])[0]
+    x, y, w, h = box
+    # Inside the border, the last pixels before the right edge stay clear:
+    # a number cut there ran its digits into the edge.
+    screen = s.screen()
+    if any(screen.dark(c, y + r) for c in range(x + w - 4, x + w - 1) for r in range(3, h - 3)):
+        raise Failure("the number's digits run into the box's right edge")
+
+    # Save As of a new window proposes its own name.
+    before = s.windows()
+    s.key("ctrl+n")
+    second = s.new_window(before, "Untitled2")
+    s.activate(second)
+    before = s.windows()
+    s.key("ctrl+shift+s")
+    chooser = s.new_window(before, "Save As")
+    s.activate(chooser)
+    s.still(s.area(chooser))
+    s.screenshot("save-as-untitled2")
+    s.key("Return")
+    s.gone(chooser)
+    saved = os.path.join(s.home, "Documents", "Untitled2.kivpat")
+    wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
+
+
+def journey_palette_boxes_apart(s, quit_patcher):
+    """Two boxes picked one after the other from the toolbar's "UI
+    Objects" palette stand apart in the patcher, the second right of the
+    first, as saved."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    path = save_as(s, "apart.kivpat")
+    s.activate(window)
+    wait_saved(path, lambda p: boxes_of(p) == [], "the empty patcher saved")
+    window = s.window("apart.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    first = open_ui_objects(s, window)
+    for _ in range(2):
+        s.click(*first)
+        s.still()
+    s.screenshot("two-picked")
+    s.click(wx + 500, wy + 60)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 2, "the two picked boxes saved")
+    (x0, y0, w0, h0), (x1, y1, w1, h1) = (b["patching_rect"] for b in boxes_of(patcher))
+    if x0 < x1 + w1 and x1 < x0 + w0 and y0 < y1 + h1 and y1 < y0 + h0:
+        raise Failure("the two picked boxes overlap: %s" % boxes_of(patcher))
+
+
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
-                  button_toggle_clicked)
+                  button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
+                  journey_small_expectations, journey_palette_boxes_apart)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --

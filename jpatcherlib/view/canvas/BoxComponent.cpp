@@ -703,6 +703,13 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
             unlockedPlay = false;
         }
     }
+    if (pc.getLocked() && e.mods.isPopupMenu()) {
+        // With help in locked patchers, Option with the popup click asks
+        // for help instead of the object's own menu.
+        const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
+        if (!help && sendMouseMessage(e, _sym_boxcontextmenu) != 0)
+            return;
+    }
     if (!mouse.boxDown(e, *this, (int)hit, (int)index, true) || !self)
         return;
     // The click took the keyboard focus before the press was known to
@@ -711,16 +718,11 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         handleFocusGained(juce::Component::focusChangedByMouseClick);
     if (!self)
         return;
-    if (pc.getLocked()) {
-        // With help in locked patchers, Option with the popup click asks
-        // for help instead of the object's own menu.
-        const bool help = preferences_getlong("helpinlockedpatchers") && e.mods.isAltDown();
-        if (e.mods.isPopupMenu() && !help && sendMouseMessage(e, _sym_boxcontextmenu) != 0)
+    if (!pc.getLocked()) {
+        if (BoxTextField *tf = getTextfieldComponent(); tf && !isViewHolder())
+            tf->mouseDown(e.getEventRelativeTo(tf));
+        else if (passToContainedChild(e, unlockedPlay))
             return;
-    } else if (BoxTextField *tf = getTextfieldComponent(); tf && !isViewHolder()) {
-        tf->mouseDown(e.getEventRelativeTo(tf));
-    } else if (passToContainedChild(e, unlockedPlay)) {
-        return;
     }
     if (!self)
         return;

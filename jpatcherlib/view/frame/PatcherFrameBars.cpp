@@ -319,7 +319,9 @@ bool PatcherFrameClickScreenComponent::hitTest(int, int)
     return true;
 }
 
-void PatcherFrameClickScreenComponent::mouseDown(const juce::MouseEvent &)
+void PatcherFrameClickScreenComponent::mouseDown(const juce::MouseEvent &) { dismiss(); }
+
+void PatcherFrameClickScreenComponent::dismiss()
 {
     if (owner)
         object_method(owner, gensym("clickinscreen"));

@@ -154,6 +154,8 @@ public:
     ~PatcherFrameClickScreenComponent() override;
     bool hitTest(int x, int y) override;
     void mouseDown(const juce::MouseEvent &) override;
+    // Tells the owner, as a click on the screen does: its popup goes.
+    void dismiss();
 
 private:
     PatcherFrameComponent &frame;

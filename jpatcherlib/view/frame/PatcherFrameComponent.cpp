@@ -693,6 +693,14 @@ void PatcherFrameComponent::addClickScreen(object *owner, juce::BorderSize<int> 
 
 void PatcherFrameComponent::removeClickScreen() { clickScreen.reset(); }
 
+bool PatcherFrameComponent::keyPressed(const juce::KeyPress &key)
+{
+    if (!clickScreen || key != juce::KeyPress(juce::KeyPress::escapeKey))
+        return false;
+    clickScreen->dismiss();
+    return true;
+}
+
 void PatcherFrameComponent::layoutClickScreen()
 {
     if (!clickScreen)

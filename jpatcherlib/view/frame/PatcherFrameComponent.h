@@ -89,6 +89,9 @@ public:
     void addClickScreen(object *owner, juce::BorderSize<int> uncovered) override;
     void removeClickScreen() override;
     PatcherFrameClickScreenComponent *getClickScreen() const { return clickScreen.get(); }
+    // Escape that nothing inside took dismisses the popup a click screen
+    // stands for, as a click outside it would.
+    bool keyPressed(const juce::KeyPress &key) override;
 
     // The strip a save of the selection shows along the bottom edge. Its
     // class lives in a layer above (the file browser's), which registers its

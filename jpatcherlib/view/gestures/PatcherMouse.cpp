@@ -299,6 +299,13 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
     double cx, cy;
     toCanvas(w, cx, cy);
 
+    // A right click in a locked view is a popup click and nothing else: it
+    // shows the box's menu and never plays the object (a button would fire).
+    if (lockedAtPress && e.mods.isPopupMenu()) {
+        inPress = false;
+        QuickReferenceMenu(box, pc.getView(), 0, true).showAt(e.getScreenX(), e.getScreenY());
+        return false;
+    }
     const bool useBox = safe.getComponent() == currentUseBox.getComponent();
     bool played = false;
     if ((lockedAtPress || e.mods.isCommandDown() ||

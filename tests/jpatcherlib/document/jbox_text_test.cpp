@@ -93,6 +93,38 @@ TEST_F(BoxText, RelineWidensUntilTheTextTakesTheLinesAsked)
     EXPECT_LE(rect(box).width, 1202);
 }
 
+// A font change keeps the text's shape: its line count and the share of
+// the width it fills, so a larger size grows the box around its text.
+TEST_F(BoxText, LargerFontGrowsTheBoxAroundItsText)
+{
+    struct Case {
+        const char *kivclass, *text;
+        double size;
+    };
+    for (const Case &c : {Case{"kivtest.text", "+ 5", 20}, Case{"newobj", "+ 5", 20},
+                          Case{"message", "1 2 3", 18}, Case{"message", "1 2 3 4 5 6", 9}}) {
+        SCOPED_TRACE(std::string(c.kivclass) + " at " + std::to_string(c.size));
+        object *box =
+            make_box(patcher, std::string(R"({"kivclass":")") + c.kivclass + R"(","text":")" +
+                                  c.text + R"(","patching_rect":[0,0,30,22]})");
+        ASSERT_NE(box, nullptr);
+        laid_out(box);
+        object_method(box, gensym("reline"), gensym("patching_rect"), (void *)1);
+        long lines = 0;
+        double before = 0, after = 0;
+        object_method(box, gensym("measuretext"), gensym("patching_rect"), &lines, &before);
+        ASSERT_EQ(lines, 1);
+        const t_rect was = rect(box);
+        object_attr_setfloat(box, gensym("fontsize"), c.size);
+        EXPECT_EQ(object_attr_getfloat(box, gensym("fontsize")), c.size);
+        object_method(box, gensym("measuretext"), gensym("patching_rect"), &lines, &after);
+        EXPECT_EQ(lines, 1);
+        EXPECT_NEAR(after, before, 0.1);
+        EXPECT_EQ(c.size > 12, rect(box).width > was.width);
+        EXPECT_EQ(c.size > 12, rect(box).height > was.height);
+    }
+}
+
 TEST_F(BoxText, TextColourLivesInTheTextFieldAndSavesOnlyWhenSet)
 {
     auto saved = [](object *box) {

@@ -440,9 +440,9 @@ TEST_F(BoxEvents, AKeyFilterReadsAndChangesKeysInTheSystemsTerms)
                                                  "filter 120 0"}));
 }
 
-// In a locked view a popup click goes to the object's own menu first, and
-// then no "mousedown" follows; with help in locked patchers, Option with
-// the click skips the menu.
+// In a locked view a popup click goes to the object's own menu first; with
+// help in locked patchers, Option with the click skips that menu for the
+// box's. Either way it never plays the object: no "mousedown".
 TEST_F(BoxEvents, APopupClickInALockedViewGoesToTheObjectsMenuUnlessHelpIsAsked)
 {
     load(1);
@@ -453,8 +453,8 @@ TEST_F(BoxEvents, APopupClickInALockedViewGoesToTheObjectsMenuUnlessHelpIsAsked)
         heard().clear();
         patcherview_mouseevent(view, "down", 60, 60, kRightButton | kOption, 1);
         patcherview_mouseevent(view, "up", 60, 60, kRightButton | kOption, 1);
-        EXPECT_EQ(heard(), help ? std::vector<std::string>{"mousedown"}
-                                : std::vector<std::string>{"contextmenu"})
+        EXPECT_EQ(heard(),
+                  help ? std::vector<std::string>{} : std::vector<std::string>{"contextmenu"})
             << help;
     }
     preferences_setlong("helpinlockedpatchers", saved);
