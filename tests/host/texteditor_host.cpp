@@ -53,9 +53,8 @@ int main(int argc, char **argv)
     }
     call(jed, sym("settext"), "made by a host", sym("utf-8"));
     call(jed, sym("vis"));
-    long size = 0;
     char *text = nullptr;
-    call(jed, sym("gettext"), &size, &text);
+    call(jed, sym("gettext"), &text);
     printf("text %s window %ld\n", text ? text : "(none)", haswindow(jed));
     int status = text && !strcmp(text, "made by a host") ? 0 : 1;
     if (text)
