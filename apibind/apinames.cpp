@@ -13,9 +13,14 @@
 #define API_NAME(group, name, builds, status) API_DECLARE_##status(name)
 #include "apibind/apinames.inc"
 
+// The kernel's functions for the names the C library owns: each behaves as
+// the API name says, under a name of the kernel's own.
+extern "C" void clock_gettime_ms(void);
+#define API_LIBC_clock_gettime clock_gettime_ms
+
 #define API_ADDRESS_HAVE(name) reinterpret_cast<void *>(&name)
 #define API_ADDRESS_LACKS(name) nullptr
-#define API_ADDRESS_LIBC(name) nullptr
+#define API_ADDRESS_LIBC(name) reinterpret_cast<void *>(&API_LIBC_##name)
 #define API_IN_BOTH(...) __VA_ARGS__
 #define API_IN_MAIN(...) __VA_ARGS__
 #define API_IN_RUNTIME(...)

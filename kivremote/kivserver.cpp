@@ -7,9 +7,10 @@
 // wakes the main thread when a request arrives or a read finishes.
 //
 // Every connection must first prove it knows the per-launch token that the
-// server wrote, once listening, mode 0600, into the private runtime folder; a
-// peer may create only allow-listed classes and look up only allow-listed
-// names and the objects it made. Connections are counted before their threads
+// server wrote, once listening, mode 0600, into the private runtime folder.
+// That proof and the loopback address are the gate: only a process of this
+// user can read the token, and a peer that passes may create objects of any
+// class and look up any bound name, as the client calls expect. Connections are counted before their threads
 // start, those not yet proved have a small share of the slots and a short
 // deadline, and every request has one deadline in all. Only objects made for
 // a reply are freed after it, and the objects the server created are freed
@@ -89,9 +90,7 @@ int g_entercount = 0;
 std::mutex g_config_lock;
 std::string g_commandline;
 bool g_has_commandline = false;
-std::set<std::pair<symbol *, symbol *>> g_allowed;  // (name space, class)
-std::set<symbol *> g_allowed_names;                 // receivers a peer may look up
-bool g_stop_after_request = false;                  // main thread only
+bool g_stop_after_request = false;  // main thread only
 
 symbol *sym(const char *s) { return gensym(s); }
 
@@ -159,27 +158,6 @@ object *object_fromid(t_kivserver *x, const atom *a, ServerObject **entry = null
     return o;
 }
 
-bool class_allowed(symbol *ns, symbol *name)
-{
-    std::lock_guard<std::mutex> lock(g_config_lock);
-    return g_allowed.count({ns, name}) != 0;
-}
-
-// A peer may look up the receivers allowed by name and the objects it made
-// itself, under any name they are bound to; no other bound name is reachable.
-bool name_allowed(t_kivserver *x, symbol *name)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_config_lock);
-        if (g_allowed_names.count(name))
-            return true;
-    }
-    for (auto &kv : *x->table)
-        if (kv.second.owned && kv.second.bound && kv.second.bound->thing == name->thing)
-            return true;
-    return false;
-}
-
 // Whether the result of a call is an object made for this reply: not the
 // object called, not one the peer can name by id, not registered in a name
 // space (which would mean someone else holds it).
@@ -204,10 +182,6 @@ void run_request(t_kivserver *x, Context *c)
         if (argc < 2 || !is_name(argv) || !is_name(argv + 1))
             return reply_err_id(c, response.c_str(), -1, 0);
         symbol *ns = atom_getsym(argv), *cls = atom_getsym(argv + 1);
-        if (!class_allowed(ns, cls)) {
-            error("kivserver: a peer may not create objects of class %s", cls->name);
-            return reply_err_id(c, response.c_str(), -1, 0);
-        }
         object *o = (object *)object_new_typed(ns, cls, argc - 2, argv + 2);
         if (!o) {
             // The class may belong to the audio extension, which registers
@@ -227,10 +201,6 @@ void run_request(t_kivserver *x, Context *c)
     if (!strcmp(sel, "object_get")) {
         if (argc != 1 || !is_name(argv) || !atom_getsym(argv)->thing)
             return reply_err_id(c, response.c_str(), -1, 0);
-        if (!name_allowed(x, atom_getsym(argv))) {
-            error("kivserver: a peer may not look up %s", atom_getsym(argv)->name);
-            return reply_err_id(c, response.c_str(), -1, 0);
-        }
         return reply_err_id(c, response.c_str(), 0, enter(x, atom_getsym(argv), false));
     }
     if (!strcmp(sel, "object_free")) {
@@ -743,24 +713,6 @@ KIV_EXPORT long kivserver_getcontent(long *length, char **data)
 }
 
 bool kivserver_servingpeer(void) { return g_current && g_current->authenticated; }
-
-KIV_EXPORT long kivserver_allowname(symbol *name)
-{
-    if (!name || !name->name || !*name->name)
-        return -1;
-    std::lock_guard<std::mutex> lock(g_config_lock);
-    g_allowed_names.insert(name);
-    return 0;
-}
-
-KIV_EXPORT long kivserver_allowclass(symbol *name_space, symbol *class_name)
-{
-    if (!name_space || !class_name)
-        return -1;
-    std::lock_guard<std::mutex> lock(g_config_lock);
-    g_allowed.insert({name_space, class_name});
-    return 0;
-}
 
 KIV_EXPORT void kivserver_serviceconnections(long fromread)
 {

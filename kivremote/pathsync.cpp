@@ -58,7 +58,6 @@ void *pathsync_new(symbol *, long argc, atom *argv)
         return nullptr;
     x->localobjid = symbol_unique();
     x->localobjid->thing = (object *)x;
-    kivserver_allowname(x->localobjid);  // the peer reports to it by this name
     x->remoteobjid = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : nullptr;
     x->remote = nullptr;
     x->busy = 0;
@@ -191,8 +190,6 @@ void remotekivpathsync_initclass(void)
                                                offsetof(t_remotekivpathsync, remoteobjid)));
     class_register(_sym_nobox, c);
     g_class = c;
-    // A connecting peer makes its sync object here by class name.
-    kivserver_allowclass(_sym_nobox, gensym("remotekivpathsync"));
 }
 
 void remotekivpathsync_notify(short pathid, symbol *selector, long subfolders)

@@ -71,12 +71,22 @@ Ends ends_of(object *src, long outletnum, object *dst, long inletnum)
     return e;
 }
 
-// Cords that end further right come first; at the same x, the lower one.
-long right_first(void *a, void *b)
+void sort_edges(t_multinode *node, long outlet)
+{
+    if (outlet < 0 || outlet >= node->numoutputs)
+        return;
+    t_linklist *edges = node->outputs[outlet];
+    if (edges && linklist_getsize(edges) >= 2)
+        linklist_sort(edges, patcherdomain_patchline_cmpfn);
+}
+
+}  // namespace
+
+KIV_EXPORT long patcherdomain_patchline_cmpfn(void *a, void *b)
 {
     auto end = [](void *edge, double *x, double *y) {
         *x = *y = 0;
-        object *cord = (object *)((t_multiedge *)edge)->owner;
+        object *cord = edge ? (object *)((t_multiedge *)edge)->owner : nullptr;
         if (cord)
             jpatchline_getendpoint(cord, x, y);
     };
@@ -86,16 +96,11 @@ long right_first(void *a, void *b)
     return ax > bx || (ax == bx && ay > by) ? 1 : 0;
 }
 
-void sort_edges(t_multinode *node, long outlet)
+KIV_EXPORT t_multigraph *patcherdomain_graph(object *x, symbol *domain)
 {
-    if (outlet < 0 || outlet >= node->numoutputs)
-        return;
-    t_linklist *edges = node->outputs[outlet];
-    if (edges && linklist_getsize(edges) >= 2)
-        linklist_sort(edges, right_first);
+    symbol *space = patcher_space(x);
+    return space && domain ? (t_multigraph *)object_findregistered(space, domain) : nullptr;
 }
-
-}  // namespace
 
 KIV_EXPORT t_multinode *patcherdomain_node_new(object *x, symbol *domain, long inputs, long outputs,
                                                t_multigraph **graph)

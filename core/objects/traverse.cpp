@@ -7,6 +7,7 @@
 #include "core/objects/callcast.h"
 #include "core/values/atom.h"
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/hashtab.h"
@@ -119,9 +120,8 @@ KIV_EXPORT long patcher_boxname(object *, object *box, symbol **name)
 {
     if (!box || !name)
         return KIV_ERR_GENERIC;
-    // Boxes get scripting names with the patcher document model; until
-    // then every box is unnamed.
-    *name = _sym_nothing;
+    symbol *varname = object_attr_getsym(box, gensym("varname"));
+    *name = varname ? varname : _sym_nothing;
     return 0;
 }
 

@@ -51,6 +51,9 @@ KIV_EXPORT long jpatchline_get_endpoint(object *line, double *x, double *y);
 /* Writes the cord dictionary: "source", "destination", "hidden", then
    "color" and "midpoints" when set, then "disabled". */
 KIV_EXPORT long jpatchline_appendtodictionary(object *line, t_dictionary *d);
+/* Inserts a bend point before point i; an index outside the bend points
+   appends. KIV_ERR_OUT_OF_MEM when no more points fit. */
+KIV_EXPORT long jpatchline_insertsegment(object *line, long i, double x, double y);
 /* Attaches the loose end to the box's inlet (or outlet) and plugs in. */
 KIV_EXPORT long jpatchline_completeconnection(object *line, object *box, long index);
 

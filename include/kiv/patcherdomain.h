@@ -38,6 +38,12 @@ KIV_EXPORT void patcherdomain_freeoutlets(object *x, void **outlets);
 /* 1 when the cord may be made: both nodes exist and it closes no cycle. */
 KIV_EXPORT long patcherdomain_simple_connectionaccept(object *src, object *dst, long outletnum,
                                                       long inletnum);
+/* The graph of the object's patcher for the domain, or null before its
+   first node. */
+KIV_EXPORT t_multigraph *patcherdomain_graph(object *x, symbol *domain);
+/* The order of an outlet's edges: 1 when edge a's cord ends further right
+   than edge b's (lower at the same x), else 0. */
+KIV_EXPORT long patcherdomain_patchline_cmpfn(void *a, void *b);
 /* Keeps the graph in step with a cord made (1), moved (2) or removed (0). */
 KIV_EXPORT long patcherdomain_simple_patchlineupdate(object *x, object *cord, long kind,
                                                      object *src, long outletnum, object *dst,

@@ -96,10 +96,9 @@ KIV_EXPORT t_linklist *project_getopenprojects(void);
 /* A new project in a new folder of that name in the parent, registered as
    open; a name that is taken gets "-1", "-2", ... (warned), and an existing
    folder is never deleted: replace only reuses one that holds nothing but
-   this project's document. The name used goes to chosen (KIV_PATH_MAX
-   bytes) when not null. Null when the folder cannot be made. */
-KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, long replace,
-                                     char *chosen);
+   this project's document. name is a buffer of KIV_PATH_MAX bytes that
+   receives the name used. Null when the folder cannot be made. */
+KIV_EXPORT object *project_newatpath(char *name, short parent, long flags, long replace);
 /* Asks for a new project's name and place (the default projects folder to
    start with; an empty name takes the chosen folder's own name), makes it
    there and shows its window. Null when the dialog was cancelled or the

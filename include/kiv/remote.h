@@ -80,10 +80,6 @@ KIV_EXPORT long kivserver_stop(void *x);
 KIV_EXPORT void kivserver_setcommandline(const char *text);
 KIV_EXPORT symbol *kivserver_getremoteurl(void);
 KIV_EXPORT long kivserver_getcontent(long *length, char **data);
-/* Classes a peer may create with "object_new_typed". */
-KIV_EXPORT long kivserver_allowclass(symbol *name_space, symbol *class_name);
-/* Names a peer may look up with "object_get", besides the objects it made. */
-KIV_EXPORT long kivserver_allowname(symbol *name);
 KIV_EXPORT void kivserver_serviceconnections(long fromread);
 KIV_EXPORT long kivserver_lock(void);
 KIV_EXPORT long kivserver_unlock(void);

@@ -30,6 +30,9 @@ KIV_EXPORT void sysmenu_setshortcut(void *menu, long id, long ignored, long kind
 KIV_EXPORT void sysmenu_cmdid_set(void *menu, long item, long id);
 KIV_EXPORT void sysmenu_assignsubmenu(void *menu, long item, void *submenu);
 KIV_EXPORT void sysmenu_setreference(void *menu, long tag, void *value);
+/* The value sysmenu_setreference stored with the menu (the tag is not
+   used), or null. */
+KIV_EXPORT void *sysmenu_getreference(void *menu, long tag);
 KIV_EXPORT void sysmenu_copyitems(void *from, void *to);
 KIV_EXPORT void sysmenu_deleteitem(void *menu, long item);
 KIV_EXPORT void sysmenu_deleteallitems(void *menu);

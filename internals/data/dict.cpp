@@ -906,10 +906,9 @@ void dict_okclose(t_dict *x, char *, short *result)
     if (!result)
         return;
     *result = 3;
-    long size = 0;
     char *text = nullptr;
     if (x->editor)
-        object_method(x->editor, sym("gettext"), &size, &text);
+        object_method(x->editor, sym("gettext"), &text);
     if (!text || !*text) {
         if (text)
             sysmem_freeptr(text);

@@ -49,6 +49,8 @@ struct Reader {
 };
 
 // System exclusive bytes, four per event, the first event with the delay.
+// Once the sequence is full no event is made, and the bytes that would have
+// filled it go nowhere (never into an earlier event).
 struct SysexWriter {
     t_midiseq *x;
     long fill = 4;
@@ -56,10 +58,14 @@ struct SysexWriter {
     void put(unsigned char b, long delay)
     {
         if (fill >= 4) {
-            midiseq_append(x, delay, b, 0, 0, 0);
+            if (!midiseq_append(x, delay, b, 0, 0, 0)) {
+                open = false;
+                return;
+            }
             fill = 1;
-        } else
-            midiseq_lastevent(x)->b[fill++] = b;
+        } else if (t_seqevent *e = midiseq_lastevent(x)) {
+            e->b[fill++] = b;
+        }
         open = b != 0xF7;
     }
 };

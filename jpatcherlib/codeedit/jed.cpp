@@ -209,10 +209,8 @@ long jed_inserttext(t_jed *x, const char *text, symbol *encoding)
 }
 
 // The text as a new zero-terminated block the caller frees.
-long jed_gettext(t_jed *x, long *size, char **text)
+long jed_gettext(t_jed *x, char **text)
 {
-    if (size)
-        *size = 0;
     if (!text)
         return -1;
     std::string all = text_utf8(x);
@@ -220,8 +218,6 @@ long jed_gettext(t_jed *x, long *size, char **text)
     if (!*text)
         return -1;
     std::memcpy(*text, all.c_str(), all.size());
-    if (size)
-        *size = (long)all.size();
     return 0;
 }
 

@@ -144,10 +144,16 @@ void msg_message(t_jbox *b, symbol *, long argc, atom *argv)
     object_method_typed(o, atom_getsym(argv), argc - 1, argv + 1, nullptr);
 }
 
-long msg_understands(t_jbox *b, symbol *selector)
+// "understands" selector: 1 in the result when the held object has a method
+// of that name.
+long msg_understands(t_jbox *b, symbol *, long argc, atom *argv, atom *rv)
 {
     object *o = held(b);
-    return o && selector && zgetfn(o, selector) ? 1 : 0;
+    symbol *selector = argc && argv ? atom_getsym(argv) : nullptr;
+    const bool knows = o && selector && selector != _sym_nothing && zgetfn(o, selector);
+    if (rv)
+        atom_setlong(rv, knows ? 1 : 0);
+    return 0;
 }
 
 void msg_bpupdate(t_jbox *b, long value)
@@ -439,7 +445,7 @@ const class_methodentry kBoxMessages[] = {
     {"canmoveforward", as_method(msg_canmoveforward), ATOM_CANT},
     {"canmovebackward", as_method(msg_canmovebackward), ATOM_CANT},
     {"message", as_method(msg_message), ATOM_GIMME},
-    {"understands", as_method(msg_understands), ATOM_CANT},
+    {"understands", as_method(msg_understands), ATOM_GIMMEBACK},
     {"bpupdate", as_method(msg_bpupdate), ATOM_LONG},
     {"startprogress", as_method(msg_progress), ATOM_GIMME},
     {"stopprogress", as_method(msg_progress), ATOM_GIMME},

@@ -83,6 +83,7 @@ long line_plugin(jpatchline_record *x)
     if (x->watch && x->watch->flags)
         jpatchline_addwiretap(&x->ob, (long)x->watch->number, (long)x->watch->flags);
     jbox_sortoutlet(x->box1, o);
+    jpatchline_straightenends(x);
     line_notify(x, _sym_linechanged);
     line_patchlineupdate(x, 1);
     return 0;
@@ -158,6 +159,7 @@ long line_set_midpoints(jpatchline_record *x, void *, long argc, atom *argv)
         x->midpoints[2 * i + 1] = atom_getfloat(argv + 2 * i + 1) + dy;
     }
     x->nummidpoints = pairs;
+    jpatchline_straightenends(x);
     line_notify(x, _sym_linechanged);
     return 0;
 }
@@ -189,6 +191,12 @@ long line_removesegment(jpatchline_record *x, long i)
     x->nummidpoints--;
     line_notify(x, _sym_linechanged);
     return 0;
+}
+
+// "insertsegment" i x y: an index outside the bend points appends.
+long line_insertsegment_msg(jpatchline_record *x, long i, double px, double py)
+{
+    return jpatchline_insertsegment(&x->ob, i, px, py);
 }
 
 long line_set_hidden(jpatchline_record *x, void *, long argc, atom *argv)
@@ -465,6 +473,25 @@ long line_appendtodictionary_msg(jpatchline_record *x, t_dictionary *d)
 
 }  // namespace
 
+KIV_EXPORT long jpatchline_insertsegment(object *line, long i, double x, double y)
+{
+    jpatchline_record *l = jpatchline_cast(line);
+    if (!l)
+        return KIV_ERR_GENERIC;
+    const long n = l->nummidpoints;
+    if (n >= kMaxMidpoints || (n >= l->capacity && !midpoints_reserve(l, l->capacity + 20)))
+        return KIV_ERR_OUT_OF_MEM;
+    if (i < 0 || i >= n)
+        i = n;
+    std::memmove(l->midpoints + 2 * i + 2, l->midpoints + 2 * i,
+                 (size_t)(n - i) * 2 * sizeof(double));
+    l->midpoints[2 * i] = x;
+    l->midpoints[2 * i + 1] = y;
+    l->nummidpoints++;
+    line_notify(l, _sym_linechanged);
+    return 0;
+}
+
 jpatchline_record *jpatchline_cast(object *x)
 {
     return x && g_line_class && x->magic == OBJECT_MAGIC && object_class(x) == g_line_class
@@ -486,6 +513,8 @@ kivclass *jpatchline_initclass(void)
     class_addmethod(c, as_method(line_appendtodictionary_msg), "appendtodictionary", ATOM_CANT, 0);
     jpatchline_addgeometrymethods(c);
     class_addmethod(c, as_method(line_removesegment), "removesegment", ATOM_LONG, 0);
+    class_addmethod(c, as_method(line_insertsegment_msg), "insertsegment", ATOM_LONG, ATOM_FLOAT,
+                    ATOM_FLOAT, 0);
     symbol *float64 = _sym_float64, *chr = _sym_char, *obj = _sym_object, *lng = _sym_long;
     class_addattr(c, (object *)attr_offset_array_new("midpoints", float64, 2 * kMaxMidpoints, 0,
                                                      as_method(line_get_midpoints),

@@ -651,7 +651,78 @@ KIV_EXPORT long jpatchline_movesegment(object *line, long i, double dx, double d
     return 0;
 }
 
+long jpatchline_dostraighten(jpatchline_record *l, long notify)
+{
+    const long n = l->nummidpoints;
+    if (n < 2)
+        return 0;
+    bool aligned = false;
+    double x = 0, y = 0;
+    // A loose end is itself bend point 0 (or the last), so the first real
+    // bend point is the one after it.
+    if (l->straightstart && jpatchline_getstartpoint(&l->ob, &x, &y) == 0) {
+        l->midpoints[l->box1 ? 0 : 2] = x;
+        aligned = true;
+    }
+    if (l->straightend && jpatchline_getendpoint(&l->ob, &x, &y) == 0) {
+        l->midpoints[2 * (l->box2 ? n - 1 : n - 2)] = x;
+        aligned = true;
+    }
+    if (notify && aligned)
+        jpatcher_notifyviews(l->patcher, _sym_linenotify, _sym_linechanged, &l->ob);
+    return 0;
+}
+
+void jpatchline_straightenends(jpatchline_record *l)
+{
+    const long n = l->nummidpoints;
+    if (n < 2)
+        return;
+    // Fixed, not straightthresh: a bend point this close above its outlet
+    // (or below its inlet) was meant to stand in line with it.
+    constexpr double kNear = 6.0;
+    double *m = l->midpoints;
+    double x = 0, y = 0;
+    if (jpatchline_getstartpoint(&l->ob, &x, &y) == 0) {
+        if (m[1] == m[3])
+            m[0] = x;
+        const double bend = m[l->box1 ? 0 : 2];
+        l->straightstart = std::fabs(bend - x) < kNear ? 1 : 0;
+    }
+    if (jpatchline_getendpoint(&l->ob, &x, &y) == 0) {
+        if (m[2 * n - 1] == m[2 * n - 3])
+            m[2 * n - 2] = x;
+        const double bend = m[2 * (l->box2 ? n - 1 : n - 2)];
+        l->straightend = std::fabs(bend - x) < kNear ? 1 : 0;
+    }
+    jpatchline_dostraighten(l, 0);
+}
+
 namespace {
+
+// "offsetmidpoints" dx dy: the aligned ends stay aligned.
+long offsetmidpoints_msg(object *line, double dx, double dy)
+{
+    jpatchline_record *l = jpatchline_cast(line);
+    if (!l)
+        return -1;
+    for (long i = 0; i < l->nummidpoints; i++) {
+        l->midpoints[2 * i] += dx;
+        l->midpoints[2 * i + 1] += dy;
+    }
+    jpatchline_dostraighten(l, 0);
+    jpatcher_notifyviews(l->patcher, _sym_linenotify, _sym_linechanged, line);
+    return 0;
+}
+
+// "straighten" [notify]: without an argument the views hear of it.
+long straighten_msg(object *line, symbol *, long argc, atom *argv)
+{
+    jpatchline_record *l = jpatchline_cast(line);
+    if (!l)
+        return KIV_ERR_GENERIC;
+    return jpatchline_dostraighten(l, argc && argv ? (long)atom_getlong(argv) : 1);
+}
 
 // The view's call: the cord draws into the view's current drawing context.
 void paint_msg(object *line, object *view, long selected, long)
@@ -706,6 +777,9 @@ void jpatchline_addgeometrymethods(kivclass *c)
     class_addmethod(c, as_method(hittest_msg), "hittest", ATOM_GIMMEBACK, 0);
     class_addmethod(c, as_method(setmidpoint_msg), "setmidpoint", ATOM_GIMMEBACK, 0);
     class_addmethod(c, as_method(movesegment_msg), "movesegment", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, as_method(offsetmidpoints_msg), "offsetmidpoints", ATOM_FLOAT, ATOM_FLOAT,
+                    0);
+    class_addmethod(c, as_method(straighten_msg), "straighten", ATOM_GIMME, 0);
     jpatchline_addanimationmethods(c);
     jpatchline_definepreferences();
 }

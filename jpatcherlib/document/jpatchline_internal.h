@@ -91,6 +91,14 @@ void jpatchline_curvedchanged(long on);
 // Adds the read-only views of the cord's state ("startpoint", "endpoint",
 // "pending" and the rest), its alignment and edit flags, and "pulsate".
 void jpatchline_addstateattributes(kivclass *c);
+// Re-aligns the first and last real bend points with the outlet and inlet
+// where straightstart and straightend ask for it; the views hear of it
+// when notify is set and a point moved.
+long jpatchline_dostraighten(jpatchline_record *l, long notify);
+// Sets straightstart and straightend from where the end bend points stand
+// (within 6 pixels of the outlet or inlet) and re-aligns them, silently;
+// after a plug-in and after the bend points are set.
+void jpatchline_straightenends(jpatchline_record *l);
 // Adds the geometry messages ("lineup", "route", "movementcost").
 void jpatchline_addgeometrymethods(kivclass *c);
 // The "patchline_curved" preference, defined at start-up before the cord

@@ -192,7 +192,7 @@ void collect(t_tourguide *x)
     }
 }
 
-void load_stop(t_tourguide *x, symbol *file, bool transparent, long locked)
+void load_stop(t_tourguide *x, symbol *file, bool transparent, long locked, long lockedit)
 {
     char name[KIV_PATH_MAX];
     snprintf(name, sizeof name, "%s", file->name);
@@ -210,8 +210,11 @@ void load_stop(t_tourguide *x, symbol *file, bool transparent, long locked)
     if (!x->stoppatcher)
         return;
     object_attach_byptr_register(x, x->stoppatcher, _sym_nobox);
-    // The stop is locked as the window is, so that its buttons take clicks.
+    // The stop is locked as the window is, so that its buttons take clicks;
+    // its "noedit" (the lock-edit flag) keeps a stop from being unlocked
+    // into editing when the tour says so.
     jpatcher_set_locked(x->stoppatcher, (char)locked);
+    object_attr_setlong(x->stoppatcher, _sym_noedit, lockedit ? 1 : 0);
     if (transparent) {
         long n = 0;
         atom *c = nullptr;
@@ -264,8 +267,9 @@ void goto_stop(t_tourguide *x, symbol *id)
     x->previous = x->current;
     const TourStop &stop = (*x->stops)[(size_t)x->current];
     jpatcher_set_locked(x->window, (char)stop.locked);
+    object_attr_setlong(x->window, _sym_noedit, stop.locked ? 1 : 0);
     clear_stop(x);
-    load_stop(x, stop.patcher, stop.transparent, stop.locked);
+    load_stop(x, stop.patcher, stop.transparent, stop.locked, stop.lockedit);
 }
 
 void open_window(t_tourguide *x)
@@ -427,7 +431,7 @@ void tourguide_dblclick(t_tourguide *x)
     if (!x->windowview)
         return;
     clear_stop(x);
-    load_stop(x, S("tourtester.kivpat"), false, 1);
+    load_stop(x, S("tourtester.kivpat"), false, 1, 0);
 }
 
 void tourguide_free(t_tourguide *x)

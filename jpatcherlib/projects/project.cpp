@@ -1782,12 +1782,11 @@ FolderLook look_at(short parent, const std::string &name)
 
 }  // namespace
 
-KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, long replace,
-                                     char *chosen)
+KIV_EXPORT object *project_newatpath(char *name, short parent, long flags, long replace)
 {
-    if (!name || !name->name[0] || !parent)
+    if (!name || !name[0] || !parent)
         return nullptr;
-    std::string use = name->name;
+    std::string use(name, strnlen(name, KIV_PATH_MAX - 1));
     // With replace, an existing folder of that name goes first, but only a
     // real folder directly inside the parent that holds no other project:
     // a folder holding just this project's own document is used as it is,
@@ -1815,8 +1814,7 @@ KIV_EXPORT object *project_newatpath(symbol *name, short parent, long flags, lon
         return nullptr;
     if (!folder && path_getpath(parent, use.c_str(), &folder) != 0)
         return nullptr;
-    if (chosen)
-        snprintf(chosen, KIV_PATH_MAX, "%s", use.c_str());
+    snprintf(name, KIV_PATH_MAX, "%s", use.c_str());
     object *p = project_new(gensym(use.c_str()), folder, flags);
     if (p)
         linklist_append(project_getopenprojects(), p);
@@ -2016,8 +2014,7 @@ KIV_EXPORT object *project_newfrommenu(void)
     short folder = 0;
     if (!ask_new_project(name, &folder))
         return nullptr;
-    char chosen[KIV_PATH_MAX] = "";
-    object *project = project_newatpath(gensym(name), folder, 0, 1, chosen);
+    object *project = project_newatpath(name, folder, 0, 1);
     if (t_project *p = as_project(project))
         window_show(p);
     return project;
@@ -2033,13 +2030,12 @@ KIV_EXPORT object *project_newfrompatcher(object *patcher)
     short parent = 0;
     if (!ask_new_project(name, &parent))
         return nullptr;
-    char chosen[KIV_PATH_MAX] = "";
-    object *project = project_newatpath(gensym(name), parent, PROJECT_FLAG_NOAUTOOPEN, 1, chosen);
+    object *project = project_newatpath(name, parent, PROJECT_FLAG_NOAUTOOPEN, 1);
     t_project *p = as_project(project);
     if (!p)
         return nullptr;
     short patchers = project_getpathforcategory(project, "patchers");
-    std::string file = std::string(chosen) + ".kivpat";
+    std::string file = std::string(name) + ".kivpat";
     long saved = -1;
     if (patchers) {
         // Saved as the new project's, so that what the patcher looks up
@@ -2056,7 +2052,7 @@ KIV_EXPORT object *project_newfrompatcher(object *patcher)
     if (saved != 0) {
         // The patcher stays the user's, open as it was: a project without
         // it is not what was asked for.
-        object_error(&p->ob, "could not save the patcher into the new project %s", chosen);
+        object_error(&p->ob, "could not save the patcher into the new project %s", name);
         object_free(project);
         return nullptr;
     }

@@ -64,6 +64,7 @@ KIV_EXPORT void sysmenu_setreference(void *menu, long, void *value)
 {
     jm_setreference(M(menu), value);
 }
+KIV_EXPORT void *sysmenu_getreference(void *menu, long) { return jm_getreference(M(menu)); }
 KIV_EXPORT void sysmenu_copyitems(void *, void *) {}
 KIV_EXPORT void sysmenu_deleteitem(void *menu, long item) { jm_deleteitem(M(menu), item); }
 KIV_EXPORT void sysmenu_deleteallitems(void *menu) { jm_deleteallitems(M(menu)); }

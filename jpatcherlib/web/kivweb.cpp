@@ -106,6 +106,17 @@ KivWeb *NewKivWebInstance(object *view, object *box, int width, int height)
         web->gotTitle = true;
         title_and_history(web, title);
     };
+    p->onResource = [web](int event) {
+        if (event == 0)
+            web->resourceCount++;
+        else if (event == 1)
+            web->resourceCompletedCount++;
+        else
+            web->resourceFailedCount++;
+        if (web->resourceCallback)
+            web->resourceCallback(web->context, web->resourceCount, web->resourceCompletedCount,
+                                  web->resourceFailedCount);
+    };
     p->filterMenu(true);
     p->onFinished = [web] { finished(web); };
     p->onFailed = [web](int code, const std::string &description) {

@@ -179,6 +179,12 @@ struct WebPageCallbacks {
         if (p->onMenu)
             p->onMenu(items);
     }
+    static void resource(void *ctx, int event)
+    {
+        WebPage *p = (WebPage *)ctx;
+        if (p->onResource)
+            p->onResource(event);
+    }
 };
 
 namespace {
@@ -228,7 +234,8 @@ std::unique_ptr<WebPage> WebPage::create(object *box, void *outlet, int width, i
                                   WebPageCallbacks::started,
                                   WebPageCallbacks::finished,
                                   WebPageCallbacks::failed,
-                                  WebPageCallbacks::menu};
+                                  WebPageCallbacks::menu,
+                                  WebPageCallbacks::resource};
     p->page = e->page_new(width, height, page_script, &callbacks);
     if (!p->page)
         return nullptr;

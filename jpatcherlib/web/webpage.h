@@ -66,6 +66,9 @@ public:
     // (the engine's code, KIVWEBKIT_CANCELLED for a stopped one, and its text).
     std::function<void()> onStarted, onFinished;
     std::function<void(int, const std::string &)> onFailed;
+    // Told when a resource of the page is asked for (0), arrives (1) or
+    // fails (2).
+    std::function<void(int)> onResource;
     // When set, takes every "kiv:" and "kivmessage:" address the page loads
     // (whole) in place of the box's own routing.
     std::function<void(const std::string &)> onScheme;

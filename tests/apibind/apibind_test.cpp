@@ -114,6 +114,8 @@ std::vector<std::string> full_record(const fs::path &executable)
     for (const Row &r : rows_of("MAIN"))
         if (r.status == "HAVE")
             out.push_back("fset " + r.name + " exported");
+        else if (r.status == "LIBC")  // the kernel's own function, not the C library's
+            out.push_back("fset " + r.name + " other");
     out.push_back("unload");
     return out;
 }
@@ -361,7 +363,7 @@ TEST(ApiNames, LeftOutNamesAreExactlyTheOnesTheKernelLacks)
             wrong.push_back(r.name + " (HAVE, but libkiv.so does not define it)");
         if (r.status != "HAVE" && defined)
             wrong.push_back(r.name + " (" + r.status + ", but libkiv.so exports it now)");
-        if (r.status != "HAVE" && r.builds != "RUNTIME")
+        if (r.status == "LACKS" && r.builds != "RUNTIME")
             left_out.push_back(r.name);
     }
     std::string list;
@@ -372,7 +374,7 @@ TEST(ApiNames, LeftOutNamesAreExactlyTheOnesTheKernelLacks)
     for (const std::string &n : left_out)
         names += (names.empty() ? "" : " ") + n;
     RecordProperty("left_out", names);
-    EXPECT_EQ((long)left_out.size() + have_count(), 1935);
+    EXPECT_EQ((long)left_out.size() + have_count() + 1, 1935) << "and clock_gettime";
 }
 
 // The whole protocol with a stand-in that has every setter: "abi_set" with 1
@@ -417,12 +419,15 @@ TEST(ApiBinding, MissingSettersAreSkippedAndCountedInOneLine)
                                      "fset outlet_int exported",
                                      "fset setup exported",
                                      "fset getbytes16 exported",
+                                     "fset clock_gettime other",
                                      "fset OptionKeyDown exported",
                                      "fset eventcontext_set exported",
                                      "unload"};
     EXPECT_EQ(tree.recorded(), want);
-    const std::string line = "KivAPI.framework: " + std::to_string(have_count() - 5) + " of " +
-                             std::to_string(have_count()) + " API functions have no setter in " +
+    // clock_gettime is handed over too, as the kernel's own function.
+    const long handed = have_count() + 1;
+    const std::string line = "KivAPI.framework: " + std::to_string(handed - 6) + " of " +
+                             std::to_string(handed) + " API functions have no setter in " +
                              executable.string() +
                              "; externals built against it cannot call them\n";
     EXPECT_EQ(count_of(run.out, line), 1) << run.out;

@@ -61,9 +61,8 @@ int main(int argc, char **argv)
     symbol *title = getsym(hidden, sym("title"));
     printf("hidden %ld title %s\n", haswindow(hidden), title ? title->name : "(none)");
     call(jed, sym("settext"), "made by a host", sym("utf-8"));
-    long size = 0;
     char *text = nullptr;
-    call(jed, sym("gettext"), &size, &text);
+    call(jed, sym("gettext"), &text);
     printf("text %s window %ld\n", text ? text : "(none)", haswindow(jed));
     int status = text && !strcmp(text, "made by a host") ? 0 : 1;
     if (text)

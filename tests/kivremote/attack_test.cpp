@@ -58,7 +58,6 @@ struct Attacked : testing::Test {
         folder = use_private_runtime();
         kivremote_init();
         thing_class();
-        kivserver_allowclass(gensym("nobox"), gensym("remotetest_thing"));
     }
     void TearDown() override { kivserver_stopkivserver(); }
     void start()
@@ -124,36 +123,33 @@ TEST_F(Attacked, PeerThatVanishesAfterItsRequestDoesNotKillTheProcess)
     sigaction(SIGPIPE, &old, nullptr);
 }
 
-TEST_F(Attacked, OnlyAllowedNamesAndThePeersOwnObjectsCanBeLookedUp)
+// A peer that proved the token is this user's own process: it may make
+// objects of any class and look up any bound name, "kiv" among them.
+TEST_F(Attacked, AProvedPeerMakesAnyClassAndLooksUpAnyBoundName)
 {
     Watchdog dog(20);
     start();
-    // A receiver as the "kiv" object is: bound, but not given to peers.
     object *receiver =
         (object *)object_new_typed(gensym("nobox"), gensym("remotetest_thing"), 0, nullptr);
-    symbol *name = gensym("remotetest_receiver");
-    name->thing = receiver;
     symbol *kiv = gensym("kiv");
     bool bound_kiv = !kiv->thing;
     if (bound_kiv)
         kiv->thing = receiver;
-    void *found_kiv = nullptr, *found_before = nullptr, *found_after = nullptr;
+    void *found_kiv = nullptr, *made = nullptr;
     ASSERT_TRUE(serve_while([&] {
         found_kiv = remote_object_get(address.c_str(), kiv, 0, nullptr);
-        found_before = remote_object_get(address.c_str(), name, 0, nullptr);
-        kivserver_allowname(name);
-        found_after = remote_object_get(address.c_str(), name, 0, nullptr);
+        made = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("jpatcher"), 0,
+                                       nullptr, 0, nullptr);
     }));
-    EXPECT_EQ(found_kiv, nullptr);
-    EXPECT_EQ(found_before, nullptr);
-    EXPECT_NE(found_after, nullptr);
+    EXPECT_NE(found_kiv, nullptr);
+    EXPECT_NE(made, nullptr);
     ASSERT_TRUE(serve_while([&] {
-        if (found_after)
-            object_free(found_after);
+        for (void *ro : {found_kiv, made})
+            if (ro)
+                object_free(ro);
     }));
     if (bound_kiv)
         kiv->thing = nullptr;
-    name->thing = nullptr;
     object_free(receiver);
 }
 
@@ -503,15 +499,17 @@ TEST(RemoteProgram, PeersCannotKillOrHangTheProgram)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(program.alive()) << read_file(program.log);
-    // The "kiv" receiver, which could stop the server from inside a request,
-    // is out of reach.
+    // A proved peer reaches the "kiv" receiver, and the program still serves.
     kivremote_init();
     std::string address = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(remote_object_get(address.c_str(), gensym("kiv"), 0, nullptr), nullptr);
+    void *kiv = remote_object_get(address.c_str(), gensym("kiv"), 0, nullptr);
+    EXPECT_NE(kiv, nullptr);
+    if (kiv)
+        object_free(kiv);
     int fd = raw_connect(port);
     ASSERT_TRUE(raw_handshake(fd, token));
     raw_send(fd, "remote message object_get \"kiv\"\r\n");
-    EXPECT_EQ(raw_line(fd, 10000), "remote message object_get_response -1 0");
+    EXPECT_EQ(raw_line(fd, 10000).rfind("remote message object_get_response 0 ", 0), 0u);
     close(fd);
     // And SIGTERM still ends it cleanly.
     int exit_status = program.terminate();

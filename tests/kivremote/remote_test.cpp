@@ -238,7 +238,6 @@ struct Served : testing::Test {
         folder = use_private_runtime();
         kivremote_init();
         thing_class();
-        kivserver_allowclass(gensym("nobox"), gensym("remotetest_thing"));
         remote_object_allowvalueclass(gensym("remotetest_thing"));
     }
     void TearDown() override { kivserver_stopkivserver(); }
@@ -337,12 +336,13 @@ TEST_F(Served, IdsAreHandedOutAndRefusedInOrder)
                   -1);
         stale->id = kept;
         object_free(b);
-        // Unknown symbols and classes outside the allow-list make nothing.
+        // Unbound symbols and unknown classes make nothing.
         EXPECT_EQ(
             remote_object_get(address.c_str(), gensym("remotetest_nothing_bound"), 0, nullptr),
             nullptr);
-        EXPECT_EQ(remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("tcpconnection"),
-                                          0, nullptr, 0, nullptr),
+        EXPECT_EQ(remote_object_new_typed(address.c_str(), gensym("nobox"),
+                                          gensym("remotetest_no_such_class"), 0, nullptr, 0,
+                                          nullptr),
                   nullptr);
     }));
 }
@@ -489,8 +489,8 @@ TEST_F(Served, RefusedRequestsCloseOnlyTheirConnection)
         answer = raw_receive(fd, 1000);  // the server waits for us to close
     }));
     close(fd);
-    // The server's own instance is not among the names a peer may look up.
-    EXPECT_EQ(answer, "remote message object_get_response -1 0\r\n");
+    // A proved peer may look up any bound name, the server's own instance too.
+    EXPECT_EQ(answer, "remote message object_get_response 0 1\r\n");
 }
 
 TEST_F(Served, UnprovenConnectionsHaveADeadlineAndASmallShare)

@@ -71,6 +71,8 @@ TEST(Domain, OneGraphPerPatcherFreedWithItsLastNode)
     void *graph = dom_graph(a, nullptr);
     EXPECT_NE(graph, nullptr);
     EXPECT_EQ(dom_graph(b, nullptr), graph);
+    EXPECT_EQ(patcherdomain_graph(&a->ob, gensym("kivtest.domain")), graph);
+    EXPECT_EQ(patcherdomain_graph(&a->ob, gensym("kivtest.otherdomain")), nullptr);
 
     // a -> b is fine; b -> a would close a cycle.
     EXPECT_EQ(patcherdomain_simple_connectionaccept(&a->ob, &b->ob, 0, 0), 1);

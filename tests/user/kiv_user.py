@@ -853,6 +853,30 @@ def typed_box_return(s, quit_patcher):
                "the document saved with no box after Delete on the box left selected")
 
 
+def param_tester_typed(s, quit_patcher):
+    """A "param_tester" typed into an object box is made, with no "No such
+    object" on the console, and its saved patcher reads it back the same."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    s.click(wx + 80, wy + 120, count=2)
+    s.type("param_tester")
+    s.click(wx + 420, wy + 400)
+    path = save_as(s, "tester.kivpat")
+    s.activate(window)
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the saved document with one box")
+    box = box_with(patcher, "param_tester")
+    s.screenshot("param-tester-typed")
+    if "No such object" in s.console():
+        raise Failure("the typed param_tester was not made:\n" + s.console())
+    if box.get("numinlets") != 1:
+        raise Failure("the typed param_tester has %s inlets, not its one" % box.get("numinlets"))
+    out = reopen_headless(s, path, quit_patcher)
+    if "No such object" in out:
+        raise Failure("the saved param_tester was not made when read back:\n" + out)
+
+
 def palette_boxes_typed(s, quit_patcher):
     """The palette boxes and the play circle are made by typing their class
     names into new boxes, and the saved document holds them as those
@@ -5054,7 +5078,8 @@ JOURNEYS_FIRST_STEPS = (journey_comment_width, journey_lesson_keeps_keys,
 
 SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move_undo_redo,
                                     delete_all_undo, close_dirty_cancel, quit_asks,
-                                    typed_box_return, document_asks_for_server,
+                                    typed_box_return, param_tester_typed,
+                                    document_asks_for_server,
                                     parameter_window, palette_boxes_typed, query_list_typed,
                                     format_palette_colour, reference_sidebar,
                                     project_window, quick_reference_menu,

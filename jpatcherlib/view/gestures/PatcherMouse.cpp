@@ -1507,14 +1507,8 @@ void PatcherMouse::insertPendingLineEndpoint(object *line, juce::Point<int> worl
 {
     double x, y;
     toCanvas(world, x, y);
-    std::vector<double> m = midpoints(line);
-    if (fromOutlet) {
-        m.push_back(x);
-        m.push_back(y);
-    } else {
-        m.insert(m.begin(), {x, y});
-    }
-    set_midpoints(line, m);
+    // The corner goes at the cord's free end.
+    jpatchline_insertsegment(line, fromOutlet ? -1 : 0, x, y);
 }
 
 void PatcherMouse::updatePendingLinesEndpoint(juce::Point<int> world)

@@ -186,6 +186,34 @@ gboolean on_failed(WebKitWebView *, WebKitLoadEvent, gchar *, GError *error, gpo
     return TRUE;
 }
 
+// A resource's end is reported through its page's view: the handlers go
+// with the view, and a page already freed is found no more.
+void resource_event(WebKitWebView *view, int event)
+{
+    kivwebkit_page *page = page_of(view);
+    if (page && page->callbacks.resource)
+        page->callbacks.resource(page->callbacks.ctx, event);
+}
+
+void on_resource_finished(WebKitWebResource *, gpointer view)
+{
+    resource_event(WEBKIT_WEB_VIEW(view), 1);
+}
+
+void on_resource_failed(WebKitWebResource *, GError *, gpointer view)
+{
+    resource_event(WEBKIT_WEB_VIEW(view), 2);
+}
+
+void on_resource(WebKitWebView *view, WebKitWebResource *resource, WebKitURIRequest *, gpointer)
+{
+    g_signal_connect_object(resource, "finished", G_CALLBACK(on_resource_finished), view,
+                            (GConnectFlags)0);
+    g_signal_connect_object(resource, "failed", G_CALLBACK(on_resource_failed), view,
+                            (GConnectFlags)0);
+    resource_event(view, 0);
+}
+
 gboolean on_poll(gpointer data)
 {
     request_snapshot((kivwebkit_page *)data);
@@ -307,6 +335,7 @@ extern "C" kivwebkit_page *kivwebkit_page_new(int width, int height, const char 
     g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load), page);
     g_signal_connect(page->view, "load-failed", G_CALLBACK(on_failed), page);
     g_signal_connect(page->view, "context-menu", G_CALLBACK(on_context_menu), page);
+    g_signal_connect(page->view, "resource-load-started", G_CALLBACK(on_resource), page);
     page->window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(page->window), width > 0 ? width : 360,
                                 height > 0 ? height : 240);

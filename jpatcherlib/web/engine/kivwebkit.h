@@ -38,6 +38,8 @@ typedef struct kivwebkit_callbacks {
     /* The page's context menu is about to show with this many items (after
        the filter, when it is on); with 0 no menu shows. */
     void (*menu)(void *ctx, int items);
+    /* A resource of the page was asked for (0), arrived (1) or failed (2). */
+    void (*resource)(void *ctx, int event);
 } kivwebkit_callbacks;
 
 enum { KIVWEBKIT_CANCELLED = -999, KIVWEBKIT_HANDED_OVER = 204 };

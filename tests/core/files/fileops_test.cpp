@@ -5,6 +5,7 @@
 
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
+#include "kiv/fsref.h"
 #include "kiv/path.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
@@ -111,6 +112,47 @@ TEST_F(FileopsTest, FullNamesGiveFoldersAndNames)
     EXPECT_EQ(path_frompathname(full, &p, name), 0);
     EXPECT_EQ(p, path);
     EXPECT_EQ(path_topathname(12, "a.txt", full), -1);  // a collective volume
+}
+
+// A reference names an item by its resolved place; it turns back into the
+// folder and name, a folder (not a package) into its own id.
+TEST_F(FileopsTest, FileReferencesTurnBackIntoFoldersAndNames)
+{
+    struct Case {
+        const char *name;
+        long made;
+        short folder;  // pathname_fromfsref's folder: 0 for the tree itself
+        const char *item;
+        bool isfolder, package;
+    } cases[] = {
+        {"a.txt", 0, 1, "a.txt", false, false}, {"link", 0, 1, "a.txt", false, false},
+        {"sub", 0, 2, "", true, false},         {"x.kvo", 0, 1, "x.kvo", true, true},
+        {nullptr, 0, 0, "", true, false},       {"missing.txt", -1, 0, "", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(the folder)");
+        t_fsref ref;
+        ASSERT_EQ(path_tofsref(path, c.name, &ref), c.made);
+        if (c.made)
+            continue;
+        short folder = -1;
+        char name[KIV_PATH_MAX] = "?";
+        ASSERT_EQ(pathname_fromfsref(&folder, name, &ref), 0);
+        EXPECT_EQ(folder, c.folder == 1 ? path : c.folder == 2 ? sub : path);
+        EXPECT_STREQ(name, c.item);
+        EXPECT_EQ(path_fromfsref(&ref) != 0, c.isfolder);
+        char *extension = nullptr;
+        t_fourcc type = 0;
+        EXPECT_EQ(fileformat_ispackage(&ref, &extension, &type), c.package ? 1 : 0);
+        if (c.package) {
+            EXPECT_STREQ(extension, ".kvo");
+        }
+        if (extension)
+            sysmem_freeptr(extension);
+    }
+    EXPECT_EQ(path_tofsref(path, "a.txt", nullptr), -1);
+    EXPECT_EQ(path_fromfsref(nullptr), 0);
+    EXPECT_EQ(pathname_fromfsref(nullptr, nullptr, nullptr), -1);
 }
 
 TEST_F(FileopsTest, OtherFormsOfNamesMeetTheSameFolders)

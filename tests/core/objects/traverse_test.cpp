@@ -3,6 +3,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
+#include "kiv/dictionary.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
 #include "kiv/symbol.h"
@@ -115,6 +116,29 @@ TEST(Traverse, KindsOfObjectFollowTheClassName)
     EXPECT_EQ(patcher_boxname(p, nullptr, &name), -1);
     EXPECT_EQ(name, gensym("untouched"));
     object_free(plain);
+    object_free(p);
+}
+
+TEST(Traverse, AnObjectBoxTellsWhatItsObjectUnderstandsAndItsName)
+{
+    object *p = new_patcher();
+    ASSERT_NE(p, nullptr);
+    object *trigger = newobject_sprintf(p, "@kivclass newobj @text \"t b\" @varname trig");
+    object *unnamed = newobject_sprintf(p, "@kivclass newobj @text \"t b\"");
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(isnewex(trigger), 1);
+    EXPECT_EQ(newex_knows(trigger, gensym("bang")), -1);
+    EXPECT_EQ(newex_knows(trigger, gensym("nosuchmessage")), 0);
+    struct Case {
+        object *box;
+        symbol *expected;
+    } cases[] = {{trigger, gensym("trig")}, {unnamed, gensym("")}};
+    for (const Case &c : cases) {
+        symbol *name = nullptr;
+        EXPECT_EQ(patcher_boxname(p, c.box, &name), 0);
+        EXPECT_EQ(name, c.expected);
+    }
     object_free(p);
 }
 

@@ -563,11 +563,10 @@ void editor_free(Editor *e)
         g_editor = nullptr;
 }
 void editor_settext(Editor *e, const char *text, symbol *) { *e->text = text ? text : ""; }
-void editor_gettext(Editor *e, long *size, char **text)
+void editor_gettext(Editor *e, char **text)
 {
-    *size = (long)e->text->size();
-    *text = (char *)sysmem_newptr(*size + 1);
-    memcpy(*text, e->text->c_str(), (size_t)*size + 1);
+    *text = (char *)sysmem_newptr((t_ptr_size)e->text->size() + 1);
+    memcpy(*text, e->text->c_str(), e->text->size() + 1);
 }
 void editor_vis(Editor *e) { e->shown++; }
 

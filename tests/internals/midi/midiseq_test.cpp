@@ -418,7 +418,9 @@ TEST_F(Seq, ReadingStopsAtTheSequencesBounds)
         {"one line 292 million years on", golden("huge-time.txt"), 0},
         {"times that go forth and back", scratch("forth-and-back.txt"), 32772},
         {"hours-long deltas at one tick a beat", golden("long-delays.mid"), 0},
+        {"a system exclusive message past the bound", scratch("sysex-past.txt"), 0},
     };
+    std::ofstream(scratch("sysex-past.txt")) << "932327203685001 240 1 2 3;\n70001 4 5 6;\n";
     {
         std::ofstream out(scratch("forth-and-back.txt"));
         for (int i = 0; i < 1000; i++)

@@ -76,9 +76,8 @@ void free_owner(Owner *x)
 
 std::string text_of(object *jed)
 {
-    long size = 0;
     char *text = nullptr;
-    object_method(jed, gensym("gettext"), &size, &text);
+    object_method(jed, gensym("gettext"), &text);
     std::string out = text ? text : "";
     if (text)
         sysmem_freeptr(text);

@@ -39,10 +39,9 @@ namespace {
 
 std::string text_of(object *jed)
 {
-    long size = 0;
     char *text = nullptr;
-    object_method(jed, gensym("gettext"), &size, &text);
-    std::string out = text ? std::string(text, (size_t)size) : "";
+    object_method(jed, gensym("gettext"), &text);
+    std::string out = text ? text : "";
     if (text)
         sysmem_freeptr(text);
     return out;

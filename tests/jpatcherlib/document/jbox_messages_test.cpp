@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -112,8 +113,12 @@ TEST_F(BoxMessages, MessagesReachTheHeldObject)
     object *c = boxes[2];
     object_method_parse(c, gensym("message"), "int 5", nullptr);
     EXPECT_EQ(box_log(), (std::vector<std::string>{std::string(jbox_get_id(c)->name) + " 5"}));
-    EXPECT_EQ((long)(intptr_t)object_method(c, gensym("understands"), gensym("int")), 1);
-    EXPECT_EQ((long)(intptr_t)object_method(c, gensym("understands"), gensym("nosuch")), 0);
+    for (const char *selector : {"int", "nosuch"}) {
+        atom a, rv{};
+        atom_setsym(&a, gensym(selector));
+        ASSERT_EQ(object_method_typed(c, gensym("understands"), 1, &a, &rv), 0);
+        EXPECT_EQ(atom_getlong(&rv), strcmp(selector, "int") ? 0 : 1) << selector;
+    }
     ConsoleCapture console;
     object_method(boxes[0], gensym("boxdump"));
     EXPECT_EQ(console.texts(), (std::vector<std::string>{

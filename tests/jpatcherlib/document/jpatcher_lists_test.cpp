@@ -99,7 +99,9 @@ TEST(CordState, ReadOnlyViewsAnswerAndRefuseSetting)
     std::vector<double> all = doubles(line, "allpoints"), start = doubles(line, "startpoint");
     ASSERT_EQ(all.size(), 8u);
     EXPECT_FLOAT_EQ(all[0], start[0]);
-    EXPECT_FLOAT_EQ(all[2], 30.0);
+    // The first bend point, read within 6 pixels of the outlet, stands in line with it.
+    EXPECT_FLOAT_EQ(all[2], start[0]);
+    EXPECT_EQ(object_attr_getlong(line, gensym("straightstart")), 1);
     EXPECT_FLOAT_EQ(all[5], 120.0);
 
     // The editor's flags are stored; "pulsate" is a message.

@@ -1,6 +1,6 @@
 // Cord geometry: end points sit on the tabs (the inlet end one pixel
 // higher), "lineup" gives two or four bend points, "route" leads around a
-// box in the way, rectangles hit the segment they cross, and a patcher with
+// box in the way, bend points are inserted, moved and kept in line, rectangles hit the segment they cross, and a patcher with
 // straight, curved and watched cords paints as its reference picture.
 
 #include "jpatcherlib/jgraphics_support.h"
@@ -336,6 +336,57 @@ TEST_F(CordTest, BendPointsSnapAndSegmentsKeepTheirDirection)
     EXPECT_EQ(bends(l), (std::vector<double>{b[0], b[1] + 5, b[2], b[3] + 5}))
         << "a horizontal segment moves only up and down";
     EXPECT_EQ(jpatchline_movesegment(l, 2, 1, 1, 0), -1);
+}
+
+TEST_F(CordTest, BendPointsAreInsertedMovedAndKeptInLineWithTheirTabs)
+{
+    object *l = cord("obj-3");
+    double sx, sy, ex, ey;
+    jpatchline_getstartpoint(l, &sx, &sy);
+    jpatchline_getendpoint(l, &ex, &ey);
+    auto send = [&](const char *text) {
+        long n = 0;
+        atom *v = nullptr;
+        atom_setparse(&n, &v, text);
+        object_method_typed(l, atom_getsym(v), n - 1, v + 1, nullptr);
+        sysmem_freeptr(v);
+    };
+
+    // Inserted before the index; an index outside the points appends.
+    ASSERT_EQ(jpatchline_insertsegment(l, 0, 130, 60), 0);
+    ASSERT_EQ(jpatchline_insertsegment(l, -1, 190, 140), 0);
+    send("insertsegment 1 150 100");
+    send("insertsegment 99 195 150");
+    EXPECT_EQ(bends(l), (std::vector<double>{130, 60, 150, 100, 190, 140, 195, 150}));
+    EXPECT_EQ(jpatchline_insertsegment(nullptr, 0, 1, 1), -1);
+    // The block grows past its first ten points and keeps every one.
+    for (int i = 0; i < 30; i++)
+        ASSERT_EQ(jpatchline_insertsegment(l, 2, 150, 100 + i), 0);
+    EXPECT_EQ(jpatchline_get_nummidpoints(l), 34);
+
+    // End bend points set within 6 pixels of their tabs stand in line with
+    // them, and stay so when all points move.
+    std::vector<atom> a(8);
+    const double pts[8] = {sx + 4, sy + 30, sx + 40, sy + 30, ex - 40, ey - 30, ex - 5, ey - 30};
+    for (int i = 0; i < 8; i++)
+        atom_setfloat(&a[i], pts[i]);
+    object_attr_setvalueof(l, gensym("midpoints"), 8, a.data());
+    EXPECT_EQ(jpatchline_get_straightstart(l), 1);
+    EXPECT_EQ(jpatchline_get_straightend(l), 1);
+    EXPECT_EQ(bends(l),
+              (std::vector<double>{sx, sy + 30, sx + 40, sy + 30, ex - 40, ey - 30, ex, ey - 30}));
+    send("offsetmidpoints 10 20");
+    EXPECT_EQ(bends(l),
+              (std::vector<double>{sx, sy + 50, sx + 50, sy + 50, ex - 30, ey - 10, ex, ey - 10}));
+
+    // "straighten" brings a flagged end back; an unflagged end stays.
+    jpatchline_set_straightstart(l, 0);
+    ASSERT_EQ(jpatchline_movesegment(l, 3, 15, 0, 1), 0);  // moves points 2 and 3
+    ASSERT_EQ(jpatchline_movesegment(l, 1, 15, 0, 1), 0);  // moves points 0 and 1
+    send("straighten");
+    std::vector<double> b = bends(l);
+    EXPECT_EQ(b[0], sx + 15) << "straightstart is off";
+    EXPECT_EQ(b[6], ex) << "straightend is on";
 }
 
 }  // namespace

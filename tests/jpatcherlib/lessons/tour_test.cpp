@@ -65,7 +65,8 @@ protected:
         std::ofstream(folder / "two.kivtour") << R"({"title": "Two stops", "size": [500, 400],
           "overlaycolor": [0.0, 0.0, 0.0, 0.6],
           "stops": [{"id": "first", "patcher": "one.kivpat"},
-                    {"id": "second", "patcher": "two.kivpat", "opaque": 1}]})";
+                    {"id": "second", "patcher": "two.kivpat", "opaque": 1,
+                     "lockedit": 1}]})";
         ASSERT_EQ(path_fromnativefolder(folder.c_str(), &path), 0);
         path_addsearchpath(path, 0);
     }
@@ -170,6 +171,10 @@ TEST_F(Tour, TwoStopsStepForwardAndBack)
         press(step.button);
         EXPECT_EQ(state().current, step.current);
         EXPECT_EQ(stop_text(), step.text);
+        // The second stop asks for its lock-edit flag; the locked window
+        // keeps its own.
+        EXPECT_EQ(jpatcher_get_noedit(state().stoppatcher), step.current == 1 ? 1 : 0);
+        EXPECT_EQ(jpatcher_get_noedit(state().window), 1);
     }
 
     kivtest::ConsoleCapture console;

@@ -740,9 +740,8 @@ TEST_F(Project, ANewProjectFolderReplacesOnlyAPlainFolderOfItsName)
                 where.file("Parent/Song/Other.kivproj", "{}");
         }
         kivtest::ConsoleCapture console;
-        char chosen[KIV_PATH_MAX] = "";
-        object *p = project_newatpath(gensym("Song"), where.id("Parent"), PROJECT_FLAG_NOSAVE,
-                                      c.replace, chosen);
+        char chosen[KIV_PATH_MAX] = "Song";
+        object *p = project_newatpath(chosen, where.id("Parent"), PROJECT_FLAG_NOSAVE, c.replace);
         ASSERT_NE(p, nullptr) << c.what;
         made.push_back(p);
         EXPECT_STREQ(chosen, c.expected) << c.what << " " << c.replace;

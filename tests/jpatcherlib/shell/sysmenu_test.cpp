@@ -48,6 +48,13 @@ TEST(SysMenu, RowsAreNumberedFromOneAndMissingRowsDoNothing)
     EXPECT_STREQ(text, "Last");
     sysmenu_deleteallitems(menu);
     EXPECT_EQ(sysmenu_itemcount(menu), 0);
+
+    int owner = 0;
+    const long kJmen = 0x6A6D656E;  // 'jmen'
+    EXPECT_EQ(sysmenu_getreference(menu, kJmen), nullptr);
+    sysmenu_setreference(menu, kJmen, &owner);
+    EXPECT_EQ(sysmenu_getreference(menu, 0), &owner) << "the tag is not used";
+    EXPECT_EQ(sysmenu_getreference(nullptr, kJmen), nullptr);
     sysmenu_dispose(menu);
 }
 

@@ -34,6 +34,7 @@
 #include <cairo/cairo.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -148,17 +149,20 @@ TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
         const std::string one = "file://" + dir + "/runonly_one.html";
         const std::string untitled = "file://" + dir + "/runonly_untitled.html";
         std::ofstream(dir + "/runonly_one.html")
-            << "<html><head><title>One</title></head><body style='background:#ff0000'>"
+            << "<html><head><title>One</title><link rel='stylesheet' href='runonly_one.css'>"
+               "</head><body style='background:#ff0000'>"
                "<a id='go' href='kivmessage:go/1'>go</a><a id='reset' href='kiv:db.reset'>r</a>"
                "<script>setTimeout(function () { document.getElementById('go').click();"
                "document.getElementById('reset').click(); }, 50);</script></body></html>";
         std::ofstream(dir + "/runonly_untitled.html") << "<html><body>no title</body></html>";
+        std::ofstream(dir + "/runonly_one.css") << "a { color: blue; }";
 
         kivtest::ConsoleCapture console;
         object *patcher = jpatcher_new_fromdictionary(nullptr);
         ASSERT_NE(patcher, nullptr);
         object *box = newobject_sprintf(patcher, "@kivclass jweb @patching_rect 20. 20. 320. 240. "
-                                                 "@patcher_title 1 @patcher_title_prefix Docs");
+                                                 "@patcher_title 1 @patcher_title_prefix Docs "
+                                                 "@res_report 1");
         ASSERT_NE(box, nullptr);
         webtest::Wired wired;
         outlet_add(outlet_nth(box, 0), wired.recorder());
@@ -172,6 +176,18 @@ TEST(JwebRunOnlyBox, ShowsPagesInAViewAndReportsTheirLoads)
             return webtest::has(wired.messages, "title 'One'") &&
                    webtest::has(wired.messages, "url '" + one + "'") &&
                    webtest::has(wired.messages, "kivmessage 'go' 1");
+        })) << ::testing::PrintToString(wired.messages);
+        // With "res_report" on, the page's resources are counted out: asked
+        // for, arrived, failed.
+        EXPECT_TRUE(run_until([&] {
+            for (const std::string &m : wired.messages) {
+                long count = 0, completed = 0, failed = -1;
+                if (std::sscanf(m.c_str(), "resource %ld %ld %ld", &count, &completed, &failed) ==
+                        3 &&
+                    count >= 1 && completed == count && failed == 0)
+                    return true;
+            }
+            return false;
         })) << ::testing::PrintToString(wired.messages);
         EXPECT_STREQ(jpatcher_get_title(patcher)->name, "Docs: One");
         // The page's own folder is trusted, but not with that message.
