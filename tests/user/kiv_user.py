@@ -2005,23 +2005,16 @@ def runtime_find_field(s, quit_patcher):
 
 def runtime_object_palette(s, quit_patcher):
     """In Kiv Runtime a double click on an empty place of an unlocked
-    patcher opens the object palette below it, its icons under their tabs;
-    a click on an icon puts an object of its class where the double click
-    was, and the palette goes."""
+    patcher opens the object palette below it, the program's own palette
+    files' icons drawn under their tabs; a click on an icon puts an object
+    of its class where the double click was, and the palette goes."""
     s.program = runtime_program(s.program)
-    # The palette's files (its items and its model) in a folder the
-    # program is told to search.
-    folder = os.path.join(s.folder, "palettes")
-    shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "palettes"), folder)
-    script = os.path.join(s.folder, "palettes.txt")
-    with open(script, "w") as f:
-        f.write("kiv setsearchpath %s;\n" % folder)
     path = os.path.join(s.folder, "palette.kivpat")
     boxes = (("t b", 200, 160, 1, 1), ("print first", 200, 300, 1, 0))
     with open(path, "w") as f:
         json.dump(document([("obj-%d" % (i + 1), "newobj") + b for i, b in enumerate(boxes)],
                            [], 0), f)
-    s.start(script, path)
+    s.start(path)
     window = s.window("palette.kivpat")
     s.activate(window)
     box = s.locate(window, [box_with(patcher_json(path), b[0])["patching_rect"]
@@ -2034,10 +2027,23 @@ def runtime_object_palette(s, quit_patcher):
     s.settled(palette)
     s.still(s.area(palette))
     s.screenshot("object-palette-open")
-    # The shipped palette's icons in item order, 64 apart from 12 in and
-    # 40 down: the seventh is "print".
+    # The shipped palette holds eleven items in its model's 554 by 256: two
+    # rows of eight cells 64 apart, from 12 in and 40 down, each icon 52
+    # wide. Every cell of an item shows its picture (dark strokes on the
+    # palette's light grey); the cells after the last item show nothing.
     px, py = s.geometry(palette)
-    s.click(px + 6 * 64 + 12 + 26, py + 40 + 26)
+    screen = s.screen()
+
+    def cell(k):
+        return (px + (k % 8) * 64 + 12, py + (k // 8) * 64 + 40, 52, 52)
+    blank = [k for k in range(11) if dark_count(screen, *cell(k)) < 20]
+    if blank:
+        raise Failure("the palette's cells %s show no icon" % blank)
+    if dark_count(screen, *cell(12)) >= 20:
+        raise Failure("a cell past the palette's last item shows something")
+    # Unnumbered items follow the numbered ones: "print" is the eleventh.
+    x, y, w, h = cell(10)
+    s.click(x + w // 2, y + h // 2)
     s.gone(palette)
     s.activate(window)
     s.key("ctrl+s")
