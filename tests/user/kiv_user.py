@@ -3034,7 +3034,9 @@ def calendar_month(s, quit_patcher):
     window that the sidebar toolbar's calendar button opens: a day of
     opened documents or projects in the activity blue (today's too, for the
     document the program was just given), a day with a completed lesson in
-    the success green; a second press closes the window."""
+    the success green; its "Stream View" tab shows the files by day in place
+    of the grid, "Grid View" the grid again; a second press closes the
+    window."""
     path = os.path.join(s.folder, "doc.kivpat")
     doc = document([], [], 0)
     doc["patcher"]["rect"] = [40.0, 40.0, 640.0, 540.0]
@@ -3119,6 +3121,25 @@ def calendar_month(s, quit_patcher):
     for (x0, y0, x1, y1) in days_blue + days_green:
         if not 28 <= x1 - x0 <= 36 or not 28 <= y1 - y0 <= 36:
             raise Failure("a filled day is %dx%d, not a cell" % (x1 - x0, y1 - y0))
+    # The tabs over the grid: "Stream View" is the right half of the top
+    # 30 pixels. The grid's leftmost column is the window's left edge and
+    # its first row begins a little under the tabs.
+    grid = blobs(s, near((51, 51, 56), 3), area, 2000)
+    if not grid:
+        raise Failure("the calendar window's background is not to be found")
+    top, left = grid[0][1], grid[0][0]
+    s.click(left + 180, top + 15)
+    # The stream lists the files by day: the green and blue days go, and
+    # rows of text (light on the dark stripes) come.
+    wait_for("the stream view in place of the month grid",
+             lambda: not cells(green) and not cells(blue))
+    body = (left, top + 30, 240, 240)
+    wait_for("the stream's rows of text",
+             lambda: blobs(s, lambda r, g, b: r + g + b > 3 * 180, body, 8))
+    s.still(body)
+    s.screenshot("calendar-stream")
+    s.click(left + 60, top + 15)
+    wait_for("the month grid again under its tab", lambda: len(cells(green)) == 1)
     s.click(*button)
     wait_for("the calendar window closed by a second press",
              lambda: not blobs(s, near(green, 3), area, 300))
