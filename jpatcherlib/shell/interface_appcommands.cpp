@@ -284,6 +284,17 @@ KIV_EXPORT void kiv_refreshall(void)
 
 KIV_END_C
 
+namespace {
+
+// The Paste From submenu lists the clippings folders: it is filled again the
+// next time it opens.
+void kiv_updateclippings(object *)
+{
+    jmenu_command_invalidate(gensym("pastefrom"), nullptr, nullptr);
+}
+
+}  // namespace
+
 void interface_appcommands(void)
 {
     S("g_kiv_snaptogrid")->thing = (object *)(void *)&g_snaptogrid;
@@ -306,6 +317,7 @@ void interface_appcommands(void)
         {"listrecentprojects", as_method(kiv_listrecentprojects)},
         {"listcolors", as_method(kiv_listcolors)},
         {"listfonts", as_method(kiv_listfonts)},
+        {"updateclippings", as_method(kiv_updateclippings)},
     };
     for (const Row &r : rows)
         kivobj_sethandler(r.selector, r.handler);

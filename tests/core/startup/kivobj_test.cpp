@@ -168,8 +168,8 @@ TEST(KivMessages, DocumentationMarks)
 TEST(KivMessages, MissingSubsystemSaysSo)
 {
     ConsoleCapture console;
-    typedmess(kiv(), gensym("jargon"), 0, nullptr);
-    EXPECT_TRUE(console.contains("jargon: not available in this build"));
+    typedmess(kiv(), gensym("kivpat_to_kivsnip"), 0, nullptr);
+    EXPECT_TRUE(console.contains("kivpat_to_kivsnip: not available in this build"));
 }
 
 TEST(KivMessages, EditMenuStatusSaysThePanelsNeverTakeTheEditMenu)
