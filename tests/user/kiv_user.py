@@ -1630,6 +1630,30 @@ def open_two_boxes(s, name, first, second):
     return window, path, drawn
 
 
+def box_modify_menu(s, quit_patcher):
+    """In an unlocked patcher the round button at the left of the box under
+    the mouse pops up the box's modify menu, headed by its class: the box's
+    commands from the interface definition, whose Duplicate copies it."""
+    window, path, box = open_two_boxes(s, "modify.kivpat", ("pack 0 0", 200, 160, 2, 1),
+                                       ("print", 200, 300, 1, 0))
+    x, y = middle(box)
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+    # The button: 16 pixels square, centred on the box's left edge.
+    bx, by = box[0] + 1, box[1] + box[3] // 2
+    s.x("xdotool", "mousemove", "--sync", str(bx + 4), str(by), check=True)
+    s.x("xdotool", "mousemove", "--sync", str(bx), str(by), check=True)
+    s.still()
+    s.screenshot("modify-button")
+    shown = s.windows()
+    s.x("xdotool", "click", "1", check=True)
+    menu = s.menu(shown)
+    # Inspector, Reference, then (past the separator) Cut, Copy, Duplicate.
+    pick_by_keys(s, window, menu, ("Down",) * 5, "modify-menu")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: sum(b.get("text") == "pack 0 0" for b in boxes_of(p)) == 2,
+               "the box duplicated from its modify menu")
+
+
 def runtime_circle_menu(s, quit_patcher):
     """In Kiv Runtime, resting the mouse on the left edge of a box brings up
     a ring of six segments beside it; the segment under the pointer lights
@@ -4682,7 +4706,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     browse_audio_play, explorer_drag_into_patcher,
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu, runtime_box_drawing,
-                                    runtime_object_palette, lessons_and_tour,
+                                    runtime_object_palette, box_modify_menu, lessons_and_tour,
                                     browse_examples_search, lesson_browser_steps,
                                     calendar_month, browse_row_dragged,
                                     browse_images_views, snippet_named_by_keys,
