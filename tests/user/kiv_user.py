@@ -726,6 +726,37 @@ def message_box_prints(s, quit_patcher):
     s.wait_console("8")
 
 
+def edit_text_on_click(s, quit_patcher):
+    """With "Edit Box Text on Click" set (here by a message box of the
+    document, as a patch sets it), one click on a box that is not selected
+    opens its text for typing."""
+    path = os.path.join(s.folder, "onclick.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "; kiv selecttextonclick_patching 1", 40, 40,
+                             2, 1),
+                            ("obj-2", "newobj", "print", 40, 160, 1, 0)], [], 1), f)
+    s.start(path)
+    window = s.window("onclick.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message, printer = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in
+                                         ("; kiv selecttextonclick_patching 1", "print")])
+    s.click(*middle(message))
+    s.key("ctrl+e")
+    s.still()
+    x, y = middle(printer)
+    area = (printer[0] - 4, printer[1] - 4, printer[2] + 60, printer[3] + 8)
+    before = s.grab(area)
+    s.click(x, y)
+    s.redrawn(area, before, "the box's text open for typing after one click")
+    s.key("ctrl+a")
+    s.type("print clicked")
+    s.click(x + 200, y + 150)
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: any(b.get("text") == "print clicked" for b in boxes_of(p)),
+               "the text typed after one click in the saved document")
+
+
 def unlocked_fixture(s):
     """Opens a small document saved unlocked; its window and path."""
     path = os.path.join(s.folder, "edit.kivpat")
@@ -4706,7 +4737,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     browse_audio_play, explorer_drag_into_patcher,
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu, runtime_box_drawing,
-                                    runtime_object_palette, box_modify_menu, lessons_and_tour,
+                                    runtime_object_palette, box_modify_menu, edit_text_on_click,
+                                    lessons_and_tour,
                                     browse_examples_search, lesson_browser_steps,
                                     calendar_month, browse_row_dragged,
                                     browse_images_views, snippet_named_by_keys,
