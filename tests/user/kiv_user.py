@@ -1336,6 +1336,51 @@ def project_window(s, quit_patcher):
     device_reopened(s)
 
 
+def dependency_viewer_adds(s, quit_patcher):
+    """The dependency viewer's toolbar adds entries to the patcher's own
+    list: its first button a file entry, its second a folder entry; saved,
+    the patcher keeps them after its own."""
+    deps = os.path.join(s.folder, "adds.kivpat")
+    with open(deps, "w") as f:
+        json.dump({"patcher": {"rect": [300.0, 80.0, 360.0, 200.0], "lines": [], "boxes": [],
+                               "dependencies": [{"name": "notes.txt", "type": "TEXT"}]}}, f)
+    s.start(deps)
+    patcher = s.window("adds.kivpat")
+    s.activate(patcher)
+    before = s.windows()
+    s.key("ctrl+shift+d")
+    viewer = s.new_window(before, "adds.kivpat Dependencies")
+    s.settled(viewer)
+    s.still(s.area(viewer))
+    s.screenshot("dependency-viewer-toolbar")
+    vx, vy = s.geometry(viewer)
+    _, vh = window_size(s, viewer)
+    # The bottom toolbar's buttons from the left: each shows its label's
+    # first letters, mid grey on the toolbar's light grey.
+    strip = (vx, vy + vh - 70, 240, 70)
+    found = sorted(blobs(s, lambda r, g, b: 100 < r < 170 and abs(r - g) < 8 and abs(g - b) < 8,
+                         strip, 4))
+    # A button's two letters may be read as two pieces: one button per 20
+    # pixels.
+    buttons = []
+    for blob in found:
+        if not buttons or blob[0] - buttons[-1][2] > 12:
+            buttons.append(list(blob))
+        else:
+            buttons[-1][2] = max(buttons[-1][2], blob[2])
+    if len(buttons) < 2:
+        raise Failure("the viewer's toolbar shows fewer than two buttons: %s in %s" % (found, strip))
+    for (x0, y0, x1, y1) in buttons[:2]:
+        s.click((x0 + x1) // 2, (y0 + y1) // 2)
+        s.still(s.area(viewer))
+    s.screenshot("dependency-viewer-added")
+    s.activate(patcher)
+    s.key("ctrl+s")
+    wait_for("the added entries in the saved patcher", lambda: [
+        d.get("name") for d in (patcher_json(deps) or {}).get("dependencies", [])] ==
+        ["notes.txt", "Dependency_2", "Folder_3"])
+
+
 def device_file(path, patcher):
     """Writes a device file: its kind chunk, then its patcher's text."""
     def chunk(kind, body):
@@ -4738,6 +4783,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu, runtime_box_drawing,
                                     runtime_object_palette, box_modify_menu, edit_text_on_click,
+                                    dependency_viewer_adds,
                                     lessons_and_tour,
                                     browse_examples_search, lesson_browser_steps,
                                     calendar_month, browse_row_dragged,
