@@ -15,7 +15,11 @@
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
 #include "kiv/eventcontext.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
 #include "kiv/filedialog.h"
 #include "kiv/interface.h"
 #include "kiv/jcommand.h"
@@ -23,6 +27,7 @@
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
+#include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
@@ -34,6 +39,8 @@
 #include "kiv/sysinfo.h"
 #include "kiv/sysmem.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -286,6 +293,71 @@ KIV_END_C
 
 namespace {
 
+// One entry of a browser's "filelist": the file by its "path" when it has
+// one, else on the search path; documents, collectives, devices and
+// snippets open as documents, any other file in the text editor. True when
+// it opened.
+bool open_listed(t_dictionary *entry)
+{
+    const char *file = nullptr, *folder = nullptr;
+    if (dictionary_getstring(entry, gensym("filename"), &file) != 0 || !file || !*file)
+        return false;
+    char name[KIV_PATH_MAX];
+    short path = 0;
+    t_fourcc type = 0;
+    if (dictionary_getstring(entry, gensym("path"), &folder) == 0 && folder && *folder) {
+        const std::string full = std::string(folder) + "/" + file;
+        if (full.size() >= KIV_PATH_MAX || path_frompathname(full.c_str(), &path, name) != 0)
+            return false;
+        fileformat_type(name, &type);
+    } else {
+        if (strlen(file) >= KIV_PATH_MAX)
+            return false;
+        strcpy(name, file);
+        if (locatefile_extended(name, &path, &type, nullptr, 0) != 0)
+            return false;
+    }
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types,
+                  TYPELIST_DOCUMENTS | TYPELIST_COLLECTIVES | TYPELIST_DEVICES | TYPELIST_SNIPPETS,
+                  &count);
+    if (!typelist_included(type, types, count))
+        return jed_openfile(name, path) == 0;
+    object *document = fileload_type(name, path, type);
+    if (!document)
+        return false;
+    object_method(document, _sym_vis);
+    recent_add(name, path, type);
+    return true;
+}
+
+// "openfiles_from_duskfold" LIST: the documentation or file browser (by the
+// list's "browsertype") asks to open the files it lists; each opened one is
+// marked "opened" and the browser hears back with the same dictionary.
+void kiv_openfiles_from_duskfold(object *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || !atomisdictionary(argv))
+        return;
+    auto *d = (t_dictionary *)atom_getobj(argv);
+    symbol *kind = nullptr;
+    dictionary_getsym(d, gensym("browsertype"), &kind);
+    object *browser =
+        gensym(kind == gensym("docs") ? "##duskfold_docs##" : "##duskfold_file##")->thing;
+    if (!browser)
+        return;
+    long count = 0;
+    atom *entries = nullptr;
+    dictionary_getatoms(d, gensym("filelist"), &count, &entries);
+    for (long i = 0; i < count; i++)
+        if (atomisdictionary(entries + i)) {
+            auto *entry = (t_dictionary *)atom_getobj(entries + i);
+            if (open_listed(entry))
+                dictionary_appendlong(entry, gensym("opened"), 1);
+        }
+    object_method_typed(browser, gensym("opened_files"), 1, argv, nullptr);
+}
+
 // The Paste From submenu lists the clippings folders: it is filled again the
 // next time it opens.
 void kiv_updateclippings(object *)
@@ -318,6 +390,7 @@ void interface_appcommands(void)
         {"listcolors", as_method(kiv_listcolors)},
         {"listfonts", as_method(kiv_listfonts)},
         {"updateclippings", as_method(kiv_updateclippings)},
+        {"openfiles_from_duskfold", as_method(kiv_openfiles_from_duskfold)},
     };
     for (const Row &r : rows)
         kivobj_sethandler(r.selector, r.handler);

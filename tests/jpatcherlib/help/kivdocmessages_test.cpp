@@ -145,3 +145,86 @@ TEST_F(KivReceiver, CollectionTestStopsWithoutTheFactoryList)
     char written[KIV_PATH_MAX] = "collectiontest.json";
     EXPECT_FALSE(path_exists(path_desktopfolder(), written)) << "no list read, none written";
 }
+
+namespace {
+
+// A stand-in for the file browser's page server: keeps the dictionary its
+// "opened_files" brings.
+struct BrowserStub {
+    object ob;
+};
+t_dictionary *g_heard = nullptr;
+void stub_opened(BrowserStub *, symbol *, long argc, atom *argv)
+{
+    g_heard = argc > 0 && atomisdictionary(argv) ? (t_dictionary *)atom_getobj(argv) : nullptr;
+}
+
+long opened_of(t_dictionary *entry)
+{
+    int64_t v = 0;
+    return dictionary_getlong(entry, gensym("opened"), &v) == 0 ? (long)v : 0;
+}
+
+}  // namespace
+
+TEST_F(KivReceiver, FilesTheBrowserListsOpenAndAreMarked)
+{
+    if (!kivtest::with_display())
+        return;  // documents open in windows
+    kivtest::TempTree tree;
+    tree.file("songs/song.kivpat", R"({"patcher": {"boxes": [], "lines": []}})");
+    const std::string folder = (tree.root / "songs").string();
+    kivclass *c = class_new(kivtest::unique_name("browser").c_str(), nullptr, nullptr,
+                            sizeof(BrowserStub), nullptr, 0);
+    class_addmethod(c, kivtest::as_method(stub_opened), "opened_files", ATOM_GIMME, 0);
+    class_register(gensym("nobox"), c);
+    auto *stub = (BrowserStub *)object_alloc(c);
+
+    auto request = [&] {
+        t_dictionary *d = dictionary_new();
+        t_atomarray *list = atomarray_new(0, nullptr);
+        const std::vector<std::pair<const char *, const char *>> files = {
+            {"song.kivpat", folder.c_str()},
+            {"gone.kivpat", folder.c_str()},
+            {"kivdoc.nowhere.kivpat", nullptr}};
+        for (const auto &f : files) {
+            t_dictionary *entry = dictionary_new();
+            dictionary_appendstring(entry, gensym("filename"), f.first);
+            if (f.second)
+                dictionary_appendstring(entry, gensym("path"), f.second);
+            atom a;
+            atom_setobj(&a, entry);
+            atomarray_appendatom(list, &a);
+        }
+        dictionary_appendatomarray(d, gensym("filelist"), (object *)list);
+        return d;
+    };
+    auto send_request = [&](t_dictionary *d) {
+        atom a;
+        atom_setobj(&a, d);
+        typedmess(kiv(), gensym("openfiles_from_duskfold"), 1, &a);
+    };
+
+    g_heard = nullptr;
+    t_dictionary *unheard = request();
+    send_request(unheard);
+    EXPECT_EQ(g_heard, nullptr) << "no browser bound: nothing happens";
+    object_free(unheard);
+
+    gensym("##duskfold_file##")->thing = &stub->ob;
+    t_dictionary *d = request();
+    send_request(d);
+    ASSERT_EQ(g_heard, d) << "the browser hears back with its own dictionary";
+    long count = 0;
+    atom *entries = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, gensym("filelist"), &count, &entries), 0);
+    ASSERT_EQ(count, 3);
+    std::vector<long> opened;
+    for (long i = 0; i < count; i++)
+        opened.push_back(opened_of((t_dictionary *)atom_getobj(entries + i)));
+    EXPECT_EQ(opened, (std::vector<long>{1, 0, 0}));
+    gensym("##duskfold_file##")->thing = nullptr;
+    object_free(d);
+    object_free(stub);
+    jwind_closeall();
+}
