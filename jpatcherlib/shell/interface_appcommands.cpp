@@ -26,6 +26,7 @@
 #include "kiv/jed.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/jwind.h"
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
@@ -39,7 +40,9 @@
 #include "kiv/sysinfo.h"
 #include "kiv/sysmem.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -358,6 +361,64 @@ void kiv_openfiles_from_duskfold(object *, symbol *, long argc, atom *argv)
     object_method_typed(browser, gensym("opened_files"), 1, argv, nullptr);
 }
 
+// Converts a folder of patchers into snippets: each "JSON" file is copied
+// under its name with ".kivsnip" and saved again through a patcher (so the
+// copy is written in the current form); subfolders are converted the same
+// way into folders of the same names; other entries are skipped.
+void convert_to_snippets(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (const fs::directory_entry &e : fs::directory_iterator(from, ec))
+        entries.push_back(e);
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry &e : entries) {
+        const std::string leaf = e.path().filename().string();
+        if (e.is_directory(ec)) {
+            if (fs::create_directory(to / leaf, ec) || fs::is_directory(to / leaf, ec))
+                convert_to_snippets(e.path(), to / leaf);
+            continue;
+        }
+        t_fourcc type = 0;
+        if (!e.is_regular_file(ec) || leaf.size() >= KIV_PATH_MAX ||
+            !fileformat_type(leaf.c_str(), &type) || type != FOUR_CHAR_CODE('J', 'S', 'O', 'N'))
+            continue;
+        const fs::path copy = to / (e.path().stem().string() + ".kivsnip");
+        if (!fs::copy_file(e.path(), copy, fs::copy_options::overwrite_existing, ec))
+            continue;
+        char name[KIV_PATH_MAX];
+        short path = 0;
+        if (path_frompathname(copy.string().c_str(), &path, name) != 0)
+            continue;
+        if (object *patcher = fileload_type(name, path, type)) {
+            object_method(patcher, _sym_vis);
+            jpatcher_saveto(patcher, nullptr, name, path, 0);
+            object_free(patcher);
+        }
+    }
+}
+
+// "kivpat_to_kivsnip": asks for a folder of patchers and converts it into
+// a new folder on the desktop, "Converted Snippets" or the first of
+// "Converted Snippets 1", "Converted Snippets 2"... that does not exist.
+void kiv_kivpat_to_kivsnip(object *, symbol *, long, atom *)
+{
+    namespace fs = std::filesystem;
+    short source = 0;
+    char from[KIV_PATH_MAX], desktop[KIV_PATH_MAX];
+    if (getfolder(&source) != 0 || path_tonativefolder(source, from, sizeof from) != 0 ||
+        path_tonativefolder(path_desktopfolder(), desktop, sizeof desktop) != 0)
+        return;
+    std::error_code ec;
+    fs::path to = fs::path(desktop) / "Converted Snippets";
+    for (long n = 1; fs::exists(to, ec) && n < 10000; n++)
+        to = fs::path(desktop) / ("Converted Snippets " + std::to_string(n));
+    if (!fs::create_directories(to, ec))
+        return;
+    convert_to_snippets(from, to);
+}
+
 // The Paste From submenu lists the clippings folders: it is filled again the
 // next time it opens.
 void kiv_updateclippings(object *)
@@ -391,6 +452,7 @@ void interface_appcommands(void)
         {"listfonts", as_method(kiv_listfonts)},
         {"updateclippings", as_method(kiv_updateclippings)},
         {"openfiles_from_duskfold", as_method(kiv_openfiles_from_duskfold)},
+        {"kivpat_to_kivsnip", as_method(kiv_kivpat_to_kivsnip)},
     };
     for (const Row &r : rows)
         kivobj_sethandler(r.selector, r.handler);

@@ -7,8 +7,11 @@
 #include "core/startup/kiv_receiver.h"
 extern "C" long jclue_getlast(const char **headline, const char **text);
 #include "jpatcherlib/display_support.h"
+#include "kiv/jdialog.h"
 #include "kiv/jwind.h"
+#include "kiv/path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -226,5 +229,39 @@ TEST_F(KivReceiver, FilesTheBrowserListsOpenAndAreMarked)
     gensym("##duskfold_file##")->thing = nullptr;
     object_free(d);
     object_free(stub);
+    jwind_closeall();
+}
+
+TEST_F(KivReceiver, PatchersOfAFolderBecomeSnippetsOnTheDesktop)
+{
+    if (!kivtest::with_display())
+        return;  // each patcher is shown while it is saved again
+    namespace fs = std::filesystem;
+    kivtest::TempTree tree;
+    tree.file("pats/a.kivpat", R"({"patcher": {"boxes": [], "lines": []}})");
+    tree.file("pats/sub/b.kivpat", R"({"patcher": {"boxes": [], "lines": []}})");
+    tree.file("pats/notes.txt", "not a patcher");
+    char desktop[KIV_PATH_MAX];
+    ASSERT_EQ(path_tonativefolder(path_desktopfolder(), desktop, sizeof desktop), 0);
+    const fs::path taken = fs::path(desktop) / "Converted Snippets";
+    fs::create_directories(taken);
+    const fs::path made = fs::path(desktop) / "Converted Snippets 1";
+
+    jdialog_headless_answer(-1, "", 0, 0);  // cancelled: nothing is made
+    typedmess(kiv(), gensym("kivpat_to_kivsnip"), 0, nullptr);
+    EXPECT_FALSE(fs::exists(made));
+
+    jdialog_headless_answer(0, "", tree.id("pats"), 0);
+    typedmess(kiv(), gensym("kivpat_to_kivsnip"), 0, nullptr);
+    std::vector<std::string> files;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(made))
+        files.push_back(fs::relative(e.path(), made).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.kivsnip", "sub", "sub/b.kivsnip"}));
+    std::ifstream in(made / "a.kivsnip");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("\"patcher\""), std::string::npos) << "saved again as a patcher";
+    fs::remove_all(made);
+    fs::remove_all(taken);
     jwind_closeall();
 }
