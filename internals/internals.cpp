@@ -42,6 +42,7 @@
 #include "jpatcherlib/browser/videopreview.h"
 #include "jpatcherlib/explorer/querylist.h"
 #include "jpatcherlib/help/refbar.h"
+#include "jpatcherlib/help/refxml.h"
 #include "jpatcherlib/help/refbarwindow.h"
 #include "jpatcherlib/help/tabmenu.h"
 #include "jpatcherlib/styles/paletteboxes.h"
@@ -329,6 +330,7 @@ KIV_EXPORT void internals_initclass(void)
     drawercontroller_initclass();
     jaudiowrapper_initclass();
     unibrowser_startup();
+    refxml_sethandlers();
     favoritesave_initclass();
     videopreview_init();
     // The classes found by name before their first use.

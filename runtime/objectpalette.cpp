@@ -561,7 +561,7 @@ symbol *caption(t_objectpalette *x, const Shown &s)
              proto ? "%s. Click to create a prototype instance of the %s object"
                    : "%s. Click to create an instance of the %s object",
              digest, cls->name);
-    jclue_writetext(0, title.c_str(), "%s", text);
+    jclue_writetext(0, title.c_str(), text);
     return cap;
 }
 

@@ -17,11 +17,14 @@
 #include "kiv/collective.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/atomarray.h"
+#include "kiv/filedb.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/hashtab.h"
 #include "kiv/jdialog.h"
 #include "kiv/legacy.h"
+#include "kiv/method.h"
 #include "kiv/nametab.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
@@ -399,6 +402,42 @@ void *kiv_testdialog(t_kiv *, symbol *prompt, symbol *text)
 void *kiv_editmenustatus(t_kiv *)
 {
     post("menu mode %d", 0);
+    return nullptr;
+}
+
+// "collectiontest": reads the factory collection list of the "interfaces"
+// folder, looks for its example collection and lists every collection's
+// name, then writes the list to "collectiontest.json" on the desktop. A
+// missing folder or list file stops it without a word.
+void *kiv_collectiontest(t_kiv *)
+{
+    short folder = 0;
+    object *list = nullptr;
+    if (path_sysnameinpath("interfaces", &folder) != 0 ||
+        collectionlist_read("factory_content.json", folder, &list) != 0 || !list)
+        return nullptr;
+    cpost("test 1: find named ('OQZ Example Sounds')...");
+    if (object *found =
+            (object *)object_method(list, gensym("getnamed"), gensym("OQZ Example Sounds"))) {
+        auto *contents = (t_atomarray *)object_method(found, gensym("getcontents"));
+        cpost(contents && atomarray_getsize(contents) == 10
+                  ? "passed. Atomarray contains 10 elements\n"
+                  : "failed. Collection found, but contents incorrect\n");
+        if (contents)
+            object_free(contents);
+    } else {
+        cpost("failed. Collection not found\n");
+    }
+    cpost("test 2: find all names...");
+    long count = 0;
+    symbol **names = nullptr;
+    object_method(list, gensym("getnames"), &count, &names);
+    for (long i = 0; i < count && names; i++)
+        cpost("%ld: %s\n", i + 1, names[i] ? names[i]->name : "");
+    sysmem_freeptr(names);
+    object_method(list, gensym("write"), (void *)"collectiontest.json",
+                  (void *)(intptr_t)path_desktopfolder());
+    object_free(list);
     return nullptr;
 }
 

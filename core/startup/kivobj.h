@@ -53,6 +53,10 @@ t_kiv *kivobj_get(void);
 // non-zero when no such message is registered.
 long kivobj_sethandler(const char *selector, method handler);
 
+// The terms "definejargon" stored, with their explanations, or null before
+// the first (kivquery.cpp). Main thread.
+t_dictionary *kivobj_jargon(void);
+
 // The document "openfilefront" opened under that name while it lives, or
 // null (kivfiles.cpp).
 object *kivobj_openfrontdocument(symbol *name);
@@ -240,6 +244,7 @@ void *kiv_externs(t_kiv *x);
 void *kiv_printproperty(t_kiv *x, symbol *class_name, symbol *property);
 void *kiv_testdialog(t_kiv *x, symbol *prompt, symbol *text);
 void *kiv_editmenustatus(t_kiv *x);
+void *kiv_collectiontest(t_kiv *x);
 void *kiv_membench(t_kiv *x);
 void *kiv_reportnonfactoryexternals(t_kiv *x);
 void *kiv_dumpxpcolls(t_kiv *x, int64_t on);

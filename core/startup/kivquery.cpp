@@ -248,6 +248,8 @@ void *kiv_definejargon(t_kiv *, symbol *, long argc, atom *argv)
     return nullptr;
 }
 
+t_dictionary *kivobj_jargon(void) { return g_jargon; }
+
 void *kiv_killjargon(t_kiv *)
 {
     if (g_jargon)

@@ -97,7 +97,8 @@ public:
             return;
         g.setColour(juce::Colours::white);
         g.setFont(kivwidgets::systemFont(15.0f, juce::Font::bold));
-        g.drawText(juce::String::fromUTF8(text), 4, 0, width - 4, height - 1,
+        // Clear of the open-close triangle drawn at the row's left.
+        g.drawText(juce::String::fromUTF8(text), 18, 0, width - 18, height - 1,
                    juce::Justification::centredLeft, true);
     }
 

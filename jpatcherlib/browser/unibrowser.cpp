@@ -22,6 +22,7 @@
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/compat.h"
+#include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
@@ -36,6 +37,7 @@
 #include "kiv/pathname.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
+#include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -486,6 +488,76 @@ void kiv_docintro(object *, symbol *, long, atom *)
                (long)(OptionKeyDown() ? 1 : 0));
 }
 
+// "showunibrowser" [where], "openunibrowser" [where]: the file browser
+// window (a new one for "openunibrowser" or with the Option key held). Its
+// pages come from a "docs/unibrowser/file" folder on the search path; the
+// program ships none, and says so rather than show an empty window.
+void open_file_browser(symbol *selector, long argc, atom *argv, bool separate)
+{
+    find_bases();
+    if (g_kinds[kFile].base.empty()) {
+        error("%s: no file browser pages are installed (docs/unibrowser/file/index.html on the "
+              "search path); kiv --search searches the file database",
+              selector->name);
+        return;
+    }
+    symbol *where = argc > 0 && argv[0].type == ATOM_SYM ? argv[0].value.sym : _sym_nothing;
+    object_new(_sym_nobox, gensym("unibrowser"), where, gensym("file"),
+               (long)(separate || OptionKeyDown() ? 1 : 0));
+}
+
+void kiv_showunibrowser(object *, symbol *s, long argc, atom *argv)
+{
+    open_file_browser(s, argc, argv, false);
+}
+
+void kiv_openunibrowser(object *, symbol *s, long argc, atom *argv)
+{
+    open_file_browser(s, argc, argv, true);
+}
+
+// A tutorial index or a vignette named like the message, in the
+// documentation window. Those documents belong to other packages; when the
+// one asked for is not on the search path the window opens at the
+// program's own reference index, and the console says what is missing.
+void open_named_document(symbol *selector, const char *kind)
+{
+    char file[KIV_PATH_MAX];
+    snprintf(file, sizeof file, "%s.%s.xml", selector->name, kind);
+    short path = 0;
+    t_fourcc type = 0;
+    char found[KIV_PATH_MAX];
+    snprintf(found, sizeof found, "%s", file);
+    const long separate = OptionKeyDown() ? 1 : 0;
+    if (locatefile_extended(found, &path, &type, nullptr, 0) == 0) {
+        const std::string address = std::string("#documentation/") + file;
+        object_new(_sym_nobox, gensym("unibrowser"), gensym(address.c_str()), nullptr, separate);
+        return;
+    }
+    post("%s: %s is not installed; the documentation window shows the reference index",
+         selector->name, file);
+    object_new(_sym_nobox, gensym("unibrowser"), nullptr, nullptr, separate);
+}
+
+void kiv_tutorialindex(object *, symbol *s, long, atom *) { open_named_document(s, "kivtut"); }
+
+void kiv_vignette(object *, symbol *s, long, atom *) { open_named_document(s, "kivvig"); }
+
+// "doctesting": this version's release notes, under the address the
+// "releasenoteshost" setting names (no remote address is built in).
+void kiv_doctesting(object *, symbol *s, long, atom *)
+{
+    const char *host = nullptr;
+    if (dictionary_getstring(simpleprefs_dictionary(), gensym("releasenoteshost"), &host) != 0 ||
+        !host || !*host) {
+        error("%s: no release notes address is set (the \"releasenoteshost\" setting)", s->name);
+        return;
+    }
+    const std::string address = unibrowser::release_notes(host, get_kivversion());
+    object_new(_sym_nobox, gensym("unibrowser"), gensym(address.c_str()), nullptr,
+               (long)(OptionKeyDown() ? 1 : 0));
+}
+
 }  // namespace
 
 KIV_EXPORT void docwindow_makepatcherview(object *window)
@@ -511,6 +583,13 @@ void unibrowser_startup(void)
     define_preferences<kDocs>();
     define_preferences<kFile>();
     kivobj_sethandler("docintro", as_method(kiv_docintro));
+    kivobj_sethandler("showunibrowser", as_method(kiv_showunibrowser));
+    kivobj_sethandler("openunibrowser", as_method(kiv_openunibrowser));
+    for (const char *index : {"kivindex", "velkindex", "rvlindex"})
+        kivobj_sethandler(index, as_method(kiv_tutorialindex));
+    for (const char *vignette : {"docnew", "doctarsk", "shortcuts", "keycommands"})
+        kivobj_sethandler(vignette, as_method(kiv_vignette));
+    kivobj_sethandler("doctesting", as_method(kiv_doctesting));
 }
 
 void unibrowser_initclass(void)

@@ -8,7 +8,7 @@
 namespace unibrowser {
 
 namespace {
-const char kWeb[] = "http://";
+const char kWeb[] = "http://", kSecureWeb[] = "https://";
 const size_t kFragmentMax = 511;
 }  // namespace
 
@@ -18,7 +18,8 @@ Request request_for(const std::string &base, const char *location)
         return {base, true};
     if (!*location)
         return {base, false};
-    if (!strncmp(location, kWeb, sizeof kWeb - 1))
+    if (!strncmp(location, kWeb, sizeof kWeb - 1) ||
+        !strncmp(location, kSecureWeb, sizeof kSecureWeb - 1))
         return {location, true};
     return {base + location, strcmp(location, "#browse") != 0};
 }
@@ -37,6 +38,15 @@ Target target_for(const std::string &base, const std::string &location)
     if (location.compare(0, base.size(), base) == 0)
         return {location, location.substr(base.size())};
     return {base + location, location};
+}
+
+std::string release_notes(const std::string &host, long version)
+{
+    std::string address = host;
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    return address + "/support/version_" + std::to_string((version >> 8) & 15) + "_" +
+           std::to_string((version >> 4) & 15) + "_" + std::to_string(version & 15) + ".html";
 }
 
 }  // namespace unibrowser

@@ -16,8 +16,8 @@ struct Request {
 };
 
 // The request made of a location: none (null) is the base page, navigated;
-// the empty text the base page, not navigated; "http://..." itself; any
-// other text is appended to the base, navigated unless it is "#browse".
+// the empty text the base page, not navigated; "http://..." and
+// "https://..." themselves; any other text is appended to the base, navigated unless it is "#browse".
 Request request_for(const std::string &base, const char *location);
 
 // The address with "?port=N" put before its last "#", or at its end when it
@@ -31,5 +31,10 @@ struct Target {
     std::string full, relative;
 };
 Target target_for(const std::string &base, const std::string &location);
+
+// The release notes of a version under a host address ("https://host" or
+// with a path, a trailing "/" or not): ".../support/version_M_m_r.html", of
+// the version's major (bits 8 to 11), minor (4 to 7) and revision (0 to 3).
+std::string release_notes(const std::string &host, long version);
 
 }  // namespace unibrowser

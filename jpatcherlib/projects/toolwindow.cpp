@@ -24,6 +24,9 @@ object *toolwindow_newpatcher(const double rect[4], const double background[4],
     if (!patcher)
         return nullptr;
     object_attr_setsym(patcher, _sym_title, gensym(title));
+    // Set as an attribute: the dictionary's entry alone does not reach the
+    // patcher's frame, which shows the toolbars of the id's group.
+    object_attr_setsym(patcher, _sym_toolbarid, gensym(toolbarid));
     object_attr_setlong(patcher, _sym_locked, 1);
     object_attr_setlong(patcher, _sym_enablehscroll, 0);
     object_attr_setlong(patcher, _sym_enablevscroll, 0);

@@ -15,14 +15,20 @@
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
+#include "kiv/dictionary.h"
+#include "kiv/docloader.h"
 #include "kiv/eventcontext.h"
+#include "kiv/fileops.h"
+#include "kiv/filetypes.h"
 #include "kiv/filedialog.h"
 #include "kiv/interface.h"
 #include "kiv/jcommand.h"
 #include "kiv/jed.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_save.h"
 #include "kiv/jwind.h"
+#include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
@@ -34,6 +40,10 @@
 #include "kiv/sysinfo.h"
 #include "kiv/sysmem.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -284,6 +294,140 @@ KIV_EXPORT void kiv_refreshall(void)
 
 KIV_END_C
 
+namespace {
+
+// One entry of a browser's "filelist": the file by its "path" when it has
+// one, else on the search path; documents, collectives, devices and
+// snippets open as documents, any other file in the text editor. True when
+// it opened.
+bool open_listed(t_dictionary *entry)
+{
+    const char *file = nullptr, *folder = nullptr;
+    if (dictionary_getstring(entry, gensym("filename"), &file) != 0 || !file || !*file)
+        return false;
+    char name[KIV_PATH_MAX];
+    short path = 0;
+    t_fourcc type = 0;
+    if (dictionary_getstring(entry, gensym("path"), &folder) == 0 && folder && *folder) {
+        const std::string full = std::string(folder) + "/" + file;
+        if (full.size() >= KIV_PATH_MAX || path_frompathname(full.c_str(), &path, name) != 0)
+            return false;
+        fileformat_type(name, &type);
+    } else {
+        if (strlen(file) >= KIV_PATH_MAX)
+            return false;
+        strcpy(name, file);
+        if (locatefile_extended(name, &path, &type, nullptr, 0) != 0)
+            return false;
+    }
+    t_fourcc types[TYPELIST_SIZE];
+    short count = 0;
+    typelist_make(types,
+                  TYPELIST_DOCUMENTS | TYPELIST_COLLECTIVES | TYPELIST_DEVICES | TYPELIST_SNIPPETS,
+                  &count);
+    if (!typelist_included(type, types, count))
+        return jed_openfile(name, path) == 0;
+    object *document = fileload_type(name, path, type);
+    if (!document)
+        return false;
+    object_method(document, _sym_vis);
+    recent_add(name, path, type);
+    return true;
+}
+
+// "openfiles_from_duskfold" LIST: the documentation or file browser (by the
+// list's "browsertype") asks to open the files it lists; each opened one is
+// marked "opened" and the browser hears back with the same dictionary.
+void kiv_openfiles_from_duskfold(object *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || !atomisdictionary(argv))
+        return;
+    auto *d = (t_dictionary *)atom_getobj(argv);
+    symbol *kind = nullptr;
+    dictionary_getsym(d, gensym("browsertype"), &kind);
+    object *browser =
+        gensym(kind == gensym("docs") ? "##duskfold_docs##" : "##duskfold_file##")->thing;
+    if (!browser)
+        return;
+    long count = 0;
+    atom *entries = nullptr;
+    dictionary_getatoms(d, gensym("filelist"), &count, &entries);
+    for (long i = 0; i < count; i++)
+        if (atomisdictionary(entries + i)) {
+            auto *entry = (t_dictionary *)atom_getobj(entries + i);
+            if (open_listed(entry))
+                dictionary_appendlong(entry, gensym("opened"), 1);
+        }
+    object_method_typed(browser, gensym("opened_files"), 1, argv, nullptr);
+}
+
+// Converts a folder of patchers into snippets: each "JSON" file is copied
+// under its name with ".kivsnip" and saved again through a patcher (so the
+// copy is written in the current form); subfolders are converted the same
+// way into folders of the same names; other entries are skipped.
+void convert_to_snippets(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (const fs::directory_entry &e : fs::directory_iterator(from, ec))
+        entries.push_back(e);
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry &e : entries) {
+        const std::string leaf = e.path().filename().string();
+        if (e.is_directory(ec)) {
+            if (fs::create_directory(to / leaf, ec) || fs::is_directory(to / leaf, ec))
+                convert_to_snippets(e.path(), to / leaf);
+            continue;
+        }
+        t_fourcc type = 0;
+        if (!e.is_regular_file(ec) || leaf.size() >= KIV_PATH_MAX ||
+            !fileformat_type(leaf.c_str(), &type) || type != FOUR_CHAR_CODE('J', 'S', 'O', 'N'))
+            continue;
+        const fs::path copy = to / (e.path().stem().string() + ".kivsnip");
+        if (!fs::copy_file(e.path(), copy, fs::copy_options::overwrite_existing, ec))
+            continue;
+        char name[KIV_PATH_MAX];
+        short path = 0;
+        if (path_frompathname(copy.string().c_str(), &path, name) != 0)
+            continue;
+        if (object *patcher = fileload_type(name, path, type)) {
+            object_method(patcher, _sym_vis);
+            jpatcher_saveto(patcher, nullptr, name, path, 0);
+            object_free(patcher);
+        }
+    }
+}
+
+// "kivpat_to_kivsnip": asks for a folder of patchers and converts it into
+// a new folder on the desktop, "Converted Snippets" or the first of
+// "Converted Snippets 1", "Converted Snippets 2"... that does not exist.
+void kiv_kivpat_to_kivsnip(object *, symbol *, long, atom *)
+{
+    namespace fs = std::filesystem;
+    short source = 0;
+    char from[KIV_PATH_MAX], desktop[KIV_PATH_MAX];
+    if (getfolder(&source) != 0 || path_tonativefolder(source, from, sizeof from) != 0 ||
+        path_tonativefolder(path_desktopfolder(), desktop, sizeof desktop) != 0)
+        return;
+    std::error_code ec;
+    fs::path to = fs::path(desktop) / "Converted Snippets";
+    for (long n = 1; fs::exists(to, ec) && n < 10000; n++)
+        to = fs::path(desktop) / ("Converted Snippets " + std::to_string(n));
+    if (!fs::create_directories(to, ec))
+        return;
+    convert_to_snippets(from, to);
+}
+
+// The Paste From submenu lists the clippings folders: it is filled again the
+// next time it opens.
+void kiv_updateclippings(object *)
+{
+    jmenu_command_invalidate(gensym("pastefrom"), nullptr, nullptr);
+}
+
+}  // namespace
+
 void interface_appcommands(void)
 {
     S("g_kiv_snaptogrid")->thing = (object *)(void *)&g_snaptogrid;
@@ -306,6 +450,9 @@ void interface_appcommands(void)
         {"listrecentprojects", as_method(kiv_listrecentprojects)},
         {"listcolors", as_method(kiv_listcolors)},
         {"listfonts", as_method(kiv_listfonts)},
+        {"updateclippings", as_method(kiv_updateclippings)},
+        {"openfiles_from_duskfold", as_method(kiv_openfiles_from_duskfold)},
+        {"kivpat_to_kivsnip", as_method(kiv_kivpat_to_kivsnip)},
     };
     for (const Row &r : rows)
         kivobj_sethandler(r.selector, r.handler);

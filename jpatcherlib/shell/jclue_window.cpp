@@ -412,6 +412,24 @@ void read_colours()
 // "showclue" takes an optional integer, which changes nothing.
 void kiv_showclue(object *, symbol *, long, atom *) { jclue_show(); }
 
+// "jargon" TERM: the term's explanation ("definejargon") in the clue window
+// under the term; "clear" or a first atom that is no symbol empties it, and
+// an undefined term changes nothing.
+void kiv_jargon(object *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1)
+        return;
+    symbol *term = argv[0].type == ATOM_SYM ? argv[0].value.sym : nullptr;
+    if (!term || term == _sym_clear) {
+        jclue_writetext(0, "", "");
+        return;
+    }
+    const char *text = nullptr;
+    t_dictionary *jargon = kivobj_jargon();
+    if (jargon && dictionary_getstring(jargon, term, &text) == 0 && text)
+        jclue_writetext(0, term->name, text);
+}
+
 }  // namespace
 
 KIV_BEGIN_C
@@ -442,6 +460,7 @@ KIV_EXPORT void jclue_initclass(void)
         read_colours();
     g_jclue_window_hooks.written = show_written;
     kivobj_sethandler("showclue", as_method(kiv_showclue));
+    kivobj_sethandler("jargon", as_method(kiv_jargon));
 }
 
 KIV_EXPORT object *jclue_getinstance(void)

@@ -155,6 +155,25 @@ void project_command(t_patcherwindow *x, symbol *s, long argc, atom *argv)
     }
 }
 
+// A tool window's view is owned by its tool (the dependency viewer): its
+// toolbar's commands go there, and are disabled in every other window.
+const char *const kToolCommands[] = {"addfiledependency", "addfolderdependency", "removedependency",
+                                     "showobjects", "showfoldercontents"};
+
+object *tool_owner(t_patcherwindow *x, symbol *s)
+{
+    object *owner = x->view ? (object *)object_attr_getobj(x->view, _sym_owner) : nullptr;
+    return owner && zgetfn(owner, s) ? owner : nullptr;
+}
+
+void tool_command(t_patcherwindow *x, symbol *s, long argc, atom *argv)
+{
+    if (object *tool = tool_owner(x, s)) {
+        atom rv;
+        object_handlecommand(tool, s, argc, argv, &rv);
+    }
+}
+
 // Undo and redo take back or redo the controller's last step; a box open
 // for typing closes first, so that what was typed is a step of its own.
 void undo_command(t_patcherwindow *x, symbol *s, long, atom *)
@@ -439,6 +458,9 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
         if (s == S(name))
             return x->view && object_method(x->view, _sym_updatecommand, view_command_name(s)) ? 1
                                                                                                : 0;
+    for (const char *name : kToolCommands)
+        if (s == S(name))
+            return tool_owner(x, s) && object_commandenabled(tool_owner(x, s), s) ? 1 : 0;
     return 1;
 }
 
@@ -696,6 +718,8 @@ void initclass()
         class_addmethod(c, as_method(view_command), edit, ATOM_GIMME, 0);
     for (const char *command : kProjectCommands)
         class_addmethod(c, as_method(project_command), command, ATOM_GIMME, 0);
+    for (const char *command : kToolCommands)
+        class_addmethod(c, as_method(tool_command), command, ATOM_GIMME, 0);
     for (const char *name : kBrowseCommands)
         class_addmethod(c, as_method(browse), name, ATOM_GIMME, 0);
     class_addmethod(c, as_method(objectexplorer), "objectexplorer", ATOM_GIMME, 0);

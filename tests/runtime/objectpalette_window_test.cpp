@@ -1,6 +1,6 @@
 // The run-only object palette over a real patcher window (the tests run
-// themselves again under Xvfb): its items read from palette files on the
-// search path in item order, its tabs, the model's size, a click on an icon
+// themselves again under Xvfb): the program's own palette file's items in
+// item order, its tabs, the model's size, a click on an icon
 // making that class in the target window as one undoable step, "Recent",
 // keys and type-ahead, and the palette shown in its holder window
 // (screenshot).
@@ -38,25 +38,12 @@ namespace {
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 500.0, 300.0],
   "boxes": [], "lines": []}})";
 
-// Read in this order, the items sort as slider (first), button and toggle
-// (number 2, the later one first), then metro and print by name; a box
-// without a picture is no item.
-const char *kPaletteFile = R"({"patcher": {"boxes": [
-  {"box": {"kivclass": "fpic", "palette_action": "metro", "pic": "newobj.svg",
-           "palette_category": ["Time", "All"]}},
-  {"box": {"kivclass": "fpic", "palette_action": "toggle", "pic": "panel.svg",
-           "palette_category": ["UI"], "palette_numerical_order": 2}},
-  {"box": {"kivclass": "fpic", "palette_action": "slider", "pic": "slider.svg",
-           "palette_category": ["UI"], "palette_order": "first"}},
-  {"box": {"kivclass": "fpic", "palette_action": "button", "pic": "message.svg",
-           "palette_category": ["UI"], "palette_numerical_order": 2}},
-  {"box": {"kivclass": "fpic", "palette_action": "print", "pic": "comment.svg"}},
-  {"box": {"kivclass": "fpic", "palette_action": "nopicture"}}]}})";
-
-const char *kModel = R"({"patcher": {"boxes": [
-  {"box": {"palette_size": 1, "patching_rect": [1.0, 2.0, 3.0, 4.0]}},
-  {"box": {"kivclass": "comment", "palette_size": 1, "patching_rect": [60.0, 70.0, 420.0, 200.0]}},
-  {"box": {"kivclass": "comment", "palette_size": 1, "patching_rect": [9.0, 9.0, 9.0, 9.0]}}]}})";
+// The program's own palette, in item order: message (first), the numbered
+// ones, then print by name.
+const std::vector<std::string> kShipped{"message.svg", "comment.svg", "number.svg", "flonum.svg",
+                                        "toggle.svg",  "button.svg",  "slider.svg", "panel.svg",
+                                        "preset.svg",  "attrui.svg",  "newobj.svg"};
+constexpr size_t kMessage = 0, kToggle = 4, kPrint = 10;
 
 atom ask(object *palette, const char *message, object *view, object *box, long extra = 0,
          bool withextra = false)
@@ -105,16 +92,8 @@ std::vector<std::string> box_texts(object *patcher)
     return out;
 }
 
-// The palette files and the model on the search path of an unlocked window.
-void add_palette_files(kivtest::LockedWindow &window)
-{
-    patcherview_set_locked(window.view, 0);
-    window.dir.file("object-palettes/basic.json", kPaletteFile);
-    window.dir.file("object-palettes/broken.json", "{ not json");
-    window.dir.file("models/palette-model.json", kModel);
-    path_addsearchpath(window.dir.id("object-palettes"), 0);
-    path_addsearchpath(window.dir.id("models"), 0);
-}
+// The palette opens over an unlocked window.
+void add_palette_files(kivtest::LockedWindow &window) { patcherview_set_locked(window.view, 0); }
 
 TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget)
 {
@@ -138,11 +117,10 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
         EXPECT_EQ(gensym("__objectpalette__")->thing, palette);
         t_rect r{};
         object_method(palette, gensym("getrect"), &r);
-        EXPECT_EQ(r.x, 60);  // the first model box that is a box
-        EXPECT_EQ(r.width, 420);
+        EXPECT_EQ(r.x, 78);  // the shipped model's
+        EXPECT_EQ(r.width, 554);
 
-        const std::vector<std::string> all{"slider.svg", "message.svg", "panel.svg", "newobj.svg",
-                                           "comment.svg"};
+        const std::vector<std::string> &all = kShipped;
         EXPECT_EQ(pictures(patcher), all);
         object *tab = nullptr;
         for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
@@ -156,33 +134,32 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
         for (long i = 0; i < n; i++)
             names.push_back(atom_getsym(tabs + i)->name);
         sysmem_freeptr(tabs);
-        // "All" named by an item is not a category of its own.
-        EXPECT_EQ(names, (std::vector<std::string>{"All", "Recent", "Time", "UI"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"All", "Recent", "Basic", "Interface"}));
         EXPECT_EQ(answer(ask(palette, "clickaction", window.view, tab)), 255);
 
         // A click makes the class in the target, as one undoable step.
         std::vector<object *> shown = icons(patcher);
-        ASSERT_EQ(shown.size(), 5u);
+        ASSERT_EQ(shown.size(), all.size());
         object *target = window.patcher;
-        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[4])), 1);
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[kPrint])), 1);
         EXPECT_EQ(box_texts(target), std::vector<std::string>{"print"});
         kivtest::run_for(200);
         jpatchercontroller_undo(jpatcher_get_controller(target));
         EXPECT_TRUE(box_texts(target).empty());
-        EXPECT_EQ(answer(ask(palette, "doubleclickaction", window.view, shown[4])), 1);
-        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[0])), 1);
-        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[4])), 1);
+        EXPECT_EQ(answer(ask(palette, "doubleclickaction", window.view, shown[kPrint])), 1);
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[kMessage])), 1);
+        EXPECT_EQ(answer(ask(palette, "clickaction", window.view, shown[kPrint])), 1);
         EXPECT_EQ(box_texts(target).size(), 3u);
-        const atom caption = ask(palette, "caption", window.view, shown[4]);
+        const atom caption = ask(palette, "caption", window.view, shown[kPrint]);
         ASSERT_EQ(atom_gettype(&caption), ATOM_SYM);
         EXPECT_STREQ(atom_getsym(&caption)->name, "print");
 
         // A class's prototypes: counted on its icon, shown in a category no
         // tab names, and made like any other item.
-        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[4])), 1);
-        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[0])), 0);
-        EXPECT_EQ(answer(ask(palette, "specialclick", window.view, shown[4])), 1);
-        EXPECT_EQ(pictures(patcher), (std::vector<std::string>{"comment.svg", "generic.svg"}));
+        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[kPrint])), 1);
+        EXPECT_EQ(answer(ask(palette, "specialcount", window.view, shown[kMessage])), 0);
+        EXPECT_EQ(answer(ask(palette, "specialclick", window.view, shown[kPrint])), 1);
+        EXPECT_EQ(pictures(patcher), (std::vector<std::string>{"newobj.svg", "generic.svg"}));
         const size_t before = box_texts(target).size();
         EXPECT_EQ(answer(ask(palette, "clickaction", window.view, icons(patcher)[1])), 1);
         EXPECT_EQ(box_texts(target).size(), before + 1);
@@ -193,20 +170,21 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
         // "Recent" holds each item once, the latest first; hiding the
         // palette returns to the category shown before.
         object_method(palette, gensym("showrecent"));
-        EXPECT_EQ(pictures(patcher), (std::vector<std::string>{"comment.svg", "slider.svg"}));
+        EXPECT_EQ(pictures(patcher), (std::vector<std::string>{"newobj.svg", "message.svg"}));
         object_method(palette, gensym("invisaction"));
         EXPECT_EQ(pictures(patcher), all);
 
         // Keys: arrows step through the icons; typing selects by caption and
         // starts again after a pause; Return makes the selected class.
         shown = icons(patcher);
-        ASSERT_EQ(shown.size(), 5u);
+        ASSERT_EQ(shown.size(), all.size());
+        object *last = shown.back();
         struct Key {
             long code;
             object *from, *expected;
         } keys[] = {
             {KEY_PALETTE_NEXT, nullptr, shown[0]},      {KEY_PALETTE_NEXT, shown[0], shown[1]},
-            {KEY_PALETTE_PREVIOUS, nullptr, shown[4]},  {KEY_PALETTE_NEXT, shown[4], shown[4]},
+            {KEY_PALETTE_PREVIOUS, nullptr, last},      {KEY_PALETTE_NEXT, last, last},
             {KEY_PALETTE_PREVIOUS, shown[0], shown[0]}, {KEY_PALETTE_PREVIOUS, shown[2], shown[1]},
         };
         for (const Key &k : keys)
@@ -220,14 +198,17 @@ TEST(RunOnlyObjectPaletteWindow, ReadsItsItemsAndMakesTheClickedClassInTheTarget
             return selected;
         };
         auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); };
-        EXPECT_EQ(type("t"), shown[2]);
-        EXPECT_EQ(type("m"), shown[2]) << "\"tm\" still finds toggle";
+        EXPECT_EQ(type("t"), shown[kToggle]);
+        EXPECT_EQ(type("m"), shown[kToggle]) << "\"tm\" still finds toggle";
         pause();
-        EXPECT_EQ(type("me"), shown[3]);
+        EXPECT_EQ(type("me"), shown[kMessage]);
         pause();
-        object *print = type("p");  // toggle is passed over: 't' and 's' lie above 'p'
-        EXPECT_EQ(print, shown[4]);
-        EXPECT_EQ(type("r"), print) << "\"pr\"";
+        // "p" finds panel (number, below 'p', was closer than message on the
+        // way), "pr" preset, "pri" print.
+        EXPECT_EQ(type("p"), shown[7]);
+        EXPECT_EQ(type("r"), shown[8]);
+        object *print = type("i");
+        EXPECT_EQ(print, shown[kPrint]);
         pause();
         EXPECT_EQ(type("z"), nullptr) << "no caption begins with z";
         EXPECT_EQ(answer(ask(palette, "keyaction", window.view, print, KEY_PALETTE_CREATE, true)),
@@ -313,15 +294,15 @@ TEST(RunOnlyObjectPaletteWindow, OpenedAtAPointItMakesItsBoxThereAndGoesWithTheV
         ASSERT_NE(palette, nullptr);
         t_rect size{};
         object_method(palette, gensym("getrect"), &size);
-        EXPECT_EQ(size.width, 420) << "the model's size, not the new window's";
+        EXPECT_EQ(size.width, 554) << "the model's size, not the new window's";
 
         // A click on an icon makes its class where the user double-clicked
         // and closes the palette (its holder hides its view, which hides the
         // holder: once).
         object *patcher = patcherview_get_patcher(shown[0]);
         std::vector<object *> made = icons(patcher);
-        ASSERT_EQ(made.size(), 5u);
-        click_in(shown[0], made[4]);
+        ASSERT_EQ(made.size(), kShipped.size());
+        click_in(shown[0], made[kPrint]);
         object *box = jpatcher_get_firstobject(window.patcher);
         ASSERT_NE(box, nullptr);
         t_rect r{};

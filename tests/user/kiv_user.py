@@ -726,6 +726,37 @@ def message_box_prints(s, quit_patcher):
     s.wait_console("8")
 
 
+def edit_text_on_click(s, quit_patcher):
+    """With "Edit Box Text on Click" set (here by a message box of the
+    document, as a patch sets it), one click on a box that is not selected
+    opens its text for typing."""
+    path = os.path.join(s.folder, "onclick.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "; kiv selecttextonclick_patching 1", 40, 40,
+                             2, 1),
+                            ("obj-2", "newobj", "print", 40, 160, 1, 0)], [], 1), f)
+    s.start(path)
+    window = s.window("onclick.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message, printer = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in
+                                         ("; kiv selecttextonclick_patching 1", "print")])
+    s.click(*middle(message))
+    s.key("ctrl+e")
+    s.still()
+    x, y = middle(printer)
+    area = (printer[0] - 4, printer[1] - 4, printer[2] + 60, printer[3] + 8)
+    before = s.grab(area)
+    s.click(x, y)
+    s.redrawn(area, before, "the box's text open for typing after one click")
+    s.key("ctrl+a")
+    s.type("print clicked")
+    s.click(x + 200, y + 150)
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: any(b.get("text") == "print clicked" for b in boxes_of(p)),
+               "the text typed after one click in the saved document")
+
+
 def unlocked_fixture(s):
     """Opens a small document saved unlocked; its window and path."""
     path = os.path.join(s.folder, "edit.kivpat")
@@ -1329,6 +1360,51 @@ def project_window(s, quit_patcher):
     device_reopened(s)
 
 
+def dependency_viewer_adds(s, quit_patcher):
+    """The dependency viewer's toolbar adds entries to the patcher's own
+    list: its first button a file entry, its second a folder entry; saved,
+    the patcher keeps them after its own."""
+    deps = os.path.join(s.folder, "adds.kivpat")
+    with open(deps, "w") as f:
+        json.dump({"patcher": {"rect": [300.0, 80.0, 360.0, 200.0], "lines": [], "boxes": [],
+                               "dependencies": [{"name": "notes.txt", "type": "TEXT"}]}}, f)
+    s.start(deps)
+    patcher = s.window("adds.kivpat")
+    s.activate(patcher)
+    before = s.windows()
+    s.key("ctrl+shift+d")
+    viewer = s.new_window(before, "adds.kivpat Dependencies")
+    s.settled(viewer)
+    s.still(s.area(viewer))
+    s.screenshot("dependency-viewer-toolbar")
+    vx, vy = s.geometry(viewer)
+    _, vh = window_size(s, viewer)
+    # The bottom toolbar's buttons from the left: each shows its label's
+    # first letters, mid grey on the toolbar's light grey.
+    strip = (vx, vy + vh - 70, 240, 70)
+    found = sorted(blobs(s, lambda r, g, b: 100 < r < 170 and abs(r - g) < 8 and abs(g - b) < 8,
+                         strip, 4))
+    # A button's two letters may be read as two pieces: one button per 20
+    # pixels.
+    buttons = []
+    for blob in found:
+        if not buttons or blob[0] - buttons[-1][2] > 12:
+            buttons.append(list(blob))
+        else:
+            buttons[-1][2] = max(buttons[-1][2], blob[2])
+    if len(buttons) < 2:
+        raise Failure("the viewer's toolbar shows fewer than two buttons: %s in %s" % (found, strip))
+    for (x0, y0, x1, y1) in buttons[:2]:
+        s.click((x0 + x1) // 2, (y0 + y1) // 2)
+        s.still(s.area(viewer))
+    s.screenshot("dependency-viewer-added")
+    s.activate(patcher)
+    s.key("ctrl+s")
+    wait_for("the added entries in the saved patcher", lambda: [
+        d.get("name") for d in (patcher_json(deps) or {}).get("dependencies", [])] ==
+        ["notes.txt", "Dependency_2", "Folder_3"])
+
+
 def device_file(path, patcher):
     """Writes a device file: its kind chunk, then its patcher's text."""
     def chunk(kind, body):
@@ -1652,6 +1728,30 @@ def open_two_boxes(s, name, first, second):
     drawn = s.locate(window, [box_with(patcher_json(path), b[0])["patching_rect"]
                               for b in (first, second)])[0]
     return window, path, drawn
+
+
+def box_modify_menu(s, quit_patcher):
+    """In an unlocked patcher the round button at the left of the box under
+    the mouse pops up the box's modify menu, headed by its class: the box's
+    commands from the interface definition, whose Duplicate copies it."""
+    window, path, box = open_two_boxes(s, "modify.kivpat", ("pack 0 0", 200, 160, 2, 1),
+                                       ("print", 200, 300, 1, 0))
+    x, y = middle(box)
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+    # The button: 16 pixels square, centred on the box's left edge.
+    bx, by = box[0] + 1, box[1] + box[3] // 2
+    s.x("xdotool", "mousemove", "--sync", str(bx + 4), str(by), check=True)
+    s.x("xdotool", "mousemove", "--sync", str(bx), str(by), check=True)
+    s.still()
+    s.screenshot("modify-button")
+    shown = s.windows()
+    s.x("xdotool", "click", "1", check=True)
+    menu = s.menu(shown)
+    # Inspector, Reference, then (past the separator) Cut, Copy, Duplicate.
+    pick_by_keys(s, window, menu, ("Down",) * 5, "modify-menu")
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: sum(b.get("text") == "pack 0 0" for b in boxes_of(p)) == 2,
+               "the box duplicated from its modify menu")
 
 
 def runtime_circle_menu(s, quit_patcher):
@@ -2029,23 +2129,16 @@ def runtime_find_field(s, quit_patcher):
 
 def runtime_object_palette(s, quit_patcher):
     """In Kiv Runtime a double click on an empty place of an unlocked
-    patcher opens the object palette below it, its icons under their tabs;
-    a click on an icon puts an object of its class where the double click
-    was, and the palette goes."""
+    patcher opens the object palette below it, the program's own palette
+    files' icons drawn under their tabs; a click on an icon puts an object
+    of its class where the double click was, and the palette goes."""
     s.program = runtime_program(s.program)
-    # The palette's files (its items and its model) in a folder the
-    # program is told to search.
-    folder = os.path.join(s.folder, "palettes")
-    shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "palettes"), folder)
-    script = os.path.join(s.folder, "palettes.txt")
-    with open(script, "w") as f:
-        f.write("kiv setsearchpath %s;\n" % folder)
     path = os.path.join(s.folder, "palette.kivpat")
     boxes = (("t b", 200, 160, 1, 1), ("print first", 200, 300, 1, 0))
     with open(path, "w") as f:
         json.dump(document([("obj-%d" % (i + 1), "newobj") + b for i, b in enumerate(boxes)],
                            [], 0), f)
-    s.start(script, path)
+    s.start(path)
     window = s.window("palette.kivpat")
     s.activate(window)
     box = s.locate(window, [box_with(patcher_json(path), b[0])["patching_rect"]
@@ -2058,10 +2151,23 @@ def runtime_object_palette(s, quit_patcher):
     s.settled(palette)
     s.still(s.area(palette))
     s.screenshot("object-palette-open")
-    # The shipped palette's icons in item order, 64 apart from 12 in and
-    # 40 down: the seventh is "print".
+    # The shipped palette holds eleven items in its model's 554 by 256: two
+    # rows of eight cells 64 apart, from 12 in and 40 down, each icon 52
+    # wide. Every cell of an item shows its picture (dark strokes on the
+    # palette's light grey); the cells after the last item show nothing.
     px, py = s.geometry(palette)
-    s.click(px + 6 * 64 + 12 + 26, py + 40 + 26)
+    screen = s.screen()
+
+    def cell(k):
+        return (px + (k % 8) * 64 + 12, py + (k // 8) * 64 + 40, 52, 52)
+    blank = [k for k in range(11) if dark_count(screen, *cell(k)) < 20]
+    if blank:
+        raise Failure("the palette's cells %s show no icon" % blank)
+    if dark_count(screen, *cell(12)) >= 20:
+        raise Failure("a cell past the palette's last item shows something")
+    # Unnumbered items follow the numbered ones: "print" is the eleventh.
+    x, y, w, h = cell(10)
+    s.click(x + w // 2, y + h // 2)
     s.gone(palette)
     s.activate(window)
     s.key("ctrl+s")
@@ -3063,7 +3169,9 @@ def calendar_month(s, quit_patcher):
     window that the sidebar toolbar's calendar button opens: a day of
     opened documents or projects in the activity blue (today's too, for the
     document the program was just given), a day with a completed lesson in
-    the success green; a second press closes the window."""
+    the success green; its "Stream View" tab shows the files by day in place
+    of the grid, "Grid View" the grid again; a second press closes the
+    window."""
     path = os.path.join(s.folder, "doc.kivpat")
     doc = document([], [], 0)
     doc["patcher"]["rect"] = [40.0, 40.0, 640.0, 540.0]
@@ -3148,6 +3256,25 @@ def calendar_month(s, quit_patcher):
     for (x0, y0, x1, y1) in days_blue + days_green:
         if not 28 <= x1 - x0 <= 36 or not 28 <= y1 - y0 <= 36:
             raise Failure("a filled day is %dx%d, not a cell" % (x1 - x0, y1 - y0))
+    # The tabs over the grid: "Stream View" is the right half of the top
+    # 30 pixels. The grid's leftmost column is the window's left edge and
+    # its first row begins a little under the tabs.
+    grid = blobs(s, near((51, 51, 56), 3), area, 2000)
+    if not grid:
+        raise Failure("the calendar window's background is not to be found")
+    top, left = grid[0][1], grid[0][0]
+    s.click(left + 180, top + 15)
+    # The stream lists the files by day: the green and blue days go, and
+    # rows of text (light on the dark stripes) come.
+    wait_for("the stream view in place of the month grid",
+             lambda: not cells(green) and not cells(blue))
+    body = (left, top + 30, 240, 240)
+    wait_for("the stream's rows of text",
+             lambda: blobs(s, lambda r, g, b: r + g + b > 3 * 180, body, 8))
+    s.still(body)
+    s.screenshot("calendar-stream")
+    s.click(left + 60, top + 15)
+    wait_for("the month grid again under its tab", lambda: len(cells(green)) == 1)
     s.click(*button)
     wait_for("the calendar window closed by a second press",
              lambda: not blobs(s, near(green, 3), area, 300))
@@ -5089,7 +5216,9 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     browse_audio_play, explorer_drag_into_patcher,
                                     explorer_filter_typed,
                                     web_page_box, runtime_circle_menu, runtime_box_drawing,
-                                    runtime_object_palette, lessons_and_tour,
+                                    runtime_object_palette, box_modify_menu, edit_text_on_click,
+                                    dependency_viewer_adds,
+                                    lessons_and_tour,
                                     browse_examples_search, lesson_browser_steps,
                                     calendar_month, browse_row_dragged,
                                     browse_images_views, snippet_named_by_keys,

@@ -410,6 +410,12 @@ bool PatcherMouse::boxDown(const juce::MouseEvent &e, BoxComponent &boxComponent
                 editOnRelease = true;
         } else {
             selection_selectonly(pc, box);
+            // "Edit Box Text on Click": the first click on a box's text
+            // opens it as the second would.
+            static symbol *const s_editonclick = gensym("selecttextonclick_patching");
+            object *kiv = _sym_kiv->thing;
+            if (kiv && object_attr_getlong(kiv, s_editonclick) && !any_modifier(e.mods) && textEdit)
+                editOnRelease = true;
         }
     }
     if (select && safe && e.mods.isPopupMenu() && hit != hitInlet) {

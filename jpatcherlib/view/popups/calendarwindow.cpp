@@ -1,6 +1,9 @@
 // The calendar window (see calendarwindow.h): a small locked patcher shown
 // in a popup under the owner view's toolbar, holding the month grid, whose
-// model this object is. One window per owner view; a click outside it, the
+// model this object is, and the stream of recent files by day, one of them
+// shown at a time under the "Grid View" and "Stream View" tabs; the choice
+// holds for every calendar window of the run. One window per owner view; a
+// click outside it, the
 // owner view locking or unlocking, or the owner view going closes it. A day
 // of the grid with history pops up a menu of that day's entries, and the one
 // chosen opens again as a recent file.
@@ -13,6 +16,7 @@
 #include "core/objects/callcast.h"
 
 #include "kiv/atom.h"
+#include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
 #include "kiv/calendar.h"
 #include "kiv/calendargrid.h"
@@ -53,12 +57,17 @@ struct t_calendarwindow {
     object *view;                 // the owner patcher view
     object *root;                 // the owner's root view, which holds the click screen
     object *grid;                 // the month grid box
+    object *stream;               // the stream box
+    object *tabs[2];              // the click screens over the grid and stream tabs
+    object *labels[2];            // "Grid View", "Stream View"
+    object *icons[2];             // the tabs' pictures
     std::vector<DayItem> *items;  // the open day menu's items, id 1 first
     char closing;                 // a close is on its way: nothing else may start one
 };
 
 kivclass *g_class = nullptr;
 std::vector<t_calendarwindow *> g_open;
+long g_mode = 0;  // 0 the month grid, 1 the stream; shared by every window
 
 constexpr double kWidth = 240, kHeight = 270;
 
@@ -68,7 +77,8 @@ symbol *S(const char *name) { return gensym(name); }
 // shell, a layer above the view, which this window cannot ask.
 const t_jrgba kBackground = {0.2, 0.2, 0.22, 1}, kActivity = {0.3, 0.5, 0.8, 1},
               kSuccess = {0.3, 0.7, 0.35, 1}, kParchment = {0.93, 0.9, 0.8, 1},
-              kMenuHeader = {0.6, 0.6, 0.6, 1}, kWhite = {1, 1, 1, 1};
+              kMenuHeader = {0.6, 0.6, 0.6, 1}, kWhite = {1, 1, 1, 1},
+              kStripe = {0.24, 0.24, 0.26, 1};
 
 const char *system_font()
 {
@@ -85,7 +95,7 @@ void close_window(t_calendarwindow *x)
     if (x->view)
         object_detach_byptr(x, x->view);
     toolbarpopup_free(&x->ob, x->root, x->popup, x->patcher);
-    x->patcher = x->popup = x->view = x->root = x->grid = nullptr;
+    x->patcher = x->popup = x->view = x->root = x->grid = x->stream = nullptr;
     object_free(x);
 }
 
@@ -189,6 +199,39 @@ void calendarwindow_menuresult(t_calendarwindow *x, long id)
     recent_openfile(name, path, type);
 }
 
+void set_colour(object *box, symbol *attr, const t_jrgba &c)
+{
+    if (!box)
+        return;
+    const double v[4] = {c.red, c.green, c.blue, c.alpha};
+    object_attr_setdouble_array(jbox_get_object(box), attr, 4, v);
+}
+
+// Shows the grid or the stream, the chosen tab's picture on and its label
+// in parchment, the other's off and white.
+void apply_mode(t_calendarwindow *x)
+{
+    for (long tab = 0; tab < 2; ++tab) {
+        const bool chosen = tab == g_mode;
+        if (object *shown = tab == 0 ? x->grid : x->stream)
+            object_attr_setlong(shown, _sym_hidden, chosen ? 0 : 1);
+        if (x->icons[tab])
+            object_method(jbox_get_object(x->icons[tab]), _sym_int, (void *)(intptr_t)chosen);
+        set_colour(x->labels[tab], S("textcolor"), chosen ? kParchment : kWhite);
+    }
+}
+
+// A press on a tab's click screen shows that tab's view.
+void calendarwindow_clickscreen_mousedown(t_calendarwindow *x, object *screen, object *, long,
+                                          double, double)
+{
+    for (long tab = 0; tab < 2; ++tab)
+        if (x->tabs[tab] && screen == jbox_get_object(x->tabs[tab]) && g_mode != tab) {
+            g_mode = tab;
+            apply_mode(x);
+        }
+}
+
 kivclass *calendar_class()
 {
     if (!g_class) {
@@ -201,6 +244,8 @@ kivclass *calendar_class()
         class_addmethod(g_class, as_method(calendarwindow_calendarmenu), "calendarmenu", ATOM_CANT,
                         0);
         class_addmethod(g_class, as_method(calendarwindow_menuresult), "menuresult", ATOM_CANT, 0);
+        class_addmethod(g_class, as_method(calendarwindow_clickscreen_mousedown),
+                        "clickscreen_mousedown", ATOM_CANT, 0);
         class_register(_sym_nobox, g_class);
     }
     return g_class;
@@ -229,21 +274,65 @@ bool make_patcher(t_calendarwindow *x)
     if (!x->patcher)
         return false;
 
-    const t_jrgba &parchment = kParchment;
-    newobject_sprintf(x->patcher,
-                      "@kivclass comment @patching_rect 22 6 98 24 @fontsize 11 @fontname \"%s\" "
-                      "@text \"%s\" @textcolor %.2f %.2f %.2f %.2f",
-                      system_font(), str_tr("Grid View"), parchment.red, parchment.green,
-                      parchment.blue, parchment.alpha);
-    const t_jrgba &activity = kActivity, &success = kSuccess;
+    // Made off the window, then placed: the tabs over the top 30 pixels,
+    // the grid and the stream in the same place under them.
+    const char *font = system_font();
+    const char *label = "@kivclass comment @patching_rect -100 -100 1 1 @fontsize 11 "
+                        "@fontname \"%s\" @text \"%s\" @textcolor 1 1 1 1";
+    const char *icon = "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename %s "
+                       "@draggable 0 @togglemode 1";
+    const char *const names[2] = {"Grid View", "Stream View"};
+    const char *const pictures[2] = {"viewbygrid.svg", "viewbylist.svg"};
+    for (long tab = 0; tab < 2; ++tab) {
+        x->labels[tab] = newobject_sprintf(x->patcher, label, font, str_tr(names[tab]));
+        x->icons[tab] = newobject_sprintf(x->patcher, icon, pictures[tab]);
+        if (object *button = x->icons[tab] ? jbox_get_object(x->icons[tab]) : nullptr) {
+            atom a[8];
+            const t_jrgba &on = kParchment;
+            const double remap_on[8] = {0, 0, 0, 1, on.red, on.green, on.blue, on.alpha};
+            const double remap_off[8] = {0, 0, 0, 1, 1, 1, 1, 1};
+            atom_setdouble_array(8, a, 8, remap_on);
+            object_method_typed(button, S("remap_on"), 8, a, nullptr);
+            atom_setdouble_array(8, a, 8, remap_off);
+            object_method_typed(button, S("remap_off"), 8, a, nullptr);
+        }
+        // Over its label and picture, so that a press anywhere on the tab
+        // reaches it.
+        x->tabs[tab] =
+            newobject_sprintf(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
+        if (x->tabs[tab])
+            object_attr_setobj(jbox_get_object(x->tabs[tab]), S("listener"), &x->ob);
+    }
+    const t_jrgba &activity = kActivity, &success = kSuccess, &stripe = kStripe;
     x->grid = newobject_sprintf(
         x->patcher,
-        "@kivclass calendargrid @patching_rect 0 30 240 240 @bgcolor %.2f %.2f %.2f %.2f "
+        "@kivclass calendargrid @patching_rect -10 -10 100 100 @bgcolor %.2f %.2f %.2f %.2f "
         "@color %.2f %.2f %.2f %.2f @elementcolor %.2f %.2f %.2f %.2f @fontname \"%s\"",
         bg.red, bg.green, bg.blue, bg.alpha, activity.red, activity.green, activity.blue,
-        activity.alpha, success.red, success.green, success.blue, success.alpha, system_font());
+        activity.alpha, success.red, success.green, success.blue, success.alpha, font);
     if (x->grid)
         object_attr_setobj(jbox_get_object(x->grid), S("model"), &x->ob);
+    x->stream = newobject_sprintf(x->patcher,
+                                  "@kivclass calendarstream @patching_rect -10 -10 100 100 "
+                                  "@stripe1 %.2f %.2f %.2f %.2f @stripe2 %.2f %.2f %.2f %.2f",
+                                  bg.red, bg.green, bg.blue, bg.alpha, stripe.red, stripe.green,
+                                  stripe.blue, stripe.alpha);
+    if (x->stream)
+        object_attr_setobj(jbox_get_object(x->stream), S("calendar"), calendar_history());
+
+    const struct {
+        object *box;
+        double r[4];
+    } layout[] = {{x->grid, {0, 30, 240, 240}},    {x->stream, {0, 30, 240, 240}},
+                  {x->labels[0], {22, 6, 98, 24}}, {x->labels[1], {142, 6, 98, 24}},
+                  {x->icons[0], {7, 10, 12, 12}},  {x->icons[1], {127, 10, 12, 12}},
+                  {x->tabs[0], {0, 0, 120, 30}},   {x->tabs[1], {120, 0, 120, 30}}};
+    for (const auto &l : layout)
+        if (l.box) {
+            t_rect r = {l.r[0], l.r[1], l.r[2], l.r[3]};
+            jbox_set_patching_rect(l.box, &r);
+        }
+    apply_mode(x);
     return true;
 }
 

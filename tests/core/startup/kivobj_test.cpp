@@ -165,11 +165,16 @@ TEST(KivMessages, DocumentationMarks)
     EXPECT_EQ(all[all.size() - kUnmarkedTail].selector, "dspstatus");
 }
 
-TEST(KivMessages, MissingSubsystemSaysSo)
+// Every subsystem a message belongs to is in the program: none of them
+// answers that it is missing.
+TEST(KivMessages, NoMessageSaysItsSubsystemIsMissing)
 {
     ConsoleCapture console;
-    typedmess(kiv(), gensym("jargon"), 0, nullptr);
-    EXPECT_TRUE(console.contains("jargon: not available in this build"));
+    for (const char *message : {"jargon", "updateclippings", "collectiontest"})
+        typedmess(kiv(), gensym(message), 0, nullptr);
+    object_free((object *)typedmess(kiv(), gensym("refxmlforobject"), 0, nullptr));
+    for (const std::string &line : console.texts())
+        EXPECT_EQ(line.find("not available in this build"), std::string::npos) << line;
 }
 
 TEST(KivMessages, EditMenuStatusSaysThePanelsNeverTakeTheEditMenu)

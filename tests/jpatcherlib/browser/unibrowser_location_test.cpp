@@ -25,6 +25,7 @@ TEST(UnibrowserLocation, Requests)
         {"#browse", kBase + "#browse", false},
         {"#browse/examples", kBase + "#browse/examples", true},
         {"http://localhost:5000/x#y", "http://localhost:5000/x#y", true},
+        {"https://notes.example.org/v.html", "https://notes.example.org/v.html", true},
         // Outside text stays as it is: quotes, "@" and ";" are no syntax here.
         {"#search/a \"b\" @c; d", kBase + "#search/a \"b\" @c; d", true},
     };
@@ -33,6 +34,21 @@ TEST(UnibrowserLocation, Requests)
         EXPECT_EQ(r.address, c.address) << (c.location ? c.location : "(none)");
         EXPECT_EQ(r.navigate, c.navigate) << (c.location ? c.location : "(none)");
     }
+}
+
+TEST(UnibrowserLocation, ReleaseNotesOfAVersion)
+{
+    struct Case {
+        std::string host;
+        long version;
+        std::string expected;
+    } cases[] = {
+        {"https://kiv.example.org", 0x701, "https://kiv.example.org/support/version_7_0_1.html"},
+        {"https://kiv.example.org/", 0x7ff, "https://kiv.example.org/support/version_7_15_15.html"},
+        {"https://h/notes//", 0x1a20, "https://h/notes/support/version_10_2_0.html"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(unibrowser::release_notes(c.host, c.version), c.expected) << c.host;
 }
 
 TEST(UnibrowserLocation, PortGoesBeforeTheLastFragment)

@@ -2,7 +2,9 @@
 // themselves again under Xvfb): it opens under the toolbar showing the month
 // grid of the history, answers the grid's day states and day menus (sections
 // by kind, completed lessons first, nothing for a day without history),
-// opens a chosen entry again, and closes on a second toggle, on a click
+// opens a chosen entry again, switches between the grid and the stream of
+// recent files under its two tabs (the choice kept for the next window), and
+// closes on a second toggle, on a click
 // outside it, when the owner view is unlocked, and with the owner window.
 // With KIV_SCREENSHOTS set, its picture is written there as
 // calendarwindow.png (committed beside this file).
@@ -21,7 +23,9 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/jwind.h"
+#include "kiv/mess.h"
 #include "kiv/object.h"
+#include "kiv/patcher.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 
@@ -37,13 +41,23 @@ namespace {
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 420.0, 360.0],
   "boxes": [], "lines": []}})";
 
-object *grid_of(object *patcher)
+// The window patcher's box of the class, the one at x when several are.
+object *box_of(object *patcher, const char *cls, double x = -1)
 {
     for (object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b;
-         b = jbox_get_nextobject(b))
-        if (object_classname(jbox_get_object(b)) == gensym("calendargrid"))
-            return jbox_get_object(b);
+         b = jbox_get_nextobject(b)) {
+        t_rect r = {};
+        jbox_get_patching_rect(b, &r);
+        if (object_classname(jbox_get_object(b)) == gensym(cls) && (x < 0 || r.x == x))
+            return b;
+    }
     return nullptr;
+}
+
+object *grid_of(object *patcher)
+{
+    object *b = box_of(patcher, "calendargrid");
+    return b ? jbox_get_object(b) : nullptr;
 }
 
 // The menu's rows: "#" before a header, then the item text.
@@ -181,5 +195,60 @@ TEST_F(CalendarWindow, ClosesOnAClickOutsideOnUnlockingAndWithItsOwner)
     // Open when its owner window closes: it goes with it.
     ASSERT_EQ(calendarwindow_toggleprobe(window.view), 1);
     kivtest::run_for(200);
+    window.close();
+}
+
+TEST_F(CalendarWindow, ItsTabsShowTheGridOrTheStreamAndTheNextWindowKeepsTheChoice)
+{
+    if (!kivtest::with_display())
+        return;
+    kivtest::LockedWindow window(kPatch);
+    ASSERT_NE(window.view, nullptr);
+    // Which of the two views the open window shows, and its tab labels.
+    const auto shown = [&window]() {
+        object *patcher = calendarwindow_patcherprobe(window.view);
+        object *grid = box_of(patcher, "calendargrid"), *stream = box_of(patcher, "calendarstream");
+        if (!grid || !stream)
+            return std::string("missing");
+        return std::string(jbox_get_hidden(grid) ? "" : "grid") +
+               (jbox_get_hidden(stream) ? "" : "stream");
+    };
+    const auto press = [&window](double x) {
+        object *patcher = calendarwindow_patcherprobe(window.view);
+        object *model = (object *)object_attr_getobj(grid_of(patcher), gensym("model"));
+        object *screen = box_of(patcher, "clickscreen", x);
+        ASSERT_NE(screen, nullptr);
+        using Fn = void (*)(object *, object *, object *, long, double, double);
+        method m = zgetfn(model, gensym("clickscreen_mousedown"));
+        ASSERT_NE(m, nullptr);
+        ((Fn)(void (*)(void))m)(model, jbox_get_object(screen), window.view, 0, 10, 10);
+    };
+
+    ASSERT_EQ(calendarwindow_toggleprobe(window.view), 1);
+    kivtest::run_for(200);
+    object *patcher = calendarwindow_patcherprobe(window.view);
+    std::vector<std::string> labels;
+    for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (object_classname(jbox_get_object(b)) == gensym("comment")) {
+            const char *text = jbox_get_text(b);
+            labels.push_back(text ? text : "");
+        }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Grid View", "Stream View"}));
+    object *stream = box_of(patcher, "calendarstream");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(object_attr_getobj(jbox_get_object(stream), gensym("calendar")), calendar_history());
+    EXPECT_EQ(shown(), "grid");
+
+    press(120);
+    EXPECT_EQ(shown(), "stream");
+    press(120);
+    EXPECT_EQ(shown(), "stream") << "the shown tab pressed again changes nothing";
+    EXPECT_EQ(calendarwindow_toggleprobe(window.view), 0);
+    ASSERT_EQ(calendarwindow_toggleprobe(window.view), 1);
+    kivtest::run_for(200);
+    EXPECT_EQ(shown(), "stream") << "the next window opens in the stream view";
+    press(0);
+    EXPECT_EQ(shown(), "grid");
+    EXPECT_EQ(calendarwindow_toggleprobe(window.view), 0);
     window.close();
 }
