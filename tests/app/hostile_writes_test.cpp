@@ -231,3 +231,34 @@ TEST(HostileWrites, OnlyTheObjectsOwnFilesAreReplacedAndNormalWritesWork)
     for (const auto &e : fs::recursive_directory_iterator(d.folder))
         EXPECT_EQ(e.path().filename().string().find(".kivsave-"), std::string::npos) << e.path();
 }
+
+// "dumpcolors" names its file in a message, so a downloaded document's links
+// and names are refused as every writer's are.
+TEST(HostileWrites, ColourListsGoThroughNoLinkAndOverNoOtherFile)
+{
+    Downloaded d;
+    std::ofstream(d.home / ".bashrc") << "# ~/.bashrc\n";
+    std::ofstream(d.folder / "readme.txt") << "Chapter 1.\n";
+    fs::create_symlink("../../.bashrc", d.folder / "colors.txt");
+    fs::create_symlink("../../.config/autostart/kiv.desktop", d.folder / "start.txt");
+    fs::create_directories(d.home / ".config" / "autostart");
+    ProgramRun run = d.open(write_document(
+        d.folder / "doc.kivpat",
+        {{"newobj", "thispatcher",
+          "dumpcolors colors.txt, dumpcolors start.txt, dumpcolors readme.txt, dumpcolors mine"},
+         {"newobj", "toggle", "dumpcolors colors.txt"}}));
+    ASSERT_TRUE(ended_cleanly(run)) << run.out;
+    EXPECT_EQ(slurp(d.home / ".bashrc"), "# ~/.bashrc\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d.home / ".config/autostart/kiv.desktop")));
+    EXPECT_EQ(slurp(d.folder / "readme.txt"), "Chapter 1.\n");
+    const std::string lines[] = {
+        (d.folder / "colors.txt").string() + ": not written: the name is a link",
+        (d.folder / "start.txt").string() + ": not written: the name is a link",
+        (d.folder / "readme.txt").string() + ": not replaced: the file there is not a colour list",
+    };
+    for (const std::string &line : lines)
+        EXPECT_TRUE(said(run, line)) << line << "\n" << run.out;
+    // A plain name is written in the document's folder, with its suffix.
+    EXPECT_NE(slurp(d.folder / "mine.txt").find("thispatcher"), std::string::npos)
+        << slurp(d.folder / "mine.txt");
+}
