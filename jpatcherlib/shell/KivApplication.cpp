@@ -10,6 +10,7 @@
 
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
+#include "core/startup/quitrequest.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/browser/browserboxes.h"
@@ -129,8 +130,10 @@ void watchQuitSignals()
         while (read(g_signalPipe[0], &byte, 1) == 1) {
             std::lock_guard<std::mutex> lock(g_signalLock);
             if (g_takingQuitRequests) {
-                // A paint under way would hold the quit back until it ended.
+                // A paint or a load under way would hold the quit back until
+                // it ended.
                 ZoomableComponent::stopPainting();
+                quitrequest_raise();
                 juce::MessageManager::callAsync(stopMessageLoop);
             }
         }
