@@ -262,3 +262,23 @@ TEST(UserHistory, ATextThatIsNotUtf8SpoilsNoOther)
 }
 
 }  // namespace
+
+// A downloaded saved search that names itself ten times would expand every
+// copy again at each level; one search expands a bounded number of saved
+// searches in all, so it ends and still finds what the search says.
+TEST_F(Collections, ASavedSearchNamingItselfManyTimesEnds)
+{
+    auto *db = (object *)kivdb_getdb();
+    ASSERT_EQ(db_query_direct(db, nullptr,
+                              "INSERT INTO _things (_name, _filename, _kind, _path, _native) "
+                              "VALUES ('lute', 'lute.wav', 'audiofile', 'Root:/c', '/c')"),
+              0);
+    std::string contents = "\"lute\"";
+    for (int i = 0; i < 10; ++i)
+        contents += ", \"OR\", \"collection:best\"";
+    std::ofstream(user_folder() / "best.kivcoll")
+        << "{\"name\": \"best\", \"type\": \"query\", \"contents\": [" << contents << "]}";
+    collectionindex_rebuildprobe();
+    EXPECT_TRUE(collectionindex_containsprobe(gensym("lute.wav"), gensym("best")));
+    collection_deletenamed("best");
+}
