@@ -920,3 +920,23 @@ TEST(DefaultFolders, AnEmptyDefaultFolderGoesAtQuit)
 }
 
 }  // namespace
+
+// A downloaded project naming 30,000 items (each one missing, so each is
+// looked for on the search path) loads the bound's number and says so.
+TEST_F(Project, AProjectOfTooManyItemsLoadsTheBoundsNumber)
+{
+    tree.dir("Big");
+    std::string items;
+    for (int i = 0; i < 30000; i++)
+        items += std::string(i ? ", " : "") + "\"missing" + std::to_string(i) +
+                 ".kivpat\": {\"kind\": \"patcher\"}";
+    tree.file("Big/Big.kivproj",
+              "{\"name\": \"Big\", \"contents\": {\"patchers\": {" + items + "}}}");
+    kivtest::ConsoleCapture console;
+    object *p = project_load("Big.kivproj", tree.id("Big"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(project_getitemcount(p), 10000);
+    EXPECT_TRUE(
+        console.contains("project Big: holds more than 10000 items; the rest are not loaded"));
+    object_free(p);
+}
