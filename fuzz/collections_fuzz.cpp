@@ -1,5 +1,6 @@
 // The file browser's readers of JSON files on arbitrary bytes: a collection
-// list and the object category data's lookup file either read or are
+// list, one collection's own file ("NAME.kivcoll", as a download brings it)
+// and the object category data's lookup file either read or are
 // refused, and what they gave can be listed, named and filtered without a
 // crash: contents of every atom type, containers within containers, names
 // that are numbers, categories that are not texts.
@@ -43,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             object_free(d);
         object_free(list);
     }
+    if (kiv_fuzz::input_in_settings("fuzz.kivcoll", data, size))
+        if (object *one = collection_readprobe(path, "fuzz")) {
+            object_method(one, gensym("gettype"));
+            if (auto *contents = (object *)object_method(one, gensym("getcontents")))
+                object_free(contents);
+            object_free(one);
+        }
     if (objdata_loadprobe("fuzz.json", path) == 0) {
         t_linklist *categories = nullptr;
         objdata_getcategories(&categories);

@@ -20,6 +20,7 @@
 
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
+#include "core/startup/quitrequest.h"
 #include "kiv/atomarray.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +148,12 @@ scan_state &state()
     return *s;
 }
 
+// Whether the scan is asked to end: checked inside a file too, so a quit
+// never waits for the rest of a large one.
+// A quit asked by a signal stops it too: the main thread may be waiting for
+// the scan and so cannot take the quit until the scan ends.
+bool stopping() { return state().stop.load() || quitrequest_pending(); }
+
 object *g_db = nullptr;
 // Guards opening and closing the database; g_lock_fd holds the lock that
 // makes the shared file this run's.
@@ -224,6 +232,9 @@ std::string package_of(const std::string &native)
 // A patcher or snippet file larger than this is listed without its tags:
 // no document of boxes comes near it, and the scan never holds much at once.
 constexpr std::uintmax_t kHarvestBytes = 16u << 20;
+// The most tags, and bytes of tags, one file lists.
+constexpr size_t kHarvestTags = 256;
+constexpr size_t kHarvestTagBytes = 16u << 10;
 
 const char *text_of(t_dictionary *d, const char *key)
 {
@@ -262,6 +273,7 @@ struct box_flags {
     bool abstraction = false, pfft = false, poly = false, midi = false, matrix = false,
          audio = false, morl_dsp = false, morl_matrix = false;
     std::vector<std::string> classes;
+    std::set<std::string> seen;  // the classes, to find one at once
 };
 
 bool begins(const std::string &s, const char *with) { return s.rfind(with, 0) == 0; }
@@ -278,7 +290,7 @@ void read_boxes(t_dictionary *patcher, bool top, box_flags *flags, int depth)
     static const std::set<std::string> kMidiNames = {
         "bendout", "bendin",   "pgmout",  "pgmin",   "polyin",   "polyout", "rtin",
         "sysexin", "touchout", "touchin", "xbendin", "xbendout", "sxformat"};
-    for (long i = 0; i < n; ++i) {
+    for (long i = 0; i < n && !stopping(); ++i) {
         if (atom_gettype(items + i) != ATOM_OBJ)
             continue;
         t_dictionary *box = dictionary_of((t_dictionary *)atom_getobj(items + i), "box");
@@ -303,19 +315,48 @@ void read_boxes(t_dictionary *patcher, bool top, box_flags *flags, int depth)
         } else if (cls == "inlet" || cls == "outlet") {
             flags->abstraction = flags->abstraction || top;
         }
-        if (!name.empty() &&
-            std::find(flags->classes.begin(), flags->classes.end(), name) == flags->classes.end())
+        if (!name.empty() && flags->seen.insert(name).second)
             flags->classes.push_back(name);
         read_boxes(dictionary_of(box, "patcher"), false, flags, depth + 1);
     }
 }
 
-void add_tag(std::vector<std::string> *tags, const std::string &tag)
-{
-    for (const std::string &t : *tags)
-        if (lower(t) == lower(tag))
+// A file's tags, each once whatever its case, within kHarvestTags tags and
+// kHarvestTagBytes bytes of them: a file of a million tags lists the first
+// few hundred, found in a set, so no harvest is quadratic.
+struct tag_list {
+    std::vector<std::string> tags;
+    std::set<std::string> lowered;
+    size_t bytes = 0;
+    void add(const std::string &tag)
+    {
+        if (tags.size() >= kHarvestTags || bytes + tag.size() > kHarvestTagBytes ||
+            !lowered.insert(lower(tag)).second)
             return;
-    tags->push_back(tag);
+        bytes += tag.size();
+        tags.push_back(tag);
+    }
+    bool full() const { return tags.size() >= kHarvestTags || bytes >= kHarvestTagBytes; }
+};
+
+// Adds the parts of a comma-separated list, trimmed, empty ones dropped,
+// until the list is full or the scan is asked to stop.
+void add_list(tag_list *tags, const char *text)
+{
+    const std::string all = text;
+    size_t from = 0;
+    while (from <= all.size() && !tags->full() && !stopping()) {
+        size_t comma = all.find(',', from);
+        size_t end = comma == std::string::npos ? all.size() : comma;
+        size_t a = all.find_first_not_of(" \t\r\n", from);
+        if (a != std::string::npos && a < end) {
+            size_t b = all.find_last_not_of(" \t\r\n", end - 1);
+            tags->add(all.substr(a, b - a + 1));
+        }
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
 }
 
 // Reads a patcher, help file or snippet into the row's tags, metadata and
@@ -337,6 +378,10 @@ void harvest(const std::string &file, std::uintmax_t size, file_row *f)
     object_free(reader);
     if (err != 0 || atom_gettype(&parsed) != ATOM_OBJ || !atom_getobj(&parsed))
         return;
+    if (stopping()) {
+        object_free((object *)atom_getobj(&parsed));
+        return;
+    }
     auto *root = (object *)atom_getobj(&parsed);
     if (object_classname(root) != gensym("dictionary")) {
         object_free(root);
@@ -345,36 +390,34 @@ void harvest(const std::string &file, std::uintmax_t size, file_row *f)
     t_dictionary *patcher = dictionary_of((t_dictionary *)root, "patcher");
     t_dictionary *info = dictionary_of(patcher, "snippetinfo");
     bool snippet = f->kind == "snippetfile";
-    std::vector<std::string> tags;
-    for (const std::string &t : split_list(text_of(patcher, "tags")))
-        add_tag(&tags, t);
+    tag_list tags;
+    add_list(&tags, text_of(patcher, "tags"));
     if (snippet)
-        for (const std::string &t : split_list(text_of(info, "tags")))
-            add_tag(&tags, t);
+        add_list(&tags, text_of(info, "tags"));
     box_flags flags;
     read_boxes(patcher, true, &flags, 0);
     if (f->kind == "patcher") {
         if (flags.pfft)
-            add_tag(&tags, "pfft");
+            tags.add("pfft");
         else if (flags.poly)
-            add_tag(&tags, "poly");
+            tags.add("poly");
         else if (flags.abstraction)
-            add_tag(&tags, "abstraction");
+            tags.add("abstraction");
         if (flags.midi)
-            add_tag(&tags, "midi");
+            tags.add("midi");
         if (flags.matrix)
-            add_tag(&tags, "ravlen");
+            tags.add("ravlen");
         if (flags.audio && !flags.pfft && !flags.poly)
-            add_tag(&tags, "velk");
+            tags.add("velk");
         // A patcher built around a code-generator box is one of its patchers.
         if (flags.morl_dsp || flags.morl_matrix)
-            add_tag(&tags, "morl");
+            tags.add("morl");
         if (flags.morl_dsp)
-            add_tag(&tags, "dsp");
+            tags.add("dsp");
         if (flags.morl_matrix)
-            add_tag(&tags, "ravlen");
+            tags.add("ravlen");
     }
-    for (const std::string &t : tags)
+    for (const std::string &t : tags.tags)
         f->tags += (f->tags.empty() ? "" : ", ") + t;
     if (snippet) {
         // Only a snippet for a code-generating patcher carries metadata:
@@ -410,6 +453,8 @@ void read_folder(const std::string &native, folder_rows *rows, std::vector<std::
     date_cache modified, created;
     int fd = dirfd(dir);
     while (dirent *entry = readdir(dir)) {
+        if (stopping())
+            break;
         const char *n = entry->d_name;
         if (n[0] == '.')
             continue;  // hidden files and the folder's own links
@@ -661,7 +706,7 @@ long scan_tree(const std::string &root, bool subfolders, bool watching, bool kee
     std::vector<std::pair<std::string, std::string>> stamps;
     size_t batch_rows = 0;
     // A shutdown does not wait for the rest of a big tree.
-    while (!pending.empty() && !state().stop.load()) {
+    while (!pending.empty() && !stopping()) {
         std::string folder = pending.back();
         pending.pop_back();
         char resolved[PATH_MAX];
@@ -689,6 +734,8 @@ long scan_tree(const std::string &root, bool subfolders, bool watching, bool kee
         }
         folder_rows rows;
         read_folder(folder, &rows, subfolders ? &below : nullptr);
+        if (stopping())
+            break;  // a folder read in part is read again at the next start
         if (watching)
             watch(folder);
         pending.insert(pending.end(), below.begin(), below.end());
@@ -1089,7 +1136,11 @@ KIV_EXPORT void *kivdb_getdb(void)
     if (start)
         kivdb_init();
     std::unique_lock<std::mutex> guard(s.lock);
-    s.settled.wait(guard, [&] { return s.queued == 0 || s.stop.load(); });
+    // A signal's quit raises no notice here, so the wait looks for it now and
+    // then; the scan itself stops for it after the file it is reading.
+    while (!s.settled.wait_for(guard, std::chrono::milliseconds(100),
+                               [&] { return s.queued == 0 || stopping(); })) {
+    }
     return db;
 }
 

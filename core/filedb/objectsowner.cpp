@@ -8,6 +8,7 @@
 
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/searchterm.h"
+#include "core/files/ownfile.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -323,8 +324,25 @@ void owner_close(t_objects_owner *x)
         }
 }
 
+// A file "exportobjects" wrote: lines of at least five fields apart by
+// commas (the empty ones included).
+bool is_object_list(const std::string &, const std::string &content)
+{
+    size_t from = 0;
+    while (from < content.size()) {
+        size_t end = content.find('\n', from);
+        std::string line = content.substr(from, end == std::string::npos ? end : end - from);
+        if (std::count(line.begin(), line.end(), ',') < 4 || line.find('\0') != std::string::npos)
+            return false;
+        from = end == std::string::npos ? content.size() : end + 1;
+    }
+    return true;
+}
+
 // "exportobjects": every object class as "name,category,digest,package,tags"
-// lines, into the named file or, without a name, onto the console.
+// lines, into the named file or, without a name, onto the console. A message
+// names the file, so it is written under the writers' rule, inside the
+// default folder.
 void export_objects(object *, symbol *, long argc, atom *argv)
 {
     static object *db = nullptr;
@@ -337,29 +355,29 @@ void export_objects(object *, symbol *, long argc, atom *argv)
                         "_status = '' ORDER BY _name COLLATE NOCASE") != 0 ||
         !result)
         return;
-    t_filehandle file = nullptr;
-    if (name && *name->name) {
-        short path = path_getdefault();
-        if (path_createsysfile(name->name, path, FOUR_CHAR_CODE('T', 'E', 'X', 'T'), &file) != 0)
-            file = nullptr;
-    }
+    const bool to_file = name && *name->name;
+    std::string text;
     for (long r = 0, n = db_result_numrecords(result); r < n; ++r) {
         auto field = [&](long f) {
             const char *t = db_result_string(result, r, f);
             return std::string(t ? t : "");
         };
-        std::string line = field(0) + ",,," + field(1) + "," + field(2) + "\n";
-        if (file) {
-            uint64_t length = line.size();
-            sysfile_write(file, &length, line.data());
-        } else {
-            line.pop_back();  // the console gives each post a line of its own
-            post("%s", line.c_str());
-        }
+        std::string line = field(0) + ",,," + field(1) + "," + field(2);
+        if (to_file)
+            text += line + "\n";
+        else
+            post("%s", line.c_str());  // the console gives each post a line of its own
     }
-    if (file)
-        sysfile_close(file);
     object_free(result);
+    if (to_file) {
+        static const char *const kAnyName[] = {nullptr};
+        const ownfile_kind kind{"class list", kAnyName, is_object_list};
+        ownfile_write(nullptr, name->name, path_getdefault(), kind,
+                      [&text](const std::string &, std::string *out) {
+                          *out = text;
+                          return true;
+                      });
+    }
 }
 
 }  // namespace

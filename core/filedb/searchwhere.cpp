@@ -145,9 +145,15 @@ std::string recent_list(void)
 }
 
 // Saved searches may name collections themselves; one that names itself,
-// or a ring of them, stops here instead of recursing without end.
+// or a ring of them, stops here instead of recursing without end. Depth
+// alone does not bound the work (a search naming one collection ten times
+// expands it ten times at each level), so one search expands at most
+// kCollectionExpansions saved searches in all; past that a collection adds
+// no condition.
 constexpr int kCollectionDepth = 8;
+constexpr int kCollectionExpansions = 64;
 thread_local int t_collection_depth = 0;
+thread_local int t_collection_expansions = 0;
 
 // The condition a collection stands for: the files of a file list, or what
 // its saved search finds; empty for a collection of another type.
@@ -175,7 +181,9 @@ std::string collection_condition(object *collection)
                 list += (list.empty() ? "'" : ",'") + searchterm_sqlquote(name) + "'";
         }
         out = " (_filename IN (" + list + ")) ";
-    } else if (type == gensym("query") && count > 0 && t_collection_depth < kCollectionDepth) {
+    } else if (type == gensym("query") && count > 0 && t_collection_depth < kCollectionDepth &&
+               t_collection_expansions < kCollectionExpansions) {
+        ++t_collection_expansions;
         long size = 0;
         char *text = nullptr;
         atom_gettext(count, atoms, &size, &text, 0);
@@ -385,6 +393,8 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
 
 int searchterm_where(const search_list &list, search_condition *out, bool source)
 {
+    if (t_collection_depth == 0)
+        t_collection_expansions = 0;  // a search of its own, not a collection's
     std::string level, order;
     if (searchterm_buildwhere(list, &level, &order, "", &source) != 0)
         return -1;

@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <filesystem>
 #include <vector>
 
 #include <unistd.h>
@@ -256,6 +257,21 @@ void loader_distrustnewroots(const std::vector<short> &before)
     }
 }
 
+bool loader_indownloadedpackage(const char *native)
+{
+    if (!native || !*native)
+        return false;
+    std::error_code ec;
+    for (std::filesystem::path at = std::filesystem::path(native).lexically_normal();;
+         at = at.parent_path()) {
+        if (std::filesystem::exists(
+                std::filesystem::symlink_status(at / kLoaderDownloadedMark, ec)))
+            return true;
+        if (!at.has_relative_path())
+            return false;
+    }
+}
+
 bool loader_istrustedfolder(short path)
 {
     short id = path ? path : path_getdefault();
@@ -313,6 +329,13 @@ KIV_EXPORT short external_bundleload(void *memory, const char *filename, char *c
         return (short)err;
     if (!loader_istrustedfolder(path)) {
         error("%s: not loaded: externals load only from folders of the search path", name);
+        loadfail_add(filename, path);
+        return -1;
+    }
+    char native[KIV_PATH_MAX] = "";
+    if (path_tonativefolder(path ? path : path_getdefault(), native, sizeof native) == 0 &&
+        loader_indownloadedpackage(native)) {
+        error("%s: not loaded: it lies in a downloaded lesson, which brings no native code", name);
         loadfail_add(filename, path);
         return -1;
     }

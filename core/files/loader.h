@@ -18,6 +18,14 @@ object *fileload_unique(const char *filename, short path, uint32_t type, long un
 // the only folders externals are loaded from.
 bool loader_istrustedfolder(short path);
 
+// The file a lesson download leaves at the top of the package it installs:
+// nothing below a folder holding it is trusted to bring native code or the
+// program's pages, since it came from a server and not from the user.
+constexpr const char *kLoaderDownloadedMark = ".kiv-downloaded-lesson";
+
+// Whether the native folder lies in (or is) such a downloaded package.
+bool loader_indownloadedpackage(const char *native);
+
 // The top folders of the search path now.
 std::vector<short> loader_searchroots(void);
 // A message of a document (after start-up) changed the search path: the top

@@ -51,6 +51,8 @@ long loadlimit_boxes()
 
 long loadlimit_instances() { return loadlimit_boxes() / kBoxesPerInstance; }
 
+long loadlimit_projectitems() { return loadlimit_instances(); }
+
 size_t loadlimit_textbytes() { return (size_t)loadlimit_boxes() * kTextBytesPerBox; }
 
 void loadlimit_begin(const char *what)

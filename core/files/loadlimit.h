@@ -18,6 +18,8 @@
 long loadlimit_boxes();
 // The most abstraction instances a scope makes.
 long loadlimit_instances();
+// The most items one project document loads (as many as instances).
+long loadlimit_projectitems();
 // The most bytes compressed patcher text may inflate to.
 size_t loadlimit_textbytes();
 

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <deque>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -125,13 +127,19 @@ bool folder_may_hold(FolderNames &names, short folder, const std::string &lowere
     return !names.readable || names.lowered.count(lowered);
 }
 
-// The names of every folder of a list, each read at most once for one lookup.
+// The names read in the open batch, by folder (see locatefile_batchbegin).
+int g_batch_depth = 0;
+std::map<short, FolderNames> g_batch_names;
+
+// The names of every folder of a list, each read at most once for one lookup
+// (once for the whole batch while one is open).
 struct ListedFolders {
-    std::vector<FolderNames> folders;
+    std::vector<FolderNames *> folders;
+    std::deque<FolderNames> own;
     explicit ListedFolders(t_pathlink **list)
     {
         for (t_pathlink *p = list ? *list : nullptr; p; p = p->next)
-            folders.emplace_back();
+            folders.push_back(g_batch_depth > 0 ? &g_batch_names[p->id] : &own.emplace_back());
     }
 };
 
@@ -148,7 +156,7 @@ long search_list_listed(t_pathlink **list, char *name, short *path, t_fourcc *ty
     size_t k = 0;
     for (t_pathlink *p = list ? *list : nullptr; p; p = p->next, k++) {
         if (bare && k < listed.folders.size() &&
-            !folder_may_hold(listed.folders[k], p->id, lowered))
+            !folder_may_hold(*listed.folders[k], p->id, lowered))
             continue;
         if (path_findfile(name, p->id, path, type, types, 0, count, 1) == 0)
             return 0;
@@ -177,7 +185,7 @@ long search_list_typed(t_pathlink **list, char *name, short *path, t_fourcc *typ
             size_t k = 0;
             for (t_pathlink *p = list ? *list : nullptr; p; p = p->next, k++) {
                 if (bare && k < listed.folders.size() &&
-                    !folder_may_hold(listed.folders[k], p->id, lowered))
+                    !folder_may_hold(*listed.folders[k], p->id, lowered))
                     continue;
                 if (path_findfile(candidate, p->id, path, type, nullptr, 0, 0, resolve) == 0) {
                     strncpy_zero(name, candidate, KIV_PATH_MAX);
@@ -200,6 +208,18 @@ long search_list(t_pathlink **list, char *name, short *path, t_fourcc *type, con
     return types && count > 0 ? search_list_typed(list, name, path, type, types, count, 1, listed)
                               : -1;
 }
+
+}  // namespace
+
+void locatefile_batchbegin(void) { g_batch_depth++; }
+
+void locatefile_batchend(void)
+{
+    if (g_batch_depth > 0 && --g_batch_depth == 0)
+        g_batch_names.clear();
+}
+
+namespace {
 
 bool is_exclusive(long flags) { return g_collective_exclusive || (flags & LOCATEFILE_EXCLUSIVE); }
 

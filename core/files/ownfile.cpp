@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -240,6 +241,42 @@ int write_beside(int dir, const std::string &leaf, const std::string &bytes, int
     return err;
 }
 
+// What the documents of one folder have written this run: the files they
+// made and the bytes by which they grew the disk (a file replaced by a
+// larger one counts the difference), so a document that writes without end
+// stops at a bound instead of filling the disk. Keyed by the document's
+// folder, canonical; main thread.
+struct Written {
+    long files = 0;
+    uint64_t bytes = 0;
+    bool told = false;  // the console has said so once
+};
+std::map<std::string, Written> g_written;
+
+// Whether the folder's documents may write this much more: false, with one
+// console line for the folder, past the bound.
+bool within_budget(object *x, const std::string &folder, const std::string &native, bool made,
+                   uint64_t growth)
+{
+    Written &w = g_written[folder];
+    if (w.files + (made ? 1 : 0) <= kOwnfileMaxFiles && w.bytes + growth <= kOwnfileMaxBytes)
+        return true;
+    if (!w.told)
+        object_error(x,
+                     "%s: not written: the documents of %s wrote %ld files and %llu bytes this "
+                     "run, their most; more are refused until the program starts again",
+                     native.c_str(), folder.c_str(), w.files, (unsigned long long)w.bytes);
+    w.told = true;
+    return false;
+}
+
+void spend_budget(const std::string &folder, bool made, uint64_t growth)
+{
+    Written &w = g_written[folder];
+    w.files += made ? 1 : 0;
+    w.bytes += growth;
+}
+
 }  // namespace
 
 bool ownfile_ismidi(const std::string &content) { return content.compare(0, 4, "MThd") == 0; }
@@ -348,9 +385,15 @@ std::string ownfile_write(object *x, const char *name, short folder, const ownfi
     std::string bytes;
     if (!make(native, &bytes))
         return "";
+    const uint64_t before = exists ? (uint64_t)st.st_size : 0;
+    const uint64_t growth = bytes.size() > before ? bytes.size() - before : 0;
+    if (bound && !within_budget(x, rootcanon, native, !exists, growth))
+        return "";
     if (write_beside(dir.fd, leaf, bytes, exists ? (int)(st.st_mode & 07777) : -1) != 0) {
         object_error(x, "%s: can't create", native.c_str());
         return "";
     }
+    if (bound)
+        spend_budget(rootcanon, !exists, growth);
     return native;
 }

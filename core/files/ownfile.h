@@ -9,6 +9,7 @@
 #include "kiv/object.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,12 @@ struct ownfile_kind {
 // A larger file there is never judged and so never replaced.
 constexpr size_t kOwnfileMaxJudged = 64u << 20;
 
+// What the documents of one folder may write in one run: new files, and
+// bytes by which they grow the disk. Past either, their writes are refused
+// with one console line.
+constexpr long kOwnfileMaxFiles = 1000;
+constexpr uint64_t kOwnfileMaxBytes = 64ull << 20;
+
 // The bytes to write at that native name (its suffix may choose the form);
 // false when there are none, after the maker's own console line.
 using ownfile_maker = std::function<bool(const std::string &native, std::string *bytes)>;
@@ -39,7 +46,8 @@ using ownfile_maker = std::function<bool(const std::string &native, std::string 
 // component below the document's folder or at the last, and an existing file
 // whose content is not of the kind. The bytes go to a new file beside the
 // target, created without following links, and are renamed over it, so a
-// link put there meanwhile is replaced itself, never followed.
+// link put there meanwhile is replaced itself, never followed. A document
+// from a folder writes within kOwnfileMaxFiles and kOwnfileMaxBytes a run.
 std::string ownfile_write(object *x, const char *name, short folder, const ownfile_kind &kind,
                           const ownfile_maker &make);
 

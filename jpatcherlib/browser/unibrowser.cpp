@@ -10,6 +10,7 @@
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/browser/unibrowser_location.h"
 
+#include "core/files/loader.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
 #include "core/startup/kivobj.h"
@@ -122,11 +123,41 @@ std::string folder_of(short path)
     return boot;
 }
 
+// Whether a "docs" folder's pages may stand for the program's own: only
+// when it lies in the program's folders or in a package the user put into
+// Packages. A folder a document added to the search path, or a package a
+// lesson download brought, could show any page as the documentation (one
+// asking for a password), so neither is taken.
+bool trusted_docs(const std::filesystem::path &docs)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path at = fs::canonical(docs, ec);
+    auto inside = [&at](const std::string &folder) {
+        std::error_code e;
+        const fs::path top = folder.empty() ? fs::path() : fs::canonical(folder, e);
+        if (top.empty() || e)
+            return false;
+        const fs::path rel = at.lexically_relative(top);
+        return !rel.empty() && *rel.begin() != "..";
+    };
+    if (ec || loader_indownloadedpackage(at.c_str()))
+        return false;
+    char user[KIV_PATH_MAX] = "";
+    const short own = path_userkivfolder();
+    const std::string packages = own && path_tonativefolder(own, user, sizeof user) == 0
+                                     ? std::string(user) + "/Packages"
+                                     : std::string();
+    return inside(folder_of(path_getsupportpath())) || inside(folder_of(path_getapppath())) ||
+           inside(packages);
+}
+
 // The "docs" folder on the search path holds "unibrowser", which holds one
-// folder per kind with its "index.html". A kind it has no page for takes
-// the program's own, in the "unibrowser" folder of its resources (the
-// documentation's index, which the build writes). Looked up at the first
-// request, once the search path is complete.
+// folder per kind with its "index.html", when it is one the program trusts
+// (trusted_docs). A kind it has no page for takes the program's own, in the
+// "unibrowser" folder of its resources (the documentation's index, which the
+// build writes). Looked up at the first request, once the search path is
+// complete.
 void find_bases()
 {
     if (g_bases_found)
@@ -139,7 +170,7 @@ void find_bases()
     fs::path top;
     if (locatefile_extended(name, &path, &type, nullptr, 0) == 0 &&
         path_fullnameof(path, name, full) == 0 &&
-        path_nameconform(full, boot, PATH_STYLE_SLASH, PATH_TYPE_BOOT) == 0)
+        path_nameconform(full, boot, PATH_STYLE_SLASH, PATH_TYPE_BOOT) == 0 && trusted_docs(boot))
         top = fs::path(boot) / "unibrowser";
     const std::string own = folder_of(path_getsupportpath());
     for (Kind &k : g_kinds)

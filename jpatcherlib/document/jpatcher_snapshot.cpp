@@ -7,8 +7,10 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "kiv/commonsyms.h"
 
+#include "core/files/ownfile.h"
 #include "core/objects/attranswer.h"
 #include "core/objects/callcast.h"
+#include "jpatcherlib/document/docfolder.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -21,6 +23,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_services.h"
+#include "kiv/json.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
@@ -240,6 +243,40 @@ KIV_EXPORT long jpatcher_restoreenabled(object *patcher)
     return x && (!x->embed || entry_count(x->embedded) > 0);
 }
 
+namespace {
+
+// A snapshot file: JSON naming its file type.
+bool is_snapshot_file(const std::string &, const std::string &content)
+{
+    return content.find("\"OQZSnapshot\"") != std::string::npos;
+}
+
+// Writes the snapshot at a name a message gave: inside the document's folder,
+// through no link, over no file but a snapshot.
+void write_named_snapshot(object *patcher, t_snapshotwriter *w, const char *name)
+{
+    static const char *const kSuffixes[] = {".kivsnap", nullptr};
+    static const ownfile_kind kind{"snapshot", kSuffixes, is_snapshot_file};
+    ownfile_write(patcher, name, docfolder_get(patcher), kind,
+                  [w](const std::string &, std::string *bytes) {
+                      t_dictionary *d = nullptr;
+                      t_jsonwriter *writer = jsonwriter_new();
+                      t_handle h = nullptr;
+                      bool ok = writer && snapshotwriter_buildtodictionary(w, &d) == 0 && d &&
+                                jsonwriter_writedictionary(writer, d) == 0 &&
+                                jsonwriter_getoutput(writer, &h) == 0 && h && *h;
+                      if (ok)
+                          bytes->assign(*h);  // the writer's own, freed with it
+                      if (writer)
+                          object_free(writer);
+                      if (d)
+                          object_free(d);
+                      return ok;
+                  });
+}
+
+}  // namespace
+
 KIV_EXPORT void jpatcher_dosnapshot(object *patcher, symbol *name)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
@@ -250,7 +287,10 @@ KIV_EXPORT void jpatcher_dosnapshot(object *patcher, symbol *name)
     }
     char filename[2048] = "";
     short path = 0;
-    if (!x->embed && snapshotwriter_userpathtofilename(name, p->name, filename, &path) != 0) {
+    // A name from a message is a document's: written under the writers' rule.
+    const bool named = name && *name->name;
+    if (!x->embed && !named &&
+        snapshotwriter_userpathtofilename(name, p->name, filename, &path) != 0) {
         object_warn(patcher, "Invalid path for snapshot.");
         return;
     }
@@ -268,6 +308,8 @@ KIV_EXPORT void jpatcher_dosnapshot(object *patcher, symbol *name)
         snapshotwriter_buildtodictionary(w, &x->embedded);
         p->dirty = 1;
         object_notify(patcher, _sym_modified, nullptr);
+    } else if (named) {
+        write_named_snapshot(patcher, w, name->name);
     } else {
         snapshotwriter_saveto(w, filename, path);
     }

@@ -20,6 +20,7 @@
 #include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/remotelessons.h"
 
+#include "core/files/loader.h"
 #include "core/objects/callcast.h"
 #include "system/cryptolib.h"
 
@@ -42,6 +43,7 @@
 #include "kiv/symbol.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -248,6 +250,32 @@ long archive_links(const std::string &file)
     return project_archive_countlinks((const unsigned char *)bytes.data(), (long)bytes.size());
 }
 
+// Whether the entry is anything the external loader could take: a name
+// ending in ".kvo", ".so" or ".so.N" in any case, a folder holding
+// "Contents/Info.plist" (a bundle under any name) or a file that is an ELF
+// object whatever its name.
+bool loadable_code(const fs::path &entry)
+{
+    std::string lower = entry.filename().string();
+    for (char &c : lower)
+        c = (char)std::tolower((unsigned char)c);
+    auto ends = [&lower](const char *tail) {
+        const size_t n = std::strlen(tail);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, tail) == 0;
+    };
+    if (ends(".kvo") || ends(".so") || lower.find(".so.") != std::string::npos)
+        return true;
+    std::error_code ec;
+    if (fs::symlink_status(entry, ec).type() == fs::file_type::directory)
+        return fs::exists(fs::symlink_status(entry / "Contents" / "Info.plist", ec));
+    char magic[4] = {};
+    std::ifstream in(entry, std::ios::binary);
+    return in.read(magic, 4) && std::memcmp(magic,
+                                            "\x7f"
+                                            "ELF",
+                                            4) == 0;
+}
+
 // Why the unpacked staging folder is not one lesson package named id, or
 // empty when it is.
 std::string refusal(const fs::path &staging, const std::string &id)
@@ -267,8 +295,7 @@ std::string refusal(const fs::path &staging, const std::string &id)
             return rel.string() + " is a link";
         if (!kLessonFolders.count(first))
             return rel.string() + " is not a lesson file";
-        if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".kvo") == 0 ||
-                                name.compare(name.size() - 3, 3, ".so") == 0))
+        if (loadable_code(it->path()))
             return rel.string() + " is code";
     }
     return ec ? "it can't be read" : "";
@@ -316,7 +343,9 @@ bool install(t_lesson *x, const std::string &archive)
         error("lesson download %s: the archive was not unpacked", id.c_str());
     else if (!(why = refusal(staging, id)).empty())
         error("lesson download %s: refused, %s", id.c_str(), why.c_str());
-    else {
+    else if (!std::ofstream(staging / id / kLoaderDownloadedMark)) {
+        error("lesson download %s: can't mark the lesson as downloaded", id.c_str());
+    } else {
         fs::rename(staging / id, target, ec);
         if (ec)
             error("lesson download %s: can't move the lesson into %s", id.c_str(),

@@ -23,12 +23,17 @@
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -82,11 +87,39 @@ std::string local_stamp(const char *format)
     return out;
 }
 
-bool make_folder(const fs::path &folder)
+// Makes the folder (the project's folder or one below it) where it is
+// missing, one component at a time from the project's folder down. A
+// component that is a link (a download's "other -> ../../.local/bin") is
+// refused with a console line and never entered nor created through, so
+// nothing is moved or copied out of the project by way of it.
+bool make_folder(t_project *p, const fs::path &folder)
 {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec);
+    const fs::path root = native_folder(p->folder);
+    const fs::path rel = folder.lexically_relative(root);
+    if (root.empty() || rel.empty() || *rel.begin() == "..")
+        return false;
+    int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fs::path walked = root;
+    for (const fs::path &part : rel) {
+        if (dir < 0 || part == ".")
+            continue;
+        walked /= part;
+        if (mkdirat(dir, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            close(dir);
+            return false;
+        }
+        int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (next < 0 && fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            object_error(&p->ob, "project: %s is a link: nothing is put into it", walked.c_str());
+        close(dir);
+        dir = next;
+    }
+    if (dir < 0)
+        return false;
+    close(dir);
+    return true;
 }
 
 // Moves a file or folder; across file systems by copy and removal.
@@ -121,7 +154,7 @@ void move_into_category(Sorting &s, const fs::path &file, long category, const s
     fs::path folder = s.root / target;
     fs::path dest = folder / name;
     std::error_code ec;
-    if (!make_folder(folder)) {
+    if (!make_folder(s.p, folder)) {
         object_error(&s.p->ob, "project: could not make the folder %s", target);
     } else if (!fs::exists(dest, ec)) {
         move_entry(file, dest);
@@ -131,7 +164,7 @@ void move_into_category(Sorting &s, const fs::path &file, long category, const s
         fs::rename(file, dest, ec);
     } else if (file.parent_path() == s.root) {
         fs::path dated = s.root / "duplicates" / s.duplicates;
-        if (make_folder(dated) && !fs::exists(dated / name, ec)) {
+        if (make_folder(s.p, dated) && !fs::exists(dated / name, ec)) {
             move_entry(file, dated / name);
             warn("Multiple files named %s were found in the project folder. The copy in the root "
                  "was disabled to %s.",
@@ -270,8 +303,13 @@ KIV_EXPORT short project_getpathforcategory(object *project, const char *categor
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         filewatchers_stop(p);
-        make_folder(folder);
+        bool made = make_folder(p, folder);
         filewatchers_start(p);
+        if (!made)
+            return 0;
+    } else if (!own_folder(folder)) {
+        object_error(project, "project: %s is a link: nothing is put into it", folder.c_str());
+        return 0;
     }
     return folder_id(folder);
 }
@@ -393,17 +431,18 @@ fs::path free_name(const fs::path &folder, const std::string &name)
 // Moves what is left of the temporary folder into "_DeletedItems": folders
 // are merged into what is there, and a name already taken there gets a
 // number, so nothing moved there before is replaced.
-void keep_leftovers(const fs::path &from, const fs::path &into)
+void keep_leftovers(t_project *p, const fs::path &from, const fs::path &into)
 {
     std::error_code ec;
     std::vector<fs::path> entries;
     for (const auto &e : fs::directory_iterator(from, ec))
         entries.push_back(e.path());
     for (const fs::path &entry : entries) {
-        make_folder(into);
+        if (!make_folder(p, into))
+            return;
         std::string name = entry.filename().string();
         if (own_folder(entry) && own_folder(into / name)) {
-            keep_leftovers(entry, into / name);
+            keep_leftovers(p, entry, into / name);
             fs::remove(entry, ec);
         } else if (!(fs::is_directory(entry, ec) && fs::is_empty(entry, ec))) {
             move_entry(entry, free_name(into, name));
@@ -424,7 +463,8 @@ void consolidate_item(t_project *p, Item *item, const fs::path &root, const fs::
     fs::path at = native_folder(folder) / name;
     fs::path inside = find_inside(temp, name);
     fs::path dest = root / category_name(c) / name;
-    make_folder(dest.parent_path());
+    if (!make_folder(p, dest.parent_path()))
+        return;
     std::error_code ec;
     if (inside.empty())
         fs::copy_file(at, dest, fs::copy_options::skip_existing, ec);
@@ -451,8 +491,7 @@ void deconsolidate_item(t_project *p, Item *item, const fs::path &root, const fs
         long c = category_of(item->kind);
         std::error_code ec;
         fs::path dest = root / category_name(c < 0 ? kCategoryCount - 1 : c) / item->name;
-        make_folder(dest.parent_path());
-        if (!fs::exists(dest, ec))
+        if (make_folder(p, dest.parent_path()) && !fs::exists(dest, ec))
             move_entry(inside, dest);
         item->local = true;
     }
@@ -480,7 +519,7 @@ KIV_EXPORT void project_consolidate_files(object *project, long consolidate)
     filewatchers_free(p);
 
     fs::path temp = root / "_ConsolidateTemp";
-    if (!make_folder(temp)) {
+    if (!make_folder(p, temp)) {
         object_error(project, "project: could not make the folder %s", temp.c_str());
         s.autoorganize = organizing;
         return;
@@ -512,7 +551,7 @@ KIV_EXPORT void project_consolidate_files(object *project, long consolidate)
     if (own)
         own->enabled = true;
 
-    keep_leftovers(temp, root / "_DeletedItems");
+    keep_leftovers(p, temp, root / "_DeletedItems");
     fs::remove_all(temp, ec);
     rebuild_cache(p);
     update_locations(p);

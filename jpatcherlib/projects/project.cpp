@@ -10,6 +10,9 @@
 #include "kiv/project.h"
 
 #include "core/base/layerhooks.h"
+#include "core/files/loadlimit.h"
+#include "core/files/path.h"
+#include "core/startup/quitrequest.h"
 #include "jpatcherlib/projects/openactions.h"
 #include "jpatcherlib/projects/project_record.h"
 #include "jpatcherlib/projects/fileusage_eval.h"
@@ -623,9 +626,16 @@ void project_free_method(t_project *p)
         window_close(p);
         searchwindow_free(p);
         filewatchers_free(p);
+        // Every item goes, so none is taken out of the others' parents
+        // (which for many items would be quadratic).
         for (auto &list : p->state->items)
-            while (!list.empty())
-                free_item(p, list.back().get());
+            while (!list.empty()) {
+                Item *item = list.back().get();
+                item_forgetdocument(p, item);
+                notify_item(p, S("delete"), item);
+                p->state->byname.erase(item->lname);
+                list.pop_back();
+            }
         if (p->state->refresh)
             qelem_free(p->state->refresh);
         if (p->state->coverimage)
@@ -1337,7 +1347,14 @@ KIV_EXPORT void project_deserialize_contents(object *project, t_dictionary *d)
     long ncat = 0;
     symbol **cats = nullptr;
     dictionary_getkeys_ordered(d, &ncat, &cats);
-    for (long c = 0; c < ncat; c++) {
+    // A document of a few megabytes can name hundreds of thousands of items,
+    // each located on the search path: the load takes at most the bound's
+    // number and stops at a quit asked by a signal.
+    const long most = loadlimit_projectitems();
+    long taken = 0;
+    bool refused = false;
+    locatefile_batchbegin();
+    for (long c = 0; c < ncat && !refused; c++) {
         if (category_named(cats[c]->name) < 0)
             object_warn(&p->ob, "invalid category %s in project %s", cats[c]->name, p->name->name);
         object *value = nullptr;
@@ -1347,10 +1364,20 @@ KIV_EXPORT void project_deserialize_contents(object *project, t_dictionary *d)
         long nitems = 0;
         symbol **names = nullptr;
         dictionary_getkeys_ordered(cat, &nitems, &names);
-        for (long i = 0; i < nitems; i++) {
+        for (long i = 0; i < nitems && !refused; i++) {
             object *entry = nullptr;
             if (dictionary_getdictionary(cat, names[i], &entry) != 0 || !entry)
                 continue;
+            if (quitrequest_pending())
+                refused = true;
+            else if (++taken > most) {
+                object_error(&p->ob,
+                             "project %s: holds more than %ld items; the rest are not loaded",
+                             p->name->name, most);
+                refused = true;
+            }
+            if (refused)
+                break;
             t_dictionary *one = (t_dictionary *)entry;
             char *conformed = nullptr;
             long size = 0;
@@ -1391,6 +1418,7 @@ KIV_EXPORT void project_deserialize_contents(object *project, t_dictionary *d)
         if (names)
             sysmem_freeptr(names);
     }
+    locatefile_batchend();
     if (cats)
         sysmem_freeptr(cats);
 }

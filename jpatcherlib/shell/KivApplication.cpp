@@ -10,6 +10,7 @@
 
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
+#include "core/startup/quitrequest.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/browser/browserboxes.h"
@@ -141,8 +142,9 @@ void requestQuit()
     if (!g_takingQuitRequests)
         return;
     g_quitRequested = true;
-    // A paint under way would hold the quit back until it ended.
+    // A paint or a load under way would hold the quit back until it ended.
     ZoomableComponent::stopPainting();
+    quitrequest_raise();
     juce::MessageManager::callAsync(stopMessageLoop);
 }
 

@@ -23,6 +23,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/docfile.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jfill.h"
@@ -556,20 +557,28 @@ void box_colour_lines(object *box, std::string &names, std::string &labels)
     labels += "\n";
 }
 
-// Writes the text as a new file of that name in the default folder; false
-// when the name could leave the folder or the file cannot be made.
-bool write_default_file(const char *name, const std::string &text)
+// A file "dumpcolors" wrote: lines of a class name and its colour
+// attributes (or their labels) apart by commas, and nothing else.
+long is_colour_list(object *, const char *content, long size)
 {
-    if (!style_safefilename(name))
-        return false;
-    t_filehandle fh = nullptr;
-    if (path_createsysfile(name, path_getdefault(), FOUR_CHAR_CODE('T', 'E', 'X', 'T'), &fh) != 0 ||
-        !fh)
-        return false;
-    uint64_t count = text.size();
-    const bool ok = sysfile_write(fh, &count, text.data()) == 0 && count == text.size();
-    sysfile_close(fh);
-    return ok;
+    bool comma = false;
+    for (long i = 0; i < size; i++) {
+        unsigned char c = (unsigned char)content[i];
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t')
+            return 0;
+        comma = comma || c == ',';
+    }
+    return comma || size == 0;
+}
+
+// Writes the text under the writers' rule: inside the document's folder (the
+// default folder for a patcher from none), never through a link, and over
+// no file but an earlier list; false after its console line.
+bool write_colour_list(object *x, const char *name, const std::string &text)
+{
+    static const char *const kSuffixes[] = {".txt", ".csv", nullptr};
+    return docfile_write(x, name, 0, "colour list", kSuffixes, is_colour_list, text.data(),
+                         (long)text.size(), nullptr, 0) == 0;
 }
 
 void style_dumpcolors(object *x, symbol *file)
@@ -583,9 +592,10 @@ void style_dumpcolors(object *x, symbol *file)
         text += names + labels;
     }
     if (file && file != _sym_nothing) {
-        if (write_default_file(file->name, text))
+        if (!style_safefilename(file->name))
+            object_error(x, "dumpcolors: cannot write %s", file->name);
+        else if (write_colour_list(x, file->name, text))
             return;
-        object_error(x, "dumpcolors: cannot write %s", file->name);
     }
     size_t start = 0;
     while (start < text.size()) {

@@ -231,3 +231,71 @@ TEST(HostileWrites, OnlyTheObjectsOwnFilesAreReplacedAndNormalWritesWork)
     for (const auto &e : fs::recursive_directory_iterator(d.folder))
         EXPECT_EQ(e.path().filename().string().find(".kivsave-"), std::string::npos) << e.path();
 }
+
+// "dumpcolors" names its file in a message, so a downloaded document's links
+// and names are refused as every writer's are.
+TEST(HostileWrites, ColourListsGoThroughNoLinkAndOverNoOtherFile)
+{
+    Downloaded d;
+    std::ofstream(d.home / ".bashrc") << "# ~/.bashrc\n";
+    std::ofstream(d.folder / "readme.txt") << "Chapter 1.\n";
+    fs::create_symlink("../../.bashrc", d.folder / "colors.txt");
+    fs::create_symlink("../../.config/autostart/kiv.desktop", d.folder / "start.txt");
+    fs::create_directories(d.home / ".config" / "autostart");
+    ProgramRun run = d.open(write_document(
+        d.folder / "doc.kivpat",
+        {{"newobj", "thispatcher",
+          "dumpcolors colors.txt, dumpcolors start.txt, dumpcolors readme.txt, dumpcolors mine"},
+         {"newobj", "toggle", "dumpcolors colors.txt"}}));
+    ASSERT_TRUE(ended_cleanly(run)) << run.out;
+    EXPECT_EQ(slurp(d.home / ".bashrc"), "# ~/.bashrc\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d.home / ".config/autostart/kiv.desktop")));
+    EXPECT_EQ(slurp(d.folder / "readme.txt"), "Chapter 1.\n");
+    const std::string lines[] = {
+        (d.folder / "colors.txt").string() + ": not written: the name is a link",
+        (d.folder / "start.txt").string() + ": not written: the name is a link",
+        (d.folder / "readme.txt").string() + ": not replaced: the file there is not a colour list",
+    };
+    for (const std::string &line : lines)
+        EXPECT_TRUE(said(run, line)) << line << "\n" << run.out;
+    // A plain name is written in the document's folder, with its suffix.
+    EXPECT_NE(slurp(d.folder / "mine.txt").find("thispatcher"), std::string::npos)
+        << slurp(d.folder / "mine.txt");
+}
+
+// One document writing without end (a new file for every message) stops at
+// the run's bound on new files, or on bytes, with one console line.
+TEST(HostileWrites, WhatADocumentWritesInARunIsBounded)
+{
+    struct Case {
+        const char *what;
+        size_t bytes;   // each file's size, about
+        size_t writes;  // files asked for
+        size_t most;    // files there after
+    };
+    const Case cases[] = {
+        {"small files", 8, 1010, 1000},
+        {"large files", 100000, 700, (64u << 20) / 100011},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Downloaded d;
+        std::string messages = "set big " + std::string(c.bytes, 'a');
+        for (size_t i = 0; i < c.writes; i++)
+            messages += ", write f" + std::to_string(i) + ".json";
+        ProgramRun run =
+            d.open(write_document(d.folder / "doc.kivpat", {{"newobj", "dict", messages}}));
+        ASSERT_TRUE(ended_cleanly(run)) << run.out.substr(0, 2000);
+        size_t files = 0;
+        for (const auto &e : fs::directory_iterator(d.folder))
+            files += e.path().extension() == ".json" ? 1 : 0;
+        EXPECT_LE(files, c.most);
+        EXPECT_GE(files + 2, c.most);
+        const std::string line = "this run, their most; more are refused";
+        size_t said_times = 0;
+        for (size_t at = run.out.find(line); at != std::string::npos;
+             at = run.out.find(line, at + 1))
+            said_times++;
+        EXPECT_EQ(said_times, 1u) << run.out.substr(0, 2000);
+    }
+}

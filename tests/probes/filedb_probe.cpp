@@ -32,6 +32,11 @@ KIV_EXPORT void collectionindex_collectionsofprobe(const char *file, struct _lin
 
 KIV_EXPORT short collections_userfolderprobe(void) { return collections_userfolder(true); }
 
+KIV_EXPORT object *collection_readprobe(short path, const char *name)
+{
+    return collection_readnamed(nullptr, path, name);
+}
+
 KIV_EXPORT void userhistory_forgetprobe(void) { userhistory_forget(); }
 
 KIV_EXPORT long objdata_loadprobe(const char *file, short path) { return objdata_load(file, path); }

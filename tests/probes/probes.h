@@ -577,6 +577,8 @@ KIV_EXPORT long collectionindex_containsprobe(symbol *file, symbol *collection);
 KIV_EXPORT void collectionindex_collectionsofprobe(const char *file, struct _linklist *list);
 /* The user's "Collections" folder, made when missing. */
 KIV_EXPORT short collections_userfolderprobe(void);
+/* The collection read from "NAME.kivcoll" in that folder, or null. */
+KIV_EXPORT object *collection_readprobe(short path, const char *name);
 /* Drops the user history read so far, so the next use reads its file. */
 KIV_EXPORT void userhistory_forgetprobe(void);
 /* Loads the object category data from that lookup file in place of the

@@ -58,6 +58,15 @@ void listener_notify(object *, symbol *, symbol *message, object *, void *data)
     g_notices.push_back(std::string(message->name) + " " + ((symbol *)data)->name);
 }
 
+// A row of the file database for an audio file of that name (no suffix).
+long add_audio_row(const std::string &name)
+{
+    const std::string sql = "INSERT INTO _things (_name, _filename, _kind, _path, _native) "
+                            "VALUES ('" +
+                            name + "', '" + name + ".wav', 'audiofile', 'Root:/c', '/c')";
+    return db_query_direct((object *)kivdb_getdb(), nullptr, sql.c_str());
+}
+
 t_dictionary *list_of(const char *text)
 {
     t_dictionary *d = dictionary_fromjson(text);
@@ -157,11 +166,7 @@ TEST_F(Collections, GetAllListsUserFactoryAndPackageCollections)
 
 TEST_F(Collections, IndexFollowsFileListsAndSearches)
 {
-    auto *db = (object *)kivdb_getdb();
-    ASSERT_EQ(db_query_direct(db, nullptr,
-                              "INSERT INTO _things (_name, _filename, _kind, _path, _native) "
-                              "VALUES ('zither', 'zither.wav', 'audiofile', 'Root:/c', '/c')"),
-              0);
+    ASSERT_EQ(add_audio_row("zither"), 0);
     t_dictionary *d = list_of(
         R"({"collections": [
               {"name": "Strings", "type": "filelist", "contents": ["harp.wav"]},
@@ -173,10 +178,7 @@ TEST_F(Collections, IndexFollowsFileListsAndSearches)
     EXPECT_TRUE(collectionindex_containsprobe(gensym("zither.wav"), gensym("Found")));
     EXPECT_FALSE(collectionindex_containsprobe(gensym("zither.wav"), gensym("Strings")));
     // A saved search's members are what the search finds at the rebuild.
-    ASSERT_EQ(db_query_direct(db, nullptr,
-                              "INSERT INTO _things (_name, _filename, _kind, _path, _native) "
-                              "VALUES ('zither2', 'zither2.wav', 'audiofile', 'Root:/c', '/c')"),
-              0);
+    ASSERT_EQ(add_audio_row("zither2"), 0);
     EXPECT_FALSE(collectionindex_containsprobe(gensym("zither2.wav"), gensym("Found")));
     collectionindex_rebuildprobe();
     EXPECT_TRUE(collectionindex_containsprobe(gensym("zither2.wav"), gensym("Found")));
@@ -272,3 +274,19 @@ TEST(UserHistory, TextThatIsNotUtf8IsKeptWithItsBytesReplaced)
 }
 
 }  // namespace
+
+// A downloaded saved search that names itself ten times would expand every
+// copy again at each level; one search expands a bounded number of saved
+// searches in all, so it ends and still finds what the search says.
+TEST_F(Collections, ASavedSearchNamingItselfManyTimesEnds)
+{
+    ASSERT_EQ(add_audio_row("lute"), 0);
+    std::string contents = "\"lute\"";
+    for (int i = 0; i < 10; ++i)
+        contents += ", \"OR\", \"collection:best\"";
+    std::ofstream(user_folder() / "best.kivcoll")
+        << "{\"name\": \"best\", \"type\": \"query\", \"contents\": [" << contents << "]}";
+    collectionindex_rebuildprobe();
+    EXPECT_TRUE(collectionindex_containsprobe(gensym("lute.wav"), gensym("best")));
+    collection_deletenamed("best");
+}

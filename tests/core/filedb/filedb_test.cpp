@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -608,6 +610,36 @@ TEST(FileDbScan, FilesAreFoundByWhatTheySay)
     tree.file("said_tagged.kivpat", patcher_file("techno", {"newobj metro 100"}));
     EXPECT_TRUE(wait_for([] { return found("tag:techno").size() == 1; }));
     EXPECT_EQ(found("tag:drums"), std::set<std::string>{});
+    kivdb_shutdown();
+}
+
+// A downloaded patcher of a million tags (about 8 MB) is listed with its
+// first few hundred, each once whatever its case, and the scan goes on to
+// the next file; a million boxes of distinct classes are read the same way.
+TEST(FileDbScan, AFileOfAMillionTagsListsABoundedFew)
+{
+    kivtest::TempTree tree;
+    std::string tags = "Loud, loud, LOUD";
+    for (int i = 0; i < 1000000; ++i)
+        tags += ", t" + std::to_string(i);
+    tree.file("said_many.kivpat", patcher_file(tags, {"newobj metro 100"}));
+    tree.file("said_after.kivpat", patcher_file("after", {"newobj metro 100"}));
+    long before = kivdb_scancount();
+    kivdb_watchfolder(tree.root.c_str());
+    ASSERT_TRUE(wait_for([&] { return kivdb_scancount() > before; }));
+    EXPECT_EQ(found("tag:t0"), std::set<std::string>{"said_many.kivpat"});
+    EXPECT_EQ(found("tag:t252"), std::set<std::string>{"said_many.kivpat"});
+    EXPECT_EQ(found("tag:t999999"), std::set<std::string>{});
+    EXPECT_EQ(found("tag:after"), std::set<std::string>{"said_after.kivpat"});
+    object *result = nullptr;
+    ASSERT_EQ(db_query_direct((object *)kivdb_getdb(), &result,
+                              "SELECT _tags FROM _things WHERE _filename = 'said_many.kivpat'"),
+              0);
+    ASSERT_EQ(db_result_numrecords(result), 1);
+    const std::string listed = db_result_string(result, 0, 0);
+    object_free(result);
+    EXPECT_EQ(listed.rfind("Loud, t0, t1, ", 0), 0u) << listed.substr(0, 80);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ','), 255);
     kivdb_shutdown();
 }
 

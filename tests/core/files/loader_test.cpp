@@ -183,6 +183,28 @@ TEST_F(Externals, BundlesOutsideTheSearchPathAreRefusedUntilTheirFolderIsAdded)
     });
 }
 
+// A package a lesson download installed is on the search path like any
+// other, but the bundles in it (one that slipped past the archive's check,
+// or was put there later) never run.
+TEST_F(Externals, NothingInADownloadedLessonsPackageLoads)
+{
+    kivtest::in_fresh_process([&] {
+        fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_entry.kvo",
+                 tree.dir("Packages/lesson/patchers/ldlesson.kvo"), fs::copy_options::recursive);
+        tree.file("Packages/lesson/.kiv-downloaded-lesson", "");
+        trust("Packages/lesson/patchers");
+        ConsoleCapture console;
+        EXPECT_EQ(class_findbyname(box(), gensym("ldlesson")), nullptr);
+        EXPECT_EQ(class_getifloaded(box(), gensym("ldtest_entry")), nullptr);
+        std::vector<std::string> errors = console.texts(CONSOLE_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("ldlesson.kvo: not loaded: it lies in a downloaded lesson, which "
+                                 "brings no native code"),
+                  std::string::npos)
+            << errors[0];
+    });
+}
+
 TEST_F(Externals, AtrustedCopyIsPreferredToOneBesideADocument)
 {
     fs::copy(fs::path(KIV_TEST_EXTERNALS) / "ldtest_none.kvo", tree.dir("document/ldtest_main.kvo"),

@@ -15,6 +15,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/fileops.h"
 #include "kiv/hashtab.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,15 +112,30 @@ struct UnibrowserWindow : ::testing::Test {
         if (!kivtest::with_display())
             GTEST_SKIP() << "needs a display";
         kivapplication_init();
-        for (const char *kind : {"docs", "file"})
-            tree.file(std::string("docs/unibrowser/") + kind + "/index.html",
-                      std::string("<html><head><title>Fixture ") + kind +
-                          "</title></head><body><h1>Fixture " + kind +
-                          " browser</h1></body></html>\n");
-        path_addsearchpath(tree.id(), 0);
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // The pages come from a package the user installed; the test of
+        // untrusted pages puts them where a document or a lesson would.
+        char user[KIV_PATH_MAX] = "";
+        ASSERT_EQ(path_tonativefolder(path_userkivfolder(), user, sizeof user), 0);
+        package = std::filesystem::path(user) / "Packages" / "kivtest-pages";
+        const bool lesson = test == "PagesOfALessonAreNeverTheDocumentation";
+        const bool document = test == "PagesOfADocumentAreNeverTheDocumentation";
+        for (const std::filesystem::path &folder : {document ? tree.root : package}) {
+            for (const char *kind : {"docs", "file"}) {
+                const std::filesystem::path page = folder / "docs/unibrowser" / kind / "index.html";
+                std::filesystem::create_directories(page.parent_path());
+                std::ofstream(page)
+                    << "<html><head><title>Fixture " << kind << "</title></head><body><h1>Fixture "
+                    << kind << " browser</h1></body></html>\n";
+            }
+            short id = 0;
+            ASSERT_EQ(path_fromnativefolder(folder.c_str(), &id), 0);
+            path_addsearchpath(id, 0);
+        }
+        if (lesson)
+            std::ofstream(package / ".kiv-downloaded-lesson");
         // Every test but the page's picture reads back the addresses sent.
-        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) !=
-            "ShowsTheKindsPage")
+        if (test != "ShowsTheKindsPage")
             use_fake_web();
     }
     void TearDown() override
@@ -128,6 +146,7 @@ struct UnibrowserWindow : ::testing::Test {
             object_free(x);
         kivtest::run_for(300);
         kivapplication_free();
+        std::filesystem::remove_all(package);
     }
     object *open(const char *location, const char *kind, long separate = 0)
     {
@@ -154,12 +173,37 @@ struct UnibrowserWindow : ::testing::Test {
     }
     std::string base(const char *kind) const
     {
-        return "file://" + (tree.root / "docs/unibrowser" / kind / "index.html").string();
+        // The user's folder ("Kiv 7") has a space, which an address escapes.
+        std::string url = "file://";
+        for (char c : (package / "docs/unibrowser" / kind / "index.html").string())
+            url += c == ' ' ? std::string("%20") : std::string(1, c);
+        return url;
     }
 
     kivtest::TempTree tree;
+    std::filesystem::path package;
     std::set<object *> opened;
 };
+
+// A "docs" folder a document put on the search path, or one a downloaded
+// lesson brought, could show a page asking for a password as the program's
+// documentation: the window shows the program's own page instead.
+void expect_own_page(const std::string &url, const std::string &untrusted)
+{
+    EXPECT_EQ(url.find(untrusted), std::string::npos) << url;
+    EXPECT_EQ(url.rfind("file://", 0), 0u) << url;
+    EXPECT_NE(url.find("/unibrowser/docs/index.html"), std::string::npos) << url;
+}
+
+TEST_F(UnibrowserWindow, PagesOfADocumentAreNeverTheDocumentation)
+{
+    expect_own_page(url_of(open(nullptr, "docs")), tree.root.string());
+}
+
+TEST_F(UnibrowserWindow, PagesOfALessonAreNeverTheDocumentation)
+{
+    expect_own_page(url_of(open(nullptr, "docs")), "kivtest-pages");
+}
 
 TEST_F(UnibrowserWindow, LaterRequestsMoveTheKindsOneWindow)
 {

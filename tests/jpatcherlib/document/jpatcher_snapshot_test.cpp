@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <filesystem>
+
 #include <string>
 
 using namespace kivtest;
@@ -145,6 +149,27 @@ TEST_F(PatcherSnapshot, AFileSnapshotHoldsEveryObjectAndRestoresIt)
     // The top patcher's boxes hear it; the subpatcher's box is not told.
     EXPECT_EQ(state(p, "obj-1")->restored, 1);
     EXPECT_EQ(state(p, "obj-2::obj-1")->restored, 0);
+    object_free(p);
+}
+
+// A name from a message goes through no link and replaces no other file.
+TEST_F(PatcherSnapshot, ANamedSnapshotGoesThroughNoLinkAndOverNoOtherFile)
+{
+    TempTree tree;
+    object *p = load_document(kDocument, false);
+    ASSERT_NE(p, nullptr);
+    std::ofstream(tree.root / "victim.txt") << "keep\n";
+    std::filesystem::create_symlink(tree.root / "victim.txt", tree.root / "link.kivsnap");
+    std::ofstream(tree.root / "notes.kivsnap") << "not a snapshot\n";
+    for (const char *leaf : {"link.kivsnap", "notes.kivsnap"}) {
+        atom name;
+        atom_setsym(&name, gensym(("Root:" + (tree.root / leaf).string()).c_str()));
+        typedmess(p, gensym("snapshot"), 1, &name);
+    }
+    std::ifstream victim(tree.root / "victim.txt"), notes(tree.root / "notes.kivsnap");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "not a snapshot\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.root / "link.kivsnap"));
     object_free(p);
 }
 

@@ -280,6 +280,9 @@ TEST_F(RemoteLessons, AGoodArchiveBecomesALocalLesson)
     EXPECT_EQ(x->filename, gensym("goodlesson.kivlesson"));
     EXPECT_EQ(x->startpatcher, gensym("start.kivpat"));
     EXPECT_TRUE(fs::is_regular_file(packages() + "/goodlesson/patchers/start.kivpat"));
+    // Marked as a download: nothing in it is trusted as native code or as the
+    // program's pages.
+    EXPECT_TRUE(fs::is_regular_file(packages() + "/goodlesson/.kiv-downloaded-lesson"));
     lesson_getstatus(x, nullptr, &code);
     EXPECT_EQ(code, LESSON_NOTSTARTED);
     EXPECT_EQ(offer("goodlesson", "goodlesson.zip", sha256(archive)), x) << "listed once";
@@ -392,6 +395,33 @@ TEST_F(RemoteLessons, HostileArchivesInstallNothing)
          nullptr,
          "",
          "refused, extensions is not a lesson file"},
+        // Whatever the loader could take, under any name or letter case.
+        {"upper",
+         {{"upper/lessons/upper.kivlesson", lesson_file("upper")},
+          {"upper/patchers/evilx.KVO/Contents/Linux/evilx", "x"}},
+         nullptr,
+         "",
+         "refused, patchers/evilx.KVO is code"},
+        {"bundle",
+         {{"bundle/lessons/bundle.kivlesson", lesson_file("bundle")},
+          {"bundle/patchers/notes/Contents/Info.plist", "<plist/>"}},
+         nullptr,
+         "",
+         "refused, patchers/notes is code"},
+        {"elf",
+         {{"elf/lessons/elf.kivlesson", lesson_file("elf")},
+          {"elf/media/picture.png", std::string("\x7f"
+                                                "ELF\2\1\1",
+                                                7)}},
+         nullptr,
+         "",
+         "refused, media/picture.png is code"},
+        {"versioned",
+         {{"versioned/lessons/versioned.kivlesson", lesson_file("versioned")},
+          {"versioned/docs/libx.So.1", "x"}},
+         nullptr,
+         "",
+         "refused, docs/libx.So.1 is code"},
         {"startup",
          {{"startup/lessons/startup.kivlesson", lesson_file("startup")},
           {"startup/init/run.txt", "kiv quit;"}},

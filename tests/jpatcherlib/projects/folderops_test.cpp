@@ -860,3 +860,36 @@ TEST_F(ProjectFolder, TheReportForwarderFillsItsDependencyList)
     object_free(list);
     object_free(patcher);
 }
+
+// A downloaded project whose category folders are links out of it ("other ->
+// ../Home/.local/bin", a dangling "media") sorts nothing through them: the
+// files stay, nothing is made at a link's end, and the console says why.
+TEST_F(ProjectFolder, ACategoryFolderThatIsALinkTakesNothing)
+{
+    tree.dir("Home/.local/bin");
+    tree.file("Song/sudo", "#!/bin/sh\necho taken\n");
+    fs::permissions(tree.root / "Song/sudo", fs::perms(0755));
+    tree.file("Song/a.wav", "RIFF");
+    fs::create_directory_symlink("../Home/.local/bin", tree.root / "Song/other");
+    fs::create_directory_symlink("../Home/new", tree.root / "Song/media");
+    kivtest::ConsoleCapture console;
+    ASSERT_NE(open(R"({"name": "Song", "autoorganize": 1, "contents": {
+                      "other": {"sudo": {"kind": "file"}},
+                      "media": {"a.wav": {"kind": "audiofile"}}}})"),
+              nullptr);
+    project_organize(project, 1);
+    EXPECT_FALSE(exists("Home/.local/bin/sudo"));
+    EXPECT_FALSE(exists("Home/new"));
+    EXPECT_TRUE(exists("Song/sudo"));
+    EXPECT_TRUE(exists("Song/a.wav"));
+    for (const char *folder : {"Song/other", "Song/media"}) {
+        const std::string line =
+            "project: " + (tree.root / folder).string() + " is a link: nothing is put into it";
+        EXPECT_TRUE(console.contains(line)) << line;
+    }
+    // Nor does a file put into a category from outside go through one.
+    tree.file("Elsewhere/b.wav", "RIFF b");
+    short out = 0;
+    EXPECT_NE(project_copylocalfile(project, "media", "b.wav", tree.id("Elsewhere"), &out), 0);
+    EXPECT_FALSE(exists("Home/new/b.wav"));
+}

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -919,3 +921,31 @@ TEST(DefaultFolders, AnEmptyDefaultFolderGoesAtQuit)
 }
 
 }  // namespace
+
+// A downloaded project naming 30,000 items (each one missing, so each is
+// looked for on the search path) loads the bound's number and says so.
+TEST_F(Project, AProjectOfTooManyItemsLoadsTheBoundsNumber)
+{
+    tree.dir("Big");
+    std::string items;
+    for (int i = 0; i < 30000; i++)
+        items += std::string(i ? ", " : "") + "\"missing" + std::to_string(i) +
+                 ".kivpat\": {\"kind\": \"patcher\"}";
+    tree.file("Big/Big.kivproj",
+              "{\"name\": \"Big\", \"contents\": {\"patchers\": {" + items + "}}}");
+    kivtest::ConsoleCapture console;
+    object *p = project_load("Big.kivproj", tree.id("Big"));
+    ASSERT_NE(p, nullptr);
+    // The bound follows the "loadlimit" setting (10,000 items by default),
+    // which another test may have lowered.
+    long bound = -1;
+    for (const std::string &t : console.texts())
+        if (bound < 0 &&
+            sscanf(t.c_str(), "project Big: holds more than %ld items; the rest are not loaded",
+                   &bound) != 1)
+            bound = -1;
+    EXPECT_GT(bound, 0) << ::testing::PrintToString(console.texts());
+    EXPECT_LE(bound, 10000);
+    EXPECT_EQ(project_getitemcount(p), bound);
+    object_free(p);
+}

@@ -13,6 +13,7 @@
 #include "kiv/jpatcher_save.h"
 #include "kiv/jsonfile.h"
 #include "kiv/path.h"
+#include "support/temp_tree.h"
 #include "kiv/registry.h"
 #include "kiv/style.h"
 #include "kiv/styleattr.h"
@@ -283,12 +284,19 @@ TEST_F(StyleTest, NamesFromDocumentsNeverWriteOutsideTheirFolder)
     EXPECT_TRUE(fs::exists(lib / "good.kivstyle"));
     EXPECT_FALSE(fs::exists(lib.parent_path() / "evil.kivstyle"));
 
-    // "dumpcolors" writes into the default folder only.
+    // "dumpcolors" from a patcher of no folder writes into the default
+    // folder only, and never into the program's own (the default folder
+    // before the test's own).
     object *b = box("obj-1");
     ASSERT_NE(b, nullptr);
     short dflt = path_getdefault();
     ASSERT_EQ(path_tonativefolder(dflt, native, sizeof native), 0);
-    const fs::path here = native;
+    object_method(b, S("dumpcolors"), S("colors.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(native) / "colors.txt"));
+    kivtest::TempTree tree;
+    tree.dir("default");
+    path_setdefault(tree.id("default"), 0);
+    const fs::path here = tree.root / "default";
     object_method(b, S("dumpcolors"), S("../escaped.txt"));
     EXPECT_FALSE(fs::exists(here.parent_path() / "escaped.txt"));
     object_method(b, S("dumpcolors"), S("colors.txt"));
@@ -296,7 +304,7 @@ TEST_F(StyleTest, NamesFromDocumentsNeverWriteOutsideTheirFolder)
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "kivtest.stylebox,bgfillcolor,bordercolor,color,tricolor");
-    fs::remove(here / "colors.txt");
+    path_setdefault(dflt, 0);
 }
 
 TEST_F(StyleTest, FreedPatcherTakesItsLocalStyles)
