@@ -171,6 +171,7 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "rectbar", rectbar_initclass},
     {"box", "clickscreen", clickscreen_initclass},
     {"box", "markup", markup_initclass},
+    {"nobox", "layout", markup_initclass},
     {"box", "calendargrid", calendargrid_initclass},
     {"box", "refbar", refbar_initclass},
     {"nobox", "obc_objectinfo", refbar_initclass},
