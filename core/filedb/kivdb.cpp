@@ -20,7 +20,7 @@
 
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
-#include "core/startup/quitrequest.h"
+#include "core/base/quitrequest.h"
 #include "kiv/atomarray.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"

@@ -10,7 +10,7 @@
 
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
-#include "core/startup/quitrequest.h"
+#include "core/base/quitrequest.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/browser/browserboxes.h"

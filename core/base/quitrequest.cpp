@@ -1,6 +1,6 @@
 // The flag behind quitrequest.h: one atomic, set once.
 
-#include "core/startup/quitrequest.h"
+#include "core/base/quitrequest.h"
 
 #include <atomic>
 
