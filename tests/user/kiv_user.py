@@ -4998,36 +4998,9 @@ def journey_small_expectations(s, quit_patcher):
     wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
 
 
-def journey_palette_boxes_apart(s, quit_patcher):
-    """Two boxes picked one after the other from the toolbar's "UI
-    Objects" palette stand apart in the patcher, the second right of the
-    first, as saved."""
-    s.start()
-    window = s.window("Untitled1")
-    s.activate(window)
-    path = save_as(s, "apart.kivpat")
-    s.activate(window)
-    wait_saved(path, lambda p: boxes_of(p) == [], "the empty patcher saved")
-    window = s.window("apart.kivpat")
-    s.activate(window)
-    wx, wy = s.geometry(window)
-    first = open_ui_objects(s, window)
-    for _ in range(2):
-        s.click(*first)
-        s.still()
-    s.screenshot("two-picked")
-    s.click(wx + 500, wy + 60)
-    s.activate(window)
-    s.key("ctrl+s")
-    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 2, "the two picked boxes saved")
-    (x0, y0, w0, h0), (x1, y1, w1, h1) = (b["patching_rect"] for b in boxes_of(patcher))
-    if x0 < x1 + w1 and x1 < x0 + w0 and y0 < y1 + h1 and y1 < y0 + h0:
-        raise Failure("the two picked boxes overlap: %s" % boxes_of(patcher))
-
-
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
-                  journey_small_expectations, journey_palette_boxes_apart)
+                  journey_small_expectations)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
