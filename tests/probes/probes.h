@@ -835,6 +835,14 @@ KIV_EXPORT void kivdb_scanstatsprobe(long *read, long *kept);
 /* Called on the scanning thread after each folder read; null stops it. */
 KIV_EXPORT void kivdb_scanwatchprobe(void (*watch)(const char *folder));
 
+/* ---- The layers' hook records (hookrecords_probe.cpp) ---- */
+
+/* Record i's type and the header that declares it, answering its number of
+   entries; -1 past the last record. Whether entry e of record i is set (1)
+   or null (0); -1 past its entries. */
+KIV_EXPORT long hookrecords_probe(long i, const char **type, const char **header);
+KIV_EXPORT long hookrecords_probe_isset(long i, long entry);
+
 KIV_END_C
 
 #endif
