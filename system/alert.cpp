@@ -8,22 +8,23 @@
 #include "kiv/sysalert.h"
 
 #include "core/base/layerhooks.h"
+#include "core/base/testcontrol.h"
 
 #include "kiv/console.h"
 #include "kiv/systhread.h"
 
 #include <cstring>
-#include <deque>
 
 namespace {
 
 sysalert_answer_fn g_answerer = nullptr;
 void *g_answerer_ctx = nullptr;
 
-std::deque<long> &queued()
+// The answer a test queued (the "alert_answer" test hook), if any.
+bool queued_answer(long *button)
 {
-    static std::deque<long> answers;
-    return answers;
+    auto *ask = (bool (*)(long *))testcontrol_hook("alert_answer");
+    return ask && ask(button);
 }
 
 bool is_cancel(const char *title)
@@ -61,11 +62,9 @@ KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *expl
     long cancel = sysalert_cancelbutton(&alert);
     if (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress())
         return cancel;
-    if (!queued().empty()) {
-        long answer = queued().front();
-        queued().pop_front();
+    long answer = 0;
+    if (queued_answer(&answer))
         return answer;
-    }
     if (g_answerer)
         return g_answerer(g_answerer_ctx, &alert);
     post("alert: %s%s%s (no one to answer: %s)", alert.text, *alert.explanation ? " " : "",
@@ -77,12 +76,4 @@ KIV_EXPORT void sysalert_setanswerer(sysalert_answer_fn fn, void *ctx)
 {
     g_answerer = fn;
     g_answerer_ctx = ctx;
-}
-
-KIV_EXPORT void sysalert_queueanswer(long button)
-{
-    if (button <= 0)
-        queued().clear();
-    else
-        queued().push_back(button);
 }

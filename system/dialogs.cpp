@@ -1,6 +1,7 @@
 // The file dialogs' answering rules. A dialog is cancelled at once while
-// dialogs are suppressed (-1, the text prompt 0, nothing written); otherwise it takes the next queued answer (tests
-// and scripted runs), else goes to the panel the application shell installs
+// dialogs are suppressed (-1, the text prompt 0, nothing written); otherwise
+// it takes the next answer a test queued (the "dialog_answer" test hook), else
+// goes to the panel the application shell installs
 // when it has a display, else is cancelled with a console line. Each dialog
 // remembers what it was asked so the caller's preparation can be checked.
 // Main thread.
@@ -8,29 +9,14 @@
 #include "kiv/jdialog.h"
 
 #include "core/base/layerhooks.h"
+#include "core/base/testcontrol.h"
 
 #include "kiv/console.h"
 #include "kiv/path.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 
-#include <deque>
-#include <string>
-
 namespace {
-
-struct Answer {
-    long result;
-    std::string name;
-    short path;
-    t_fourcc type;
-};
-
-std::deque<Answer> &answers()
-{
-    static std::deque<Answer> queue;
-    return queue;
-}
 
 jdialog_panel_fn g_panel = nullptr;
 void *g_panel_ctx = nullptr;
@@ -49,25 +35,16 @@ bool suppressed() { return g_layer_hooks.dialog_suppress && g_layer_hooks.dialog
 
 long answer(const t_jdialog_request *request, char *name, short *path, t_fourcc *type)
 {
-    if (answers().empty()) {
-        if (g_panel)
-            return g_panel(g_panel_ctx, request, name, path, type);
-        post("dialog: %s%s%s cancelled (no one to answer)", kKindNames[request->kind],
-             request->prompt && *request->prompt ? " " : "",
-             request->prompt ? request->prompt : "");
-        return 1;
-    }
-    Answer a = answers().front();
-    answers().pop_front();
-    if (a.result != 0)
-        return a.result;
-    if (name)
-        strncpy_zero(name, a.name.c_str(), KIV_PATH_MAX);
-    if (path)
-        *path = a.path;
-    if (type)
-        *type = a.type;
-    return 0;
+    using queued_fn = bool (*)(long *, char *, short *, t_fourcc *);
+    long result = 0;
+    if (auto *queued = (queued_fn)testcontrol_hook("dialog_answer"))
+        if (queued(&result, name, path, type))
+            return result;
+    if (g_panel)
+        return g_panel(g_panel_ctx, request, name, path, type);
+    post("dialog: %s%s%s cancelled (no one to answer)", kKindNames[request->kind],
+         request->prompt && *request->prompt ? " " : "", request->prompt ? request->prompt : "");
+    return 1;
 }
 
 }  // namespace
@@ -125,11 +102,6 @@ KIV_EXPORT void jdialog_setpanel(jdialog_panel_fn fn, void *ctx)
 {
     g_panel = fn;
     g_panel_ctx = ctx;
-}
-
-KIV_EXPORT void jdialog_headless_answer(long result, const char *name, short path, t_fourcc type)
-{
-    answers().push_back({result, name ? name : "", path, type});
 }
 
 KIV_EXPORT void jdialog_headless_lastrequest(short *startfolder, long *autoextension,

@@ -1,26 +1,30 @@
-// The named hooks of testcontrol.h: a small table of plain pointers, filled
+// The named hooks of testcontrol.h: a small table of atomic pointers, filled
 // by constant initialisation so a probe's set at load time never runs before
-// the table exists.
+// the table exists. Atomic because the file database's scanning thread asks
+// one while the main thread may clear another.
 
 #include "core/base/testcontrol.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
 struct NamedHook {
-    const char *name;
-    void *hook;
+    std::atomic<const char *> name;
+    std::atomic<void *> hook;
 };
-NamedHook g_hooks[8];
+NamedHook g_hooks[16];
 
 }  // namespace
 
 void *testcontrol_hook(const char *name)
 {
-    for (const NamedHook &h : g_hooks)
-        if (h.name && name && !std::strcmp(h.name, name))
-            return h.hook;
+    for (const NamedHook &h : g_hooks) {
+        const char *held = h.name.load();
+        if (held && name && !std::strcmp(held, name))
+            return h.hook.load();
+    }
     return nullptr;
 }
 
@@ -30,16 +34,18 @@ bool testcontrol_sethook(const char *name, void *hook)
         return false;
     NamedHook *free = nullptr;
     for (NamedHook &h : g_hooks) {
-        if (h.name && !std::strcmp(h.name, name)) {
-            h.hook = hook;
+        const char *held = h.name.load();
+        if (held && !std::strcmp(held, name)) {
+            h.hook.store(hook);
             return true;
         }
-        if (!h.name && !free)
+        if (!held && !free)
             free = &h;
     }
     if (!free)
         return false;
-    *free = {name, hook};
+    free->hook.store(hook);
+    free->name.store(name);
     return true;
 }
 

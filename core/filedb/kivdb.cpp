@@ -18,6 +18,7 @@
 
 #include "kiv/filedb.h"
 
+#include "core/base/testcontrol.h"
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
 #include "core/base/quitrequest.h"
@@ -138,14 +139,20 @@ struct scan_state {
     int wake = -1;    // eventfd: a job or the stop
     std::atomic<bool> stop{false};
     std::atomic<long> scans{0};
-    std::atomic<long> folders_read{0}, folders_kept{0};
-    std::atomic<void (*)(const char *)> probe{nullptr};
 };
 
 scan_state &state()
 {
     static auto *s = new scan_state;
     return *s;
+}
+
+// Tells a test each folder a scan read (1) or kept unread because it had not
+// changed since an earlier scan read it (0): the "filedb_scanned" test hook.
+void tell_scanned(const std::string &folder, long read)
+{
+    if (auto *scanned = (void (*)(const char *, long))testcontrol_hook("filedb_scanned"))
+        scanned(folder.c_str(), read);
 }
 
 // Whether the scan is asked to end: checked inside a file too, so a quit
@@ -729,7 +736,7 @@ long scan_tree(const std::string &root, bool subfolders, bool watching, bool kee
             if (watching)
                 watch(folder);
             pending.insert(pending.end(), below.begin(), below.end());
-            s.folders_kept.fetch_add(1);
+            tell_scanned(folder, 0);
             continue;
         }
         folder_rows rows;
@@ -743,9 +750,7 @@ long scan_tree(const std::string &root, bool subfolders, bool watching, bool kee
         batch_rows += rows.files.size() + 1;
         batch.push_back(std::move(rows));
         stamps.emplace_back(folder, stamp);
-        s.folders_read.fetch_add(1);
-        if (auto probe = s.probe.load())
-            probe(folder.c_str());
+        tell_scanned(folder, 1);
         if (batch_rows >= kBatchRows) {
             write_folders(batch);
             write_stamps(stamps);
@@ -1347,16 +1352,6 @@ KIV_EXPORT void kivdb_close(void)
     s.visited.clear();
     s.asked = s.later = false;
 }
-
-KIV_EXPORT void kivdb_scanstats(long *read, long *kept)
-{
-    if (read)
-        *read = state().folders_read.load();
-    if (kept)
-        *kept = state().folders_kept.load();
-}
-
-KIV_EXPORT void kivdb_setscanprobe(void (*probe)(const char *folder)) { state().probe = probe; }
 
 KIV_EXPORT void kivdb_conformpath(const char *in, char *out)
 {

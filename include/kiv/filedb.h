@@ -99,11 +99,6 @@ KIV_EXPORT void kivdb_initonquery(void);
 /* Stops the scan and closes the database, its log merged into its file; the
    next kivdb_getdb opens it again. */
 KIV_EXPORT void kivdb_close(void);
-/* How many folders the scans have read and how many they kept unread because
-   they had not changed since an earlier scan read them (tests and probes). */
-KIV_EXPORT void kivdb_scanstats(long *read, long *kept);
-/* Called on the scanning thread after each folder read (tests). */
-KIV_EXPORT void kivdb_setscanprobe(void (*probe)(const char *folder));
 /* Copies the folder text into out (2048 bytes), in the system's path form
    when it converts, else as it stands. */
 KIV_EXPORT void kivdb_conformpath(const char *in, char *out);

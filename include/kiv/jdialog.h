@@ -1,7 +1,7 @@
 /* The platform file dialogs: open, save, choose folder and a text prompt.
    With dialogs suppressed every dialog is cancelled at once, showing and
-   writing nothing; otherwise it takes the next answer queued with
-   jdialog_headless_answer, else the panel the application shell installed
+   writing nothing; otherwise it takes the next answer a test queued (test
+   builds only), else the panel the application shell installed
    (its display's file chooser), else it is cancelled with a console line.
    Main thread. */
 #ifndef KIV_JDIALOG_H
@@ -72,9 +72,7 @@ typedef long (*jdialog_panel_fn)(void *ctx, const t_jdialog_request *request, ch
 /* The panel of every dialog from now on; null cancels them. */
 KIV_EXPORT void jdialog_setpanel(jdialog_panel_fn fn, void *ctx);
 
-/* The headless answers: queue one (result 0 chooses name, path and type;
-   anything else cancels), and read what the last dialog was asked. */
-KIV_EXPORT void jdialog_headless_answer(long result, const char *name, short path, t_fourcc type);
+/* What the last dialog was asked. */
 KIV_EXPORT void jdialog_headless_lastrequest(short *startfolder, long *autoextension,
                                              t_fourcc *type);
 

@@ -1,8 +1,8 @@
 /* The platform alert: a message, an informative text and up to three
    buttons, each of which can be disabled; the answer is the button chosen,
    1 to 3 from the left. With dialogs suppressed an alert is answered with
-   its cancel button at once; otherwise it takes the next queued answer
-   (sysalert_queueanswer) when there is one, else goes to the answerer
+   its cancel button at once; otherwise it takes the next answer a test
+   queued (test builds only) when there is one, else goes to the answerer
    set with sysalert_setanswerer (the application shell's alert window when
    it has a display), or, with none set, is posted to the console and
    answered with its cancel button. Main thread. */
@@ -36,10 +36,6 @@ KIV_EXPORT void sysalert_setanswerer(sysalert_answer_fn fn, void *ctx);
    window's close button choose: the enabled button titled "Cancel", else the
    first enabled button (callers put the harmless choice first); 0 for none. */
 KIV_EXPORT long sysalert_cancelbutton(const t_sysalert *alert);
-/* Queues the answer of the next alert shown while dialogs are not
-   suppressed, ahead of the answerer (for tests and scripted runs); 0 or less
-   drops every queued answer. */
-KIV_EXPORT void sysalert_queueanswer(long button);
 
 KIV_END_C
 

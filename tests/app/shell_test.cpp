@@ -598,7 +598,7 @@ TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
     short folder = 0;
     char name[KIV_PATH_MAX] = "";
     ASSERT_EQ(path_frompathname(file.c_str(), &folder, name), 0);
-    jdialog_headless_answer(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
+    jdialog_answerprobe(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
     t_jcommand *open = jcommand_lookup(gensym("open"));
     ASSERT_NE(open, nullptr);
     jmenu_process(jcommand_getid(open), nullptr);
@@ -607,7 +607,7 @@ TEST_F(ShellWindows, FileOpenShowsTheChosenDocumentInAWindow)
     if (const char *keep = std::getenv("KIV_SCREENSHOTS"))
         jwind_writeimage(jwind_getat(0), (std::string(keep) + "/shell_open.png").c_str());
     // Cancelled: nothing more opens.
-    jdialog_headless_answer(1, nullptr, 0, 0);
+    jdialog_answerprobe(1, nullptr, 0, 0);
     jmenu_process(jcommand_getid(open), nullptr);
     EXPECT_EQ(jwind_getcount(), 1);
     EXPECT_EQ(jwind_closeall(), 0);
@@ -639,7 +639,7 @@ TEST_F(ShellWindows, SavingAnOpenedDocumentWritesItBackAsItWasRead)
     EXPECT_STREQ(jcommand_getmessage(save)->name, "save");
     std::string saved[2];
     for (std::string &bytes : saved) {
-        jdialog_headless_answer(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
+        jdialog_answerprobe(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
         jmenu_process(jcommand_getid(open), nullptr);
         ASSERT_EQ(jwind_getcount(), 1);
         EXPECT_EQ(jmenu_process(jcommand_getid(save), jwind_getat(0)), 0);

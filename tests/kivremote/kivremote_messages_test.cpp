@@ -11,6 +11,7 @@
 #include "kiv/remote.h"
 #include "kiv/symbol.h"
 #include "kiv/sysalert.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(RemoteReceiverMessages, StartkivserverStartsOnlyWhenTheUserAllows)
     for (const Case c : {Case{1, false}, Case{2, true}}) {
         SCOPED_TRACE(c.answer);
         ConsoleCapture console;
-        sysalert_queueanswer(c.answer);
+        sysalert_answerprobe(c.answer);
         send("startkivserver", remotetest::free_port());
         sched_dequeue();  // listening starts from the queue
         EXPECT_EQ(gensym("s_kivserver_instance")->thing != nullptr, c.started);

@@ -820,6 +820,29 @@ KIV_EXPORT long filedbclasses_probe_row(long i, const char **name_space, const c
    hashtab_getkeys hands them out, freed with sysmem_freeptr). */
 KIV_EXPORT long deferredclasses_probe_held(symbol *name_space, long *count, symbol ***keys);
 
+/* ---- Answers and scans a test watches (answers_probe.cpp) ---- */
+
+/* Queues the answer of the next alert shown while dialogs are not
+   suppressed, ahead of the answerer; 0 or less drops every queued answer. */
+KIV_EXPORT void sysalert_answerprobe(long button);
+/* Queues the answer of the next file dialog shown while dialogs are not
+   suppressed (result 0 chooses name, path and type; anything else is the
+   dialog's answer). */
+KIV_EXPORT void jdialog_answerprobe(long result, const char *name, short path, t_fourcc type);
+/* How many folders the scans have read and how many they kept unread because
+   they had not changed since an earlier scan read them. */
+KIV_EXPORT void kivdb_scanstatsprobe(long *read, long *kept);
+/* Called on the scanning thread after each folder read; null stops it. */
+KIV_EXPORT void kivdb_scanwatchprobe(void (*watch)(const char *folder));
+
+/* ---- The layers' hook records (hookrecords_probe.cpp) ---- */
+
+/* Record i's type and the header that declares it, answering its number of
+   entries; -1 past the last record. Whether entry e of record i is set (1)
+   or null (0); -1 past its entries. */
+KIV_EXPORT long hookrecords_probe(long i, const char **type, const char **header);
+KIV_EXPORT long hookrecords_probe_isset(long i, long entry);
+
 KIV_END_C
 
 #endif

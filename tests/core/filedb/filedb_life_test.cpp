@@ -7,6 +7,7 @@
 
 #include "kiv/object.h"
 #include "support/temp_tree.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        kivdb_setscanprobe(nullptr);
+        kivdb_scanwatchprobe(nullptr);
         kivdb_close();
         if (before.empty())
             unsetenv("XDG_CACHE_HOME");
@@ -54,10 +55,10 @@ protected:
     std::pair<long, long> scanRun()
     {
         long read0 = 0, kept0 = 0, read1 = 0, kept1 = 0;
-        kivdb_scanstats(&read0, &kept0);
+        kivdb_scanstatsprobe(&read0, &kept0);
         kivdb_watchfolder(tree.root.c_str());
         EXPECT_NE(kivdb_getdb(), nullptr);  // waits for the scan
-        kivdb_scanstats(&read1, &kept1);
+        kivdb_scanstatsprobe(&read1, &kept1);
         return {read1 - read0, kept1 - kept0};
     }
 
@@ -136,9 +137,9 @@ TEST_F(FileDbLife, QuittingStopsTheScanAfterTheFolderItIsReading)
     for (int i = 0; i < 50; ++i)
         tree.file("f" + std::to_string(i) + "/x.kivpat", "{}");
     g_entered = g_released = false;
-    kivdb_setscanprobe(hold_first);
+    kivdb_scanwatchprobe(hold_first);
     long read0 = 0, read1 = 0;
-    kivdb_scanstats(&read0, nullptr);
+    kivdb_scanstatsprobe(&read0, nullptr);
     kivdb_watchfolder(tree.root.c_str());
     for (int i = 0; i < 60000 && !g_entered.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -152,7 +153,7 @@ TEST_F(FileDbLife, QuittingStopsTheScanAfterTheFolderItIsReading)
     });
     kivdb_close();
     query.join();
-    kivdb_scanstats(&read1, nullptr);
+    kivdb_scanstatsprobe(&read1, nullptr);
     EXPECT_EQ(read1 - read0, 1);
     EXPECT_FALSE(fs::exists(database().string() + "-wal"));
 }

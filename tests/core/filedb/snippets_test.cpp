@@ -168,15 +168,15 @@ TEST(Snippets, BrowserRowMenuRemovesAfterAskingAndOnlyTheUsersOwn)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(fs::path(name->name).filename(), "Riff.kivsnip");
 
-    sysalert_queueanswer(1);  // "Cancel"
+    sysalert_answerprobe(1);  // "Cancel"
     object_method(owner, gensym("contextmenu"), (void *)0, (void *)0);
     EXPECT_TRUE(fs::exists(mine / "Riff.kivsnip"));
-    sysalert_queueanswer(2);  // "Delete"
+    sysalert_answerprobe(2);  // "Delete"
     object_method(owner, gensym("contextmenu"), (void *)1, (void *)0);
     EXPECT_TRUE(fs::exists(package / "Shipped.kivsnip"));
     object_method(owner, gensym("contextmenu"), (void *)0, (void *)0);
     EXPECT_FALSE(fs::exists(mine / "Riff.kivsnip"));
-    sysalert_queueanswer(0);
+    sysalert_answerprobe(0);
 
     for (t_dictionary *row : *browser->rows)
         object_free(row);

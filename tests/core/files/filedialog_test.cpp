@@ -8,6 +8,7 @@
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "support/temp_tree.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(FileDialog, AKeyRemembersItsFolderAcrossRunsAndACancelKeepsIt)
     short good = tree.id(tree.dir("my docs").filename().string());
     short chosen = 0;
     dialog_setkey(fourcc("TEXT"));
-    jdialog_headless_answer(0, "a.txt", good, fourcc("TEXT"));
+    jdialog_answerprobe(0, "a.txt", good, fourcc("TEXT"));
     ASSERT_EQ(open_once(&chosen), 0);
     EXPECT_EQ(chosen, good);
 
@@ -105,7 +106,7 @@ TEST(FileDialog, SuppressedDialogsAnswerOneAtOnce)
     char name[KIV_PATH_MAX] = "x";
     short path = 0;
     t_fourcc type = 0, text = fourcc("TEXT");
-    jdialog_headless_answer(0, "chosen", -1, 0);
+    jdialog_answerprobe(0, "chosen", -1, 0);
     EXPECT_EQ(open_dialog(name, &path, &type, nullptr, 0), 1);
     EXPECT_EQ(saveasdialog_extended(name, &path, &type, &text, 1), 1);
     EXPECT_EQ(getfolder(&path), 1);
@@ -177,8 +178,8 @@ TEST(FileDialog, SaveTypesAndTheOldPatcherForm)
     EXPECT_EQ(asked, fourcc("TEXT"));
 
     short binary = 1;
-    jdialog_headless_answer(0, "old.pat", tree.id(), fourcc("kivb"));
-    jdialog_headless_answer(0, "old.pat", tree.id(), fourcc("TEXT"));
+    jdialog_answerprobe(0, "old.pat", tree.id(), fourcc("kivb"));
+    jdialog_answerprobe(0, "old.pat", tree.id(), fourcc("TEXT"));
     EXPECT_EQ(saveas_dialog(name, &path, &binary), 0);
     EXPECT_EQ(binary, 2);
     jdialog_headless_lastrequest(nullptr, nullptr, &asked);
@@ -191,7 +192,7 @@ TEST(FileDialog, TheChooseFolderDialogUsesItsOwnKey)
 {
     kivtest::TempTree tree;
     short path = 0;
-    jdialog_headless_answer(0, "", tree.id(), 0);
+    jdialog_answerprobe(0, "", tree.id(), 0);
     ASSERT_EQ(getfolder(&path), 0);
     EXPECT_EQ(path, tree.id());
     EXPECT_NE(getfolder(&path), 0);

@@ -20,6 +20,7 @@
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "support/test_classes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -242,12 +243,12 @@ TEST(Defaults, SkinsOverridesAndResetsWorkOnAnyDefaultsObject)
     kivtest::TempTree tree;
     tree.dir("skins/default-settings");
     path_addpath(tree.id("skins"), 1, 0);
-    jdialog_headless_answer(0, "../outside", 0, 0);
+    jdialog_answerprobe(0, "../outside", 0, 0);
     kivtest::ConsoleCapture console;
     object_method_typed(defs, gensym("saveskin"), 0, nullptr, nullptr);
     EXPECT_TRUE(console.contains("../outside: not a plain settings name"));
     EXPECT_FALSE(std::filesystem::exists(tree.root / "skins" / "outside.kivdefaults"));
-    jdialog_headless_answer(0, "Dark", 0, 0);
+    jdialog_answerprobe(0, "Dark", 0, 0);
     object_method_typed(defs, gensym("saveskin"), 0, nullptr, nullptr);
     ASSERT_TRUE(std::filesystem::exists(tree.root / "skins/default-settings/Dark.kivdefaults"));
     atom skin;

@@ -17,6 +17,7 @@
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 #include "support/fresh_process.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -208,10 +209,10 @@ TEST(Alert, AQueuedAnswerComesBeforeTheAnswerer)
 {
     Answerer answers;
     answers.script = {1, 1};
-    sysalert_queueanswer(3);
-    sysalert_queueanswer(3);
+    sysalert_answerprobe(3);
+    sysalert_answerprobe(3);
     EXPECT_EQ(wind_advise(nullptr, "Save?"), 2);  // the third button, Don't Save
-    sysalert_queueanswer(0);                      // drops the second
+    sysalert_answerprobe(0);                      // drops the second
     EXPECT_EQ(wind_advise(nullptr, "Save?"), 1);
     EXPECT_EQ(answers.shown.size(), 1u);
 }

@@ -2,6 +2,7 @@
 // and property reports, and the report of externals that did not ship.
 
 #include "core/startup/kiv_receiver.h"
+#include "probes/probes.h"
 
 using namespace kivtest;
 
@@ -49,7 +50,7 @@ TEST_F(KivReceiver, TextDialogAndBundlePropertyReports)
     for (Case &c : cases) {
         SCOPED_TRACE(c.selector);
         if (c.answer)
-            jdialog_headless_answer(0, "typed", 0, 0);
+            jdialog_answerprobe(0, "typed", 0, 0);
         ConsoleCapture console;
         send(c.selector, c.args);
         EXPECT_EQ(console.texts(), c.texts);

@@ -4,6 +4,7 @@
 #include "core/startup/kiv_receiver.h"
 #include "kiv/filedialog.h"
 #include "kiv/sysalert.h"
+#include "probes/probes.h"
 
 using namespace kivtest;
 
@@ -88,7 +89,7 @@ TEST_F(KivReceiver, SetOptionNamesAndDialogSuppression)
     // While suppressed, a dialog answers "cancelled" at once, writes nothing
     // and leaves the queued answer for later: the platform's dialogs -1 (the
     // text prompt 0), the kernel's file dialogs 1.
-    jdialog_headless_answer(0, "chosen.txt", 0, 0);
+    jdialog_answerprobe(0, "chosen.txt", 0, 0);
     send("testing_dialogsuppress", {L(1)});
     char file[KIV_PATH_MAX] = "kept";
     short path = 7;
@@ -107,15 +108,15 @@ TEST_F(KivReceiver, SetOptionNamesAndDialogSuppression)
     EXPECT_EQ(type, 9u);
     EXPECT_EQ(entered, gensym("kept"));
     // An alert answers its cancel button without a word, even to a queued answer.
-    sysalert_queueanswer(1);
+    sysalert_answerprobe(1);
     EXPECT_EQ(sysalert_advise(nullptr, "Save?", "", "Save", "Cancel", nullptr, 1, 1, 0), 2);
     EXPECT_TRUE(console.lines().empty());
-    sysalert_queueanswer(0);
+    sysalert_answerprobe(0);
     send("testing_dialogsuppress", {});
     EXPECT_EQ(jdialog_getfile(file, &path, &type, nullptr, 0, 0, nullptr, nullptr), 0);
     EXPECT_STREQ(file, "chosen.txt");
     // A confirmed text prompt answers 1 with the text.
-    jdialog_headless_answer(0, "typed", 0, 0);
+    jdialog_answerprobe(0, "typed", 0, 0);
     EXPECT_EQ(jdialog_showtext("Name?", "untitled", 0, &entered), 1);
     EXPECT_EQ(entered, gensym("typed"));
 }

@@ -10,6 +10,7 @@ extern "C" long jclue_getlast(const char **headline, const char **text);
 #include "kiv/jdialog.h"
 #include "kiv/jwind.h"
 #include "kiv/path.h"
+#include "probes/probes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -247,11 +248,11 @@ TEST_F(KivReceiver, PatchersOfAFolderBecomeSnippetsOnTheDesktop)
     fs::create_directories(taken);
     const fs::path made = fs::path(desktop) / "Converted Snippets 1";
 
-    jdialog_headless_answer(-1, "", 0, 0);  // cancelled: nothing is made
+    jdialog_answerprobe(-1, "", 0, 0);  // cancelled: nothing is made
     typedmess(kiv(), gensym("kivpat_to_kivsnip"), 0, nullptr);
     EXPECT_FALSE(fs::exists(made));
 
-    jdialog_headless_answer(0, "", tree.id("pats"), 0);
+    jdialog_answerprobe(0, "", tree.id("pats"), 0);
     typedmess(kiv(), gensym("kivpat_to_kivsnip"), 0, nullptr);
     std::vector<std::string> files;
     for (const fs::directory_entry &e : fs::recursive_directory_iterator(made))

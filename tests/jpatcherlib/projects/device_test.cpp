@@ -23,6 +23,7 @@
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -303,11 +304,11 @@ TEST_F(DeviceExport, WritesADeviceFileCarryingItsProject)
                   (void *)(intptr_t)FOUR_CHAR_CODE('m', 'm', 'm', 'm'));
 
     // Cancelled: nothing written.
-    jdialog_headless_answer(1, nullptr, 0, 0);
+    jdialog_answerprobe(1, nullptr, 0, 0);
     EXPECT_EQ(exportakvd(), 0);
     EXPECT_FALSE(std::filesystem::exists(tree.root / "Echo.akvd"));
 
-    jdialog_headless_answer(0, "Echo.akvd", tree.id(), FOUR_CHAR_CODE('a', 'k', 'v', 'd'));
+    jdialog_answerprobe(0, "Echo.akvd", tree.id(), FOUR_CHAR_CODE('a', 'k', 'v', 'd'));
     EXPECT_EQ(exportakvd(), 0);
     std::ifstream in(tree.root / "Echo.akvd", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -347,7 +348,7 @@ TEST_F(DeviceExport, TheDeviceReopensWithItsProjectAndKeepsItWhenSaved)
     project_searchpath_rebuild(project);
     object_method(project, gensym("setakvdtype"),
                   (void *)(intptr_t)FOUR_CHAR_CODE('i', 'i', 'i', 'i'));
-    jdialog_headless_answer(0, "Echo.akvd", tree.id(), FOUR_CHAR_CODE('a', 'k', 'v', 'd'));
+    jdialog_answerprobe(0, "Echo.akvd", tree.id(), FOUR_CHAR_CODE('a', 'k', 'v', 'd'));
     kivtest::ConsoleCapture console;
     ASSERT_EQ(exportakvd(), 0);
     // The export loads the patcher through the project too.

@@ -28,6 +28,7 @@
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "support/test_classes.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -584,7 +585,7 @@ TEST_F(ProjectFolder, ReloadingOpensTheDocumentAgainAsANewProject)
 TEST_F(ProjectFolder, ANewProjectFromTheMenuIsMadeWhereTheDialogSays)
 {
     tree.dir("Projects");
-    jdialog_headless_answer(0, "Tune", tree.id("Projects"), FOUR_CHAR_CODE('f', 'o', 'l', 'd'));
+    jdialog_answerprobe(0, "Tune", tree.id("Projects"), FOUR_CHAR_CODE('f', 'o', 'l', 'd'));
     kivtest::ConsoleCapture console;
     project = project_newfrommenu();
     ASSERT_NE(project, nullptr);
@@ -595,7 +596,7 @@ TEST_F(ProjectFolder, ANewProjectFromTheMenuIsMadeWhereTheDialogSays)
     linklist_chuckobject(project_getopenprojects(), project);
 
     // A cancelled dialog makes nothing.
-    jdialog_headless_answer(1, nullptr, 0, 0);
+    jdialog_answerprobe(1, nullptr, 0, 0);
     EXPECT_EQ(project_newfrommenu(), nullptr);
 }
 
@@ -659,7 +660,7 @@ TEST_F(ProjectFolder, APatcherBecomesTheTopLevelPatcherOfANewProject)
     object_attr_setobj(patcher, gensym("project"), project);
 
     // Cancelled, nothing is made and the patcher stays as it was.
-    jdialog_headless_answer(1, nullptr, 0, 0);
+    jdialog_answerprobe(1, nullptr, 0, 0);
     EXPECT_EQ(project_newfrompatcher(patcher), nullptr);
     EXPECT_FALSE(exists("Projects/Song"));
     EXPECT_STREQ(jpatcher_get_filename(patcher)->name, "main.kivpat");

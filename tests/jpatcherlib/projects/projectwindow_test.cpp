@@ -19,6 +19,7 @@
 #include "support/temp_tree.h"
 
 #include "jpatcherlib/display_support.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(ProjectWindow, SaveWritesTheProjectAndNeverAPatcher)
         const auto document = tree.file("Song/Song.kivproj", "{\"name\":\"Song\"}");
         const short song = tree.id("Song");
         const t_fourcc json = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
-        jdialog_headless_answer(0, "Song.kivproj", song, json);
+        jdialog_answerprobe(0, "Song.kivproj", song, json);
         menu("open", nullptr);
         kivtest::run_for(200);
         t_jwind *window = window_titled("Song.kivproj");
@@ -77,7 +78,7 @@ TEST(ProjectWindow, SaveWritesTheProjectAndNeverAPatcher)
                   0);
 
         std::filesystem::remove(document);
-        jdialog_headless_answer(0, "Untitled.kivpat", song, json);
+        jdialog_answerprobe(0, "Untitled.kivpat", song, json);
         menu("save", window);
         kivtest::run_for(100);
         EXPECT_NE(text_of(document).find("\"name\" : \"Song\""), std::string::npos);
@@ -99,7 +100,7 @@ TEST(ProjectWindow, ANewPatcherFromTheHeaderMenuOpensUnlocked)
         tree.file("Song/Song.kivproj", "{\"name\":\"Song\"}");
         const short song = tree.id("Song");
         const t_fourcc json = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
-        jdialog_headless_answer(0, "Song.kivproj", song, json);
+        jdialog_answerprobe(0, "Song.kivproj", song, json);
         menu("open", nullptr);
         kivtest::run_for(200);
         t_linklist *open = project_getopenprojects();
@@ -109,7 +110,7 @@ TEST(ProjectWindow, ANewPatcherFromTheHeaderMenuOpensUnlocked)
         // The header menu's second entry, "Add New File...", for Patchers.
         auto *patchers =
             (symbol *)object_method(project, gensym("getcategoryreference"), (void *)0);
-        jdialog_headless_answer(0, "Tune.kivpat", song, json);
+        jdialog_answerprobe(0, "Tune.kivpat", song, json);
         object_method(project, gensym("headercontextualmenuresult"), patchers, (void *)1);
         kivtest::run_for(200);
         EXPECT_TRUE(std::filesystem::exists(tree.root / "Song" / "Tune.kivpat"));

@@ -12,6 +12,7 @@
 #include "kiv/sysalert.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(ProjectUnpack, OpensTheProjectButHoldsBackItsOpenActions)
 TEST(ProjectUnpack, TheUserMayAllowTheOpenActions)
 {
     kivtest::ConsoleCapture console;
-    sysalert_queueanswer(2);  // "Run"
+    sysalert_answerprobe(2);  // "Run"
     object *p = project_unpack("song.kivzip", data_folder());
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(console.contains("the open actions of Song.kivproj were not run"));

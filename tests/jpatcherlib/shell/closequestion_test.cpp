@@ -82,7 +82,7 @@ object *open_document(const std::string &file)
     char name[KIV_PATH_MAX] = "";
     if (path_frompathname(file.c_str(), &folder, name) != 0)
         return nullptr;
-    jdialog_headless_answer(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
+    jdialog_answerprobe(0, name, folder, FOUR_CHAR_CODE('J', 'S', 'O', 'N'));
     jmenu_process(jcommand_getid(jcommand_lookup(gensym("open"))), nullptr);
     if (jwind_getcount() != 1)
         return nullptr;

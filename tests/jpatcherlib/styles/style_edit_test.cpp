@@ -10,6 +10,7 @@
 #include "kiv/jedit.h"
 #include "kiv/path.h"
 #include "kiv/sysalert.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,7 @@ TEST_F(StyleEditTest, CopyingToTheLibraryAsksBeforeReplacingAStyleOfThatName)
     } cases[] = {{3, nullptr}, {2, "dark-1.kivstyle"}, {1, "dark.kivstyle"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.place);
-        sysalert_queueanswer(c.place);
+        sysalert_answerprobe(c.place);
         style_copytolibrary(patcher, b, S("dark"));
         if (c.written) {
             EXPECT_TRUE(fs::exists(lib / c.written));
