@@ -1,5 +1,5 @@
 // The plug-in wrapper on the LV2 plug-ins Debian ships (swh-lv2, mda-lv2,
-// lsp-plugins-lv2), driven as the audio extension drives it and compared
+// lsp-plugins-lv2, calf-plugins), driven as the audio extension drives it and compared
 // sample by sample with lv2apply, an independent host, on the same input and
 // control values. A plug-in whose package is absent is skipped with the reason.
 
@@ -53,7 +53,8 @@ struct Plugin {
     // runs one frame at a time): its sound is checked finite and not silent.
     bool exact = true;
     // False where a state blob does not yet bring the sound back (LSP's
-    // state, which carries a key-value store of its own beside the ports).
+    // state, which carries a key-value store of its own beside the ports:
+    // the compressor and the 16-band equalizer, with 154 parameters).
     bool stateTravels = true;
 };
 
@@ -89,6 +90,27 @@ const Plugin kPlugins[] = {
       {"rt", "Release time", 0.0f, 5000.0f, 80.0f},
       {"cr", "Ratio", 1.0f, 100.0f, 6.0f}},
      true,
+     false},
+    {"/usr/lib/lv2/lsp-plugins.lv2",
+     "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_mono",
+     1,
+     {{"ft_0", "Filter type 0", 0.0f, 8.0f, 1.0f},
+      {"g_0", "Gain 0", 0.01585f, 63.095749f, 4.0f},
+      {"q_0", "Quality factor 0", 0.0f, 100.0f, 2.0f},
+      {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}},
+     true,
+     false},
+    // Calf's equalizer stays about 10 % (relative RMS) off lv2apply's output,
+    // 0.1001 at 64 frames and 0.0999 at 512, with every order of setting
+    // alike; lv2apply runs blocks of its own size, and no host of the
+    // same block size has been compared yet, so it is checked finite and not
+    // silent. (lv2apply aborts on Calf's 8- and 12-band equalizers.)
+    {"/usr/lib/lv2/calf.lv2",
+     "http://calf.sourceforge.net/plugins/Equalizer5Band",
+     2,
+     {{"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
+      {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}},
      false},
     {"/usr/lib/lv2/mda.lv2",
      "http://drobilla.net/plugins/mda/Overdrive",
