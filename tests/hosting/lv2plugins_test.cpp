@@ -71,6 +71,11 @@ const Plugin kPlugins[] = {
       {"threshold", "Threshold level (dB)", -30.0f, 0.0f, -18.0f},
       {"ratio", "Ratio (1:n)", 1.0f, 20.0f, 6.0f},
       {"makeup_gain", "Makeup gain (dB)", 0.0f, 24.0f, 6.0f}}},
+    // Ours is the same at 64 and 512 frames, sample for sample, and matches
+    // lv2apply at the default limit (0 dB, where this input is not limited);
+    // at -6 dB it differs (relative RMS about 0.05), not by a shift of
+    // latency. So it is not our block size; why lv2apply's limiting differs
+    // is not yet found, and the row is checked finite and not silent.
     {"/usr/lib/lv2/lookahead_limiter_const-swh.lv2",
      "http://plugin.org.uk/swh-plugins/lookaheadLimiterConst",
      2,
@@ -100,11 +105,13 @@ const Plugin kPlugins[] = {
       {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}},
      true,
      false},
-    // Calf's equalizer stays about 10 % (relative RMS) off lv2apply's output,
-    // 0.1001 at 64 frames and 0.0999 at 512, with every order of setting
-    // alike; lv2apply runs blocks of its own size, and no host of the
-    // same block size has been compared yet, so it is checked finite and not
-    // silent. (lv2apply aborts on Calf's 8- and 12-band equalizers.)
+    // Calf's equalizer matches lv2apply exactly from frame 6338 on; over the
+    // onset before it, it differs (relative RMS about 0.1 over the whole), and
+    // there ours at 64 and 512 frames differ too: the plug-in's onset depends
+    // on the block size. Running the plug-in's activate only at the first
+    // block did not change it, and no host of lv2apply's block size has been
+    // compared, so the row is checked finite and not silent. (lv2apply aborts
+    // on Calf's 8- and 12-band equalizers.)
     {"/usr/lib/lv2/calf.lv2",
      "http://calf.sourceforge.net/plugins/Equalizer5Band",
      2,
