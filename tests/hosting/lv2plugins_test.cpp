@@ -52,9 +52,15 @@ struct Plugin {
     // False for a plug-in whose output depends on the block size (lv2apply
     // runs one frame at a time): its sound is checked finite and not silent.
     bool exact = true;
-    // False where a state blob does not yet bring the sound back (LSP's
-    // state, which carries a key-value store of its own beside the ports:
-    // the compressor and the 16-band equalizer, with 154 parameters).
+    // False where a state blob does not yet bring the sound back: LSP's
+    // compressor and 16-band equalizer (154 parameters), whose state carries
+    // a key-value store of its own beside the ports. Set into a fresh,
+    // prepared wrapper, the compressor's blob (taken before preparing, after
+    // it, or after a block) gives a sound off lv2apply's by a relative RMS of
+    // 1.46 and off the defaults' by 0.26, and setting every control again
+    // afterwards leaves it there: something the state restores beside the
+    // ports holds the sound. A state taken from the restored wrapper is not
+    // the one set.
     bool stateTravels = true;
 };
 
