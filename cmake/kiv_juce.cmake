@@ -54,3 +54,9 @@ target_include_directories(kiv_juce BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/cmake/vst
 target_compile_definitions(kiv_juce PRIVATE JUCE_LOAD_CURL_SYMBOLS_LAZILY=1)
 # JUCE's own sources are not ours to warn about.
 target_compile_options(kiv_juce PRIVATE -w)
+# The toolkit's bundled lilv sorts a plug-in's saved properties with qsort even
+# when there are none, passing a null array with a count of zero (Calf's
+# plug-ins save none): harmless, but the sanitizer build stops on it.
+set_source_files_properties(
+  ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp
+  TARGET_DIRECTORY kiv_juce PROPERTIES COMPILE_OPTIONS "-fno-sanitize=nonnull-attribute")

@@ -1,5 +1,5 @@
 // The plug-in wrapper on the LV2 plug-ins Debian ships (swh-lv2, mda-lv2,
-// lsp-plugins-lv2), driven as the audio extension drives it and compared
+// lsp-plugins-lv2, calf-plugins), driven as the audio extension drives it and compared
 // sample by sample with lv2apply, an independent host, on the same input and
 // control values. A plug-in whose package is absent is skipped with the reason.
 
@@ -52,8 +52,15 @@ struct Plugin {
     // False for a plug-in whose output depends on the block size (lv2apply
     // runs one frame at a time): its sound is checked finite and not silent.
     bool exact = true;
-    // False where a state blob does not yet bring the sound back (LSP's
-    // state, which carries a key-value store of its own beside the ports).
+    // False where a state blob does not yet bring the sound back: LSP's
+    // compressor and 16-band equalizer (154 parameters), whose state carries
+    // a key-value store of its own beside the ports. Set into a fresh,
+    // prepared wrapper, the compressor's blob (taken before preparing, after
+    // it, or after a block) gives a sound off lv2apply's by a relative RMS of
+    // 1.46 and off the defaults' by 0.26, and setting every control again
+    // afterwards leaves it there: something the state restores beside the
+    // ports holds the sound. A state taken from the restored wrapper is not
+    // the one set.
     bool stateTravels = true;
 };
 
@@ -70,6 +77,11 @@ const Plugin kPlugins[] = {
       {"threshold", "Threshold level (dB)", -30.0f, 0.0f, -18.0f},
       {"ratio", "Ratio (1:n)", 1.0f, 20.0f, 6.0f},
       {"makeup_gain", "Makeup gain (dB)", 0.0f, 24.0f, 6.0f}}},
+    // Ours is the same at 64 and 512 frames, sample for sample, and matches
+    // lv2apply at the default limit (0 dB, where this input is not limited);
+    // at -6 dB it differs (relative RMS about 0.05), not by a shift of
+    // latency. So it is not our block size; why lv2apply's limiting differs
+    // is not yet found, and the row is checked finite and not silent.
     {"/usr/lib/lv2/lookahead_limiter_const-swh.lv2",
      "http://plugin.org.uk/swh-plugins/lookaheadLimiterConst",
      2,
@@ -89,6 +101,29 @@ const Plugin kPlugins[] = {
       {"rt", "Release time", 0.0f, 5000.0f, 80.0f},
       {"cr", "Ratio", 1.0f, 100.0f, 6.0f}},
      true,
+     false},
+    {"/usr/lib/lv2/lsp-plugins.lv2",
+     "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_mono",
+     1,
+     {{"ft_0", "Filter type 0", 0.0f, 8.0f, 1.0f},
+      {"g_0", "Gain 0", 0.01585f, 63.095749f, 4.0f},
+      {"q_0", "Quality factor 0", 0.0f, 100.0f, 2.0f},
+      {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}},
+     true,
+     false},
+    // Calf's equalizer matches lv2apply exactly from frame 6338 on; over the
+    // onset before it, it differs (relative RMS about 0.1 over the whole), and
+    // there ours at 64 and 512 frames differ too: the plug-in's onset depends
+    // on the block size. Running the plug-in's activate only at the first
+    // block did not change it, and no host of lv2apply's block size has been
+    // compared, so the row is checked finite and not silent. (lv2apply aborts
+    // on Calf's 8- and 12-band equalizers.)
+    {"/usr/lib/lv2/calf.lv2",
+     "http://calf.sourceforge.net/plugins/Equalizer5Band",
+     2,
+     {{"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
+      {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}},
      false},
     {"/usr/lib/lv2/mda.lv2",
      "http://drobilla.net/plugins/mda/Overdrive",
