@@ -3648,6 +3648,26 @@ def journey_edit_commands(s, quit_patcher):
                "the box saved back where it was after Ctrl+Z")
 
 
+def open_recent_item(s, window, item, text, shot):
+    """Opens File > Open Recent from the window and checks that its row
+    `item` (-1 the last) reads `text`: the submenu and its rows."""
+    labels = shipped_menu(s, "file")
+    popup, rows = open_menu(s, window, "File", labels)
+    s.screenshot("file-menu")
+    index = [l for l in labels if l != "-"].index("Open Recent")
+    if not rows[index][4]:
+        raise Failure("File > Open Recent is greyed after a save")
+    before = s.windows()
+    top, bottom, left, right, enabled = rows[index]
+    s.click(left + 6, (top + bottom) // 2)
+    sub, recent = drawn_menu(s, before, [None], "Open Recent")
+    s.screenshot(shot)
+    expect_label(recent + rows, {len(recent) + i: t for i, t in
+                                 menu_known(labels, rows).items()}, item % len(recent), text,
+                 "item %d of Open Recent" % item)
+    return sub, recent
+
+
 def journey_save_reopen_recent(s, quit_patcher):
     """A patch saved and closed is listed, live, in File > Open Recent and
     reopens from there with its boxes and cord; closing it with an unsaved
@@ -3676,20 +3696,7 @@ def journey_save_reopen_recent(s, quit_patcher):
     choose(s, first, "File", "file", "Close")
     s.gone(first)
 
-    labels = shipped_menu(s, "file")
-    popup, rows = open_menu(s, second, "File", labels)
-    s.screenshot("file-menu")
-    index = [l for l in labels if l != "-"].index("Open Recent")
-    if not rows[index][4]:
-        raise Failure("File > Open Recent is greyed after a save")
-    before = s.windows()
-    top, bottom, left, right, enabled = rows[index]
-    s.click(left + 6, (top + bottom) // 2)
-    sub, recent = drawn_menu(s, before, [None], "Open Recent")
-    s.screenshot("open-recent")
-    expect_label(recent + rows, {len(recent) + i: t for i, t in
-                                 menu_known(labels, rows).items()}, 0, "recent.kivpat",
-                 "the first item of Open Recent")
+    sub, recent = open_recent_item(s, second, 0, "recent.kivpat", "open-recent")
     before = s.windows()
     choose_row(s, sub, recent[0])
     reopened = s.new_window(before, "recent.kivpat")
@@ -4522,6 +4529,20 @@ def journey_project_make_add_reopen(s, quit_patcher):
     wait_for("both patchers' rows drawn in the reopened project",
              lambda: project_rows(s, project)[:4] == [True, True, True, False])
     s.screenshot("project-reopened")
+
+    # Closed again, the project is listed in File > Open Recent after the
+    # recent patchers, and opens from there.
+    s.key("ctrl+w")
+    s.gone(project)
+    s.activate(window)
+    sub, recent = open_recent_item(s, window, -1, "Song.kivproj", "open-recent-project")
+    before = s.windows()
+    choose_row(s, sub, recent[-1])
+    project = s.new_window(before, "Song.kivproj")
+    s.activate(project)
+    wait_for("both patchers' rows drawn in the project opened from Open Recent",
+             lambda: project_rows(s, project)[:4] == [True, True, True, False])
+    s.screenshot("project-from-recent")
 
 
 def journey_web_page(s, quit_patcher):
