@@ -4949,6 +4949,19 @@ def journey_right_click_locked(s, quit_patcher):
         raise Failure("the button fired more than once")
 
 
+def locked_number(s, window, text):
+    """Makes a number box with the "i" key near the window's top left
+    corner, locks the patcher and types `text` into the box."""
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
+    s.key("i")
+    s.click(wx + 420, wy + 380)
+    s.key("ctrl+e")
+    s.click(wx + 80, wy + 90)
+    s.type(text)
+    s.key("Return")
+
+
 def journey_small_expectations(s, quit_patcher):
     """What users expect of small things: Escape closes About and
     Preferences and takes the calendar down; Save As of a new "Untitled2"
@@ -4979,14 +4992,7 @@ def journey_small_expectations(s, quit_patcher):
     wait_for("the calendar taken down by Escape", lambda: alike(s.grab(area), shown))
 
     # A number box with a 7-digit number, locked.
-    wx, wy = s.geometry(window)
-    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
-    s.key("i")
-    s.click(wx + 420, wy + 380)
-    s.key("ctrl+e")
-    s.click(wx + 80, wy + 90)
-    s.type("1234567")
-    s.key("Return")
+    locked_number(s, window, "1234567")
     s.still(area)
     s.screenshot("seven-digits")
     path = save_as(s, "digits.kivpat")
@@ -5019,6 +5025,34 @@ def journey_small_expectations(s, quit_patcher):
     wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
 
 
+def journey_small_expectations_two(s, quit_patcher):
+    """A number box given a value, selected, deleted and brought back by
+    Undo holds its value again, drawn as before the delete."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    # Where the box stands, clear of the toolbar's Undo and Redo.
+    area = (wx + 30, wy + 50, 200, 80)
+    locked_number(s, window, "42")
+    s.key("ctrl+e")
+    s.still(area)
+    shown = s.grab(area)
+    s.click(wx + 80, wy + 90)
+    s.still(area)
+    s.screenshot("number-selected")
+    s.key("Delete")
+    s.redrawn(area, shown, "the number box deleted")
+    s.screenshot("number-deleted")
+    s.key("ctrl+z")
+    s.still(area)
+    s.screenshot("number-undone")
+    # Unselected again, the box is drawn as it was before the delete.
+    s.click(wx + 420, wy + 380)
+    wait_for("the number box back with its value, drawn as before",
+             lambda: alike(s.grab(area), shown))
+
+
 def journey_palette_boxes_apart(s, quit_patcher):
     """Two boxes picked one after the other from the toolbar's "UI
     Objects" palette stand apart in the patcher, the second right of the
@@ -5048,7 +5082,8 @@ def journey_palette_boxes_apart(s, quit_patcher):
 
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
-                  journey_small_expectations, journey_palette_boxes_apart)
+                  journey_small_expectations, journey_palette_boxes_apart,
+                  journey_small_expectations_two)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
