@@ -6,6 +6,7 @@
 
 #include "kiv/commonsyms.h"
 #include "kiv/recent.h"
+#include "core/base/layerhooks.h"
 #include "core/files/replacefile.h"
 
 #include "kiv/atom.h"
@@ -334,9 +335,14 @@ KIV_EXPORT void recent_savefile(t_recentitem *item, char **text)
 
 KIV_EXPORT long recent_openfile(const char *name, short path, uint32_t type)
 {
-    // Projects, collectives and lessons have no reader in this system yet;
-    // everything else opens as a document.
-    bool other = is_project(type) || type == FOUR_CHAR_CODE('k', 'v', '@', 'c') ||
+    // A project opens with its window; collectives and lessons have no
+    // reader in this system yet; everything else opens as a document.
+    if (name && is_project(type)) {
+        if (g_layer_hooks.project_open)
+            g_layer_hooks.project_open(name, path);
+        return (long)time(nullptr);
+    }
+    bool other = type == FOUR_CHAR_CODE('k', 'v', '@', 'c') ||
                  type == FOUR_CHAR_CODE('k', 'i', 'v', 'c') || type == 0 ||
                  (name && strstr(name, ".kivlesson"));
     if (name && !other)

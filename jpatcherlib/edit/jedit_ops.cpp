@@ -221,7 +221,10 @@ void save_zorders(jpatchercontroller_record *c, bool do_list, const std::vector<
     jedit_record(c, do_list, _sym_setzorder, args);
 }
 
-// {"box": the box's dictionary with "orderbefore" or "orderfront"}.
+symbol *sym_heldvalue() { return gensym("heldvalue"); }
+
+// {"box": the box's dictionary with "orderbefore" or "orderfront",
+// "heldvalue": what its object holds, when it tells}.
 atom box_state(object *box)
 {
     t_dictionary *inner = dictionary_new();
@@ -232,6 +235,16 @@ atom box_state(object *box)
         dictionary_appendlong(inner, _sym_orderfront, 1);
     t_dictionary *outer = dictionary_new();
     dictionary_appenddictionary(outer, _sym_box, &inner->ob);
+    // What a box holds (a number box's number) is not in its dictionary
+    // unless it saves it: kept beside it, so that a box deleted and made
+    // again by undo comes back holding it.
+    long count = 0;
+    atom *value = nullptr;
+    if (object *o = jbox_get_object(box))
+        if (object_getvalueof(o, &count, &value) == 0 && count > 0)
+            dictionary_appendatoms(outer, sym_heldvalue(), count, value);
+    if (value)
+        sysmem_freeptr(value);
     return jedit_obj(outer);
 }
 
@@ -552,8 +565,16 @@ long jedit_op_newobjects(object *x, symbol *s, long argc, atom *argv, atom *rv)
     for (long i = 1; i < argc; i++) {
         atom result{};
         jpatcher_newobject(c->patcher, _sym_newobject, 1, argv + i, &result);
-        if (atom_gettype(&result) == ATOM_OBJ && atom_getobj(&result))
-            made.push_back((object *)atom_getobj(&result));
+        if (atom_gettype(&result) != ATOM_OBJ || !atom_getobj(&result))
+            continue;
+        made.push_back((object *)atom_getobj(&result));
+        // Made before its cords: taking its value back sends nothing on.
+        long count = 0;
+        atom *value = nullptr;
+        auto *state = atomisdictionary(argv + i) ? (t_dictionary *)atom_getobj(argv + i) : nullptr;
+        if (state && dictionary_getatoms(state, sym_heldvalue(), &count, &value) == 0 && count > 0)
+            if (object *o = jbox_get_object(made.back()))
+                object_setvalueof(o, count, value);
     }
     if (rv)
         atom_setobj(rv, made.empty() ? nullptr : made.front());

@@ -45,6 +45,7 @@
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
 #include "kiv/pathname.h"
+#include "kiv/recent.h"
 #include "kiv/patcher.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -1489,8 +1490,11 @@ KIV_EXPORT long project_save(object *project)
     long r = d ? dictionary_write(d, docname, own) : -1;
     if (d)
         object_free(d);
-    if (r == 0)
+    if (r == 0) {
         p->state->dirty = false;
+        // A saved project is one the user may want back from Open Recent.
+        recent_add(docname, own, FOUR_CHAR_CODE('m', 'P', 'r', 'j'));
+    }
     return r == 0 ? 0 : -1;
 }
 

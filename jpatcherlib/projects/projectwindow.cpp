@@ -20,6 +20,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/project.h"
+#include "kiv/recent.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -182,8 +183,10 @@ namespace {
 long open_document(const char *name, short path)
 {
     object *project = project_load(name, path);
-    if (t_project *p = as_project(project))
+    if (t_project *p = as_project(project)) {
         window_show(p);
+        recent_add(name, path, FOUR_CHAR_CODE('m', 'P', 'r', 'j'));
+    }
     return project ? 1 : 0;
 }
 

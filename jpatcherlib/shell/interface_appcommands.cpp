@@ -205,15 +205,19 @@ symbol *item_name(long argc, atom *argv)
 
 void *kiv_openrecent(t_kiv *, symbol *, long argc, atom *argv)
 {
-    if (long id = item_id(argc, argv))
-        open_recent(recent_fromcmd(id));
+    if (long id = item_id(argc, argv)) {
+        t_recentitem *item = recent_fromcmd(id);
+        open_recent(item ? item : recent_project_fromcmd(id));
+    }
     return nullptr;
 }
 
 void *kiv_recentbyname(t_kiv *, symbol *, long argc, atom *argv)
 {
-    if (symbol *name = item_name(argc, argv))
-        open_recent(recent_fromname(name));
+    if (symbol *name = item_name(argc, argv)) {
+        t_recentitem *item = recent_fromname(name);
+        open_recent(item ? item : recent_project_fromname(name));
+    }
     return nullptr;
 }
 
@@ -235,9 +239,8 @@ void *kiv_recentprojectbyname(t_kiv *, symbol *, long argc, atom *argv)
 
 // One item per entry, named by its file name; the entry keeps the item's
 // id, by which "openrecent" finds it again.
-void enumerate_recent(t_jmenu *menu, t_jcommand *command, bool projects)
+void add_recent(t_jmenu *menu, t_jcommand *command, bool projects)
 {
-    jmenu_clearenums(menu, command);
     long count = 0;
     atom *names = nullptr;
     if (projects)
@@ -255,15 +258,20 @@ void enumerate_recent(t_jmenu *menu, t_jcommand *command, bool projects)
     sysmem_freeptr(names);
 }
 
+// Open Recent lists the recent projects after the recent documents, as
+// both are what a user opens again.
 void *kiv_listrecent(t_kiv *, t_jmenu *menu, t_jcommand *command)
 {
-    enumerate_recent(menu, command, false);
+    jmenu_clearenums(menu, command);
+    add_recent(menu, command, false);
+    add_recent(menu, command, true);
     return nullptr;
 }
 
 void *kiv_listrecentprojects(t_kiv *, t_jmenu *menu, t_jcommand *command)
 {
-    enumerate_recent(menu, command, true);
+    jmenu_clearenums(menu, command);
+    add_recent(menu, command, true);
     return nullptr;
 }
 

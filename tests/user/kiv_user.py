@@ -3648,6 +3648,26 @@ def journey_edit_commands(s, quit_patcher):
                "the box saved back where it was after Ctrl+Z")
 
 
+def open_recent_item(s, window, item, text, shot):
+    """Opens File > Open Recent from the window and checks that its row
+    `item` (-1 the last) reads `text`: the submenu and its rows."""
+    labels = shipped_menu(s, "file")
+    popup, rows = open_menu(s, window, "File", labels)
+    s.screenshot("file-menu")
+    index = [l for l in labels if l != "-"].index("Open Recent")
+    if not rows[index][4]:
+        raise Failure("File > Open Recent is greyed after a save")
+    before = s.windows()
+    top, bottom, left, right, enabled = rows[index]
+    s.click(left + 6, (top + bottom) // 2)
+    sub, recent = drawn_menu(s, before, [None], "Open Recent")
+    s.screenshot(shot)
+    expect_label(recent + rows, {len(recent) + i: t for i, t in
+                                 menu_known(labels, rows).items()}, item % len(recent), text,
+                 "item %d of Open Recent" % item)
+    return sub, recent
+
+
 def journey_save_reopen_recent(s, quit_patcher):
     """A patch saved and closed is listed, live, in File > Open Recent and
     reopens from there with its boxes and cord; closing it with an unsaved
@@ -3676,20 +3696,7 @@ def journey_save_reopen_recent(s, quit_patcher):
     choose(s, first, "File", "file", "Close")
     s.gone(first)
 
-    labels = shipped_menu(s, "file")
-    popup, rows = open_menu(s, second, "File", labels)
-    s.screenshot("file-menu")
-    index = [l for l in labels if l != "-"].index("Open Recent")
-    if not rows[index][4]:
-        raise Failure("File > Open Recent is greyed after a save")
-    before = s.windows()
-    top, bottom, left, right, enabled = rows[index]
-    s.click(left + 6, (top + bottom) // 2)
-    sub, recent = drawn_menu(s, before, [None], "Open Recent")
-    s.screenshot("open-recent")
-    expect_label(recent + rows, {len(recent) + i: t for i, t in
-                                 menu_known(labels, rows).items()}, 0, "recent.kivpat",
-                 "the first item of Open Recent")
+    sub, recent = open_recent_item(s, second, 0, "recent.kivpat", "open-recent")
     before = s.windows()
     choose_row(s, sub, recent[0])
     reopened = s.new_window(before, "recent.kivpat")
@@ -4523,6 +4530,20 @@ def journey_project_make_add_reopen(s, quit_patcher):
              lambda: project_rows(s, project)[:4] == [True, True, True, False])
     s.screenshot("project-reopened")
 
+    # Closed again, the project is listed in File > Open Recent after the
+    # recent patchers, and opens from there.
+    s.key("ctrl+w")
+    s.gone(project)
+    s.activate(window)
+    sub, recent = open_recent_item(s, window, -1, "Song.kivproj", "open-recent-project")
+    before = s.windows()
+    choose_row(s, sub, recent[-1])
+    project = s.new_window(before, "Song.kivproj")
+    s.activate(project)
+    wait_for("both patchers' rows drawn in the project opened from Open Recent",
+             lambda: project_rows(s, project)[:4] == [True, True, True, False])
+    s.screenshot("project-from-recent")
+
 
 def journey_web_page(s, quit_patcher):
     """A user writes a page of their own and shows it in a patcher: a "jweb"
@@ -4928,6 +4949,19 @@ def journey_right_click_locked(s, quit_patcher):
         raise Failure("the button fired more than once")
 
 
+def locked_number(s, window, text):
+    """Makes a number box with the "i" key near the window's top left
+    corner, locks the patcher and types `text` into the box."""
+    wx, wy = s.geometry(window)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
+    s.key("i")
+    s.click(wx + 420, wy + 380)
+    s.key("ctrl+e")
+    s.click(wx + 80, wy + 90)
+    s.type(text)
+    s.key("Return")
+
+
 def journey_small_expectations(s, quit_patcher):
     """What users expect of small things: Escape closes About and
     Preferences and takes the calendar down; Save As of a new "Untitled2"
@@ -4958,14 +4992,7 @@ def journey_small_expectations(s, quit_patcher):
     wait_for("the calendar taken down by Escape", lambda: alike(s.grab(area), shown))
 
     # A number box with a 7-digit number, locked.
-    wx, wy = s.geometry(window)
-    s.x("xdotool", "mousemove", "--sync", str(wx + 60), str(wy + 80), check=True)
-    s.key("i")
-    s.click(wx + 420, wy + 380)
-    s.key("ctrl+e")
-    s.click(wx + 80, wy + 90)
-    s.type("1234567")
-    s.key("Return")
+    locked_number(s, window, "1234567")
     s.still(area)
     s.screenshot("seven-digits")
     path = save_as(s, "digits.kivpat")
@@ -4998,9 +5025,37 @@ def journey_small_expectations(s, quit_patcher):
     wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
 
 
+def journey_small_expectations_two(s, quit_patcher):
+    """A number box given a value, selected, deleted and brought back by
+    Undo holds its value again, drawn as before the delete."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    # Where the box stands, clear of the toolbar's Undo and Redo.
+    area = (wx + 30, wy + 50, 200, 80)
+    locked_number(s, window, "42")
+    s.key("ctrl+e")
+    s.still(area)
+    shown = s.grab(area)
+    s.click(wx + 80, wy + 90)
+    s.still(area)
+    s.screenshot("number-selected")
+    s.key("Delete")
+    s.redrawn(area, shown, "the number box deleted")
+    s.screenshot("number-deleted")
+    s.key("ctrl+z")
+    s.still(area)
+    s.screenshot("number-undone")
+    # Unselected again, the box is drawn as it was before the delete.
+    s.click(wx + 420, wy + 380)
+    wait_for("the number box back with its value, drawn as before",
+             lambda: alike(s.grab(area), shown))
+
+
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
-                  journey_small_expectations)
+                  journey_small_expectations, journey_small_expectations_two)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
