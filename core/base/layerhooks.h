@@ -196,10 +196,6 @@ struct layer_hooks {
     long (*project_open)(const char *name, short path);
     // The projects' last step at quit.
     void (*project_shutdown)(void);
-    // The full path name of the default folder of projects (devices 0) or
-    // device projects (1): 0 when known, and the folder the user names.
-    long (*project_getdefaultfolder)(char *name, long devices);
-    void (*project_setdefaultfolder)(const char *text, long devices);
 
     // ---- History ----
     // Remembers a file the user opened in the calendar history under today:

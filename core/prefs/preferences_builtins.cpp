@@ -7,7 +7,6 @@
 #include "core/objects/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
-#include "core/base/layerhooks.h"
 #include "core/prefs/prefbounds.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/atomtext.h"
@@ -17,7 +16,6 @@
 #include "kiv/class.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
-#include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/systimer.h"
@@ -157,9 +155,9 @@ const Builtin kBuiltins[] = {
     {"setmixerparallel", "long", "Enable Mixer Parallel Processing", "Mixer", "onoff", nullptr,
      Kind::kivattr, "0", false, true},
     {"defaultprojectsfolder", "symbol", "Default Folder for Projects", "\"Files and Folders\"",
-     "filefolder", nullptr, Kind::forward, nullptr, false, false},
+     "filefolder", nullptr, Kind::value, nullptr, false, false},
     {"defaultk4tdevicesfolder", "symbol", "Default Folder for Kiv for Tarsk Device Projects",
-     "\"Files and Folders\"", "filefolder", nullptr, Kind::forward, nullptr, false, false},
+     "\"Files and Folders\"", "filefolder", nullptr, Kind::value, nullptr, false, false},
     {"setscrollbarmode", "long", "Show Scroll Bars", "Interface", "enumindex",
      "Dynamically Always \"System Default\"", Kind::kivattr, "0", false, true},
     {"imprint_setdefaults", "char", "Import Patches Using Default Values", "\"Files and Folders\"",
@@ -189,15 +187,6 @@ const Builtin kBuiltins[] = {
 symbol *g_crashrecovery = nullptr;
 bool g_undorecovery_off = false;
 
-// 0 for the row of the projects' default folder, 1 for the device
-// projects' one, -1 for any other row.
-long projects_folder_row(const char *name)
-{
-    if (!strcmp(name, "defaultprojectsfolder"))
-        return 0;
-    return !strcmp(name, "defaultk4tdevicesfolder") ? 1 : -1;
-}
-
 long fwd_get(void *, void *attr, long *count, atom **atoms)
 {
     const char *name = ((t_attr *)attr)->name->name;
@@ -222,18 +211,6 @@ long fwd_get(void *, void *attr, long *count, atom **atoms)
         return ret_long(count, atoms, old);
     }
     atom a;
-    if (const long devices = projects_folder_row(name); devices >= 0) {
-        // The folder projects really go to, not a value of its own that
-        // could differ from it.
-        char folder[KIV_PATH_MAX] = "";
-        if (!g_layer_hooks.project_getdefaultfolder ||
-            g_layer_hooks.project_getdefaultfolder(folder, devices) != 0 || !folder[0]) {
-            *count = 0;
-            return 0;
-        }
-        atom_setsym(&a, gensym(folder));
-        return ret_atom(count, atoms, a);
-    }
     if (!strcmp(name, "crashrecovery"))
         atom_setsym(&a, g_crashrecovery ? g_crashrecovery : S("Ask"));
     else  // default_template
@@ -249,13 +226,6 @@ long fwd_set(void *, void *attr, long count, atom *atoms)
     const atom *a = atoms;
     bool number = a->type == ATOM_LONG || a->type == ATOM_FLOAT;
     long old = 0;
-    if (const long devices = projects_folder_row(name); devices >= 0) {
-        if (a->type != ATOM_SYM || !atom_getsym(a))
-            return KIV_ERR_GENERIC;
-        if (g_layer_hooks.project_setdefaultfolder)
-            g_layer_hooks.project_setdefaultfolder(atom_getsym(a)->name, devices);
-        return 0;
-    }
     if (!strcmp(name, "crashrecovery") || !strcmp(name, "default_template")) {
         if (a->type != ATOM_SYM)
             return KIV_ERR_GENERIC;

@@ -192,8 +192,6 @@ namespace {
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.project_shutdown = project_shutdown;
-    g_layer_hooks.project_getdefaultfolder = project_getdefaultpotentialpath;
-    g_layer_hooks.project_setdefaultfolder = project_setdefaultpotentialpath;
     return true;
 }();
 

@@ -8,15 +8,12 @@
 #include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
-#include "kiv/fileops.h"
 #include "kiv/preferences.h"
-#include "kiv/project.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/path.h"
 #include "kiv/templates.h"
 #include "support/console_capture.h"
-#include "support/temp_tree.h"
 #include "support/test_classes.h"
 
 #include <gtest/gtest.h>
@@ -100,35 +97,6 @@ TEST(Preferences, BuiltInRowsHaveTheirTypesLabelsCategoriesAndDefaults)
     }
     EXPECT_EQ(attrattr_text(gensym("crashrecovery"), "style"), "enum");
     EXPECT_EQ(preferences_getsym("crashrecovery"), gensym("Ask"));
-}
-
-// The preferences window shows the folder projects really go to, and a
-// folder named there is where the next project goes.
-TEST(Preferences, TheProjectsFolderRowsShowAndMoveWhereProjectsGo)
-{
-    for (long devices = 0; devices < 2; devices++) {
-        const char *row = devices ? "defaultk4tdevicesfolder" : "defaultprojectsfolder";
-        char where[KIV_PATH_MAX] = "";
-        ASSERT_EQ(project_getdefaultpotentialpath(where, devices), 0);
-        EXPECT_NE(where[0], 0);
-        EXPECT_EQ(preferences_getsym(row), gensym(where)) << row;
-    }
-    kivtest::TempTree tree;
-    tree.dir("mine");
-    char root[KIV_PATH_MAX] = "";
-    path_topathname(tree.id(""), "", root);
-    std::string mine = std::string(root);
-    while (!mine.empty() && mine.back() == '/')
-        mine.pop_back();
-    mine += "/mine";
-    preferences_setsym("defaultprojectsfolder", gensym(mine.c_str()));
-    EXPECT_EQ(preferences_getsym("defaultprojectsfolder"), gensym((mine + "/Projects").c_str()));
-    char where[KIV_PATH_MAX] = "";
-    ASSERT_EQ(project_getdefaultpotentialpath(where, 0), 0);
-    EXPECT_EQ(std::string(where), mine + "/Projects");
-    // An empty name changes nothing.
-    preferences_setsym("defaultprojectsfolder", gensym(""));
-    EXPECT_EQ(preferences_getsym("defaultprojectsfolder"), gensym((mine + "/Projects").c_str()));
 }
 
 TEST(Preferences, ForwardedPreferencesReachTheirComponents)
