@@ -54,7 +54,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -102,56 +101,17 @@ void stopMessageLoop()
 }
 
 // SIGINT and SIGTERM end the program as a quit would: the handler only writes
-// a byte, and a watcher thread reads it. The two signals are blocked in the
-// threads made from start-up on (they inherit the block) and open in the
-// watcher alone, which waits in a read that a handler can always interrupt:
-// a signal never waits on a thread that cannot run the handler soon. The
-// watcher asks the message thread to quit for as long as it takes messages
-// (a signal during shutdown has nothing left to ask); a signal that came
-// before the toolkit's loop exists is kept and seen once start-up has ended.
+// a byte, and a watcher thread asks the message thread to quit, for as long as
+// the message thread takes messages (a signal during shutdown has nothing
+// left to ask).
 int g_signalPipe[2] = {-1, -1};
 std::mutex g_signalLock;
 bool g_takingQuitRequests = true;  // under g_signalLock
-bool g_quitRequested = false;      // under g_signalLock
-
-sigset_t quitSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
 
 void onQuitSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
-
-// A program started from here gets the signals as any program does.
-void unblockQuitSignalsInChild()
-{
-    const sigset_t set = quitSignals();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void requestQuit()
-{
-    std::lock_guard<std::mutex> lock(g_signalLock);
-    if (!g_takingQuitRequests)
-        return;
-    g_quitRequested = true;
-    // A paint or a load under way would hold the quit back until it ended.
-    ZoomableComponent::stopPainting();
-    quitrequest_raise();
-    juce::MessageManager::callAsync(stopMessageLoop);
-}
-
-bool quitRequested()
-{
-    std::lock_guard<std::mutex> lock(g_signalLock);
-    return g_quitRequested;
 }
 
 void watchQuitSignals()
@@ -165,14 +125,18 @@ void watchQuitSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    const sigset_t set = quitSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
-    std::thread([set] {
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::thread([] {
         char byte;
-        while (read(g_signalPipe[0], &byte, 1) == 1)
-            requestQuit();
+        while (read(g_signalPipe[0], &byte, 1) == 1) {
+            std::lock_guard<std::mutex> lock(g_signalLock);
+            if (g_takingQuitRequests) {
+                // A paint or a load under way would hold the quit back until
+                // it ended.
+                ZoomableComponent::stopPainting();
+                quitrequest_raise();
+                juce::MessageManager::callAsync(stopMessageLoop);
+            }
+        }
     }).detach();
 }
 
@@ -314,8 +278,6 @@ public:
         // "/sms " and a port or a name on the command line starts the
         // remote-object server for the peer that launched us.
         kivserver_getremoteurl();
-        if (quitRequested())
-            quit();
     }
 
     void shutdown() override
