@@ -14,22 +14,23 @@
 #include "kiv/runonly.h"
 #include "runtime/KivApplicationTimer.h"
 
-#include <memory>
-
 extern "C" void jmenu_startup(void);
 
 namespace {
 
 bool g_ticking = false;
 bool g_first_tick = true;
-std::unique_ptr<KivApplicationTimer> g_timer;
+// Never destroyed: the toolkit's timer thread is gone by the time the
+// process's static objects go, and a timer stopped then would lock its
+// destroyed mutex.
+KivApplicationTimer *g_timer = nullptr;
 
 void by_the_next_tick() {}
 
 void start_timer(void *, symbol *, long, atom *)
 {
     if (!g_timer)
-        g_timer = std::make_unique<KivApplicationTimer>();
+        g_timer = new KivApplicationTimer();
     g_timer->start();
 }
 
