@@ -1,11 +1,10 @@
 // The binding of the exported API into the externals' stub library. Externals
-// built against "KivAPI" call the API through its forwarding functions; this
-// module finds the library, loads it, calls its optional "abi_set" with 1 and
-// hands each "fset_<name>" setter it exports the address of that kernel
-// function, in the order of apibind/apinames.inc. Start-up begins it on a
-// thread of its own, so that loading the library costs the start-up nothing,
-// and waits for it before returning; an external loaded meanwhile waits for
-// it too. Shutdown unloads it as its last step.
+// built against "KivAPI" call the API through its forwarding functions; before
+// the first external's executable loads, this module finds the library, loads
+// it, calls its optional "abi_set" with 1 and hands each "fset_<name>" setter
+// it exports the address of that kernel function, in the order of
+// apibind/apinames.inc. A run that loads no external never loads it.
+// Shutdown unloads it as its last step.
 //
 // It may run before the console exists, so it uses nothing of the kernel but
 // the console: what it has to say waits in s_report until start-up's report
@@ -24,7 +23,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,8 +46,6 @@ void *s_machoglue_bundle = nullptr;
 // Binding is done once, by the first external's load on whichever thread.
 std::mutex &s_binding = *new std::mutex;
 bool s_bound = false;
-// The binding start-up began beside its own steps; joined before it returns.
-std::thread s_binder;
 // The one console line about the binding, empty when it all went well. It
 // waits for start-up's report step; a binding after that says it at once.
 char s_report[1024];
@@ -326,22 +322,6 @@ KIV_EXPORT void machoglue_init(void)
         say_report();
 }
 
-// The binding begun on a thread of its own: it uses nothing of the kernel,
-// so it runs beside the start-up's first steps.
-void machoglue_begin(void)
-{
-    if (!s_binder.joinable())
-        s_binder = std::thread(machoglue_init);
-}
-
-void machoglue_wait(void)
-{
-    if (s_binder.joinable())
-        s_binder.join();
-    else
-        machoglue_init();
-}
-
 KIV_EXPORT void machoglue_close(void)
 {
     std::lock_guard<std::mutex> hold(s_binding);
@@ -355,8 +335,6 @@ KIV_EXPORT void machoglue_close(void)
 namespace {
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.api_bind = machoglue_init;
-    g_layer_hooks.api_bind_begin = machoglue_begin;
-    g_layer_hooks.api_bind_wait = machoglue_wait;
     g_layer_hooks.api_report = machoglue_report;
     g_layer_hooks.api_unbind = machoglue_close;
     return true;

@@ -31,13 +31,10 @@ struct layer_hooks {
     void (*internals_startup)(void);   // the built-in objects' classes
     // The resampler's tables (made on first use) are freed at shutdown.
     void (*resampler_shutdown)(void);
-    // The API binding into the externals' stub library: made now (before an
-    // external loads), begun beside start-up's first step and awaited by its
-    // last, its one console line once the console exists, and the last step
-    // of shutdown.
+    // The API binding into the externals' stub library: the first step of
+    // start-up, its one console line once the console exists, and the last
+    // step of shutdown.
     void (*api_bind)(void);
-    void (*api_bind_begin)(void);
-    void (*api_bind_wait)(void);
     void (*api_report)(void);
     void (*api_unbind)(void);
 

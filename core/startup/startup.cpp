@@ -183,7 +183,6 @@ struct startup_step {
 // The kernel's start-up, in order. A subsystem joins the table where its
 // place is once it exists; nothing stands in for one that does not.
 const startup_step kStartup[] = {
-    {"API binding", layer_slot<&layer_hooks::api_bind_begin>},
     {"plug options", plug_defaults},
     {"threads", systhread_init},
     {"symbols", mess_init},
@@ -245,7 +244,6 @@ const startup_step kStartup[] = {
     {"interface language", startup_languageline},
     {"event reporter", eventreporter_init},
     {"end of start-up", eventcontext_end},
-    {"API binding in place", layer_slot<&layer_hooks::api_bind_wait>},
 };
 
 }  // namespace

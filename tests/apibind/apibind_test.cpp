@@ -6,6 +6,7 @@
 // external built against the stub alone answers a message from a patcher.
 
 #include "kiv/atom.h"
+#include "kiv/machoglue.h"
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
 #include "support/needed_libraries.h"
@@ -390,17 +391,16 @@ TEST(ApiBinding, AbiSetFirstThenEverySetterOnceInTableOrderThenOneUnload)
         if (!tree.ok)
             GTEST_SKIP() << "no hard links here";
         fs::path executable = place_framework(tree.program_folder(), stub);
-        // The binding is made by start-up, whether or not an external
-        // loads, and only once when one does.
-        for (bool external : {false, true}) {
-            SCOPED_TRACE(external ? "with an external" : "without an external");
-            ProgramRun run = tree.run(external);
-            ASSERT_TRUE(ended_cleanly(run)) << run.out;
-            std::vector<std::string> got = tree.recorded(), want = full_record(executable);
-            EXPECT_EQ(got.size(), want.size());
-            EXPECT_EQ(first_difference(got, want), "");
-            EXPECT_EQ(count_of(run.out, "KivAPI.framework:"), 0) << run.out;
-        }
+        // A run that loads no external leaves the stub alone.
+        ProgramRun run = tree.run(false);
+        ASSERT_TRUE(ended_cleanly(run)) << run.out;
+        EXPECT_TRUE(tree.recorded().empty()) << testing::PrintToString(tree.recorded());
+        run = tree.run();
+        ASSERT_TRUE(ended_cleanly(run)) << run.out;
+        std::vector<std::string> got = tree.recorded(), want = full_record(executable);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_EQ(first_difference(got, want), "");
+        EXPECT_EQ(count_of(run.out, "KivAPI.framework:"), 0) << run.out;
     }
 }
 
@@ -510,11 +510,12 @@ TEST(ApiBinding, TheProgramsCopyWinsAndASystemCopyMustBeTrusted)
     EXPECT_NE(run.out.find("code: en, name English"), std::string::npos) << run.out;
 }
 
-// This process's kernel start-up bound the build's stub: its forwarding
-// functions reach the kernel's functions, integer, pointer, floating-point
-// and variable arguments alike.
+// The binding this process's first external load would make binds the
+// build's stub: its forwarding functions reach the kernel's functions,
+// integer, pointer, floating-point and variable arguments alike.
 TEST(ApiStub, ForwardingFunctionsReachTheKernel)
 {
+    machoglue_init();
     void *stub = dlopen(KIV_APISTUB_PATH, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(stub, nullptr) << "the binding did not load " << KIV_APISTUB_PATH;
     auto stub_gensym = (symbol * (*)(const char *)) dlsym(stub, "gensym");
