@@ -3148,16 +3148,23 @@ def lesson_browser_steps(s, quit_patcher):
             bar = range_bar()
             return bar if bar and abs(bar[0] - left) <= 3 else None
         return probe
-    s.click(*next_button)
+
+    def click_line(x, y):
+        # The range box's hint ("Scrub Video") shows after the pointer rests
+        # on it and may cover the bar being read: the hand moves off the
+        # lesson window after each click, as it would to watch.
+        s.click(x, y)
+        s.x("xdotool", "mousemove", "--sync", "1275", "1019", check=True)
+    click_line(*next_button)
     wait_for("the second step's range bar", bar_at(start + scale))
     s.screenshot("lesson-second-step")
-    s.click(*prev_button)
+    click_line(*prev_button)
     wait_for("the first step's range bar again", bar_at(start))
     if "completed_lesson" in read(history_file(s)):
         raise Failure("the lesson was recorded completed before its last step")
     # The scrubber lies over the time line: a click at nine tenths seeks into
     # the last step.
-    s.click(start + round(scale * 900 / 300), line_y)
+    click_line(start + round(scale * 900 / 300), line_y)
     wait_for("the last step's range bar", bar_at(start + 2 * scale))
     wait_for("the lesson recorded completed in the history",
              lambda: "completed_lesson" in read(history_file(s)))
