@@ -118,6 +118,190 @@ void put_objects(t_dictionary *d, symbol *name, t_linklist *list, symbol *wrappe
     dictionary_appendatoms(d, name, (long)elements.size(), elements.data());
 }
 
+// The patcher's own saved keys, in the order the writer puts them (a
+// document read and written back keeps its text). `save` says when a key
+// is written; rows with `load` are read back by the one loop of the reader,
+// the others (fonts, style, global name) by code that must order them.
+enum class Type { chr, lng, dbl, sym, nums };
+enum class Save {
+    never,    // read only
+    always,   // the field's value
+    nonzero,  // only a value other than 0 (for numbers: any of them)
+    zero,     // only 0, which differs from the default 1
+    named,    // only a symbol other than "" (and none)
+    flagged,  // only when the char at `flag` is set
+    twoone,   // a flag written 2 for on, 1 for off; read on only for 2
+    custom,   // by `write`
+};
+constexpr unsigned kLoad = 1;   // read back by the reader's loop
+constexpr unsigned kReset = 2;  // absent, the field takes `fallback` (else it keeps its value)
+constexpr unsigned kBool = 4;   // read as 0 or 1, written as 1
+constexpr unsigned kExact = 8;  // numbers: read only when exactly `count` are given
+
+struct SavedKey {
+    const char *name;
+    Type type;
+    long offset;  // in jpatcher_record; -1: none
+    long count;   // numbers
+    Save save;
+    unsigned flags;
+    long fallback = 0;
+    long flag = -1;  // Save::flagged, and set by a read of the key
+    void (*write)(jpatcher_record *, t_dictionary *) = nullptr;
+};
+
+void write_fileversion(jpatcher_record *, t_dictionary *P)
+{
+    dictionary_appendlong(P, key("fileversion"), 1);
+}
+
+void write_appversion(jpatcher_record *, t_dictionary *P)
+{
+    dictionary_appenddictionary(P, jpatcher_syms().appversion,
+                                &appversion_dictionary(running_version(), true, "x64")->ob);
+}
+
+// "rect" while the window has no open rectangle of its own.
+void write_rect(jpatcher_record *p, t_dictionary *P)
+{
+    const t_rect &o = p->openrect;
+    if ((o.x == 0 && o.y == 0) || (o.width == 0 && o.height == 0))
+        put_rect(P, "rect", &p->rect.x, 4);
+}
+
+// The fonts as the patcher shows them: while they inherit, what its style
+// chain gives, which reads back as inheriting again.
+void write_fontsize(jpatcher_record *p, t_dictionary *P)
+{
+    dictionary_appendfloat(P, _sym_default_fontsize, object_attr_getfloat(&p->ob, _sym_fontsize));
+}
+
+void write_fontface(jpatcher_record *p, t_dictionary *P)
+{
+    dictionary_appendlong(P, _sym_default_fontface, object_attr_getlong(&p->ob, _sym_fontface));
+}
+
+void write_fontname(jpatcher_record *p, t_dictionary *P)
+{
+    symbol *font = object_attr_getsym(&p->ob, _sym_fontname);
+    dictionary_appendsym(P, _sym_default_fontname, font ? font : p->fontname);
+}
+
+// The patcher's style, then its local styles and its own style colours.
+void write_style(jpatcher_record *p, t_dictionary *P)
+{
+    symbol *style = object_attr_getsym(&p->ob, _sym_style);
+    dictionary_appendsym(P, _sym_style, style ? style : _sym_nothing);
+    jpatcher_stylestodictionary(&p->ob, P);
+    if (g_jpatcher_hooks.patcher_stylecolorstodictionary)
+        g_jpatcher_hooks.patcher_stylecolorstodictionary(&p->ob, P);
+}
+
+#define AT(f) (long)offsetof(jpatcher_record, f)
+
+const SavedKey kSavedKeys[] = {
+    {"fileversion", Type::lng, AT(fileversion), 1, Save::custom, kLoad | kReset, 0, -1,
+     write_fileversion},
+    {"appversion", Type::lng, -1, 1, Save::custom, 0, 0, -1, write_appversion},
+    {"rect", Type::nums, AT(rect), 4, Save::custom, kLoad, 0, -1, write_rect},
+    {"defrect", Type::nums, AT(rect), 4, Save::never, kLoad},
+    {"openrect", Type::nums, AT(openrect), 4, Save::nonzero, kLoad},
+    {"bgcolor", Type::nums, AT(locked_bgcolor), 4, Save::flagged, kLoad, 0, AT(bgcolor_set)},
+    {"editing_bgcolor", Type::nums, AT(editing_bgcolor), 4, Save::flagged, kLoad, 0,
+     AT(editing_bgcolor_set)},
+    {"bglocked", Type::chr, AT(bglocked), 1, Save::always, kLoad},
+    {"openinpresentation", Type::chr, AT(openinpresentation), 1, Save::always, kLoad},
+    {"default_fontsize", Type::dbl, -1, 1, Save::custom, 0, 0, -1, write_fontsize},
+    {"default_fontface", Type::lng, -1, 1, Save::custom, 0, 0, -1, write_fontface},
+    {"default_fontname", Type::sym, -1, 1, Save::custom, 0, 0, -1, write_fontname},
+    {"gridonopen", Type::chr, AT(gridonopen), 1, Save::twoone, kLoad},
+    {"gridsize", Type::nums, AT(gridsize), 2, Save::always, kLoad | kExact},
+    {"gridsnaponopen", Type::chr, AT(gridsnaponopen), 1, Save::twoone, kLoad},
+    {"objectsnaponopen", Type::lng, AT(objectsnaponopen), 1, Save::always, kLoad},
+    {"statusbarvisible", Type::lng, AT(statusbarvisible), 1, Save::always, kLoad},
+    {"toolbarvisible", Type::lng, AT(toolbarvisible), 1, Save::always, kLoad},
+    {"lefttoolbarpinned", Type::lng, AT(toolbarpins[0]), 1, Save::always, kLoad},
+    {"toptoolbarpinned", Type::lng, AT(toolbarpins[1]), 1, Save::always, kLoad},
+    {"righttoolbarpinned", Type::lng, AT(toolbarpins[2]), 1, Save::always, kLoad},
+    {"bottomtoolbarpinned", Type::lng, AT(toolbarpins[3]), 1, Save::always, kLoad},
+    {"toolbars_unpinned_last_save", Type::lng, AT(toolbars_unpinned_last_save), 1, Save::always,
+     kLoad},
+    {"tallnewobj", Type::lng, AT(tallnewobj), 1, Save::always, kLoad},
+    {"boxanimatetime", Type::lng, AT(boxanimatetime), 1, Save::always, kLoad},
+    {"enablehscroll", Type::lng, AT(enablehscroll), 1, Save::always, kLoad},
+    {"enablevscroll", Type::lng, AT(enablevscroll), 1, Save::always, kLoad},
+    {"devicewidth", Type::dbl, AT(devicewidth), 1, Save::always, kLoad},
+    // written only when set, so other documents stay as they were
+    {"lockededit", Type::chr, AT(lockededit), 1, Save::nonzero, kLoad},
+    {"description", Type::sym, AT(description), 1, Save::always, kLoad},
+    {"digest", Type::sym, AT(digest), 1, Save::always, kLoad},
+    {"tags", Type::sym, AT(tags), 1, Save::always, kLoad},
+    {"style", Type::sym, -1, 1, Save::custom, 0, 0, -1, write_style},
+    {"subpatcher_template", Type::sym, AT(subpatcher_template), 1, Save::always, kLoad},
+    {"showrootpatcherontab", Type::lng, AT(showrootpatcherontab), 1, Save::zero, kLoad},
+    {"workspacedisabled", Type::lng, AT(workspacedisabled), 1, Save::nonzero, kLoad | kBool},
+    {"isolateaudio", Type::lng, AT(isolateaudio), 1, Save::nonzero, kLoad | kBool},
+    {"globalpatchername", Type::sym, AT(globalpatchername), 1, Save::named, 0},
+    {"defaultfocusbox", Type::sym, AT(defaultfocusbox), 1, Save::named, kLoad},
+    {"title", Type::sym, AT(title), 1, Save::named, kLoad},
+    {"name", Type::sym, AT(name), 1, Save::never, kLoad},
+    {"filename", Type::sym, AT(filename), 1, Save::never, kLoad},
+};
+
+#undef AT
+
+template <typename T> T &field(jpatcher_record *p, const SavedKey &k)
+{
+    return *(T *)((char *)p + k.offset);
+}
+
+long long_of(jpatcher_record *p, const SavedKey &k)
+{
+    return k.type == Type::chr ? field<char>(p, k) : field<long>(p, k);
+}
+
+void save_key(jpatcher_record *p, t_dictionary *P, const SavedKey &k)
+{
+    if (k.save == Save::never)
+        return;
+    if (k.save == Save::custom) {
+        k.write(p, P);
+        return;
+    }
+    if (k.save == Save::flagged && !*((char *)p + k.flag))
+        return;
+    switch (k.type) {
+    case Type::chr:
+    case Type::lng: {
+        long v = long_of(p, k);
+        if ((k.save == Save::nonzero && v == 0) || (k.save == Save::zero && v != 0))
+            return;
+        if (k.save == Save::twoone)
+            v = v ? 2 : 1;
+        dictionary_appendlong(P, key(k.name), (k.flags & kBool) ? 1 : v);
+        return;
+    }
+    case Type::dbl:
+        dictionary_appendfloat(P, key(k.name), field<double>(p, k));
+        return;
+    case Type::sym: {
+        symbol *s = field<symbol *>(p, k);
+        if (k.save == Save::named)
+            put_sym_if(P, k.name, s);
+        else
+            dictionary_appendsym(P, key(k.name), s);
+        return;
+    }
+    case Type::nums: {
+        const double *v = &field<double>(p, k);
+        if (k.save == Save::nonzero && std::all_of(v, v + k.count, [](double x) { return x == 0; }))
+            return;
+        put_rect(P, k.name, v, k.count);
+        return;
+    }
+    }
+}
+
 }  // namespace
 
 KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
@@ -125,67 +309,12 @@ KIV_EXPORT long jpatcher_appendtodictionary(object *patcher, t_dictionary *d)
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || !d)
         return -1;
-    const jpatcher_symbols &S = jpatcher_syms();
     t_dictionary *P = dictionary_new();
     if (!P)
         return -1;
     dictionary_appenddictionary(d, _sym_patcher, &P->ob);
-    dictionary_appendlong(P, key("fileversion"), 1);
-    dictionary_appenddictionary(P, S.appversion,
-                                &appversion_dictionary(running_version(), true, "x64")->ob);
-    const t_rect &o = p->openrect;
-    if ((o.x == 0 && o.y == 0) || (o.width == 0 && o.height == 0))
-        put_rect(P, "rect", &p->rect.x, 4);
-    if (o.x != 0 || o.y != 0 || o.width != 0 || o.height != 0)
-        put_rect(P, "openrect", &o.x, 4);
-    if (p->bgcolor_set)
-        put_rect(P, "bgcolor", &p->locked_bgcolor.red, 4);
-    if (p->editing_bgcolor_set)
-        put_rect(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
-    dictionary_appendlong(P, _sym_bglocked, p->bglocked);
-    dictionary_appendlong(P, _sym_openinpresentation, p->openinpresentation);
-    // The fonts as the patcher shows them: while they inherit, what its
-    // style chain gives, which reads back as inheriting again.
-    dictionary_appendfloat(P, _sym_default_fontsize, object_attr_getfloat(patcher, _sym_fontsize));
-    dictionary_appendlong(P, _sym_default_fontface, object_attr_getlong(patcher, _sym_fontface));
-    symbol *font = object_attr_getsym(patcher, _sym_fontname);
-    dictionary_appendsym(P, _sym_default_fontname, font ? font : p->fontname);
-    dictionary_appendlong(P, _sym_gridonopen, p->gridonopen ? 2 : 1);
-    put_rect(P, "gridsize", p->gridsize, 2);
-    dictionary_appendlong(P, _sym_gridsnaponopen, p->gridsnaponopen ? 2 : 1);
-    dictionary_appendlong(P, key("objectsnaponopen"), p->objectsnaponopen);
-    dictionary_appendlong(P, key("statusbarvisible"), p->statusbarvisible);
-    dictionary_appendlong(P, _sym_toolbarvisible, p->toolbarvisible);
-    static const char *const kPins[4] = {"lefttoolbarpinned", "toptoolbarpinned",
-                                         "righttoolbarpinned", "bottomtoolbarpinned"};
-    for (int i = 0; i < 4; i++)
-        dictionary_appendlong(P, key(kPins[i]), p->toolbarpins[i]);
-    dictionary_appendlong(P, key("toolbars_unpinned_last_save"), p->toolbars_unpinned_last_save);
-    dictionary_appendlong(P, key("tallnewobj"), p->tallnewobj);
-    dictionary_appendlong(P, _sym_boxanimatetime, p->boxanimatetime);
-    dictionary_appendlong(P, _sym_enablehscroll, p->enablehscroll);
-    dictionary_appendlong(P, _sym_enablevscroll, p->enablevscroll);
-    dictionary_appendfloat(P, key("devicewidth"), p->devicewidth);
-    if (p->lockededit)  // written only when set, so other documents stay as they were
-        dictionary_appendlong(P, key("lockededit"), p->lockededit);
-    dictionary_appendsym(P, _sym_description, p->description);
-    dictionary_appendsym(P, _sym_digest, p->digest);
-    dictionary_appendsym(P, _sym_tags, p->tags);
-    symbol *style = object_attr_getsym(patcher, _sym_style);
-    dictionary_appendsym(P, _sym_style, style ? style : _sym_nothing);
-    jpatcher_stylestodictionary(&p->ob, P);
-    if (g_jpatcher_hooks.patcher_stylecolorstodictionary)
-        g_jpatcher_hooks.patcher_stylecolorstodictionary(patcher, P);
-    dictionary_appendsym(P, key("subpatcher_template"), p->subpatcher_template);
-    if (p->showrootpatcherontab == 0)
-        dictionary_appendlong(P, key("showrootpatcherontab"), 0);
-    if (p->workspacedisabled)
-        dictionary_appendlong(P, key("workspacedisabled"), 1);
-    if (p->isolateaudio)
-        dictionary_appendlong(P, key("isolateaudio"), 1);
-    put_sym_if(P, "globalpatchername", p->globalpatchername);
-    put_sym_if(P, "defaultfocusbox", p->defaultfocusbox);
-    put_sym_if(P, "title", p->title);
+    for (const SavedKey &k : kSavedKeys)
+        save_key(p, P, k);
     jpatcher_doappendboxes(p, P, 0);
     jpatcher_doappendlines(p, P, 0);
     // The tree's parameter names and orders ("parameters"), written by the
@@ -278,21 +407,55 @@ long get_long(t_dictionary *d, const char *name, long fallback)
     return dictionary_getlong(d, key(name), &v) == 0 ? (long)v : fallback;
 }
 
-void get_numbers(t_dictionary *d, const char *name, double *out, long need)
-{
-    long n = 0;
-    atom *v = nullptr;
-    if (dictionary_getatoms(d, key(name), &n, &v) != 0 || n < need)
-        return;
-    for (long i = 0; i < need; i++)
-        out[i] = atom_getfloat(v + i);
-}
-
 void get_sym(t_dictionary *d, const char *name, symbol **out)
 {
     symbol *s = nullptr;
     if (dictionary_getsym(d, key(name), &s) == 0 && s)
         *out = s;
+}
+
+void load_key(jpatcher_record *p, t_dictionary *P, const SavedKey &k)
+{
+    symbol *name = key(k.name);
+    if (k.flag >= 0 && dictionary_hasentry(P, name))
+        *((char *)p + k.flag) = 1;
+    switch (k.type) {
+    case Type::chr:
+    case Type::lng: {
+        int64_t v = 0;
+        long value = long_of(p, k);
+        if (dictionary_getlong(P, name, &v) == 0)
+            value = (long)v;
+        else if (k.save == Save::twoone || (k.flags & kReset))
+            value = k.fallback;
+        if (k.save == Save::twoone)
+            value = value == 2;
+        else if (k.flags & kBool)
+            value = value ? 1 : 0;
+        if (k.type == Type::chr)
+            field<char>(p, k) = (char)value;
+        else
+            field<long>(p, k) = value;
+        return;
+    }
+    case Type::dbl:
+        dictionary_getfloat(P, name, &field<double>(p, k));
+        return;
+    case Type::sym:
+        get_sym(P, k.name, &field<symbol *>(p, k));
+        return;
+    case Type::nums: {
+        long n = 0;
+        atom *v = nullptr;
+        if (dictionary_getatoms(P, name, &n, &v) != 0 || n < k.count ||
+            ((k.flags & kExact) && n != k.count))
+            return;
+        double *out = &field<double>(p, k);
+        for (long i = 0; i < k.count; i++)
+            out[i] = atom_getfloat(v + i);
+        return;
+    }
+    }
 }
 
 // While a pasted box is made, its "style" entry names the new name its
@@ -346,21 +509,12 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     object *inner = nullptr;
     if (dictionary_getdictionary(P, _sym_patcher, &inner) == 0 && inner)
         P = (t_dictionary *)inner;
-    p->fileversion = get_long(P, "fileversion", 0);
+    for (const SavedKey &k : kSavedKeys)
+        if (k.flags & kLoad)
+            load_key(p, P, k);
     symbol *ns = nullptr;
     get_sym(P, "classnamespace", &ns);
     p->classnamespace = ns && ns != _sym_nothing ? ns : _sym_box;
-    get_numbers(P, "rect", &p->rect.x, 4);
-    get_numbers(P, "defrect", &p->rect.x, 4);
-    get_numbers(P, "openrect", &p->openrect.x, 4);
-    if (dictionary_hasentry(P, _sym_bgcolor)) {
-        get_numbers(P, "bgcolor", &p->locked_bgcolor.red, 4);
-        p->bgcolor_set = 1;
-    }
-    if (dictionary_hasentry(P, _sym_editing_bgcolor)) {
-        get_numbers(P, "editing_bgcolor", &p->editing_bgcolor.red, 4);
-        p->editing_bgcolor_set = 1;
-    }
     // The fonts are set once the patcher's style is known (below).
     symbol *fontname = nullptr;
     get_sym(P, "default_fontname", &fontname);
@@ -368,44 +522,9 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
     const long fontface = get_long(P, "default_fontface", p->fontface);
     double fontsize = 0;
     dictionary_getfloat(P, _sym_default_fontsize, &fontsize);
-    get_sym(P, "subpatcher_template", &p->subpatcher_template);
-    p->bglocked = (char)get_long(P, "bglocked", p->bglocked);
-    p->boxanimatetime = get_long(P, "boxanimatetime", p->boxanimatetime);
-    p->openinpresentation = (char)get_long(P, "openinpresentation", p->openinpresentation);
-    p->lockededit = (char)get_long(P, "lockededit", p->lockededit);
     symbol *globalname = p->globalpatchername;
     get_sym(P, "globalpatchername", &globalname);
     jpatcher_setglobalname(p, globalname);
-    p->tallnewobj = get_long(P, "tallnewobj", p->tallnewobj);
-    p->gridonopen = get_long(P, "gridonopen", 0) == 2;
-    p->gridsnaponopen = get_long(P, "gridsnaponopen", 0) == 2;
-    p->objectsnaponopen = get_long(P, "objectsnaponopen", p->objectsnaponopen);
-    p->statusbarvisible = get_long(P, "statusbarvisible", p->statusbarvisible);
-    p->toolbarvisible = get_long(P, "toolbarvisible", p->toolbarvisible);
-    static const char *const kPins[4] = {"lefttoolbarpinned", "toptoolbarpinned",
-                                         "righttoolbarpinned", "bottomtoolbarpinned"};
-    for (int i = 0; i < 4; i++)
-        p->toolbarpins[i] = get_long(P, kPins[i], p->toolbarpins[i]);
-    p->toolbars_unpinned_last_save =
-        get_long(P, "toolbars_unpinned_last_save", p->toolbars_unpinned_last_save);
-    p->enablehscroll = get_long(P, "enablehscroll", p->enablehscroll);
-    p->enablevscroll = get_long(P, "enablevscroll", p->enablevscroll);
-    get_sym(P, "defaultfocusbox", &p->defaultfocusbox);
-    dictionary_getfloat(P, key("devicewidth"), &p->devicewidth);
-    p->showrootpatcherontab = get_long(P, "showrootpatcherontab", p->showrootpatcherontab);
-    p->workspacedisabled = get_long(P, "workspacedisabled", p->workspacedisabled) ? 1 : 0;
-    get_sym(P, "description", &p->description);
-    get_sym(P, "digest", &p->digest);
-    get_sym(P, "tags", &p->tags);
-    p->isolateaudio = get_long(P, "isolateaudio", p->isolateaudio) ? 1 : 0;
-    long n = 0;
-    atom *v = nullptr;
-    if (dictionary_getatoms(P, _sym_gridsize, &n, &v) == 0 && n == 2) {
-        p->gridsize[0] = atom_getfloat(v);
-        p->gridsize[1] = atom_getfloat(v + 1);
-    }
-    get_sym(P, "name", &p->name);
-    get_sym(P, "title", &p->title);
     if (p->openrect.x != 0 && p->openrect.y != 0) {
         p->rect.x = p->openrect.x;
         p->rect.y = p->openrect.y;
@@ -414,7 +533,6 @@ void jpatcher_fromdictionary(jpatcher_record *p, t_dictionary *P)
         p->rect.width = p->openrect.width;
         p->rect.height = p->openrect.height;
     }
-    get_sym(P, "filename", &p->filename);
     int64_t vol = 0;
     if (dictionary_getlong(P, _sym_vol, &vol) == 0)
         p->path = (short)vol;
