@@ -270,6 +270,152 @@ const std::string &searchterm_examplesfilter(void)
     return filter;
 }
 
+namespace {
+
+// What one level of a search writes: its condition, and what its terms
+// leave for the end of the level (kinds and packages are grouped, the
+// "lastadded" condition comes last).
+struct level_state {
+    std::string *out;
+    std::string *order;
+    bool *source;
+    std::vector<const search_token *> kinds, packages;
+    std::string lastadded;
+};
+
+// A term with a prefix: c is its conjunction, tv its LIKE-escaped value and
+// e the escape clause tv needs. True when it wrote a condition.
+using prefix_clause = bool (*)(level_state &, const search_token &t, const std::string &prefix,
+                               const std::string &c, const std::string &tv, const std::string &e);
+
+struct prefix_row {
+    const char *prefix;
+    prefix_clause clause;
+};
+
+bool name_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
+                 const std::string &tv, const std::string &e)
+{
+    *s.out += fill("{C} ((_filename LIKE '{T}%'{E}OR _filename LIKE '% {T}%'{E}OR "
+                   "_filename LIKE '%.{T}%'{E}OR _filename LIKE '%-{T}%'{E}OR _filename "
+                   "LIKE '%\\_{T}%' ESCAPE '\\') OR (_name LIKE '{T}%'{E}OR _name LIKE '% "
+                   "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name "
+                   "LIKE '%\\_{T}%' ESCAPE '\\')) ",
+                   c, tv, e);
+    return true;
+}
+
+bool tag_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
+                const std::string &tv, const std::string &e)
+{
+    *s.out += fill("{C} (_tags LIKE '{T}%'{E}OR _tags LIKE '% {T}%'{E}OR _tags LIKE "
+                   "'%,{T}%'{E}) ",
+                   c, tv, e);
+    return true;
+}
+
+bool text_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
+                 const std::string &tv, const std::string &e)
+{
+    *s.out += fill("{C} (_filtertext LIKE '{T}%'{E}OR _filtertext LIKE '% {T}%'{E}) ", c, tv, e);
+    return true;
+}
+
+bool path_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
+                 const std::string &tv, const std::string &e)
+{
+    *s.out += fill("{C} (_path LIKE '%{T}%'{E}) ", c, tv, e);
+    *s.source = true;
+    return true;
+}
+
+bool date_clause(level_state &s, const search_token &t, const std::string &prefix,
+                 const std::string &c, const std::string &, const std::string &)
+{
+    std::string d = t.value;
+    if (searchterm_normalizedate(&d) != 0)
+        return false;
+    *s.out += c + " (_modified " + (prefix == "before" ? "<" : ">") + " '" + d + "') ";
+    return true;
+}
+
+bool recent_clause(level_state &s, const search_token &t, const std::string &, const std::string &c,
+                   const std::string &, const std::string &)
+{
+    *s.out +=
+        c + " (_filename " + (t.value == "true" ? "IN" : "NOT IN") + " (" + recent_list() + ")) ";
+    *s.source = true;
+    return true;
+}
+
+bool factory_clause(level_state &s, const search_token &t, const std::string &, const std::string &,
+                    const std::string &, const std::string &)
+{
+    *s.source = t.value == "true";
+    return false;
+}
+
+bool kind_term(level_state &s, const search_token &t, const std::string &, const std::string &,
+               const std::string &, const std::string &)
+{
+    s.kinds.push_back(&t);
+    return false;
+}
+
+bool package_term(level_state &s, const search_token &t, const std::string &, const std::string &,
+                  const std::string &, const std::string &)
+{
+    s.packages.push_back(&t);
+    *s.source = true;
+    return false;
+}
+
+bool lastadded_clause(level_state &s, const search_token &t, const std::string &,
+                      const std::string &, const std::string &, const std::string &)
+{
+    long n = strtol(t.value.c_str(), nullptr, 10);
+    if (t.value.empty() || t.value[0] < '0' || t.value[0] > '9')
+        n = 0;
+    s.lastadded = std::string(t.negated() ? "NOT" : "") +
+                  " (_added > (SELECT _value from _environment WHERE _key IS "
+                  "'builddate')) ";
+    *s.order = "ORDER BY _added  DESC ";
+    if (n > 0)
+        *s.order += "LIMIT " + std::to_string(n) + " ";
+    return false;
+}
+
+bool collection_term(level_state &s, const search_token &t, const std::string &,
+                     const std::string &c, const std::string &, const std::string &)
+{
+    std::string clause = collection_clause(t.value);
+    if (clause.empty())
+        return false;
+    *s.out += c + clause;
+    return true;
+}
+
+// Other prefixes are words this search does not know: ignored.
+const prefix_row kPrefixes[] = {
+    {"kind", kind_term},
+    {"package", package_term},
+    {"name", name_clause},
+    {"filename", name_clause},
+    {"tag", tag_clause},
+    {"tags", tag_clause},
+    {"text", text_clause},
+    {"path", path_clause},
+    {"location", path_clause},
+    {"before", date_clause},
+    {"after", date_clause},
+    {"recent", recent_clause},
+    {"factory", factory_clause},
+    {"lastadded", lastadded_clause},
+    {"collection", collection_term},
+};
+
+}  // namespace
+
 int searchterm_buildwhere(const search_list &list, std::string *out, std::string *order,
                           const std::string &parent_prefix, bool *source, long depth)
 {
@@ -279,8 +425,7 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
     if (depth > 2 * kSearchMaxDepth + 1)
         return -1;
     bool written = false;
-    std::vector<const search_token *> kinds, packages;
-    std::string lastadded;
+    level_state level{out, order, source, {}, {}, {}};
     for (size_t i = 0; i < list.size(); ++i) {
         const search_token &t = *list[i];
         std::string c = i > 0 && written ? (t.negated()            ? "AND NOT"
@@ -309,82 +454,33 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
                 *out += "NOT";
             *out += "(" + plain_word(tv, e) + ")) ";
             written = true;
-        } else if (prefix == "kind") {
-            kinds.push_back(&t);
-        } else if (prefix == "package") {
-            packages.push_back(&t);
-            *source = true;
-        } else if (prefix == "name" || prefix == "filename") {
-            *out += fill("{C} ((_filename LIKE '{T}%'{E}OR _filename LIKE '% {T}%'{E}OR "
-                         "_filename LIKE '%.{T}%'{E}OR _filename LIKE '%-{T}%'{E}OR _filename "
-                         "LIKE '%\\_{T}%' ESCAPE '\\') OR (_name LIKE '{T}%'{E}OR _name LIKE '% "
-                         "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name "
-                         "LIKE '%\\_{T}%' ESCAPE '\\')) ",
-                         c, tv, e);
-            written = true;
-        } else if (prefix == "tag" || prefix == "tags") {
-            *out += fill("{C} (_tags LIKE '{T}%'{E}OR _tags LIKE '% {T}%'{E}OR _tags LIKE "
-                         "'%,{T}%'{E}) ",
-                         c, tv, e);
-            written = true;
-        } else if (prefix == "text") {
-            *out +=
-                fill("{C} (_filtertext LIKE '{T}%'{E}OR _filtertext LIKE '% {T}%'{E}) ", c, tv, e);
-            written = true;
-        } else if (prefix == "path" || prefix == "location") {
-            *out += fill("{C} (_path LIKE '%{T}%'{E}) ", c, tv, e);
-            *source = true;
-            written = true;
-        } else if (prefix == "before" || prefix == "after") {
-            std::string d = t.value;
-            if (searchterm_normalizedate(&d) == 0) {
-                *out += c + " (_modified " + (prefix == "before" ? "<" : ">") + " '" + d + "') ";
-                written = true;
-            }
-        } else if (prefix == "recent") {
-            *out += c + " (_filename " + (t.value == "true" ? "IN" : "NOT IN") + " (" +
-                    recent_list() + ")) ";
-            *source = true;
-            written = true;
-        } else if (prefix == "factory") {
-            *source = t.value == "true";
-        } else if (prefix == "lastadded") {
-            long n = strtol(t.value.c_str(), nullptr, 10);
-            if (t.value.empty() || t.value[0] < '0' || t.value[0] > '9')
-                n = 0;
-            lastadded = std::string(t.negated() ? "NOT" : "") +
-                        " (_added > (SELECT _value from _environment WHERE _key IS "
-                        "'builddate')) ";
-            *order = "ORDER BY _added  DESC ";
-            if (n > 0)
-                *order += "LIMIT " + std::to_string(n) + " ";
-        } else if (prefix == "collection") {
-            std::string clause = collection_clause(t.value);
-            if (!clause.empty()) {
-                *out += c + clause;
-                written = true;
-            }
+            continue;
         }
-        // Other prefixes are words this search does not know: ignored.
+        for (const prefix_row &row : kPrefixes)
+            if (prefix == row.prefix) {
+                if (row.clause(level, t, prefix, c, tv, e))
+                    written = true;
+                break;
+            }
     }
-    if (!kinds.empty()) {
+    if (!level.kinds.empty()) {
         *out += std::string(written ? "AND" : "") + " (";
-        for (size_t j = 0; j < kinds.size(); ++j)
-            *out += (j > 0 ? "OR " : "") + kind_clause(*kinds[j]);
+        for (size_t j = 0; j < level.kinds.size(); ++j)
+            *out += (j > 0 ? "OR " : "") + kind_clause(*level.kinds[j]);
         *out += ") ";
         written = true;
     }
-    if (!packages.empty()) {
+    if (!level.packages.empty()) {
         *out += std::string(written ? "AND" : "") + " (";
-        for (size_t j = 0; j < packages.size(); ++j)
-            *out += (j > 0 ? "OR " : "") + package_clause(*packages[j]);
+        for (size_t j = 0; j < level.packages.size(); ++j)
+            *out += (j > 0 ? "OR " : "") + package_clause(*level.packages[j]);
         *out += ") ";
         written = true;
     }
-    if (!lastadded.empty()) {
+    if (!level.lastadded.empty()) {
         if (written)
             *out += " AND ";
-        *out += lastadded;
+        *out += level.lastadded;
         *source = true;
         written = true;
     }
