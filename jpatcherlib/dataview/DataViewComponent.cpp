@@ -28,6 +28,8 @@
 #include "kiv/sysmem.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <unordered_map>
 
 namespace {
 
@@ -240,136 +242,201 @@ void DataViewComponent::updateContent()
     list->updateContent();
 }
 
+// What a notification leaves to do once its handler ran.
+enum class NotificationFinish { none, refresh, repaintAll };
+
 void DataViewComponent::handleNotification(t_jdataview *dv, symbol *name, void *data)
 {
-    enum Finish { none, refresh, repaintAll } finish = none;
-    auto *col = (t_jcolumn *)data;
-    auto *cell = (t_celldesc *)data;
-    // Only the branches that have checked `list` use the header.
-    juce::TableHeaderComponent *h = list ? &list->getHeader() : nullptr;
-    const std::string n = name->name;
-    if (n == "update") {
-        if (list && model)
-            for (t_jcolumn *c : *model->columns)
-                addColumn(c);
-        finish = refresh;
-    } else if (n == "numrowschanged" || n == "cellschanged" || n == "rowcolorchanged") {
-        finish = repaintAll;
-    } else if (n == "columnadded" || n == "columnadded_hidden") {
-        addColumn(col);
-        finish = n == "columnadded" ? refresh : none;
-    } else if (n == "columndeleted") {
-        if (list)
-            h->removeColumn((int)col->id);
-        finish = refresh;
-    } else if (n == "columnnamechanged") {
-        if (list)
-            h->setColumnName((int)col->id, juce::String::fromUTF8(col->label->name));
-        finish = refresh;
-    } else if (n == "rowheightchanged") {
-        rowHeight = (int)jdataview_getheight(model);
-        if (list)
-            list->setRowHeight(rowHeight);
-        finish = refresh;
-    } else if (n == "columnwidthchanged") {
-        if (list) {
-            h->setColumnWidth((int)col->id, (int)col->width);
-        }
-        finish = refresh;
-    } else if (n == "visibilitychanged") {
-        if (list)
-            h->setColumnVisible((int)col->id, !col->hidden);
-        finish = refresh;
-    } else if (n == "columnminmaxchanged" || n == "hideablechanged" || n == "sortablechanged" ||
-               n == "draggablechanged" || n == "cancopychanged" || n == "canpastechanged" ||
-               n == "autoheightchanged") {
+    using Finish = NotificationFinish;
+    using Handler = Finish (*)(DataViewComponent &, void *);
+    // Handlers use the list's header only once they have checked `list`.
+    static const std::unordered_map<symbol *, Handler> handlers = [] {
+        std::unordered_map<symbol *, Handler> t;
+        auto on = [&t](std::initializer_list<const char *> names, Handler h) {
+            for (const char *n : names)
+                t[gensym(n)] = h;
+        };
+        on({"update"}, [](DataViewComponent &v, void *) {
+            if (v.list && v.model)
+                for (t_jcolumn *c : *v.model->columns)
+                    v.addColumn(c);
+            return Finish::refresh;
+        });
+        on({"numrowschanged", "cellschanged", "rowcolorchanged"},
+           [](DataViewComponent &, void *) { return Finish::repaintAll; });
+        on({"columnadded"}, [](DataViewComponent &v, void *arg) {
+            v.addColumn((t_jcolumn *)arg);
+            return Finish::refresh;
+        });
+        on({"columnadded_hidden"}, [](DataViewComponent &v, void *arg) {
+            v.addColumn((t_jcolumn *)arg);
+            return Finish::none;
+        });
+        on({"columndeleted"}, [](DataViewComponent &v, void *arg) {
+            if (v.list)
+                v.list->getHeader().removeColumn((int)((t_jcolumn *)arg)->id);
+            return Finish::refresh;
+        });
+        on({"columnnamechanged"}, [](DataViewComponent &v, void *arg) {
+            auto *col = (t_jcolumn *)arg;
+            if (v.list)
+                v.list->getHeader().setColumnName((int)col->id,
+                                                  juce::String::fromUTF8(col->label->name));
+            return Finish::refresh;
+        });
+        on({"rowheightchanged"}, [](DataViewComponent &v, void *) {
+            v.rowHeight = (int)jdataview_getheight(v.model);
+            if (v.list)
+                v.list->setRowHeight(v.rowHeight);
+            return Finish::refresh;
+        });
+        on({"columnwidthchanged"}, [](DataViewComponent &v, void *arg) {
+            auto *col = (t_jcolumn *)arg;
+            if (v.list)
+                v.list->getHeader().setColumnWidth((int)col->id, (int)col->width);
+            return Finish::refresh;
+        });
+        on({"visibilitychanged"}, [](DataViewComponent &v, void *arg) {
+            auto *col = (t_jcolumn *)arg;
+            if (v.list)
+                v.list->getHeader().setColumnVisible((int)col->id, !col->hidden);
+            return Finish::refresh;
+        });
         // The toolkit's header takes these flags only when a column is added.
-    } else if (n == "fontnamechanged" || n == "fontsizechanged") {
-        rebuildFont();
-        finish = refresh;
-    } else if (n == "canselectchanged") {
-        if (list)
-            list->setMultipleSelectionEnabled(jdataview_getcanselectmultiple(model) != 0);
-    } else if (n == "showrow") {
-        t_jdataview_section *s = nullptr;
-        long index = jdataview_findrow(model, data, &s);
-        if (index != -1 && list)
-            list->scrollToEnsureRowIsOnscreen(listRowFor(s, index));
-    } else if (n == "selectcell") {
-        if (list)
-            list->selectRow(listRowFor(cell->section, cell->row));
-    } else if (n == "1cellchanged" || n == "rowchanged") {
-        if (list) {
-            int r = listRowFor(cell->section, cell->row);
-            if (r >= 0)
-                list->repaintRow(r);
-            // The row's components reread their values.
-            updateContent();
-        }
-    } else if (n == "sortcolumn") {
-        sortColumn((int)col->id, col->sortdirection == 1);
-        finish = refresh;
-    } else if (n == "resort") {
-        if (list)
-            list->getHeader().reSortTable();
-        finish = refresh;
-    } else if (n == "rowenabled" || n == "cellenabled" || n == "editcell") {
-        if (list && n == "editcell") {
-            int r = listRowFor(cell->section, cell->row);
-            list->scrollToEnsureRowIsOnscreen(r);
-            if (auto *comp = dynamic_cast<DataTableComponent *>(
-                    list->getCellComponent((int)cell->column, r)))
-                comp->edit();
-        } else if (list) {
-            int r = listRowFor(cell->section, cell->row);
-            for (int i = 0; i < h->getNumColumns(true); i++) {
-                int id = h->getColumnIdOfIndex(i, true);
-                if (n == "cellenabled" && id != cell->column)
-                    continue;
-                if (auto *comp = list->getCellComponent(id, r))
-                    comp->setEnabled(cell->value != 0);
+        on({"columnminmaxchanged", "hideablechanged", "sortablechanged", "draggablechanged",
+            "cancopychanged", "canpastechanged", "autoheightchanged"},
+           [](DataViewComponent &, void *) { return Finish::none; });
+        on({"fontnamechanged", "fontsizechanged"}, [](DataViewComponent &v, void *) {
+            v.rebuildFont();
+            return Finish::refresh;
+        });
+        on({"canselectchanged"}, [](DataViewComponent &v, void *) {
+            if (v.list)
+                v.list->setMultipleSelectionEnabled(jdataview_getcanselectmultiple(v.model) != 0);
+            return Finish::none;
+        });
+        on({"showrow"}, [](DataViewComponent &v, void *arg) {
+            t_jdataview_section *s = nullptr;
+            long index = jdataview_findrow(v.model, arg, &s);
+            if (index != -1 && v.list)
+                v.list->scrollToEnsureRowIsOnscreen(v.listRowFor(s, index));
+            return Finish::none;
+        });
+        on({"selectcell"}, [](DataViewComponent &v, void *arg) {
+            auto *cell = (t_celldesc *)arg;
+            if (v.list)
+                v.list->selectRow(v.listRowFor(cell->section, cell->row));
+            return Finish::none;
+        });
+        on({"1cellchanged", "rowchanged"}, [](DataViewComponent &v, void *arg) {
+            auto *cell = (t_celldesc *)arg;
+            if (v.list) {
+                int r = v.listRowFor(cell->section, cell->row);
+                if (r >= 0)
+                    v.list->repaintRow(r);
+                // The row's components reread their values.
+                v.updateContent();
             }
-            finish = n == "cellenabled" ? repaintAll : none;
-        }
-    } else if (n == "keyfocuschanged") {
-        if (list) {
-            bool focusable = jdataview_getkeyfocusable(model) != 0;
-            list->setWantsKeyboardFocus(focusable);
-            ignoreKeys = !focusable;
-        }
-    } else if (n == "borderchanged") {
-        if (list) {
-            list->setOutlineThickness((int)jdataview_getborderthickness(model));
-            t_jrgba c;
-            if (jdataview_getbordercolor(model, &c))
-                list->setColour(juce::ListBox::outlineColourId, jc(c));
-        }
-    } else if (n == "wantfree") {
-        beingFreed = true;
-    } else if (n == "showallcolumns") {
-        if (list && model)
-            for (t_jcolumn *c : *model->columns) {
-                h->setColumnVisible((int)c->id, true);
-                c->hidden = 0;
+            return Finish::none;
+        });
+        on({"sortcolumn"}, [](DataViewComponent &v, void *arg) {
+            auto *col = (t_jcolumn *)arg;
+            v.sortColumn((int)col->id, col->sortdirection == 1);
+            return Finish::refresh;
+        });
+        on({"resort"}, [](DataViewComponent &v, void *) {
+            if (v.list)
+                v.list->getHeader().reSortTable();
+            return Finish::refresh;
+        });
+        on({"editcell"}, [](DataViewComponent &v, void *arg) {
+            auto *cell = (t_celldesc *)arg;
+            if (v.list) {
+                int r = v.listRowFor(cell->section, cell->row);
+                v.list->scrollToEnsureRowIsOnscreen(r);
+                if (auto *comp = dynamic_cast<DataTableComponent *>(
+                        v.list->getCellComponent((int)cell->column, r)))
+                    comp->edit();
             }
-    } else if (n == "usecharheight") {
-        usePlainFont = false;
-    } else if (n == "columnheaderheightchanged") {
-        if (list)
-            list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(model)));
-        resized();
-        finish = refresh;
-    } else if (n == "insetchanged") {
-        resized();
-        finish = refresh;
-    } else {
+            return Finish::none;
+        });
+        on({"rowenabled"},
+           [](DataViewComponent &v, void *arg) { return v.enableCells(arg, false); });
+        on({"cellenabled"},
+           [](DataViewComponent &v, void *arg) { return v.enableCells(arg, true); });
+        on({"keyfocuschanged"}, [](DataViewComponent &v, void *) {
+            if (v.list) {
+                bool focusable = jdataview_getkeyfocusable(v.model) != 0;
+                v.list->setWantsKeyboardFocus(focusable);
+                v.ignoreKeys = !focusable;
+            }
+            return Finish::none;
+        });
+        on({"borderchanged"}, [](DataViewComponent &v, void *) {
+            if (v.list) {
+                v.list->setOutlineThickness((int)jdataview_getborderthickness(v.model));
+                t_jrgba c;
+                if (jdataview_getbordercolor(v.model, &c))
+                    v.list->setColour(juce::ListBox::outlineColourId, jc(c));
+            }
+            return Finish::none;
+        });
+        on({"wantfree"}, [](DataViewComponent &v, void *) {
+            v.beingFreed = true;
+            return Finish::none;
+        });
+        on({"showallcolumns"}, [](DataViewComponent &v, void *) {
+            if (v.list && v.model)
+                for (t_jcolumn *c : *v.model->columns) {
+                    v.list->getHeader().setColumnVisible((int)c->id, true);
+                    c->hidden = 0;
+                }
+            return Finish::none;
+        });
+        on({"usecharheight"}, [](DataViewComponent &v, void *) {
+            v.usePlainFont = false;
+            return Finish::none;
+        });
+        on({"columnheaderheightchanged"}, [](DataViewComponent &v, void *) {
+            if (v.list)
+                v.list->setHeaderHeight((int)std::lround(jdataview_getcolumnheaderheight(v.model)));
+            v.resized();
+            return Finish::refresh;
+        });
+        on({"insetchanged"}, [](DataViewComponent &v, void *) {
+            v.resized();
+            return Finish::refresh;
+        });
+        return t;
+    }();
+    Finish finish = Finish::none;
+    if (auto it = handlers.find(name); it != handlers.end())
+        finish = it->second(*this, data);
+    else
         post("DataViewComponent::handleNotification: unknown notification [%s]", name->name);
-    }
-    if (finish != none)
+    if (finish != Finish::none)
         updateContent();
-    if (finish == repaintAll && list)
+    if (finish == Finish::repaintAll && list)
         list->repaint();
     object_notify(dv, name, data);
+}
+
+// A row's cells, or only the described cell, take its enabled state.
+NotificationFinish DataViewComponent::enableCells(void *data, bool oneCell)
+{
+    auto *cell = (t_celldesc *)data;
+    if (!list)
+        return NotificationFinish::none;
+    int r = listRowFor(cell->section, cell->row);
+    auto &h = list->getHeader();
+    for (int i = 0; i < h.getNumColumns(true); i++) {
+        int id = h.getColumnIdOfIndex(i, true);
+        if (oneCell && id != cell->column)
+            continue;
+        if (auto *comp = list->getCellComponent(id, r))
+            comp->setEnabled(cell->value != 0);
+    }
+    return oneCell ? NotificationFinish::repaintAll : NotificationFinish::none;
 }
 
 void DataViewComponent::sortColumn(int columnId, bool forwards)

@@ -17,6 +17,7 @@
 class DataTableComponent;
 class DataViewClickScreenComponent;
 class DataViewHover;
+enum class NotificationFinish;
 
 class DataViewComponent : public juce::Component,
                           public juce::TableListBoxModel,
@@ -172,6 +173,7 @@ private:
     void addColumn(t_jcolumn *c);
     void autoSizeRightColumn();
     void sortColumn(int columnId, bool forwards);
+    NotificationFinish enableCells(void *data, bool oneCell);
     DataTableComponent *newCustomComponent(long kind, long options, symbol *optionsym);
 
     t_jdataview *model;
