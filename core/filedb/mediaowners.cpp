@@ -128,7 +128,11 @@ struct t_audio_owner {
 
 kivclass *g_audio;
 kivclass *g_bbbang;
+}  // namespace
+
 previewcomponent_hooks g_preview_hooks;
+
+namespace {
 
 void *audio_new(symbol *, symbol *)
 {
@@ -695,7 +699,11 @@ struct t_gallery_owner {
 };
 
 kivclass *g_gallery[3];
+}  // namespace
+
 moviepreview_hooks g_movie_hooks;
+
+namespace {
 
 const char *const kViewPrefs[3] = {"image_categoryowner_resultsclass",
                                    "snippet_categoryowner_resultsclass",

@@ -87,6 +87,8 @@ struct previewcomponent_hooks {
     void (*reset)(void *component);
 };
 void audio_setpreviewhooks(const previewcomponent_hooks *hooks);
+// What audio_setpreviewhooks set.
+extern previewcomponent_hooks g_preview_hooks;
 // The audio owner's preview patcher, null until its first preview component.
 object *audio_previewpatcher(object *owner);
 
@@ -103,6 +105,8 @@ struct moviepreview_hooks {
     void (*release)(void *state);
 };
 void video_setpreviewhooks(const moviepreview_hooks *hooks);
+// What video_setpreviewhooks set.
+extern moviepreview_hooks g_movie_hooks;
 
 // The owner classes' definitions, each registered under its category key;
 // the objects owner also gives the "kiv" object its "exportobjects".

@@ -7,6 +7,7 @@
 
 #include "core/startup/kivobj.h"
 
+#include "core/base/testcontrol.h"
 #include "core/objects/callcast.h"
 #include "core/objects/class.h"
 #include "core/objects/mess.h"
@@ -306,6 +307,7 @@ KIV_EXPORT void kiv_initclass(void)
     add_messages(c);
     add_attributes(c);
     preferences_kivclass(c);
+    testcontrol_addmethods(c);
     class_register(_sym_nobox, c);
     g_kiv_class = c;
 

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+favoritesave_commandhooks g_favoritesave_commandhooks = {};
+
 namespace {
 
 struct t_favoritesave {
@@ -51,7 +53,6 @@ struct t_favoritesave {
 };
 
 kivclass *g_class = nullptr;
-favoritesave_commandhooks g_commands = {};
 int64_t g_namecounter = 1;
 uint32_t g_lastdismissal = 0;
 bool g_dismissed = false;
@@ -209,8 +210,9 @@ void favoritesave_editclicked(t_favoritesave *x)
 
 void favoritesave_cleanup(t_favoritesave *x)
 {
-    if (symbol *name = favoritesave_commandname((long)x->command); name && g_commands.setstate)
-        g_commands.setstate(name, 0);
+    if (symbol *name = favoritesave_commandname((long)x->command);
+        name && g_favoritesave_commandhooks.setstate)
+        g_favoritesave_commandhooks.setstate(name, 0);
     object_free(&x->ob);
 }
 
@@ -258,12 +260,12 @@ long favoritesave_saveselection(object *view, const char *name, long *id)
 
 void favoritesave_setcommandhooks(const favoritesave_commandhooks *hooks)
 {
-    g_commands = hooks ? *hooks : favoritesave_commandhooks{};
+    g_favoritesave_commandhooks = hooks ? *hooks : favoritesave_commandhooks{};
 }
 
 symbol *favoritesave_commandname(long command)
 {
-    return g_commands.name ? g_commands.name(command) : nullptr;
+    return g_favoritesave_commandhooks.name ? g_favoritesave_commandhooks.name(command) : nullptr;
 }
 
 void favoritesave_dismissed(void)

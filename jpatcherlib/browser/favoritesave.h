@@ -26,5 +26,7 @@ struct favoritesave_commandhooks {
     void (*setstate)(symbol *name, long state);
 };
 void favoritesave_setcommandhooks(const favoritesave_commandhooks *hooks);
+// What favoritesave_setcommandhooks set.
+extern favoritesave_commandhooks g_favoritesave_commandhooks;
 // The command's name, or null without hooks or for an unknown id.
 symbol *favoritesave_commandname(long command);

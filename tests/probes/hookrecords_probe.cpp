@@ -1,10 +1,16 @@
 // The hook records the layers fill at start-up, read entry by entry: each is
 // a record of function pointers only, so it is walked as an array of
-// pointers (the test checks its header declares as many entries).
+// pointers (the test checks its header declares as many entries). The "kiv"
+// object's "hookrecords FILE" writes the same to a file, one line per record
+// ("TYPE HEADER FLAGS", a 1 or 0 per entry), so that a test can read them
+// from a program it runs.
 
 #include "tests/probes/probes.h"
+#include "tests/probes/test_messages.h"
 
 #include "core/base/layerhooks.h"
+#include "core/filedb/ownerbase.h"
+#include "jpatcherlib/browser/favoritesave.h"
 #include "internals/control/family_hooks.h"
 #include "jpatcherlib/clue/jclue_store.h"
 #include "jpatcherlib/dataview/dataview_hooks.h"
@@ -12,7 +18,13 @@
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
+#include "kiv/class.h"
+#include "kiv/method.h"
+#include "kiv/symbol.h"
+#include "core/objects/callcast.h"
+
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -42,6 +54,10 @@ HOOK_RECORD(patcherview_runonly_hooks, g_patcherview_runonly_hooks,
             "jpatcherlib/view/patcherview_hooks.h")
 HOOK_RECORD(patcherview_runonly_look_hooks, g_patcherview_runonly_look_hooks,
             "jpatcherlib/view/patcherview_hooks.h")
+HOOK_RECORD(previewcomponent_hooks, g_preview_hooks, "core/filedb/ownerbase.h")
+HOOK_RECORD(moviepreview_hooks, g_movie_hooks, "core/filedb/ownerbase.h")
+HOOK_RECORD(favoritesave_commandhooks, g_favoritesave_commandhooks,
+            "jpatcherlib/browser/favoritesave.h")
 #undef HOOK_RECORD
 
 #define HOOK_ROW(type, global, header)                                                             \
@@ -65,6 +81,10 @@ const HookRecord kRecords[] = {
              "jpatcherlib/view/patcherview_hooks.h"),
     HOOK_ROW(patcherview_runonly_look_hooks, g_patcherview_runonly_look_hooks,
              "jpatcherlib/view/patcherview_hooks.h"),
+    HOOK_ROW(previewcomponent_hooks, g_preview_hooks, "core/filedb/ownerbase.h"),
+    HOOK_ROW(moviepreview_hooks, g_movie_hooks, "core/filedb/ownerbase.h"),
+    HOOK_ROW(favoritesave_commandhooks, g_favoritesave_commandhooks,
+             "jpatcherlib/browser/favoritesave.h"),
 };
 #undef HOOK_ROW
 
@@ -89,4 +109,27 @@ KIV_EXPORT long hookrecords_probe_isset(long i, long entry)
     void *p = nullptr;
     std::memcpy(&p, (const char *)kRecords[i].at + entry * sizeof(void *), sizeof p);
     return p != nullptr;
+}
+
+namespace {
+
+void write_hookrecords(object *, symbol *file)
+{
+    std::ofstream out(file->name);
+    const char *type = nullptr, *header = nullptr;
+    long count = 0;
+    for (long i = 0; (count = hookrecords_probe(i, &type, &header)) >= 0; i++) {
+        out << type << " " << header << " ";
+        for (long e = 0; e < count; e++)
+            out << (hookrecords_probe_isset(i, e) ? '1' : '0');
+        out << "\n";
+    }
+}
+
+}  // namespace
+
+void probes::add_hookrecord_messages(kivclass *c)
+{
+    if (std::strcmp(class_nameget(c)->name, "kiv") == 0)
+        class_addmethod(c, as_method(write_hookrecords), "hookrecords", ATOM_SYM, 0);
 }

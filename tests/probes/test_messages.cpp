@@ -12,6 +12,7 @@ void add_test_messages(kivclass *c)
     probes::add_dataview_messages(c);
     probes::add_codeedit_messages(c);
     probes::add_uibox_messages(c);
+    probes::add_hookrecord_messages(c);
 }
 
 [[maybe_unused]] const bool g_set = testcontrol_sethook("messages", (void *)&add_test_messages);

@@ -10,5 +10,6 @@ namespace probes {
 void add_dataview_messages(kivclass *c);
 void add_codeedit_messages(kivclass *c);
 void add_uibox_messages(kivclass *c);
+void add_hookrecord_messages(kivclass *c);
 
 }  // namespace probes

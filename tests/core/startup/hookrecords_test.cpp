@@ -2,9 +2,13 @@
 // libraries are loaded: a layer that forgets one would fail silently where
 // the entry is asked. The entries' names are read from the record's header,
 // in order, so a record that gains a member other than a function pointer
-// fails here rather than being walked wrongly.
+// fails here rather than being walked wrongly. The run-only program, which
+// starts otherwise and leaves out the editing shell, is read the same way
+// from a run of it (its "kiv" object writes its records when asked).
 
 #include "probes/probes.h"
+#include "support/downloaded_home.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +53,8 @@ std::string pointer_name(const std::string &decl)
     return end > i ? decl.substr(i, end - i) : "";
 }
 
-// The entries a build may leave null, as "record.entry", each with why.
+// The entries a build (the full or the run-only program) may leave null,
+// as "record.entry", each with why.
 const std::set<std::string> kMayStayNull = {
     // Set when the web view class is first made (it registers on first use,
     // and making it here would start the page engine).
@@ -57,7 +62,13 @@ const std::set<std::string> kMayStayNull = {
     // The shell leaves the clippings menu empty until the file browser
     // lists the clippings folders.
     "view_interface_hooks.listclippings",
+    // Set when the patcher window class is made, with the first window.
+    "favoritesave_commandhooks.name",
+    "favoritesave_commandhooks.setstate",
 };
+
+// And those the run-only program leaves null besides.
+const std::set<std::string> kRunOnlyMayStayNull = {};
 
 // The members of "struct type { ... };" in the header, in order; a member
 // that is not a function pointer is named "?" followed by its declaration.
@@ -99,25 +110,80 @@ std::vector<std::string> declared_entries(const std::string &header, const std::
     return names;
 }
 
+// One record as read: its type, its header and whether each entry is set.
+struct Record {
+    std::string type, header;
+    std::vector<bool> set;
+};
+
+// The entries of the records still null and not allowed to be; a record
+// whose header declares another count of entries, or a member other than a
+// function pointer, fails the test.
+std::vector<std::string> unset_entries(const std::vector<Record> &records,
+                                       const std::set<std::string> &allowed)
+{
+    std::vector<std::string> unset;
+    for (const Record &r : records) {
+        std::vector<std::string> names = declared_entries(r.header, r.type);
+        EXPECT_EQ(names.size(), r.set.size()) << r.type << " in " << r.header;
+        for (size_t e = 0; e < names.size() && e < r.set.size(); e++) {
+            EXPECT_NE(names[e][0], '?') << r.type << ": " << names[e];
+            std::string entry = r.type + "." + names[e];
+            if (!r.set[e] && !allowed.count(entry))
+                unset.push_back(entry);
+        }
+    }
+    return unset;
+}
+
+std::string listed(const std::vector<std::string> &entries)
+{
+    std::string text;
+    for (const std::string &u : entries)
+        text += u + "\n";
+    return text;
+}
+
 }  // namespace
 
 TEST(HookRecords, EveryEntryIsSetOnceTheLibrariesAreLoaded)
 {
-    std::vector<std::string> unset, unlisted;
+    std::vector<Record> records;
     const char *type = nullptr, *header = nullptr;
     long count = 0;
     for (long i = 0; (count = hookrecords_probe(i, &type, &header)) >= 0; i++) {
-        std::vector<std::string> names = declared_entries(header, type);
-        ASSERT_EQ((long)names.size(), count) << type << " in " << header;
-        for (long e = 0; e < count; e++) {
-            ASSERT_NE(names[e][0], '?') << type << ": " << names[e];
-            std::string entry = std::string(type) + "." + names[e];
-            if (!hookrecords_probe_isset(i, e) && !kMayStayNull.count(entry))
-                unset.push_back(entry);
-        }
+        records.push_back({type, header, {}});
+        for (long e = 0; e < count; e++)
+            records.back().set.push_back(hookrecords_probe_isset(i, e) == 1);
     }
-    std::string listed;
-    for (const std::string &u : unset)
-        listed += u + "\n";
-    EXPECT_TRUE(unset.empty()) << "null hook entries:\n" << listed;
+    std::vector<std::string> unset = unset_entries(records, kMayStayNull);
+    EXPECT_TRUE(unset.empty()) << "null hook entries:\n" << listed(unset);
+}
+
+TEST(HookRecords, EveryEntryIsSetInTheRunOnlyProgram)
+{
+    kivtest::DownloadedHome home("hookrecords-");
+    const std::filesystem::path out = home.top / "records.txt", ask = home.folder / "ask.txt";
+    std::ofstream(ask) << "kiv hookrecords " << out.string() << ";\nkiv quit;\n";
+    kivtest::ProgramRun run = kivtest::runUntilSignal("--headless '" + ask.string() + "'", 0,
+                                                      home.environment(), KIV_RUNTIME_PATH, 120);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    std::ifstream in(out);
+    std::vector<Record> records;
+    std::string type, header, flags;
+    while (in >> type >> header >> flags) {
+        records.push_back({type, header, {}});
+        for (char f : flags)
+            records.back().set.push_back(f == '1');
+    }
+    ASSERT_FALSE(records.empty()) << run.out;
+    EXPECT_EQ((long)records.size(), [] {
+        long n = 0;
+        while (hookrecords_probe(n, nullptr, nullptr) >= 0)
+            n++;
+        return n;
+    }());
+    // It leaves no entry null that the full program sets.
+    std::vector<std::string> unset = unset_entries(records, kMayStayNull);
+    EXPECT_TRUE(unset.empty()) << "null hook entries of the run-only program:\n" << listed(unset);
 }
