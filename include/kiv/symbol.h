@@ -50,4 +50,9 @@ KIV_EXPORT void sym_hash_stats(long small, long large, long verbose);
 
 KIV_END_C
 
+#ifdef __cplusplus
+/* The symbol for the text: gensym, short, for C++ sources. */
+inline symbol *S(const char *name) { return gensym(name); }
+#endif
+
 #endif
