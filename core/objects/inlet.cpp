@@ -29,14 +29,14 @@ using namespace connection_calls;
 struct inlet_symbols {
     symbol *bang, *int_, *float_, *list, *fixfix, *anything, *container;
 };
-inlet_symbols S;
+inlet_symbols g_inlet_syms;
 
 kivclass *g_inlet_class = nullptr;
 run_once g_inlet_once;
 
 bool is_container(const void *x)
 {
-    return atom_objectvalid(x) && object_classname((void *)x) == S.container;
+    return atom_objectvalid(x) && object_classname((void *)x) == g_inlet_syms.container;
 }
 
 inlet *first_record(object *owner) { return (inlet *)owner->inlets; }
@@ -62,13 +62,13 @@ void inlet_class_free(inlet *x) { inlet_free(x); }
 
 void make_class()
 {
-    S.bang = _sym_bang;
-    S.int_ = _sym_int;
-    S.float_ = _sym_float;
-    S.list = _sym_list;
-    S.fixfix = gensym("fixfix");
-    S.anything = _sym_anything;
-    S.container = _sym_obex_container;
+    g_inlet_syms.bang = _sym_bang;
+    g_inlet_syms.int_ = _sym_int;
+    g_inlet_syms.float_ = _sym_float;
+    g_inlet_syms.list = _sym_list;
+    g_inlet_syms.fixfix = gensym("fixfix");
+    g_inlet_syms.anything = _sym_anything;
+    g_inlet_syms.container = _sym_obex_container;
     kivclass *c =
         class_new("inlet", nullptr, as_method(inlet_class_free), sizeof(inlet), nullptr, 0);
     if (!c)
@@ -383,20 +383,21 @@ KIV_EXPORT void inlet_notify(inlet *x, outlet *source, dll *connection)
 
 KIV_EXPORT void inlet_bang(inlet *x)
 {
-    if (x->type == S.bang)
+    if (x->type == g_inlet_syms.bang)
         as_fn<bang_fn>(x->method_fn)(x->destination);
     else if (!x->type) {
         if (proxy *p = as_proxy(x->destination))
             proxy_bang(p);
         else if (x->destination)
-            as_fn<bang_fn>(getfn(x->destination, S.bang))(x->destination);
+            as_fn<bang_fn>(getfn(x->destination, g_inlet_syms.bang))(x->destination);
     } else
         object_error(x->owner, "inlet: bang: wrong message %s", x->type->name);
 }
 
 bool inlet_resolve(inlet *x, symbol *type, object **receiver, method *fn)
 {
-    if (!type || (type != S.bang && type != S.int_ && type != S.float_))
+    if (!type ||
+        (type != g_inlet_syms.bang && type != g_inlet_syms.int_ && type != g_inlet_syms.float_))
         return false;
     if (!x->destination)
         return false;
@@ -411,9 +412,9 @@ bool inlet_resolve(inlet *x, symbol *type, object **receiver, method *fn)
     if (!p)
         return false;
     *receiver = (object *)p;
-    *fn = type == S.bang   ? as_method(proxy_bang)
-          : type == S.int_ ? as_method(proxy_int)
-                           : as_method(proxy_float);
+    *fn = type == g_inlet_syms.bang   ? as_method(proxy_bang)
+          : type == g_inlet_syms.int_ ? as_method(proxy_int)
+                                      : as_method(proxy_float);
     return true;
 }
 
@@ -423,10 +424,10 @@ KIV_EXPORT void inlet_int(inlet *x, int64_t n)
         if (proxy *p = as_proxy(x->destination))
             proxy_int(p, n);
         else
-            as_fn<int_fn>(getfn(x->destination, S.int_))(x->destination, n);
-    } else if (x->type == S.int_)
+            as_fn<int_fn>(getfn(x->destination, g_inlet_syms.int_))(x->destination, n);
+    } else if (x->type == g_inlet_syms.int_)
         as_fn<int_fn>(x->method_fn)(x->destination, n);
-    else if (x->type == S.float_)
+    else if (x->type == g_inlet_syms.float_)
         as_fn<float_fn>(x->method_fn)(x->destination, (double)n);
     else
         object_error(x->owner, "inlet: int: wrong message or type %s", x->type->name);
@@ -434,34 +435,34 @@ KIV_EXPORT void inlet_int(inlet *x, int64_t n)
 
 KIV_EXPORT void inlet_float(inlet *x, double f)
 {
-    if (x->type == S.float_)
+    if (x->type == g_inlet_syms.float_)
         as_fn<float_fn>(x->method_fn)(x->destination, f);
-    else if (x->type == S.int_)
+    else if (x->type == g_inlet_syms.int_)
         as_fn<int_fn>(x->method_fn)(x->destination, (int64_t)std::trunc(f));
     else if (proxy *p = !x->type ? as_proxy(x->destination) : nullptr)
         proxy_float(p, f);
     else if (!x->type)
-        as_fn<float_fn>(getfn(x->destination, S.float_))(x->destination, f);
+        as_fn<float_fn>(getfn(x->destination, g_inlet_syms.float_))(x->destination, f);
     else
         object_error(x->owner, "inlet: float: wrong message or type %s", x->type->name);
 }
 
 KIV_EXPORT void inlet_fixfix(inlet *x, int64_t a, int64_t b)
 {
-    if (x->type == S.fixfix)
+    if (x->type == g_inlet_syms.fixfix)
         as_fn<fixfix_fn>(x->method_fn)(x->destination, a, b);
     else if (!x->type)
-        as_fn<fixfix_fn>(getfn(x->destination, S.fixfix))(x->destination, a, b);
+        as_fn<fixfix_fn>(getfn(x->destination, g_inlet_syms.fixfix))(x->destination, a, b);
     else
         object_error(x->owner, "inlet: fixfix: wrong message or type %s", x->type->name);
 }
 
 KIV_EXPORT void inlet_list(inlet *x, symbol *, long count, atom *atoms)
 {
-    if (x->type == S.list)
-        as_fn<gimme_fn>(x->method_fn)(x->destination, S.list, count, atoms);
+    if (x->type == g_inlet_syms.list)
+        as_fn<gimme_fn>(x->method_fn)(x->destination, g_inlet_syms.list, count, atoms);
     else if (!x->type)
-        typedmess(x->destination, S.list, (short)count, atoms);
+        typedmess(x->destination, g_inlet_syms.list, (short)count, atoms);
     else
         object_error(x->owner, "inlet: list: wrong message or type");
 }
@@ -482,9 +483,11 @@ KIV_EXPORT long inlet_checkin(inlet *x, symbol *type)
         return 1;
     if (!x->type || x->type == type)
         return 0;
-    if ((x->type == S.int_ && type == S.float_) || (x->type == S.float_ && type == S.int_))
+    if ((x->type == g_inlet_syms.int_ && type == g_inlet_syms.float_) ||
+        (x->type == g_inlet_syms.float_ && type == g_inlet_syms.int_))
         return 0;
-    if (type == S.list && (x->type == S.int_ || x->type == S.float_))
+    if (type == g_inlet_syms.list &&
+        (x->type == g_inlet_syms.int_ || x->type == g_inlet_syms.float_))
         return 0;
     return 1;
 }
@@ -499,10 +502,10 @@ KIV_EXPORT void stdlist(void *object_, symbol *selector, long count, atom *atoms
     inlet_class_enforce();
     kivclass *c = object_class(x);
     if (c->tiny) {
-        as_fn<gimme_fn>(getfn(x, S.list))(x, selector, count, atoms);
+        as_fn<gimme_fn>(getfn(x, g_inlet_syms.list))(x, selector, count, atoms);
         return;
     }
-    if (method fn = zgetfn(x, S.list)) {
+    if (method fn = zgetfn(x, g_inlet_syms.list)) {
         as_fn<gimme_fn>(fn)(x, selector, count, atoms);
         return;
     }
@@ -516,9 +519,9 @@ KIV_EXPORT void stdlist(void *object_, symbol *selector, long count, atom *atoms
             inlet_int(i, atoms[k].value.integer);
     }
     if (atoms[0].type == ATOM_FLOAT)
-        as_fn<float_fn>(getfn(x, S.float_))(x, atoms[0].value.real);
+        as_fn<float_fn>(getfn(x, g_inlet_syms.float_))(x, atoms[0].value.real);
     else if (atoms[0].type == ATOM_LONG)
-        as_fn<int_fn>(getfn(x, S.int_))(x, atoms[0].value.integer);
+        as_fn<int_fn>(getfn(x, g_inlet_syms.int_))(x, atoms[0].value.integer);
 }
 
 KIV_EXPORT void stdfloat(void *x, double f)
@@ -526,7 +529,7 @@ KIV_EXPORT void stdfloat(void *x, double f)
     if (!atom_objectvalid(x))
         return;
     inlet_class_enforce();
-    as_fn<int_fn>(getfn((object *)x, S.int_))((object *)x, (int64_t)std::trunc(f));
+    as_fn<int_fn>(getfn((object *)x, g_inlet_syms.int_))((object *)x, (int64_t)std::trunc(f));
 }
 
 // ---- Proxies ----
@@ -593,7 +596,7 @@ void proxy_bang(proxy *p)
     if (p->bang_fn_)
         as_fn<bang_fn>(p->bang_fn_)(p->owner);
     else
-        proxy_missing(p, S.bang);
+        proxy_missing(p, g_inlet_syms.bang);
 }
 
 void proxy_int(proxy *p, int64_t n)
@@ -602,7 +605,7 @@ void proxy_int(proxy *p, int64_t n)
     if (p->int_fn_)
         as_fn<int_fn>(p->int_fn_)(p->owner, n);
     else
-        proxy_missing(p, S.int_);
+        proxy_missing(p, g_inlet_syms.int_);
 }
 
 void proxy_float(proxy *p, double f)
@@ -611,7 +614,7 @@ void proxy_float(proxy *p, double f)
     if (p->float_fn_)
         as_fn<float_fn>(p->float_fn_)(p->owner, f);
     else
-        proxy_missing(p, S.float_);
+        proxy_missing(p, g_inlet_syms.float_);
 }
 
 void proxy_list(proxy *p, symbol *s, long count, atom *atoms)
@@ -620,7 +623,7 @@ void proxy_list(proxy *p, symbol *s, long count, atom *atoms)
     if (p->list_fn_)
         as_fn<gimme_fn>(p->list_fn_)(p->owner, s, count, atoms);
     else
-        typedmess(p->owner, S.list, (short)count, atoms);
+        typedmess(p->owner, g_inlet_syms.list, (short)count, atoms);
 }
 
 void proxy_anything(proxy *p, symbol *s, long count, atom *atoms)
@@ -673,10 +676,10 @@ proxy *proxy_make(void *owner, long inlet_number, long *inlet_number_word)
     p->inlet_number_word = inlet_number_word;
     p->owner = o;
     p->number = inlet_number;
-    p->int_fn_ = zgetfn(o, S.int_);
-    p->bang_fn_ = zgetfn(o, S.bang);
-    p->float_fn_ = zgetfn(o, S.float_);
-    p->list_fn_ = zgetfn(o, S.list);
+    p->int_fn_ = zgetfn(o, g_inlet_syms.int_);
+    p->bang_fn_ = zgetfn(o, g_inlet_syms.bang);
+    p->float_fn_ = zgetfn(o, g_inlet_syms.float_);
+    p->list_fn_ = zgetfn(o, g_inlet_syms.list);
     if (inlet_number_word)
         *inlet_number_word = 0;
     return p;

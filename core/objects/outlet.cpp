@@ -46,21 +46,21 @@ void dll_class_free(dll *x)
 
 void make_classes()
 {
-    S.bang = _sym_bang;
-    S.int_ = _sym_int;
-    S.float_ = _sym_float;
-    S.list = _sym_list;
-    S.anything = _sym_anything;
-    S.fixfix = gensym("fixfix");
-    S.checkin = gensym("checkin");
-    S.monitor = _sym_monitor;
-    S.patcher = _sym_pound_P;
-    S.box = _sym_pound_B;
-    S.jpatcher = _sym_jpatcher;
-    S.freelines = gensym("freelinesconnectedto");
-    S.userconnect = gensym("userconnect");
-    S.errordismissed = gensym("errordismissed");
-    S.nobox = _sym_nobox;
+    g_send_syms.bang = _sym_bang;
+    g_send_syms.int_ = _sym_int;
+    g_send_syms.float_ = _sym_float;
+    g_send_syms.list = _sym_list;
+    g_send_syms.anything = _sym_anything;
+    g_send_syms.fixfix = gensym("fixfix");
+    g_send_syms.checkin = gensym("checkin");
+    g_send_syms.monitor = _sym_monitor;
+    g_send_syms.patcher = _sym_pound_P;
+    g_send_syms.box = _sym_pound_B;
+    g_send_syms.jpatcher = _sym_jpatcher;
+    g_send_syms.freelines = gensym("freelinesconnectedto");
+    g_send_syms.userconnect = gensym("userconnect");
+    g_send_syms.errordismissed = gensym("errordismissed");
+    g_send_syms.nobox = _sym_nobox;
 
     g_outlet_class =
         class_new("outlet", nullptr, as_method(outlet_class_free), sizeof(outlet), nullptr, 0);
@@ -156,7 +156,7 @@ long outlet_docheck(outlet *x, object *receiver, bool reports)
     }
     if (!x->type)
         return 0;
-    method checkin = egetfn(receiver, S.checkin);
+    method checkin = egetfn(receiver, g_send_syms.checkin);
     if (checkin != (method)nullfn) {
         if (as_fn<long (*)(object *, symbol *)>(checkin)(receiver, x->type) == 0)
             return 0;
@@ -168,10 +168,11 @@ long outlet_docheck(outlet *x, object *receiver, bool reports)
         return 1;
     }
     if (egetfn(receiver, x->type) != (method)nullfn ||
-        egetfn(receiver, S.anything) != (method)nullfn)
+        egetfn(receiver, g_send_syms.anything) != (method)nullfn)
         return 0;
-    if ((x->type == S.list || x->type == S.float_ || x->type == S.int_) &&
-        (zgetfn(receiver, S.int_) || zgetfn(receiver, S.float_)))
+    if ((x->type == g_send_syms.list || x->type == g_send_syms.float_ ||
+         x->type == g_send_syms.int_) &&
+        (zgetfn(receiver, g_send_syms.int_) || zgetfn(receiver, g_send_syms.float_)))
         return 0;
     return 1;
 }
@@ -339,10 +340,10 @@ void record_freelines(object *owner, void *record)
 {
     classes_enforce();
     object *patcher = nullptr, *box = nullptr;
-    if (atom_objectvalid(owner) && object_obex_lookup(owner, S.patcher, &patcher) == 0 && patcher &&
-        object_obex_lookup(owner, S.box, &box) == 0 && box)
-        object_method_imp(patcher, S.freelines, box, nullptr, record, nullptr, nullptr, nullptr,
-                          nullptr, nullptr);
+    if (atom_objectvalid(owner) && object_obex_lookup(owner, g_send_syms.patcher, &patcher) == 0 &&
+        patcher && object_obex_lookup(owner, g_send_syms.box, &box) == 0 && box)
+        object_method_imp(patcher, g_send_syms.freelines, box, nullptr, record, nullptr, nullptr,
+                          nullptr, nullptr, nullptr);
 }
 
 KIV_EXPORT void outlet_delete(outlet *x)
@@ -481,7 +482,7 @@ static void outlet_notify_walk(outlet *x, std::vector<outlet *> &seen)
     }
     if (!atom_objectvalid(x->owner))
         return;
-    if (method fn = zgetfn(x->owner, S.userconnect))
+    if (method fn = zgetfn(x->owner, g_send_syms.userconnect))
         as_fn<void *(*)(object *, outlet *)>(fn)(x->owner, x);
 }
 

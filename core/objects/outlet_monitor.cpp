@@ -11,7 +11,7 @@ using namespace outlet_parts;
 
 void outlet_parts::monitor_notify(dll *c, symbol *selector, long count, atom *atoms)
 {
-    dll_notify(c, S.monitor, selector, count, atoms);
+    dll_notify(c, g_send_syms.monitor, selector, count, atoms);
 }
 
 namespace {

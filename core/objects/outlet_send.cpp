@@ -12,7 +12,7 @@ using namespace outlet_parts;
 
 namespace outlet_parts {
 
-send_symbols S;
+send_symbols g_send_syms;
 
 // Initial-exec TLS: one %fs-relative access, no call, from inside the
 // library. Constant-initialised, so no guard either.
@@ -133,14 +133,14 @@ template <typename Value> struct value_send;
 template <> struct value_send<int64_t> {
     typedef int_fn fn;
     static constexpr cache_kind kind = CACHE_INT;
-    static symbol *selector() { return S.int_; }
+    static symbol *selector() { return g_send_syms.int_; }
     static void set(atom *a, int64_t v) { atom_setlong(a, v); }
 };
 
 template <> struct value_send<double> {
     typedef float_fn fn;
     static constexpr cache_kind kind = CACHE_FLOAT;
-    static symbol *selector() { return S.float_; }
+    static symbol *selector() { return g_send_syms.float_; }
     static void set(atom *a, double v) { atom_setfloat(a, v); }
 };
 
@@ -376,7 +376,7 @@ error_listener *listener_new(object *x, object *patcher)
         if (g_listener_class) {
             class_addmethod(g_listener_class, as_method(listener_dismissed), "errordismissed",
                             ATOM_CANT, 0);
-            class_register(S.nobox, g_listener_class);
+            class_register(g_send_syms.nobox, g_listener_class);
         }
     });
     if (!g_listener_class)
@@ -482,33 +482,33 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    if (x->type == S.bang) {
+    if (x->type == g_send_syms.bang) {
         cache_fill(x, CACHE_BANG);
-        return send_walk_all(x, recorded(S.bang, 0, nullptr), [](dll *c, auto careful) {
+        return send_walk_all(x, recorded(g_send_syms.bang, 0, nullptr), [](dll *c, auto careful) {
             if (forward_cached<careful>(c, CACHE_BANG, call_bang))
                 return;
             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
                 atom a;
-                atom_setsym(&a, S.bang);
-                monitor_notify(c, S.bang, 1, &a);
+                atom_setsym(&a, g_send_syms.bang);
+                monitor_notify(c, g_send_syms.bang, 1, &a);
             }
             as_fn<bang_fn>(c->method_fn)(c->receiver);
         });
     }
-    return send_walk_all(x, recorded(S.bang, 0, nullptr), [x](dll *c, auto careful) {
+    return send_walk_all(x, recorded(g_send_syms.bang, 0, nullptr), [x](dll *c, auto careful) {
         if (forward_cached<careful>(c, CACHE_BANG, call_bang))
             return;
         uint32_t epoch = messlist_epoch();
-        messlist *entry = untyped_entry(c, S.bang, CACHE_BANG);
-        if (KIV_UNLIKELY(!entry || entry->selector != S.bang)) {
-            nomess(c->receiver, S.bang);
+        messlist *entry = untyped_entry(c, g_send_syms.bang, CACHE_BANG);
+        if (KIV_UNLIKELY(!entry || entry->selector != g_send_syms.bang)) {
+            nomess(c->receiver, g_send_syms.bang);
             return;
         }
         cache_fill_untyped(x, c, entry, epoch, CACHE_BANG);
         if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH)) {
             atom a;
-            atom_setsym(&a, S.bang);
-            monitor_notify(c, S.bang, 1, &a);
+            atom_setsym(&a, g_send_syms.bang);
+            monitor_notify(c, g_send_syms.bang, 1, &a);
         }
         as_fn<bang_fn>(entry->function)(c->receiver);
     });
@@ -621,38 +621,41 @@ inline messlist *list_entry(dll *c, uint32_t epoch)
     kivclass *k = object_class(c->receiver);
     messlist *entry = nullptr;
     if (k && !k->tiny && !(k->flags & CLASS_FLAG_OBJECT_METHODS))
-        entry = class_fastmess(k, S.list);
+        entry = class_fastmess(k, g_send_syms.list);
     return lookup_keep(c, CACHE_LIST, epoch, entry);
 }
 
 __attribute__((noinline)) void *outlet_list_walk(outlet *x, symbol *selector, long count,
                                                  atom *atoms)
 {
-    return send_walk_all(
-        x, recorded(selector ? selector : S.list, count, atoms), [x, count, atoms](dll *c) {
-            if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
-                monitor_notify(c, S.list, count, atoms);
-            // A receiver with a "list" method gets the list
-            // without stdlist's lookup by name.
-            uint32_t epoch = messlist_epoch();
-            messlist *entry = count > 0 && atoms && atom_objectvalid(c->receiver)
-                                  ? list_entry(c, epoch)
-                                  : nullptr;
-            if (entry && entry->function) {
-                if (!x->type)
-                    cache_fill_untyped(x, c, entry, epoch, CACHE_LIST);
-                as_fn<gimme_fn>(entry->function)(c->receiver, S.list, count, atoms);
-            } else {
-                stdlist(c->receiver, S.list, count, atoms);
-            }
-        });
+    return send_walk_all(x, recorded(selector ? selector : g_send_syms.list, count, atoms),
+                         [x, count, atoms](dll *c) {
+                             if (KIV_UNLIKELY(c->monitor & DLL_MONITOR_WATCH))
+                                 monitor_notify(c, g_send_syms.list, count, atoms);
+                             // A receiver with a "list" method gets the list
+                             // without stdlist's lookup by name.
+                             uint32_t epoch = messlist_epoch();
+                             messlist *entry = count > 0 && atoms && atom_objectvalid(c->receiver)
+                                                   ? list_entry(c, epoch)
+                                                   : nullptr;
+                             if (entry && entry->function) {
+                                 if (!x->type)
+                                     cache_fill_untyped(x, c, entry, epoch, CACHE_LIST);
+                                 as_fn<gimme_fn>(entry->function)(c->receiver, g_send_syms.list,
+                                                                  count, atoms);
+                             } else {
+                                 stdlist(c->receiver, g_send_syms.list, count, atoms);
+                             }
+                         });
 }
 
 // An untyped outlet whose one receiver has a "list" method calls it
 // through the cache words, as int and float do.
 inline auto call_list(long count, atom *atoms)
 {
-    return [count, atoms](object *r, method fn) { as_fn<gimme_fn>(fn)(r, S.list, count, atoms); };
+    return [count, atoms](object *r, method fn) {
+        as_fn<gimme_fn>(fn)(r, g_send_syms.list, count, atoms);
+    };
 }
 
 __attribute__((noinline)) void *outlet_list_careful(outlet *x, symbol *selector, long count,
@@ -707,7 +710,7 @@ KIV_EXPORT void *outlet_disint(outlet *x, int64_t n)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    bool typed = x->type == S.int_;
+    bool typed = x->type == g_send_syms.int_;
     return send_walk_all(x, recorded_value(n), [n, typed](dll *c) {
         if (outlet_is(c->receiver) && (((outlet *)c->receiver)->flags & OUTLET_FLAG_DISABLED))
             return;
@@ -715,9 +718,9 @@ KIV_EXPORT void *outlet_disint(outlet *x, int64_t n)
             as_fn<int_fn>(c->method_fn)(c->receiver, n);
             return;
         }
-        messlist *entry = untyped_entry(c, S.int_, CACHE_INT);
-        if (!entry || entry->selector != S.int_)
-            nomess(c->receiver, S.int_);
+        messlist *entry = untyped_entry(c, g_send_syms.int_, CACHE_INT);
+        if (!entry || entry->selector != g_send_syms.int_)
+            nomess(c->receiver, g_send_syms.int_);
         else
             as_fn<int_fn>(entry->function)(c->receiver, n);
     });
@@ -727,17 +730,17 @@ KIV_EXPORT void *outlet_fixfix(outlet *x, int64_t a, int64_t b)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    bool typed = x->type == S.fixfix;
+    bool typed = x->type == g_send_syms.fixfix;
     return send_walk_all(
         x,
         [a, b](auto f) {
             atom two[2];
             atom_setlong(two + 0, a);
             atom_setlong(two + 1, b);
-            return f(S.fixfix, 2, two);
+            return f(g_send_syms.fixfix, 2, two);
         },
         [a, b, typed](dll *c) {
-            method fn = typed ? c->method_fn : getfn(c->receiver, S.fixfix);
+            method fn = typed ? c->method_fn : getfn(c->receiver, g_send_syms.fixfix);
             as_fn<fixfix_fn>(fn)(c->receiver, a, b);
         });
 }
@@ -750,8 +753,8 @@ KIV_EXPORT object *object_top_patcher(void *x)
         return nullptr;
     object *patcher = nullptr;
     classes_enforce();
-    object_obex_lookup(x, S.patcher, &patcher);
-    if (!patcher && object_classname(x) == S.jpatcher)
+    object_obex_lookup(x, g_send_syms.patcher, &patcher);
+    if (!patcher && object_classname(x) == g_send_syms.jpatcher)
         patcher = (object *)x;
     if (!patcher)
         return nullptr;

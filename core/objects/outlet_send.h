@@ -41,7 +41,7 @@ struct send_symbols {
     symbol *bang, *int_, *float_, *list, *anything, *fixfix, *checkin, *monitor, *patcher, *box,
         *jpatcher, *freelines, *userconnect, *errordismissed, *nobox;
 };
-extern send_symbols S;
+extern send_symbols g_send_syms;
 
 // Makes the outlet and connection classes once.
 void classes_enforce();
