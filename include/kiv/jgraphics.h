@@ -15,21 +15,7 @@
 
 KIV_BEGIN_C
 
-typedef struct _jrgba {
-  double red, green, blue, alpha;
-} t_jrgba;
-
-typedef struct _rect {
-  double x, y, width, height;
-} t_rect;
-
-typedef struct _pt {
-  double x, y;
-} t_pt;
-
-typedef struct _size {
-  double width, height;
-} t_size;
+/* t_jrgba, t_rect, t_pt and t_size are in kiv/types.h. */
 
 /* Maps (x, y) to (xx*x + xy*y + x0, yx*x + yy*y + y0). */
 typedef struct _jmatrix {
@@ -48,8 +34,6 @@ typedef struct _jgraphics_font_extents {
 } t_jgraphics_font_extents;
 
 #ifdef __cplusplus
-static_assert(sizeof(t_jrgba) == 32, "jrgba is four doubles");
-static_assert(sizeof(t_rect) == 32, "rect is four doubles");
 static_assert(sizeof(t_jmatrix) == 48, "matrix is six doubles");
 static_assert(sizeof(t_jgraphics_path_elem) == 28, "a path element is 28 bytes");
 #endif

@@ -11,7 +11,6 @@
 #ifndef KIV_PATCHER_H
 #define KIV_PATCHER_H
 
-#include "kiv/jgraphics.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C

@@ -27,6 +27,29 @@ enum {
   KIV_ERR_OUT_OF_MEM = -4
 };
 
+/* Colours, rectangles, points and sizes, in doubles: the patcher layer's
+   boxes and the drawing API share them. */
+typedef struct _jrgba {
+  double red, green, blue, alpha;
+} t_jrgba;
+
+typedef struct _rect {
+  double x, y, width, height;
+} t_rect;
+
+typedef struct _pt {
+  double x, y;
+} t_pt;
+
+typedef struct _size {
+  double width, height;
+} t_size;
+
+#ifdef __cplusplus
+static_assert(sizeof(t_jrgba) == 32, "jrgba is four doubles");
+static_assert(sizeof(t_rect) == 32, "rect is four doubles");
+#endif
+
 KIV_END_C
 
 #endif
