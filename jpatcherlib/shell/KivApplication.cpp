@@ -32,6 +32,7 @@
 #include "kiv/filedb.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/consolewindow.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
 #include "kiv/jclue.h"

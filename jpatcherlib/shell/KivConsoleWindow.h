@@ -12,6 +12,7 @@
 #pragma once
 
 #include "kiv/console.h"
+#include "kiv/consolewindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

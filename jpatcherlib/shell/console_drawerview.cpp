@@ -16,6 +16,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
+#include "kiv/consolewindow.h"
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"

@@ -10,6 +10,7 @@
 // every post at once (the headless program prints them, tests collect them).
 
 #include "kiv/console.h"
+#include "kiv/consolewindow.h"
 #include "kiv/commonsyms.h"
 
 #include "core/base/console.h"
