@@ -6,6 +6,12 @@
 # kernel file reaching the patcher library through kiv/jpatcher.h counts the
 # same as one including jpatcherlib/document/ directly; a header that
 # declares no function of the library (types, error codes) belongs to none.
+# Such a header is held like a source file of its folder: its own includes
+# point downward only (an include kept for code outside the kernel, under
+# "#ifndef KIV_BUILDING_KERNEL", is not the kernel's), and it declares the
+# functions of one rank only, or it fails as a header of two ranks (except
+# the headers that layer_mixed_headers.txt, beside RANKS, lists as still to
+# be split, which are held to neither).
 # A ranked folder without a row in README.md's map fails too, as does a row
 # of the map naming a folder that is not there.
 # Prints each offending line with both folders, and fails when there is one.
@@ -42,6 +48,15 @@ report=$(
             sed "s|^|decl kiv/${h##*/} |"
     done
     (cd "$root" && find . \( -path ./build -o -path ./.git \) -prune -o -type f -print) | sed 's|^\./|file |'
+    sed 's/#.*//; /^[[:space:]]*$/d; s/^[[:space:]]*/mixed /' "$(dirname "$ranks")/layer_mixed_headers.txt"
+    for h in "$root"/include/kiv/*.h; do
+        awk -v name="kiv/${h##*/}" '
+            /^[[:space:]]*#[[:space:]]*ifndef[[:space:]]+KIV_BUILDING_KERNEL/ { outside = 1 }
+            /^[[:space:]]*#[[:space:]]*endif/ { outside = 0 }
+            /^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]/ {
+                if (!outside) print "hinclude " name ":" FNR ":" $0
+            }' "$h"
+    done
     (cd "$root" && echo "$files" |
         xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' /dev/null) |
         sed 's/^/include /'
@@ -73,6 +88,19 @@ function owners(    k, p, h, d) {
             owner[h] = d
     }
 }
+# A header declaring functions of folders of two ranks.
+function two_ranks(    k, p, h, d, seen, list) {
+    for (k in count) {
+        split(k, p, SUBSEP)
+        h = p[1]; d = p[2]
+        if (!(d in rank) || (h in mixed)) continue
+        if ((h in first) && rank[first[h]] != rank[d] && !((h, d) in seen)) {
+            print "header of two ranks: include/" h " (" first[h] " " rank[first[h]] ", " d " " rank[d] ")"
+            seen[h, d] = 1
+        } else if (!(h in first))
+            first[h] = d
+    }
+}
 $1 == "def" {
     if (!($2 in where)) {
         file = $3
@@ -83,8 +111,23 @@ $1 == "def" {
 }
 $1 == "decl" { if ($3 in where) count[$2 SUBSEP where[$3]]++; next }
 $1 == "file" { exists[$2] = 1; next }
+$1 == "mixed" { mixed[$2] = 1; next }
+$1 == "hinclude" {
+    if (!decided) { owners(); decided = 1 }
+    line = substr($0, 10)
+    c = index(line, ":"); file = substr(line, 1, c - 1); line = substr(line, c + 1)
+    c = index(line, ":"); at = "include/" file ":" substr(line, 1, c - 1)
+    name = line
+    sub(/^[^"<]*["<]/, "", name); sub(/[">].*$/, "", name)
+    if (!(file in owner) || (file in mixed) || !(name ~ /^kiv\//) || !(name in owner)) next
+    from = owner[file]; target = owner[name]
+    if ((target in rank) && rank[target] > rank[from])
+        print "upward include: " at " " name " (" target " " rank[target] " over " from " " rank[from] ")"
+    next
+}
 $1 == "include" {
     if (!decided) { owners(); decided = 1 }
+    if (!mixed_told) { two_ranks(); mixed_told = 1 }
     line = substr($0, 9)
     c = index(line, ":"); file = substr(line, 1, c - 1); line = substr(line, c + 1)
     c = index(line, ":"); at = file ":" substr(line, 1, c - 1)
