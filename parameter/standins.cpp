@@ -26,6 +26,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 // ---- "parameterhub" ----
 
 struct t_parameterhub {

@@ -19,6 +19,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 t_inspector *box_of(object *controller)
 {
     return (t_inspector *)object_method(controller, S("getinspector"));

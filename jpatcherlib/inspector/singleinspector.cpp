@@ -24,6 +24,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct t_singleinspector {
     object ob;
     object *inspectee;

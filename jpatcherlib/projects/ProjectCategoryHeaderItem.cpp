@@ -9,6 +9,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 // Dropped names in the composed form the project keeps its names in.
 juce::StringArray composed(const juce::StringArray &files)
 {

@@ -5,7 +5,11 @@
 #include "kiv/method.h"
 #include "kiv/symbol.h"
 
-namespace {}  // namespace
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+}  // namespace
 
 ProjectItem::ProjectItem(ProjectViewComponent &o, symbol *c, long i)
     : owner(o), category(c), index(i)

@@ -26,6 +26,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 // Slant and weight.
 constexpr long kNormal = 0;
 

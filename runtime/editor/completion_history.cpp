@@ -4,7 +4,6 @@
 
 #include "jpatcherlib/view/patcherview_hooks.h"
 
-#include "kiv/commonsyms.h"
 #include "kiv/filedb.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
@@ -20,7 +19,7 @@ KIV_EXPORT void jnewobj_sort_results_with_history(const char *typed, long n, sym
         return;
     long count = 0;
     t_userhistory_entry *entries = nullptr;
-    symbol *newobj = _sym_newobj;
+    symbol *newobj = gensym("newobj");
     userhistory_search(newobj, typed, &count, &entries);
     size_t len = strlen(typed);
     std::vector<symbol *> front;

@@ -46,6 +46,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 object *kiv() { return gensym("kiv")->thing; }
 
 class EditorWindow : public ::testing::Test

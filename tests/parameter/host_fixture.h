@@ -32,6 +32,8 @@
 
 namespace hosttest {
 
+inline symbol *S(const char *s) { return gensym(s); }
+
 inline atom F(double v)
 {
     atom a;

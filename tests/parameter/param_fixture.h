@@ -22,6 +22,8 @@
 
 namespace paramtest {
 
+inline symbol *S(const char *s) { return gensym(s); }
+
 struct Owner {
     object ob;
     void *obex;

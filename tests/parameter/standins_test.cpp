@@ -23,6 +23,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 // A client that records what its senders tell it.
 struct t_listener {
     object ob;

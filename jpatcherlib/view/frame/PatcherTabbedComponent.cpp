@@ -17,6 +17,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 std::vector<object *> tabList(object *patcher)
 {
     long n = 0;

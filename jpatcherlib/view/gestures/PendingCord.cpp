@@ -32,7 +32,11 @@
 
 #include <cmath>
 
-namespace {}  // namespace
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+}  // namespace
 
 void pendingcord_takeappearance(object *pending, object *old, bool sourceMoves, double x, double y,
                                 bool withWiretap)

@@ -29,6 +29,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct t_magnifier {
     object ob;
     PatcherMagnifierComponent *component;

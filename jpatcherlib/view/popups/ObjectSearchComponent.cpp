@@ -1,7 +1,6 @@
 #include "jpatcherlib/view/popups/ObjectSearchComponent.h"
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
-#include "kiv/commonsyms.h"
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -103,13 +102,13 @@ void ObjectSearchComponent::listBoxItemDoubleClicked(int row, const juce::MouseE
 
 void ObjectSearchComponent::textEditorTextChanged(juce::TextEditor &)
 {
-    object_method(search, _sym_searchtext, gensym(field.getText().toRawUTF8()));
+    object_method(search, gensym("searchtext"), gensym(field.getText().toRawUTF8()));
 }
 
 // Return takes the selected class, or the first one found.
 void ObjectSearchComponent::textEditorReturnKeyPressed(juce::TextEditor &)
 {
-    object_method(search, _sym_choose);
+    object_method(search, gensym("choose"));
 }
 
 // Escape takes the popup down; the object goes with its view or the next
@@ -119,7 +118,7 @@ void ObjectSearchComponent::textEditorEscapeKeyPressed(juce::TextEditor &)
     juce::Component::SafePointer<ObjectSearchComponent> self(this);
     juce::MessageManager::callAsync([self] {
         if (self)
-            object_method(self->getSearchObject(), _sym_close);
+            object_method(self->getSearchObject(), gensym("close"));
     });
 }
 

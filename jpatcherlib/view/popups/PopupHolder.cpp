@@ -32,7 +32,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {}  // namespace
+namespace {
+
+symbol *S(const char *s) { return gensym(s); }
+
+}  // namespace
 
 // ---- WindowFollower ----
 

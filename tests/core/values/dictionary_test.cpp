@@ -76,6 +76,8 @@ Listener *listener()
     return (Listener *)object_alloc(c);
 }
 
+symbol *S(const char *s) { return gensym(s); }
+
 }  // namespace
 
 TEST(Dictionary, StoringReplacesInPlaceAndFreesOnlyWhatItOwns)

@@ -23,6 +23,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct Client {
     object ob;
 };

@@ -24,6 +24,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 TEST(DataTree, ItemsKnowTheirPlaceAndGoWithTheirSubtree)
 {
     t_jdatatreeitem *root = jdatatreeitem_new(S("root"), nullptr);

@@ -37,6 +37,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct Client {
     object ob;
     char modal;

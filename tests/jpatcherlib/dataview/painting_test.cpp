@@ -25,6 +25,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct Client {
     object ob;
 };

@@ -26,6 +26,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 const char *kDefinition = R"({ "interface": {
   "commands": [
     { "message": "tabtest_plain", "label": "Plain Thing", "target": "owner" },

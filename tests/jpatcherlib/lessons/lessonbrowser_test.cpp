@@ -49,6 +49,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 class LessonBrowser : public ::testing::Test
 {
 protected:

@@ -30,6 +30,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct Held {
     kivtest::Node node;
     long size, mode, secret, fixed, hidden;

@@ -32,6 +32,8 @@ using namespace kivtest;
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct Probe {
     object ob;
     int64_t level;

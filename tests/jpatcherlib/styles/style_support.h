@@ -24,6 +24,8 @@ namespace styletest {
 
 using namespace kivtest;
 
+inline symbol *S(const char *s) { return gensym(s); }
+
 struct StyleBox {
     t_jbox box;
     double color[4];

@@ -24,6 +24,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 struct Client {
     object ob;
 };

@@ -21,6 +21,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 std::vector<std::string> g_routes;
 
 struct Browser {

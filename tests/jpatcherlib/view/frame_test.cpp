@@ -27,6 +27,8 @@
 
 namespace {
 
+symbol *S(const char *s) { return gensym(s); }
+
 object *headless_view(object *patcher)
 {
     atom a[2];
