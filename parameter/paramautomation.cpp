@@ -38,8 +38,6 @@ long param_object_tick(t_param_object *p, char force, double now);
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 bool valid(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 
 bool is_tarsk_class(object *device)
@@ -285,18 +283,18 @@ long hub_boxclicked(t_param_hub *x, object *box)
 {
     object *o = box ? jbox_get_object(box) : nullptr;
     if (o) {
-        bool takes_focus = class_is_ui(object_class(o)) && object_getmethod(o, S("focusgained")) &&
+        bool takes_focus = class_is_ui(object_class(o)) && object_getmethod(o, _sym_focusgained) &&
                            object_parameter_is_parameter(o);
         // Such an object asks for the focus itself through "wantsfocus".
         if (takes_focus)
             return 0;
     }
     param_hub_unselect_selected_parameter(x);
-    if (o && !object_getmethod(o, S("focusgained"))) {
+    if (o && !object_getmethod(o, _sym_focusgained)) {
         object *patcher = nullptr;
-        object_obex_lookup(o, S("#P"), &patcher);
+        object_obex_lookup(o, _sym_pound_P, &patcher);
         if (object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr)
-            object_method(view, S("select"));
+            object_method(view, _sym_select);
     }
     device_send(x->plug_device, "deviceselected", 0, nullptr);
     return 0;
@@ -378,7 +376,7 @@ long param_hub_write_param_automation(t_param_hub *x, long index, float value)
         object_method(audio, S("server_getschedtime"), &time);
     unsigned char record[PARAM_EVENT_SIZE];
     param_event_encode(record, time, index, value);
-    if (!object_method(buffer, S("write"), (void *)1, (void *)1, record)) {
+    if (!object_method(buffer, _sym_write, (void *)1, (void *)1, record)) {
         cpost("create_param_automation: parambuffer is full!\n");
         return -1;
     }

@@ -83,8 +83,6 @@ struct t_param_global {
 kivclass *g_class = nullptr;
 t_param_global *g_instance = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 symbol *named_default(const Registration *r)
 {
     char name[512];

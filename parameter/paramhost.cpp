@@ -31,8 +31,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The counts are asked before anything was gathered: gather the whole tree
 // and make it current.
 void gather_now(t_param_hub *x)
@@ -355,11 +353,11 @@ long getparaminfobyname(t_param_hub *x, symbol *name, long *count, atom **atoms)
     auto *av = (atom *)sysmem_newptrclear(6 * sizeof(atom));
     if (!av)
         return 0;
-    atom_setsym(av, S("min"));
+    atom_setsym(av, _sym_min);
     atom_setfloat(av + 1, param_object_lo(p));
     atom_setsym(av + 2, S("vav"));
     atom_setfloat(av + 3, param_object_hi(p));
-    atom_setsym(av + 4, S("units"));
+    atom_setsym(av + 4, _sym_units);
     atom_setsym(av + 5, p->units);
     *count = 6;
     *atoms = av;

@@ -33,8 +33,6 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The names the notification paths compare with, interned once.
 struct Syms {
     symbol *index = gensym("index");
@@ -481,7 +479,7 @@ void do_delete_sub_hubs(t_param_hub *x)
     if (!x->owner || jpatcher_get_hubholder(x->owner) != x->owner)
         return;
     long result = 0;
-    object_method(x->owner, S("traverse"), as_method(delete_sub_hub), x, &result);
+    object_method(x->owner, _sym_traverse, as_method(delete_sub_hub), x, &result);
 }
 
 void highlander(t_param_hub *x, symbol *, short, atom *) { do_delete_sub_hubs(x); }

@@ -39,8 +39,6 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The text of all atoms, separated by spaces, as one symbol.
 symbol *atoms_as_symbol(long argc, atom *argv)
 {
@@ -727,7 +725,7 @@ t_param_object *param_object_new(object *owner)
     // The owner's "free" turns the parameter into a placeholder.
     object_attach_byptr_register(p, owner, _sym_nobox);
     object *patcher = nullptr;
-    object_obex_lookup(owner, S("#P"), &patcher);
+    object_obex_lookup(owner, _sym_pound_P, &patcher);
     if (patcher)
         object_attach_byptr(p, patcher);
     p->holder = patcher;

@@ -43,8 +43,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Syms {
     symbol *valueof = gensym("valueof");
     symbol *parameter = gensym("_parameter");
@@ -686,8 +684,8 @@ void add_mirrors(t_param_object *p)
         return;
     for (const SubAttr &r : kSubAttrs) {
         symbol *sub = S(r.name);
-        long save = object_attr_attr_getlong(valueof, sub, S("save"));
-        long invisible = object_attr_attr_getlong(valueof, sub, S("invisible"));
+        long save = object_attr_attr_getlong(valueof, sub, _sym_save);
+        long invisible = object_attr_attr_getlong(valueof, sub, _sym_invisible);
         long inspector = object_attr_attr_getlong(valueof, sub, syms().inspector);
         if (!((save && !invisible) || inspector))
             continue;
@@ -826,16 +824,16 @@ void object_parameter_enable(object *owner, t_param_object *p)
     if (p->type_enable_cache)
         type_enable_apply(p, p->type_enable_cache);
 
-    if (!object_attr_get(owner, S("annotation_name"))) {
+    if (!object_attr_get(owner, _sym_annotation_name)) {
         t_attr *an = attribute_new("annotation_name", _sym_symbol, 0, as_method(annotation_get),
                                    as_method(annotation_set));
         if (an && object_addattr(owner, (object *)an) == 0) {
             atom l = sym_atom(S("Annotation Name"));
-            object_attr_addattr_atoms(owner, S("annotation_name"), "label", _sym_symbol, 0, 1, &l);
+            object_attr_addattr_atoms(owner, _sym_annotation_name, "label", _sym_symbol, 0, 1, &l);
             atom c = sym_atom(S("Description"));
-            object_attr_addattr_atoms(owner, S("annotation_name"), "category", _sym_symbol, 0, 1,
+            object_attr_addattr_atoms(owner, _sym_annotation_name, "category", _sym_symbol, 0, 1,
                                       &c);
-            object_attr_addattr_parse(owner, S("annotation_name"), "save", _sym_long, 0, "1");
+            object_attr_addattr_parse(owner, _sym_annotation_name, "save", _sym_long, 0, "1");
         } else if (an) {
             object_free(an);
         }
@@ -1173,7 +1171,7 @@ t_dictionary *object_parameter_do_dictionary_process(object *, t_dictionary *box
         return nullptr;
     const Syms &s = syms();
     t_dictionary *soa = nullptr;
-    if (dictionary_getdictionary(boxdict, S("saved_object_attributes"), (object **)&soa) == 0 &&
+    if (dictionary_getdictionary(boxdict, _sym_saved_object_attributes, (object **)&soa) == 0 &&
         soa)
         dictionary_deleteentry(soa, s.valueof);
     else
@@ -1363,7 +1361,7 @@ symbol *parameter_path(t_param_object *p)
         object *holder = jpatcher_get_box(patcher);
         object *assoc = nullptr;
         if (!holder) {
-            assoc = (object *)object_method(patcher, S("getassoc"));
+            assoc = (object *)object_method(patcher, _sym_getassoc);
             if (assoc)
                 object_obex_lookup(assoc, _sym_pound_B, &holder);
             container = holder != nullptr;
@@ -1376,8 +1374,8 @@ symbol *parameter_path(t_param_object *p)
             break;
         }
         std::string next = hid->name;
-        if (container && assoc && object_getmethod(assoc, S("getindex"))) {
-            long k = (long)(intptr_t)object_method(assoc, S("getindex"), patcher);
+        if (container && assoc && object_getmethod(assoc, _sym_getindex)) {
+            long k = (long)(intptr_t)object_method(assoc, _sym_getindex, patcher);
             if (k >= 1)
                 next += "." + std::to_string(k);
         }

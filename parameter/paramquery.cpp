@@ -25,8 +25,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Code to attribute of the parameter object; null for no attribute.
 const char *const kInfoAttrs[PARAM_INFO_COUNT] = {
     "parameter_mval",
@@ -101,7 +99,7 @@ long parameter_info_code(symbol *attr)
 
 t_param_object *param_object_of(object *x)
 {
-    if (!x || !object_attr_getlong(x, S("parameter_enable")))
+    if (!x || !object_attr_getlong(x, _sym_parameter_enable))
         return nullptr;
     object *p = nullptr;
     if (object_obex_lookup(x, S("_parameter"), &p) != 0)
@@ -151,7 +149,7 @@ long object_parameter_setinfo(object *x, long code, long ac, atom *av)
     symbol *attr = info_attr(code);
     if (!p || !attr || !object_attr_get(p, attr))
         return -1;
-    if (object_attr_attr_getlong(p, attr, S("readonly")))
+    if (object_attr_attr_getlong(p, attr, _sym_readonly))
         return 0;
     return object_attr_setvalueof(p, attr, ac, av);
 }
@@ -193,7 +191,7 @@ void object_parameter_getplugdevice(object *x, object **device)
     if (object_classname(x) == S("param_object") && ((t_param_object *)x)->owner)
         x = ((t_param_object *)x)->owner;
     object *patcher = nullptr;
-    object_obex_lookup(x, S("#P"), &patcher);
+    object_obex_lookup(x, _sym_pound_P, &patcher);
     *device = nullptr;
     if (patcher)
         object_method(patcher, S("getplugdevice"), device);

@@ -37,8 +37,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Compared with every notification a parameter object receives.
 symbol *sym_loadbang_parameter()
 {
@@ -117,7 +115,7 @@ bool in_replace_transaction(object *owner)
     if (!name)
         return false;
     const char *replace = "replace";
-    localize_lookupstring(S("transactions"), S("replace"), &replace);
+    localize_lookupstring(S("transactions"), _sym_replace, &replace);
     return replace && *replace && std::strstr(name, replace);
 }
 

@@ -39,8 +39,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 bool valid(const void *x) { return x && ((const object *)x)->magic == OBJECT_MAGIC; }
 
 bool is_hidden(const t_param_object *p) { return p->invisible == PARAM_VISIBLE_HIDDEN; }
@@ -584,7 +582,7 @@ long filerefdecodemode(t_param_hub *x, const char *name, long *mode)
 object *remote_box(object *remote)
 {
     object *box = nullptr;
-    object_obex_lookup(remote, S("#B"), &box);
+    object_obex_lookup(remote, _sym_pound_B, &box);
     if (!box && class_is_ui(object_class(remote)))
         box = remote;
     return box;
@@ -592,7 +590,7 @@ object *remote_box(object *remote)
 
 void remote_index(object *remote, long index)
 {
-    object_method(remote, S("index"), (void *)(intptr_t)index);
+    object_method(remote, _sym_index, (void *)(intptr_t)index);
 }
 
 long saveremotestodictionary(t_param_hub *x, t_dictionary *d)

@@ -28,14 +28,12 @@ struct t_param_tester {
     atom *value_atoms;  // owned
 };
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The existing hub of the tree the object stands in; an obtrusive error when
 // it stands in a patcher that has none.
 t_param_hub *tester_hub(t_param_tester *x)
 {
     object *patcher = nullptr;
-    object_obex_lookup(x, S("#P"), &patcher);
+    object_obex_lookup(x, _sym_pound_P, &patcher);
     if (!patcher)
         return nullptr;
     t_param_hub *hub = parameter_get_hub_for_patcher(jpatcher_get_hubholder(patcher), 0);
@@ -125,7 +123,7 @@ void tester_gather(t_param_tester *x)
 {
     if (t_param_hub *hub = tester_hub(x)) {
         object_method(hub, S("gather"), (void *)0);
-        object_method(hub, S("swap"));
+        object_method(hub, _sym_swap);
     }
 }
 

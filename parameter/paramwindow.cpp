@@ -45,8 +45,6 @@ struct t_param_hub_window {
 kivclass *g_class = nullptr;
 double g_last_rect[4] = {50, 100, 1050, 300};
 
-symbol *S(const char *s) { return gensym(s); }
-
 void window_message(object *patcher, const char *a, const char *b)
 {
     atom args[2];
@@ -183,7 +181,7 @@ void window_snapshotpatcher(t_param_hub_window *x, symbol *, long, atom *)
 void window_restorepatchersnapshot(t_param_hub_window *x, symbol *, long, atom *)
 {
     if (owner_is_holder(x))
-        object_method(x->owner, S("restore"));
+        object_method(x->owner, _sym_restore);
 }
 
 void window_backtodefault(t_param_hub_window *x, symbol *, long, atom *)

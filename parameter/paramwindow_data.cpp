@@ -53,8 +53,6 @@ struct t_param_hub_windata {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // ---- Tables ----
 
 enum Editor {
@@ -301,10 +299,10 @@ std::string atoms_text(long n, atom *av)
 std::string dictionary_text(t_param_object *p, t_dictionary *d)
 {
     long count = 0;
-    if (p->owner && object_classname(p->owner) == S("pattrstorage")) {
+    if (p->owner && object_classname(p->owner) == _sym_pattrstorage) {
         object *storage = nullptr, *slots = nullptr;
-        if (dictionary_getdictionary(d, S("pattrstorage"), &storage) == 0 && storage &&
-            dictionary_getdictionary((t_dictionary *)storage, S("slots"), &slots) == 0 && slots)
+        if (dictionary_getdictionary(d, _sym_pattrstorage, &storage) == 0 && storage &&
+            dictionary_getdictionary((t_dictionary *)storage, _sym_slots, &slots) == 0 && slots)
             count = dictionary_getentrycount((t_dictionary *)slots);
     } else {
         count = dictionary_getentrycount(d);
@@ -326,7 +324,7 @@ struct Value {
     t_dictionary *dictionary() const
     {
         return n > 0 && atom_gettype(av) == ATOM_OBJ && atom_getobj(av) &&
-                       object_classname(atom_getobj(av)) == S("dictionary")
+                       object_classname(atom_getobj(av)) == _sym_dictionary
                    ? (t_dictionary *)atom_getobj(av)
                    : nullptr;
     }
@@ -334,7 +332,7 @@ struct Value {
 
 std::string cell_text(t_param_object *p, symbol *col)
 {
-    if (col == S("tool"))
+    if (col == _sym_tool)
         return "";
     if (p->type >= PARAM_TYPE_BLOB) {
         if (col == S("parameter_type"))
@@ -443,9 +441,9 @@ void windata_getcellmenu(t_param_hub_windata *, symbol *col, void *row, long *ar
         for (long i = 0; i < kVisibilitySet.count; i++)
             add(gensym_tr(kVisibilityLabels[i]), i != 0 || p->type < 3);
         ticked = (long)object_attr_getlong(p, col);
-    } else if (col == S("tool")) {
+    } else if (col == _sym_tool) {
         add(gensym_tr("Reveal in Patcher"), true);
-        add(S("-"), false);
+        add(_sym_dash, false);
         add(gensym_tr("Set to Initial Value"),
             p->initial_value && atomarray_getsize(p->initial_value) > 0);
         add(gensym_tr("Update Initial Value"), !p->readonly);
@@ -520,7 +518,7 @@ long windata_getcelleditable(t_param_hub_windata *, symbol *col, void *row)
 void send_edit(t_param_object *p, symbol *attr, long n, atom *av)
 {
     object *patcher = nullptr;
-    if (!p || !p->owner || object_obex_lookup(p->owner, S("#P"), &patcher) != 0 || !patcher)
+    if (!p || !p->owner || object_obex_lookup(p->owner, _sym_pound_P, &patcher) != 0 || !patcher)
         return;
     object *controller = jpatcher_get_controller(patcher);
     if (!controller)
@@ -715,7 +713,7 @@ long windata_notify(t_param_hub_windata *x, symbol *s, symbol *msg, void *sender
         }
         return 0;
     }
-    if (sender == x->dv && msg == S("visibilitychanged")) {
+    if (sender == x->dv && msg == _sym_visibilitychanged) {
         long n = jdataview_getnumrows(x->dv);
         for (long i = 0; i < n; i++)
             if (t_param_object *p =
@@ -770,7 +768,7 @@ void make_dataview(t_param_hub_windata *x)
     jdataview_setautosizebottom(dv, 1);
     jdataview_setautosizerightcolumn(dv, 1);
     jdataview_setheight(dv, (long)(x->rowheight + 0.5));
-    jdataview_setcolumnheadercluemsg(dv, S("columnclue"));
+    jdataview_setcolumnheadercluemsg(dv, _sym_columnclue);
     t_jrgba select = {0.8, 0.8, 0, 0.5};
     jdataview_setselectcolor(dv, &select);
     if (x->box.b_fontname)
@@ -796,15 +794,15 @@ void make_dataview(t_param_hub_windata *x)
         jcolumn_setnumeric(c, def.numeric ? 1 : 0);
         jcolumn_setsortable(c, def.sortable ? 1 : 0);
         jcolumn_sethideable(c, def.hideable ? 1 : 0);
-        jcolumn_setcellcluemsg(c, S("cellclue"));
+        jcolumn_setcellcluemsg(c, _sym_cellclue);
         if (def.textcolor)
             jcolumn_setcelltextcolormsg(c, S("getcelltextcolor"));
         std::string shortname =
             std::strncmp(def.name, "parameter_", 10) == 0 ? def.name + 10 : def.name;
         jcolumn_setrowcomponentmsg(c, S((shortname + "_rowcomponent").c_str()));
         jcolumn_setvaluemsg(c, S((shortname + "_setvalue").c_str()), nullptr, nullptr);
-        if (name == S("tool"))
-            jcolumn_setcustompaint(c, S("tool_paint"));
+        if (name == _sym_tool)
+            jcolumn_setcustompaint(c, _sym_tool_paint);
         if (name == S("parameter_order"))
             jcolumn_setcustomsort(c, S("order_sort"));
     }

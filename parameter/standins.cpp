@@ -26,8 +26,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // ---- "parameterhub" ----
 
 struct t_parameterhub {

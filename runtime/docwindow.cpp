@@ -131,7 +131,7 @@ t_docwindow *g_shared;
 symbol *address_of(symbol *document)
 {
     if (!document || strstr(document->name, "://") || !strncmp(document->name, "kiv:", 4))
-        return document ? document : gensym("");
+        return document ? document : _sym_nothing;
     char name[KIV_PATH_MAX] = "", url[4096] = "";
     strncpy(name, document->name, sizeof name - 1);
     return path_tourl(name, url) == 0 ? gensym(url) : document;
@@ -143,7 +143,7 @@ void keep_rect(t_docwindow *x)
 {
     t_rect r{};
     if (x->unnamed) {
-        x->style = style_named(gensym("search"));
+        x->style = style_named(_sym_search);
         x->unnamed = false;
     }
     if (x->style && x->patcher && jpatcher_get_rect(x->patcher, &r) == 0 && r.width > 0) {
@@ -163,7 +163,7 @@ void take_style(t_docwindow *x, symbol *style)
 
 bool dynamic_docs()
 {
-    object *kiv = gensym("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     return kiv && object_attr_getlong(kiv, gensym("usedynamicdocs")) != 0;
 }
 
@@ -235,7 +235,7 @@ void show(t_docwindow *x, symbol *document)
     atom a;
     atom_setsym(&a, x->url);
     if (x->web)
-        object_method_typed(x->web, gensym("read"), 1, &a, nullptr);
+        object_method_typed(x->web, _sym_read, 1, &a, nullptr);
 }
 
 object *new_box(object *patcher, const std::string &text)
@@ -271,12 +271,12 @@ bool make_window(t_docwindow *x)
         "@toolbarid docwindow",
         r[0], r[1], r[2], r[3], title.c_str());
     t_dictionary *wrapped = dictionary_new();
-    dictionary_appenddictionary(wrapped, gensym("patcher"), (object *)d);
+    dictionary_appenddictionary(wrapped, _sym_patcher, (object *)d);
     x->patcher = jpatcher_new_fromdictionary(wrapped);
     object_free(wrapped);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, gensym("locked"), 1);
+    object_attr_setlong(x->patcher, _sym_locked, 1);
     object_attach_byptr_register(x, x->patcher, _sym_nobox);
     // Dynamic documentation brings its own search, so the page fills the window.
     const bool dynamic = dynamic_docs();
@@ -306,7 +306,7 @@ void search(t_docwindow *x, symbol *text)
         return;
     x->url = gensym(page);
     if (x->web)
-        object_attr_setsym(x->web, gensym("url"), x->url);
+        object_attr_setsym(x->web, _sym_url, x->url);
 }
 
 void forget_view(t_docwindow *x)
@@ -379,7 +379,7 @@ void docwindow_notify(t_docwindow *x, symbol *, symbol *msg, void *sender, void 
             object_detach_byptr(x, x->search);
             x->search = nullptr;
         }
-    } else if (msg == gensym("searchtext") && sender == x->search) {
+    } else if (msg == _sym_searchtext && sender == x->search) {
         search(x, (symbol *)data);
     }
 }
@@ -388,7 +388,7 @@ void docwindow_notify(t_docwindow *x, symbol *, symbol *msg, void *sender, void 
 // is appended to it.
 const char kOnlineDocs[] = "https://docs.kiv.example.org";
 
-object *kiv_receiver() { return gensym("kiv")->thing; }
+object *kiv_receiver() { return _sym_kiv->thing; }
 
 // The web page box answers whether it can go back, copy...
 bool web_can(t_docwindow *x, const char *query)
@@ -435,7 +435,7 @@ void show_related(t_docwindow *x)
         return;
     atom a;
     atom_setsym(&a, gensym((record->entries[(size_t)chosen - 1].name + record->suffix).c_str()));
-    object_method_typed(kiv, gensym("showdoc"), 1, &a, nullptr);
+    object_method_typed(kiv, _sym_showdoc, 1, &a, nullptr);
 }
 
 void open_patch(t_docwindow *x)
@@ -539,10 +539,10 @@ void docwindow_command(t_docwindow *x, symbol *s, long argc, atom *argv)
     }
     if (!command_enabled(x, s))
         return;
-    if (s == gensym("find")) {
+    if (s == _sym_find) {
         object *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
         if (x->web && view)
-            object_method_typed(view, gensym("rawfind"), argc, argv, nullptr);
+            object_method_typed(view, _sym_rawfind, argc, argv, nullptr);
     } else if (s == gensym("browser_home")) {
         if (object *kiv = kiv_receiver())
             object_method(kiv, gensym("docintro"));
@@ -575,7 +575,7 @@ void *docwindow_new(symbol *document, symbol *style, void *separate)
             jpatcher_set_rect(g_shared->patcher, &place);
         show(g_shared, document);
         if (g_shared->patcher)
-            object_method(g_shared->patcher, gensym("vis"));
+            object_method(g_shared->patcher, _sym_vis);
         hear_view(g_shared);
         return g_shared;
     }
@@ -590,7 +590,7 @@ void *docwindow_new(symbol *document, symbol *style, void *separate)
     }
     if (!separate)
         g_shared = x;
-    object_method(x->patcher, gensym("vis"));
+    object_method(x->patcher, _sym_vis);
     hear_view(x);
     return x;
 }

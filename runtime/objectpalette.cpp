@@ -53,8 +53,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct t_palettecategory {
     object ob;
     symbol *name;
@@ -110,7 +108,7 @@ symbol *action_of(t_dictionary *d) { return item_sym(d, "palette_action"); }
 bool is_proto(t_dictionary *d)
 {
     int64_t v = 0;
-    return d && dictionary_getlong(d, S("isproto"), &v) == 0 && v;
+    return d && dictionary_getlong(d, _sym_isproto, &v) == 0 && v;
 }
 
 symbol *caption_of(t_dictionary *d)
@@ -178,7 +176,7 @@ void add_item(t_objectpalette *x, t_dictionary *item)
     x->total++;
     long n = 0;
     atom *names = nullptr;
-    if (dictionary_getatoms(item, S("palette_category"), &n, &names) != 0)
+    if (dictionary_getatoms(item, _sym_palette_category, &n, &names) != 0)
         return;
     for (long i = 0; i < n; i++) {
         symbol *name = atom_gettype(names + i) == ATOM_SYM ? atom_getsym(names + i) : nullptr;
@@ -197,7 +195,7 @@ std::vector<t_dictionary *> boxes_of(t_dictionary *holder)
     std::vector<t_dictionary *> out;
     long n = 0;
     atom *boxes = nullptr;
-    if (!holder || dictionary_getatoms(holder, S("boxes"), &n, &boxes) != 0)
+    if (!holder || dictionary_getatoms(holder, _sym_boxes, &n, &boxes) != 0)
         return out;
     for (long i = 0; i < n; i++) {
         t_dictionary *wrapper =
@@ -212,7 +210,7 @@ std::vector<t_dictionary *> boxes_of(t_dictionary *holder)
 t_dictionary *patcher_of(t_dictionary *document)
 {
     t_dictionary *patcher = nullptr;
-    return document && dictionary_getdictionary(document, S("patcher"), (object **)&patcher) == 0
+    return document && dictionary_getdictionary(document, _sym_patcher, (object **)&patcher) == 0
                ? patcher
                : nullptr;
 }
@@ -312,18 +310,18 @@ void add_prototypes(t_objectpalette *x, symbol *cls)
         if (!name || !*name->name)
             continue;
         t_dictionary *item = dictionary_new();
-        dictionary_appendsym(item, _sym_kivclass, S("fpic"));
-        dictionary_appendsym(item, S("palette_action"), name);
-        dictionary_appendlong(item, S("isproto"), 1);
-        dictionary_appendsym(item, S("palette_caption"), name);
-        dictionary_appendsym(item, S("palette_order"), S("last"));
+        dictionary_appendsym(item, _sym_kivclass, _sym_fpic);
+        dictionary_appendsym(item, _sym_palette_action, name);
+        dictionary_appendlong(item, _sym_isproto, 1);
+        dictionary_appendsym(item, _sym_palette_caption, name);
+        dictionary_appendsym(item, _sym_palette_order, _sym_last);
         t_dictionary *proto = nullptr;
         symbol *preview = nullptr;
         if (prototype_getdictionary(cls, name, &proto) == 0 && proto &&
-            dictionary_getsym(proto, S("preview_image"), &preview) == 0 && preview)
-            dictionary_appendsym(item, S("previewimagedata"), preview);
+            dictionary_getsym(proto, _sym_preview_image, &preview) == 0 && preview)
+            dictionary_appendsym(item, _sym_previewimagedata, preview);
         else
-            dictionary_appendsym(item, S("pic"), S("generic.svg"));
+            dictionary_appendsym(item, _sym_pic, S("generic.svg"));
         if (proto)
             object_free(proto);
         x->owned->push_back(item);
@@ -500,7 +498,7 @@ void construct(t_objectpalette *x, object *view, t_dictionary *item)
     prototype_getdictionary(x->current, action, &proto);
     std::vector<t_dictionary *> boxes = boxes_of(proto);
     if (!boxes.empty()) {
-        dictionary_appendsym(boxes.front(), S("prototypename"), action);
+        dictionary_appendsym(boxes.front(), _sym_prototypename, action);
         place_in(x, view, boxes.front());
         make_boxes(view, boxes);
     } else {
@@ -509,7 +507,7 @@ void construct(t_objectpalette *x, object *view, t_dictionary *item)
             atom a[2];
             atom_setobj(a, b);
             atom_setsym(a + 1, action);
-            object_method_typed(view, S("prototype_binbuf"), 2, a, nullptr);
+            object_method_typed(view, _sym_prototype_binbuf, 2, a, nullptr);
             object_free(b);
         }
     }
@@ -991,7 +989,7 @@ KIV_EXPORT object *objectpalette_startup(object **palette, const t_rect *rect)
         x->rect.x, x->rect.y, x->rect.width, x->rect.height, x->color.red, x->color.green,
         x->color.blue, x->color.alpha);
     t_dictionary *wrapped = dictionary_new();
-    dictionary_appenddictionary(wrapped, S("patcher"), (object *)d);
+    dictionary_appenddictionary(wrapped, _sym_patcher, (object *)d);
     x->patcher = jpatcher_new_fromdictionary(wrapped);
     object_free(wrapped);
     if (!x->patcher)

@@ -1,6 +1,7 @@
 // The object palette's layout and item order (kiv/objectpalette.h): pure
 // functions over numbers and item dictionaries, any thread.
 
+#include "kiv/commonsyms.h"
 #include "kiv/objectpalette.h"
 #include "kiv/symbol.h"
 
@@ -22,12 +23,12 @@ Order order_of(t_dictionary *d)
 {
     Order o{1, false, 0, {}};
     symbol *s = nullptr;
-    if (dictionary_getsym(d, gensym("palette_order"), &s) == 0 && s)
+    if (dictionary_getsym(d, _sym_palette_order, &s) == 0 && s)
         o.group = std::strcmp(s->name, "first") == 0  ? 0
                   : std::strcmp(s->name, "last") == 0 ? 2
                                                       : 1;
-    o.numbered = dictionary_getlong(d, gensym("palette_numerical_order"), &o.number) == 0;
-    if (dictionary_getsym(d, gensym("palette_action"), &s) == 0 && s)
+    o.numbered = dictionary_getlong(d, _sym_palette_numerical_order, &o.number) == 0;
+    if (dictionary_getsym(d, _sym_palette_action, &s) == 0 && s)
         o.action = s->name;
     return o;
 }

@@ -15,6 +15,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
+#include "kiv/commonsyms.h"
 
 #include <sqlite3.h>
 
@@ -93,7 +94,7 @@ void make_database_object()
     atom_setsym(argv + 7, gensym("__kiv5db__"));
     atom_setsym(argv + 8, gensym("@changenotification"));
     atom_setlong(argv + 9, 0);
-    S.db = (object *)object_new_typed(gensym("nobox"), gensym("sqlite"), 10, argv);
+    S.db = (object *)object_new_typed(_sym_nobox, _sym_sqlite, 10, argv);
     S.conn = S.db ? sqlitedb_connection_of(S.db) : nullptr;
     if (!S.conn || !S.conn->handle) {
         if (S.db)
@@ -146,7 +147,7 @@ void pathcache_setlog(long on)
     std::lock_guard<std::recursive_mutex> guard(store().lock);
     store().log = on;
     if (store().db)
-        object_attr_setlong(store().db, gensym("log"), on);
+        object_attr_setlong(store().db, _sym_log, on);
 }
 
 long pathcache_getlog()

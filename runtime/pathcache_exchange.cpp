@@ -23,6 +23,7 @@
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/commonsyms.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,7 @@ t_dictionary *table_dictionary(const char *table)
         records.push_back(a);
     }
     t_dictionary *d = dictionary_new();
-    dictionary_appendatoms(d, gensym("fields"), (long)fields.size(), fields.data());
+    dictionary_appendatoms(d, _sym_fields, (long)fields.size(), fields.data());
     dictionary_appendatoms(d, gensym("records"), (long)records.size(), records.data());
     return d;
 }
@@ -191,8 +192,7 @@ const char *text_of(const atom *a, std::string &buffer)
 
 bool is_array(const atom *a)
 {
-    return atom_gettype(a) == ATOM_OBJ &&
-           object_classname_compare(atom_getobj(a), gensym("atomarray"));
+    return atom_gettype(a) == ATOM_OBJ && object_classname_compare(atom_getobj(a), _sym_atomarray);
 }
 
 void array_entry(t_dictionary *d, const char *key, long *n, atom **v)

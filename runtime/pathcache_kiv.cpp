@@ -19,6 +19,7 @@
 #include "kiv/path.h"
 #include "kiv/pathcache_db.h"
 #include "kiv/symbol.h"
+#include "kiv/commonsyms.h"
 
 #include <cstring>
 #include <string>
@@ -203,7 +204,7 @@ void pathcache_kiv_init(void)
         g_layer_hooks.kiv_sethandler(h.selector, h.handler);
     // The main program's receiver has no such message at all: the run-only
     // one gains it.
-    if (auto *kiv = (object *)gensym("kiv")->thing)
+    if (auto *kiv = (object *)_sym_kiv->thing)
         if (!object_getmethod_object(kiv, gensym("db.simpledocsearch")))
             object_addmethod(kiv, as_method(db_simpledocsearch), "db.simpledocsearch", ATOM_GIMME,
                              0);

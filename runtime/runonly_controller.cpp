@@ -28,8 +28,8 @@ long copyjundo(object *x, symbol *, long, atom *, atom *)
     object *history = runonly_undo_fromundomanager(manager, jpatchercontroller_getpatcher(x));
     t_dictionary *d = dictionary_new();
     runonly_undo_appendtodictionary(history, d);
-    if (object *clipboard = (object *)object_new(_sym_nobox, gensym("clipboard"))) {
-        object_method(clipboard, gensym("fromdictionary"), d);
+    if (object *clipboard = (object *)object_new(_sym_nobox, _sym_clipboard)) {
+        object_method(clipboard, _sym_fromdictionary, d);
         object_free(clipboard);
     }
     object_free(d);
@@ -41,7 +41,7 @@ long copyjundo(object *x, symbol *, long, atom *, atom *)
 
 KIV_EXPORT void runonly_controller_init(void)
 {
-    kivclass *c = class_findbyname(_sym_nobox, gensym("jpatchercontroller"));
+    kivclass *c = class_findbyname(_sym_nobox, _sym_jpatchercontroller);
     if (!c) {
         // The patcher library makes the class with the first controller a
         // patcher asks for.
@@ -49,7 +49,7 @@ KIV_EXPORT void runonly_controller_init(void)
             jpatcher_get_controller(patcher);
             object_free(patcher);
         }
-        c = class_findbyname(_sym_nobox, gensym("jpatchercontroller"));
+        c = class_findbyname(_sym_nobox, _sym_jpatchercontroller);
     }
     if (!c)
         return;

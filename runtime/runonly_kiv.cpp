@@ -55,7 +55,7 @@ long resolvealias_set(object *, void *, long count, atom *atoms)
 
 void add_resolvealias()
 {
-    object *kiv = gensym("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     kivclass *c = kiv ? object_class(kiv) : nullptr;
     if (!c || class_attr_get(c, gensym("resolvealias")))
         return;

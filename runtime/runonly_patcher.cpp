@@ -93,14 +93,13 @@ void contextmenu(object *patcher, long *count, char ***texts)
 KIV_EXPORT void runonly_patcher_init(void)
 {
     static bool done = false;
-    kivclass *c = class_findbyname(_sym_nobox, gensym("jpatcher"));
+    kivclass *c = class_findbyname(_sym_nobox, _sym_jpatcher);
     if (done || !c)
         return;
     done = true;
     if (object *status = class_attr_get(c, gensym("statusbarvisible")))
-        object_method(status, gensym("filterset"),
-                      attr_filter_proc_new(as_method(statusbar_filter)));
-    g_main_contextmenu = class_method(c, gensym("contextmenu"));
+        object_method(status, _sym_filterset, attr_filter_proc_new(as_method(statusbar_filter)));
+    g_main_contextmenu = class_method(c, _sym_contextmenu);
     if (g_main_contextmenu)
         class_addmethod(c, as_method(contextmenu), "contextmenu", ATOM_CANT, 0);
 }

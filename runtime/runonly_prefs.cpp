@@ -9,6 +9,7 @@
 #include "core/objects/callcast.h"
 #include "core/prefs/preferences_parts.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_sort.h"
@@ -94,7 +95,7 @@ long fixwidth_set(void *, void *, long count, atom *atoms)
         return KIV_ERR_GENERIC;
     g_fixwidthratio = atom_getfloat(atoms);
     // The "kiv" receiver keeps the ratio the fix-width command uses.
-    if (object *kiv = gensym("kiv")->thing)
+    if (object *kiv = _sym_kiv->thing)
         object_method_typed(kiv, gensym("fixwidthratio"), 1, atoms, nullptr);
     return 0;
 }

@@ -281,7 +281,7 @@ KIV_EXPORT long runonly_undocommand_appendtodictionary(object *command, t_dictio
         return -1;
     t_dictionary *c = named_entry(d, "command", x->name);
     dictionary_appendsym(c, _sym_message, x->message ? x->message : _sym_nothing);
-    dictionary_appendatoms(c, gensym("argv"), x->argc, x->argv);
+    dictionary_appendatoms(c, _sym_argv, x->argc, x->argv);
     return 0;
 }
 
@@ -294,7 +294,7 @@ KIV_EXPORT long runonly_undogroup_appendtodictionary(object *group, t_dictionary
     std::vector<atom> members;
     for (object *o : *x->entries) {
         t_dictionary *m = dictionary_new();
-        if (object_method(o, gensym("appendtodictionary"), m) != nullptr) {
+        if (object_method(o, _sym_appendtodictionary, m) != nullptr) {
             object_free(m);
             continue;
         }
@@ -302,7 +302,7 @@ KIV_EXPORT long runonly_undogroup_appendtodictionary(object *group, t_dictionary
         atom_setobj(&a, m);
         members.push_back(a);
     }
-    dictionary_appendatoms(d, gensym("commands"), (long)members.size(), members.data());
+    dictionary_appendatoms(d, _sym_commands, (long)members.size(), members.data());
     return 0;
 }
 
@@ -312,14 +312,14 @@ KIV_EXPORT long runonly_undo_appendtodictionary(object *history, t_dictionary *d
     if (!x || !d)
         return -1;
     t_dictionary *u = dictionary_new();
-    const std::pair<symbol *, t_undogroup *> stacks[] = {{gensym("undostack"), x->undostack},
-                                                         {gensym("redostack"), x->redostack}};
+    const std::pair<symbol *, t_undogroup *> stacks[] = {{_sym_undostack, x->undostack},
+                                                         {_sym_redostack, x->redostack}};
     for (const auto &[key, stack] : stacks) {
         t_dictionary *s = dictionary_new();
         runonly_undogroup_appendtodictionary(&stack->ob, s);
         dictionary_appenddictionary(u, key, &s->ob);
     }
-    dictionary_appenddictionary(d, gensym("undo"), &u->ob);
+    dictionary_appenddictionary(d, _sym_undo, &u->ob);
     return 0;
 }
 
@@ -329,10 +329,10 @@ KIV_EXPORT object *runonly_undo_fromundomanager(t_undomanager *manager, object *
     t_dictionary *log = dictionary_new();
     object *u = nullptr;
     if (history && manager && jundo_appendtodictionary(manager, log, 1, 0) == 0 &&
-        dictionary_getdictionary(log, gensym("undo"), &u) == 0 && u) {
-        copy_stack((t_dictionary *)u, gensym("undostack"), "undo_invocations",
+        dictionary_getdictionary(log, _sym_undo, &u) == 0 && u) {
+        copy_stack((t_dictionary *)u, _sym_undostack, "undo_invocations",
                    runonly_undo_getstack(history, 0));
-        copy_stack((t_dictionary *)u, gensym("redostack"), "do_invocations",
+        copy_stack((t_dictionary *)u, _sym_redostack, "do_invocations",
                    runonly_undo_getstack(history, 1));
     }
     object_free(log);

@@ -59,7 +59,7 @@ symbol *symbol_of(t_dictionary *d, const char *key)
     symbol *s = nullptr;
     if (d)
         dictionary_getsym(d, gensym(key), &s);
-    return s ? s : gensym("");
+    return s ? s : _sym_nothing;
 }
 
 void model_clocktask(t_browsermodel *x);
@@ -131,9 +131,9 @@ void browsermodel_runpending(object *model)
     if (!owner)
         return;
     object *extra = nullptr;
-    dictionary_getdictionary(x->pending, gensym("extra"), &extra);
+    dictionary_getdictionary(x->pending, _sym_extra, &extra);
     char *sql = nullptr;
-    object_method(owner, gensym("query"), symbol_of(x->pending, "text"), extra, &sql);
+    object_method(owner, _sym_query, symbol_of(x->pending, "text"), extra, &sql);
     object *result = nullptr;
     long records = 0, count = 0;
     auto nth = (nthresult_fn) nullptr;
@@ -149,7 +149,7 @@ void browsermodel_runpending(object *model)
         if (!nth)
             records = 0;
     }
-    auto filter = as_fn<filter_fn>(object_getmethod(owner, gensym("filter")));
+    auto filter = as_fn<filter_fn>(object_getmethod(owner, _sym_filter));
     std::vector<atom> rows;
     for (long r = 0; r < records && filter; ++r) {
         std::vector<char *> fields;
@@ -172,11 +172,11 @@ void browsermodel_runpending(object *model)
             continue;
         }
         t_dictionary *row = dictionary_new();
-        dictionary_appendsym(row, gensym("filename"), gensym(fields[0]));
-        dictionary_appendsym(row, gensym("kind"), kind ? kind : gensym(""));
+        dictionary_appendsym(row, _sym_filename, gensym(fields[0]));
+        dictionary_appendsym(row, _sym_kind, kind ? kind : _sym_nothing);
         dictionary_appendsym(row, gensym("displayname"), gensym(display ? display : ""));
         if (metadata)
-            dictionary_appenddictionary(row, gensym("metadata"), (object *)metadata);
+            dictionary_appenddictionary(row, _sym_metadata, (object *)metadata);
         rows.emplace_back();
         atom_setobj(&rows.back(), row);
     }

@@ -71,7 +71,7 @@ KIV_EXPORT void categoryowner_get(symbol *key, symbol *name, object **owner)
     db_init();
     collectionindex_build();
     if (!name)
-        name = gensym("");
+        name = _sym_nothing;
     symbol *joined = gensym((std::string(key->name) + "_" + name->name).c_str());
     auto found = instances().find(joined);
     if (found != instances().end()) {
@@ -162,7 +162,7 @@ KIV_EXPORT void categoryowner_hashdescription(const char *text, t_dictionary *d)
     if (!end)
         return;
     size_t length = std::min<size_t>((size_t)(end - start), 510);
-    dictionary_appendstring(d, gensym("description"), std::string(start, length).c_str());
+    dictionary_appendstring(d, _sym_description, std::string(start, length).c_str());
 }
 
 namespace {
@@ -209,7 +209,7 @@ void ownerbase_setattrs(owner_attrs *x, long rowheight, long detailsheight, cons
     x->label = gensym_tr(label);
     x->description = gensym_tr(description);
     x->omnistring = gensym(omnistring);
-    x->prefix = gensym("");
+    x->prefix = _sym_nothing;
     x->kind = gensym(kind);
     x->multiselect = multiselect;
     x->finalized = 0;
@@ -230,11 +230,11 @@ t_dictionary *ownerbase_tabs(const std::vector<std::string> &labels,
     t_dictionary *tabs = dictionary_new();
     std::vector<atom> atoms(labels.size() + 1);
     t_dictionary *first = dictionary_new();
-    dictionary_appendsym(first, gensym("label"), all);
+    dictionary_appendsym(first, _sym_label, all);
     atom_setobj(&atoms[0], first);
     for (size_t i = 0; i < labels.size(); ++i) {
         t_dictionary *tab = dictionary_new();
-        dictionary_appendsym(tab, gensym("label"), gensym(labels[i].c_str()));
+        dictionary_appendsym(tab, _sym_label, gensym(labels[i].c_str()));
         if (subcategories) {
             std::vector<atom> subs(1);
             atom_setsym(&subs[0], all);

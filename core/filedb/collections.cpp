@@ -79,7 +79,7 @@ long type_of(symbol *s)
         return COLLECTION_CONTAINER;
     if (s == gensym("filelist"))
         return COLLECTION_FILELIST;
-    if (s == gensym("query"))
+    if (s == _sym_query)
         return COLLECTION_QUERY;
     return COLLECTION_UNKNOWN;
 }
@@ -99,7 +99,7 @@ t_collection *collection_make(symbol *name, long type)
 
 void *collection_new(symbol *name, long type, long count, atom *atoms)
 {
-    t_collection *x = collection_make(name ? name : gensym(""), type);
+    t_collection *x = collection_make(name ? name : _sym_nothing, type);
     if (x && atoms)
         x->contents->assign(atoms, atoms + count);
     return x;
@@ -138,8 +138,8 @@ std::vector<atom> contents_copy(t_collection *x)
 t_dictionary *collection_todictionary(t_collection *x)
 {
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("name"), x->name);
-    dictionary_appendsym(d, gensym("type"), gensym(type_name(x->type)));
+    dictionary_appendsym(d, _sym_name, x->name);
+    dictionary_appendsym(d, _sym_type, gensym(type_name(x->type)));
     std::vector<atom> contents = contents_copy(x);
     dictionary_appendatoms(d, gensym("contents"), (long)contents.size(), contents.data());
     return d;
@@ -173,10 +173,10 @@ t_collection *collection_fromdictionary(t_dictionary *d)
     symbol *name = nullptr, *type = nullptr;
     long count = 0;
     atom *atoms = nullptr;
-    if (!d || dictionary_getsym(d, gensym("name"), &name) != 0 || !name || !*name->name ||
+    if (!d || dictionary_getsym(d, _sym_name, &name) != 0 || !name || !*name->name ||
         dictionary_getatoms(d, gensym("contents"), &count, &atoms) != 0)
         return nullptr;
-    dictionary_getsym(d, gensym("type"), &type);
+    dictionary_getsym(d, _sym_type, &type);
     t_collection *x = collection_make(name, type_of(type));
     if (!x)
         return nullptr;
@@ -185,15 +185,15 @@ t_collection *collection_fromdictionary(t_dictionary *d)
         if (atom_gettype(&a) == ATOM_OBJ) {
             auto *o = (object *)atom_getobj(&a);
             symbol *cls = o ? object_classname(o) : nullptr;
-            if (cls == gensym("string")) {
+            if (cls == _sym_string) {
                 atom_setobj(&a, object_clone(o));
-            } else if (cls == gensym("dictionary") && x->type == COLLECTION_CONTAINER) {
+            } else if (cls == _sym_dictionary && x->type == COLLECTION_CONTAINER) {
                 // A member that does not read keeps its place, empty.
                 t_collection *member = collection_fromdictionary((t_dictionary *)o);
                 if (member)
                     atom_setobj(&a, member);
                 else
-                    atom_setsym(&a, gensym(""));
+                    atom_setsym(&a, _sym_nothing);
             } else {
                 continue;
             }
@@ -238,7 +238,7 @@ long collection_write(t_collection *x, short folder)
     long err = dictionary_write(d, (std::string(x->name->name) + kExtension).c_str(), folder);
     object_free(d);
     if (err == 0)
-        announce(gensym("modified"), x->name);
+        announce(_sym_modified, x->name);
     return err;
 }
 
@@ -428,7 +428,7 @@ std::set<std::string> members_of(t_collection *c)
             if (atom_gettype(&a) == ATOM_SYM)
                 out.insert(atom_getsym(&a)->name);
             else if (atom_gettype(&a) == ATOM_OBJ && atom_getobj(&a) &&
-                     object_classname(atom_getobj(&a)) == gensym("string"))
+                     object_classname(atom_getobj(&a)) == _sym_string)
                 out.insert(string_getptr((t_string *)atom_getobj(&a)));
         }
     } else if (c->type == COLLECTION_QUERY) {
@@ -533,7 +533,7 @@ KIV_EXPORT long collectionlist_read(const char *file, short path, object **list)
     if (dictionary_getatoms(d, gensym("collections"), &count, &atoms) == 0)
         for (long i = 0; i < count; ++i)
             if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i) &&
-                object_classname(atom_getobj(atoms + i)) == gensym("dictionary"))
+                object_classname(atom_getobj(atoms + i)) == _sym_dictionary)
                 if (t_collection *c =
                         collection_fromdictionary((t_dictionary *)atom_getobj(atoms + i)))
                     made->items->push_back((object *)c);
@@ -632,7 +632,7 @@ KIV_EXPORT long collection_updatefromdictionary(t_dictionary *d)
     if (dictionary_getatoms(d, gensym("collections"), &count, &atoms) == 0)
         for (long i = 0; i < count; ++i)
             if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i) &&
-                object_classname(atom_getobj(atoms + i)) == gensym("dictionary"))
+                object_classname(atom_getobj(atoms + i)) == _sym_dictionary)
                 if (t_collection *c =
                         collection_fromdictionary((t_dictionary *)atom_getobj(atoms + i)))
                     made.push_back(c);
@@ -657,7 +657,7 @@ KIV_EXPORT long collection_deletenamed(const char *name)
     if (std::find(names.begin(), names.end(), name) == names.end() ||
         path_deletefile((std::string(name) + kExtension).c_str(), folder) != 0)
         return -1;
-    announce(gensym("delete"), gensym(name));
+    announce(_sym_delete, gensym(name));
     return 0;
 }
 
@@ -817,8 +817,8 @@ KIV_EXPORT long unibrowser_search_collection_getall(t_dictionary *results)
             continue;
         }
         t_dictionary *entry = dictionary_new();
-        dictionary_appendsym(entry, gensym("name"), gensym(package));
-        dictionary_appendsym(entry, gensym("type"), gensym("container"));
+        dictionary_appendsym(entry, _sym_name, gensym(package));
+        dictionary_appendsym(entry, _sym_type, gensym("container"));
         dictionary_appendatomarray(entry, gensym("contents"), (object *)contents);
         atom a;
         atom_setobj(&a, entry);

@@ -211,7 +211,7 @@ KIV_EXPORT void db_init(void)
     sqlitedb_initclasses();
     object *templ = nullptr;
     db_methods m{};
-    if (db_open(gensym("template"), nullptr, &templ) == 0) {
+    if (db_open(_sym_template, nullptr, &templ) == 0) {
         fetch(&m, templ, M_EXECSTRING, M_REMOVEVIEW);
         if (m.fn[M_CREATEVIEW] && m.fn[M_REMOVEVIEW]) {
             object *view =
@@ -222,7 +222,7 @@ KIV_EXPORT void db_init(void)
             }
         }
     }
-    if (object *r = (object *)object_new_typed(_sym_nobox, gensym("sqlite_result"), 0, nullptr)) {
+    if (object *r = (object *)object_new_typed(_sym_nobox, _sym_sqlite_result, 0, nullptr)) {
         fetch(&m, r, M_NEXTRECORD, M_VALUEBYINDEX);
         object_free(r);
     }
@@ -266,7 +266,7 @@ KIV_EXPORT long db_open(symbol *name, const char *path, object **db)
     }
     atom_setsym(args + count++, gensym("@db"));
     atom_setsym(args + count++, name ? name : _sym_nothing);
-    *db = (object *)object_new_typed(_sym_nobox, gensym("sqlite"), count, args);
+    *db = (object *)object_new_typed(_sym_nobox, _sym_sqlite, count, args);
     return *db ? 0 : -1;
 }
 
@@ -311,7 +311,7 @@ KIV_EXPORT long db_query_silent(object *db, object **result, const char *fmt, ..
     va_start(ap, fmt);
     vsnprintf(sql, sizeof sql, fmt, ap);
     va_end(ap);
-    symbol *log = gensym("log");
+    symbol *log = _sym_log;
     int64_t was = object_attr_getlong(db, log);
     object_attr_setlong(db, log, 0);
     long err = run(db, result, sql);
@@ -402,7 +402,7 @@ KIV_EXPORT long db_view_setquery(object *view, const char *sql)
 {
     if (!view)
         return -1;
-    return object_attr_setsym(view, gensym("query"), gensym(sql ? sql : ""));
+    return object_attr_setsym(view, _sym_query, gensym(sql ? sql : ""));
 }
 
 KIV_EXPORT long db_result_numrecords(object *result)

@@ -14,6 +14,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/commonsyms.h"
 
 #include <cstring>
 #include <map>
@@ -138,14 +139,14 @@ void owner_oucdictionary(t_file_owner *x, long tab, long, t_dictionary **out)
         return;
     *out = dictionary_new();
     if (tab >= 1 && tab <= (long)x->tabs->size())
-        dictionary_appendsym(*out, gensym("category"), gensym((*x->tabs)[(size_t)tab - 1].c_str()));
+        dictionary_appendsym(*out, _sym_category, gensym((*x->tabs)[(size_t)tab - 1].c_str()));
 }
 
 void *owner_query(t_file_owner *x, symbol *text, t_dictionary *selection, char **sql)
 {
     char name[1024];
     ownerbase_copy(name, sizeof name, categoryowner_likecondition("_filename", text, 0));
-    symbol *category = ownerbase_selection(selection, "category", gensym(""));
+    symbol *category = ownerbase_selection(selection, "category", _sym_nothing);
     std::string c = category->name, statement;
     switch (x->which) {
     case OWNER_PLUGIN:
@@ -205,7 +206,7 @@ void owner_filter(t_file_owner *x, long, long count, char **fields, t_dictionary
         size_t at = shown.find(".kivpat");
         if (at != std::string::npos)
             shown.erase(at);
-        k = gensym("clipping");
+        k = _sym_clipping;
     }
     if (display)
         *display = ownerbase_copy(x->name, sizeof x->name, shown);
@@ -222,7 +223,7 @@ void owner_filter(t_file_owner *x, long, long count, char **fields, t_dictionary
 
 void owner_makedetails(t_file_owner *x, t_dictionary *item, char **text, char *mustfree)
 {
-    symbol *file = ownerbase_selection(item, "filename", gensym(""));
+    symbol *file = ownerbase_selection(item, "filename", _sym_nothing);
     // File names and descriptions come from the files; the pane reads markup.
     std::string details;
     if (x->which == OWNER_PLENKO) {
@@ -233,10 +234,8 @@ void owner_makedetails(t_file_owner *x, t_dictionary *item, char **text, char *m
         details = "<b>" + ownerbase_markupescape(name.c_str()) + "</b>";
         object *metadata = nullptr;
         const char *description = nullptr;
-        if (item && dictionary_getdictionary(item, gensym("metadata"), &metadata) == 0 &&
-            metadata &&
-            dictionary_getstring((t_dictionary *)metadata, gensym("description"), &description) ==
-                0 &&
+        if (item && dictionary_getdictionary(item, _sym_metadata, &metadata) == 0 && metadata &&
+            dictionary_getstring((t_dictionary *)metadata, _sym_description, &description) == 0 &&
             description)
             details += " - " + ownerbase_markupescape(description);
     } else {
@@ -245,9 +244,8 @@ void owner_makedetails(t_file_owner *x, t_dictionary *item, char **text, char *m
         const char *description = nullptr;
         // A Tovel patch's marked description stands in place of its name.
         if (x->which == OWNER_TOVEL && item &&
-            dictionary_getdictionary(item, gensym("metadata"), &metadata) == 0 && metadata &&
-            dictionary_getstring((t_dictionary *)metadata, gensym("description"), &description) ==
-                0 &&
+            dictionary_getdictionary(item, _sym_metadata, &metadata) == 0 && metadata &&
+            dictionary_getstring((t_dictionary *)metadata, _sym_description, &description) == 0 &&
             description)
             details = ownerbase_markupescape(description);
     }

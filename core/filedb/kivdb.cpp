@@ -288,7 +288,7 @@ bool begins(const std::string &s, const char *with) { return s.rfind(with, 0) ==
 void read_boxes(t_dictionary *patcher, bool top, box_flags *flags, int depth)
 {
     object *boxes = nullptr;
-    if (!patcher || depth > 64 || dictionary_getatomarray(patcher, gensym("boxes"), &boxes) != 0 ||
+    if (!patcher || depth > 64 || dictionary_getatomarray(patcher, _sym_boxes, &boxes) != 0 ||
         !boxes)
         return;
     long n = 0;
@@ -390,7 +390,7 @@ void harvest(const std::string &file, std::uintmax_t size, file_row *f)
         return;
     }
     auto *root = (object *)atom_getobj(&parsed);
-    if (object_classname(root) != gensym("dictionary")) {
+    if (object_classname(root) != _sym_dictionary) {
         object_free(root);
         return;
     }

@@ -28,6 +28,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,7 +92,7 @@ bool kept(const std::string &name, const std::string &text)
 t_dictionary *operator_dictionary(t_list_owner *x)
 {
     object *thing = gensym(kListOwners[x->which].domain)->thing;
-    if (thing && object_classname(thing) == gensym("dictionary"))
+    if (thing && object_classname(thing) == _sym_dictionary)
         return (t_dictionary *)thing;
     error("%s can't get operator dictionary", kListOwners[x->which].message);
     return nullptr;
@@ -176,7 +177,7 @@ void owner_filtertab(t_list_owner *x, t_dictionary **out)
         std::vector<atom> tabs;
         for (symbol *name : x->state->tabs) {
             t_dictionary *tab = dictionary_new();
-            dictionary_appendsym(tab, gensym("label"), name);
+            dictionary_appendsym(tab, _sym_label, name);
             tabs.emplace_back();
             atom_setobj(&tabs.back(), tab);
         }
@@ -201,7 +202,7 @@ void owner_oucdictionary(t_list_owner *x, long tab, long, t_dictionary **out)
     // The collections' tabs count from 0; the operators' from 1, after "All".
     long index = x->which == LIST_COLLECTIONS ? tab : tab - 1;
     if (index >= 0 && index < (long)x->state->tabs.size())
-        dictionary_appendstring(*out, gensym("category"), x->state->tabs[(size_t)index]->name);
+        dictionary_appendstring(*out, _sym_category, x->state->tabs[(size_t)index]->name);
 }
 
 void collection_rows(t_list_owner *x)
@@ -210,7 +211,7 @@ void collection_rows(t_list_owner *x)
     object *c = s->category ? collection_getnamed(s->category, 5) : nullptr;
     if (!c)
         return;
-    symbol *type = (symbol *)object_method(c, gensym("gettype"));
+    symbol *type = (symbol *)object_method(c, _sym_gettype);
     auto *contents = (t_atomarray *)object_method(c, gensym("getcontents"));
     long n = 0;
     atom *atoms = nullptr;
@@ -229,10 +230,10 @@ void collection_rows(t_list_owner *x)
             if (atom_gettype(atoms + i) == ATOM_SYM)
                 add(atom_getsym(atoms + i)->name, "");
             else if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i) &&
-                     object_classname(atom_getobj(atoms + i)) == gensym("string"))
+                     object_classname(atom_getobj(atoms + i)) == _sym_string)
                 add(string_getptr((t_string *)atom_getobj(atoms + i)), "");
         }
-    } else if (type == gensym("query")) {
+    } else if (type == _sym_query) {
         collection_searchrows(n, atoms, add);
     }
     if (contents)
@@ -244,7 +245,7 @@ void *owner_query(t_list_owner *x, symbol *text, t_dictionary *selection, char *
 {
     list_state *s = x->state;
     s->text = text;
-    s->category = ownerbase_selection(selection, "category", gensym(""));
+    s->category = ownerbase_selection(selection, "category", _sym_nothing);
     s->names.clear();
     s->paths.clear();
     if (x->which == LIST_COLLECTIONS) {
@@ -312,14 +313,13 @@ void owner_filter(t_list_owner *x, long, long count, char **fields, t_dictionary
     if (metadata) {
         *metadata = dictionary_new();
         if (collections)
-            dictionary_appendstring(*metadata, gensym("path"),
-                                    count > 1 && fields[1] ? fields[1] : "");
+            dictionary_appendstring(*metadata, _sym_path, count > 1 && fields[1] ? fields[1] : "");
     }
 }
 
 void owner_makedetails(t_list_owner *x, t_dictionary *item, char **text, char *mustfree)
 {
-    symbol *file = ownerbase_selection(item, "filename", gensym(""));
+    symbol *file = ownerbase_selection(item, "filename", _sym_nothing);
     std::string details = "<b>" + ownerbase_markupescape(file->name) + "</b><br />";
     if (x->which == LIST_COLLECTIONS)
         details += kind_name(file->name);

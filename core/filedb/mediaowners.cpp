@@ -31,6 +31,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/commonsyms.h"
 #include "system/imagesize.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ void *audio_new(symbol *, symbol *)
     x->slider[1] = g_slider[1];
     x->info = new std::map<symbol *, t_dictionary *>;
     x->labels = new std::vector<object *>;
-    x->current = gensym("");
+    x->current = _sym_nothing;
     return x;
 }
 
@@ -201,10 +202,10 @@ void audio_baseresult(t_audio_owner *x, long, long, long count, char **fields)
     std::string full = std::string(fields[1] ? fields[1] : "") + "/" + fields[0];
     short path = 0;
     char name[KIV_PATH_MAX];
-    object *reader = (object *)object_new(gensym("nobox"), gensym("jsoundfile"));
+    object *reader = (object *)object_new(_sym_nobox, gensym("jsoundfile"));
     bool opened = reader && locate_record(fields[1], fields[0], &path, name) == 0 &&
-                  object_method(reader, gensym("open"), (void *)(intptr_t)path, (void *)name,
-                                nullptr, nullptr) == nullptr;
+                  object_method(reader, _sym_open, (void *)(intptr_t)path, (void *)name, nullptr,
+                                nullptr) == nullptr;
     if (!opened) {
         object_error((object *)x, "audio browser: unable to open sound file [%s]", full.c_str());
         if (reader)
@@ -220,10 +221,10 @@ void audio_baseresult(t_audio_owner *x, long, long, long count, char **fields)
     dictionary_appendfloat(d, gensym("duration"), rate > 0 ? frames * 1000. / rate : 0.);
     dictionary_appendlong(d, gensym("channels"), channels);
     dictionary_appendsym(d, gensym("format"), gensym(OSTypeString(format)));
-    dictionary_appendlong(d, gensym("sr"), rate);
+    dictionary_appendlong(d, _sym_sr, rate);
     // Where the row's file is: another folder on the search path may hold a
     // file of the same name.
-    dictionary_appendsym(d, gensym("path"), gensym(full.c_str()));
+    dictionary_appendsym(d, _sym_path, gensym(full.c_str()));
     (*x->info)[gensym(fields[0])] = d;
 }
 
@@ -243,7 +244,7 @@ void audio_filtertab(t_audio_owner *, t_dictionary **out)
     std::vector<atom> atoms(6);
     for (size_t i = 0; i < 6; ++i) {
         t_dictionary *t = dictionary_new();
-        dictionary_appendsym(t, gensym("label"), gensym_tr(kTabs[i].label));
+        dictionary_appendsym(t, _sym_label, gensym_tr(kTabs[i].label));
         dictionary_appendfloat(t, gensym("minduration"), kTabs[i].min);
         dictionary_appendfloat(t, gensym("maxduration"), kTabs[i].max);
         atom_setobj(&atoms[i], t);
@@ -305,7 +306,7 @@ void audio_filter(t_audio_owner *x, long, long count, char **fields, t_dictionar
     if (display)
         *display = count > 1 && fields[1] ? fields[1] : fields[0];
     if (kind)
-        *kind = gensym("audiofile");
+        *kind = _sym_audiofile;
     if (metadata)
         *metadata = dictionary_clone(found->second);
 }
@@ -313,14 +314,14 @@ void audio_filter(t_audio_owner *x, long, long count, char **fields, t_dictionar
 t_dictionary *row_metadata(t_dictionary *item)
 {
     object *m = nullptr;
-    if (item && dictionary_getdictionary(item, gensym("metadata"), &m) == 0)
+    if (item && dictionary_getdictionary(item, _sym_metadata, &m) == 0)
         return (t_dictionary *)m;
     return nullptr;
 }
 
 void audio_makedetails(t_audio_owner *x, t_dictionary *item, char **text, char *mustfree)
 {
-    symbol *file = ownerbase_selection(item, "filename", gensym(""));
+    symbol *file = ownerbase_selection(item, "filename", _sym_nothing);
     t_dictionary *m = row_metadata(item);
     symbol *format = ownerbase_selection(m, "format", gensym("Unknown"));
     double duration = 0;
@@ -364,7 +365,7 @@ void audio_filtertablayout(t_audio_owner *x, object *browser, object *patcher, o
     double left = rect[0], top = rect[1], width = rect[2], height = rect[3];
     if (x->slider_box) {
         double r[4] = {left, top, 30, height};
-        object_attr_setdouble_array(x->slider_box, gensym("patching_rect"), 4, r);
+        object_attr_setdouble_array(x->slider_box, _sym_patching_rect, 4, r);
         return;
     }
     if (!patcher)
@@ -378,7 +379,7 @@ void audio_filtertablayout(t_audio_owner *x, object *browser, object *patcher, o
         atom values[2];
         atom_setlong(values, x->slider[0]);
         atom_setlong(values + 1, x->slider[1]);
-        object_method_typed(x->slider_box, gensym("set"), 2, values, nullptr);
+        object_method_typed(x->slider_box, _sym_set, 2, values, nullptr);
         object_attach_byptr(x, x->slider_box);
     }
     for (long index : {15L, 39L, 63L, 87L, 111L}) {
@@ -399,7 +400,7 @@ void audio_filtertablayout(t_audio_owner *x, object *browser, object *patcher, o
 // The object an object box holds: what the preview sends its messages to.
 object *box_object(object *box)
 {
-    return box ? (object *)object_attr_getobj(box, gensym("object")) : nullptr;
+    return box ? (object *)object_attr_getobj(box, _sym_object) : nullptr;
 }
 
 void preview_connect(object *patcher, object *from, long outlet, object *to, long inlet)
@@ -409,7 +410,7 @@ void preview_connect(object *patcher, object *from, long outlet, object *to, lon
     atom_setlong(a + 1, outlet);
     atom_setobj(a + 2, to);
     atom_setlong(a + 3, inlet);
-    object_method_typed(patcher, gensym("connect"), 4, a, nullptr);
+    object_method_typed(patcher, _sym_connect, 4, a, nullptr);
 }
 
 void audio_update(t_audio_owner *x);
@@ -422,8 +423,7 @@ bool audio_makepreview(t_audio_owner *x)
     t_dictionary *d = dictionary_sprintf("@defrect 0 0 100 100 @title preview @isolateaudio 1");
     atom a;
     atom_setobj(&a, d);
-    x->preview =
-        d ? (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a) : nullptr;
+    x->preview = d ? (object *)object_new_typed(_sym_nobox, _sym_jpatcher, 1, &a) : nullptr;
     if (d)
         object_free(d);
     if (!x->preview)
@@ -451,9 +451,9 @@ bool audio_makepreview(t_audio_owner *x)
         object_error((object *)x, "audio browser: the preview player is missing");
     // Only a registered object tells its clients.
     if (x->position_box)
-        object_attach_byptr_register(x, x->position_box, gensym("nobox"));
+        object_attach_byptr_register(x, x->position_box, _sym_nobox);
     if (x->end_box)
-        object_attach_byptr_register(x, x->end_box, gensym("nobox"));
+        object_attach_byptr_register(x, x->end_box, _sym_nobox);
     x->update = qelem_new(x, as_method(audio_update));
     x->poll = clock_new(x, as_method(audio_poll));
     return true;
@@ -481,7 +481,7 @@ void send_player(object *to, const char *selector, long n = -1)
 // The audio system's rate: what the object bound to "dsp" answers.
 double audio_samplerate()
 {
-    object *dsp = (object *)gensym("dsp")->thing;
+    object *dsp = (object *)_sym_dsp->thing;
     atom result = {};
     if (dsp && object_getmethod(dsp, gensym("getsr")) &&
         object_method_typed(dsp, gensym("getsr"), 0, nullptr, &result) == 0 &&
@@ -501,7 +501,7 @@ double audio_playlength(t_audio_owner *x, symbol *file)
         double duration = 0;
         int64_t rate = 0;
         dictionary_getfloat(found->second, gensym("duration"), &duration);
-        dictionary_getlong(found->second, gensym("sr"), &rate);
+        dictionary_getlong(found->second, _sym_sr, &rate);
         frames = duration * (double)rate / 1000.;
     } else {
         char name[KIV_PATH_MAX];
@@ -511,9 +511,9 @@ double audio_playlength(t_audio_owner *x, symbol *file)
         long located = strchr(file->name, '/')
                            ? path_frompathname(file->name, &path, name)
                            : locatefile_extended(name, &path, &type, nullptr, 0);
-        object *reader = (object *)object_new(gensym("nobox"), gensym("jsoundfile"));
+        object *reader = (object *)object_new(_sym_nobox, gensym("jsoundfile"));
         if (located == 0 && reader &&
-            object_method(reader, gensym("open"), (void *)(intptr_t)path, (void *)name, nullptr,
+            object_method(reader, _sym_open, (void *)(intptr_t)path, (void *)name, nullptr,
                           nullptr) == nullptr)
             frames = (double)(intptr_t)object_method(reader, gensym("getlength"));
         if (reader)
@@ -533,7 +533,7 @@ symbol *audio_wherefile(t_audio_owner *x, symbol *file)
 {
     auto found = x->info->find(file);
     symbol *where = nullptr;
-    if (found != x->info->end() && dictionary_getsym(found->second, gensym("path"), &where) == 0 &&
+    if (found != x->info->end() && dictionary_getsym(found->second, _sym_path, &where) == 0 &&
         where && *where->name)
         return where;
     return file;
@@ -557,7 +557,7 @@ void audio_resume(t_audio_owner *x, symbol *file, void *component)
         if (x->player) {
             atom a;
             atom_setsym(&a, audio_wherefile(x, file));
-            object_method_typed(x->player, gensym("open"), 1, &a, nullptr);
+            object_method_typed(x->player, _sym_open, 1, &a, nullptr);
         }
         send_player(x->player, "int", 1);
         x->position = 0;
@@ -630,12 +630,12 @@ void audio_notify(t_audio_owner *x, symbol *, symbol *message, object *sender, v
 {
     if (sender && sender == x->end_box) {
         if (!x->restart)
-            x->current = gensym("");
+            x->current = _sym_nothing;
         x->restart = 0;
         qelem_set(x->update);
         return;
     }
-    if (message != gensym("modified") || !sender)
+    if (message != _sym_modified || !sender)
         return;
     if (sender == x->position_box) {
         if (audio_takeposition(x))
@@ -667,7 +667,7 @@ void audio_close(t_audio_owner *x)
     audio_freecontrols(x);
     x->component = nullptr;
     x->position = 0;
-    x->current = gensym("");
+    x->current = _sym_nothing;
 }
 
 // "bbbang": the preview's end-of-play object tells the objects attached to
@@ -868,7 +868,7 @@ void gallery_oucdictionary(t_gallery_owner *x, long tab, long, t_dictionary **ou
     *out = dictionary_new();
     const std::vector<std::string> &names = gallery_tabnames(x);
     if (tab >= 1 && tab <= (long)names.size())
-        dictionary_appendsym(*out, gensym("category"), gensym(names[(size_t)tab - 1].c_str()));
+        dictionary_appendsym(*out, _sym_category, gensym(names[(size_t)tab - 1].c_str()));
 }
 
 void *gallery_query(t_gallery_owner *x, symbol *text, t_dictionary *, char **sql)
@@ -941,9 +941,9 @@ void gallery_filter(t_gallery_owner *x, long, long count, char **fields, t_dicti
                                                    : "snippetfile");
     if (metadata) {
         *metadata = dictionary_new();
-        dictionary_appendstring(*metadata, gensym("path"), count > 1 && fields[1] ? fields[1] : "");
+        dictionary_appendstring(*metadata, _sym_path, count > 1 && fields[1] ? fields[1] : "");
         if (x->which == GALLERY_SNIPPET)
-            dictionary_appendstring(*metadata, gensym("description"),
+            dictionary_appendstring(*metadata, _sym_description,
                                     count > 2 && fields[2] ? fields[2] : "");
     }
 }
@@ -955,7 +955,7 @@ void gallery_readdimensions(t_dictionary *m, symbol *file)
 {
     const char *folder = nullptr;
     if (!m || dictionary_hasentry(m, gensym("dimensions")) ||
-        dictionary_getstring(m, gensym("path"), &folder) != 0)
+        dictionary_getstring(m, _sym_path, &folder) != 0)
         return;
     short path = 0;
     char name[KIV_PATH_MAX];
@@ -973,7 +973,7 @@ void gallery_readdimensions(t_dictionary *m, symbol *file)
 
 void gallery_makedetails(t_gallery_owner *x, t_dictionary *item, char **text, char *mustfree)
 {
-    symbol *file = ownerbase_selection(item, "filename", gensym(""));
+    symbol *file = ownerbase_selection(item, "filename", _sym_nothing);
     std::string details = "<b>" + ownerbase_markupescape(file->name) + "</b> ";
     t_dictionary *m = row_metadata(item);
     if (x->which == GALLERY_IMAGE)
@@ -987,7 +987,7 @@ void gallery_makedetails(t_gallery_owner *x, t_dictionary *item, char **text, ch
         details += line;
     }
     const char *path = nullptr;
-    if (m && dictionary_getstring(m, gensym("path"), &path) == 0 && path)
+    if (m && dictionary_getstring(m, _sym_path, &path) == 0 && path)
         details += "<br />" + ownerbase_markupescape(path);
     if (text)
         *text = ownerbase_copy(x->details, sizeof x->details, details);
@@ -1021,7 +1021,7 @@ void gallery_notify(t_gallery_owner *x, symbol *, symbol *message, object *sende
             x->reset_pending = 1;
         return;
     }
-    if (message == gensym("modified") && sender && sender == x->toggle) {
+    if (message == _sym_modified && sender && sender == x->toggle) {
         x->include = (char)ownerbase_getcheck(sender);
         write_option(kGalleryOptions[x->which].name, kGalleryOptions[x->which].label, x->include);
         if (x->browser) {
@@ -1053,10 +1053,10 @@ void gallery_close(t_gallery_owner *x)
 // The snippet file a row stands for: "folder/file" from its metadata.
 symbol *snippet_rowfile(t_dictionary *row)
 {
-    symbol *file = ownerbase_selection(row, "filename", gensym(""));
+    symbol *file = ownerbase_selection(row, "filename", _sym_nothing);
     const char *path = nullptr;
     t_dictionary *m = row_metadata(row);
-    if (m && dictionary_getstring(m, gensym("path"), &path) == 0 && path)
+    if (m && dictionary_getstring(m, _sym_path, &path) == 0 && path)
         return gensym((std::string(path) + "/" + file->name).c_str());
     return file;
 }
@@ -1094,7 +1094,7 @@ void snippet_getcontextmenu(t_gallery_owner *x, long row, long *count, symbol **
     t_dictionary *d = nth_result(x, row);
     if (!d || !count || !items)
         return;
-    symbol *shown = ownerbase_selection(d, "displayname", gensym(""));
+    symbol *shown = ownerbase_selection(d, "displayname", _sym_nothing);
     std::string text = str_tr("Remove %s");
     size_t at = text.find("%s");
     if (at != std::string::npos)
@@ -1242,7 +1242,7 @@ void mediaowners_init(void)
     if (!g_bbbang) {
         g_bbbang = class_new("bbbang", as_method(bbbang_new), nullptr, sizeof(object), nullptr, 0);
         class_addmethod(g_bbbang, as_method(bbbang_bang), "bang", 0);
-        class_register(gensym("box"), g_bbbang);
+        class_register(_sym_box, g_bbbang);
     }
     g_gallery[GALLERY_IMAGE] =
         define_gallery<GALLERY_IMAGE>("image_categoryowner", "browser_images");

@@ -54,8 +54,8 @@ kivclass *g_record_class = nullptr;
 symbol *entry_name(t_dictionary *entry)
 {
     symbol *s = nullptr;
-    dictionary_getsym(entry, gensym("name"), &s);
-    return s ? s : gensym("");
+    dictionary_getsym(entry, _sym_name, &s);
+    return s ? s : _sym_nothing;
 }
 
 long entry_before(void *a, void *b)
@@ -110,7 +110,7 @@ std::vector<atom> categories_of(t_dictionary *d)
 {
     long n = 0;
     atom *atoms = nullptr;
-    if (!d || dictionary_getatoms(d, gensym("category"), &n, &atoms) != 0)
+    if (!d || dictionary_getatoms(d, _sym_category, &n, &atoms) != 0)
         return {};
     return std::vector<atom>(atoms, atoms + n);
 }
@@ -120,7 +120,7 @@ const char *atom_text(const atom &a)
     if (atom_gettype(&a) == ATOM_SYM)
         return atom_getsym(&a)->name;
     if (atom_gettype(&a) == ATOM_OBJ && atom_getobj(&a) &&
-        object_classname(atom_getobj(&a)) == gensym("string"))
+        object_classname(atom_getobj(&a)) == _sym_string)
         return string_getptr((t_string *)atom_getobj(&a));
     return nullptr;
 }
@@ -166,23 +166,23 @@ long add_to_categories(t_dictionary *entry, const std::vector<atom> &categories)
 
 void prepare_entry(symbol *name, t_dictionary *entry)
 {
-    dictionary_appendsym(entry, gensym("name"), name);
+    dictionary_appendsym(entry, _sym_name, name);
     long flags = 0;
     if (t_dictionary *palette = palette_of(entry)) {
         flags = OBJDATA_PALETTE | add_to_categories(entry, categories_of(palette));
         symbol *s = nullptr;
-        if (dictionary_getsym(palette, gensym("action"), &s) == 0 && s)
-            dictionary_appendsym(entry, gensym("palette_action"), s);
+        if (dictionary_getsym(palette, _sym_action, &s) == 0 && s)
+            dictionary_appendsym(entry, _sym_palette_action, s);
         s = nullptr;
-        dictionary_getsym(palette, gensym("caption"), &s);
-        dictionary_appendsym(entry, gensym("palette_caption"), s ? s : name);
+        dictionary_getsym(palette, _sym_caption, &s);
+        dictionary_appendsym(entry, _sym_palette_caption, s ? s : name);
         s = nullptr;
-        if (dictionary_getsym(palette, gensym("pic"), &s) == 0 && s)
-            dictionary_appendsym(entry, gensym("pic"), s);
+        if (dictionary_getsym(palette, _sym_pic, &s) == 0 && s)
+            dictionary_appendsym(entry, _sym_pic, s);
     } else {
         flags = add_to_categories(entry, categories_of(entry));
     }
-    dictionary_appendlong(entry, gensym("flags"), flags);
+    dictionary_appendlong(entry, _sym_flags, flags);
 }
 
 // The packages' lookup files merged in: classes the main file lacks only.
@@ -348,7 +348,7 @@ KIV_EXPORT void objdata_addobjecttocategory(symbol *class_name, symbol *category
     t_dictionary *palette = palette_of((t_dictionary *)entry);
     long n = 0;
     atom *atoms = nullptr;
-    if (palette && dictionary_getatoms(palette, gensym("category"), &n, &atoms) == 0) {
+    if (palette && dictionary_getatoms(palette, _sym_category, &n, &atoms) == 0) {
         std::vector<atom> grown(atoms, atoms + n);
         grown.emplace_back();
         atom_setobj(&grown.back(), string_new(category->name));
@@ -357,7 +357,7 @@ KIV_EXPORT void objdata_addobjecttocategory(symbol *class_name, symbol *category
             if (atom_gettype(&grown[(size_t)i]) == ATOM_OBJ)
                 atom_setobj(&grown[(size_t)i],
                             object_clone((object *)atom_getobj(&grown[(size_t)i])));
-        dictionary_appendatoms(palette, gensym("category"), (long)grown.size(), grown.data());
+        dictionary_appendatoms(palette, _sym_category, (long)grown.size(), grown.data());
     }
 }
 
@@ -421,9 +421,9 @@ KIV_EXPORT t_hashtab *objdata_performfilter(objdata_filterfn filter, void *arg, 
         auto *entry = (t_dictionary *)o;
         symbol *digest = nullptr;
         int64_t entry_flags = 0;
-        dictionary_getsym(entry, gensym("digest"), &digest);
-        dictionary_getlong(entry, gensym("flags"), &entry_flags);
-        if (!filter(arg, entry_name(entry), digest, (long)entry_flags, gensym("object")))
+        dictionary_getsym(entry, _sym_digest, &digest);
+        dictionary_getlong(entry, _sym_flags, &entry_flags);
+        if (!filter(arg, entry_name(entry), digest, (long)entry_flags, _sym_object))
             continue;
         t_dictionary *from = (entry_flags & OBJDATA_PALETTE) ? palette_of(entry) : entry;
         for (const atom &a : categories_of(from)) {
@@ -442,7 +442,7 @@ KIV_EXPORT t_hashtab *objdata_performfilter(objdata_filterfn filter, void *arg, 
     for (long o = 0; o < count; ++o) {
         long items = 0;
         symbol **names = nullptr, **roles = nullptr, *label = nullptr;
-        object_method(owners[o], gensym("execute"), &items, &names, &roles);
+        object_method(owners[o], _sym_execute, &items, &names, &roles);
         object_method(owners[o], gensym("getlabel"), &label);
         if (!label || items <= 0 || !names) {
             if (names)
@@ -453,13 +453,13 @@ KIV_EXPORT t_hashtab *objdata_performfilter(objdata_filterfn filter, void *arg, 
         }
         t_objcategory *record = objcategory_new(label, 1);
         for (long i = 0; i < items; ++i) {
-            symbol *role = roles ? roles[i] : gensym("");
+            symbol *role = roles ? roles[i] : _sym_nothing;
             if (!filter(arg, names[i], nullptr, OBJDATA_OWNERITEM, role))
                 continue;
             t_dictionary *item = dictionary_new();
-            dictionary_appendsym(item, gensym("name"), names[i]);
-            dictionary_appendlong(item, gensym("flags"), OBJDATA_OWNERITEM);
-            dictionary_appendsym(item, gensym("rolename"), role);
+            dictionary_appendsym(item, _sym_name, names[i]);
+            dictionary_appendlong(item, _sym_flags, OBJDATA_OWNERITEM);
+            dictionary_appendsym(item, _sym_rolename, role);
             linklist_insert_sorted(record->objects, item, entry_before);
         }
         // An owner's category replaces an object category of its name.

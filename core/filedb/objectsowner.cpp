@@ -26,6 +26,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysfile.h"
 #include "kiv/translation.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,12 +75,12 @@ std::string quoted(const std::string &text) { return searchterm_sqlquote(text); 
 void *owner_new(symbol *, symbol *)
 {
     auto *x = (t_objects_owner *)object_alloc(
-        class_findbyname(gensym("nobox"), gensym("objects_categoryowner")));
+        class_findbyname(_sym_nobox, gensym("objects_categoryowner")));
     if (!x)
         return nullptr;
     ownerbase_setattrs(&x->a, 22, 60, "Objects", "objects", "kind:object factory:true", "object",
                        0);
-    x->rolename = gensym("object");
+    x->rolename = _sym_object;
     x->state = new objects_state;
     return x;
 }
@@ -199,13 +200,13 @@ void owner_oucdictionary(t_objects_owner *x, long tab, long sub, t_dictionary **
     symbol *all = gensym_tr("All");
     *out = dictionary_new();
     if (tab < 1 || tab > (long)x->state->packages.size()) {
-        dictionary_appendsym(*out, gensym("category"), all);
+        dictionary_appendsym(*out, _sym_category, all);
         return;
     }
     const package_entry &p = x->state->packages[(size_t)tab - 1];
     symbol *label =
         sub >= 1 && sub <= (long)p.labels.size() ? gensym(p.labels[(size_t)sub - 1].c_str()) : all;
-    dictionary_appendsym(*out, gensym("category"), p.name);
+    dictionary_appendsym(*out, _sym_category, p.name);
     dictionary_appendsym(*out, gensym("subcategory"), label);
 }
 
@@ -250,7 +251,7 @@ void owner_filter(t_objects_owner *x, long, long count, char **fields, t_diction
     if (skip)
         *skip = 0;
     if (kind)
-        *kind = gensym("object");
+        *kind = _sym_object;
 }
 
 void owner_makedetails(t_objects_owner *x, t_dictionary *item, char **text, char *mustfree)
@@ -301,7 +302,7 @@ void owner_optionlayout(t_objects_owner *x, object *browser, object *patcher, ob
 
 void owner_notify(t_objects_owner *x, symbol *, symbol *message, object *sender, void *)
 {
-    if (message != gensym("modified") || !sender || sender != x->toggle)
+    if (message != _sym_modified || !sender || sender != x->toggle)
         return;
     long argc = 0;
     atom *argv = nullptr;
@@ -348,7 +349,7 @@ void export_objects(object *, symbol *, long argc, atom *argv)
     static object *db = nullptr;
     if (!db && db_open(gensym("__kivdb__"), nullptr, &db) != 0)
         return;
-    symbol *name = argc > 0 ? atom_getsym(argv) : gensym("");
+    symbol *name = argc > 0 ? atom_getsym(argv) : _sym_nothing;
     object *result = nullptr;
     if (db_query_direct(db, &result,
                         "SELECT _name, _package, _tags FROM _things WHERE _kind = 'object' AND "

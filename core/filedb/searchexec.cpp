@@ -15,6 +15,7 @@
 #include "kiv/linklist.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/commonsyms.h"
 
 #include <set>
 
@@ -30,7 +31,7 @@ std::string open_projects(void)
     auto *list = (t_linklist *)thing;
     for (long i = 0, n = linklist_getsize(list); i < n; ++i) {
         auto *project = (object *)linklist_getindex(list, i);
-        symbol *name = project ? object_attr_getsym(project, gensym("name")) : nullptr;
+        symbol *name = project ? object_attr_getsym(project, _sym_name) : nullptr;
         if (name)
             out += " OR _status IS 'project:" + searchterm_sqlquote(name->name) + "'";
     }
@@ -131,8 +132,7 @@ KIV_EXPORT long unibrowser_search_dosearch(const char *text, t_dictionary *resul
     result_to_dictionary(result, results);
     object_free(result);
     dictionary_appendstring(results, gensym("optimized"), normalized.c_str());
-    dictionary_appenddictionary(results, gensym("elements"),
-                                (object *)elements_to_dictionary(elements));
+    dictionary_appenddictionary(results, _sym_elements, (object *)elements_to_dictionary(elements));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/filedb/searchterm.h"
 #include "core/filedb/snippets.h"
+#include "kiv/commonsyms.h"
 #include "kiv/compat.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -45,7 +46,7 @@ t_dictionary *read_info(const char *filename, short folder)
         return nullptr;
     object *patcher = nullptr, *info = nullptr;
     t_dictionary *copy = nullptr;
-    if (dictionary_getdictionary(d, gensym("patcher"), &patcher) == 0 && patcher &&
+    if (dictionary_getdictionary(d, _sym_patcher, &patcher) == 0 && patcher &&
         dictionary_getdictionary((t_dictionary *)patcher, gensym("snippetinfo"), &info) == 0 &&
         info)
         copy = dictionary_clone((t_dictionary *)info);
@@ -97,9 +98,9 @@ KIV_EXPORT t_dictionary *unibrowser_search_getsnippetdictionary(const char *file
         object_free(info);
         return nullptr;
     }
-    dictionary_appendlong(info, gensym("identifier"), db_result_long(result, 0, 0));
+    dictionary_appendlong(info, _sym_identifier, db_result_long(result, 0, 0));
     if (snippets_isoutsidefolder(folder))
-        dictionary_appendlong(info, gensym("readonly"), 1);
+        dictionary_appendlong(info, _sym_readonly, 1);
     const char *meta = db_result_string(result, 0, 1);
     if (meta && strstr(meta, kMorlMarker))
         dictionary_appendlong(info, gensym("morlsnippet"), 1);
@@ -146,8 +147,8 @@ KIV_EXPORT long unibrowser_search_snippets_dosearch(long identifier, const char 
         if (!info)
             continue;
         if (snippets_isoutsidefolder(folder))
-            dictionary_appendlong(info, gensym("readonly"), 1);
-        dictionary_appendlong(info, gensym("identifier"), db_result_long(result, r, 2));
+            dictionary_appendlong(info, _sym_readonly, 1);
+        dictionary_appendlong(info, _sym_identifier, db_result_long(result, r, 2));
         const char *meta = db_result_string(result, r, 3);
         if (meta && strstr(meta, kMorlMarker))
             dictionary_appendlong(info, gensym("morlsnippet"), 1);
@@ -211,8 +212,8 @@ KIV_EXPORT long unibrowser_search_ootd(t_dictionary *d)
             const char *name = db_result_string(result, r, 0);
             if (name && snippet_hasexample(name)) {
                 const char *desc = db_result_string(result, r, 1);
-                dictionary_appendstring(d, gensym("name"), name);
-                dictionary_appendstring(d, gensym("description"), desc ? desc : "");
+                dictionary_appendstring(d, _sym_name, name);
+                dictionary_appendstring(d, _sym_description, desc ? desc : "");
                 break;
             }
         }

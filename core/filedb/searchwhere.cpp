@@ -12,6 +12,7 @@
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/atomtext.h"
+#include "kiv/commonsyms.h"
 #include "kiv/compat.h"
 #include "kiv/fileops.h"
 #include "kiv/method.h"
@@ -162,7 +163,7 @@ std::string collection_condition(object *collection)
     std::string out;
     if (!collection)
         return out;
-    auto *type = (symbol *)object_method(collection, gensym("gettype"));
+    auto *type = (symbol *)object_method(collection, _sym_gettype);
     auto *contents = (t_atomarray *)object_method(collection, gensym("getcontents"));
     long count = 0;
     atom *atoms = nullptr;
@@ -175,13 +176,13 @@ std::string collection_condition(object *collection)
             if (atom_gettype(atoms + i) == ATOM_SYM)
                 name = atom_getsym(atoms + i)->name;
             else if (atom_gettype(atoms + i) == ATOM_OBJ && atom_getobj(atoms + i) &&
-                     object_classname(atom_getobj(atoms + i)) == gensym("string"))
+                     object_classname(atom_getobj(atoms + i)) == _sym_string)
                 name = string_getptr((t_string *)atom_getobj(atoms + i));
             if (name && *name)
                 list += (list.empty() ? "'" : ",'") + searchterm_sqlquote(name) + "'";
         }
         out = " (_filename IN (" + list + ")) ";
-    } else if (type == gensym("query") && count > 0 && t_collection_depth < kCollectionDepth &&
+    } else if (type == _sym_query && count > 0 && t_collection_depth < kCollectionDepth &&
                t_collection_expansions < kCollectionExpansions) {
         ++t_collection_expansions;
         long size = 0;

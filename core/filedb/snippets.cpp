@@ -12,6 +12,7 @@
 #include "core/filedb/searchterm.h"
 #include "core/objects/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/compat.h"
 #include "kiv/dictionary.h"
 #include "kiv/docloader.h"
@@ -107,12 +108,12 @@ std::vector<std::string> first_record(const std::string &sql)
 long locate(t_dictionary *snippet, std::string *filename, short *folder)
 {
     int64_t id = 0;
-    dictionary_getlong(snippet, gensym("id"), &id);
+    dictionary_getlong(snippet, _sym_id, &id);
     std::string sql = "SELECT _filename, _native FROM _things WHERE _kind IS 'snippetfile' AND "
                       "_status IS '' AND ";
     if (id)
         sql += "_id = " + std::to_string((long long)id);
-    else if (dictionary_hasentry(snippet, gensym("name")))
+    else if (dictionary_hasentry(snippet, _sym_name))
         sql += "_name IS '" + searchterm_sqlquote(get_string(snippet, "name")) + "'";
     else
         return -1;
@@ -182,7 +183,7 @@ long duplicate_action(t_dictionary *request, t_dictionary *snippet)
         return -1;
     t_dictionary *info = get_dictionary(get_dictionary(d, "patcher"), "snippetinfo");
     long err = -1;
-    if (info && dictionary_hasentry(info, gensym("name"))) {
+    if (info && dictionary_hasentry(info, _sym_name)) {
         std::string name = get_string(info, "name");
         if (name.compare(0, 8, "Copy of ") != 0)
             name = "Copy of " + name;
@@ -191,8 +192,8 @@ long duplicate_action(t_dictionary *request, t_dictionary *snippet)
         long id = 0;
         if (snippet_save(d, info, &id) == 0) {
             err = 0;
-            dictionary_deleteentry(snippet, gensym("id"));
-            dictionary_appendlong(snippet, gensym("id"), id);
+            dictionary_deleteentry(snippet, _sym_id);
+            dictionary_appendlong(snippet, _sym_id, id);
         }
     }
     object_free(d);
@@ -219,7 +220,7 @@ long edit_action(t_dictionary *snippet)
     std::string newname = oldname;
     t_dictionary *info = get_dictionary(patcher, "snippetinfo");
     if (info) {
-        if (dictionary_hasentry(snippet, gensym("name")))
+        if (dictionary_hasentry(snippet, _sym_name))
             newname = get_string(snippet, "name");
         if (!snippet_nameisvalid(newname.c_str())) {
             object_free(d);
@@ -228,7 +229,7 @@ long edit_action(t_dictionary *snippet)
         // Another folder, or another name: never over another snippet's file.
         if (newname != oldname || target != source) {
             std::string unique = snippet_uniquename(newname.c_str(), target);
-            if (unique != newname && dictionary_hasentry(snippet, gensym("name")))
+            if (unique != newname && dictionary_hasentry(snippet, _sym_name))
                 set_string(snippet, "name", unique);
             newname = unique;
         }
@@ -238,7 +239,7 @@ long edit_action(t_dictionary *snippet)
                 set_string(info, key, get_string(snippet, key));
                 set_string(patcher, key, get_string(snippet, key));
             }
-        if (dictionary_hasentry(snippet, gensym("type")))
+        if (dictionary_hasentry(snippet, _sym_type))
             set_string(info, "type", get_string(snippet, "type"));
     }
     long err = write_snippet(d, newname, target);
@@ -250,8 +251,8 @@ long edit_action(t_dictionary *snippet)
         kivdb_removefile(filename.c_str(), source);
     }
     long id = kivdb_addfile((newname + kExtension).c_str(), target);
-    dictionary_deleteentry(snippet, gensym("id"));
-    dictionary_appendlong(snippet, gensym("id"), id > 0 ? id : 0);
+    dictionary_deleteentry(snippet, _sym_id);
+    dictionary_appendlong(snippet, _sym_id, id > 0 ? id : 0);
     return 0;
 }
 
@@ -280,7 +281,7 @@ long open_action(t_dictionary *snippet)
     object *patcher = fileload_type(filename.c_str(), folder, FOUR_CHAR_CODE('m', 'S', 'n', 'p'));
     if (!patcher)
         return -1;
-    object_method(patcher, gensym("vis"));
+    object_method(patcher, _sym_vis);
     return 0;
 }
 
@@ -295,9 +296,9 @@ long copy_action(t_dictionary *snippet)
         return -1;
     long err = -1;
     object *clipboard = nullptr;
-    if (dictionary_hasentry(d, gensym("patcher")) &&
-        (clipboard = (object *)object_new(gensym("nobox"), gensym("clipboard")))) {
-        object_method(clipboard, gensym("fromdictionary"), d);
+    if (dictionary_hasentry(d, _sym_patcher) &&
+        (clipboard = (object *)object_new(_sym_nobox, _sym_clipboard))) {
+        object_method(clipboard, _sym_fromdictionary, d);
         object_free(clipboard);
         err = 0;
     }
@@ -312,7 +313,7 @@ void snippet_message(object *, symbol *s, long argc, atom *argv)
     if (argc < 1 || atom_gettype(argv) != ATOM_OBJ)
         return;
     auto *request = (t_dictionary *)atom_getobj(argv);
-    if (!request || object_classname(request) != gensym("dictionary"))
+    if (!request || object_classname(request) != _sym_dictionary)
         return;
     t_dictionary *snippet = get_dictionary(request, "snippet");
     long err = -1;
@@ -328,8 +329,8 @@ void snippet_message(object *, symbol *s, long argc, atom *argv)
         else if (s == gensym("snippet_copy"))
             err = copy_action(snippet);
     }
-    dictionary_deleteentry(request, gensym("error"));
-    dictionary_appendlong(request, gensym("error"), err);
+    dictionary_deleteentry(request, _sym_error);
+    dictionary_appendlong(request, _sym_error, err);
     if (object *browser = gensym("##duskfold_file##")->thing)
         object_method(browser, gensym("snippet_callback"), s, request);
 }

@@ -17,6 +17,7 @@
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,7 +38,7 @@ symbol *text_of(t_dictionary *d, const char *key)
 {
     symbol *s = nullptr;
     dictionary_getsym(d, gensym(key), &s);
-    return s ? s : gensym("");
+    return s ? s : _sym_nothing;
 }
 
 void restore(history &h)
@@ -59,7 +60,7 @@ void restore(history &h)
         long date = n;
         for (long i = 0; i < n; ++i, --date) {
             auto *item = (t_dictionary *)atom_getobj(items + i);
-            if (!item || object_classname(item) != gensym("dictionary"))
+            if (!item || object_classname(item) != _sym_dictionary)
                 continue;
             list.push_back(
                 {text_of(item, "text"), text_of(item, "kind"), text_of(item, "othertext"), date});
@@ -132,7 +133,7 @@ KIV_EXPORT void userhistory_add(symbol *key, symbol *text, symbol *kind, symbol 
                list.end());
     long date = ++h.counters[key];
     list.insert(list.begin(),
-                {text, kind ? kind : gensym(""), othertext ? othertext : gensym(""), date});
+                {text, kind ? kind : _sym_nothing, othertext ? othertext : _sym_nothing, date});
 }
 
 KIV_EXPORT void userhistory_search(symbol *key, const char *text, long *count,
@@ -181,11 +182,11 @@ KIV_EXPORT void userhistory_save(void)
             into = arrays.insert(arrays.end(), {key, {}});
         for (const t_userhistory_entry &e : l.second) {
             t_dictionary *item = dictionary_new();
-            dictionary_appendsym(item, gensym("kind"), storable(e.kind, replaced));
+            dictionary_appendsym(item, _sym_kind, storable(e.kind, replaced));
             if (e.othertext && *e.othertext->name)
                 dictionary_appendsym(item, gensym("othertext"), storable(e.othertext, replaced));
             dictionary_appendlong(item, gensym("date"), e.date);
-            dictionary_appendsym(item, gensym("text"), storable(e.text, replaced));
+            dictionary_appendsym(item, _sym_text, storable(e.text, replaced));
             into->second.emplace_back();
             atom_setobj(&into->second.back(), item);
         }

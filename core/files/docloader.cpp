@@ -270,7 +270,7 @@ object *open_document(const std::string &full)
     // patcher of that file, and not inside another patcher.
     if (object_islive(x) && ispatcher(x) &&
         object_attr_getsym(x, _sym_filepath) == gensym(full.c_str()) &&
-        !object_attr_getobj(x, gensym("parentpatcher")))
+        !object_attr_getobj(x, _sym_parentpatcher))
         return x;
     documents.erase(it);
     return nullptr;

@@ -10,6 +10,7 @@
 #include "core/files/path.h"
 #include "core/base/layerhooks.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/locatefile.h"
 #include "kiv/pathname.h"
@@ -76,7 +77,7 @@ std::string type_text(t_fourcc type)
     return text;
 }
 
-symbol *empty() { return gensym(""); }
+symbol *empty() { return _sym_nothing; }
 
 std::string lowered(const char *s)
 {
@@ -377,7 +378,7 @@ KIV_EXPORT void fileformat_init(void)
     for (const Builtin &b : kBuiltins)
         fileformat_add(gensym(b.extension), gensym(b.type), b.flags,
                        b.description ? gensym(b.description) : nullptr, gensym(b.kind));
-    filekind_iconfileforname(gensym("object"), gensym("object_icon.png"));
+    filekind_iconfileforname(_sym_object, gensym("object_icon.png"));
     install(FOUR_CHAR_CODE('T', 'E', 'X', 'T'), text_test, 16, {});
     install(FOUR_CHAR_CODE('k', 'i', 'v', 'b'), patcher_binary_test, 16, {});
     install(FOUR_CHAR_CODE('k', 'v', '@', 'c'), mask_test, 4, pattern_of("kv@c"));
@@ -926,7 +927,7 @@ KIV_EXPORT long filekind_getname(const char *name, short path, symbol **kind)
 KIV_EXPORT long filekind_getname_fromfilename(const char *name, t_fourcc type, symbol **kind)
 {
     if (kind)
-        *kind = gensym("file");
+        *kind = _sym_file;
     std::string ext = lowered(suffix_of(name).c_str());
     t_fourcc registered = ext.empty() ? 0 : fileformat_suffixtotype(ext.c_str());
     if (registered) {

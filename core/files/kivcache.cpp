@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
-
 // The one manager: a clock whose firing sets the queue element, whose task
 // writes the record.
 struct kivcache {

@@ -24,6 +24,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,7 +97,7 @@ kivclass *packages_class()
                       ATOM_GIMME, 0);
         c->flags |= CLASS_FLAG_TESTER;
         class_addmethod(c, as_method(packages_getsubpaths), "getsubpaths", ATOM_GIMMEBACK, 0);
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
     }
     return c;
 }
@@ -117,7 +118,7 @@ void watch_roots()
         c = class_new("packagewatcher", nullptr, as_method(watcher_free),
                       (long)sizeof(t_packagewatcher), nullptr, 0);
         class_addmethod(c, as_method(watcher_filechanged), "filechanged", ATOM_CANT, 0);
-        class_register(gensym("nobox"), c);
+        class_register(_sym_nobox, c);
     }
     g_watcher = (t_packagewatcher *)object_alloc(c);
     if (!g_watcher)
@@ -339,9 +340,9 @@ KIV_EXPORT long packages_getsubpathcontents(const char *name, const char *extens
                 continue;
             }
             t_dictionary *record = dictionary_new();
-            dictionary_appendsym(record, gensym("filename"), gensym(file));
-            dictionary_appendsym(record, gensym("name"), key);
-            dictionary_appendlong(record, gensym("path"), id);
+            dictionary_appendsym(record, _sym_filename, gensym(file));
+            dictionary_appendsym(record, _sym_name, key);
+            dictionary_appendlong(record, _sym_path, id);
             dictionary_appenddictionary(found, key, (object *)record);
         }
         path_closefolder(state);
@@ -372,17 +373,17 @@ KIV_EXPORT void packages_path_build(void)
         t_dictionary *one = nullptr;
         if (dictionary_read("package-info.json", package, &one) != 0 || !one) {
             one = dictionary_new();
-            dictionary_appendsym(one, gensym("name"), key);
+            dictionary_appendsym(one, _sym_name, key);
         }
         char full[KIV_PATH_MAX] = "";
         path_topathname(package, "", full);
-        dictionary_appendsym(one, gensym("path"), gensym(full));
+        dictionary_appendsym(one, _sym_path, gensym(full));
         dictionary_appenddictionary(info, key, (object *)one);
     }
     for (const char *name : kBuiltinPackages)
         if (!dictionary_hasentry(info, gensym(name))) {
             t_dictionary *one = dictionary_new();
-            dictionary_appendsym(one, gensym("name"), gensym(name));
+            dictionary_appendsym(one, _sym_name, gensym(name));
             dictionary_appenddictionary(info, gensym(name), (object *)one);
         }
     if (g_info)

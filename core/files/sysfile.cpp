@@ -7,6 +7,7 @@
 #include "core/files/sysfile.h"
 
 #include "kiv/classreg.h"
+#include "kiv/commonsyms.h"
 #include "kiv/errors.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -262,16 +263,15 @@ const char *guess_encoding(const unsigned char *s, uint64_t len)
 // "charset_converter" class when it is registered, else through iconv.
 bool convert_to_utf8(const char *charset, const char *text, uint64_t len, std::string &out)
 {
-    symbol *nobox = gensym("nobox");
-    if (class_findbyname_casefree(nobox, gensym("charset_converter"))) {
-        void *conv =
-            object_new(nobox, gensym("charset_converter"), gensym(charset), gensym("utf-8"));
+    symbol *nobox = _sym_nobox;
+    if (class_findbyname_casefree(nobox, _sym_charset_converter)) {
+        void *conv = object_new(nobox, _sym_charset_converter, gensym(charset), _sym_utf_8);
         if (!conv)
             return false;
         char *block = nullptr;
         long outlen = 0;
         typedef long (*convert_fn)(void *, const char *, long, char **, long *);
-        method m = object_getmethod(conv, gensym("convert"));
+        method m = object_getmethod(conv, _sym_convert);
         long err = m ? reinterpret_cast<convert_fn>(reinterpret_cast<void (*)(void)>(m))(
                            conv, text, (long)len, &block, &outlen)
                      : -1;

@@ -13,7 +13,7 @@ void class_addattr_shown(kivclass *c, t_attr *a, const char *label, const char *
 {
     if (!a)
         return;
-    symbol *name = (symbol *)object_method(a, gensym("getname"));
+    symbol *name = (symbol *)object_method(a, _sym_getname);
     if (class_addattr(c, (object *)a) != 0) {
         object_free(a);
         return;

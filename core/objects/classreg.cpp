@@ -212,8 +212,7 @@ void legacy_constructor_types(kivclass *c)
 // legacy box constructors.
 bool never_loaded(symbol *name)
 {
-    return name == gensym("patcher") || name == gensym("p") ||
-           legacy_newobject_entry(name, 1) != nullptr;
+    return name == _sym_patcher || name == _sym_p || legacy_newobject_entry(name, 1) != nullptr;
 }
 
 using lookup_fn = kivclass *(*)(symbol *, symbol *);
@@ -224,7 +223,7 @@ kivclass *findbyname_with(lookup_fn lookup, symbol *name_space, symbol *name)
         return nullptr;
     if (kivclass *c = lookup(name_space, name))
         return c;
-    if ((!name_space || name_space == gensym("box")) && never_loaded(name))
+    if ((!name_space || name_space == _sym_box) && never_loaded(name))
         return nullptr;
     // Loading a class from its file is the file layer's, above this one.
     if (!g_layer_hooks.class_load || g_layer_hooks.class_load(name) != 0)

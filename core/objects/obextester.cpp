@@ -56,8 +56,6 @@ constexpr long kTaskRounds = 100000000;
 kivclass *g_tester_class = nullptr;
 kivclass *g_subclass_class = nullptr;
 
-symbol *S(const char *name) { return gensym(name); }
-
 // One line to the console and the same line to the system log.
 KIV_PRINTF(1, 2) void say(const char *format, ...)
 {

@@ -120,7 +120,7 @@ KIV_EXPORT long patcher_boxname(object *, object *box, symbol **name)
 {
     if (!box || !name)
         return KIV_ERR_GENERIC;
-    symbol *varname = object_attr_getsym(box, gensym("varname"));
+    symbol *varname = object_attr_getsym(box, _sym_varname);
     *name = varname ? varname : _sym_nothing;
     return 0;
 }

@@ -43,8 +43,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
-
 kivclass *g_defclass = nullptr;
 object *g_singleton = nullptr;
 bool g_dirty = false;

@@ -19,6 +19,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -143,8 +144,8 @@ void describe(kivclass *c, object *x, symbol *name, const char *label, const cha
     if (flags & PREFERENCES_FLAG_INVISIBLE) {
         atom_setlong(&a, 1);
         addatoms("invisible", "long", 1, &a);
-    } else if (x ? object_attr_attr_get(x, name, S("invisible"))
-                 : class_attr_attr_get(c, name, S("invisible"))) {
+    } else if (x ? object_attr_attr_get(x, name, _sym_invisible)
+                 : class_attr_attr_get(c, name, _sym_invisible)) {
         atom_setlong(&a, 0);
         addatoms("invisible", "long", 1, &a);
     }
@@ -165,15 +166,15 @@ bool preference_saved(object *x, symbol *name)
     if (g_saved.count(attr))
         return true;
     // Most of the rest have no mark at all: asked without making their tables.
-    if (!attrdefer_lookup(attr, S("save"), object_attr_get))
+    if (!attrdefer_lookup(attr, _sym_save, object_attr_get))
         return false;
-    return object_attr_getlong(attr, S("save")) != 0;
+    return object_attr_getlong(attr, _sym_save) != 0;
 }
 
 object *new_option(kivclass *c, const char *name, char *ptr, preferences_notifyfn notify)
 {
     object *attr =
-        (object *)attribute_new(name, S("char"), 0, ptr ? as_method(option_get) : nullptr,
+        (object *)attribute_new(name, _sym_char, 0, ptr ? as_method(option_get) : nullptr,
                                 ptr ? as_method(option_set) : nullptr);
     if (attr && ptr)
         g_options[attr] = {ptr, notify};
@@ -212,12 +213,12 @@ void prefs_kiv_sethandler(const char *selector, method fn)
 KIV_EXPORT void preferences_showprefsfolder(void)
 {
     short path = 0;
-    if (preferences_path("", 1, &path) != 0 || !class_findbyname(S("nobox"), S("workspace")))
+    if (preferences_path("", 1, &path) != 0 || !class_findbyname(_sym_nobox, _sym_workspace))
         return;
-    object *w = (object *)object_new(S("nobox"), S("workspace"));
+    object *w = (object *)object_new(_sym_nobox, _sym_workspace);
     if (!w)
         return;
-    object_method(w, S("revealinfinder"), (void *)(intptr_t)path, S(""));
+    object_method(w, _sym_revealinfinder, (void *)(intptr_t)path, _sym_nothing);
     object_free(w);
 }
 
@@ -239,8 +240,8 @@ void kiv_inspector_customize(object *, object *inspector)
 {
     if (!inspector)
         return;
-    object_attr_setlong(inspector, S("name_width"), 336);
-    object_attr_setlong(inspector, S("cluelookupattr"), 1);
+    object_attr_setlong(inspector, _sym_name_width, 336);
+    object_attr_setlong(inspector, _sym_cluelookupattr, 1);
 }
 void kiv_inspector_title(object *, symbol **title)
 {
@@ -250,16 +251,16 @@ void kiv_inspector_title(object *, symbol **title)
 void kiv_inspector_clueclass(object *, symbol **name)
 {
     if (name)
-        *name = S("kiv");
+        *name = _sym_kiv;
 }
 void kiv_inspector_fontattr(object *, symbol **name, symbol **size, symbol **face)
 {
     if (name)
-        *name = S("default_fontname");
+        *name = _sym_default_fontname;
     if (size)
-        *size = S("default_fontsize");
+        *size = _sym_default_fontsize;
     if (face)
-        *face = S("default_fontface");
+        *face = _sym_default_fontface;
 }
 void kiv_inspector_toolbarid(object *, symbol **toolbar)
 {

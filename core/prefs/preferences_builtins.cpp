@@ -15,6 +15,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -214,7 +215,7 @@ long fwd_get(void *, void *attr, long *count, atom **atoms)
     if (!strcmp(name, "crashrecovery"))
         atom_setsym(&a, g_crashrecovery ? g_crashrecovery : S("Ask"));
     else  // default_template
-        atom_setsym(&a, templates_getdefault(S("box")));
+        atom_setsym(&a, templates_getdefault(_sym_box));
     return ret_atom(count, atoms, a);
 }
 
@@ -233,7 +234,7 @@ long fwd_set(void *, void *attr, long count, atom *atoms)
             g_crashrecovery = atom_getsym(a);
             g_undorecovery_off = g_crashrecovery == S("Never");
         } else {
-            templates_setdefault(atom_getsym(a), S("box"));
+            templates_setdefault(atom_getsym(a), _sym_box);
         }
         return 0;
     }
@@ -283,7 +284,7 @@ long kivattr_get(void *, void *attr, long *count, atom **atoms)
     }
     // Held to its range when read too, however the attribute was set.
     double held = prefbounds_clamp(a->name->name, atom_getfloat(&v));
-    return a->type == S("float64") ? ret_float(count, atoms, held)
+    return a->type == _sym_float64 ? ret_float(count, atoms, held)
                                    : ret_long(count, atoms, (int64_t)held);
 }
 
@@ -293,7 +294,7 @@ long kivattr_set(void *, void *attr, long count, atom *atoms)
         return KIV_ERR_GENERIC;
     t_attr *a = (t_attr *)attr;
     atom v;
-    if (a->type == S("float64")) {
+    if (a->type == _sym_float64) {
         atom_setfloat(&v, atom_getfloat(atoms));
     } else {
         int64_t l = atom_getlong(atoms);
@@ -391,12 +392,12 @@ KIV_EXPORT void preferences_kivclass(kivclass *c)
             } else {
                 vals = b.enumvals;
             }
-            class_attr_addattr_parse(c, name, "enumvals", S("atom"), 0, vals.c_str());
+            class_attr_addattr_parse(c, name, "enumvals", _sym_atom, 0, vals.c_str());
         }
         if (b.basic) {
             atom one;
             atom_setlong(&one, 1);
-            class_attr_addattr_atoms(c, name, "basic", S("long"), 0, 1, &one);
+            class_attr_addattr_atoms(c, name, "basic", _sym_long, 0, 1, &one);
         }
     }
 }
@@ -439,7 +440,7 @@ KIV_EXPORT void preferences_defaults(void)
     }
     object *fallback = object_attr_get(x, S("fallback_fontname"));
     if (fallback)
-        object_attr_setsym(x, S("fallback_fontname"), S(""));
+        object_attr_setsym(x, S("fallback_fontname"), _sym_nothing);
     g_settingdefaults = false;
 }
 

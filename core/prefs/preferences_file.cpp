@@ -18,6 +18,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,10 +46,10 @@ void prefs_qtask(void *) { preferences_savenow(); }
 
 void *watcher_notify(object *, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (sender != prefs_kiv() || msg != S("attr_modified") || !data || !g_saveq)
+    if (sender != prefs_kiv() || msg != _sym_attr_modified || !data || !g_saveq)
         return nullptr;
     t_attr *attr = (t_attr *)data;
-    if (class_attr_attr_get(prefs_kivclass(), attr->name, S("save")) &&
+    if (class_attr_attr_get(prefs_kivclass(), attr->name, _sym_save) &&
         preference_saved(prefs_kiv(), attr->name))
         qelem_set(g_saveq);
     return nullptr;
@@ -60,11 +61,11 @@ namespace prefs_parts {
 
 object *make_watcher(const char *classname, method notify)
 {
-    kivclass *c = class_getifloaded(S("nobox"), S(classname));
+    kivclass *c = class_getifloaded(_sym_nobox, S(classname));
     if (!c) {
         c = class_new(classname, nullptr, nullptr, sizeof(object), nullptr, 0);
         class_addmethod(c, notify, "notify", ATOM_CANT, 0);
-        class_register(S("nobox"), c);
+        class_register(_sym_nobox, c);
     }
     return object_alloc(c);
 }
@@ -250,7 +251,7 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
             continue;
         }
         if (!object_attr_get(x, name)) {
-            object *attr = (object *)attribute_new(name->name, S("atom"), 0, nullptr, nullptr);
+            object *attr = (object *)attribute_new(name->name, _sym_atom, 0, nullptr, nullptr);
             if (iskiv)
                 class_addattr(object_class(x), attr);
             else
@@ -282,7 +283,7 @@ KIV_EXPORT long preferences_savenow(void)
     long err = preferences_path("", 1, &path);
     if (err)
         return err;
-    preferences_savefile(prefs_kiv(), S("preferences"), kPrefsFile, 0, 0);
+    preferences_savefile(prefs_kiv(), _sym_preferences, kPrefsFile, 0, 0);
     preferences_callclients(PREFERENCES_EVENT_WRITTEN, path);
     return 0;
 }
@@ -316,14 +317,14 @@ long preferences_preload(void)
     long err = preferences_path("", 1, &path);
     if (err)
         return err;
-    if (preferences_restore(x, kPrefsFile, S("preferences"), 0, &g_filedict, &g_prefsdict) != 0)
+    if (preferences_restore(x, kPrefsFile, _sym_preferences, 0, &g_filedict, &g_prefsdict) != 0)
         preferences_defaults();
     g_preloaded = true;
     preferences_callclients(PREFERENCES_EVENT_READ, path);
     if (!g_watcher) {
         g_watcher = make_watcher("preferences_watcher", as_method(watcher_notify));
         g_saveq = qelem_new(g_watcher, as_method(prefs_qtask));
-        object_attach_byptr_register(g_watcher, x, S("nobox"));
+        object_attach_byptr_register(g_watcher, x, _sym_nobox);
     }
     return 0;
 }

@@ -19,8 +19,6 @@
 
 namespace prefs_parts {
 
-inline symbol *S(const char *t) { return gensym(t); }
-
 // One value out of a getter, into the caller's array when one is given,
 // else into a new one.
 long ret_atom(long *count, atom **atoms, const atom &v);

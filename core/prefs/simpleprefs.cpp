@@ -8,6 +8,7 @@
 
 #include "core/prefs/preferences_startup.h"
 #include "core/files/prefsfile.h"
+#include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
@@ -30,7 +31,7 @@ void simple_qtask(void *) { simpleprefs_write(); }
 
 void *simplewatcher_notify(object *, symbol *, symbol *msg, void *, void *)
 {
-    if (msg == S("hashtab_entry_new") && g_simpleq)
+    if (msg == _sym_hashtab_entry_new && g_simpleq)
         qelem_set(g_simpleq);
     return nullptr;
 }
@@ -63,5 +64,5 @@ void simpleprefs_init(void)
     g_simple = d ? d : dictionary_new();
     g_simplewatcher = make_watcher("simpleprefs_watcher", as_method(simplewatcher_notify));
     g_simpleq = qelem_new(g_simplewatcher, as_method(simple_qtask));
-    object_attach_byptr_register(g_simplewatcher, dictionary_gethashtab(g_simple), S("nobox"));
+    object_attach_byptr_register(g_simplewatcher, dictionary_gethashtab(g_simple), _sym_nobox);
 }

@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
-
 // Settings a template always gives a new patcher, saved attribute or not.
 const char *const kTemplateAttrs[] = {
     "defrect",

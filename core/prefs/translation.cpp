@@ -40,8 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
-
 // Written at start-up (and by the exported parsers), read from any thread.
 std::shared_mutex g_tablelock;
 std::unordered_map<symbol *, symbol *> g_table;

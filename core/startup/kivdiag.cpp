@@ -418,7 +418,7 @@ void *kiv_collectiontest(t_kiv *)
         return nullptr;
     cpost("test 1: find named ('OQZ Example Sounds')...");
     if (object *found =
-            (object *)object_method(list, gensym("getnamed"), gensym("OQZ Example Sounds"))) {
+            (object *)object_method(list, _sym_getnamed, gensym("OQZ Example Sounds"))) {
         auto *contents = (t_atomarray *)object_method(found, gensym("getcontents"));
         cpost(contents && atomarray_getsize(contents) == 10
                   ? "passed. Atomarray contains 10 elements\n"
@@ -435,7 +435,7 @@ void *kiv_collectiontest(t_kiv *)
     for (long i = 0; i < count && names; i++)
         cpost("%ld: %s\n", i + 1, names[i] ? names[i]->name : "");
     sysmem_freeptr(names);
-    object_method(list, gensym("write"), (void *)"collectiontest.json",
+    object_method(list, _sym_write, (void *)"collectiontest.json",
                   (void *)(intptr_t)path_desktopfolder());
     object_free(list);
     return nullptr;

@@ -120,7 +120,7 @@ void *kiv_openfile(t_kiv *x, symbol *name, symbol *file, int64_t path)
     atom_setsym(a, name);
     atom_setsym(a + 1, file);
     atom_setlong(a + 2, path);
-    defer(x, as_method(openfile_asked), gensym("openfile"), 3, a);
+    defer(x, as_method(openfile_asked), _sym_openfile, 3, a);
     return nullptr;
 }
 

@@ -147,8 +147,6 @@ kivclass *g_ravlendummy_class = nullptr;
 t_kiv *g_kiv = nullptr;
 t_dictionary *g_supportinfo = nullptr;
 
-symbol *S(const char *name) { return gensym(name); }
-
 void add_messages(kivclass *c)
 {
     static const std::array<method, kMessageCount> fallbacks =

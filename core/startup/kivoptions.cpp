@@ -81,8 +81,6 @@ t_atomarray *keycommand_find(long argc, atom *argv)
     return record == context->second.end() ? nullptr : record->second;
 }
 
-symbol *S(const char *name) { return gensym(name); }
-
 char flag(int64_t v) { return v ? 1 : 0; }
 
 // The editing switches live with the preferences, as attributes of the

@@ -49,6 +49,7 @@
 #include "kiv/projects.h"
 #include "kiv/variant.h"
 #include "kiv/searchpath.h"
+#include "kiv/commonsyms.h"
 
 #include <dlfcn.h>
 
@@ -117,8 +118,6 @@ short g_kiv_version = 0;
 // The audio extension framework, while it is loaded.
 void *s_kivaudio_bundle = nullptr;
 
-symbol *S(const char *name) { return gensym(name); }
-
 // Start-up files of one folder in name order, so every run loads them alike.
 std::vector<std::pair<std::string, t_fourcc>> folder_items(short path)
 {
@@ -163,7 +162,7 @@ void app_path_default() { path_setdefault(path_getapppath(), 0); }
 // a program made of one collective opens only its own windows.
 void clue_window()
 {
-    object *kiv = S("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     if (kiv && !appcollective_get() && preferences_getchar("cluewindow_startup"))
         typedmess(kiv, S("showclue"), 0, nullptr);
 }

@@ -91,8 +91,8 @@ bool attrui_onoff(t_attrui *x, object *target)
     long n = 0;
     atom *a = nullptr;
     bool onoff = false;
-    if (object_attr_attr_getvalueof(target, x->attr, gensym("style"), &n, &a) == 0 && n > 0 && a)
-        onoff = atom_getsym(a) == gensym("onoff");
+    if (object_attr_attr_getvalueof(target, x->attr, _sym_style, &n, &a) == 0 && n > 0 && a)
+        onoff = atom_getsym(a) == _sym_onoff;
     if (a)
         sysmem_freeptr(a);
     return onoff;

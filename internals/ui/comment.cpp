@@ -122,9 +122,9 @@ void comment_initclass(void)
                                        (long)offsetof(t_comment, bgcolor));
     if (bg && class_addattr(c, (object *)bg) != 0)
         object_free(bg);
-    class_attr_addattr_parse(c, gensym("bgcolor"), "save", _sym_long, 0, "1");
-    class_attr_addattr_parse(c, gensym("bgcolor"), "style", _sym_symbol, 0, "rgba");
-    class_attr_addattr_parse(c, gensym("bgcolor"), "label", _sym_symbol, 0, "Background Color");
+    class_attr_addattr_parse(c, _sym_bgcolor, "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, _sym_bgcolor, "style", _sym_symbol, 0, "rgba");
+    class_attr_addattr_parse(c, _sym_bgcolor, "label", _sym_symbol, 0, "Background Color");
     // A comment's ground is the style's clear colour, its text the text colour.
     uiclass::add_styled(c, "bgcolor", "clearcolor");
     uiclass::add_styled_fonts(c);

@@ -189,7 +189,7 @@ void imovie_qtask(t_imovie *x)
     if (x->position >= 1.) {
         x->playing = 0;
         clock_unset(x->clock);
-        outlet_anything(x->out, gensym("done"), 0, nullptr);
+        outlet_anything(x->out, _sym_done, 0, nullptr);
     }
 }
 

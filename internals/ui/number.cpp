@@ -491,7 +491,7 @@ kivclass *number_makeclass(const char *name, method make, int32_t *paramtype)
         {"paint", as_method(number_paint), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    if (c->name == gensym("flonum")) {
+    if (c->name == _sym_flonum) {
         add_attr(c, attr_offset_new("numdecimalplaces", _sym_long, 0, nullptr,
                                     as_method(number_numdecimalplaces_set),
                                     (long)offsetof(t_number, numdecimalplaces)));

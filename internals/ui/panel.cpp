@@ -67,12 +67,12 @@ void panel_paint(t_panel *x, object *view)
 // Any change of look is painted.
 long panel_look_set(t_panel *x, t_attr *attr, long count, atom *atoms)
 {
-    symbol *name = (symbol *)object_method(attr, gensym("getname"));
-    if (name == gensym("border") || name == gensym("rounded")) {
+    symbol *name = (symbol *)object_method(attr, _sym_getname);
+    if (name == _sym_border || name == _sym_rounded) {
         if (count > 0 && atoms) {
             int64_t n = atom_getlong(atoms);
             n = n < 0 ? 0 : (n > 1000 ? 1000 : n);
-            (name == gensym("border") ? x->border : x->rounded) = (long)n;
+            (name == _sym_border ? x->border : x->rounded) = (long)n;
         }
     } else {
         jgraphics_attr_setrgba(x, attr, count, atoms);

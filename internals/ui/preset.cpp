@@ -1309,12 +1309,12 @@ long obsolete_set(t_jpreset *, void *, long, atom *) { return 0; }
 
 long clipped_set(t_jpreset *x, void *attr, long argc, atom *argv)
 {
-    symbol *name = (symbol *)object_method(attr, gensym("getname"));
+    symbol *name = (symbol *)object_method(attr, _sym_getname);
     if (argc > 0 && argv) {
         long v = (long)atom_getlong(argv);
-        if (name == gensym("margin"))
+        if (name == _sym_margin)
             x->margin = std::max(0L, v);
-        else if (name == gensym("spacing"))
+        else if (name == _sym_spacing)
             x->spacing = std::max(0L, v);
         else if (name == gensym("showtrack"))
             x->showtrack = v != 0;

@@ -233,9 +233,9 @@ long radiogroup_shape_set(t_radiogroup *x, t_attr *attr, long count, atom *atoms
 {
     if (count < 1 || !atoms)
         return 0;
-    symbol *name = (symbol *)object_method(attr, gensym("getname"));
+    symbol *name = (symbol *)object_method(attr, _sym_getname);
     int64_t n = atom_getlong(atoms);
-    if (name == gensym("size")) {
+    if (name == _sym_size) {
         x->size = n < 1 ? 1 : (n > kMaxItems ? kMaxItems : (long)n);
         x->chosen = clip_item(x, x->chosen);
         for (long i = x->size; i < kMaxItems; ++i)

@@ -68,7 +68,7 @@ long tarskbutton_mousedrag(t_tarskbutton *x, object *view, t_pt pt, long)
 
 void tarskbutton_click(t_tarskbutton *x)
 {
-    object_notify(x, gensym("modified"), nullptr);
+    object_notify(x, _sym_modified, nullptr);
     outlet_bang(x->out);
 }
 

@@ -122,21 +122,19 @@ long textbutton_fontface_set(t_textbutton *x, void *, long argc, atom *argv)
 
 long textbutton_redraw_set(t_textbutton *x, t_attr *attr, long argc, atom *argv)
 {
-    symbol *name = (symbol *)object_method(attr, gensym("getname"));
+    symbol *name = (symbol *)object_method(attr, _sym_getname);
     if (argc < 1 || !argv || !name)
         return 0;
-    if (name == gensym("textcolor")) {
+    if (name == _sym_textcolor) {
         jgraphics_attr_setrgba(x, attr, argc, argv);
-    } else if (name == gensym("text") || name == gensym("texton") || name == gensym("fontname")) {
+    } else if (name == _sym_text || name == gensym("texton") || name == _sym_fontname) {
         symbol *s = atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
-        (name == gensym("text") ? x->text : name == gensym("texton") ? x->texton : x->fontname) = s;
-    } else if (name == gensym("fontsize")) {
+        (name == _sym_text ? x->text : name == gensym("texton") ? x->texton : x->fontname) = s;
+    } else if (name == _sym_fontsize) {
         x->fontsize = atom_getfloat(argv);
     } else {
         const long v = (long)atom_getlong(argv);
-        (name == gensym("mode")    ? x->mode
-         : name == gensym("state") ? x->state
-                                   : x->border) = v != 0;
+        (name == _sym_mode ? x->mode : name == _sym_state ? x->state : x->border) = v != 0;
     }
     jbox_redraw(&x->box);
     return 0;

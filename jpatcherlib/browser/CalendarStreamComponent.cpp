@@ -7,6 +7,7 @@
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/filetypes.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
@@ -52,7 +53,7 @@ public:
         g.fillAll(isSelected()
                       ? kivwidgets::namedColour("inspector_selectedrow", juce::Colour(0xff3b5b8a))
                       : stripe(owner.box, index % 2 ? "stripe2" : "stripe1"));
-        symbol *kind = item->kind && *item->kind->name ? item->kind : gensym("file");
+        symbol *kind = item->kind && *item->kind->name ? item->kind : _sym_file;
         if (auto *surface = (t_jsurface *)filekind_nametoicon(kind))
             g.drawImageAt(jgraphics_image_from_surface(surface), 12, 4);
         g.setColour(juce::Colour(233, 233, 233));

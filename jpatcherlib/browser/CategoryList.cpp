@@ -7,6 +7,7 @@
 #include "jpatcherlib/styles/paletteboxes.h"
 
 #include "kiv/attr.h"
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/linklist.h"
@@ -70,7 +71,7 @@ void CategoryList::filter(objdata_filterfn fn, void *arg, long flags, long count
             t_objectinfo *o = objectinfo_new(entry_sym(entry, "name"), nullptr);
             if (!o)
                 continue;
-            o->dragrole = gensym("object");
+            o->dragrole = _sym_object;
             o->digest = entry_sym(entry, "digest");
             PaletteLook look;
             look.pic = entry_sym(entry, "pic");

@@ -4,6 +4,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
@@ -51,7 +52,7 @@ DetailsComponent::DetailsComponent(object *owner)
     : box(owner), name(gensym("")), role(gensym("")),
       linkFont(system_font(), 13.0f, juce::Font::underlined)
 {
-    actions.fill(gensym(""));
+    actions.fill(_sym_nothing);
 }
 
 DetailsComponent::~DetailsComponent()
@@ -108,8 +109,8 @@ void DetailsComponent::update()
 
 void DetailsComponent::setNameAndRole(symbol *n, symbol *r)
 {
-    name = n ? n : gensym("");
-    role = r ? r : gensym("");
+    name = n ? n : _sym_nothing;
+    role = r ? r : _sym_nothing;
     linkFont = juce::Font(system_font(), 13.0f, juce::Font::underlined);
     update();
     resized();
@@ -160,5 +161,5 @@ void DetailsComponent::buttonClicked(juce::Button *b)
 {
     for (size_t slot = 0; slot < buttons.size(); slot++)
         if (buttons[slot].get() == b)
-            object_notify(box, gensym("action"), actions[slot]);
+            object_notify(box, _sym_action, actions[slot]);
 }

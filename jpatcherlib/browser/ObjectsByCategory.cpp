@@ -9,6 +9,7 @@
 #include "jpatcherlib/look/KivLookAndFeel.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/filetypes.h"
 #include "kiv/jdrag.h"
 #include "kiv/symbol.h"
@@ -80,7 +81,7 @@ void ObjectsByCategory::getSectionItem(void *s, int row, juce::Image &icon, juce
     title = juce::String::fromUTF8(r->name->name);
     if (r->digest)
         detail = juce::String::fromUTF8(r->digest->name);
-    static symbol *const kind = gensym("object");
+    static symbol *const kind = _sym_object;
     if (filekind_geticonfile(kind))
         if (auto *surface = (t_jsurface *)filekind_nametoicon(kind))
             icon = jgraphics_image_from_surface(surface);
@@ -96,7 +97,7 @@ void ObjectsByCategory::sectionItemClicked(void *s, int row, const juce::MouseEv
 
 void ObjectsByCategory::sectionItemDoubleClicked(void *, int, const juce::MouseEvent &)
 {
-    obc_tell(obc, gensym("action"), gensym("makeone"));
+    obc_tell(obc, _sym_action, gensym("makeone"));
 }
 
 void ObjectsByCategory::selectedRowsChangedInSection(void *s, int row)

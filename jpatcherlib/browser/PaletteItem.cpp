@@ -6,6 +6,7 @@
 #include "jpatcherlib/browser/iconpalette.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/jdrag.h"
 #include "kiv/objdata.h"
 #include "kiv/symbol.h"
@@ -171,7 +172,7 @@ void PaletteItem::itemDoubleClicked(const juce::MouseEvent &e)
 {
     const int hit = iconAt(e.getPosition());
     if (hit >= 0 && hit == selected)
-        iconpalette_tell(box, gensym("action"), gensym("makeone"));
+        iconpalette_tell(box, _sym_action, gensym("makeone"));
 }
 
 juce::var PaletteItem::getDragSourceDescription()

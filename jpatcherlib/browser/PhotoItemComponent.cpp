@@ -9,6 +9,7 @@
 #include "jpatcherlib/browser/resultsprotocol.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/jsonfile.h"
 #include "kiv/legacy.h"
@@ -137,7 +138,7 @@ void PhotoItemComponent::askPicture()
         takePicture(supplied(side));
         return;
     }
-    if (box->kind == gensym("imagefile")) {
+    if (box->kind == _sym_imagefile) {
         thumbnails::Request r;
         r.path = entry.fullpath;
         r.side = side;
@@ -161,10 +162,9 @@ void PhotoItemComponent::askPicture()
         if (dictionary_read(name.toRawUTF8(), entry.path, &d) == 0 && d) {
             t_dictionary *patcher = nullptr, *info = nullptr;
             const char *image = nullptr;
-            if (dictionary_getdictionary(d, gensym("patcher"), (object **)&patcher) == 0 &&
-                patcher &&
+            if (dictionary_getdictionary(d, _sym_patcher, (object **)&patcher) == 0 && patcher &&
                 dictionary_getdictionary(patcher, gensym("snippetinfo"), (object **)&info) == 0 &&
-                info && dictionary_getstring(info, gensym("image"), &image) == 0 && image)
+                info && dictionary_getstring(info, _sym_image, &image) == 0 && image)
                 surface = jgraphics_image_surface_create_from_base64(image, (long)strlen(image));
             object_free(d);
         }
@@ -308,7 +308,7 @@ void PhotoItemComponent::mouseDown(const juce::MouseEvent &e)
         object_method(box, gensym("getcontextmenu"), (void *)(intptr_t)index, &count, &items);
         const int i = index;
         resultsprotocol::showContextMenu(count, items, this, [box, i](int chosen) {
-            object_method(box, gensym("contextmenu"), (void *)(intptr_t)i,
+            object_method(box, _sym_contextmenu, (void *)(intptr_t)i,
                           (void *)(intptr_t)(chosen - 1));
         });
         return;

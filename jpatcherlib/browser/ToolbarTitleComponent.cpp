@@ -8,6 +8,7 @@
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
 
@@ -43,7 +44,7 @@ void ToolbarTitleComponent::paint(juce::Graphics &g)
     juce::Colour on, off;
     getForegroundColours(on, off);
     colour = view && object_method(view, gensym("hasfocus")) ? on : off;
-    symbol *title = view ? object_attr_getsym(view, gensym("title")) : nullptr;
+    symbol *title = view ? object_attr_getsym(view, _sym_title) : nullptr;
     const juce::String text = juce::String::fromUTF8(title ? title->name : "");
     const titlesplit::Parts parts = titlesplit::split(text.toStdString());
     const juce::String bold(juce::CharPointer_UTF8(parts.bold.c_str())),

@@ -180,7 +180,7 @@ void *model_notify(t_datamodel *x, symbol *, symbol *msg, void *sender, void *)
     } else if (sender == x->calendar && msg == _sym_modified) {
         build_lists(x);
         if (x->owner)
-            object_method(x->owner, gensym("refresh"));
+            object_method(x->owner, _sym_refresh);
     }
     return nullptr;
 }

@@ -196,11 +196,11 @@ void favoritesave_focuslost(t_favoritesave *, const char *) {}
 // Shows the saved snippet the way the browser opens one: by its id.
 void favoritesave_editclicked(t_favoritesave *x)
 {
-    object *kiv = gensym("kiv")->thing;
+    object *kiv = _sym_kiv->thing;
     if (x->snippetid == -1 || !kiv)
         return;
     t_dictionary *request = dictionary_new(), *snippet = dictionary_new();
-    dictionary_appendlong(snippet, gensym("id"), x->snippetid);
+    dictionary_appendlong(snippet, _sym_id, x->snippetid);
     dictionary_appenddictionary(request, gensym("snippet"), &snippet->ob);
     atom a;
     atom_setobj(&a, request);

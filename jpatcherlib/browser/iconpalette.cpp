@@ -156,7 +156,7 @@ void *iconpalette_new(symbol *, long argc, atom *argv)
     jbox_new(&x->box, JBOX_DRAWFIRSTIN | JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
     x->box.b_object = &x->box.b_ob;
     x->categories = new CategoryList;
-    x->dragrole = gensym("object");
+    x->dragrole = _sym_object;
     x->xsize = 68;
     x->ysize = 54;
     x->selectedname = _sym_nothing;

@@ -103,7 +103,7 @@ void *obc_new(symbol *, long argc, atom *argv)
     jbox_new(&x->box, JBOX_DRAWFIRSTIN | JBOX_NODRAWBOX | JBOX_GROWBOTH, argc, argv);
     x->box.b_object = &x->box.b_ob;
     x->categories = new CategoryList;
-    x->dragrole = gensym("object");
+    x->dragrole = _sym_object;
     x->selectedname = _sym_nothing;
     x->fontname = _sym_nothing;
     attr_dictionary_process(x, d);

@@ -9,6 +9,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
+#include "kiv/commonsyms.h"
 
 KIV_EXPORT long objectcollection_addobject(symbol *name_space, symbol *list, object *box)
 {
@@ -16,7 +17,7 @@ KIV_EXPORT long objectcollection_addobject(symbol *name_space, symbol *list, obj
     object *o = box ? jbox_get_object(box) : nullptr;
     if (!field || !o)
         return 0;
-    const char *text = (const char *)object_method(field, gensym("getptr"));
+    const char *text = (const char *)object_method(field, _sym_getptr);
     if (!text || !*text)
         return 0;
     return objectcollection_addtext(name_space, object_classname(o), list, gensym(text));

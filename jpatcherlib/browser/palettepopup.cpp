@@ -83,8 +83,6 @@ long g_lasttab = 0;
 
 constexpr t_jrgba kBackground{0.349020, 0.368627, 0.392157, 1};
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::string fontname()
 {
     symbol *f = preferences_defaultsystemfontname();
@@ -207,10 +205,10 @@ void read_categories(t_palettepopup *x)
         Category c;
         const long index = (long)x->categories->size();
         c.name = _sym_nothing;
-        dictionary_getsym(d, S("name"), &c.name);
+        dictionary_getsym(d, _sym_name, &c.name);
         long cn = 0;
         atom *color = nullptr;
-        if (dictionary_getatoms(d, S("color"), &cn, &color) == 0 && cn >= 4) {
+        if (dictionary_getatoms(d, _sym_color, &cn, &color) == 0 && cn >= 4) {
             c.color = {atom_getfloat(color), atom_getfloat(color + 1), atom_getfloat(color + 2),
                        atom_getfloat(color + 3)};
             c.hascolor = true;
@@ -347,7 +345,7 @@ bool build(t_palettepopup *x)
         atom_setfloat(a + 1, r.y);
         atom_setfloat(a + 2, r.width);
         atom_setfloat(a + 3, r.height);
-        object_attr_setvalueof(x->patcher, S("defrect"), 4, a);
+        object_attr_setvalueof(x->patcher, _sym_defrect, 4, a);
     }
     if (x->command) {
         const long remembered =
@@ -379,7 +377,7 @@ bool build(t_palettepopup *x)
     } else {
         layout(x, true);
         object_method(x->patcher, _sym_vis);
-        x->view = (object *)object_attr_getobj(x->patcher, S("firstview"));
+        x->view = (object *)object_attr_getobj(x->patcher, _sym_firstview);
     }
     if (x->view)
         object_attach_byptr_register(x, x->view, _sym_nobox);
@@ -426,7 +424,7 @@ void icon_entered(t_palettepopup *x, object *icon)
     set_text(x->title, gensym(title.c_str()));
     symbol *digest = _sym_nothing;
     if (t_dictionary *info = object_refpage_get_class_info_fromclassname_ex(cls, _sym_box))
-        dictionary_getsym(info, S("digest"), &digest);
+        dictionary_getsym(info, _sym_digest, &digest);
     set_text(x->description, digest ? digest : _sym_nothing);
     place(x->description, {108, palettelayout::textLine(x->grid, has_tabs(x)),
                            double(x->grid.width) - 108, double(x->grid.height)});

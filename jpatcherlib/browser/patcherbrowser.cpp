@@ -89,8 +89,6 @@ t_dictionary *g_remembered = nullptr;  // the tab choices, kept for the run
 
 constexpr double kWidth = 240;
 
-symbol *S(const char *name) { return gensym(name); }
-
 const char *system_font()
 {
     symbol *s = preferences_defaultsystemfontname();
@@ -228,7 +226,7 @@ void highlight_view(t_patcherbrowser *x)
         if (object *icon = box_object(x->viewicon[i]))
             object_method(icon, _sym_int, (void *)(long)(i == shown));
         if (object *label = box_object(x->viewlabel[i]))
-            object_attr_setcolor(label, S("textcolor"), i == shown ? &active : &white);
+            object_attr_setcolor(label, _sym_textcolor, i == shown ? &active : &white);
     }
 }
 
@@ -335,7 +333,7 @@ bool make_patcher(t_patcherbrowser *x)
                                   "@indent 3 @has_history_popup 1 @fontname \"%s\" @fontsize 12",
                                   font);
     if (object *s = box_object(x->search)) {
-        object_attr_setsym(s, S("emptytext"), gensym_tr("Filter"));
+        object_attr_setsym(s, _sym_emptytext, gensym_tr("Filter"));
         object_attr_setsym(s, S("searchtype"), owner_sym(x, "description"));
         object_attach_byptr_register(x, s, _sym_nobox);
     }
@@ -364,14 +362,14 @@ bool make_popup(t_patcherbrowser *x)
 void send_query(t_patcherbrowser *x)
 {
     t_dictionary *q = dictionary_new();
-    dictionary_appendsym(q, S("text"), x->searchtext);
-    dictionary_appendsym(q, S("category"), x->category);
+    dictionary_appendsym(q, _sym_text, x->searchtext);
+    dictionary_appendsym(q, _sym_category, x->category);
     dictionary_appendsym(q, S("classnamespace"), x->classnamespace);
-    if (x->filter && object_classname(x->filter) == S("dictionary"))
-        dictionary_appenddictionary(q, S("extra"), (object *)dictionary_clone(x->filter));
+    if (x->filter && object_classname(x->filter) == _sym_dictionary)
+        dictionary_appenddictionary(q, _sym_extra, (object *)dictionary_clone(x->filter));
     else if (x->filter)
         object_post(&x->ob, "SENDQUERY NOGOOD");
-    object_method(browsermodel_get(), S("query"), q);
+    object_method(browsermodel_get(), _sym_query, q);
     object_free(q);
 }
 
@@ -393,14 +391,14 @@ symbol *remembered_key(t_patcherbrowser *x)
 // opening of the category in this run.
 void remember_tab(t_patcherbrowser *x)
 {
-    if (!x->filter || object_classname(x->filter) != S("dictionary")) {
+    if (!x->filter || object_classname(x->filter) != _sym_dictionary) {
         object_post(&x->ob, "NOGOOD!");
         return;
     }
     if (!g_remembered)
         g_remembered = dictionary_new();
     t_dictionary *copy = dictionary_clone(x->filter);
-    dictionary_appendsym(copy, S("filter"), x->searchtext);
+    dictionary_appendsym(copy, _sym_filter, x->searchtext);
     symbol *key = remembered_key(x);
     if (dictionary_hasentry(g_remembered, key))
         dictionary_deleteentry(g_remembered, key);
@@ -466,7 +464,7 @@ bool restore_tab(t_patcherbrowser *x)
             for (long k = 0; k < subs; ++k)
                 if (atom_getsym(names + k) == sub)
                     x->pending = k;
-        object_attr_setlong(box_object(x->filtertab), S("selected"), i);
+        object_attr_setlong(box_object(x->filtertab), _sym_selected, i);
         return true;
     }
     return false;
@@ -476,7 +474,7 @@ void initquery(t_patcherbrowser *x)
 {
     if (x->filtertab) {
         if (!restore_tab(x))
-            object_attr_setlong(box_object(x->filtertab), S("selected"), 0);
+            object_attr_setlong(box_object(x->filtertab), _sym_selected, 0);
     } else {
         t_dictionary *filter = nullptr;
         object_method(x->owner, S("ouc_dictionary"), (void *)0, (void *)0, &filter);
@@ -490,7 +488,7 @@ void show_details(t_patcherbrowser *x, long row)
     object *m = box_object(x->details);
     if (!m)
         return;
-    object_attr_setsym(m, S("text"), _sym_nothing);
+    object_attr_setsym(m, _sym_text, _sym_nothing);
     t_dictionary *item = row >= 0 ? nth_row(x, row) : nullptr;
     if (!item)
         return;
@@ -544,10 +542,10 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
         x->popup = nullptr;
         close_later(x);
     } else if (msg == _sym_attr_modified && sender == x->popup && data &&
-               (symbol *)object_method(data, _sym_getname) == S("visible")) {
-        if (!object_attr_getlong(x->popup, S("visible")))
+               (symbol *)object_method(data, _sym_getname) == _sym_visible) {
+        if (!object_attr_getlong(x->popup, _sym_visible))
             layer_command_setstate(x->category, 0);
-    } else if (msg == S("searchtext") && sender == box_object(x->search)) {
+    } else if (msg == _sym_searchtext && sender == box_object(x->search)) {
         x->searchtext = data ? (symbol *)data : _sym_nothing;
         remember_tab(x);
         send_query(x);
@@ -556,10 +554,10 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
             object_free(x->rows);
         x->rows = data ? dictionary_clone((t_dictionary *)data) : nullptr;
         if (object *r = box_object(x->results))
-            object_method(r, S("refresh"));
+            object_method(r, _sym_refresh);
     } else if (msg == S("results_refreshed") && sender == box_object(x->results)) {
         if (x->savedselection >= 0)
-            object_attr_setlong(sender, S("selected"), x->savedselection);
+            object_attr_setlong(sender, _sym_selected, x->savedselection);
         x->savedselection = -1;
     }
     return nullptr;
@@ -584,9 +582,9 @@ void pb_clickscreen_mousedown(t_patcherbrowser *x, object *area)
     const bool list = area && area == box_object(x->viewarea[1]);
     object_attr_setsym(x->owner, S("results_classname"), S(list ? "results" : "photogrid"));
     if (list)
-        object_method(x->owner, S("close"));
+        object_method(x->owner, _sym_close);
     x->savedselection =
-        x->results ? (long)object_attr_getlong(box_object(x->results), S("selected")) : -1;
+        x->results ? (long)object_attr_getlong(box_object(x->results), _sym_selected) : -1;
     delete_box(x, x->results);
     delete_box(x, x->filtertab);
     make_results(x);
@@ -634,7 +632,7 @@ t_dictionary *pb_getnthresult(t_patcherbrowser *x, long row) { return nth_row(x,
 void pb_updatefiltertabs(t_patcherbrowser *x)
 {
     long selected =
-        x->filtertab ? (long)object_attr_getlong(box_object(x->filtertab), S("selected")) : 0;
+        x->filtertab ? (long)object_attr_getlong(box_object(x->filtertab), _sym_selected) : 0;
     if (x->tabs)
         object_free(x->tabs);
     x->tabs = nullptr;
@@ -643,8 +641,8 @@ void pb_updatefiltertabs(t_patcherbrowser *x)
     if (selected < 0 || selected >= tab_atoms(x, &atoms))
         selected = 0;
     if (object *f = box_object(x->filtertab)) {
-        object_method(f, S("refresh"));
-        object_attr_setlong(f, S("selected"), selected);
+        object_method(f, _sym_refresh);
+        object_attr_setlong(f, _sym_selected, selected);
     }
 }
 
@@ -736,7 +734,7 @@ void r_addmetadata(t_patcherbrowser *x, long row, t_dictionary *into)
 {
     object *metadata = nullptr;
     t_dictionary *item = nth_row(x, row);
-    if (!item || !into || dictionary_getdictionary(item, S("metadata"), &metadata) != 0)
+    if (!item || !into || dictionary_getdictionary(item, _sym_metadata, &metadata) != 0)
         return;
     dictionary_copyunique(into, (t_dictionary *)metadata);
 }
@@ -744,7 +742,7 @@ void r_addmetadata(t_patcherbrowser *x, long row, t_dictionary *into)
 void r_contextmenu(t_patcherbrowser *x, long row, long item)
 {
     if (nth_row(x, row))
-        object_method(x->owner, S("contextmenu"), (void *)row, (void *)item);
+        object_method(x->owner, _sym_contextmenu, (void *)row, (void *)item);
 }
 
 void r_getcontextmenu(t_patcherbrowser *x, long row, long *count, symbol ***items)
@@ -829,7 +827,7 @@ void dragger_getname(t_browserdragger *d, symbol **out)
     *out = d->filename;
     t_patcherbrowser *x = d->browser;
     if (x && x->owner && owner_has(x, "getname"))
-        object_method(x->owner, S("getname"), &x->ob, (void *)d->row, d->filename, out);
+        object_method(x->owner, _sym_getname, &x->ob, (void *)d->row, d->filename, out);
 }
 
 void pb_free(t_patcherbrowser *x)
@@ -855,7 +853,7 @@ void close_panel(t_patcherbrowser *x)
         if (o)
             object_detach_byptr(x, o);
     if (x->owner)
-        object_method(x->owner, S("close"));
+        object_method(x->owner, _sym_close);
     if (x->category)
         layer_command_setstate(x->category, 0);
     object *popup = x->popup, *patcher = x->patcher;
@@ -976,7 +974,7 @@ KIV_EXPORT long patcherbrowser_toggle(object *view, symbol *classnamespace, symb
         dictionary_getlong(x->tabs, S("defaultvalue"), &def);
     x->defaulttab = (long)def;
     if (object *f = box_object(x->filtertab))
-        object_method(f, S("refresh"));
+        object_method(f, _sym_refresh);
     initquery(x);
     highlight_view(x);
     (*g_open)[view] = x;

@@ -19,14 +19,13 @@
 #include "kiv/path.h"
 #include "kiv/fileops.h"
 #include "kiv/registry.h"
+#include "kiv/commonsyms.h"
 
 #include <cstdio>
 
 namespace {
 
 kivclass *g_class = nullptr;
-
-symbol *S(const char *s) { return gensym(s); }
 
 PhotoGridComponent *newest(t_photogrid *x)
 {
@@ -65,9 +64,9 @@ void photogrid_load(t_photogrid *x)
     x->next++;
     symbol *filename = nullptr, *folder = nullptr;
     t_dictionary *metadata = nullptr;
-    if (result && dictionary_getsym(result, S("filename"), &filename) == 0 &&
-        dictionary_getdictionary(result, S("metadata"), (object **)&metadata) == 0 && metadata &&
-        dictionary_getsym(metadata, S("path"), &folder) == 0 && filename && folder) {
+    if (result && dictionary_getsym(result, _sym_filename, &filename) == 0 &&
+        dictionary_getdictionary(result, _sym_metadata, (object **)&metadata) == 0 && metadata &&
+        dictionary_getsym(metadata, _sym_path, &folder) == 0 && filename && folder) {
         char joined[KIV_PATH_MAX * 2];
         snprintf(joined, sizeof joined, "%s/%s", folder->name, filename->name);
         char name[KIV_PATH_MAX] = "";

@@ -11,6 +11,7 @@
 
 #include "core/objects/callcast.h"
 #include "core/objects/methodtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"
 
@@ -97,7 +98,7 @@ void rolodex_initclass(void)
                                               (long)offsetof(t_rolodex, selectedtab)));
     paletteboxes::add_attr(c, attr_offset_new("fontname", _sym_symbol, 0, nullptr, nullptr,
                                               (long)offsetof(t_rolodex, fontname)));
-    class_attr_addattr_parse(c, gensym("fontname"), "save", _sym_long, 0, "1");
+    class_attr_addattr_parse(c, _sym_fontname, "save", _sym_long, 0, "1");
     class_register(_sym_box, c);
     g_class = c;
 }

@@ -76,7 +76,7 @@ void *title_notify(t_toolbartitle *x, symbol *, symbol *msg, void *sender, void 
         object_detach_byptr(x, x->patcher);
         x->patcher = nullptr;
     } else if (msg == _sym_attr_modified && data &&
-               (symbol *)object_method(data, _sym_getname) == gensym("title")) {
+               (symbol *)object_method(data, _sym_getname) == _sym_title) {
         if (ToolbarTitleComponent *c = x->component->getComponent())
             c->repaint();
     }

@@ -204,7 +204,7 @@ void go_to(t_unibrowser *x, const std::string &location)
     x->location = gensym(t.full.c_str());
     if (object *server = server_of(x)) {
         t_dictionary *d = dictionary_new();
-        dictionary_appendsym(d, gensym("url"), gensym(t.relative.c_str()));
+        dictionary_appendsym(d, _sym_url, gensym(t.relative.c_str()));
         object_method(server, gensym("goto_url"), d);
         object_free(d);
     } else if (x->web) {
@@ -245,9 +245,9 @@ bool make_window(t_unibrowser *x, Kind &k, const std::string &address)
         object_free(d);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, gensym("locked"), 1);
-    object_attr_setlong(x->patcher, gensym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, gensym("enablevscroll"), 0);
+    object_attr_setlong(x->patcher, _sym_locked, 1);
+    object_attr_setlong(x->patcher, _sym_enablehscroll, 0);
+    object_attr_setlong(x->patcher, _sym_enablevscroll, 0);
     object_method_parse(x->patcher, _sym_window, "exec", nullptr);
     object_attach_byptr_register(x, x->patcher, _sym_nobox);
     // The address and the title come from outside (a search text, a folder
@@ -259,7 +259,7 @@ bool make_window(t_unibrowser *x, Kind &k, const std::string &address)
     x->web = box ? jbox_get_object(box) : nullptr;
     if (x->web) {
         object_attr_setsym(x->web, gensym("patcher_title_prefix"), gensym_tr(k.prefix));
-        object_attr_setsym(x->web, gensym("url"), gensym(address.c_str()));
+        object_attr_setsym(x->web, _sym_url, gensym(address.c_str()));
     }
     docwindow_makepatcherview(&x->ob);
     return true;
@@ -426,8 +426,8 @@ long page_command_enabled(t_unibrowser *x, symbol *command)
 long find_do(t_unibrowser *x, symbol *, long count, atom *atoms, atom *)
 {
     // Only views that search pages answer "rawfind".
-    if (x->web && x->view && zgetfn(x->view, gensym("rawfind")))
-        object_method_typed(x->view, gensym("rawfind"), count, atoms, nullptr);
+    if (x->web && x->view && zgetfn(x->view, _sym_rawfind))
+        object_method_typed(x->view, _sym_rawfind, count, atoms, nullptr);
     return 0;
 }
 
@@ -533,7 +533,7 @@ void open_file_browser(symbol *selector, long argc, atom *argv, bool separate)
         return;
     }
     symbol *where = argc > 0 && argv[0].type == ATOM_SYM ? argv[0].value.sym : _sym_nothing;
-    object_new(_sym_nobox, gensym("unibrowser"), where, gensym("file"),
+    object_new(_sym_nobox, gensym("unibrowser"), where, _sym_file,
                (long)(separate || OptionKeyDown() ? 1 : 0));
 }
 

@@ -33,7 +33,6 @@ namespace {
 kivclass *g_jdatatest_class = nullptr;
 kivclass *g_fcb_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
 intptr_t N(void *row) { return (intptr_t)row; }
 void *R(intptr_t n) { return (void *)n; }
 

@@ -33,8 +33,6 @@ kivclass *g_tree_class = nullptr;
 kivclass *g_item_class = nullptr;
 kivclass *g_test_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 }  // namespace
 
 void jdatatree_forgetroot(t_jdatatree *x)

@@ -524,7 +524,7 @@ std::span<const PreparedRow> prepared_rows()
 {
     static PreparedRow rows[std::size(kBoxAttrs)];
     static const bool ready = [] {
-        symbol *jboxattr = gensym("jboxattr");
+        symbol *jboxattr = _sym_jboxattr;
         for (size_t i = 0; i < std::size(kBoxAttrs); i++) {
             const jbox_attrrow &a = kBoxAttrs[i];
             PreparedRow &row = rows[i];

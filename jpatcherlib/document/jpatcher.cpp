@@ -178,8 +178,8 @@ void jpatcher_takeobexprototype(jpatcher_record *p)
     static symbol *const s_filename = gensym("###pluginfilename###");
     static symbol *const s_interface = gensym("##pluginterface##");
     static symbol *const s_plugcontext = gensym("plugcontext");
-    static symbol *const s_collective = gensym("collective");
-    static symbol *const s_defaults = gensym("defaults");
+    static symbol *const s_collective = _sym_collective;
+    static symbol *const s_defaults = _sym_defaults;
     static symbol *const s_RP = gensym("#RP");
     // Entries with this flag are passed on to the sub-patchers.
     constexpr long kInheritedFlag = 0x200;

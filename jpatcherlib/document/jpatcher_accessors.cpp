@@ -18,8 +18,6 @@
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
-
 bool get4(object *x, const char *name, double *v)
 {
     return object_attr_getdouble_array(x, S(name), 4, v) == 4;

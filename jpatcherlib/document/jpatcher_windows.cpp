@@ -51,8 +51,6 @@
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
-
 struct Held {
     symbol *selector;
     std::vector<atom> atoms;
@@ -698,8 +696,8 @@ object *jpatcher_new_toolwindow(t_dictionary *d, object *owner)
     if (!patcher)
         return nullptr;
     object_attr_setlong(patcher, _sym_locked, 1);
-    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
-    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
+    object_attr_setlong(patcher, _sym_enablehscroll, 0);
+    object_attr_setlong(patcher, _sym_enablevscroll, 0);
     if (owner)
         object_attach_byptr_register(owner, patcher, _sym_nobox);
     return patcher;

@@ -34,8 +34,6 @@ t_hashtab *g_table = nullptr;
 
 constexpr int64_t kMaxSide = 32768;  // the largest surface the drawing API makes
 
-symbol *S(const char *name) { return gensym(name); }
-
 // ---- Relative coordinates ----
 
 double half_height(const t_mgraphics *x) { return (double)x->size[1] / 2; }

@@ -29,8 +29,6 @@ kivclass *g_path_class = nullptr;
 kivclass *g_pattern_class = nullptr;
 kivclass *g_svg_class = nullptr;
 
-symbol *S(const char *name) { return gensym(name); }
-
 double usable_double(double v)
 {
     uint64_t bits = 0;

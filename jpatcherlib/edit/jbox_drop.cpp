@@ -36,8 +36,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The object that answers for the box: its "dragtarget", else the box's
 // object (the box itself for a user-interface box).
 object *drag_target(object *box)

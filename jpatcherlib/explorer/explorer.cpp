@@ -74,8 +74,6 @@ long g_hideaftercreate = 1, g_movebelowtarget = 1, g_createobjectbox = 0, g_list
 // and kept for the life of the program; empty when the file database failed.
 t_linklist *g_queries = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 t_explorer *cast(void *x)
 {
     return x && g_class && object_class((object *)x) == g_class ? (t_explorer *)x : nullptr;
@@ -184,7 +182,7 @@ void show_tagstates(t_explorer *x, symbol *, long, atom *)
 {
     for (long i = 0; i < kTags; i++)
         if (x->tags[i]) {
-            object_attr_setlong(x->tags[i], S("state"), x->tagstate[i]);
+            object_attr_setlong(x->tags[i], _sym_state, x->tagstate[i]);
             jbox_redraw((t_jbox *)x->tags[i]);
         }
 }
@@ -220,7 +218,7 @@ void setdetails(t_explorer *x, symbol *name, symbol *role)
     // Class names and digests come from the lookup files: shown as text.
     std::string html = "<b>" + markup_escaped(name->name) + "</b><br /><br />";
     t_dictionary *entry = nullptr;
-    symbol *category = role == S("object") && name == _sym_newobj ? S("Basic") : nullptr;
+    symbol *category = role == _sym_object && name == _sym_newobj ? S("Basic") : nullptr;
     if (!category) {
         // Any class: the entry of its first category.
         t_linklist *list = nullptr;
@@ -235,7 +233,7 @@ void setdetails(t_explorer *x, symbol *name, symbol *role)
     }
     if (entry) {
         symbol *digest = nullptr;
-        if (dictionary_getsym(entry, S("digest"), &digest) == 0 && digest && *digest->name)
+        if (dictionary_getsym(entry, _sym_digest, &digest) == 0 && digest && *digest->name)
             html += markup_escaped(digest->name);
     }
     details_set(x, html);
@@ -267,7 +265,7 @@ double text_width(t_jfont *f, const std::string &text)
 
 std::string button_text(object *button)
 {
-    symbol *s = button ? object_attr_getsym(button, S("text")) : nullptr;
+    symbol *s = button ? object_attr_getsym(button, _sym_text) : nullptr;
     return s ? s->name : "";
 }
 
@@ -324,7 +322,7 @@ void resized(t_explorer *x)
 
 void updateitemcount(t_explorer *x)
 {
-    const long n = x->content ? (long)(intptr_t)object_method(x->content, S("count")) : 0;
+    const long n = x->content ? (long)(intptr_t)object_method(x->content, _sym_count) : 0;
     if (!x->countbox)
         return;
     // Two atoms, so that the comment shows them unquoted: "19 Items".
@@ -607,7 +605,7 @@ void explorer_linkaction(t_explorer *, long argc, atom *argv)
     if (argc < 1 || !argv || atom_getsym(argv) != S("link"))
         return;
     kivclass *c = class_findbyname(_sym_nobox, S("refbarwindow"));
-    method m = c ? class_method(c, S("showdoc")) : nullptr;
+    method m = c ? class_method(c, _sym_showdoc) : nullptr;
     if (m)
         as_fn<void (*)(void *, long, atom *)>(m)(nullptr, argc - 1, argv + 1);
 }
@@ -702,7 +700,7 @@ void querychosen(t_explorer *x, long id)
     setquery(x, query);
     if (object *button = x->tags[kQueryTag]) {
         const std::string text = std::string(x->querylabel->name) + " \u25BC";
-        object_attr_setsym(button, S("text"), gensym(text.c_str()));
+        object_attr_setsym(button, _sym_text, gensym(text.c_str()));
         object_attr_setsym(button, S("texton"), gensym(text.c_str()));
         t_jfont *bold = jfont_create("Arial", 0, 1, kFontSize);
         t_rect r{};
@@ -790,9 +788,9 @@ long explorer_notify(t_explorer *x, symbol *, symbol *msg, void *sender, void *d
             resized(x);
         } else if (from == x->content && name == S("selectedname")) {
             setdetails(x, object_attr_getsym(x->content, S("selectedname")),
-                       object_attr_getsym(x->content, S("dragrole")));
+                       object_attr_getsym(x->content, _sym_dragrole));
         }
-    } else if (msg == S("searchtext") && from == x->search) {
+    } else if (msg == _sym_searchtext && from == x->search) {
         x->searchtext = (symbol *)data;
         refilter(x);
     } else if (msg == _sym_mouseup && from && object_classname(from) == S("textbutton")) {
@@ -805,7 +803,7 @@ long explorer_notify(t_explorer *x, symbol *, symbol *msg, void *sender, void *d
         // clicks the tag.
         x->querymenupending = 1;
         schedule_defer(x, as_method(querymenu), 400, nullptr, 0, nullptr);
-    } else if (msg == S("action") && (symbol *)data == S("makeone")) {
+    } else if (msg == _sym_action && (symbol *)data == S("makeone")) {
         createobject(x);
     } else if (msg == S("dragobjectcreated")) {
         schedule_close(x);
@@ -838,7 +836,7 @@ long can_always(t_explorer *, symbol *) { return 1; }
 long cmd_help(t_explorer *x, symbol *s, long, atom *, atom *)
 {
     if (symbol *name = selectedname(x)) {
-        if (s == S("help"))
+        if (s == _sym_help)
             classname_openhelp(name->name);
         else
             classname_openrefpage(name->name);

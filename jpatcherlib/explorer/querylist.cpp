@@ -100,7 +100,7 @@ void fill_section(QueryListSection *section, const SectionSource &source)
     long count = 0;
     symbol **names = nullptr, **kinds = nullptr;
     if (kind)
-        object_method(kind, gensym("execute"), &count, &names, &kinds);
+        object_method(kind, _sym_execute, &count, &names, &kinds);
     for (long i = 0; i < count && names; i++) {
         t_objectinfo *r = objectinfo_new(names[i], _sym_box);
         if (!r)

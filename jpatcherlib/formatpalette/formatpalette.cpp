@@ -36,6 +36,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/textfield.h"
 #include "kiv/translation.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +50,6 @@ kivclass *g_class = nullptr;
 // The patcher-level option: the storage of the preference
 // "showpatcherstyle".
 char g_patcherlevel = 0;
-
-symbol *S(const char *s) { return gensym(s); }
 
 // Each group of colour keys holds at most this many; the rest are left out
 // (a palette strip cannot show more wells anyway).
@@ -157,9 +156,9 @@ FontRects font_rects(t_formatpalette *x)
 {
     FontRects f{};
     t_objectlist *t = x->targets;
-    f.name = t && objectlist_attr_anyowner(t, S("fontname"));
-    f.size = t && objectlist_attr_anyowner(t, S("fontsize"));
-    f.face = t && objectlist_attr_anyowner(t, S("fontface"));
+    f.name = t && objectlist_attr_anyowner(t, _sym_fontname);
+    f.size = t && objectlist_attr_anyowner(t, _sym_fontsize);
+    f.face = t && objectlist_attr_anyowner(t, _sym_fontface);
     f.justify = t && objectlist_attr_anyowner(t, S("textjustification"));
     double right = std::floor((double)view_width(x) - 29);
     if (f.justify) {
@@ -216,7 +215,7 @@ void collect_keys(t_formatpalette *x)
             return;  // nothing to show for a name no one shows
         // A fill is a colour attribute too, whether or not its class says
         // "rgba" of it.
-        if (attr_attr_sym(owner, name, S("style")) != S("rgba") &&
+        if (attr_attr_sym(owner, name, _sym_style) != _sym_rgba &&
             !object_attr_getfill(owner, name))
             continue;
         object *styler = x->hasstyles ? objectlist_styleattr_find(x->targets, name) : nullptr;
@@ -296,7 +295,7 @@ void place_wells(t_formatpalette *x, bool create)
             symbol *mapped = nullptr;
             object *owner = objectlist_styleattr_findmapped(x->targets, key, &mapped);
             const long isfill = owner && mapped ? (object_attr_getfill(owner, mapped) ? 1 : 0) : 0;
-            symbol *preview = agreed(x, key, S("preview"), S("default"));
+            symbol *preview = agreed(x, key, _sym_preview, _sym_default);
             symbol *label = agreed(x, key, _sym_label, key);
             object *well = newobject_sprintf(
                 x->patcher,
@@ -460,7 +459,7 @@ void make_background(t_formatpalette *x)
         bg.alpha);
     // Behind every control.
     if (x->background)
-        object_method(x->background, S("sendtoback"));
+        object_method(x->background, _sym_sendtoback);
 }
 
 void set_fontpanel_target(t_formatpalette *x)
@@ -575,11 +574,11 @@ void follow_activewindow(t_formatpalette *x)
     object *kiv = _sym_kiv->thing;
     if (!x->targetview || !kiv)
         return;
-    object *window = (object *)object_attr_getobj(kiv, S("activewindow"));
-    object *mine = (object *)object_attr_getobj(x->targetview, S("window"));
+    object *window = (object *)object_attr_getobj(kiv, _sym_activewindow);
+    object *mine = (object *)object_attr_getobj(x->targetview, _sym_window);
     if (!window || window != mine)
         return;
-    object *assoc = (object *)object_method(window, S("getassoc"));
+    object *assoc = (object *)object_method(window, _sym_getassoc);
     if (!assoc || assoc == x->targetview || object_classname(assoc) != _sym_patcherview)
         return;
     if (object *drawer = (object *)object_attr_getobj(x->targetview, S("drawercontroller")))
@@ -628,7 +627,7 @@ long formatpalette_notify(t_formatpalette *x, symbol *, symbol *msg, void *sende
                 formatpalette_choosetargets(x);
         } else if (x->targets && objectlist_contains(x->targets, from)) {
             formatpalette_attrmodified(x, from, name);
-        } else if (from == _sym_kiv->thing && name == S("activewindow")) {
+        } else if (from == _sym_kiv->thing && name == _sym_activewindow) {
             follow_activewindow(x);
         }
         return 0;
@@ -654,9 +653,9 @@ long formatpalette_notify(t_formatpalette *x, symbol *, symbol *msg, void *sende
         formatpalette_welltransaction(x, true);
     } else if (msg == S("colorwell_endtransaction")) {
         formatpalette_welltransaction(x, false);
-    } else if (msg == S("startdrag") && from == x->targetview) {
+    } else if (msg == _sym_startdrag && from == x->targetview) {
         x->dragging = 1;
-    } else if (msg == S("enddrag") && from == x->targetview) {
+    } else if (msg == _sym_enddrag && from == x->targetview) {
         x->dragging = 0;
         formatpalette_choosetargets(x);
     } else if (msg == S("rectbar_modified") && from == x->overridebar) {
@@ -1071,31 +1070,31 @@ void formatpalette_refreshfont(t_formatpalette *x, symbol *attr)
         return;
     const auto wants = [attr](const char *name) { return !attr || attr == gensym(name); };
     if (x->fontlabel && wants("fontname")) {
-        object *o = objectlist_attr_findowner(x->targets, S("fontname"));
-        symbol *name = o ? object_attr_getsym(o, S("fontname")) : nullptr;
+        object *o = objectlist_attr_findowner(x->targets, _sym_fontname);
+        symbol *name = o ? object_attr_getsym(o, _sym_fontname) : nullptr;
         set_text(x->fontlabel, formatpalette_shorten(name ? name->name : ""));
-        formatpalette_sendoverride(x, S("fontname"), false, o);
+        formatpalette_sendoverride(x, _sym_fontname, false, o);
     }
     if (x->sizelabel && wants("fontsize")) {
-        object *o = objectlist_attr_findowner(x->targets, S("fontsize"));
-        const double size = o ? object_attr_getfloat(o, S("fontsize")) : 0;
+        object *o = objectlist_attr_findowner(x->targets, _sym_fontsize);
+        const double size = o ? object_attr_getfloat(o, _sym_fontsize) : 0;
         char text[64];
         if (size == std::floor(size))
             std::snprintf(text, sizeof text, "%ld  \xE2\x96\xBE", (long)size);
         else
             std::snprintf(text, sizeof text, "%.1f  \xE2\x96\xBE", size);
         set_text(x->sizelabel, text);
-        formatpalette_sendoverride(x, S("fontsize"), false, o);
+        formatpalette_sendoverride(x, _sym_fontsize, false, o);
     }
     if ((x->boldlabel || x->italiclabel) && wants("fontface")) {
-        object *o = objectlist_attr_findowner(x->targets, S("fontface"));
-        const long face = o ? (long)object_attr_getlong(o, S("fontface")) : 0;
+        object *o = objectlist_attr_findowner(x->targets, _sym_fontface);
+        const long face = o ? (long)object_attr_getlong(o, _sym_fontface) : 0;
         const t_jrgba on = enabled_on(), off = enabled_off();
         if (x->boldlabel)
-            object_attr_setjrgba(x->boldlabel, S("textcolor"), face & 1 ? &on : &off);
+            object_attr_setjrgba(x->boldlabel, _sym_textcolor, face & 1 ? &on : &off);
         if (x->italiclabel)
-            object_attr_setjrgba(x->italiclabel, S("textcolor"), face & 2 ? &on : &off);
-        formatpalette_sendoverride(x, S("fontface"), false, o);
+            object_attr_setjrgba(x->italiclabel, _sym_textcolor, face & 2 ? &on : &off);
+        formatpalette_sendoverride(x, _sym_fontface, false, o);
     }
     if (x->justify[0] && wants("textjustification")) {
         object *o = objectlist_attr_findowner(x->targets, S("textjustification"));

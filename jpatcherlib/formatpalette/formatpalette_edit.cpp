@@ -37,8 +37,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The palette's own numbering of the style menu.
 enum {
     kDefine = 1,
@@ -177,10 +175,10 @@ void sorted_keys(t_dictionary *d, std::vector<symbol *> &out)
 
 void open_fontmenu(t_formatpalette *x)
 {
-    object *owner = objectlist_attr_findowner(x->targets, S("fontname"));
+    object *owner = objectlist_attr_findowner(x->targets, _sym_fontname);
     if (!owner)
         return;
-    symbol *current = object_attr_getsym(owner, S("fontname"));
+    symbol *current = object_attr_getsym(owner, _sym_fontname);
     if (!current)
         current = _sym_nothing;
     t_jpopupmenu *menu = jpopupmenu_create();
@@ -236,18 +234,18 @@ void open_fontmenu(t_formatpalette *x)
         fontpanel_addfavorite(current);
     }
     if (chosen)
-        write_sym(x, S("fontname"), chosen);
+        write_sym(x, _sym_fontname, chosen);
 }
 
 void open_sizemenu(t_formatpalette *x)
 {
-    object *owner = objectlist_attr_findowner(x->targets, S("fontsize"));
+    object *owner = objectlist_attr_findowner(x->targets, _sym_fontsize);
     if (!owner)
         return;
     long n = 0;
     atom *values = nullptr;
-    object_attr_getenumvals(owner, S("fontsize"), &n, &values);
-    const double current = object_attr_getfloat(owner, S("fontsize"));
+    object_attr_getenumvals(owner, _sym_fontsize, &n, &values);
+    const double current = object_attr_getfloat(owner, _sym_fontsize);
     t_jpopupmenu *menu = jpopupmenu_create();
     jpopupmenu_setstandardstyle(menu, 1, 0, 0);
     for (long i = 0; i < n; ++i) {
@@ -263,7 +261,7 @@ void open_sizemenu(t_formatpalette *x)
     if (id >= 1 && id <= n) {
         atom a;
         atom_setfloat(&a, atom_getfloat(values + id - 1));
-        formatpalette_write(x, S("fontsize"), false, 1, &a);
+        formatpalette_write(x, _sym_fontsize, false, 1, &a);
     }
     if (values)
         sysmem_freeptr(values);
@@ -271,13 +269,13 @@ void open_sizemenu(t_formatpalette *x)
 
 void click_face(t_formatpalette *x, double px)
 {
-    object *owner = objectlist_attr_findowner(x->targets, S("fontface"));
+    object *owner = objectlist_attr_findowner(x->targets, _sym_fontface);
     if (!owner)
         return;
-    const long face = (long)object_attr_getlong(owner, S("fontface"));
+    const long face = (long)object_attr_getlong(owner, _sym_fontface);
     atom a;
     atom_setlong(&a, formatpalette_toggleface(face, px < 20));
-    formatpalette_write(x, S("fontface"), false, 1, &a);
+    formatpalette_write(x, _sym_fontface, false, 1, &a);
 }
 
 }  // namespace
@@ -475,7 +473,7 @@ void formatpalette_colorchange(t_formatpalette *x, object *well)
     object *owner = objectlist_styleattr_findmapped(x->targets, key, &mapped);
     if (owner && mapped && object_attr_getfill(owner, mapped)) {
         t_jfill fill{};
-        object_method(well, S("get"), &fill);
+        object_method(well, _sym_get, &fill);
         t_dictionary *d = dictionary_new();
         fill_todictionary(&fill, d);
         atom a;
@@ -549,7 +547,7 @@ void formatpalette_attrmodified(t_formatpalette *x, object *target, symbol *name
 {
     if (!name || !x->targets)
         return;
-    static symbol *const font[] = {gensym("fontsize"), gensym("fontface"), gensym("fontname"),
+    static symbol *const font[] = {_sym_fontsize, _sym_fontface, _sym_fontname,
                                    gensym("textjustification")};
     if (std::find(std::begin(font), std::end(font), name) != std::end(font)) {
         formatpalette_refreshfont(x, name);

@@ -39,8 +39,6 @@ struct t_renamer {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 void hide(t_renamer *x)
 {
     if (x->view)
@@ -66,7 +64,7 @@ void finish(t_renamer *x)
 
 long renamer_notify(t_renamer *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (sender == x->entry && msg == S("searchtext")) {
+    if (sender == x->entry && msg == _sym_searchtext) {
         x->newname = (symbol *)data;
     } else if (sender == x->entry && msg == S("searchentry_enter")) {
         hide(x);
@@ -145,7 +143,7 @@ void *renamer_new(t_formatpalette *palette, symbol *name, long newstyle)
     if (x->view)
         object_attr_setlong(x->view, _sym_visible, 1);
     if (x->entry)
-        object_method(x->entry, S("select"));
+        object_method(x->entry, _sym_select);
     return x;
 }
 

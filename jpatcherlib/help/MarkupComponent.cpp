@@ -6,6 +6,7 @@
 #include "jpatcherlib/dataview/CharacterHeightFont.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
@@ -125,5 +126,5 @@ void MarkupComponent::resized()
 
 void MarkupComponent::linkClicked(HypertextComponent *, const juce::String &target)
 {
-    object_method(box, gensym("action"), target.toRawUTF8());
+    object_method(box, _sym_action, target.toRawUTF8());
 }

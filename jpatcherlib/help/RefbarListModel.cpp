@@ -23,7 +23,7 @@ juce::Image RefbarListModel::iconOfKind(symbol *kind)
     if (!kind || !*kind->name)
         return {};
     if (kind == gensym("pfft_patcher") || kind == gensym("poly_patcher"))
-        kind = gensym("patcher");
+        kind = _sym_patcher;
     if (!filekind_geticonfile(kind))
         return {};
     auto *surface = (t_jsurface *)filekind_nametoicon(kind);

@@ -58,8 +58,6 @@ struct t_markup {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 MarkupColour colour_of(const double *c) { return {c[0], c[1], c[2], c[3]}; }
 
 void layout(t_markup *x)
@@ -215,7 +213,7 @@ long markup_text_get(t_markup *x, void *, long *count, atom **atoms)
 long markup_text_set(t_markup *x, void *, long count, atom *atoms)
 {
     if (count == 1 && atoms[0].type == ATOM_OBJ && atoms[0].value.obj &&
-        object_classname(atoms[0].value.obj) == S("string"))
+        object_classname(atoms[0].value.obj) == _sym_string)
         set_text(x, string_getptr((t_string *)atoms[0].value.obj));
     else if (count == 1 && atoms[0].type == ATOM_SYM)
         set_text(x, atom_getsym(atoms)->name);
@@ -450,7 +448,7 @@ bool markup_layout_into(object *box, MarkupSink &sink)
     object_method(l, gensym("setlinkstyle"), (t_ptr_int)x->linkbold, (t_ptr_int)x->linkunderline,
                   x->linkcolor);
     object_method(l, gensym("initparsing"), x->text->c_str(), x->elements);
-    const bool ok = (t_ptr_int)object_method(l, gensym("parse")) != 0;
+    const bool ok = (t_ptr_int)object_method(l, _sym_parse) != 0;
     object_free(l);
     return ok;
 }

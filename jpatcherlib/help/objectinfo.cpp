@@ -33,8 +33,6 @@ kivclass *g_class = nullptr;
 object *g_db = nullptr;
 bool g_db_tried = false;
 
-symbol *S(const char *s) { return gensym(s); }
-
 symbol *objectinfo_getname(t_objectinfo *x, symbol **out)
 {
     if (out)
@@ -137,7 +135,7 @@ symbol *objectinfo_usable_digest(symbol *digest)
 void objectinfo_getseealso_docinfo(t_objectinfo *x)
 {
     if (strstr(x->name->name, "chapter")) {
-        x->dragrole = S("tutorial");
+        x->dragrole = _sym_tutorial;
         return;
     }
     if (!g_db_tried) {
@@ -148,9 +146,9 @@ void objectinfo_getseealso_docinfo(t_objectinfo *x)
     if (!g_db)
         x->dragrole = _sym_nothing;
     else if (db_has(x->name->name, "vignette"))
-        x->dragrole = S("vignette");
+        x->dragrole = _sym_vignette;
     else
-        x->dragrole = db_has(x->name->name, "tutorial") ? S("tutorial") : S("object");
+        x->dragrole = db_has(x->name->name, "tutorial") ? _sym_tutorial : _sym_object;
 }
 
 t_linklist *objectinfo_getseealsos(t_dictionary *seealsos)
@@ -170,7 +168,7 @@ t_linklist *objectinfo_getseealsos(t_dictionary *seealsos)
         symbol *sym = nullptr;
         if (dictionary_entryisdictionary(seealsos, keys[i]) &&
             dictionary_getdictionary(seealsos, keys[i], &entry) == 0) {
-            dictionary_getsym((t_dictionary *)entry, S("digest"), &sym);
+            dictionary_getsym((t_dictionary *)entry, _sym_digest, &sym);
             record->digest = objectinfo_usable_digest(sym);
         } else if (dictionary_getsym(seealsos, keys[i], &sym) == 0 && sym) {
             record->alias = sym;

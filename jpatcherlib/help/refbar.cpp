@@ -29,8 +29,6 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 void free_categories(t_refbar *x)
 {
     for (RefbarCategory *c : *x->categories) {
@@ -65,7 +63,7 @@ RefbarCategory *make_category(t_refbar *x, t_dictionary *all, symbol *key)
         symbol *sym = nullptr;
         if (dictionary_entryisdictionary(e, names[i]) &&
             dictionary_getdictionary(e, names[i], &item) == 0 && item &&
-            dictionary_getsym((t_dictionary *)item, S("digest"), &sym) == 0) {
+            dictionary_getsym((t_dictionary *)item, _sym_digest, &sym) == 0) {
             symbol *digest = objectinfo_usable_digest(sym);
             if (digest && *digest->name)
                 r->digest = digest;
@@ -81,7 +79,7 @@ RefbarCategory *make_category(t_refbar *x, t_dictionary *all, symbol *key)
     sysmem_freeptr(names);
     // Whatever the lookup found, a row of the list opens as an object.
     for (t_objectinfo *r : c->items)
-        r->dragrole = S("object");
+        r->dragrole = _sym_object;
     return c;
 }
 

@@ -71,8 +71,6 @@ struct t_refbarwindow {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *system_font()
 {
     symbol *s = preferences_defaultsystemfontname();
@@ -344,7 +342,7 @@ void show_operators(t_refbarwindow *x, bool history)
     if (ns == _sym_box)
         return;
     object *bound = ns->thing;
-    if (!bound || object_classname(bound) != S("dictionary"))
+    if (!bound || object_classname(bound) != _sym_dictionary)
         return;
     x->classnamespace = ns;
     set_comment(x, "operator list");
@@ -392,7 +390,7 @@ void step(t_refbarwindow *x, bool back)
 
 void check_selection(t_refbarwindow *x)
 {
-    if (!x->trackedview || !x->view || !object_attr_getlong(x->view, S("visible")))
+    if (!x->trackedview || !x->view || !object_attr_getlong(x->view, _sym_visible))
         return;
     long count = 0;
     atom *boxes = nullptr;
@@ -406,7 +404,7 @@ void check_selection(t_refbarwindow *x)
         if (o) {
             symbol *name = object_classname(o);
             symbol *other = nullptr;
-            if (name == S("jpatcher")) {
+            if (name == _sym_jpatcher) {
                 char help[512] = "";
                 if (zgetfn(o, _sym_helpname))
                     object_method(o, _sym_helpname, help);
@@ -513,7 +511,7 @@ long refbarwindow_notify(t_refbarwindow *x, symbol *, symbol *msg, void *sender,
         check_selection(x);
     else if (sender == x->view && name == _sym_rect)
         resized(x);
-    else if (sender == x->view && name == S("visible"))
+    else if (sender == x->view && name == _sym_visible)
         check_selection(x);  // what was selected while the drawer was shut
     else if (x->refbar && sender == jbox_get_object(x->refbar) && name == S("selecteditem"))
         show_selected(x);
@@ -523,7 +521,7 @@ long refbarwindow_notify(t_refbarwindow *x, symbol *, symbol *msg, void *sender,
 void refbarwindow_linkaction(t_refbarwindow *x, symbol *, long argc, atom *argv)
 {
     symbol *first = argc > 0 ? atom_getsym(argv) : nullptr;
-    if (first == S("object") && argc > 1) {
+    if (first == _sym_object && argc > 1) {
         show_object(x, atom_getsym(argv + 1), nullptr);
     } else if (first == S("link")) {
         refbarwindow_showdoc(&x->ob, argc - 1, argv + 1);
@@ -532,7 +530,7 @@ void refbarwindow_linkaction(t_refbarwindow *x, symbol *, long argc, atom *argv)
 
 void refbarwindow_linkshowdescription(t_refbarwindow *x, symbol *, long argc, atom *argv)
 {
-    if (argc > 0 && atom_getsym(argv) == S("object") && x->classinfo)
+    if (argc > 0 && atom_getsym(argv) == _sym_object && x->classinfo)
         set_details(x, details_text(x->shownname->name, x->classinfo));
 }
 
@@ -672,9 +670,9 @@ void refbarwindow_showdoc(object *window, long argc, atom *argv)
     symbol *type = nullptr, *name = nullptr, *display = nullptr;
     for (long i = 0; i + 1 < argc; i += 2) {
         symbol *key = atom_getsym(argv + i), *value = atom_getsym(argv + i + 1);
-        if (key == S("type"))
+        if (key == _sym_type)
             type = value;
-        else if (key == S("name"))
+        else if (key == _sym_name)
             name = value;
         else if (key == S("display"))
             display = value;
@@ -689,9 +687,9 @@ void refbarwindow_showdoc(object *window, long argc, atom *argv)
     if (!type || !name)
         return;
     std::string file = std::string(name->name).substr(0, 511);
-    if (type == S("tutorial"))
+    if (type == _sym_tutorial)
         file += ".kivtut.xml";
-    else if (type == S("vignette"))
+    else if (type == _sym_vignette)
         file += ".kivvig.xml";
     char found[512];
     snprintf(found, sizeof found, "%s", file.c_str());

@@ -7,6 +7,7 @@
 #include "core/objects/callcast.h"
 #include "core/startup/kivobj.h"
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
@@ -116,7 +117,7 @@ void *kiv_refxmlforobject(object *, symbol *, long argc, atom *argv)
     dictionary_appendstring(d, gensym("xml"), escaped(text).c_str());
     const std::string image = picture_of(page, folder);
     if (!image.empty())
-        dictionary_appendstring(d, gensym("image"), image.c_str());
+        dictionary_appendstring(d, _sym_image, image.c_str());
     return d;
 }
 

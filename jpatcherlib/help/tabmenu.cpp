@@ -46,8 +46,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The kinds of a menu definition's items (the shell's JMENUITEM_ values).
 constexpr long kCommandItem = 1, kSeparatorItem = 3;
 
@@ -93,7 +91,7 @@ void free_later(t_helpover *x)
 void collect_text(t_xmltree_node *n, std::string &out)
 {
     for (t_xmltree_node *c = n ? n->firstchild : nullptr; c; c = c->nextsibling) {
-        if (c->type == S("text") && ((t_xmltree_charnode *)c)->data)
+        if (c->type == _sym_text && ((t_xmltree_charnode *)c)->data)
             out += ((t_xmltree_charnode *)c)->data;
         else
             collect_text(c, out);
@@ -125,8 +123,8 @@ void helpover_makepatcher(t_helpover *x)
         object_free(d);
     if (!x->patcher)
         return;
-    object_attr_setlong(x->patcher, S("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, S("enablevscroll"), 0);
+    object_attr_setlong(x->patcher, _sym_enablehscroll, 0);
+    object_attr_setlong(x->patcher, _sym_enablevscroll, 0);
     t_jfont *font = jfont_create(system_font(), 0, 0, 11);
     double w = 0, lineheight = 0, th = 0;
     long lines = 1;
@@ -145,13 +143,13 @@ void helpover_makepatcher(t_helpover *x)
                                   "@border 8 @fontname %s @fontsize 11",
                                   0.0, 16.0, 200.0, height - 16, system_font());
     if (object *m = x->markup ? jbox_get_object(x->markup) : nullptr) {
-        object_method(x->patcher, S("bringtofront"), x->markup);
+        object_method(x->patcher, _sym_bringtofront, x->markup);
         object_method(m, S("prepend2"),
                       helpover_markuptext(x->operatorname->name, x->description).c_str());
         object_attr_setobj(m, S("listener"), &x->ob);
         object_attr_setsym(m, S("listenermessage"), S("linkaction"));
         const double white[4] = {1, 1, 1, 1}, link[4] = {.43, .82, 1, 1};
-        object_attr_setdouble_array(m, S("textcolor"), 4, white);
+        object_attr_setdouble_array(m, _sym_textcolor, 4, white);
         object_attr_setdouble_array(m, S("linkcolor"), 4, link);
         object_attr_setlong(m, S("linkunderline"), 0);
         object_attr_setlong(m, S("linkbold"), 1);
@@ -168,7 +166,7 @@ void helpover_makepatcher(t_helpover *x)
         183.0, 18.0, 13.0, 13.0);
     for (object *b : {x->button, label})
         if (b)
-            object_method(x->patcher, S("bringtofront"), b);
+            object_method(x->patcher, _sym_bringtofront, b);
     if (x->button)
         object_attach_byptr(x, jbox_get_object(x->button));
     object_attach_byptr_register(x, x->patcher, _sym_nobox);
@@ -177,7 +175,7 @@ void helpover_makepatcher(t_helpover *x)
 void helpover_opendoc(t_helpover *x)
 {
     const char *file = x->module == S("rvl")   ? "morl_ravlen_operators.kivvig.xml"
-                       : x->module == S("dsp") ? "morl~_operators.kivvig.xml"
+                       : x->module == _sym_dsp ? "morl~_operators.kivvig.xml"
                                                : "morl_common_operators.kivvig.xml";
     free_later(x);
     atom a[3];
@@ -224,12 +222,12 @@ void helpover_vis(t_helpover *x)
     if (!x->view)
         return;
     object_attr_setobj(x->view, _sym_owner, &x->ob);
-    object_attr_setlong(x->view, S("visible"), 1);
+    object_attr_setlong(x->view, _sym_visible, 1);
 }
 
 long helpover_isvisible(t_helpover *x)
 {
-    return x->view && object_attr_getlong(x->view, S("visible")) ? 1 : 0;
+    return x->view && object_attr_getlong(x->view, _sym_visible) ? 1 : 0;
 }
 
 void helpover_invis(t_helpover *x, object *) { free_later(x); }
@@ -247,7 +245,7 @@ long helpover_notify(t_helpover *x, symbol *, symbol *msg, void *sender, void *)
         x->view = nullptr;
         x->button = nullptr;
         free_later(x);
-    } else if (msg == S("modified") && x->button && sender == jbox_get_object(x->button)) {
+    } else if (msg == _sym_modified && x->button && sender == jbox_get_object(x->button)) {
         helpover_opendoc(x);
     }
     return 0;
@@ -362,7 +360,7 @@ void list_operators(object *view, t_linklist **out, symbol **header)
     object *patcher = patcher_of(view);
     symbol *ns = patcher ? jpatcher_get_classnamespace(patcher) : nullptr;
     object *bound = ns && ns != _sym_box ? ns->thing : nullptr;
-    if (!bound || object_classname(bound) != S("dictionary"))
+    if (!bound || object_classname(bound) != _sym_dictionary)
         return;
     auto *d = (t_dictionary *)bound;
     t_linklist *list = linklist_new();
@@ -383,9 +381,9 @@ void list_operators(object *view, t_linklist **out, symbol **header)
             object *item = nullptr;
             symbol *digest = nullptr;
             if (dictionary_getdictionary((t_dictionary *)entries, names[j], &item) == 0 && item &&
-                dictionary_getsym((t_dictionary *)item, S("digest"), &digest) == 0)
+                dictionary_getsym((t_dictionary *)item, _sym_digest, &digest) == 0)
                 r->digest = objectinfo_usable_digest(digest);
-            r->dragrole = S("object");
+            r->dragrole = _sym_object;
             linklist_append(list, r);
         }
         sysmem_freeptr(names);
@@ -412,7 +410,7 @@ void insert_operator(object *view, long argc, atom *argv)
 std::string tabmenu_itemtext(t_objectinfo *r)
 {
     if (r->digest && *r->digest->name) {
-        if (r->dragrole == S("object"))
+        if (r->dragrole == _sym_object)
             return std::string(" ") + objectinfo_title(r)->name + " - " + r->digest->name;
         return r->digest->name;
     }
@@ -478,7 +476,7 @@ void tabmenu_build(object *view, t_jpopupmenu *menu, std::vector<TabmenuEntry> &
             continue;
         const long kind = viewif::menuitem_getkind(item);
         if (kind == kSeparatorItem) {
-            entries.push_back({S("-"), nullptr, nullptr});
+            entries.push_back({_sym_dash, nullptr, nullptr});
             jpopupmenu_addseperator(menu);
         } else if (t_jcommand *cmd = viewif::menuitem_getcommand(item);
                    cmd && kind == kCommandItem) {

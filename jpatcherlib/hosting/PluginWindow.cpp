@@ -88,7 +88,7 @@ void PluginWindow::closeButtonPressed() { windowClosing(); }
 void PluginWindow::windowBecomingActive()
 {
     if (object *kiv = _sym_kiv->thing) {
-        object_attr_setobj(kiv, gensym("activewindow"), wrapper);
+        object_attr_setobj(kiv, _sym_activewindow, wrapper);
         object_attr_setobj(kiv, gensym("activenonfloatingwindow"), wrapper);
     }
 }

@@ -8,17 +8,14 @@
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/popups/ChildWindow.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/jgraphics.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
-namespace {
-
-symbol *S(const char *name) { return gensym(name); }
-
-}  // namespace
+namespace {}  // namespace
 
 TarskDeviceComponent::TarskDeviceComponent(t_tarskwind *o, object *v) : owner(o), view(v)
 {
@@ -31,7 +28,7 @@ TarskDeviceComponent::~TarskDeviceComponent() { makeInvisible(); }
 juce::Colour TarskDeviceComponent::getOwnerBackgroundColor() const
 {
     t_jrgba c;
-    if (view && object_attr_getjrgba(view, S("bgcolor"), &c) == 0)
+    if (view && object_attr_getjrgba(view, _sym_bgcolor, &c) == 0)
         return jg::colour_from_jrgba(c);
     return juce::Colours::white;
 }
@@ -43,8 +40,8 @@ void TarskDeviceComponent::paint(juce::Graphics &g)
 
 void TarskDeviceComponent::focusOfChildComponentChanged(FocusChangeType)
 {
-    if (view && zgetfn(view, S("activate")))
-        object_method(view, S("activate"), (void *)(intptr_t)(hasKeyboardFocus(true) ? -1 : 0));
+    if (view && zgetfn(view, _sym_activate))
+        object_method(view, _sym_activate, (void *)(intptr_t)(hasKeyboardFocus(true) ? -1 : 0));
 }
 
 void TarskDeviceComponent::UnselectDevice()
@@ -80,8 +77,8 @@ void TarskDeviceComponent::updateDeviceRects()
 juce::Component *TarskDeviceComponent::askViewComponent() const
 {
     juce::Component *c = nullptr;
-    if (view && zgetfn(view, S("getcomponent")))
-        object_method(view, S("getcomponent"), &c);
+    if (view && zgetfn(view, _sym_getcomponent))
+        object_method(view, _sym_getcomponent, &c);
     return c;
 }
 

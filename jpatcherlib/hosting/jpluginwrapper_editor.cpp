@@ -166,7 +166,7 @@ void jpluginwrapper_editorview_initclass(void)
                             as_method(jpluginwrapper_editorview_free),
                             (long)sizeof(t_jpluginwrapper_editorview), nullptr, ATOM_CANT, 0);
     class_addmethods(c, kViewMethods);
-    symbol *type = gensym("char");
+    symbol *type = _sym_char;
     class_addattr(
         c, (object *)attr_offset_new("enablehscroll", type, 0, nullptr,
                                      as_method(jpluginwrapper_editorview_setenablehscroll),

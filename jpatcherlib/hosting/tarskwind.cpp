@@ -33,8 +33,6 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *name) { return gensym(name); }
-
 // The program-wide list, made on first use.
 std::vector<t_tarskwind *> &instances()
 {
@@ -226,7 +224,7 @@ void tarskwind_unselectdevice(t_tarskwind *x)
 long tarskwind_notify(t_tarskwind *x, symbol *, symbol *msg, object *sender, void *data)
 {
     if (sender == &x->ob && msg == _sym_attr_modified && data && x->component) {
-        if ((symbol *)object_method((object *)data, _sym_getname) == S("devicerects"))
+        if ((symbol *)object_method((object *)data, _sym_getname) == _sym_devicerects)
             x->component->updateDeviceRects();
     } else if (sender == x->assoc && msg == _sym_free) {
         // The view goes first: nothing may reach it afterwards.

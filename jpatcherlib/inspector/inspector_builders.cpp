@@ -23,8 +23,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 void patcher_size(object *patcher, double *w, double *h)
 {
     t_rect r = {0, 0, 500, 400};

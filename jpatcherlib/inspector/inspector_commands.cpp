@@ -19,8 +19,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 t_inspector *box_of(object *controller)
 {
     return (t_inspector *)object_method(controller, S("getinspector"));

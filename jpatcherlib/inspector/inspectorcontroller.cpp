@@ -44,8 +44,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct t_inspectorcontroller {
     object ob;
     object *target;   // the patcher view whose selection is shown

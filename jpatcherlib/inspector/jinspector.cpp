@@ -32,8 +32,6 @@ namespace {
 kivclass *g_inspector_class;
 kivclass *g_row_class;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A box flag of the embedded-patcher box: its object is not inspected.
 constexpr long kEmbedsPatcher = 0x20000;
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The process-wide show-header switch: a new inspector has no column header
 // unless the user asked for one.
 bool g_showheader = false;

@@ -32,8 +32,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 constexpr long kBoxRecent = 4;
 constexpr long kClassRecent = 10;
 constexpr const char *kRecentFile = "inspector_recent.kivpref";

@@ -24,8 +24,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct t_singleinspector {
     object ob;
     object *inspectee;

@@ -28,8 +28,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 constexpr long kMaxTabs = 64;
 constexpr char kMenuMark[] = "\xE2\x96\xBE";  // U+25BE, as UTF-8
 

@@ -129,7 +129,7 @@ bool read_entry(t_dictionary *d, const std::string &key, Entry *e)
     if (!e->kind)
         e->kind = _sym_document;
     if (!e->type)
-        e->type = gensym("");
+        e->type = _sym_nothing;
     return true;
 }
 
@@ -289,7 +289,7 @@ KIV_EXPORT void calendar_additem(const char *pathname, const char *name, symbol 
     int64_t now = (int64_t)time(nullptr);
     t_datetime today = local_date(now);
     std::vector<Entry> &list = h.days[daykey(today.year, today.month, today.day)];
-    symbol *t = type ? type : gensym("");
+    symbol *t = type ? type : _sym_nothing;
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->pathname == pathname && it->type == t) {
             list.erase(it);

@@ -102,7 +102,7 @@ void read_steps(t_lesson *x, t_dictionary *d)
     for (size_t i = 0; i < steps.size(); i++) {
         t_lessonstep &s = x->steps[i];
         s.start = time_of(steps[i], "start");
-        if (dictionary_hasentry(steps[i], gensym("stop")))
+        if (dictionary_hasentry(steps[i], _sym_stop))
             s.stop = time_of(steps[i], "stop");
         else
             s.stop = i + 1 < steps.size() ? time_of(steps[i + 1], "start") : -1;
@@ -172,7 +172,7 @@ t_lesson *lesson_alloc()
     auto *x = (t_lesson *)object_alloc(g_lessonclass);
     if (!x)
         return nullptr;
-    symbol *empty = gensym("");
+    symbol *empty = _sym_nothing;
     x->description = "";
     x->id = x->title = x->startpatcher = x->movie = x->filename = empty;
     return x;
@@ -253,7 +253,7 @@ KIV_EXPORT void lesson_read(t_lesson *x, t_dictionary *d, long remote)
     x->dictionary = d;
     x->remote = remote ? 1 : 0;
     x->remoteurl = x->coverurl = x->sha256 = nullptr;
-    symbol *empty = gensym("");
+    symbol *empty = _sym_nothing;
     if (t_dictionary *meta = subdict(d, "metadata")) {
         x->title = sym(meta, "title", empty);
         int64_t v = 0;

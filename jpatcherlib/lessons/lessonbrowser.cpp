@@ -72,8 +72,6 @@ struct t_lessonbrowser {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 long state_of(t_lesson *x)
 {
     long code = LESSON_NOTSTARTED;
@@ -134,7 +132,7 @@ void make_boxes(t_lessonbrowser *x)
                             "@playcolor 0.9 0.9 0.9 1.0");
         if (!l.bar)
             continue;
-        object_attr_setlong(l.bar, S("id"), i);
+        object_attr_setlong(l.bar, _sym_id, i);
         set_colour(l.bar, "bgcolor", {0, 0, 0, 0});
         const char *const colours[] = {"color", "color2", "color3", "color4", "color5", "color6"};
         for (int k = 0; k < 6; ++k)
@@ -190,11 +188,11 @@ void refill_topics(t_lessonbrowser *x, long count, symbol **topics)
         return;
     atom a;
     atom_setsym(&a, gensym(str_tr("All")));
-    object_method_typed(x->topicmenu, S("append"), 1, &a, nullptr);
+    object_method_typed(x->topicmenu, _sym_append, 1, &a, nullptr);
     long chosen = 0;
     for (long i = 0; i < count; ++i) {
         atom_setsym(&a, topics[i]);
-        object_method_typed(x->topicmenu, S("append"), 1, &a, nullptr);
+        object_method_typed(x->topicmenu, _sym_append, 1, &a, nullptr);
         if (topics[i] == was)
             chosen = i + 1;
     }
@@ -258,7 +256,7 @@ void rebuild_filter(t_lessonbrowser *x)
 void refresh_list(t_lessonbrowser *x)
 {
     if (x->list)
-        object_method(x->list, S("refresh"));
+        object_method(x->list, _sym_refresh);
 }
 
 void lessonbrowser_refresh(t_lessonbrowser *x)
@@ -300,7 +298,7 @@ void show_bubble(t_lessonbrowser *x, long level, long index, t_lesson *lesson, o
         return;
     double cx = bar.x + (double)index * kSquare + 8, cy = bar.y + bar.height;
     long sx = 0, sy = 0;
-    object_method(view, S("canvastoscreen"), &cx, &cy, &sx, &sy);
+    object_method(view, _sym_canvastoscreen, &cx, &cy, &sx, &sy);
     x->bubble = new LessonBubble(lesson);
     x->bubble->showAt({(int)sx, (int)sy});
 }

@@ -71,8 +71,6 @@ kivclass *g_ui = nullptr;
 double g_across = 20, g_down = 10;
 double g_introwidth = 0, g_introheight = 0;
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *system_font() { return lesson_systemfont(); }
 
 t_jrgba named_colour(const char *name)
@@ -140,7 +138,7 @@ void close_deferred(t_lessondesc *x, symbol *, long, atom *)
 {
     if (object *p = lesson_patcher(x)) {
         object_attr_setlong(p, _sym_dirty, 0);
-        object_method(p, S("wclose"));
+        object_method(p, _sym_wclose);
     }
 }
 
@@ -246,7 +244,7 @@ void make_contents(t_lessondesc *x, double *W, double *H)
         x->patcher, "@kivclass lessondescui @patching_rect 0 0 %.1f %.1f @stepnumber %ld", *W, *H,
         x->step));
     if (x->titlebar)
-        object_attr_setobj(x->titlebar, S("parent"), &x->ob);
+        object_attr_setobj(x->titlebar, _sym_parent, &x->ob);
     x->markup = box_object(newobject_sprintf(
         x->patcher,
         "@kivclass markup @patching_rect 0 24 %.1f %.1f @border 8 @fontname \"%s\" "
@@ -260,7 +258,7 @@ void make_contents(t_lessondesc *x, double *W, double *H)
     if (front) {
         atom a;
         atom_setobj(&a, front);
-        object_method_typed(x->patcher, S("bringtofront"), 1, &a, nullptr);
+        object_method_typed(x->patcher, _sym_bringtofront, 1, &a, nullptr);
     }
 }
 

@@ -88,8 +88,6 @@ struct t_lessonwindow {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *system_font() { return lesson_systemfont(); }
 
 t_jrgba named_colour(const char *name) { return lesson_colour(name); }
@@ -169,7 +167,7 @@ bool make_patcher(t_lessonwindow *x)
                      col[4] = {range.red, range.green, range.blue, range.alpha};
         object_attr_setdouble_array(b[kRange], _sym_bgcolor, 4, bgc);
         object_attr_setdouble_array(b[kRange], _sym_color, 4, col);
-        object_attr_setsym(b[kRange], S("hint"), gensym(str_tr("Scrub Video")));
+        object_attr_setsym(b[kRange], _sym_hint, gensym(str_tr("Scrub Video")));
     }
     b[kPrev] = make_box(x, button, "rewind.svg", str_tr("Previous Step"));
     b[kNext] = make_box(x, button, "ffwd.svg", str_tr("Next Step"));
@@ -214,7 +212,7 @@ void layout(t_lessonwindow *x)
     long dim[2] = {640, 480};
     if (x->boxes[kMovie]) {
         long got[2] = {0, 0};
-        if (object_attr_getlong_array(x->boxes[kMovie], S("moviedim"), 2, got) == 2 && got[0] > 0 &&
+        if (object_attr_getlong_array(x->boxes[kMovie], _sym_moviedim, 2, got) == 2 && got[0] > 0 &&
             got[1] > 0)
             dim[0] = got[0], dim[1] = got[1];
     }
@@ -269,10 +267,10 @@ void update_playicon(t_lessonwindow *x)
         return;
     x->shownplaying = x->playing;
     if (object *play = x->boxes[kPlay]) {
-        object_attr_setsym(play, S("filename"), S(x->playing ? "roundpause.svg" : "roundplay.svg"));
+        object_attr_setsym(play, _sym_filename, S(x->playing ? "roundpause.svg" : "roundplay.svg"));
         atom a;
         atom_setlong(&a, x->intro);
-        object_method_typed(play, S("pulsate"), 1, &a, nullptr);
+        object_method_typed(play, _sym_pulsate, 1, &a, nullptr);
     }
     if (x->ownerview)
         object_method(x->ownerview, S("audiomute"), (void *)(long)x->playing);
@@ -283,7 +281,7 @@ void enable_button(object *button, bool enabled)
 {
     if (!button)
         return;
-    object_attr_setlong(button, S("ignoreclick"), enabled ? 0 : 1);
+    object_attr_setlong(button, _sym_ignoreclick, enabled ? 0 : 1);
     remap(button, false,
           enabled ? "patcherbrowser_results_textcolor" : "patcherbrowser_results_lightrowbg");
 }
@@ -746,7 +744,7 @@ object *lessonwindow_new(t_lesson *lesson, object *ownerview)
         object_method(ownerview, S("getframecomponent"), &frame);
         if (frame) {
             lessonwindow_makepatcherview(x, 1);
-            object_method(ownerview, S("getholder"), &x->holder);
+            object_method(ownerview, _sym_getholder, &x->holder);
             object_method(ownerview, S("opendrawerwithpatcherview"), x->view);
         }
         object_attr_setobj(ownerview, S("captionowner"), &x->ob);

@@ -432,8 +432,8 @@ void merge(const std::string &text, const std::string &base)
         // The id decides before the entry is read, so a dropped entry is
         // filed under no topic.
         object *meta = nullptr;
-        symbol *id = gensym("");
-        if (dictionary_getdictionary(entry, gensym("metadata"), &meta) == 0 && meta)
+        symbol *id = _sym_nothing;
+        if (dictionary_getdictionary(entry, _sym_metadata, &meta) == 0 && meta)
             dictionary_getdefsym((t_dictionary *)meta, _sym_id, &id, id);
         char safe[256];
         if (strcmp(remotelessons_safename(id->name, safe, sizeof safe), id->name) != 0) {

@@ -76,7 +76,6 @@ struct t_tourguide {
 kivclass *g_class = nullptr;
 bool g_startuptour = true;  // the start-up tour shows once per run
 
-symbol *S(const char *s) { return gensym(s); }
 symbol *guide_key() { return gensym("__tourguide__"); }
 
 t_tourguide *cast(object *x)
@@ -112,7 +111,7 @@ void read_tour(t_tourguide *x)
         dictionary_read(name, path, &d) != 0 || !d)
         return;
     symbol *title = nullptr;
-    if (dictionary_getsym(d, S("title"), &title) == 0 && title)
+    if (dictionary_getsym(d, _sym_title, &title) == 0 && title)
         x->title = title;
     x->locked = getlong(d, "locked", 1);
     getcolour(d, "overlaycolor", x->overlay);
@@ -120,7 +119,7 @@ void read_tour(t_tourguide *x)
     long n = 0;
     atom *a = nullptr;
     // Only a size of exactly two numbers counts.
-    if (dictionary_getatoms(d, S("size"), &n, &a) == 0 && n == 2) {
+    if (dictionary_getatoms(d, _sym_size, &n, &a) == 0 && n == 2) {
         x->width = (long)atom_getlong(a);
         x->height = (long)atom_getlong(a + 1);
     }
@@ -130,8 +129,8 @@ void read_tour(t_tourguide *x)
             if (atom_gettype(a + i) != ATOM_OBJ || !stop)
                 continue;
             symbol *id = _sym_nothing, *patcher = _sym_nothing;
-            dictionary_getsym(stop, S("id"), &id);
-            dictionary_getsym(stop, S("patcher"), &patcher);
+            dictionary_getsym(stop, _sym_id, &id);
+            dictionary_getsym(stop, _sym_patcher, &patcher);
             x->stops->push_back({id ? id : _sym_nothing, patcher ? patcher : _sym_nothing,
                                  getlong(stop, "locked", 1), getlong(stop, "lockedit", 0),
                                  getlong(stop, "opaque", 0) == 0});
@@ -170,7 +169,7 @@ void collect(t_tourguide *x)
         object *o = jbox_get_object(b);
         symbol *cls = o ? object_classname(o) : nullptr;
         if (cls == mask) {
-            symbol *command = object_attr_getsym(o, S("command"));
+            symbol *command = object_attr_getsym(o, _sym_command);
             TourMask m{0, 0, 0, 0, o, nullptr};
             if (command && *command->name) {
                 m.command = command;
@@ -185,7 +184,7 @@ void collect(t_tourguide *x)
             object_attach_byptr_register(x, o, _sym_box);
         } else if (cls == button) {
             object_attach_byptr_register(x, o, _sym_box);
-            symbol *id = object_attr_getsym(o, S("identifier"));
+            symbol *id = object_attr_getsym(o, _sym_identifier);
             if (id && std::strncmp(id->name, "pv_", 3) == 0)
                 x->buttoncommands->insert(gensym(id->name + 3));
         }
@@ -220,14 +219,14 @@ void load_stop(t_tourguide *x, symbol *file, bool transparent, long locked, long
         atom *c = nullptr;
         if (object_attr_getvalueof(x->stoppatcher, S("locked_bgcolor"), &n, &c) == 0 && n == 4) {
             object_attr_setvalueof(x->window, S("locked_bgcolor"), n, c);
-            object_attr_setvalueof(x->window, S("editing_bgcolor"), n, c);
+            object_attr_setvalueof(x->window, _sym_editing_bgcolor, n, c);
         }
         sysmem_freeptr(c);
         const double clear[4] = {0, 0, 0, 0};
         object_attr_setdouble_array(x->stoppatcher, S("locked_bgcolor"), 4, clear);
     } else {
         object_attr_setdouble_array(x->window, S("locked_bgcolor"), 4, x->bgcolor);
-        object_attr_setdouble_array(x->window, S("editing_bgcolor"), 4, x->bgcolor);
+        object_attr_setdouble_array(x->window, _sym_editing_bgcolor, 4, x->bgcolor);
     }
     // The patcher only points at its tour: it must not free it.
     object_obex_storeflags(x->stoppatcher, key, &x->ob, CONTAINER_FLAG_REFERENCE);
@@ -244,7 +243,7 @@ void load_stop(t_tourguide *x, symbol *file, bool transparent, long locked, long
     object_attach_byptr_register(x, x->stopview, _sym_nobox);
     object_attr_setobj(x->stopview, _sym_owner, &x->ob);
     object_attr_setlong(x->windowview, S("overridelockedcommandenable"), 1);
-    object_method(x->stopview, S("getholder"), &x->holder);
+    object_method(x->stopview, _sym_getholder, &x->holder);
     if (x->holder) {
         object_method(x->holder, S("setguide"), &x->ob);
         t_rect r{};
@@ -286,11 +285,11 @@ void open_window(t_tourguide *x)
         return;
     jpatcher_set_locked(x->window, (char)x->locked);
     atom a[2];
-    atom_setsym(a, S("flags"));
-    atom_setsym(a + 1, S("nogrow"));
-    object_method_typed(x->window, S("window"), 2, a, nullptr);
-    atom_setsym(a, S("exec"));
-    object_method_typed(x->window, S("window"), 1, a, nullptr);
+    atom_setsym(a, _sym_flags);
+    atom_setsym(a + 1, _sym_nogrow);
+    object_method_typed(x->window, _sym_window, 2, a, nullptr);
+    atom_setsym(a, _sym_exec);
+    object_method_typed(x->window, _sym_window, 1, a, nullptr);
     object_attach_byptr_register(x, x->window, _sym_nobox);
     object_method(x->window, _sym_vis);
     x->windowview = jpatcher_get_firstview(x->window);
@@ -350,7 +349,7 @@ void button_action(t_tourguide *x, symbol *, long argc, atom *argv)
             if (object *v = jpatcher_get_firstview(p))
                 object_method_typed(v, S("lessonbrowser"), 0, nullptr, nullptr);
     } else if (s == "meta_docs") {
-        if (object *kiv = S("kiv")->thing)
+        if (object *kiv = _sym_kiv->thing)
             object_method_typed(kiv, S("showunibrowser"), 0, nullptr, nullptr);
     } else if (s.compare(0, 3, "pv_") == 0) {
         object_method_typed(x->windowview, gensym(s.c_str() + 3), 0, nullptr, nullptr);

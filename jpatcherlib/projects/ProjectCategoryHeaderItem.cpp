@@ -9,8 +9,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Dropped names in the composed form the project keeps its names in.
 juce::StringArray composed(const juce::StringArray &files)
 {

@@ -5,11 +5,7 @@
 #include "kiv/method.h"
 #include "kiv/symbol.h"
 
-namespace {
-
-symbol *S(const char *s) { return gensym(s); }
-
-}  // namespace
+namespace {}  // namespace
 
 ProjectItem::ProjectItem(ProjectViewComponent &o, symbol *c, long i)
     : owner(o), category(c), index(i)

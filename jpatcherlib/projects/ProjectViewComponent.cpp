@@ -19,8 +19,6 @@ int ProjectViewComponent::itemHeight = 24;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 long ask(object *model, const char *message)
 {
     return model ? (long)(intptr_t)object_method(model, S(message)) : 0;
@@ -154,7 +152,7 @@ juce::var ProjectViewComponent::dragDescription(symbol *category, long index)
     if (!drag || !object_method(model, S("getdragdescription"), category, (void *)(intptr_t)index,
                                 &name, &role))
         return {};
-    object_attr_setsym(box, S("dragrole"), role ? role : _sym_nothing);
+    object_attr_setsym(box, _sym_dragrole, role ? role : _sym_nothing);
     object_method(box, S("setname"), name ? name : _sym_nothing);
     jdrag_addsource(drag, box);
     return juce::String::fromUTF8(jdrag_tostring(drag));

@@ -59,8 +59,6 @@ kivclass *g_list_class = nullptr;
 constexpr t_fourcc kFolder = FOUR_CHAR_CODE('f', 'o', 'l', 'd');
 constexpr int kMaxDepth = 64;  // patcher files that include each other stop here
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::vector<t_fourcc> types_of(long flags)
 {
     t_fourcc buf[TYPELIST_SIZE];
@@ -171,7 +169,7 @@ void investigate(t_dependencylist *x, t_dependency *d, int depth)
         d->type != FOUR_CHAR_CODE('k', 'i', 'v', 'b'))
         return;
     symbol *kind = nullptr;
-    if (d->path && filekind_getname(d->name->name, d->path, &kind) == 0 && kind == S("patcher"))
+    if (d->path && filekind_getname(d->name->name, d->path, &kind) == 0 && kind == _sym_patcher)
         investigate_patcher(x, d, depth);
 }
 
@@ -240,7 +238,7 @@ void walk_box(t_dependencylist *x, object *box, int depth)
     }
     if (method m = zgetfn(o, S("makecollective")))
         as_fn<void (*)(object *)>(m)(o);
-    if (zgetfn(o, S("fileusage"))) {
+    if (zgetfn(o, _sym_fileusage)) {
         // The reports are the object's own source's, by the name the list
         // already knows it by.
         symbol *own = external ? S(file) : classname;
@@ -262,8 +260,8 @@ void walk_box(t_dependencylist *x, object *box, int depth)
     std::vector<t_fourcc> docs =
         types_of(TYPELIST_DOCUMENTS | TYPELIST_DEVICES | TYPELIST_GENERATORS);
     for (object *sub : subs) {
-        symbol *filename = object_attr_getsym(sub, S("filename"));
-        symbol *filepath = object_attr_getsym(sub, S("filepath"));
+        symbol *filename = object_attr_getsym(sub, _sym_filename);
+        symbol *filepath = object_attr_getsym(sub, _sym_filepath);
         symbol *walked_as = x->source;
         if (filename && filename->name[0]) {
             short path = 0;
@@ -308,7 +306,7 @@ void walk_patcher(t_dependencylist *x, object *patcher, symbol *source, int dept
 
 void fileusage_evaluate(object *receiver, object *o)
 {
-    method m = o ? zgetfn(o, S("fileusage")) : nullptr;
+    method m = o ? zgetfn(o, _sym_fileusage) : nullptr;
     if (!m)
         return;
     t_binbuf *buffer = (t_binbuf *)binbuf_new();
@@ -375,7 +373,7 @@ KIV_EXPORT void dependency_initclass(void)
                             (long)sizeof(t_dependency), nullptr, 0);
     class_addattr(c, (object *)attr_offset_new("name", _sym_symbol, 0, nullptr, nullptr,
                                                offsetof(t_dependency, name)));
-    class_addattr(c, (object *)attr_offset_new("type", S("int32"), 0, nullptr, nullptr,
+    class_addattr(c, (object *)attr_offset_new("type", _sym_int32, 0, nullptr, nullptr,
                                                offsetof(t_dependency, type)));
     class_addattr(c, (object *)attr_offset_new("flags", _sym_long, 0, nullptr, nullptr,
                                                offsetof(t_dependency, flags)));

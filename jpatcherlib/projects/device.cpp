@@ -101,7 +101,7 @@ KIV_EXPORT object *project_newfrompatcherdictionary(object *patcher, t_dictionar
     // The stored document has no name: the device's name stands for it.
     t_dictionary *named = dictionary_clone(d);
     if (named) {
-        dictionary_appendsym(named, S("name"), p->name);
+        dictionary_appendsym(named, _sym_name, p->name);
         project_deserialize(project, named);
         object_free(named);
     }
@@ -216,7 +216,7 @@ long do_choosecoverimage(t_project *p, symbol *, long, atom *, atom *)
     {
         t_fourcc *list = nullptr;
         char allocated = 0;
-        if (filekind_getfiletypes(S("imagefile"), &count, &list, &allocated) == 0 && list)
+        if (filekind_getfiletypes(_sym_imagefile, &count, &list, &allocated) == 0 && list)
             for (long i = 0; i < count && i < TYPELIST_SIZE; i++)
                 types[i] = list[i];
         if (allocated && list)

@@ -20,7 +20,7 @@ namespace kivproject {
 object *item_open(t_project *p, Item *item, bool show)
 {
     if (item->opendoc) {
-        object_method(item->opendoc, S("front"));
+        object_method(item->opendoc, _sym_front);
         return item->opendoc;
     }
     char name[KIV_PATH_MAX];
@@ -70,7 +70,7 @@ bool items_closedocuments(t_project *p)
                 continue;
             // The project still hears the document, so a close that frees it
             // clears the item (item_documentfreed); one still set refused.
-            object_method(it->opendoc, S("wclose"));
+            object_method(it->opendoc, _sym_wclose);
             if (it->opendoc)
                 return false;
             it->reopen = true;

@@ -160,8 +160,6 @@ Item::~Item() { item_unwatch(this); }
 kivclass *g_project_class = nullptr;
 t_linklist *g_open_projects = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 t_project *as_project(object *x)
 {
     return x && g_project_class && object_class(x) == g_project_class ? (t_project *)x : nullptr;
@@ -307,7 +305,7 @@ long add_item(t_project *p, Item *item, long index)
         list.emplace(list.begin() + index + 1, item);
     p->state->byname[item->lname] = item;
     item_watch(p, item);
-    notify_item(p, S("add"), item);
+    notify_item(p, _sym_add, item);
     return 0;
 }
 
@@ -336,7 +334,7 @@ void embed_item(t_project *p, object *patcher)
 void free_item(t_project *p, Item *item)
 {
     item_forgetdocument(p, item);
-    notify_item(p, S("delete"), item);
+    notify_item(p, _sym_delete, item);
     drop_parent(p, item);
     p->state->byname.erase(item->lname);
     for (auto &list : p->state->items)
@@ -379,13 +377,13 @@ void add_dependencies(t_project *p, Item *item, int depth)
     object *patcher = nullptr;
     long count = 0;
     atom *cache = nullptr;
-    if (dictionary_getdictionary(d, S("patcher"), &patcher) == 0 && patcher &&
+    if (dictionary_getdictionary(d, _sym_patcher, &patcher) == 0 && patcher &&
         dictionary_getatoms((t_dictionary *)patcher, S("dependency_cache"), &count, &cache) == 0) {
         for (long i = 0; i < count; i++) {
             if (atom_gettype(cache + i) != ATOM_OBJ)
                 continue;
             t_dictionary *entry = (t_dictionary *)atom_getobj(cache + i);
-            symbol *dep = project_dictionary_getconformedsym(entry, S("name"));
+            symbol *dep = project_dictionary_getconformedsym(entry, _sym_name);
             if (!dep || !dep->name[0])
                 continue;
             Item *known = find_item(p, dep->name);
@@ -419,7 +417,7 @@ long slot_add(t_project *p, symbol *path, long recursive, long index, long enabl
     slot.enabled = enabled != 0;
     slot.label = label ? label : _sym_nothing;
     if (!path || path == _sym_nothing || !strcmp(path->name, "<none>")) {
-        slot.path = S("<none>");
+        slot.path = _sym_bracket_none;
     } else {
         char name[KIV_PATH_MAX];
         snprintf(name, sizeof name, "%s", path->name);
@@ -580,8 +578,8 @@ void put_location(t_project *p, t_dictionary *d, short folder)
 // that is an existing folder, else its "projectrelativepath"; 0 when neither.
 short get_location(t_project *p, t_dictionary *d, bool older_key)
 {
-    char *text = older_key && dictionary_hasentry(d, S("path"))
-                     ? project_dictionary_getconformedstring(d, S("path"))
+    char *text = older_key && dictionary_hasentry(d, _sym_path)
+                     ? project_dictionary_getconformedstring(d, _sym_path)
                      : project_dictionary_getconformedstring(d, S("bootpath"));
     short folder = 0;
     if (text && *text) {
@@ -633,7 +631,7 @@ void project_free_method(t_project *p)
             while (!list.empty()) {
                 Item *item = list.back().get();
                 item_forgetdocument(p, item);
-                notify_item(p, S("delete"), item);
+                notify_item(p, _sym_delete, item);
                 p->state->byname.erase(item->lname);
                 list.pop_back();
             }
@@ -921,7 +919,7 @@ void msg_inspector_title(t_project *, symbol **title)
 void msg_inspector_customize(t_project *, object *inspector)
 {
     if (inspector)
-        object_attr_setlong(inspector, S("name_width"), 260);
+        object_attr_setlong(inspector, _sym_name_width, 260);
 }
 
 void msg_inspector_rect(t_project *, double *, double *, double *w, double *h)
@@ -994,9 +992,9 @@ object *project_of_object(object *x)
     if (as_project(x))
         return x;
     object *patcher = nullptr;
-    if (object_classname_compare(x, S("jpatcher")))
+    if (object_classname_compare(x, _sym_jpatcher))
         patcher = x;
-    else if (object_obex_lookup(x, S("#P"), &patcher) != 0)
+    else if (object_obex_lookup(x, _sym_pound_P, &patcher) != 0)
         patcher = nullptr;
     if (!patcher)
         return nullptr;
@@ -1120,8 +1118,8 @@ KIV_EXPORT object *project_load(const char *filename, short folder)
         snprintf(docname, sizeof docname, "%s.kivproj", p->name->name);
         if (!strcmp(docname, filename) && project_getprojectfolder(&p->ob) == folder) {
             // Shown again once the project has a window to show.
-            if (zgetfn(&p->ob, S("vis")))
-                object_method(p, S("vis"));
+            if (zgetfn(&p->ob, _sym_vis))
+                object_method(p, _sym_vis);
             return &p->ob;
         }
     }
@@ -1234,9 +1232,9 @@ KIV_EXPORT t_dictionary *project_serialize_contents(object *project, long device
                 (deviceexport && it->toplevel))
                 continue;
             t_dictionary *one = dictionary_new();
-            dictionary_appendsym(one, S("kind"), S(it->kind.c_str()));
+            dictionary_appendsym(one, _sym_kind, S(it->kind.c_str()));
             if (it->local)
-                dictionary_appendlong(one, S("local"), 1);
+                dictionary_appendlong(one, _sym_local, 1);
             if (it->toplevel)
                 dictionary_appendlong(one, S("toplevel"), 1);
             if (it->folder) {
@@ -1263,7 +1261,7 @@ KIV_EXPORT t_dictionary *project_serialize_searchpath(object *project)
             continue;
         t_dictionary *one = dictionary_new();
         put_location(p, one, slot.folder);
-        dictionary_appendsym(one, S("label"), slot.label ? slot.label : _sym_nothing);
+        dictionary_appendsym(one, _sym_label, slot.label ? slot.label : _sym_nothing);
         dictionary_appendlong(one, S("recursive"), slot.recursive);
         dictionary_appendlong(one, S("enabled"), slot.enabled);
         char key[32];
@@ -1282,8 +1280,8 @@ KIV_EXPORT t_dictionary *project_serialize(object *project)
     t_dictionary *d = dictionary_new();
     // A device's document has no name: the device's own stands for it.
     if (!project_is_device(project))
-        dictionary_appendsym(d, S("name"), p->name);
-    dictionary_appendlong(d, S("version"), 1);
+        dictionary_appendsym(d, _sym_name, p->name);
+    dictionary_appendlong(d, _sym_version, 1);
     dictionary_appendlong(d, S("creationdate"), s.creationdate);
     dictionary_appendlong(d, S("modificationdate"), s.modificationdate);
     atom rect[4];
@@ -1302,7 +1300,7 @@ KIV_EXPORT t_dictionary *project_serialize(object *project)
                                 (object *)project_serialize_searchpath(project));
     dictionary_appendlong(d, S("detailsvisible"), s.detailsvisible);
     dictionary_appendlong(d, S("akvdtype"), (long)devicetype_code(s.akvdtype));
-    dictionary_appendlong(d, S("readonly"), s.readonly);
+    dictionary_appendlong(d, _sym_readonly, s.readonly);
     if (s.coverimage) {
         char *text = nullptr;
         long size = 0;
@@ -1332,7 +1330,7 @@ KIV_EXPORT void project_deserialize_searchpath(object *project, t_dictionary *d)
         if (!folder)
             continue;  // neither the path nor the relative text names a folder
         symbol *label = nullptr;
-        dictionary_getsym(one, S("label"), &label);
+        dictionary_getsym(one, _sym_label, &label);
         slot_add(p, gensym(full_name(folder).c_str()), get_long(one, "recursive", 0), -1,
                  get_long(one, "enabled", 1), label);
     }
@@ -1392,7 +1390,7 @@ KIV_EXPORT void project_deserialize_contents(object *project, t_dictionary *d)
             bool local = get_long(one, "local", 0) != 0;
             bool toplevel = get_long(one, "toplevel", 0) != 0;
             symbol *kind = nullptr;
-            dictionary_getsym(one, S("kind"), &kind);
+            dictionary_getsym(one, _sym_kind, &kind);
             short folder = 0;
             object *singleton = nullptr;
             if (dictionary_getdictionary(one, S("singleton"), &singleton) == 0 && singleton)
@@ -1429,7 +1427,7 @@ KIV_EXPORT void project_deserialize(object *project, t_dictionary *d)
     t_project *p = as_project(project);
     if (!p || !d)
         return;
-    symbol *name = project_dictionary_getconformedsym(d, S("name"));
+    symbol *name = project_dictionary_getconformedsym(d, _sym_name);
     if (name && name != p->name) {
         object_error(&p->ob, "wrong name");
         return;
@@ -1875,7 +1873,7 @@ KIV_EXPORT object *project_clone(object *project, symbol *newname, short destina
     snprintf(newdoc, sizeof newdoc, "%s.kivproj", newname->name);
     t_dictionary *d = nullptr;
     if (dictionary_read(olddoc, copy, &d) == 0 && d) {
-        dictionary_appendsym(d, S("name"), newname);
+        dictionary_appendsym(d, _sym_name, newname);
         // Only an entry naming the old project folder is dropped: the
         // project's own folder is never written, so every entry there is one
         // the user added and the copy keeps it.
@@ -2054,7 +2052,7 @@ KIV_EXPORT object *project_newfrommenu(void)
 
 KIV_EXPORT object *project_newfrompatcher(object *patcher)
 {
-    if (!patcher || !object_classname_compare(patcher, S("jpatcher")))
+    if (!patcher || !object_classname_compare(patcher, _sym_jpatcher))
         return nullptr;
     char name[KIV_PATH_MAX] = "New Project";
     if (t_project *current = as_project(project_of_object(patcher)))

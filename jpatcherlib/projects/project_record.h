@@ -107,7 +107,6 @@ struct t_project {
     State *state;
 };
 
-symbol *S(const char *s);
 t_project *as_project(object *x);
 const char *category_name(long index);
 long category_of(const std::string &kind);

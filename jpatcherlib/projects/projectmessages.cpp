@@ -60,7 +60,7 @@ namespace {
 void refresh_task(t_project *p)
 {
     if (p->state && p->state->view)
-        object_method(p->state->view, S("refresh"));
+        object_method(p->state->view, _sym_refresh);
 }
 
 // The item at the view's (category, index), or null.
@@ -81,7 +81,7 @@ void msg_filechanged(t_project *p, const char *name, long)
         if (!item)
             return;
         gather_dependencies(p, item);
-        notify_item(p, S("modified"), item);
+        notify_item(p, _sym_modified, item);
         return;
     }
     if (p->state->autoorganize && project_organize(&p->ob, 0))
@@ -122,8 +122,8 @@ long do_showprojectfolder(t_project *p, symbol *, long, atom *, atom *)
     short parent = 0;
     if (!p->folder || path_getname(p->folder, name, &parent) != 0 || !parent)
         return 0;
-    if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
-        object_method(ws, S("revealinfinder"), (void *)(intptr_t)parent, S(name));
+    if (object *ws = (object *)object_new(_sym_nobox, _sym_workspace)) {
+        object_method(ws, _sym_revealinfinder, (void *)(intptr_t)parent, S(name));
         object_free(ws);
     }
     return 0;
@@ -140,8 +140,8 @@ long do_showopenactions(t_project *p, symbol *, long, atom *, atom *)
             sysfile_close(fh);
     }
     // Shown in the file manager, to be edited there.
-    if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
-        object_method(ws, S("revealinfinder"), (void *)(intptr_t)p->folder, S("openactions.txt"));
+    if (object *ws = (object *)object_new(_sym_nobox, _sym_workspace)) {
+        object_method(ws, _sym_revealinfinder, (void *)(intptr_t)p->folder, S("openactions.txt"));
         object_free(ws);
     }
     return 0;
@@ -217,7 +217,7 @@ long do_projectsearchpaths(t_project *p, symbol *, long, atom *, atom *)
 // The inspector is found by its class name: it lives in a layer above this.
 long do_showprojectinspector(t_project *p, symbol *, long, atom *, atom *)
 {
-    object_new(_sym_nobox, S("singleinspector"), &p->ob);
+    object_new(_sym_nobox, _sym_singleinspector, &p->ob);
     return 0;
 }
 
@@ -398,7 +398,7 @@ long msg_dropfiles(t_project *p, symbol *category, long index, long count, atom 
         if (path_frompathname(atom_getsym(paths + i)->name, &folder, filename) != 0)
             continue;
         if (!filename[0]) {
-            if (object_method(p, S("addfolder"), (void *)(intptr_t)folder))
+            if (object_method(p, _sym_addfolder, (void *)(intptr_t)folder))
                 added = 1;
             continue;
         }
@@ -515,7 +515,7 @@ long msg_item_dragdrop(t_project *p, symbol *category, long index, t_jdrag *drag
             if (index > found)
                 index--;
         }
-        symbol *role = object_attr_getsym(source, S("dragrole"));
+        symbol *role = object_attr_getsym(source, _sym_dragrole);
         std::string kind = role && role->name[0] ? role->name : "file";
         bool toplevel = c == 0 && list.empty();
         Item *item = make_item(p, name->name, kind.c_str(), true, true, toplevel, 0);
@@ -594,7 +594,7 @@ Versions versions_of(t_project *p, Item *item)
 void relocated(t_project *p, Item *item)
 {
     touched(p);
-    notify_item(p, S("modified"), item);
+    notify_item(p, _sym_modified, item);
     item_unwatch(item);
     item_watch(p, item);
 }
@@ -765,8 +765,8 @@ void msg_contextualmenuresult(t_project *p, symbol *category, long index, long c
         short folder = 0;
         bool local = false;
         if (locate_item(p, item, name, &folder, &local) == 0)
-            if (object *ws = (object *)object_new(_sym_nobox, S("workspace"))) {
-                object_method(ws, S("revealinfinder"), (void *)(intptr_t)folder, S(name));
+            if (object *ws = (object *)object_new(_sym_nobox, _sym_workspace)) {
+                object_method(ws, _sym_revealinfinder, (void *)(intptr_t)folder, S(name));
                 object_free(ws);
             }
     } else if (choice == 3) {
@@ -890,7 +890,7 @@ void project_setdetails(t_project *p, long category, Item *item)
     object *box = p->state->details ? jbox_get_object(p->state->details) : nullptr;
     if (!box)
         return;
-    object_method_typed(box, S("set"), 0, nullptr, nullptr);
+    object_method_typed(box, _sym_set, 0, nullptr, nullptr);
     // Names and paths are the user's: escaped before they go into the tags.
     auto escaped = [box](const std::string &text) {
         char *out = nullptr;

@@ -39,8 +39,6 @@ struct t_projectview {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 template <typename F> void each_tree(t_projectview *x, F f)
 {
     for (auto &tree : *x->trees)
@@ -92,7 +90,7 @@ void pv_patcherview_vis(t_projectview *x, object *view)
 // attached to changes its visible canvas, the box takes that size.
 void pv_fillview(t_projectview *x, symbol *msg, void *sender, void *data)
 {
-    static symbol *const s_visiblecanvasrect = gensym("visiblecanvasrect");
+    static symbol *const s_visiblecanvasrect = _sym_visiblecanvasrect;
     if (!kiv_isrunonly() || msg != _sym_attr_modified || !sender || sender != x->view || !data ||
         (symbol *)object_method(data, _sym_getname) != s_visiblecanvasrect)
         return;
@@ -207,7 +205,7 @@ void projectview_initclass()
     };
     class_addmethods(c, messages);
     class_addattr(c,
-                  (object *)attr_offset_new("model", S("object"), ATTR_FLAG_NOUSERSET, nullptr,
+                  (object *)attr_offset_new("model", _sym_object, ATTR_FLAG_NOUSERSET, nullptr,
                                             as_method(set_model), offsetof(t_projectview, model)));
     class_addattr(c, (object *)attr_offset_new("dragrole", _sym_symbol, 0, nullptr, nullptr,
                                                offsetof(t_projectview, dragrole)));

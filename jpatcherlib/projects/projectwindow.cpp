@@ -94,7 +94,7 @@ void window_layout(t_project *p)
     if (object *first = jpatcher_get_firstview(s.window)) {
         long count = 0;
         atom *av = nullptr;
-        if (object_attr_getvalueof(first, gensym("rect"), &count, &av) == 0 && count == 4 &&
+        if (object_attr_getvalueof(first, _sym_rect, &count, &av) == 0 && count == 4 &&
             atom_getfloat(av + 2) > 0)
             s.viewrect = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2),
                           atom_getfloat(av + 3)};
@@ -139,7 +139,7 @@ bool window_resized(t_project *p, void *sender, symbol *msg, void *data)
 {
     if (!p->state->firstview || sender != p->state->firstview || msg != _sym_attr_modified)
         return false;
-    if (data && object_method((object *)data, _sym_getname) == gensym("rect"))
+    if (data && object_method((object *)data, _sym_getname) == _sym_rect)
         window_layout(p);
     return true;
 }
@@ -152,7 +152,7 @@ void window_forget(t_project *p, object *sender)
     object *first = jpatcher_get_firstview(p->state->window);
     long count = 0;
     atom *av = nullptr;
-    if (first && object_attr_getvalueof(first, gensym("rect"), &count, &av) == 0 && count == 4) {
+    if (first && object_attr_getvalueof(first, _sym_rect, &count, &av) == 0 && count == 4) {
         for (int i = 0; i < 4; i++)
             rect[i] = atom_getfloat(av + i);
         if (rect[2] > 0)

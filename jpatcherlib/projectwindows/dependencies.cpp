@@ -55,8 +55,6 @@ namespace {
 using kivproject::Command;
 using kivproject::commands_update;
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct t_dependencies;
 
 using t_dpviewer = ToolViewer;
@@ -148,16 +146,16 @@ std::string type_text(const t_dependency *d)
     symbol *kind = nullptr;
     if (filekind_getname(d->name->name, d->path, &kind) != 0 || !kind || !kind->name[0])
         return gensym_tr("unknown")->name;
-    if (kind == S("object"))
+    if (kind == _sym_object)
         return gensym_tr("object (third-party)")->name;
     return kind->name;
 }
 
 std::string dependency_celltext(t_dependency *d, symbol *column)
 {
-    if (column == S("name"))
+    if (column == _sym_name)
         return d->name ? d->name->name : "";
-    if (column == S("type"))
+    if (column == _sym_type)
         return type_text(d);
     if (column == S("sources"))
         return sources_text(d);
@@ -188,7 +186,7 @@ void viewer_getcellfiletypes(t_dpviewer *x, symbol *column, void *row, long *cou
                              uint32_t **types, char *alloc)
 {
     t_dependency *d = row_record((t_dependencies *)x->controller, row);
-    if (column != S("name") || !is_explicit(d) || d->type != kFolder || !types)
+    if (column != _sym_name || !is_explicit(d) || d->type != kFolder || !types)
         return;
     *types = (uint32_t *)sysmem_newptr(sizeof(uint32_t));
     if (!*types)
@@ -248,9 +246,9 @@ void *viewer_new(symbol *, long argc, atom *argv)
     ToolViewer *x = toolwindow_viewer_new(g_viewer, argc, argv, kColumns);
     if (!x)
         return nullptr;
-    if (t_jcolumn *name = x->dv ? jdataview_getnamedcolumn(x->dv, S("name")) : nullptr) {
-        jcolumn_setrowcomponentmsg(name, S("name_rowcomponent"));
-        jcolumn_setvaluemsg(name, S("name_setvalue"), nullptr, nullptr);
+    if (t_jcolumn *name = x->dv ? jdataview_getnamedcolumn(x->dv, _sym_name) : nullptr) {
+        jcolumn_setrowcomponentmsg(name, _sym_name_rowcomponent);
+        jcolumn_setvaluemsg(name, _sym_name_setvalue, nullptr, nullptr);
     }
     return x;
 }
@@ -381,7 +379,7 @@ long do_history(t_dependencies *x, symbol *s, long argc, atom *argv, atom *)
         atom rv{};
         object_method_typed(view, s, argc, argv, &rv);
     } else if (object *c = jpatcher_get_controller(x->head.owner)) {
-        s == S("undo") ? jpatchercontroller_undo(c) : jpatchercontroller_redo(c);
+        s == _sym_undo ? jpatchercontroller_undo(c) : jpatchercontroller_redo(c);
     }
     update(x);
     return 0;
@@ -392,9 +390,9 @@ long history_enabled(t_dependencies *x, symbol *s)
     if (!x->head.owner)
         return 0;
     if (object *view = jpatcher_get_firstview(x->head.owner))
-        return (long)(intptr_t)object_method(view, S("updatecommand"), s);
+        return (long)(intptr_t)object_method(view, _sym_updatecommand, s);
     object *c = jpatcher_get_controller(x->head.owner);
-    return c && (s == S("undo") ? jpatchercontroller_canundo(c) : jpatchercontroller_canredo(c));
+    return c && (s == _sym_undo ? jpatchercontroller_canundo(c) : jpatchercontroller_canredo(c));
 }
 
 long removable(t_dependencies *x, symbol *) { return is_explicit(first_selected(x)) ? 1 : 0; }

@@ -47,8 +47,6 @@ namespace {
 using kivproject::Command;
 using kivproject::commands_update;
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct t_resolveconflicts;
 
 using t_rcviewer = ToolViewer;
@@ -149,13 +147,13 @@ void viewer_getcelltext(t_rcviewer *x, symbol *column, void *row, char *text, lo
     t_xpcentry *e = row_entry((t_resolveconflicts *)x->controller, row);
     if (!e)
         return;
-    if (column == S("name"))
+    if (column == _sym_name)
         std::snprintf(text, (size_t)maxlen, "%s", e->name->name);
     else if (column == S("device"))
         resolveconflicts_infostr(e->type, e->moddate, e->size, text, maxlen);
     else if (column == S("disk"))
         resolveconflicts_infostr(e->type, e->diskmoddate, e->disksize, text, maxlen);
-    else if (column == S("action"))
+    else if (column == _sym_action)
         std::snprintf(text, (size_t)maxlen, "%s", action_text(e->mergeaction).c_str());
 }
 
@@ -170,7 +168,7 @@ void viewer_getcellmenu(t_rcviewer *x, symbol *column, void *row, long *argc, at
                         char **enabled, long *)
 {
     t_xpcentry *e = row_entry((t_resolveconflicts *)x->controller, row);
-    if (!argc || !argv || column != S("action") || !e) {
+    if (!argc || !argv || column != _sym_action || !e) {
         if (argc)
             *argc = 0;
         return;
@@ -189,7 +187,7 @@ void viewer_getcellmenu(t_rcviewer *x, symbol *column, void *row, long *argc, at
 void viewer_getcellvalue(t_rcviewer *x, symbol *column, void *row, long *argc, atom *argv)
 {
     t_xpcentry *e = row_entry((t_resolveconflicts *)x->controller, row);
-    if (!argc || !argv || *argc < 1 || column != S("action") || !e) {
+    if (!argc || !argv || *argc < 1 || column != _sym_action || !e) {
         if (argc)
             *argc = 0;
         return;
@@ -229,14 +227,14 @@ void viewer_action_rowcomponent(t_rcviewer *, symbol *, void *, long *kind, long
 void viewer_getcelltextcolor(t_rcviewer *x, symbol *column, void *row, t_jrgba *c)
 {
     t_xpcentry *e = row_entry((t_resolveconflicts *)x->controller, row);
-    if (c && e && column == S("action"))
+    if (c && e && column == _sym_action)
         *c = unresolved(e) ? t_jrgba{1, 0, 0, 1} : t_jrgba{0, 0, 0, 1};
 }
 
 void viewer_getcelltextstyle(t_rcviewer *x, symbol *column, void *row, long *style, long *)
 {
     t_xpcentry *e = row_entry((t_resolveconflicts *)x->controller, row);
-    if (style && e && column == S("action") && unresolved(e))
+    if (style && e && column == _sym_action && unresolved(e))
         *style = 1;
 }
 
@@ -272,9 +270,9 @@ void *viewer_new(symbol *, long argc, atom *argv)
     ToolViewer *x = toolwindow_viewer_new(g_viewer, argc, argv, kColumns);
     if (!x)
         return nullptr;
-    if (t_jcolumn *action = x->dv ? jdataview_getnamedcolumn(x->dv, S("action")) : nullptr) {
-        jcolumn_setrowcomponentmsg(action, S("action_rowcomponent"));
-        jcolumn_setvaluemsg(action, S("action_setvalue"), nullptr, nullptr);
+    if (t_jcolumn *action = x->dv ? jdataview_getnamedcolumn(x->dv, _sym_action) : nullptr) {
+        jcolumn_setrowcomponentmsg(action, _sym_action_rowcomponent);
+        jcolumn_setvaluemsg(action, _sym_action_setvalue, nullptr, nullptr);
         jcolumn_setcelltextcolormsg(action, S("getcelltextcolor"));
         jcolumn_setcelltextstylemsg(action, S("getcelltextstyle"));
     }

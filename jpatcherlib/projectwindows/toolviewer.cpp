@@ -182,9 +182,9 @@ kivclass *toolwindow_viewerclass(const char *name, method make,
     };
     class_addmethods(v, common);
     class_addmethods(v, messages);
-    class_addattr(v, (object *)attr_offset_new("dv", gensym("object"), ATTR_FLAG_NOUSERSET, nullptr,
+    class_addattr(v, (object *)attr_offset_new("dv", _sym_object, ATTR_FLAG_NOUSERSET, nullptr,
                                                nullptr, offsetof(ToolViewer, dv)));
-    class_addattr(v, (object *)attr_offset_new("rowheight", gensym("float64"), 0, nullptr, nullptr,
+    class_addattr(v, (object *)attr_offset_new("rowheight", _sym_float64, 0, nullptr, nullptr,
                                                offsetof(ToolViewer, rowheight)));
     class_register(_sym_box, v);
     return v;
@@ -264,8 +264,8 @@ long toolwindow_withselection(ToolController *x, symbol *)
 
 void toolwindow_reveal(short path, symbol *name)
 {
-    if (object *ws = (object *)object_new(_sym_nobox, gensym("workspace"))) {
-        object_method(ws, gensym("revealinfinder"), (void *)(intptr_t)path, name);
+    if (object *ws = (object *)object_new(_sym_nobox, _sym_workspace)) {
+        object_method(ws, _sym_revealinfinder, (void *)(intptr_t)path, name);
         object_free(ws);
     }
 }

@@ -32,6 +32,7 @@
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,8 +46,6 @@ constexpr long kMaxItems = 512;
 constexpr int kIcon = 12;
 // Ids of the object list: 200 a category, the first taken by none.
 constexpr long kIdsPerCategory = 200;
-
-symbol *S(const char *s) { return gensym(s); }
 
 std::string atoms_text(long argc, atom *argv) { return reference_atoms_text(argc, argv, 1); }
 
@@ -76,11 +75,11 @@ std::string value_text(object *o, symbol *name)
     if (text.size() > 32)
         text.resize(32);
     symbol *style = attr_sym(o, name, "style");
-    if (style == S("enumindex") && (argv[0].type == ATOM_LONG)) {
+    if (style == _sym_enumindex && (argv[0].type == ATOM_LONG)) {
         long ec = 0;
         atom *ev = nullptr;
         const long index = (long)atom_getlong(argv);
-        if (object_attr_attr_getvalueof(o, name, S("enumvals"), &ec, &ev) == 0 && index >= 0 &&
+        if (object_attr_attr_getvalueof(o, name, _sym_enumvals, &ec, &ev) == 0 && index >= 0 &&
             index < ec)
             text += ": " + atoms_text(1, ev + index);
         sysmem_freeptr(ev);
@@ -206,7 +205,7 @@ const char *description_in(t_dictionary *info, symbol *section, symbol *name)
     const char *text = nullptr;
     if (info && dictionary_getdictionary(info, section, &part) == 0 && part &&
         dictionary_getdictionary((t_dictionary *)part, name, &item) == 0 && item &&
-        dictionary_getstring((t_dictionary *)item, S("description"), &text) == 0 && text && *text)
+        dictionary_getstring((t_dictionary *)item, _sym_description, &text) == 0 && text && *text)
         return text;
     return nullptr;
 }
@@ -234,17 +233,17 @@ KIV_EXPORT void jbox_quickref_enumerate_attributes(object *box, long *count, sym
     for (long i = 0; i < n && (long)texts.size() < kMaxItems; i++) {
         symbol *name = names[i];
         if (!object_attr_get(o, name) || !object_attr_usercanset(o, name) ||
-            object_attr_attr_getlong(o, name, S("invisible")) ||
+            object_attr_attr_getlong(o, name, _sym_invisible) ||
             object_attr_attr_getlong(o, name, S("hidefromquickref")) ||
-            object_attr_attr_getlong(o, name, S("jboxattr")))
+            object_attr_attr_getlong(o, name, _sym_jboxattr))
             continue;
         const bool readable = object_attr_usercanget(o, name) != 0;
         symbol *style = attr_sym(o, name, "style");
         std::string text = name->name;
         t_jsurface *icon = nullptr;
-        if (style == S("onoff")) {
+        if (style == _sym_onoff) {
             icon = checkbox_icon(readable && object_attr_getlong(o, name) != 0);
-        } else if (style == S("rgb") || style == S("rgba")) {
+        } else if (style == _sym_rgb || style == _sym_rgba) {
             t_jrgba c = {0, 0, 0, 1};
             if (readable)
                 object_attr_getjrgba(o, name, &c);
@@ -315,7 +314,7 @@ KIV_EXPORT void jbox_quickref_trackitem(object *box, symbol *item, symbol *secti
     object *o = object_of(box);
     symbol *name = gensym(word.c_str());
     symbol *label = nullptr;
-    if (section == S("attributes")) {
+    if (section == _sym_attributes) {
         object *holder = object_attr_get(o, name) ? o : object_attr_get(box, name) ? box : nullptr;
         if (holder)
             label = attr_sym(holder, name, "label");
@@ -328,7 +327,7 @@ KIV_EXPORT void jbox_quickref_trackitem(object *box, symbol *item, symbol *secti
     if (!description) {
         if (t_dictionary *d = object_refpage_get_fallback_dictionary_item(o, section, name)) {
             const char *text = nullptr;
-            if (dictionary_getstring(d, S("description"), &text) == 0 && text && *text)
+            if (dictionary_getstring(d, _sym_description, &text) == 0 && text && *text)
                 description = text;
         }
     }
@@ -448,10 +447,10 @@ KIV_EXPORT void jbox_quickref_makeobject(object *box, object *view, long inlet, 
     const double top = r.y - 30;
     char buf[1024];
     std::string edit;  // the quoted editing text of step 5, empty for none
-    const char *msg = name == S("anything") ? "" : name->name;
+    const char *msg = name == _sym_anything ? "" : name->name;
     object *attrholder = object_attr_get(o, name) ? o : object_attr_get(box, name) ? box : nullptr;
-    if (name == S("bang") || name == S("int") || name == S("float")) {
-        const char *cls = name == S("bang") ? "button" : name == S("int") ? "number" : "flonum";
+    if (name == _sym_bang || name == _sym_int || name == _sym_float) {
+        const char *cls = name == _sym_bang ? "button" : name == _sym_int ? "number" : "flonum";
         snprintf(buf, sizeof buf, "@kivclass %s @patching_position %.6f %.6f", cls, left, top);
     } else if (attrholder) {
         symbol *msgname = attr_sym(attrholder, name, "msgattrname");
@@ -483,7 +482,7 @@ KIV_EXPORT void jbox_quickref_makeobject(object *box, object *view, long inlet, 
     if (made && view && !edit.empty()) {
         atom a;
         atom_setobj(&a, made);
-        object_method_typed(view, S("begineditbox"), 1, &a, nullptr);
+        object_method_typed(view, _sym_begineditbox, 1, &a, nullptr);
         const std::string own = edit.substr(1, edit.size() - 2);
         const size_t dollar = edit.find(" $");
         if (dollar != std::string::npos) {
@@ -575,13 +574,13 @@ KIV_EXPORT void jbox_objectlist_show(object *box, object *view)
     double cx = r.x - 60, cy = r.y;
     long sx = 0, sy = 0;
     if (view)
-        object_method(view, S("canvastoscreen"), &cx, &cy, &sx, &sy);
+        object_method(view, _sym_canvastoscreen, &cx, &cy, &sx, &sy);
     const int chosen = jpopupmenu_popup_aboverect(menu, t_rect{(double)sx, (double)sy, 1, 1}, 0);
     jpopupmenu_setitemcallback(nullptr, nullptr);
     long i = 0, j = 0;
     if (chosen > 0 && jbox_objectlist_decodeid(chosen, &i, &j) == 0 && i < ncat &&
         j < (long)classes[(size_t)i].size())
-        object_method(view, S("insertboxtext"), box, classes[(size_t)i][(size_t)j]->name);
+        object_method(view, _sym_insertboxtext, box, classes[(size_t)i][(size_t)j]->name);
     jpopupmenu_destroy(menu);
     for (t_jpopupmenu *sub : subs)
         jpopupmenu_destroy(sub);

@@ -83,9 +83,9 @@ symbol *kivtype(symbol *type)
     if (!type)
         return syms().empty;
     if (!strcmp(type->name, "char") || !strcmp(type->name, "long"))
-        return gensym("int");
+        return _sym_int;
     if (!strcmp(type->name, "float32") || !strcmp(type->name, "float64"))
-        return gensym("float");
+        return _sym_float;
     return type;
 }
 
@@ -115,15 +115,15 @@ symbol *arg_type(char code)
     switch (code) {
     case ATOM_LONG:
     case ATOM_DEFLONG:
-        return gensym("int");
+        return _sym_int;
     case ATOM_FLOAT:
     case ATOM_DEFFLOAT:
-        return gensym("float");
+        return _sym_float;
     case ATOM_SYM:
     case ATOM_DEFSYM:
-        return gensym("symbol");
+        return _sym_symbol;
     case ATOM_GIMME:
-        return gensym("list");
+        return _sym_list;
     default:
         return syms().empty;
     }
@@ -150,7 +150,7 @@ void split_assist(const char *text, std::string &type, std::string &digest)
 void io_list(t_xmltree_document *doc, t_xmltree_node *root, object *x, object *box, bool inlets)
 {
     const refpage::Syms &s = syms();
-    method assist = zgetfn(x, gensym("assist"));
+    method assist = zgetfn(x, _sym_assist);
     long count = inlets ? jbox_getnuminlets(box) : jbox_getnumoutlets(box);
     if (!assist || count <= 0)
         return;
@@ -159,8 +159,8 @@ void io_list(t_xmltree_document *doc, t_xmltree_node *root, object *x, object *b
     std::string type = inlets ? "INLET_TYPE" : "OUTLET_TYPE";
     for (long i = 0; i < count; i++) {
         char text[1024] = "";
-        object_method(x, gensym("assist"), box, (void *)(intptr_t)(inlets ? 1 : 2),
-                      (void *)(intptr_t)i, text);
+        object_method(x, _sym_assist, box, (void *)(intptr_t)(inlets ? 1 : 2), (void *)(intptr_t)i,
+                      text);
         text[sizeof text - 1] = 0;
         std::string digest;
         split_assist(text, type, digest);
@@ -186,9 +186,9 @@ void set_atoms(t_xmltree_node *e, symbol *name, object *x, symbol *attr)
 // Elements of an array attribute, 1 for the others.
 long attr_size(object *attr)
 {
-    if (object_classname(attr) == gensym("attr_offset_array"))
+    if (object_classname(attr) == _sym_attr_offset_array)
         return (long)((t_attr_offset_array *)attr)->size;
-    if (object_classname(attr) == gensym("attribute"))
+    if (object_classname(attr) == _sym_attribute)
         return std::max(1L, (long)((t_attribute *)attr)->size);
     return 1;
 }
@@ -499,7 +499,7 @@ KIV_EXPORT long object_refpage_generate(kivclass *c, object *x, object *box, sym
     if (!c || !doc)
         return -1;
     bool jbox_page = classname == s.jbox;
-    xmltree_document_createheader(doc, gensym("utf-8"));
+    xmltree_document_createheader(doc, _sym_utf_8);
     xmltree_document_createprocessinginstruction(
         doc, gensym("xml-stylesheet"), gensym("href=\"./_oqz_ref.xsl\" type=\"text/xsl\""));
     t_xmltree_node *d = &doc->node;
@@ -556,7 +556,7 @@ KIV_EXPORT long object_refpage_generate(kivclass *c, object *x, object *box, sym
         set_sym(ex, s.img, s.empty);
         comment(doc, root, "SEEALSO");
         t_xmltree_node *see = element(doc, root, s.seealsolist);
-        object_refpage_addtext_nameattr(doc, see, s.seealso, gensym("bogus"), nullptr);
+        object_refpage_addtext_nameattr(doc, see, s.seealso, _sym_bogus, nullptr);
     }
     return 0;
 }

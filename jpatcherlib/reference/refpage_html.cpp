@@ -8,6 +8,7 @@
 #include "core/values/htmltext.h"
 #include "jpatcherlib/reference/refpage_syms.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
 #include "kiv/object.h"
 #include "kiv/refpage.h"
@@ -150,7 +151,7 @@ std::string entry_html(symbol *name, t_dictionary *entry, const char *section)
             std::string type = text_of(arg, "type");
             int64_t optional = 0;
             if (arg)
-                dictionary_getlong(arg, gensym("optional"), &optional);
+                dictionary_getlong(arg, _sym_optional, &optional);
             if (!type.empty())
                 t += " <span class=\"type\">" + html_escaped(optional ? "[" + type + "]" : type) +
                      "</span>";

@@ -246,7 +246,7 @@ namespace {
 
 bool is_standin_class(kivclass *c)
 {
-    return c && (c->name == gensym("jbogus") || c->name == gensym("juibogus"));
+    return c && (c->name == _sym_jbogus || c->name == _sym_juibogus);
 }
 
 bool is_standin(object *x) { return is_standin_class(object_class(x)); }
@@ -306,7 +306,7 @@ void drop_placeholder_seealso(t_xmltree_document *doc)
 // instance is the one bound to the name.
 bool is_bound_object(symbol *name)
 {
-    return name == gensym("kiv") || name == gensym("dsp") || name == gensym("rvl_kernel");
+    return name == _sym_kiv || name == _sym_dsp || name == gensym("rvl_kernel");
 }
 
 // Names of the built-in list no class of this system implements: their

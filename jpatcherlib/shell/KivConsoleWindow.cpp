@@ -599,8 +599,8 @@ long KivConsolePanel::runCommand(const std::string &name)
     if (name == "copy" && kiv_isrunonly()) {
         const std::string text = selectedText();
         if (!text.empty())
-            if (object *clip = (object *)object_new(_sym_nobox, gensym("clipboard"))) {
-                object_method(clip, gensym("setdata"), (void *)(intptr_t)text.size(),
+            if (object *clip = (object *)object_new(_sym_nobox, _sym_clipboard)) {
+                object_method(clip, _sym_setdata, (void *)(intptr_t)text.size(),
                               (void *)(intptr_t)1, text.c_str());
                 object_free(clip);
             }

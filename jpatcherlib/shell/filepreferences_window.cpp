@@ -68,7 +68,6 @@ kivclass *g_viewer_class = nullptr;
 t_filepreferences *g_global = nullptr;  // the user's own search folders
 t_fpviewer *g_viewer = nullptr;         // the current viewer
 
-symbol *S(const char *s) { return gensym(s); }
 symbol *none() { return _sym_bracket_none; }
 
 long slot_of(void *row) { return (long)(intptr_t)row; }

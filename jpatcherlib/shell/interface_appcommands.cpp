@@ -48,8 +48,6 @@
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
-
 // The snap-to-grid setting, published through the thing of
 // "g_kiv_snaptogrid" for patcher code that reads it.
 long g_snaptogrid = 0;
@@ -311,12 +309,12 @@ namespace {
 bool open_listed(t_dictionary *entry)
 {
     const char *file = nullptr, *folder = nullptr;
-    if (dictionary_getstring(entry, gensym("filename"), &file) != 0 || !file || !*file)
+    if (dictionary_getstring(entry, _sym_filename, &file) != 0 || !file || !*file)
         return false;
     char name[KIV_PATH_MAX];
     short path = 0;
     t_fourcc type = 0;
-    if (dictionary_getstring(entry, gensym("path"), &folder) == 0 && folder && *folder) {
+    if (dictionary_getstring(entry, _sym_path, &folder) == 0 && folder && *folder) {
         const std::string full = std::string(folder) + "/" + file;
         if (full.size() >= KIV_PATH_MAX || path_frompathname(full.c_str(), &path, name) != 0)
             return false;
@@ -429,10 +427,7 @@ void kiv_kivpat_to_kivsnip(object *, symbol *, long, atom *)
 
 // The Paste From submenu lists the clippings folders: it is filled again the
 // next time it opens.
-void kiv_updateclippings(object *)
-{
-    jmenu_command_invalidate(gensym("pastefrom"), nullptr, nullptr);
-}
+void kiv_updateclippings(object *) { jmenu_command_invalidate(_sym_pastefrom, nullptr, nullptr); }
 
 }  // namespace
 

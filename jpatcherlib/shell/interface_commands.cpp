@@ -62,7 +62,6 @@ void interface_appcommands(void);
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
 bool g_editoverride = false;
 std::vector<std::unique_ptr<t_windowitem>> g_windowlist;
 

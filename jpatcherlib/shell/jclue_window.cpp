@@ -67,8 +67,6 @@ t_jrgba g_system_background{0.980392, 1.0, 0.807843, 1.0};
 t_jrgba g_user_background{1.0, 0.890196, 0.654902, 1.0};
 t_jrgba g_text_colour{0, 0, 0, 1};
 
-symbol *S(const char *name) { return gensym(name); }
-
 // ---- the text boxes ----
 
 // The window's boxes are comments; a build without the comment box class

@@ -48,8 +48,6 @@ namespace {
 kivclass *g_jwind_class = nullptr;
 long g_untitled = 1;
 
-symbol *S(const char *name) { return gensym(name); }
-
 bool has(object *x, const char *message) { return x && zgetfn(x, S(message)); }
 
 t_jwind *windowof(juce::Component *c)
@@ -1076,7 +1074,7 @@ KIV_EXPORT long jwind_closeall(void)
 // general, a C string for the text editor, whose "saveto" takes one.
 static long owner_saveto(object *owner, const char *name, short folder, void *note)
 {
-    void *given = object_classname(owner) == gensym("jed") ? (void *)name : (void *)gensym(name);
+    void *given = object_classname(owner) == _sym_jed ? (void *)name : (void *)gensym(name);
     return (long)(intptr_t)object_method(owner, _sym_saveto, given, (void *)(intptr_t)folder, note);
 }
 

@@ -146,7 +146,7 @@ struct t_menu_proxy {
 void *proxy_enumerate(t_menu_proxy *x, t_jmenu *menu, t_jcommand *command)
 {
     jmenu_clearenums(menu, command);
-    static symbol *const dash = gensym("-");
+    static symbol *const dash = _sym_dash;
     for (long i = 0; i < x->count; ++i) {
         symbol *s = x->strings[i];
         if (!s)

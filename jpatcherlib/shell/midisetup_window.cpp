@@ -64,8 +64,6 @@ kivclass *g_display_class = nullptr;
 t_midisetup *g_setup = nullptr;
 t_listwindow g_window = {nullptr, nullptr, {300, 100, 400, 400}};
 
-symbol *S(const char *s) { return gensym(s); }
-
 const auto copy_text = listwindow_copytext;
 
 t_devdisplay *display_cast(void *row)

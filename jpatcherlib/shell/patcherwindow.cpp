@@ -91,8 +91,6 @@ std::set<t_patcherwindow *> g_all;                // every one not yet freed
 bool g_newdocument = false;                       // File > New is opening its window
 constexpr t_fourcc kDocumentType = FOUR_CHAR_CODE('J', 'S', 'O', 'N');
 
-symbol *S(const char *name) { return gensym(name); }
-
 void *getcomponent(t_patcherwindow *x, juce::Component **out)
 {
     juce::Component *c = nullptr;
@@ -428,7 +426,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
         if (s == S(name))
             return x->view ? 1 : 0;
     // A project window's project is saved where it is, never under a name.
-    if (s == S("saveas"))
+    if (s == _sym_saveas)
         return project_owner(x) ? 0 : 1;
     if (s == S("saveastemplate"))
         return x->view && !project_owner(x) ? 1 : 0;
@@ -448,7 +446,7 @@ long updatecommand(t_patcherwindow *x, symbol *s, long *)
     for (const char *name : kBrowseCommands)
         if (s == S(name)) {
             object *open = x->view ? patcherbrowser_findforview(x->view) : nullptr;
-            jmenu_command_setstate(s, open && object_attr_getsym(open, S("category")) == s);
+            jmenu_command_setstate(s, open && object_attr_getsym(open, _sym_category) == s);
             return x->view ? 1 : 0;
         }
     for (const char *name : kProjectCommands)

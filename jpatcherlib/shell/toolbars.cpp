@@ -102,8 +102,6 @@ Owned<t_jcommandgroup> &commandgroups()
     return *t;
 }
 
-symbol *S(const char *name) { return gensym(name); }
-
 symbol *getsym(t_dictionary *d, const char *key, symbol *fallback)
 {
     symbol *s = nullptr;

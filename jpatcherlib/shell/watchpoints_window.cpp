@@ -80,8 +80,6 @@ t_tapcontroller *g_controller = nullptr;
 t_tapviewer *g_viewer = nullptr;
 t_listwindow g_window = {nullptr, nullptr, {300, 100, 380, 400}};
 
-symbol *S(const char *s) { return gensym(s); }
-
 const auto copy_text = listwindow_copytext;
 
 t_tapdisplay *display_cast(void *row)

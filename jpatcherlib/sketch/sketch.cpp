@@ -31,8 +31,6 @@ kivclass *g_class = nullptr;
 constexpr int64_t kMinCreate = 8;
 constexpr int64_t kMaxSide = 2048;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // ---- Rebuild ----
 
 void release(t_sketch *x)

@@ -55,8 +55,6 @@ kivclass *g_class = nullptr;
 // The largest side the resampler and the image surfaces take.
 constexpr int64_t kMaxSide = 32768;
 
-symbol *S(const char *s) { return gensym(s); }
-
 int64_t clamp_side(int64_t v, int64_t lo) { return std::clamp<int64_t>(v, lo, kMaxSide); }
 
 int64_t long_arg(long argc, const atom *argv, long i, int64_t absent)

@@ -26,8 +26,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Slant and weight.
 constexpr long kNormal = 0;
 

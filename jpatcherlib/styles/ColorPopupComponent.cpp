@@ -5,6 +5,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
@@ -168,7 +169,7 @@ void ColorPopupComponent::refresh()
         c->setVisible(editing);
     if (editing) {
         t_jfill f{};
-        object_method(owner->well, gensym("get"), &f);
+        object_method(owner->well, _sym_get, &f);
         editor.setFill(f);
         showGradientText();
     }

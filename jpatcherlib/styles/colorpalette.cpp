@@ -64,8 +64,6 @@ Palettes &palettes()
     return *p;
 }
 
-symbol *S(const char *s) { return gensym(s); }
-
 t_colorpalette *palette_new(void)
 {
     colorpalette_initclass();
@@ -163,12 +161,12 @@ void read_box(t_colorpalette *p, t_dictionary *box, bool &labelled)
     if (dictionary_getsym(box, _sym_varname, &varname) != 0 || !varname)
         return;
     symbol *text = box_text(box);
-    if (varname == S("attrname")) {
+    if (varname == _sym_attrname) {
         p->attrname = text ? text : _sym_nothing;
     } else if (varname == _sym_label) {
         p->label = text ? text : symbol_unique();
         labelled = true;
-    } else if (varname == S("user")) {
+    } else if (varname == _sym_user) {
         p->user = box_number(box);
     } else if (varname == _sym_default) {
         p->isdefault = box_number(box);

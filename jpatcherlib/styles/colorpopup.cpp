@@ -29,8 +29,6 @@ kivclass *g_class = nullptr;
 t_colorpopup *g_open = nullptr;  // the popup on screen, or null
 long g_serial = 0;               // tells a later popup from a freed one
 
-symbol *S(const char *s) { return gensym(s); }
-
 void well_setcolour(t_colorpopup *x, const char *attr, const t_jrgba &c)
 {
     object_attr_setjrgba(x->well, S(attr), &c);
@@ -332,7 +330,7 @@ void colorpopup_gradientchanged(t_colorpopup *x, const t_jfill &edited)
         fill_fromdictionary(d, &f);
         object_free(d);
     }
-    object_method(x->well, S("set"), &f, (long)1, (long)0);
+    object_method(x->well, _sym_set, &f, (long)1, (long)0);
     update_well(x);
     if (x->window)
         x->window->showGradientText();

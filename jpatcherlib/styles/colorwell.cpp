@@ -32,8 +32,6 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 template <class Function> void each_component(t_colorwell *x, Function f)
 {
     if (x->components)

@@ -48,8 +48,6 @@ struct t_filldemo {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 bool inside_unit(const t_pt &p) { return p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1; }
 
 void read_record(t_filldemo *x)

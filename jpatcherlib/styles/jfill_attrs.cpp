@@ -348,8 +348,8 @@ KIV_EXPORT long class_attr_setfill(kivclass *c, symbol *name, long flags)
     symbol *dict = prefixed(name, "dictionary");
     if (auto *a = (t_attr *)class_attr_get(c, dict)) {
         class_attr_keepaccessor(c, a, false);
-        object_method(a, gensym("setmethod"), _sym_get, as_method(object_attr_filldictattr_get));
-        object_method(a, gensym("setmethod"), _sym_set, as_method(object_attr_filldictattr_set));
+        object_method(a, _sym_setmethod, _sym_get, as_method(object_attr_filldictattr_get));
+        object_method(a, _sym_setmethod, _sym_set, as_method(object_attr_filldictattr_set));
     } else {
         t_attr *n =
             attribute_new(dict->name, _sym_object, 0, as_method(object_attr_filldictattr_get),

@@ -294,10 +294,10 @@ t_style *make_default()
     atom a;
     symbol *font = preferences_defaultfontname();
     atom_setsym(&a, font && font != _sym_nothing ? font : gensym("Arial"));
-    style_setvalue(s, gensym("fontname"), syms().dflt, 1, &a);
+    style_setvalue(s, _sym_fontname, syms().dflt, 1, &a);
     const double size = preferences_defaultfontsize();
     atom_setfloat(&a, size > 0 ? size : 12.0);
-    style_setvalue(s, gensym("fontsize"), syms().dflt, 1, &a);
+    style_setvalue(s, _sym_fontsize, syms().dflt, 1, &a);
     const std::pair<const char *, long> ints[] = {
         {"fontface", 0}, {"textjustification", 0}, {"centerjust", 1}};
     for (const auto &i : ints) {

@@ -54,8 +54,6 @@ namespace {
 kivclass *g_class = nullptr;
 long g_instances = 0;
 
-symbol *S(const char *s) { return gensym(s); }
-
 void publish_count()
 {
     // The debugging window shows how many views are alive.
@@ -554,7 +552,7 @@ void *notify(t_patcherview *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (msg == _sym_free && sender == x->explorertarget)
         x->explorertarget = nullptr;
-    if ((msg == S("begintransaction") || msg == S("endtransaction")) && x->frame)
+    if ((msg == S("begintransaction") || msg == _sym_endtransaction) && x->frame)
         x->frame->restartStatusBarUpdate();
     // The patcher tells of its own end with no data (a box that goes comes
     // with the box).
@@ -994,10 +992,10 @@ void patcherview_runonly_addattrs()
 {
     if (!g_class || class_attr_get(g_class, S("bookmarksbarvisible")))
         return;
-    if (t_attr *a = attribute_new("statusbarvisible", S("long"), 0, as_method(get_statusbarvisible),
+    if (t_attr *a = attribute_new("statusbarvisible", _sym_long, 0, as_method(get_statusbarvisible),
                                   as_method(set_statusbarvisible)))
         class_addattr(g_class, (object *)a);
-    if (t_attr *a = attr_offset_new("bookmarksbarvisible", S("char"), 0, nullptr, nullptr,
+    if (t_attr *a = attr_offset_new("bookmarksbarvisible", _sym_char, 0, nullptr, nullptr,
                                     (long)offsetof(t_patcherview, bookmarksbarvisible)))
         class_addattr(g_class, (object *)a);
 }

@@ -41,8 +41,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The owner's "activeview" names the view only while one relayed call runs.
 struct ActiveView {
     ActiveView(object *o, object *view) : owner(o)

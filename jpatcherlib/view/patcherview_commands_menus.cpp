@@ -34,8 +34,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 bool in_group(const char *group, symbol *command)
 {
     return viewif::commandgroup_contains(S(group), command) != 0;

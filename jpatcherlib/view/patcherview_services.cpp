@@ -38,8 +38,6 @@ long kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys m, long autorepeat
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // ---- Mouse listeners ----
 
 // Tells one object of every mouse event in the view, the point in canvas

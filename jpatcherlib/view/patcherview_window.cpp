@@ -47,8 +47,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 bool has(object *x, const char *m) { return x && zgetfn(x, S(m)); }
 
 object *window_assoc(t_patcherview *x)

@@ -124,17 +124,17 @@ void jweb_onaddresschange(t_jweb *x, const char *address)
     x->url = gensym(address ? address : "");
     atom a;
     atom_setsym(&a, x->url);
-    outlet_anything(x->out, gensym("url"), 1, &a);
+    outlet_anything(x->out, _sym_url, 1, &a);
     if (x->owner)
         object_method(x->owner, gensym("addresschange"));
 }
 
 void title_changed(t_jweb *x, symbol *, long argc, atom *argv)
 {
-    x->title = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : gensym("");
+    x->title = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     atom a;
     atom_setsym(&a, x->title);
-    outlet_anything(x->out, gensym("title"), 1, &a);
+    outlet_anything(x->out, _sym_title, 1, &a);
     set_patcher_title(x);
     jbox_redraw(&x->box);
 }
@@ -181,7 +181,7 @@ void load_current(t_jweb *x)
 
 void set_address(t_jweb *x, symbol *s)
 {
-    x->url = s ? s : gensym("");
+    x->url = s ? s : _sym_nothing;
     if (x->shown > 0)
         load_current(x);
     else
@@ -234,7 +234,7 @@ void jweb_anything(t_jweb *x, symbol *s, long argc, atom *argv)
 void jweb_v8_outlet(t_jweb *x, long argc, atom *argv)
 {
     if (argc >= 2)
-        outlet_list(x->out, gensym("list"), argc, argv);
+        outlet_list(x->out, _sym_list, argc, argv);
     else if (argc == 1 && atom_gettype(argv) == ATOM_SYM)
         outlet_anything(x->out, atom_getsym(argv), 0, nullptr);
     else if (argc == 1 && atom_gettype(argv) == ATOM_FLOAT)
@@ -293,7 +293,7 @@ void jweb_vis(t_jweb *x, object *view)
     if (x->load_pending)
         load_current(x);
     if (x->rendermode == 1 && view) {
-        object_attr_setobj(view, gensym("findmaster"), &x->box.b_ob);
+        object_attr_setobj(view, _sym_findmaster, &x->box.b_ob);
         x->findview = view;
     }
 }
@@ -333,7 +333,7 @@ void jweb_findtextchanged(t_jweb *x)
         return;
     // The view answers a copy of its bar's text, which is ours to free.
     char *text = nullptr;
-    object_method(x->findview, gensym("getfindtext"), &text);
+    object_method(x->findview, _sym_getfindtext, &text);
     if (!text)
         return;
     if (!x->findtext)
@@ -348,7 +348,7 @@ void jweb_finddoneclicked(t_jweb *x)
 {
     if (!x->findview)
         return;
-    object_method(x->findview, gensym("finddoneclicked"));
+    object_method(x->findview, _sym_finddoneclicked);
     x->findrestart = 1;
     if (x->page)
         x->page->evaluate("window.getSelection().removeAllRanges();");
@@ -435,9 +435,9 @@ void *jweb_new(symbol *, long argc, atom *argv)
     const long made = jbox_new(&x->box, 323, argc, argv);
     x->box.b_object = &x->box.b_ob;
     x->out = (outlet *)outlet_new(x, nullptr);
-    x->url = gensym("");
-    x->title = gensym("");
-    x->patcher_title_prefix = gensym("");
+    x->url = _sym_nothing;
+    x->title = _sym_nothing;
+    x->patcher_title_prefix = _sym_nothing;
     x->findrestart = 1;
     if (!dictionary_hasentry(d, _sym_patching_rect))
         jbox_set_size(&x->box.b_ob, 320., 240.);
@@ -457,7 +457,7 @@ void jweb_free(t_jweb *x)
     delete x->bound;
     x->bound = nullptr;
     if (x->findview)
-        object_attr_setobj(x->findview, gensym("findmaster"), nullptr);
+        object_attr_setobj(x->findview, _sym_findmaster, nullptr);
     delete x->findtext;
     x->findtext = nullptr;
 }

@@ -36,8 +36,8 @@ void *history_new(void)
 {
     t_jweb_history *x = (t_jweb_history *)object_alloc(g_history_class);
     if (x) {
-        x->url = gensym("");
-        x->title = gensym("");
+        x->url = _sym_nothing;
+        x->title = _sym_nothing;
         x->views = 0;
         x->last_access = 0;
     }
@@ -84,7 +84,7 @@ t_jweb_history *add_visit(t_jweb_historystate *h, const char *text, symbol *titl
     if (slashes < 3 && (address.empty() || address.back() != '/'))
         address += '/';
     symbol *url = gensym(address.c_str());
-    if (url == gensym(""))
+    if (url == _sym_nothing)
         return nullptr;
     const long at = index_of_url(h->history, url);
     if (at == 0)
@@ -93,10 +93,10 @@ t_jweb_history *add_visit(t_jweb_historystate *h, const char *text, symbol *titl
     if (at > 0) {
         entry = (t_jweb_history *)linklist_getindex(h->history, at);
         linklist_chuckindex(h->history, at);
-    } else if (!(entry = (t_jweb_history *)object_new(gensym("nobox"), gensym("jweb_history"))))
+    } else if (!(entry = (t_jweb_history *)object_new(_sym_nobox, _sym_jweb_history)))
         return nullptr;
     entry->url = url;
-    entry->title = title ? title : gensym("");
+    entry->title = title ? title : _sym_nothing;
     entry->views += 1;
     entry->last_access = (long)systime_seconds();
     linklist_insertindex(h->history, entry, 0);
@@ -160,7 +160,7 @@ KIV_EXPORT void jweb_history_init(void)
         return;
     kivclass *c = class_new("jweb_history", as_method(history_new), as_method(history_free),
                             (long)sizeof(t_jweb_history), nullptr, 0);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_history_class = c;
     gensym("jweb_history");
     gensym("_default");
@@ -208,7 +208,7 @@ KIV_EXPORT void jweb_historystate_get(t_jweb_historystate *h, void *out)
 {
     if (!h || !h->history || !out)
         return;
-    symbol *history = gensym("history");
+    symbol *history = _sym_history;
     const long n = linklist_getsize(h->history);
     for (long i = 0; i < n; ++i) {
         t_jweb_history *e = (t_jweb_history *)linklist_getindex(h->history, i);
@@ -220,7 +220,7 @@ KIV_EXPORT void jweb_historystate_get(t_jweb_historystate *h, void *out)
         outlet_anything((outlet *)out, history, 4, a);
     }
     atom done;
-    atom_setsym(&done, gensym("done"));
+    atom_setsym(&done, _sym_done);
     outlet_anything((outlet *)out, history, 1, &done);
 }
 
@@ -234,17 +234,17 @@ KIV_EXPORT long jweb_historystate_write(t_jweb_historystate *h, object *box, lon
         object_error(box, "could not create new XML document");
         return -1;
     }
-    xmltree_document_createheader(doc, gensym("utf-8"));
-    t_xmltree_element *root = xmltree_document_createelement(doc, gensym("jweb_history"));
+    xmltree_document_createheader(doc, _sym_utf_8);
+    t_xmltree_element *root = xmltree_document_createelement(doc, _sym_jweb_history);
     xmltree_node_appendchild(&doc->node, &root->node);
     const long n = linklist_getsize(h->history);
     for (long i = 0; i < n; ++i) {
         t_jweb_history *e = (t_jweb_history *)linklist_getindex(h->history, i);
-        t_xmltree_element *el = xmltree_document_createelement(doc, gensym("history_entry"));
-        xmltree_element_setattribute_sym(&el->node, gensym("url"), e->url);
-        xmltree_element_setattribute_sym(&el->node, gensym("title"), e->title);
-        xmltree_element_setattribute_long(&el->node, gensym("views"), e->views);
-        xmltree_element_setattribute_long(&el->node, gensym("last_access"), e->last_access);
+        t_xmltree_element *el = xmltree_document_createelement(doc, _sym_history_entry);
+        xmltree_element_setattribute_sym(&el->node, _sym_url, e->url);
+        xmltree_element_setattribute_sym(&el->node, _sym_title, e->title);
+        xmltree_element_setattribute_long(&el->node, _sym_views, e->views);
+        xmltree_element_setattribute_long(&el->node, _sym_last_access, e->last_access);
         xmltree_node_appendchild(&root->node, &el->node);
     }
     atom target;
@@ -299,7 +299,7 @@ KIV_EXPORT long jweb_historystate_read(t_jweb_historystate *h, object *box, long
         object_free(doc);
         return -1;
     }
-    t_linklist *roots = xmltree_element_getchildrenbytagname(&doc->node, gensym("jweb_history"));
+    t_linklist *roots = xmltree_element_getchildrenbytagname(&doc->node, _sym_jweb_history);
     t_xmltree_node *root =
         roots && linklist_getsize(roots) ? (t_xmltree_node *)linklist_getindex(roots, 0) : nullptr;
     if (roots)
@@ -310,7 +310,7 @@ KIV_EXPORT long jweb_historystate_read(t_jweb_historystate *h, object *box, long
         return -1;
     }
     jweb_history_init();
-    t_linklist *entries = xmltree_element_getchildrenbytagname(root, gensym("history_entry"));
+    t_linklist *entries = xmltree_element_getchildrenbytagname(root, _sym_history_entry);
     long views = 0, last_access = 0;
     for (long i = 0, n = entries ? linklist_getsize(entries) : 0; i < n; ++i) {
         t_xmltree_node *el = (t_xmltree_node *)linklist_getindex(entries, i);

@@ -15,6 +15,7 @@
 #include "kiv/project.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
+#include "kiv/commonsyms.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ std::string decode_part(std::string raw)
 KIV_EXPORT long make_atom(atom *a, const char *text)
 {
     if (!text || !*text) {
-        atom_setsym(a, gensym(""));
+        atom_setsym(a, _sym_nothing);
         return 0;
     }
     const size_t n = std::strlen(text);
@@ -99,13 +100,13 @@ KIV_EXPORT long jweb_urlmessage(void *out, const char *scheme, const char *text)
     const bool outlet_path = scheme && std::strcmp(scheme, "kivmessage") == 0;
     if (outlet_path) {
         if (out)
-            outlet_anything((outlet *)out, gensym("kivmessage"), (long)atoms.size(), atoms.data());
+            outlet_anything((outlet *)out, _sym_kivmessage, (long)atoms.size(), atoms.data());
         return (long)atoms.size();
     }
     if (atoms.empty())
         return 0;
-    symbol *selector = atom_gettype(&atoms[0]) == ATOM_SYM ? atom_getsym(&atoms[0]) : gensym("");
-    object *kiv = (object *)gensym("kiv")->thing;
+    symbol *selector = atom_gettype(&atoms[0]) == ATOM_SYM ? atom_getsym(&atoms[0]) : _sym_nothing;
+    object *kiv = (object *)_sym_kiv->thing;
     if (kiv)
         object_method_typed(kiv, selector, (long)atoms.size() - 1, atoms.data() + 1, nullptr);
     return (long)atoms.size();
@@ -153,6 +154,6 @@ KIV_EXPORT long jweb_dorefwindowsearch(object *box, const char *page, const char
         "?search_results=" + weburl_escape(relative, "/") + "&query=" + weburl_escape(query, "");
     atom a;
     atom_setsym(&a, gensym(address.c_str()));
-    object_method_typed(box, gensym("read"), 1, &a, nullptr);
+    object_method_typed(box, _sym_read, 1, &a, nullptr);
     return 0;
 }

@@ -133,8 +133,8 @@ void history_callback(void *context, const char *text)
 void error_callback(void *context, const char *text)
 {
     t_jweb_webkit *x = (t_jweb_webkit *)context;
-    x->url = x->previous_url ? x->previous_url : gensym("");
-    x->title = x->previous_title ? x->previous_title : gensym("");
+    x->url = x->previous_url ? x->previous_url : _sym_nothing;
+    x->title = x->previous_title ? x->previous_title : _sym_nothing;
     jbox_redraw(&x->box);
     out_sym(x, "error", gensym(text));
 }
@@ -148,7 +148,7 @@ void resource_callback(void *context, long count, long completed, long failed)
     atom_setlong(a, count);
     atom_setlong(a + 1, completed);
     atom_setlong(a + 2, failed);
-    outlet_anything(x->out, gensym("resource"), 3, a);
+    outlet_anything(x->out, _sym_resource, 3, a);
 }
 
 std::vector<std::string> allowed_origins(t_jweb_webkit *x)
@@ -223,14 +223,14 @@ void do_all(t_jweb_webkit *x, char operation)
 
 void doread(t_jweb_webkit *x, symbol *, long argc, atom *argv)
 {
-    symbol *to = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : gensym("");
+    symbol *to = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : _sym_nothing;
     if (*to->name) {
         x->history.record = x->operation == op_back || x->operation == op_forward ? 0 : 1;
         x->previous_url = x->url;
         x->previous_title = x->title;
     }
     x->url = to;
-    x->title = gensym("");
+    x->title = _sym_nothing;
     if (x->views->empty())
         x->pending_url = to;
     else if (*to->name)
@@ -241,7 +241,7 @@ void doread(t_jweb_webkit *x, symbol *, long argc, atom *argv)
 void read_later(t_jweb_webkit *x, symbol *s)
 {
     atom a;
-    atom_setsym(&a, s ? s : gensym(""));
+    atom_setsym(&a, s ? s : _sym_nothing);
     defer(x, as_method(doread), nullptr, 1, &a);
 }
 
@@ -271,7 +271,7 @@ void doreadfile(t_jweb_webkit *x, symbol *, long argc, atom *argv)
 void jweb_readfile(t_jweb_webkit *x, symbol *s)
 {
     atom a;
-    atom_setsym(&a, s ? s : gensym(""));
+    atom_setsym(&a, s ? s : _sym_nothing);
     defer(x, as_method(doreadfile), nullptr, 1, &a);
 }
 
@@ -317,7 +317,7 @@ void jweb_findtextchanged(t_jweb_webkit *x)
     // The view answers a copy of its bar's text, which is ours to free.
     char *text = nullptr;
     if (x->findview)
-        object_method(x->findview, gensym("getfindtext"), &text);
+        object_method(x->findview, _sym_getfindtext, &text);
     delete x->findtext;
     x->findtext = text ? new std::string(text) : nullptr;
     if (text)
@@ -330,7 +330,7 @@ void jweb_findprev(t_jweb_webkit *x) { do_all(x, op_findprev); }
 void jweb_finddone(t_jweb_webkit *x)
 {
     if (x->findview)
-        object_method(x->findview, gensym("finddoneclicked"));
+        object_method(x->findview, _sym_finddoneclicked);
 }
 
 long jweb_answer0(t_jweb_webkit *) { return 0; }
@@ -367,9 +367,9 @@ void *jweb_drag_drag(t_jweb_webkit *x, t_jdrag *drag, void *, object *, void *in
     std::string name = jdrag_getitemstring(drag, (long)(intptr_t)index, 0, 0);
     if (name.empty())
         return nullptr;
-    if (jdrag_matchdragrole(drag, gensym("tutorial"), 0))
+    if (jdrag_matchdragrole(drag, _sym_tutorial, 0))
         name += ".kivtut.xml";
-    else if (jdrag_matchdragrole(drag, gensym("vignette"), 0))
+    else if (jdrag_matchdragrole(drag, _sym_vignette, 0))
         name += ".kivvig.xml";
     atom a;
     atom_setsym(&a, gensym(name.c_str()));
@@ -421,7 +421,7 @@ void record_margins(t_jweb_webkit *x, object *view)
     t_rect box{}, canvas{};
     if (jbox_get_rect_for_view(&x->box.b_ob, view, &box) != 0)
         return;
-    object_method(view, gensym("getvisiblecanvasrect"), &canvas);
+    object_method(view, _sym_getvisiblecanvasrect, &canvas);
     x->margin_width = canvas.width - (box.x + box.width);
     x->margin_height = canvas.height - (box.y + box.height);
 }
@@ -433,7 +433,7 @@ void box_screen_rect_changed(t_jweb_webkit *x, object *view)
     t_rect box{}, canvas{};
     if (jbox_get_rect_for_view(&x->box.b_ob, view, &box) != 0)
         return;
-    object_method(view, gensym("getvisiblecanvasrect"), &canvas);
+    object_method(view, _sym_getvisiblecanvasrect, &canvas);
     box.width = std::max(80.0, canvas.width - (box.x - canvas.x) - x->margin_width);
     box.height = std::max(60.0, canvas.height - (box.y - canvas.y) - x->margin_height);
     jbox_set_rect_for_view(&x->box.b_ob, view, &box);
@@ -459,7 +459,7 @@ void jweb_patcherview_vis(t_jweb_webkit *x, object *view)
         x->pending_url = nullptr;
     }
     if (x->enablefind) {
-        object_attr_setobj(view, gensym("findmaster"), &x->box.b_ob);
+        object_attr_setobj(view, _sym_findmaster, &x->box.b_ob);
         x->findview = view;
     }
 }
@@ -549,16 +549,16 @@ void jweb_paint(t_jweb_webkit *x, object *view)
 
 void jweb_notify(t_jweb_webkit *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == gensym("attr_modified") && sender) {
-        symbol *name = (symbol *)object_method(data, gensym("getname"));
-        if (name == gensym("hidden")) {
-            if (object_attr_getlong(sender, gensym("hidden")) && !x->views->empty())
+    if (msg == _sym_attr_modified && sender) {
+        symbol *name = (symbol *)object_method(data, _sym_getname);
+        if (name == _sym_hidden) {
+            if (object_attr_getlong(sender, _sym_hidden) && !x->views->empty())
                 do_all(x, op_hide);
-        } else if (name == gensym("locked")) {
+        } else if (name == _sym_locked) {
             for (WebComponent &c : *x->views)
                 box_screen_rect_changed(x, c.view);
             jbox_redraw(&x->box);
-        } else if (name == gensym("visiblecanvasrect") && locked((object *)sender)) {
+        } else if (name == _sym_visiblecanvasrect && locked((object *)sender)) {
             for (WebComponent &c : *x->views)
                 box_screen_rect_changed(x, c.view);
         }
@@ -604,14 +604,14 @@ void *jweb_new(symbol *, long argc, atom *argv)
     t_jweb_webkit *x = (t_jweb_webkit *)object_alloc(g_class);
     if (!x)
         return nullptr;
-    x->url = gensym("");
-    x->title = gensym("");
+    x->url = _sym_nothing;
+    x->title = _sym_nothing;
     x->views = new std::vector<WebComponent>;
     const long made = jbox_new(&x->box, 323, argc, argv);
     x->box.b_object = &x->box.b_ob;
     x->out = (outlet *)outlet_new(x, nullptr);
     x->history.record = 1;
-    x->patcher_title_prefix = gensym("");
+    x->patcher_title_prefix = _sym_nothing;
     if (!dictionary_hasentry(d, _sym_patching_rect))
         jbox_set_size(&x->box.b_ob, 320., 240.);
     attr_dictionary_process(x, d);
@@ -630,7 +630,7 @@ void jweb_free(t_jweb_webkit *x)
     delete x->views;
     jweb_historystate_free(&x->history);
     if (x->findview)
-        object_attr_setobj(x->findview, gensym("findmaster"), nullptr);
+        object_attr_setobj(x->findview, _sym_findmaster, nullptr);
     delete x->findtext;
 }
 

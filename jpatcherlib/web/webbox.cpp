@@ -3,6 +3,7 @@
 #include "jpatcherlib/web/webbox.h"
 
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/patcherview.h"
@@ -102,5 +103,5 @@ void webbox_patcher_title(object *box, symbol *prefix, symbol *title)
     if (prefix && *prefix->name)
         text = std::string(prefix->name) + ": " + text;
     jpatcher_set_title(patcher, gensym(text.c_str()));
-    object_attr_setsym(view, gensym("title"), gensym(text.c_str()));
+    object_attr_setsym(view, _sym_title, gensym(text.c_str()));
 }

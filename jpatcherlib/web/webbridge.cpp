@@ -8,6 +8,7 @@
 
 #include "jpatcherlib/web/webtrust.h"
 #include "kiv/attribute_access.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictobj.h"
 #include "kiv/fileops.h"
@@ -224,7 +225,7 @@ bool web_bridge_dispatch(WebBridgeClient &c, const std::string &name, const WebV
         const bool retval = name == "kiv_v8_message_return_value";
         if (!has(args, retval ? 2 : 1) || (retval && !is(args, 0, WebValue::integer)) || !c.owner)
             return false;
-        object *target = (object *)object_attr_getobj(c.owner, gensym("owner"));
+        object *target = (object *)object_attr_getobj(c.owner, _sym_owner);
         if (!target)
             return false;
         with_atoms(args, retval ? 1 : 0, [&](long count, atom *atoms) {
@@ -232,7 +233,7 @@ bool web_bridge_dispatch(WebBridgeClient &c, const std::string &name, const WebV
                 object_method(target, gensym("retval"), (void *)(long)args.items[0].i,
                               (void *)count, atoms);
             else
-                object_method(target, gensym("send"), (void *)count, atoms);
+                object_method(target, _sym_send, (void *)count, atoms);
         });
         return false;
     }

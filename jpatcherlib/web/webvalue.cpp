@@ -14,6 +14,7 @@
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/commonsyms.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,7 +64,7 @@ bool from_atom(const atom *a, WebValue &v)
         object *o = (object *)atom_getobj(a);
         if (!o)
             return false;
-        if (object_classname_compare(o, gensym("string"))) {
+        if (object_classname_compare(o, _sym_string)) {
             const char *text = string_getptr((t_string *)o);
             if (!text)
                 return false;
@@ -72,7 +73,7 @@ bool from_atom(const atom *a, WebValue &v)
             v.s = text;
             return true;
         }
-        if (object_classname_compare(o, gensym("atomarray"))) {
+        if (object_classname_compare(o, _sym_atomarray)) {
             long count = 0;
             atom *atoms = nullptr;
             atomarray_getatoms((t_atomarray *)o, &count, &atoms);
@@ -80,7 +81,7 @@ bool from_atom(const atom *a, WebValue &v)
             cefvalue_fromatoms(count, atoms, v, 0);
             return true;
         }
-        if (object_classname_compare(o, gensym("dictionary"))) {
+        if (object_classname_compare(o, _sym_dictionary)) {
             v = WebValue::make_dictionary();
             cefvalue_dictionary_todict((t_dictionary *)o, v);
             return true;

@@ -38,8 +38,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 constexpr double kPi = juce::MathConstants<double>::pi;
 constexpr long kUntrackedItem = 0x4734a34f;
 
@@ -135,7 +133,7 @@ void item_highlighted(void *, const char *text, long id, long, long, long, void 
 KIV_EXPORT const char *jbox_wonderwheel_barname(object *o)
 {
     long files = 0, prototypes = 0;
-    static symbol *const dragtarget = S("dragtarget");
+    static symbol *const dragtarget = _sym_dragtarget;
     object *target = o && zgetfn(o, dragtarget) ? (object *)object_method(o, dragtarget) : o;
     if (target && zgetfn(target, S("getfilesquery"))) {
         files = 1;

@@ -10,10 +10,9 @@
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
 #include "kiv/variant.h"
+#include "kiv/commonsyms.h"
 
 namespace {
-
-symbol *S(const char *s) { return gensym(s); }
 
 // The initial state of a bar: the view's attribute, else its patcher's
 // (where "statusbarvisible" is saved); 1 shows the bar.
@@ -23,7 +22,7 @@ bool initiallyShown(object *view, const char *name)
         return false;
     if (object_attr_get(view, S(name)))
         return object_attr_getlong(view, S(name)) == 1;
-    auto *patcher = (object *)object_attr_getobj(view, S("patcher"));
+    auto *patcher = (object *)object_attr_getobj(view, _sym_patcher);
     return patcher && object_attr_get(patcher, S(name)) &&
            object_attr_getlong(patcher, S(name)) == 1;
 }

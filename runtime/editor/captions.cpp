@@ -5,6 +5,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -21,10 +22,10 @@ KIV_EXPORT long jbox_getcaptioninfo(object *box, char *text, long size, t_rect *
         return -1;
     text[0] = 0;
     object *o = jbox_get_object(box);
-    if (!o || !object_getmethod(o, gensym("getcaptioninfo")))
+    if (!o || !object_getmethod(o, _sym_getcaptioninfo))
         return -1;
     double x = 0, y = 0, w = 0, h = 0;
-    object_method(o, gensym("getcaptioninfo"), text, size, &x, &y, &w, &h);
+    object_method(o, _sym_getcaptioninfo, text, size, &x, &y, &w, &h);
     text[size - 1] = 0;
     t_rect own{};
     jbox_get_patching_rect(box, &own);
@@ -39,7 +40,7 @@ KIV_EXPORT long jpatchline_probetext(object *line, char *text, long size)
     text[0] = 0;
     long count = 0;
     atom *atoms = nullptr;
-    object_method(line, gensym("getprobevalue"), nullptr, &count, &atoms);
+    object_method(line, _sym_getprobevalue, nullptr, &count, &atoms);
     if (count < 1 || !atoms)
         return 0;
     // The values belong to the probed object: only the text is ours.

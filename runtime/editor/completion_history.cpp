@@ -4,6 +4,7 @@
 
 #include "jpatcherlib/view/patcherview_hooks.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/filedb.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
@@ -19,7 +20,7 @@ KIV_EXPORT void jnewobj_sort_results_with_history(const char *typed, long n, sym
         return;
     long count = 0;
     t_userhistory_entry *entries = nullptr;
-    symbol *newobj = gensym("newobj");
+    symbol *newobj = _sym_newobj;
     userhistory_search(newobj, typed, &count, &entries);
     size_t len = strlen(typed);
     std::vector<symbol *> front;

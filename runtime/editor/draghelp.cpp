@@ -6,6 +6,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jclue.h"
 #include "kiv/jdrag.h"
@@ -21,10 +22,10 @@ KIV_EXPORT void drag_hovertitle(symbol *role, object *recipient, char *title, lo
 {
     if (!title || size < 1)
         return;
-    symbol *target = recipient ? object_classname(recipient) : gensym("");
-    if (target == gensym("jpatcher"))
-        target = gensym("patcher");
-    else if (target == gensym("newobj") && jbox_get_object(recipient))
+    symbol *target = recipient ? object_classname(recipient) : _sym_nothing;
+    if (target == _sym_jpatcher)
+        target = _sym_patcher;
+    else if (target == _sym_newobj && jbox_get_object(recipient))
         target = object_classname(jbox_get_object(recipient));
     snprintf(title, (size_t)size, "Drag %s to %s", role && *role->name ? role->name : "item",
              target ? target->name : "");
@@ -50,7 +51,7 @@ symbol *first_role(t_jdrag *drag)
         return nullptr;
     long count = 0;
     atom *roles = nullptr;
-    object_attr_getvalueof(item, gensym("dragrole"), &count, &roles);
+    object_attr_getvalueof(item, _sym_dragrole, &count, &roles);
     symbol *role =
         count > 0 && roles && atom_gettype(roles) == ATOM_SYM ? atom_getsym(roles) : nullptr;
     if (roles)

@@ -9,6 +9,7 @@
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jgraphics.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -101,9 +102,9 @@ long fadetime_set(void *, void *, long count, atom *atoms)
 long paletterect_get(void *, void *, long *count, atom **atoms)
 {
     object *palette = (object *)gensym("__objectpalette__")->thing;
-    if (palette && object_getmethod(palette, gensym("getrect"))) {
+    if (palette && object_getmethod(palette, _sym_getrect)) {
         t_rect r = g_paletterect;
-        object_method(palette, gensym("getrect"), &r);
+        object_method(palette, _sym_getrect, &r);
         g_paletterect = r;
     }
     const t_rect &r = g_paletterect;

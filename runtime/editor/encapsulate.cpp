@@ -22,6 +22,7 @@
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
+#include "kiv/commonsyms.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,10 +67,10 @@ double port_x(object *box, long port, long count)
 object *make_port(object *controller, const char *kind, double x, double y, symbol *name)
 {
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), gensym(kind));
+    dictionary_appendsym(d, _sym_kivclass, gensym(kind));
     t_pt pt{x, y};
-    dictionary_appendtpt(d, gensym("patching_position"), &pt);
-    dictionary_appendsym(d, gensym("varname"), name);
+    dictionary_appendtpt(d, _sym_patching_position, &pt);
+    dictionary_appendsym(d, _sym_varname, name);
     object *box = jpatchercontroller_createobject(controller, d, 0);
     object_free(d);
     return box;
@@ -83,10 +84,10 @@ atom cord_atom(symbol *from, long outlet, symbol *to, long inlet)
     atom_setlong(src + 1, outlet);
     atom_setsym(dst, to);
     atom_setlong(dst + 1, inlet);
-    dictionary_appendatoms(line, gensym("source"), 2, src);
-    dictionary_appendatoms(line, gensym("destination"), 2, dst);
+    dictionary_appendatoms(line, _sym_source, 2, src);
+    dictionary_appendatoms(line, _sym_destination, 2, dst);
     t_dictionary *outer = dictionary_new();
-    dictionary_appenddictionary(outer, gensym("patchline"), &line->ob);
+    dictionary_appenddictionary(outer, _sym_patchline, &line->ob);
     atom a;
     atom_setobj(&a, outer);
     return a;
@@ -105,18 +106,18 @@ t_dictionary *inner_document(object *patcher, const std::vector<object *> &boxes
     jpatcher_box_poptemp(patcher);
     long n = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(doc, gensym("boxes"), &n, &av) == 0)
+    if (dictionary_getatoms(doc, _sym_boxes, &n, &av) == 0)
         for (long i = 0; i < n; i++) {
             object *inner = nullptr;
             t_dictionary *wrapper = (t_dictionary *)atom_getobj(av + i);
-            if (!wrapper || dictionary_getdictionary(wrapper, gensym("box"), &inner) != 0)
+            if (!wrapper || dictionary_getdictionary(wrapper, _sym_box, &inner) != 0)
                 continue;
             t_rect r{};
-            if (dictionary_gettrect((t_dictionary *)inner, gensym("patching_rect"), &r) != 0)
+            if (dictionary_gettrect((t_dictionary *)inner, _sym_patching_rect, &r) != 0)
                 continue;
             r.x += 50 - span.x;
             r.y += 100 - span.y;
-            dictionary_appendtrect((t_dictionary *)inner, gensym("patching_rect"), &r);
+            dictionary_appendtrect((t_dictionary *)inner, _sym_patching_rect, &r);
         }
     std::vector<atom> lines;
     for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
@@ -124,7 +125,7 @@ t_dictionary *inner_document(object *patcher, const std::vector<object *> &boxes
             lines.push_back(
                 cord_atom(jbox_get_id(jpatchline_get_box1(l)), jpatchline_get_outletnum(l),
                           jbox_get_id(jpatchline_get_box2(l)), jpatchline_get_inletnum(l)));
-    dictionary_appendatoms(doc, gensym("lines"), (long)lines.size(), lines.data());
+    dictionary_appendatoms(doc, _sym_lines, (long)lines.size(), lines.data());
     return doc;
 }
 
@@ -132,7 +133,7 @@ t_dictionary *inner_document(object *patcher, const std::vector<object *> &boxes
 std::vector<object *> ports_by_index(object *sub, const char *kind)
 {
     std::vector<std::pair<long, object *>> found;
-    symbol *cls = gensym(kind), *getindex = gensym("getindex");
+    symbol *cls = gensym(kind), *getindex = _sym_getindex;
     for (object *b = jpatcher_get_firstobject(sub); b; b = jbox_get_nextobject(b))
         if (jbox_get_kivclass(b) == cls)
             found.push_back({(long)(intptr_t)object_method(jbox_get_object(b), getindex), b});
@@ -168,7 +169,7 @@ KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **b
         return nullptr;
     std::vector<object *> chosen(boxes, boxes + nboxes);
     // The patcher's own inlet and outlet objects stay where they serve.
-    symbol *s_inlet = gensym("inlet"), *s_outlet = gensym("outlet");
+    symbol *s_inlet = _sym_inlet, *s_outlet = _sym_outlet;
     for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {
         object *from = jpatchline_get_box1(l), *to = jpatchline_get_box2(l);
         object *drop = jbox_get_kivclass(from) == s_inlet  ? from
@@ -227,10 +228,10 @@ KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **b
     t_dictionary *doc = inner_document(patcher, chosen, span);
     jpatchercontroller_removeobjects(controller, (long)chosen.size(), chosen.data());
     t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
-    dictionary_appendsym(d, gensym("text"), gensym("p"));
-    dictionary_appendtrect(d, gensym("patching_rect"), &span);
-    dictionary_appenddictionary(d, gensym("patcher"), &doc->ob);
+    dictionary_appendsym(d, _sym_kivclass, _sym_newobj);
+    dictionary_appendsym(d, _sym_text, _sym_p);
+    dictionary_appendtrect(d, _sym_patching_rect, &span);
+    dictionary_appenddictionary(d, _sym_patcher, &doc->ob);
     object *pbox = jpatchercontroller_createobject(controller, d, 0);
     object_free(d);
     long index = 0;
@@ -244,7 +245,7 @@ KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **b
                     for (auto &[src, outlet] : g.outside)
                         jpatchercontroller_connectobjects(controller, src, outlet, pbox, (long)k,
                                                           nullptr);
-                    jbox_set_varname(inlets[k], gensym(""));
+                    jbox_set_varname(inlets[k], _sym_nothing);
                 }
         for (size_t k = 0; k < outlets.size(); k++)
             for (Crossing &g : out)
@@ -252,7 +253,7 @@ KIV_EXPORT object *jpatcher_encapsulate(object *patcher, long nboxes, object **b
                     for (auto &[dst, inlet] : g.outside)
                         jpatchercontroller_connectobjects(controller, pbox, (long)k, dst, inlet,
                                                           nullptr);
-                    jbox_set_varname(outlets[k], gensym(""));
+                    jbox_set_varname(outlets[k], _sym_nothing);
                 }
         spread(inlets);
         spread(outlets);
@@ -273,7 +274,7 @@ std::vector<object *> selected_boxes(object *view)
     long n = 0;
     atom *a = nullptr;
     std::vector<object *> boxes;
-    if (object_attr_getvalueof(view, gensym("selectedboxes"), &n, &a) == 0)
+    if (object_attr_getvalueof(view, _sym_selectedboxes, &n, &a) == 0)
         for (long i = 0; i < n; i++)
             if (auto *b = (object *)atom_getobj(a + i))
                 boxes.push_back(b);
@@ -289,12 +290,12 @@ long encapsulate_enabled(object *view, symbol *)
 long encapsulate_command(object *view, symbol *, long, atom *, atom *)
 {
     std::vector<object *> boxes = selected_boxes(view);
-    auto *patcher = (object *)object_attr_getobj(view, gensym("patcher"));
+    auto *patcher = (object *)object_attr_getobj(view, _sym_patcher);
     if (patcher && !boxes.empty() && !patcherview_get_locked(view))
         if (object *made = jpatcher_encapsulate(patcher, (long)boxes.size(), boxes.data())) {
             atom a;
             atom_setobj(&a, made);
-            object_attr_setvalueof(view, gensym("selectedboxes"), 1, &a);
+            object_attr_setvalueof(view, _sym_selectedboxes, 1, &a);
         }
     return 0;
 }

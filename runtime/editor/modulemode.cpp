@@ -10,6 +10,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
@@ -42,7 +43,7 @@ object *module_patcher(object *module)
 // The box of class `kind` ("inlet"/"outlet") numbered k + 1 in the patcher.
 object *port_box(object *patcher, const char *kind, long k)
 {
-    symbol *cls = gensym(kind), *getindex = gensym("getindex");
+    symbol *cls = gensym(kind), *getindex = _sym_getindex;
     for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
         object *o = jbox_get_object(b);
         if (jbox_get_kivclass(b) == cls && o && (long)(intptr_t)object_method(o, getindex) == k + 1)
@@ -55,11 +56,11 @@ void add_tags(object *box, std::vector<symbol *> &tags)
 {
     long n = 0;
     atom *av = nullptr;
-    if (object_attr_getvalueof(jbox_get_object(box), gensym("tags"), &n, &av) != 0)
+    if (object_attr_getvalueof(jbox_get_object(box), _sym_tags, &n, &av) != 0)
         return;
     for (long i = 0; i < n; i++) {
         symbol *s = atom_getsym(av + i);
-        if (s && s != gensym("") && std::find(tags.begin(), tags.end(), s) == tags.end())
+        if (s && s != _sym_nothing && std::find(tags.begin(), tags.end(), s) == tags.end())
             tags.push_back(s);
     }
     sysmem_freeptr(av);

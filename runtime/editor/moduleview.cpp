@@ -252,8 +252,8 @@ object *make_helper(object *box, object *view)
 {
     t_rect vis{0, 0, 4000, 4000};
     double d[4] = {};
-    if (view && object_attr_getdouble_array(view, gensym("visiblecanvasrect"), 4, d) == 4 &&
-        d[2] > 0 && d[3] > 0)
+    if (view && object_attr_getdouble_array(view, _sym_visiblecanvasrect, 4, d) == 4 && d[2] > 0 &&
+        d[3] > 0)
         vis = {d[0], d[1], d[2], d[3]};
     object *patcher = jbox_get_patcher(box);
     object *helper = patcher ? newobject_sprintf(patcher,
@@ -269,7 +269,7 @@ object *make_helper(object *box, object *view)
     h->view = view;
     h->endx = s.startx;
     h->endy = s.starty;
-    object_method(helper, gensym("bringtofront"));
+    object_method(helper, _sym_bringtofront);
     return helper;
 }
 
@@ -396,7 +396,7 @@ void open_panel(object *box, object *view, ModuleState &s)
         return;
     if (presentation) {
         patcherview_set_presentation(panel, 1);
-        object_attr_setlong(patcher, gensym("boxanimatetime"), 0);
+        object_attr_setlong(patcher, _sym_boxanimatetime, 0);
     }
     const t_rect shown{double(sx), double(sy), area.width, area.height};
     patcherview_set_rect(panel, &shown);
@@ -404,7 +404,7 @@ void open_panel(object *box, object *view, ModuleState &s)
     object_attr_setchar(panel, _sym_enablevscroll, 0);
     patcherview_set_visible(panel, 1);
     t_pt at{area.x, area.y};
-    object_method(panel, gensym("scrollto"), &at, (void *)0);
+    object_method(panel, _sym_scrollto, &at, (void *)0);
     s.panel = symbol_unique();
     object_register(_sym_nobox, s.panel, panel);
 }

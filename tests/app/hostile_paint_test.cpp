@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 fs::path tmpfolder()
 {
     const char *tmp = std::getenv("TMPDIR");

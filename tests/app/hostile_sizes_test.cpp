@@ -38,8 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A document of message boxes (JSON of each box's extra attributes after
 // its rectangle), in a window of `rect`, with `extra` patcher attributes.
 std::string document(const std::string &rect, const std::vector<std::string> &boxes,

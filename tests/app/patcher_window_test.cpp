@@ -46,8 +46,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 object *kiv() { return gensym("kiv")->thing; }
 
 class EditorWindow : public ::testing::Test

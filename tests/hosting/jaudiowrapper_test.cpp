@@ -37,8 +37,6 @@ using kivtest::ConsoleCapture;
 
 namespace {
 
-symbol *S(const char *text) { return gensym(text); }
-
 object *make_wrapper(void *owner, symbol *type)
 {
     return (object *)object_new(_sym_nobox, S("jaudiowrapper"), owner, type);

@@ -41,8 +41,6 @@ using kivtest::run_for;
 using kivtest::shot;
 using kivtest::with_display;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The owner the wrapper reports to; these tests need none of its reports.
 struct Owner {
     object ob;

@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 
 using Bytes = std::vector<unsigned char>;
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Wrapper {
     object *x = nullptr;
     Wrapper(const char *format, const std::string &file, const char *name = "")

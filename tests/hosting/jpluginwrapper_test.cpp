@@ -43,8 +43,6 @@ using namespace realplugins;
 
 namespace fs = std::filesystem;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The owner's transport record: only these fields are read, at these bytes.
 struct Transport {
     char unused0[24];

@@ -32,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-symbol *S(const char *s) { return gensym(s); }
-
 constexpr int kFrames = 22050;
 constexpr int kRate = 44100;
 const char *const kLv2apply = "/usr/bin/lv2apply";

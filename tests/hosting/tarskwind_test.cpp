@@ -32,8 +32,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A patcher view as the device window sees one.
 struct t_view {
     object ob;

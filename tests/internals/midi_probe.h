@@ -62,7 +62,7 @@ inline kivclass *probe_class()
     return c;
 }
 
-inline atom S(const char *s)
+inline atom SA(const char *s)
 {
     atom a;
     atom_setsym(&a, gensym(s));

@@ -197,7 +197,7 @@ atom F(double v)
     atom_setfloat(&a, v);
     return a;
 }
-atom S(const char *s)
+atom SA(const char *s)
 {
     atom a;
     atom_setsym(&a, gensym(s));
@@ -209,25 +209,25 @@ TEST_F(TimeBase, ParsesEveryUnit)
     const ParseCase cases[] = {
         {{L(500)}, 0, 0, 0, 500, "ms", 0},
         {{L(500)}, 2, 0, 500, 0, "ticks", 0},
-        {{S("4n")}, 4, 0, 480, 500, "notevalues", 0},
-        {{S("8nt")}, 0, 0, 160, 0, "notevalues", 0},
-        {{S("128nd")}, 0, 0, 22, 0, "notevalues", 0},
-        {{S("1:02:03.500")}, 0, 0, 0, 3723500, "hh:mm:ss", 0},
-        {{S("0:00:01.000")}, 2, 0, 960, 1000, "hh:mm:ss", 0},
-        {{S("2.3.120")}, 1, 0, 3000, 0, "bbu", 1},
-        {{S("2.3.120")}, 0, 0, 2 * 1920 + 3 * 480 + 120, 0, "bbu", 1},
-        {{L(2), S("hz")}, 0, 0, 0, 500, "hz", 0},
-        {{L(0), S("hz")}, 0, 0, 0, 0, "hz", 0},
-        {{L(44100), S("samples")}, 0, 0, 0, 1000, "samples", 0},
-        {{L(960), S("ticks")}, 4, 0, 960, 1000, "ticks", 0},
-        {{L(250), S("ms")}, 2, 0, 240, 250, "ms", 0},
+        {{SA("4n")}, 4, 0, 480, 500, "notevalues", 0},
+        {{SA("8nt")}, 0, 0, 160, 0, "notevalues", 0},
+        {{SA("128nd")}, 0, 0, 22, 0, "notevalues", 0},
+        {{SA("1:02:03.500")}, 0, 0, 0, 3723500, "hh:mm:ss", 0},
+        {{SA("0:00:01.000")}, 2, 0, 960, 1000, "hh:mm:ss", 0},
+        {{SA("2.3.120")}, 1, 0, 3000, 0, "bbu", 1},
+        {{SA("2.3.120")}, 0, 0, 2 * 1920 + 3 * 480 + 120, 0, "bbu", 1},
+        {{L(2), SA("hz")}, 0, 0, 0, 500, "hz", 0},
+        {{L(0), SA("hz")}, 0, 0, 0, 0, "hz", 0},
+        {{L(44100), SA("samples")}, 0, 0, 0, 1000, "samples", 0},
+        {{L(960), SA("ticks")}, 4, 0, 960, 1000, "ticks", 0},
+        {{L(250), SA("ms")}, 2, 0, 240, 250, "ms", 0},
         {{L(2), L(3), L(120)}, 1, 0, 3000, 0, "bbu", 1},
         {{L(1), L(0)}, 0, 0, 480, 0, "bbu", 1},
         {{L(1), L(2), L(3), L(4)}, 4, 0, 0, 3723004, "hh:mm:ss", 0},
         {{L(1), L(30)}, 4, 0, 0, 90000, "hh:mm:ss", 0},
-        {{L(1), L(30), S("hh:mm:ss")}, 0, 0, 0, 90000, "hh:mm:ss", 0},
+        {{L(1), L(30), SA("hh:mm:ss")}, 0, 0, 0, 90000, "hh:mm:ss", 0},
         {{F(-20.5)}, 0x4000, 0, 0, 0, "ms", 0},
-        {{S("bogus")}, 0, -1, 0, 0, nullptr, 0},
+        {{SA("bogus")}, 0, -1, 0, 0, nullptr, 0},
         {{}, 0, -1, 0, 0, nullptr, 0},
     };
     for (const ParseCase &c : cases) {
@@ -249,7 +249,7 @@ TEST_F(TimeBase, ParsesEveryUnit)
 
 TEST_F(TimeBase, ParsedBarsBeatsUnitsAreReturned)
 {
-    atom a = S("2.3.120");
+    atom a = SA("2.3.120");
     long bbu[3] = {};
     char given = 0;
     double ticks = 0;

@@ -40,14 +40,14 @@ void send(const char *selector, std::vector<atom> args)
 }
 
 using kivtest::L;
-using kivtest::S;
+using kivtest::SA;
 
 void make_ports(std::vector<const char *> names)
 {
     kivtest::midi_clear_ports();
     for (const char *n : names) {
-        send("createinport", {S(n), S("loopback")});
-        send("createoutport", {S(n), S("loopback")});
+        send("createinport", {SA(n), SA("loopback")});
+        send("createoutport", {SA(n), SA("loopback")});
     }
 }
 
@@ -123,12 +123,12 @@ TEST(SysMidi, PortRequestsReportTheirErrors)
     } cases[] = {
         {"createinport", {}, "sysmidi: createinport: missing arguments"},
         {"createoutport", {L(3)}, "sysmidi: createoutport: bad arguments"},
-        {"createinport", {S("A"), S("loopback")}, "sysmidi: createinport: port A already exists"},
-        {"createinport", {S("B")}, "sysmidi: createinport: no driver coremidi"},
-        {"createinport", {S("B"), S("nowhere")}, "sysmidi: createinport: no driver nowhere"},
-        {"deleteinport", {S("Z")}, "sysmidi: deleteinport: no port Z"},
+        {"createinport", {SA("A"), SA("loopback")}, "sysmidi: createinport: port A already exists"},
+        {"createinport", {SA("B")}, "sysmidi: createinport: no driver coremidi"},
+        {"createinport", {SA("B"), SA("nowhere")}, "sysmidi: createinport: no driver nowhere"},
+        {"deleteinport", {SA("Z")}, "sysmidi: deleteinport: no port Z"},
         {"deleteoutport", {}, "sysmidi: deleteoutport: missing arguments"},
-        {"inportinfo", {S("Z"), S("nobody")}, "sysmidi: inportinfo: no port Z"},
+        {"inportinfo", {SA("Z"), SA("nobody")}, "sysmidi: inportinfo: no port Z"},
         {"driver", {L(1)}, "sysmidi_driver: bad message"},
     };
     for (Case &c : cases) {
@@ -137,7 +137,7 @@ TEST(SysMidi, PortRequestsReportTheirErrors)
         EXPECT_TRUE(console.contains(c.text)) << c.text;
     }
     // Names compare without regard to case for drivers.
-    send("createinport", {S("C"), S("LoopBack")});
+    send("createinport", {SA("C"), SA("LoopBack")});
     EXPECT_NE(sysmidi_nametoport(gensym("C"), 1), nullptr);
 }
 
@@ -200,7 +200,7 @@ TEST(SysMidi, DeletingAPortRemovesItsRecord)
 {
     kivtest::in_fresh_process([&] {
         make_ports({"A", "B"});
-        send("deleteinport", {S("A")});
+        send("deleteinport", {SA("A")});
         EXPECT_EQ(sysmidi_numinports(), 1);
         EXPECT_EQ(sysmidi_indextoname(0, 1), gensym("B"));
         EXPECT_EQ(sysmidi_inchans(), 16);
@@ -336,7 +336,7 @@ TEST(SysMidiSettings, WrittenAndReadBack)
     kivtest::in_fresh_process([&] {
         make_ports({"A", "B"});
         send("autosetup", {});
-        send("portenable", {S("B"), L(0), L(1)});
+        send("portenable", {SA("B"), L(0), L(1)});
         EXPECT_EQ(sysmidi_indextoport(1, 0)->enabled, 0);
         sysmidi_saveprefs();
         std::ifstream in(prefs_file("midi@loopback.txt"));
@@ -350,8 +350,8 @@ TEST(SysMidiSettings, WrittenAndReadBack)
         EXPECT_NE(written.find("#SM portenable B 0 1;"), std::string::npos);
 
         // Change everything, then read the file: the settings come back.
-        send("offset", {S("innum"), L(1), L(0)});
-        send("abbrev", {S("outnum"), L(1), L(7)});
+        send("offset", {SA("innum"), L(1), L(0)});
+        send("abbrev", {SA("outnum"), L(1), L(7)});
         object *driver = sysmidi_indextoport(0, 1)->driver;
         ASSERT_EQ(sysmidi_readsettings(driver, written.data(), (long)written.size()), 0);
         EXPECT_EQ(sysmidi_indextoport(1, 1)->offset, 16);

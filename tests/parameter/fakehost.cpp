@@ -25,8 +25,6 @@
 namespace fakehost {
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 template <typename F> method as_method(F f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));

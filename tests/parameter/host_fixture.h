@@ -32,8 +32,6 @@
 
 namespace hosttest {
 
-inline symbol *S(const char *s) { return gensym(s); }
-
 inline atom F(double v)
 {
     atom a;

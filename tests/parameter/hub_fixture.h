@@ -25,8 +25,6 @@
 
 namespace hubtest {
 
-inline symbol *S(const char *s) { return gensym(s); }
-
 // Attribute changes made inside this bracket count as made while loading
 // (no registration is queued for them).
 struct Loading {

@@ -22,8 +22,6 @@
 
 namespace paramtest {
 
-inline symbol *S(const char *s) { return gensym(s); }
-
 struct Owner {
     object ob;
     void *obex;

@@ -33,8 +33,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 template <typename F> method as_method(F f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));

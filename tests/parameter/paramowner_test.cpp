@@ -37,8 +37,6 @@ namespace {
 using ctltest::Capture;
 using ctltest::send;
 
-symbol *S(const char *s) { return gensym(s); }
-
 template <typename F> method as_method(F f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));

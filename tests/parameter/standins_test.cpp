@@ -23,8 +23,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A client that records what its senders tell it.
 struct t_listener {
     object ob;

@@ -54,8 +54,6 @@ BoxTextField *(*BoxTextField::make)(BoxComponent &, object *, bool) = nullptr;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 bool same(const t_jrgba &a, const t_jrgba &b)
 {
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
@@ -1415,7 +1413,7 @@ void BoxComponent::showAnnotation()
     const char *note = jbox_get_annotation(box);
     if (!note || !*note)
         return;
-    static symbol *const s_annotation_name = gensym("annotation_name");
+    static symbol *const s_annotation_name = _sym_annotation_name;
     object *o = jbox_get_object(box);
     if (!o)
         o = box;

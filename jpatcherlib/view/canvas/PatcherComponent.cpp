@@ -70,8 +70,6 @@ void (*PatcherGestureHandler::toggleScaleTool)(PatcherComponent &) = nullptr;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // How long a removed box or cord takes to fade while the view is showing.
 constexpr int kBoxFadeMs = 200;
 

@@ -30,8 +30,6 @@ const juce::Identifier PatchlineComponent::PROP_PATCHLINECOMPONENT("PatchlineCom
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 constexpr int kTimerMs = 20, kTravelMs = 250, kHoldMs = 500;
 constexpr float kDotSize = 14.0f;
 // The hover shadow's radius, which reaches past the cord's bounds.

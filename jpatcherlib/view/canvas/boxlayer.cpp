@@ -28,8 +28,6 @@ namespace {
 
 kivclass *g_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 void *boxlayer_new(symbol *name)
 {
     auto *x = (t_boxlayer *)object_alloc(g_class);
@@ -73,10 +71,10 @@ t_boxlayer *find(object *box, object *view, symbol *name)
 // nobody started still reports it missing.
 t_boxlayer *existing(object *box, object *view, symbol *name)
 {
-    if (!box || !view || !name || !zgetfn(view, S("boxcomponent")))
+    if (!box || !view || !name || !zgetfn(view, _sym_boxcomponent))
         return nullptr;
     juce::Component *c = nullptr;
-    object_method(view, S("boxcomponent"), box, &c);
+    object_method(view, _sym_boxcomponent, box, &c);
     auto *bc = dynamic_cast<BoxComponent *>(c);
     return bc ? (t_boxlayer *)bc->getLayer(name, false) : nullptr;
 }

@@ -28,8 +28,6 @@ namespace {
 
 PatcherFrameComponent::WindowBarsMaker g_windowBarsMaker = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 PatcherComponent *askPatcherComponent(object *view)
 {
     PatcherComponent *pc = nullptr;

@@ -17,8 +17,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::vector<object *> tabList(object *patcher)
 {
     long n = 0;

@@ -33,8 +33,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 juce::Colour colour(const char *name, juce::Colour fallback)
 {
     return kivwidgets::namedColour(name, fallback);

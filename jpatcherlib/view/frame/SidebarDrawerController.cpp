@@ -52,8 +52,6 @@ kivclass *g_class = nullptr;
 symbol *g_tabs[5];  // Explorer, Inspector, Reference, Kiv (the console), Lessons
 long g_defaultwidth = 400;
 
-symbol *S(const char *s) { return gensym(s); }
-
 t_drawercontroller *cast(object *x)
 {
     return x && g_class && object_class(x) == g_class ? (t_drawercontroller *)x : nullptr;

@@ -41,8 +41,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 long call_long(void *x, const char *message)
 {
     long v = 0;

@@ -34,8 +34,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 object *controller_of(object *patcher) { return jpatcher_get_controller(patcher); }
 
 }  // namespace

@@ -17,8 +17,6 @@
 
 namespace BoxTextEditor_shared {
 
-inline symbol *S(const char *s) { return gensym(s); }
-
 inline bool field_flag(object *tf, const char *name)
 {
     return object_attr_getlong(tf, S(name)) != 0;

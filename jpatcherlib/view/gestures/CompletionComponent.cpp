@@ -26,8 +26,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // What the user chose for a section, kept for every popup until the
 // program quits: open or closed, and (run-only program) all rows or the
 // first few.

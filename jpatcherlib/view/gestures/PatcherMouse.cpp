@@ -53,8 +53,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The circle menu of an inlet lives with the popups, a layer above.
 void show_inlet_menu(BoxComponent &box, object *view, long inlet)
 {
@@ -611,7 +609,7 @@ void PatcherMouse::updateInspectorButton(const juce::MouseEvent &e, BoxComponent
     object *b = box.getObject();
     object *o = jbox_get_object(b);
     bool offers = o && o != b;
-    static symbol *const dragtarget = gensym("dragtarget");
+    static symbol *const dragtarget = _sym_dragtarget;
     if (!offers && o && zgetfn(o, dragtarget))
         offers = object_method(o, dragtarget) != nullptr;
     const bool plain = !e.mods.isCommandDown() && !e.mods.isShiftDown() && !e.mods.isAltDown();

@@ -32,11 +32,7 @@
 
 #include <cmath>
 
-namespace {
-
-symbol *S(const char *s) { return gensym(s); }
-
-}  // namespace
+namespace {}  // namespace
 
 void pendingcord_takeappearance(object *pending, object *old, bool sourceMoves, double x, double y,
                                 bool withWiretap)

@@ -25,8 +25,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 QuickReferenceMenu *g_open = nullptr;
 
 void item_callback(void *arg, const char *text, long id, long, long, long submenu, void *component)
@@ -54,7 +52,7 @@ object *window_of(object *view)
 object *command_receiver(t_jcommand *command, object *window)
 {
     symbol *target = viewif::command_gettarget(command);
-    if (target == S("owner"))
+    if (target == _sym_owner)
         return window ? (object *)object_method(window, _sym_getassoc) : nullptr;
     if (target == _sym_window)
         return window;
@@ -87,7 +85,7 @@ QuickReferenceMenu::~QuickReferenceMenu()
 
 void QuickReferenceMenu::addCommands()
 {
-    t_jmenu *menu = viewif::menu_lookup(S("boxcontextmenu"));
+    t_jmenu *menu = viewif::menu_lookup(_sym_boxcontextmenu);
     object *window = window_of(view);
     for (long row = 1, n = viewif::menu_getitemcount(menu); row <= n; row++) {
         t_jmenuitem *item = viewif::menu_getitem(menu, row);
@@ -187,16 +185,16 @@ void QuickReferenceMenu::track(const char *text, long id, void *component)
 {
     symbol *section = nullptr;
     if (text && id >= attributeBase && id - attributeBase < (long)attributes.size())
-        section = S("attributes");
+        section = _sym_attributes;
     else if (text && id >= messageBase && id - messageBase < (long)messages.size())
-        section = S("methods");
+        section = _sym_methods;
     if (!section) {
         jclue_clear();
         tracking = false;
         return;
     }
     tracking = true;
-    symbol *item = section == S("attributes") ? attributes[(size_t)(id - attributeBase)]
+    symbol *item = section == _sym_attributes ? attributes[(size_t)(id - attributeBase)]
                                               : messages[(size_t)(id - messageBase)];
     jbox_quickref_trackitem(box, item, section, component);
 }

@@ -28,8 +28,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 double prop(BoxComponent &bc, const char *id, double fallback)
 {
     const juce::var *v = bc.getProperties().getVarPointer(juce::Identifier(id));

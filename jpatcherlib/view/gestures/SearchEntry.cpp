@@ -78,7 +78,7 @@ void searchentry_select(t_searchentry *x)
 void searchentry_changed(t_searchentry *x, symbol *text)
 {
     x->text = text;
-    object_notify(x, gensym("searchtext"), text);
+    object_notify(x, _sym_searchtext, text);
 }
 
 long searchentry_notify(t_searchentry *x, symbol *s, symbol *msg, void *sender, void *data)

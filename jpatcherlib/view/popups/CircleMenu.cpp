@@ -125,8 +125,6 @@ char *CircleMenuComponent::getItemText(long itemId, t_jpopupmenu *popup)
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 constexpr long kFlagNoOptionsDirty = 0x2, kFlagSubmenu = 0x8, kFlagHeader = 0x200,
                kFlagFillsPopup = 0x2000;
 

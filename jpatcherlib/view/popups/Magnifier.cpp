@@ -29,8 +29,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct t_magnifier {
     object ob;
     PatcherMagnifierComponent *component;

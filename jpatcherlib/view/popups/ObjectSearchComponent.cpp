@@ -1,6 +1,7 @@
 #include "jpatcherlib/view/popups/ObjectSearchComponent.h"
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
+#include "kiv/commonsyms.h"
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
@@ -102,13 +103,13 @@ void ObjectSearchComponent::listBoxItemDoubleClicked(int row, const juce::MouseE
 
 void ObjectSearchComponent::textEditorTextChanged(juce::TextEditor &)
 {
-    object_method(search, gensym("searchtext"), gensym(field.getText().toRawUTF8()));
+    object_method(search, _sym_searchtext, gensym(field.getText().toRawUTF8()));
 }
 
 // Return takes the selected class, or the first one found.
 void ObjectSearchComponent::textEditorReturnKeyPressed(juce::TextEditor &)
 {
-    object_method(search, gensym("choose"));
+    object_method(search, _sym_choose);
 }
 
 // Escape takes the popup down; the object goes with its view or the next
@@ -118,7 +119,7 @@ void ObjectSearchComponent::textEditorEscapeKeyPressed(juce::TextEditor &)
     juce::Component::SafePointer<ObjectSearchComponent> self(this);
     juce::MessageManager::callAsync([self] {
         if (self)
-            object_method(self->getSearchObject(), gensym("close"));
+            object_method(self->getSearchObject(), _sym_close);
     });
 }
 

@@ -32,11 +32,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-symbol *S(const char *s) { return gensym(s); }
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- WindowFollower ----
 

@@ -71,8 +71,6 @@ long g_mode = 0;  // 0 the month grid, 1 the stream; shared by every window
 
 constexpr double kWidth = 240, kHeight = 270;
 
-symbol *S(const char *name) { return gensym(name); }
-
 // The window's colours. The interface definition's named colours live in the
 // shell, a layer above the view, which this window cannot ask.
 const t_jrgba kBackground = {0.2, 0.2, 0.22, 1}, kActivity = {0.3, 0.5, 0.8, 1},
@@ -217,7 +215,7 @@ void apply_mode(t_calendarwindow *x)
             object_attr_setlong(shown, _sym_hidden, chosen ? 0 : 1);
         if (x->icons[tab])
             object_method(jbox_get_object(x->icons[tab]), _sym_int, (void *)(intptr_t)chosen);
-        set_colour(x->labels[tab], S("textcolor"), chosen ? kParchment : kWhite);
+        set_colour(x->labels[tab], _sym_textcolor, chosen ? kParchment : kWhite);
     }
 }
 

@@ -117,7 +117,7 @@ void *objectsearch_new(object *view)
     if (!x)
         return nullptr;
     x->view = view;
-    x->text = gensym("");
+    x->text = _sym_nothing;
     x->rows = new std::vector<symbol *>;
     x->popup = new std::unique_ptr<ObjectSearchComponent>;
     fill_rows(x);
@@ -220,7 +220,7 @@ void close_later(t_objectsearch *x)
     juce::Component::SafePointer<ObjectSearchComponent> popup(x->popup->get());
     juce::MessageManager::callAsync([popup] {
         if (popup)
-            object_method(popup->getSearchObject(), gensym("close"));
+            object_method(popup->getSearchObject(), _sym_close);
     });
 }
 
@@ -259,7 +259,7 @@ void results_rowfilename(t_objectsearch *x, long row, symbol **name)
 
 void objectsearch_searchtext(t_objectsearch *x, symbol *text)
 {
-    x->text = text ? text : gensym("");
+    x->text = text ? text : _sym_nothing;
     fill_rows(x);
     if (*x->popup)
         (*x->popup)->refresh();
@@ -272,7 +272,7 @@ void objectsearch_freelater(t_objectsearch *x, symbol *, short, atom *) { object
 // turn: the view is still freeing while it tells its clients.
 void objectsearch_notify(t_objectsearch *x, symbol *, symbol *message, object *sender, void *data)
 {
-    if (message == gensym("searchtext"))
+    if (message == _sym_searchtext)
         objectsearch_searchtext(x, (symbol *)data);
     if (message == _sym_free && sender && sender == x->view) {
         x->popup->reset();
@@ -349,6 +349,6 @@ void objectsearch_initclass(void)
         {"getcomponent", as_method(objectsearch_getcomponent), ATOM_CANT},
     };
     class_addmethods(c, messages);
-    class_register(gensym("nobox"), c);
+    class_register(_sym_nobox, c);
     g_class = c;
 }

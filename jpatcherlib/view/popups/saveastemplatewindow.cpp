@@ -60,8 +60,6 @@ std::vector<t_saveastemplatewindow *> g_open;
 constexpr double kWidth = 397, kHeight = 121;
 const t_jrgba kBackground = {0.2, 0.2, 0.22, 1};
 
-symbol *S(const char *name) { return gensym(name); }
-
 const char *system_font()
 {
     symbol *s = preferences_defaultsystemfontname();
@@ -100,7 +98,7 @@ void *saveastemplatewindow_notify(t_saveastemplatewindow *x, symbol *, symbol *m
             x->patcher = nullptr;
         x->popup = nullptr;
         close_later(x);
-    } else if (msg == S("searchtext") && sender == x->field) {
+    } else if (msg == _sym_searchtext && sender == x->field) {
         x->name = data ? (symbol *)data : _sym_nothing;
     } else if (msg == _sym_modified && sender == x->check) {
         long argc = 0;
@@ -243,7 +241,7 @@ KIV_EXPORT long saveastemplatewindow_toggle(object *view)
     g_open.push_back(x);
     x->root = toolbarpopup_addclickscreen(view, &x->ob);
     if (x->field)
-        object_method(x->field, S("select"));
+        object_method(x->field, _sym_select);
     return 1;
 }
 

@@ -46,8 +46,6 @@ struct t_tourpatcher {
 
 kivclass *g_button = nullptr, *g_mask = nullptr, *g_patcher = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
-
 bool named(const t_tourbox *x) { return x->name && *x->name->name; }
 
 void tourbox_paint(t_tourbox *x, object *view)
@@ -162,7 +160,7 @@ void *tourpatcher_new(symbol *, long, atom *)
     auto *x = (t_tourpatcher *)object_alloc(g_patcher);
     if (!x)
         return nullptr;
-    symbol *key = gensym("__tourguide__"), *current = gensym("#P");
+    symbol *key = gensym("__tourguide__"), *current = _sym_pound_P;
     object *tour = nullptr;
     if (object *loading = current->thing)
         object_obex_lookup(loading, key, &tour);

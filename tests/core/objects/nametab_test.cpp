@@ -15,8 +15,6 @@ using kivtest::ConsoleCapture;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::vector<std::string> names_of(symbol **array, long count)
 {
     std::vector<std::string> out;

@@ -32,8 +32,6 @@ using kivtest::unique_name;
 
 namespace {
 
-symbol *S(const char *name) { return gensym(name); }
-
 object *tester_new(const char *class_name, t_dictionary *d)
 {
     atom arg;

@@ -40,7 +40,7 @@ atom F(double v)
     atom_setfloat(&a, v);
     return a;
 }
-atom S(const char *s)
+atom SA(const char *s)
 {
     atom a;
     atom_setsym(&a, gensym(s));
@@ -131,20 +131,20 @@ TEST(Atomtext, TextOfEachKindOfAtom)
         long flags;
         const char *expected;
     } cases[] = {
-        {{L(5), F(0.5), S("a b"), S("x;y")}, 0, "5 0.5 \"a b\" x\\;y"},
-        {{L(5), F(0.5), S("a b"), S("x;y")}, 0x08, "5, 0.5, \"a b\", x\\;y"},
+        {{L(5), F(0.5), SA("a b"), SA("x;y")}, 0, "5 0.5 \"a b\" x\\;y"},
+        {{L(5), F(0.5), SA("a b"), SA("x;y")}, 0x08, "5, 0.5, \"a b\", x\\;y"},
         {{F(3.0)}, 0, "3."},
         {{F(-0.25)}, 0, "-0.25"},
         {{F(3.0)}, 0x10, "3.000000"},
         {{F(3.14159)}, 0x40, "3.14"},
         {{F(3.0)}, 0x40, "3."},
         {{F(0.1)}, 0x20, "0.1"},
-        {{S("say \"hi\" now")}, 0, "\"say \\\"hi\\\" now\""},
-        {{S("say \"hi\" now")}, 0x02, "say \"hi\" now"},
-        {{S("plain")}, 0x04, "\"plain\""},
-        {{S("a,b$c\\d")}, 0, "a\\,b\\$c\\\\d"},
-        {{S("a"), T(ATOM_COMMA, 0), S("b")}, 0, "a, b"},
-        {{S("a"), T(ATOM_SEMI, 0), S("b")}, 0, "a ; b"},
+        {{SA("say \"hi\" now")}, 0, "\"say \\\"hi\\\" now\""},
+        {{SA("say \"hi\" now")}, 0x02, "say \"hi\" now"},
+        {{SA("plain")}, 0x04, "\"plain\""},
+        {{SA("a,b$c\\d")}, 0, "a\\,b\\$c\\\\d"},
+        {{SA("a"), T(ATOM_COMMA, 0), SA("b")}, 0, "a, b"},
+        {{SA("a"), T(ATOM_SEMI, 0), SA("b")}, 0, "a ; b"},
         {{T(ATOM_DOLLAR, 2)}, 0, "$2"},
         {{DS("1-x")}, 0, "$1-x"},
         {{DS("1 x")}, 0, "\"$1 x\""},
@@ -248,7 +248,7 @@ TEST(Atomtext, SetFormatReadsObjectAndAttributeValues)
 
 TEST(Atomtext, GetFormatFillsPointersWhileAtomsLast)
 {
-    std::vector<atom> atoms = {L(1), F(2.5), S("s"), L(300)};
+    std::vector<atom> atoms = {L(1), F(2.5), SA("s"), L(300)};
     int64_t l1 = 0, l2 = 0, l3 = -1, l4 = -1;
     ASSERT_EQ(atom_getformat(2, atoms.data(), "llll", &l1, &l2, &l3, &l4), 0);
     EXPECT_EQ(l1, 1);
@@ -352,7 +352,7 @@ TEST(Atomtext, ParsedTextAndMessageBuffersAreSources)
     EXPECT_EQ(atom_getsym(&two[1]), gensym("b"));
 
     void *b = binbuf_new();
-    atom msg[] = {L(4), S("x")};
+    atom msg[] = {L(4), SA("x")};
     binbuf_insert((t_binbuf *)b, nullptr, 2, msg);
     count = 0;
     atoms = nullptr;
@@ -396,12 +396,12 @@ TEST(Atomtext, PlaceholdersTakeThePatchersArguments)
         return k;
     }();
     object *x = object_alloc(c);
-    std::vector<atom> atoms = {S("#1"), S("#2"), S("#3"), S("keep")};
+    std::vector<atom> atoms = {SA("#1"), SA("#2"), SA("#3"), SA("keep")};
     EXPECT_EQ(object_replaceargs(x, 4, atoms.data(), '#', 0), -1);  // in no patcher
 
     object *patcher = object_alloc(plain_class());
     // The patcher's arguments are numbered from #0.
-    atom args[] = {S("0123"), L(10), S("twenty")};
+    atom args[] = {SA("0123"), L(10), SA("twenty")};
     object_addattr_atoms(patcher, "arguments", gensym("atom"), 0, 3, args);
     object_obex_store(x, gensym("#P"), patcher);
     ASSERT_EQ(object_replaceargs(x, 4, atoms.data(), '#', 0), 0);

@@ -34,7 +34,7 @@ atom F(double v)
     atom_setfloat(&a, v);
     return a;
 }
-atom S(const char *s)
+atom SA(const char *s)
 {
     atom a;
     atom_setsym(&a, gensym(s));
@@ -49,7 +49,7 @@ atom T(short type, int64_t v = 0)
 }
 atom DS(const char *s)
 {
-    atom a = S(s);
+    atom a = SA(s);
     a.type = ATOM_DOLLSYM;
     return a;
 }
@@ -104,7 +104,7 @@ TEST(Binbuf, AnswersSetAndAppend)
 {
     Binbuf b;
     EXPECT_EQ(object_classname(b.x), gensym("binbuf"));
-    std::vector<atom> in = {S("a"), S("$1")};
+    std::vector<atom> in = {SA("a"), SA("$1")};
     typedmess(&b->ob, gensym("set"), 2, in.data());
     typedmess(&b->ob, gensym("append"), 1, in.data());
     EXPECT_EQ(to_text(b), "a $1 a");
@@ -148,20 +148,20 @@ TEST(Binbuf, AtomsToText)
         const char *text;
     };
     const Case cases[] = {
-        {{S("foo"), L(1), T(ATOM_SEMI), S("bar"), T(ATOM_COMMA), F(2.5)}, "foo 1;\rbar, 2.5"},
-        {{S("a b")}, "\"a b\""},
-        {{S("12")}, "\"12\""},
-        {{S("-1.5")}, "\"-1.5\""},
-        {{S("0x10")}, "\"0x10\""},
-        {{S("1e5")}, "1e5"},
-        {{S("a;b")}, "a\\;b"},
-        {{S("a,b")}, "a\\,b"},
-        {{S("say \"hi\"")}, "\"say \\\"hi\\\"\""},
-        {{S("back\\slash")}, "back\\\\slash"},
-        {{S("$1")}, "\\$1"},
-        {{S("$0")}, "\\$0"},
-        {{S("")}, "\"\""},
-        {{S("a"), S(""), S("b")}, "a \"\" b"},
+        {{SA("foo"), L(1), T(ATOM_SEMI), SA("bar"), T(ATOM_COMMA), F(2.5)}, "foo 1;\rbar, 2.5"},
+        {{SA("a b")}, "\"a b\""},
+        {{SA("12")}, "\"12\""},
+        {{SA("-1.5")}, "\"-1.5\""},
+        {{SA("0x10")}, "\"0x10\""},
+        {{SA("1e5")}, "1e5"},
+        {{SA("a;b")}, "a\\;b"},
+        {{SA("a,b")}, "a\\,b"},
+        {{SA("say \"hi\"")}, "\"say \\\"hi\\\"\""},
+        {{SA("back\\slash")}, "back\\\\slash"},
+        {{SA("$1")}, "\\$1"},
+        {{SA("$0")}, "\\$0"},
+        {{SA("")}, "\"\""},
+        {{SA("a"), SA(""), SA("b")}, "a \"\" b"},
         {{T(ATOM_DOLLAR, 3)}, "$3"},
         {{DS("1-foo")}, "$1-foo"},
         {{F(1.0)}, "1."},
@@ -177,7 +177,7 @@ TEST(Binbuf, AtomsToText)
         {{F(2147483648.999999)}, "2147483649."},
         {{F(-9999999999.999999)}, "-10000000000."},
         {{L(-9223372036854775807LL - 1)}, "-9223372036854775808"},
-        {{S("a"), T(ATOM_SEMI), T(ATOM_SEMI), S("b")}, "a;\r;\rb"},
+        {{SA("a"), T(ATOM_SEMI), T(ATOM_SEMI), SA("b")}, "a;\r;\rb"},
     };
     for (const Case &c : cases) {
         Binbuf b;
@@ -191,14 +191,14 @@ TEST(Binbuf, AtomsToText)
 TEST(Binbuf, TextReadsBackTheSameAtoms)
 {
     const std::vector<atom> atoms = {
-        S("foo"),       L(1),       T(ATOM_SEMI),    S("a b"),
-        S("12"),        S("-3"),    S("1.5"),        S("0x10"),
-        S("0x"),        S("1e5"),   S("a;b"),        S(","),
-        S(";"),         S("\"q\""), S("x\\y"),       S("$1"),
-        S("$0"),        S("$12"),   S("$1 x"),       S(""),
-        S("tab\there"), S("é"),     T(ATOM_COMMA),   T(ATOM_DOLLAR, 4),
-        DS("2-x"),      DS("1 2"),  L(-5),           L(9223372036854775807LL),
-        F(2.5),         F(-1.0),    F(4294967296.0), T(ATOM_SEMI)};
+        SA("foo"),       L(1),        T(ATOM_SEMI),    SA("a b"),
+        SA("12"),        SA("-3"),    SA("1.5"),       SA("0x10"),
+        SA("0x"),        SA("1e5"),   SA("a;b"),       SA(","),
+        SA(";"),         SA("\"q\""), SA("x\\y"),      SA("$1"),
+        SA("$0"),        SA("$12"),   SA("$1 x"),      SA(""),
+        SA("tab\there"), SA("é"),     T(ATOM_COMMA),   T(ATOM_DOLLAR, 4),
+        DS("2-x"),       DS("1 2"),   L(-5),           L(9223372036854775807LL),
+        F(2.5),          F(-1.0),     F(4294967296.0), T(ATOM_SEMI)};
     Binbuf b;
     binbuf_insq(b, (long)atoms.size(), atoms.data(), 1, 1);
     std::string text = to_text(b);
@@ -213,8 +213,8 @@ TEST(Binbuf, TextReadsBackTheSameAtoms)
 TEST(Binbuf, SetConvertsPlaceholdersSeparatorsAndEscapes)
 {
     Binbuf b;
-    std::vector<atom> in = {S("$1"),    S("\\;"), S(";x"),       S(","),
-                            S("$2abc"), S("$12"), S("a\\\\b\\"), S("$0")};
+    std::vector<atom> in = {SA("$1"),    SA("\\;"), SA(";x"),       SA(","),
+                            SA("$2abc"), SA("$12"), SA("a\\\\b\\"), SA("$0")};
     binbuf_set(b, nullptr, (short)in.size(), in.data());
     auto got = contents(b);
     ASSERT_EQ(got.size(), in.size());
@@ -236,9 +236,9 @@ TEST(Binbuf, InsertKeepsOneMessageOfAtMost4096Atoms)
     kivtest::ConsoleCapture console;
     Binbuf b;
     std::vector<atom> in(5000, L(7));
-    in[0] = S("#1");
-    in[1] = S("#2x");
-    in[2] = S("#23");
+    in[0] = SA("#1");
+    in[1] = SA("#2x");
+    in[2] = SA("#23");
     binbuf_insert(b, nullptr, (short)in.size(), in.data());
     EXPECT_TRUE(console.contains("message too long"));
     auto got = contents(b);
@@ -254,7 +254,7 @@ TEST(Binbuf, InsertKeepsOneMessageOfAtMost4096Atoms)
 TEST(Binbuf, DeleteRemovesMatchingRanges)
 {
     Binbuf b;
-    std::vector<atom> in = {S("a"), L(1), T(ATOM_SEMI), S("b"), L(2), T(ATOM_SEMI), S("c")};
+    std::vector<atom> in = {SA("a"), L(1), T(ATOM_SEMI), SA("b"), L(2), T(ATOM_SEMI), SA("c")};
     binbuf_insq(b, (long)in.size(), in.data(), 1, 1);
     // Remove "b 2 ;": type indexes 3..6, value words 16..32.
     binbuf_delete(b, 3, 6, 16, 32);
@@ -301,7 +301,7 @@ TEST(Binbuf, SmartQuotesBecomeDoubleQuotes)
 TEST(Binbuf, GetInt32AndGetSemi)
 {
     Binbuf b;
-    std::vector<atom> in = {L(5000000000LL), T(ATOM_SEMI), S("x")};
+    std::vector<atom> in = {L(5000000000LL), T(ATOM_SEMI), SA("x")};
     binbuf_insq(b, 3, in.data(), 1, 1);
     long ti = 0, vi = 0;
     int32_t v = 0;

@@ -37,7 +37,7 @@ atom F(double v)
     atom_setfloat(&a, v);
     return a;
 }
-atom S(const char *s)
+atom SA(const char *s)
 {
     atom a;
     atom_setsym(&a, gensym(s));
@@ -98,7 +98,7 @@ TEST(Binformat, WriterByteTable)
     Bytes seventeen_bytes;
     for (int i = 0; i < 17; ++i) {
         std::string name = "s" + std::to_string(i);
-        seventeen.push_back(S(name.c_str()));
+        seventeen.push_back(SA(name.c_str()));
         seventeen_bytes =
             with_name(i < 16 ? Bytes{(unsigned char)(0x70 | i)} : Bytes{0x31, 0x10}, name.c_str());
     }
@@ -113,7 +113,7 @@ TEST(Binformat, WriterByteTable)
         {{L(-32768)}, {0x12, 0x00, 0x80}},
         {{L(32768)}, {0x14, 0x00, 0x80, 0x00, 0x00}},
         {{L(70000)}, {0x14, 0x70, 0x11, 0x01, 0x00}},
-        {{S("foo"), S("foo")}, {0x70, 'f', 'o', 'o', 0, 0x70}},
+        {{SA("foo"), SA("foo")}, {0x70, 'f', 'o', 'o', 0, 0x70}},
         {{F(0.5)}, {0x24, 0x00, 0x00, 0x00, 0x3F}},
         {{T(ATOM_SEMI), T(ATOM_COMMA)}, {0xA0, 0xB0}},
         {{T(ATOM_DOLLAR, 3)}, {0xC3}},
@@ -125,19 +125,19 @@ TEST(Binformat, WriterByteTable)
     EXPECT_EQ(Bytes(last.end() - (long)seventeen_bytes.size(), last.end()), seventeen_bytes);
 
     // Dollar symbols share the symbol numbers.
-    atom ds = S("1-x");
+    atom ds = SA("1-x");
     ds.type = ATOM_DOLLSYM;
-    EXPECT_EQ(written({S("1-x"), ds}), (Bytes{0x70, '1', '-', 'x', 0, 0x90}));
+    EXPECT_EQ(written({SA("1-x"), ds}), (Bytes{0x70, '1', '-', 'x', 0, 0x90}));
 }
 
 TEST(Binformat, ReadsBackWhatItWrites)
 {
-    atom ds = S("2-y");
+    atom ds = SA("2-y");
     ds.type = ATOM_DOLLSYM;
-    std::vector<atom> atoms = {S("foo"),  L(1),          L(-2),    L(300),
-                               L(-40000), L(2000000000), F(0.25),  T(ATOM_SEMI),
-                               S("bar"),  T(ATOM_COMMA), S("foo"), T(ATOM_DOLLAR, 2),
-                               ds,        S("é")};
+    std::vector<atom> atoms = {SA("foo"), L(1),          L(-2),     L(300),
+                               L(-40000), L(2000000000), F(0.25),   T(ATOM_SEMI),
+                               SA("bar"), T(ATOM_COMMA), SA("foo"), T(ATOM_DOLLAR, 2),
+                               ds,        SA("é")};
     Bytes bytes = written(atoms);
     bytes.insert(bytes.begin(), {2, 0, 0, 0});
     t_binbuf *b = (t_binbuf *)binbuf_new();
@@ -221,7 +221,7 @@ TEST(Binformat, PuttingWithoutAnOpenWriterIsABug)
 TEST(Binformat, FastLoadsEvaluateDocuments)
 {
     ConsoleCapture console;
-    Bytes bytes = written({S("table"), L(4), L(5)});
+    Bytes bytes = written({SA("table"), L(4), L(5)});
     bytes.insert(bytes.begin(), {2, 0, 0, 0});
     std::string path = temp_path("table.kivb");
     std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (long)bytes.size());

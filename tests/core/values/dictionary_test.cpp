@@ -76,8 +76,6 @@ Listener *listener()
     return (Listener *)object_alloc(c);
 }
 
-symbol *S(const char *s) { return gensym(s); }
-
 }  // namespace
 
 TEST(Dictionary, StoringReplacesInPlaceAndFreesOnlyWhatItOwns)

@@ -25,7 +25,7 @@ using kivtest::probe_log;
 using Log = std::vector<std::string>;
 
 using kivtest::L;
-using kivtest::S;
+using kivtest::SA;
 
 class MidiObjects : public testing::Test
 {
@@ -41,7 +41,7 @@ protected:
     {
         kivtest::midi_clear_ports();
         for (const char *n : names) {
-            std::vector<atom> args = {S(n), S("loopback")};
+            std::vector<atom> args = {SA(n), SA("loopback")};
             object_method_typed(sysmidi_getinstance(), gensym("createinport"), 2, args.data(),
                                 nullptr);
             object_method_typed(sysmidi_getinstance(), gensym("createoutport"), 2, args.data(),
@@ -108,9 +108,9 @@ TEST_F(MidiObjects, NoteinChannelArithmetic)
         int status;
         Log expected;
     } cases[] = {
-        {{S("b")}, 1, 0x90, {"c 1", "v 100", "p 60"}}, {{S("b")}, 0, 0x90, {}},
-        {{S("b"), L(3)}, 1, 0x92, {"v 100", "p 60"}},  {{S("b"), L(3)}, 1, 0x90, {}},
-        {{L(19)}, 1, 0x92, {"v 100", "p 60"}},         {{L(19)}, 0, 0x92, {}},
+        {{SA("b")}, 1, 0x90, {"c 1", "v 100", "p 60"}}, {{SA("b")}, 0, 0x90, {}},
+        {{SA("b"), L(3)}, 1, 0x92, {"v 100", "p 60"}},  {{SA("b"), L(3)}, 1, 0x90, {}},
+        {{L(19)}, 1, 0x92, {"v 100", "p 60"}},          {{L(19)}, 0, 0x92, {}},
         {{L(40)}, 0, 0x95, {"c 6", "v 100", "p 60"}},
     };
     for (Case &c : cases) {
@@ -210,7 +210,7 @@ TEST_F(MidiObjects, OutputObjectsSendTheirByteTable)
         {"touchout", {}, {{"in1", 16}}, 9, {"a 223", "a 9"}},
         {"pgmout", {}, {}, 1, {"a 192", "a 0"}},
         {"pgmout", {}, {}, 0, {"a 192", "a 0"}},
-        {"pgmout", {S("b")}, {}, 128, {"b 192", "b 127"}},
+        {"pgmout", {SA("b")}, {}, 128, {"b 192", "b 127"}},
     };
     for (Case &c : cases) {
         object *o = make(c.cls, c.args);
@@ -240,7 +240,7 @@ TEST_F(MidiObjects, MidioutSendsSingleBytes)
     object *tap = make("midiin");
     probe_all(tap, {"a"});
     object *out = make("midiout");
-    std::vector<atom> list = {L(144), S("x"), L(60), L(100)};
+    std::vector<atom> list = {L(144), SA("x"), L(60), L(100)};
     object_method_typed(out, gensym("list"), (long)list.size(), list.data(), nullptr);
     call(out, "float", 60.9);
     sysmidi_poll(100);
@@ -306,9 +306,9 @@ TEST_F(MidiObjects, BadArgumentsAndAssistance)
 TEST_F(MidiObjects, DeletedPortsAreLetGo)
 {
     ports({"A", "B"});
-    object *in = make("notein", {S("b")});
+    object *in = make("notein", {SA("b")});
     probe_all(in, {"p", "v", "c"});
-    std::vector<atom> name = {S("B")};
+    std::vector<atom> name = {SA("B")};
     object_method_typed(sysmidi_getinstance(), gensym("deleteinport"), 1, name.data(), nullptr);
     // The object now listens to the first port.
     input(0, {0x90, 1, 2});

@@ -37,8 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The draglist's owner: its items' sources, whether it paints them, and
 // what it heard.
 struct Owner {

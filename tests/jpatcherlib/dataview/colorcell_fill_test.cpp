@@ -23,8 +23,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Client {
     object ob;
 };

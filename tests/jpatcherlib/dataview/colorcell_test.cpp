@@ -27,8 +27,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Client {
     object ob;
 };

@@ -28,7 +28,6 @@ using ctltest::Capture;
 using ctltest::send;
 
 void *R(intptr_t n) { return (void *)n; }
-symbol *S(const char *s) { return gensym(s); }
 
 struct Boxes {
     object *patcher = jpatcher_new_fromdictionary(nullptr);

@@ -24,8 +24,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 TEST(DataTree, ItemsKnowTheirPlaceAndGoWithTheirSubtree)
 {
     t_jdatatreeitem *root = jdatatreeitem_new(S("root"), nullptr);

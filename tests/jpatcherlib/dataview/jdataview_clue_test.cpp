@@ -21,8 +21,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // What the fake client answers; null texts are not handed back.
 struct Answer {
     const char *headline, *text;

@@ -27,7 +27,6 @@
 namespace {
 
 void *R(intptr_t n) { return (void *)n; }
-symbol *S(const char *s) { return gensym(s); }
 
 // ---- A view that records what it is told ----
 

@@ -37,8 +37,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Client {
     object ob;
     char modal;

@@ -38,8 +38,6 @@ using namespace kivtest;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A stand-in view: visible or not, in a window frame or not (a view shown
 // in a box has none), with the attributes the patcher reads from its first
 // view. It counts the "vis" it is sent and logs the patcher's notices.

@@ -30,8 +30,6 @@ using kivtest::Px;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Arg {
     atom a;
     Arg(double v) { atom_setfloat(&a, v); }

@@ -27,8 +27,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Hears what the list tells its clients.
 struct Listener {
     object ob;

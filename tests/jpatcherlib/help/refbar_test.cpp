@@ -26,8 +26,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Hears which attributes of the list change, in order.
 struct Watcher {
     object ob;

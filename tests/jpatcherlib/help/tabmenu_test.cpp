@@ -26,8 +26,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *kDefinition = R"({ "interface": {
   "commands": [
     { "message": "tabtest_plain", "label": "Plain Thing", "target": "owner" },

@@ -27,8 +27,6 @@ using namespace kivtest;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::string document(double x, int locked)
 {
     return R"({"patcher": {"rect": [)" + std::to_string(x) +

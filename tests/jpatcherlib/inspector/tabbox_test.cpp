@@ -24,8 +24,6 @@ using namespace kivtest;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // "kivtest.tabclient": logs the attribute changes a tab row reports.
 struct TabClient {
     object ob;

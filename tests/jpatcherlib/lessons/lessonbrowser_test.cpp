@@ -49,8 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 class LessonBrowser : public ::testing::Test
 {
 protected:

@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A stop: a grey patcher with a "next" and a "prev" button and a mask over
 // its middle.
 std::string stop(const char *label)

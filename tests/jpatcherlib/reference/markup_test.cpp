@@ -28,8 +28,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 template <typename F> method as_m(F f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));

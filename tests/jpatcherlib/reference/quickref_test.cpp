@@ -30,8 +30,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Held {
     kivtest::Node node;
     long size, mode, secret, fixed, hidden;

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::string slurp(const fs::path &p)
 {
     std::ifstream in(p);

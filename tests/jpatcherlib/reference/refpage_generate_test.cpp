@@ -32,8 +32,6 @@ using namespace kivtest;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 struct Probe {
     object ob;
     int64_t level;

@@ -16,8 +16,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 t_dictionary *page(const std::string &xml, const char *classname = "thing")
 {
     return object_refpage_dictionary_frombuffer(xml.data(), (long)xml.size(), S(classname));

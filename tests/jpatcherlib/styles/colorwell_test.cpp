@@ -23,8 +23,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Hears a well: each notification as a line, a "colorchange" with the
 // record's solid colour.
 struct Listener {

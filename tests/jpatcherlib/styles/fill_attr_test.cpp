@@ -22,8 +22,6 @@ using namespace kivtest;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 const t_jrgba kRed = {1, 0, 0, 1}, kBlue = {0, 0, 1, 1};
 
 // Renders the fill into a w x h surface and answers the pixel at (x, y).

@@ -19,8 +19,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A dictionary from its parts: each entry a key and its atoms.
 struct Entry {
     const char *key;

@@ -29,8 +29,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *kPatch = R"({"patcher": {"fileversion": 1, "rect": [80.0, 80.0, 360.0, 220.0],
   "boxes": [
     {"box": {"kivclass": "stripey", "patching_rect": [10.0, 10.0, 300.0, 150.0], "id": "obj-1",

@@ -24,8 +24,6 @@ namespace styletest {
 
 using namespace kivtest;
 
-inline symbol *S(const char *s) { return gensym(s); }
-
 struct StyleBox {
     t_jbox box;
     double color[4];

@@ -25,8 +25,6 @@ namespace {
 using namespace kivtest;
 namespace fs = std::filesystem;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // What the inspector or a reference list drags: a named attribute, message
 // or prototype.
 struct Dragged {

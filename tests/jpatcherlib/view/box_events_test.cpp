@@ -32,8 +32,6 @@ namespace {
 
 using namespace kivtest;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A user-interface box that logs what it hears and takes the key "a".
 struct KeyBox {
     t_jbox box;

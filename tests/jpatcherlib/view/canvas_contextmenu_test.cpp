@@ -20,8 +20,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 constexpr long kRightButton = 32;
 
 // The boxes of the test's own class, as they are made.

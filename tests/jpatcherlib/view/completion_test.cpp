@@ -31,8 +31,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::vector<std::string> texts(const std::vector<symbol *> &names)
 {
     std::vector<std::string> out;

@@ -20,8 +20,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Targets answer for any box they are asked about.
 long target_test(object *, object *other) { return other ? 1 : 0; }
 void target_picture(object *, symbol **name) { *name = gensym("dragtest_badge.svg"); }

@@ -40,8 +40,6 @@ template <typename F> F as_fn(method m)
     return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
 }
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *kFixture =
     R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0], "locked": 0,
   "boxes": [{"box": {"kivclass": "newobj", "id": "obj-1", "text": "print a",

@@ -32,8 +32,6 @@ template <typename F> F as_fn(method m)
     return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
 }
 
-symbol *S(const char *s) { return gensym(s); }
-
 object *file_item(const char *name, const char *role)
 {
     return (object *)object_new(S("nobox"), S("filedrag"), S(name), S(role));

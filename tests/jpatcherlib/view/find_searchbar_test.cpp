@@ -21,8 +21,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::vector<std::string> g_routes;
 
 struct Browser {

@@ -27,8 +27,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 #define NEWOBJ(id, text, y)                                                                        \
     R"({"box":{"kivclass":"newobj","id":")" id R"(","text":")" text                                \
     R"(","patching_rect":[20.0,)" y R"(,100.0,22.0]}})"

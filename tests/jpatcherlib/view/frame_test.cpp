@@ -27,8 +27,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 object *headless_view(object *patcher)
 {
     atom a[2];

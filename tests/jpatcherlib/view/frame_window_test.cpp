@@ -36,8 +36,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 void define_toolbars()
 {
     t_dictionary *zoom = dictionary_fromjson(

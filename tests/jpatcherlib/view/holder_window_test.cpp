@@ -22,8 +22,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // The handler answers by the box: obj-1 is captioned, passes clicks
 // through and carries a pill of 3; obj-2 tracks the mouse itself and closes
 // the palette when clicked. A key answers obj-2 as the new tracking box,

@@ -29,8 +29,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::string box(const std::string &cls, int id, double x, double y)
 {
     return R"({"box": {"kivclass": ")" + cls + R"(", "id": "obj-)" + std::to_string(id) +

@@ -24,8 +24,6 @@ namespace {
 
 using namespace kivtest;
 
-symbol *S(const char *s) { return gensym(s); }
-
 // A view client that counts the "selectedboxes" changes it hears.
 struct Listener {
     object ob;

@@ -28,8 +28,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 std::string bar(object *view, const char *what = "shown")
 {
     char out[64] = "";

@@ -32,8 +32,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 using Rect = std::array<double, 4>;
 
 Rect get_rect(object *view, const char *name)

@@ -27,8 +27,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Hears what the objects it is attached to tell their clients.
 struct Client {
     object ob;

@@ -23,8 +23,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *kFixture =
     R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0],
   "boxes": [

@@ -28,8 +28,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *kPatch =
     R"({"patcher": {"rect": [0.0, 0.0, 320.0, 200.0], "gridsize": [15.0, 15.0], "locked": 0,
   "boxes": [

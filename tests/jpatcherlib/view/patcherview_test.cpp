@@ -28,8 +28,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // Two object boxes joined by one cord, a message box and a hidden comment
 // box, on a 15-unit grid.
 const char *kFixture =

@@ -30,8 +30,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // An owner view as the popup sees one: its rectangle and one toolbar item.
 struct t_owner {
     object ob;

@@ -39,8 +39,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 const char *kPatch =
     R"({"patcher": {"rect": [60.0, 60.0, 420.0, 300.0], "toolbarvisible": 0,
   "boxes": [

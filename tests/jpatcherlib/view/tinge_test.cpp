@@ -30,8 +30,6 @@ template <typename F> F as_fn(method m)
     return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
 }
 
-symbol *S(const char *s) { return gensym(s); }
-
 class TingeTest : public kivtest::HeadlessViewTest
 {
 protected:

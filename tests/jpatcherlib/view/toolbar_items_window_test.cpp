@@ -40,8 +40,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 // ---- The audio extension's mixer classes, as the output level sees them ----
 
 std::vector<std::string> g_mixerlog;

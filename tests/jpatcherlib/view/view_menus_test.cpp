@@ -40,8 +40,6 @@ namespace {
 
 using namespace kivtest;
 
-symbol *S(const char *s) { return gensym(s); }
-
 long visible(object *view, const char *command, long flag)
 {
     return (long)(intptr_t)object_method(view, S("toolbarcommandvisible"), S(command),
