@@ -19,11 +19,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <lv2/core/lv2.h>
 #include <ostream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -436,6 +439,84 @@ TEST(LV2CrashProne, LoadedPreparedAndFreedInAnyOrderNoneCrashes)
     }
     if (ran == 0)
         GTEST_SKIP() << "swh-lv2 is not installed";
+}
+
+// Counts the instances a plug-in makes: its descriptor's instantiate,
+// replaced in the loaded library by one that counts and calls it (the
+// descriptor is read-only after loading, so its page is opened for the write).
+struct InstantiateCounter {
+    static inline int made = 0;
+    static inline LV2_Handle (*original)(const LV2_Descriptor *, double, const char *,
+                                         const LV2_Feature *const *) = nullptr;
+    static LV2_Handle counting(const LV2_Descriptor *d, double rate, const char *bundle,
+                               const LV2_Feature *const *features)
+    {
+        ++made;
+        return original(d, rate, bundle, features);
+    }
+    void *library = nullptr;
+    LV2_Descriptor *descriptor = nullptr;
+    InstantiateCounter(const char *so, const char *uri)
+    {
+        library = dlopen(so, RTLD_NOW | RTLD_LOCAL);
+        auto *entry = library
+                          ? (const LV2_Descriptor *(*)(uint32_t))dlsym(library, "lv2_descriptor")
+                          : nullptr;
+        for (uint32_t i = 0; entry && entry(i) && !descriptor; ++i)
+            if (std::strcmp(entry(i)->URI, uri) == 0)
+                descriptor = const_cast<LV2_Descriptor *>(entry(i));
+        if (descriptor) {
+            original = descriptor->instantiate;
+            replace(counting);
+        }
+    }
+    void replace(decltype(original) f)
+    {
+        const long page = sysconf(_SC_PAGESIZE);
+        auto *start = (char *)((uintptr_t)&descriptor->instantiate & ~(uintptr_t)(page - 1));
+        mprotect(start, (size_t)page, PROT_READ | PROT_WRITE);
+        descriptor->instantiate = f;
+        mprotect(start, (size_t)page, PROT_READ);
+    }
+    ~InstantiateCounter()
+    {
+        if (descriptor)
+            replace(original);
+        if (library)
+            dlclose(library);
+    }
+};
+
+// A wrapper prepared at the rate and block size it was made for runs on the
+// one instance made with it; a rate it was not made for needs one more (LV2
+// fixes an instance's rate), and a later change of rate one more again.
+TEST(LV2Instances, OneInstanceWhenFirstPreparedAsMadeAndOneMorePerChangeOfRate)
+{
+    const char *bundle = "/usr/lib/lv2/ringmod-swh.lv2";
+    const char *uri = "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l";
+    if (!fs::exists(bundle))
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    InstantiateCounter counter("/usr/lib/lv2/ringmod-swh.lv2/plugin-linux.so", uri);
+    ASSERT_NE(counter.descriptor, nullptr);
+    struct Case {
+        long rate, block;
+        int made;
+    } const cases[] = {{44100, 512, 1}, {48000, 512, 2}, {44100, 64, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.block) + " frames");
+        InstantiateCounter::made = 0;
+        Wrapper w(bundle, uri);
+        ASSERT_NE(w.x, nullptr);
+        EXPECT_EQ(InstantiateCounter::made, 1);
+        object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)c.rate,
+                      (void *)(intptr_t)c.block);
+        EXPECT_EQ(InstantiateCounter::made, c.made);
+        std::vector<std::vector<float>> audio = w.run(test_input(1), c.block);
+        EXPECT_TRUE(std::isfinite(audio[0][1000]));
+        object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)96000,
+                      (void *)(intptr_t)c.block);
+        EXPECT_EQ(InstantiateCounter::made, c.made + 1);
+    }
 }
 
 // A URI named together with a bundle that does not hold it is refused with
