@@ -1,11 +1,10 @@
 // The plug-in wrapper on the LV2 plug-ins Debian ships (swh-lv2, mda-lv2,
 // lsp-plugins-lv2, calf-plugins), driven as the audio extension drives it and compared
-// sample by sample with lv2apply, an independent host, on the same input and
-// control values. A plug-in whose package is absent is skipped with the reason.
+// sample by sample with a plain lilv host (kiv_lv2host, tests/hosting/lv2host_main.cpp)
+// on the same input, block size and control values. A plug-in whose package is absent is skipped with the reason.
 
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
-#include "support/wave_file.h"
 
 #include "kiv/commonsyms.h"
 #include "kiv/method.h"
@@ -39,10 +38,10 @@ symbol *S(const char *s) { return gensym(s); }
 
 constexpr int kFrames = 22050;
 constexpr int kRate = 44100;
-const char *const kLv2apply = "/usr/bin/lv2apply";
+const char *const kLv2host = KIV_LV2HOST_PATH;
 
 struct Control {
-    const char *symbol;  // for lv2apply
+    const char *symbol;  // the port's, for the plain host
     const char *name;    // the wrapper's parameter name
     float min, max, value;
 };
@@ -52,14 +51,14 @@ struct Plugin {
     const char *uri;
     int channels;  // audio inputs = outputs
     std::vector<Control> controls;
-    // False for a plug-in whose output depends on the block size (lv2apply
-    // runs one frame at a time): its sound is checked finite and not silent.
+    // False for a plug-in whose output the plain host cannot give: its sound
+    // is checked finite and not silent.
     bool exact = true;
     // False where a state blob does not yet bring the sound back: LSP's
     // compressor and 16-band equalizer (154 parameters), whose state carries
     // a key-value store of its own beside the ports. Set into a fresh,
     // prepared wrapper, the compressor's blob (taken before preparing, after
-    // it, or after a block) gives a sound off lv2apply's by a relative RMS of
+    // it, or after a block) gives a sound off the plain host's by a relative RMS of
     // 1.46 and off the defaults' by 0.26, and setting every control again
     // afterwards leaves it there: something the state restores beside the
     // ports holds the sound. A state taken from the restored wrapper is not
@@ -114,20 +113,28 @@ const Plugin kPlugins[] = {
       {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}},
      true,
      false},
-    // Calf's equalizer matches lv2apply exactly from frame 6338 on; over the
-    // onset before it, it differs (relative RMS about 0.1 over the whole), and
-    // there ours at 64 and 512 frames differ too: the plug-in's onset depends
-    // on the block size. Running the plug-in's activate only at the first
-    // block did not change it, and no host of lv2apply's block size has been
-    // compared, so the row is checked finite and not silent. (lv2apply aborts
-    // on Calf's 8- and 12-band equalizers.)
     {"/usr/lib/lv2/calf.lv2",
      "http://calf.sourceforge.net/plugins/Equalizer5Band",
      2,
      {{"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
       {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
-      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}},
-     false},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}}},
+    {"/usr/lib/lv2/calf.lv2",
+     "http://calf.sourceforge.net/plugins/Equalizer8Band",
+     2,
+     {{"hp_active", "HP Active", 0.0f, 5.0f, 1.0f},
+      {"hp_freq", "HP Freq", 10.0f, 20000.0f, 120.0f},
+      {"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
+      {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}}},
+    {"/usr/lib/lv2/calf.lv2",
+     "http://calf.sourceforge.net/plugins/Equalizer12Band",
+     2,
+     {{"hp_active", "HP Active", 0.0f, 5.0f, 1.0f},
+      {"hp_freq", "HP Freq", 10.0f, 20000.0f, 120.0f},
+      {"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
+      {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}}},
     {"/usr/lib/lv2/mda.lv2",
      "http://drobilla.net/plugins/mda/Overdrive",
      2,
@@ -151,62 +158,8 @@ const char *const kCrashProne[][2] = {
 
 std::string skip_reason(const char *bundle)
 {
-    if (!fs::exists(kLv2apply))
-        return "lv2apply (lilv-utils) is not installed";
     if (!fs::exists(bundle))
         return std::string(bundle) + " is not installed";
-    return {};
-}
-
-// --- float WAV files, the form lv2apply reads and writes back -------------
-
-void write_float_wave(const fs::path &file, const std::vector<std::vector<float>> &channels)
-{
-    const uint32_t n = (uint32_t)channels.size();
-    const uint32_t frames = (uint32_t)channels[0].size();
-    std::string s = kivtest::wave_header(3, (uint16_t)n, kRate, 32, frames * n * 4);
-    for (uint32_t f = 0; f < frames; ++f)
-        for (uint32_t c = 0; c < n; ++c) {
-            uint32_t bits;
-            std::memcpy(&bits, &channels[c][f], 4);
-            kivtest::wave_le(s, bits, 4);
-        }
-    std::ofstream(file, std::ios::binary) << s;
-}
-
-uint32_t rd(const std::string &s, size_t at, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= (uint32_t)(unsigned char)s[at + i] << (8 * i);
-    return v;
-}
-
-// The channels of a 32-bit float WAV file; empty when it is none.
-std::vector<std::vector<float>> read_float_wave(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)
-        return {};
-    uint32_t channels = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= s.size();) {
-        const uint32_t size = rd(s, at + 4, 4);
-        if (s.compare(at, 4, "fmt ") == 0 && at + 24 <= s.size()) {
-            channels = rd(s, at + 10, 2);
-            bits = rd(s, at + 22, 2);
-        } else if (s.compare(at, 4, "data") == 0 && channels > 0 && bits == 32) {
-            const size_t frames = std::min<size_t>(size, s.size() - at - 8) / (4 * channels);
-            std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
-            for (size_t f = 0; f < frames; ++f)
-                for (uint32_t c = 0; c < channels; ++c) {
-                    const uint32_t v = rd(s, at + 8 + (f * channels + c) * 4, 4);
-                    std::memcpy(&out[c][f], &v, 4);
-                }
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
     return {};
 }
 
@@ -227,33 +180,48 @@ std::vector<std::vector<float>> test_input(int channels)
     return in;
 }
 
-// lv2apply's output for the plug-in on the input, with the controls set.
-std::vector<std::vector<float>> run_lv2apply(const Plugin &p, const fs::path &folder,
-                                             const std::vector<std::vector<float>> &input)
+// The plain lilv host's output for the plug-in on the input at this block
+// size, with the controls set: the frames of every whole block.
+std::vector<std::vector<float>> run_lv2host(const Plugin &p, const fs::path &folder,
+                                            const std::vector<std::vector<float>> &input,
+                                            long block)
 {
-    const fs::path in = folder / "in.wav", out = folder / "out.wav";
-    write_float_wave(in, input);
-    std::vector<std::string> args = {kLv2apply, "-i", in.string(), "-o", out.string()};
+    const fs::path in = folder / "in.raw", out = folder / "out.raw";
+    {
+        std::ofstream file(in, std::ios::binary);
+        for (const std::vector<float> &c : input)
+            file.write(reinterpret_cast<const char *>(c.data()), (std::streamsize)c.size() * 4);
+    }
+    std::vector<std::string> args = {
+        kLv2host, p.uri, std::to_string(kRate), std::to_string(block), in.string(), out.string()};
     for (const Control &c : p.controls) {
-        args.push_back("-c");
         args.push_back(c.symbol);
         args.push_back(std::to_string(c.value));
     }
-    args.push_back(p.uri);
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        execv(kLv2apply, argv.data());
+        // Plug-ins keep what they allocate for the life of their library.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execv(kLv2host, argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return read_float_wave(out);
+    std::ifstream file(out, std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t frames = (size_t)(kFrames / block * block);
+    if (s.size() != (size_t)p.channels * frames * 4)
+        return {};
+    std::vector<std::vector<float>> result((size_t)p.channels, std::vector<float>(frames));
+    for (size_t c = 0; c < result.size(); ++c)
+        std::memcpy(result[c].data(), s.data() + c * frames * 4, frames * 4);
+    return result;
 }
 
 // --- the wrapper, as the extension calls it ---------------------------------
@@ -351,7 +319,7 @@ class LV2Plugins : public ::testing::TestWithParam<Plugin>
 {
 };
 
-// The same sound as lv2apply at 64 and 512 frames a block, whether the values
+// The same sound as the plain host at 64 and 512 frames a block, whether the values
 // are set before or after the instance is prepared, or travel as a state blob
 // taken before the first block into a fresh wrapper, set there before or
 // after it is prepared.
@@ -362,11 +330,11 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
         GTEST_SKIP() << why;
     kivtest::TempTree tree;
     const std::vector<std::vector<float>> input = test_input(p.channels);
-    const std::vector<std::vector<float>> ref = run_lv2apply(p, tree.root, input);
-    ASSERT_EQ(ref.size(), (size_t)p.channels) << "lv2apply gave no output";
     // A block size that does not divide the input leaves a tail unprocessed.
     for (long block : {64L, 512L}) {
         const size_t frames = (size_t)(kFrames / block * block);
+        const std::vector<std::vector<float>> ref = run_lv2host(p, tree.root, input, block);
+        ASSERT_EQ(ref.size(), (size_t)p.channels) << "the plain host gave no output";
         std::string blob;
         for (const char *order : {"before", "after", "state", "stateafter"}) {
             SCOPED_TRACE(std::string(p.uri) + ", " + std::to_string(block) + " frames, values " +
