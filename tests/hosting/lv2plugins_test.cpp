@@ -51,9 +51,6 @@ struct Plugin {
     const char *uri;
     int channels;  // audio inputs = outputs
     std::vector<Control> controls;
-    // False for a plug-in whose output the plain host cannot give: its sound
-    // is checked finite and not silent.
-    bool exact = true;
     // False where a state blob does not yet bring the sound back: LSP's
     // compressor and 16-band equalizer (154 parameters), whose state carries
     // a key-value store of its own beside the ports. Set into a fresh,
@@ -79,17 +76,14 @@ const Plugin kPlugins[] = {
       {"threshold", "Threshold level (dB)", -30.0f, 0.0f, -18.0f},
       {"ratio", "Ratio (1:n)", 1.0f, 20.0f, 6.0f},
       {"makeup_gain", "Makeup gain (dB)", 0.0f, 24.0f, 6.0f}}},
-    // Ours is the same at 64 and 512 frames, sample for sample, and matches
-    // lv2apply at the default limit (0 dB, where this input is not limited);
-    // at -6 dB it differs (relative RMS about 0.05), not by a shift of
-    // latency. So it is not our block size; why lv2apply's limiting differs
-    // is not yet found, and the row is checked finite and not silent.
+    // Limiting, its sound depends on the block size: lv2apply, which runs
+    // one frame a block, gives what the plain host gives at one frame, and
+    // both differ from 64 frames a block by a relative RMS of 0.06.
     {"/usr/lib/lv2/lookahead_limiter_const-swh.lv2",
      "http://plugin.org.uk/swh-plugins/lookaheadLimiterConst",
      2,
      {{"limit", "Limit (dB)", -20.0f, 0.0f, -6.0f},
-      {"delay_s", "Lookahead time (s)", 0.001f, 0.15f, 0.01f}},
-     false},
+      {"delay_s", "Lookahead time (s)", 0.001f, 0.15f, 0.01f}}},
     {"/usr/lib/lv2/ringmod-swh.lv2",
      "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l",
      1,
@@ -102,7 +96,6 @@ const Plugin kPlugins[] = {
       {"at", "Attack time", 0.0f, 2000.0f, 5.0f},
       {"rt", "Release time", 0.0f, 5000.0f, 80.0f},
       {"cr", "Ratio", 1.0f, 100.0f, 6.0f}},
-     true,
      false},
     {"/usr/lib/lv2/lsp-plugins.lv2",
      "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_mono",
@@ -111,7 +104,6 @@ const Plugin kPlugins[] = {
       {"g_0", "Gain 0", 0.01585f, 63.095749f, 4.0f},
       {"q_0", "Quality factor 0", 0.0f, 100.0f, 2.0f},
       {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}},
-     true,
      false},
     {"/usr/lib/lv2/calf.lv2",
      "http://calf.sourceforge.net/plugins/Equalizer5Band",
@@ -360,15 +352,8 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
             const std::vector<std::vector<float>> ours = w.run(input, block);
             const Difference d = compare(ours, ref, frames);
             EXPECT_TRUE(d.finite);
-            if (p.exact) {
-                EXPECT_LE(d.maxdiff, 1e-5);
-                EXPECT_LE(d.relrms, 1e-6);
-            } else {
-                const Difference silence = compare(
-                    ours, std::vector<std::vector<float>>(ours.size(), std::vector<float>(frames)),
-                    frames);
-                EXPECT_GT(silence.maxdiff, 0.01);
-            }
+            EXPECT_LE(d.maxdiff, 1e-5);
+            EXPECT_LE(d.relrms, 1e-6);
         }
     }
 }
