@@ -51,16 +51,6 @@ struct Plugin {
     const char *uri;
     int channels;  // audio inputs = outputs
     std::vector<Control> controls;
-    // False where a state blob does not yet bring the sound back: LSP's
-    // compressor and 16-band equalizer (154 parameters), whose state carries
-    // a key-value store of its own beside the ports. Set into a fresh,
-    // prepared wrapper, the compressor's blob (taken before preparing, after
-    // it, or after a block) gives a sound off the plain host's by a relative RMS of
-    // 1.46 and off the defaults' by 0.26, and setting every control again
-    // afterwards leaves it there: something the state restores beside the
-    // ports holds the sound. A state taken from the restored wrapper is not
-    // the one set.
-    bool stateTravels = true;
 };
 
 void PrintTo(const Plugin &p, std::ostream *os) { *os << p.uri; }
@@ -95,16 +85,14 @@ const Plugin kPlugins[] = {
      {{"al", "Attack threshold", 0.001f, 1.0f, 0.1f},
       {"at", "Attack time", 0.0f, 2000.0f, 5.0f},
       {"rt", "Release time", 0.0f, 5000.0f, 80.0f},
-      {"cr", "Ratio", 1.0f, 100.0f, 6.0f}},
-     false},
+      {"cr", "Ratio", 1.0f, 100.0f, 6.0f}}},
     {"/usr/lib/lv2/lsp-plugins.lv2",
      "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_mono",
      1,
      {{"ft_0", "Filter type 0", 0.0f, 8.0f, 1.0f},
       {"g_0", "Gain 0", 0.01585f, 63.095749f, 4.0f},
       {"q_0", "Quality factor 0", 0.0f, 100.0f, 2.0f},
-      {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}},
-     false},
+      {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}}},
     {"/usr/lib/lv2/calf.lv2",
      "http://calf.sourceforge.net/plugins/Equalizer5Band",
      2,
@@ -314,7 +302,9 @@ class LV2Plugins : public ::testing::TestWithParam<Plugin>
 // The same sound as the plain host at 64 and 512 frames a block, whether the values
 // are set before or after the instance is prepared, or travel as a state blob
 // taken before the first block into a fresh wrapper, set there before or
-// after it is prepared.
+// after it is prepared; a state set reads back as it was set. (LSP's state
+// carries a key-value store beside the ports, and its "enabled" port is the
+// toolkit's bypass, whose value is the port's turned over.)
 TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSetting)
 {
     const Plugin &p = GetParam();
@@ -340,10 +330,9 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
             } else if (std::string(order) == "after") {
                 w.prepare(block);
                 ASSERT_TRUE(w.set(p.controls));
-            } else if (!p.stateTravels) {
-                continue;
             } else if (std::string(order) == "state") {
                 w.set_state(blob);
+                EXPECT_EQ(w.state(), blob);
                 w.prepare(block);
             } else {
                 w.prepare(block);
