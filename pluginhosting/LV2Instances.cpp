@@ -250,8 +250,9 @@ void preload_library(const LilvPlugin *plugin)
 // The toolkit makes an LV2 instance when its processor is made and makes it
 // again at every prepare, to give the plug-in the rate. An instance that was
 // never activated, made for the same processor (the same symbol table) at
-// the same rate and largest block, is the one the new request would make:
-// it is handed over rather than made twice. Not for a plug-in with a worker:
+// the same rate and a largest block no smaller than the one asked, serves
+// the new request as well as a new one would (blocks only need to fit): it
+// is handed over rather than made twice. Not for a plug-in with a worker:
 // the toolkit forgets a handle's worker when the old object goes.
 Tracked *handover_candidate(const LilvPlugin *plugin, double rate, const Features &asked)
 {
@@ -261,8 +262,8 @@ Tracked *handover_candidate(const LilvPlugin *plugin, double rate, const Feature
     for (auto &[handle, t] : tracked()) {
         const Features &f = t->features;
         if (t->lilvPlugin != plugin || t->everActivated || t->holders != 1 || !f.keepable ||
-            t->rate != rate || f.maxBlock != asked.maxBlock || f.map.handle != asked.map.handle ||
-            f.map.map != asked.map.map)
+            t->rate != rate || asked.maxBlock <= 0 || asked.maxBlock > f.maxBlock ||
+            f.map.handle != asked.map.handle || f.map.map != asked.map.map)
             continue;
         if (t->plugin->extension_data && t->plugin->extension_data(LV2_WORKER__interface))
             return nullptr;

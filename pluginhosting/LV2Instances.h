@@ -9,8 +9,9 @@
       plug-ins that set up in activate and tear down in cleanup crash when
       cleaned up untouched, which the toolkit does to instances it replaces;
     - an instance never activated is handed over to the toolkit's request for
-      the same one (same processor, rate and largest block) instead of being
-      made twice, so a processor prepared as it was made has one instance.
+      the same one (same processor and rate, a largest block that fits)
+      instead of being made twice, so a processor first prepared at the rate
+      it was made at has one instance.
     Main thread; the audio path (run, connect_port) is the plug-in's own.
 */
 

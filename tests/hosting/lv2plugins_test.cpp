@@ -429,10 +429,11 @@ struct InstantiateCounter {
     }
 };
 
-// A wrapper prepared at the rate and block size it was made for runs on the
-// one instance made with it; a rate it was not made for needs one more (LV2
-// fixes an instance's rate), and a later change of rate one more again.
-TEST(LV2Instances, OneInstanceWhenFirstPreparedAsMadeAndOneMorePerChangeOfRate)
+// A wrapper first prepared at the rate it was made for (44100 Hz, blocks of
+// up to 512 frames) runs on the one instance made with it; another rate or a
+// larger block needs one more (LV2 fixes an instance's rate and largest
+// block), and a later change of rate one more again.
+TEST(LV2Instances, OneInstanceWhenFirstPreparedAtTheRateMadeForAndOneMorePerChange)
 {
     const char *bundle = "/usr/lib/lv2/ringmod-swh.lv2";
     const char *uri = "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l";
@@ -443,7 +444,7 @@ TEST(LV2Instances, OneInstanceWhenFirstPreparedAsMadeAndOneMorePerChangeOfRate)
     struct Case {
         long rate, block;
         int made;
-    } const cases[] = {{44100, 512, 1}, {48000, 512, 2}, {44100, 64, 2}};
+    } const cases[] = {{44100, 512, 1}, {44100, 64, 1}, {48000, 512, 2}, {44100, 1024, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.block) + " frames");
         InstantiateCounter::made = 0;
