@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 extern "C" LilvInstance *__real_lilv_plugin_instantiate(const LilvPlugin *plugin,
@@ -69,9 +70,6 @@ struct Tracked {
     Features features;
     bool everActivated = false;
     bool active = false;
-    // Host instance objects holding this instance: 2 while a hand-over's old
-    // object has not yet let go of it.
-    int holders = 1;
 };
 
 std::mutex g_lock;
@@ -80,6 +78,14 @@ std::unordered_map<LV2_Handle, Tracked *> &tracked()
 {
     static auto *map = new std::unordered_map<LV2_Handle, Tracked *>();
     return *map;
+}
+
+// The records an old host object held for an instance handed over: they no
+// longer name the plug-in's handle, and freeing one frees the record alone.
+std::unordered_set<LilvInstance *> &retired()
+{
+    static auto *set = new std::unordered_set<LilvInstance *>();
+    return *set;
 }
 
 Tracked *find(LV2_Handle h)
@@ -252,23 +258,34 @@ void preload_library(const LilvPlugin *plugin)
 // never activated, made for the same processor (the same symbol table) at
 // the same rate and a largest block no smaller than the one asked, serves
 // the new request as well as a new one would (blocks only need to fit): it
-// is handed over rather than made twice. Not for a plug-in with a worker:
-// the toolkit forgets a handle's worker when the old object goes.
-Tracked *handover_candidate(const LilvPlugin *plugin, double rate, const Features &asked)
+// is handed over rather than made twice.
+//
+// The new object gets a record of its own naming the handle, and the old
+// object's record is made to name no handle: the old object, going, tells
+// the toolkit's shared worker to forget the handle its record names, which
+// must not be the one the new object's worker needs.
+LilvInstance *hand_over(const LilvPlugin *plugin, double rate, const Features &asked,
+                        const LV2_Feature *const *features)
 {
     if (!asked.keepable || !asked.hasMap)
         return nullptr;
     std::lock_guard<std::mutex> hold(g_lock);
     for (auto &[handle, t] : tracked()) {
         const Features &f = t->features;
-        if (t->lilvPlugin != plugin || t->everActivated || t->holders != 1 || !f.keepable ||
-            t->rate != rate || asked.maxBlock <= 0 || asked.maxBlock > f.maxBlock ||
+        if (t->lilvPlugin != plugin || t->everActivated || !f.keepable || t->rate != rate ||
+            asked.maxBlock <= 0 || asked.maxBlock > f.maxBlock ||
             f.map.handle != asked.map.handle || f.map.map != asked.map.map)
             continue;
-        if (t->plugin->extension_data && t->plugin->extension_data(LV2_WORKER__interface))
+        auto *fresh = static_cast<LilvInstance *>(std::malloc(sizeof(LilvInstance)));
+        if (!fresh)
             return nullptr;
-        t->holders = 2;
-        return t;
+        *fresh = *t->instance;
+        // A value no plug-in's handle can have: the record's own address.
+        t->instance->lv2_handle = t->instance;
+        retired().insert(t->instance);
+        t->instance = fresh;
+        point_at(t->features, features);
+        return fresh;
     }
     return nullptr;
 }
@@ -283,10 +300,9 @@ extern "C" LilvInstance *__wrap_lilv_plugin_instantiate(const LilvPlugin *plugin
         return __real_lilv_plugin_instantiate(plugin, sample_rate, features);
     auto *t = new Tracked();
     keep_features(t->features, features);
-    if (Tracked *old = handover_candidate(plugin, sample_rate, t->features)) {
-        point_at(old->features, features);
+    if (LilvInstance *kept = hand_over(plugin, sample_rate, t->features, features)) {
         delete t;
-        return old->instance;
+        return kept;
     }
     preload_library(plugin);
     LilvInstance *instance =
@@ -311,14 +327,14 @@ extern "C" LilvInstance *__wrap_lilv_plugin_instantiate(const LilvPlugin *plugin
     return instance;
 }
 
-// The old holder of a handed-over instance lets go of it without ending it.
+// The old holder of a handed-over instance lets go of its record without
+// ending the instance; the library stays open for the new record.
 extern "C" void __wrap_lilv_instance_free(LilvInstance *instance)
 {
-    if (instance) {
+    {
         std::lock_guard<std::mutex> hold(g_lock);
-        auto it = tracked().find(instance->lv2_handle);
-        if (it != tracked().end() && it->second->holders > 1) {
-            --it->second->holders;
+        if (instance && retired().erase(instance)) {
+            std::free(instance);
             return;
         }
     }

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -383,9 +384,24 @@ TEST(LV2CrashProne, LoadedPreparedAndFreedInAnyOrderNoneCrashes)
         GTEST_SKIP() << "swh-lv2 is not installed";
 }
 
+// Whether the page holding the address is mapped read-only (a descriptor
+// in the library's relocated read-only data, not on the heap).
+bool read_only_page(const void *address)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 &&
+            (uintptr_t)address >= from && (uintptr_t)address < to)
+            return perms[1] != 'w';
+    }
+    return false;
+}
+
 // Counts the instances a plug-in makes: its descriptor's instantiate,
-// replaced in the loaded library by one that counts and calls it (the
-// descriptor is read-only after loading, so its page is opened for the write).
+// replaced in the loaded library by one that counts and calls it. The
+// library is the one the wrapper opened (a wrapper made first opens it).
 struct InstantiateCounter {
     static inline int made = 0;
     static inline LV2_Handle (*original)(const LV2_Descriptor *, double, const char *,
@@ -400,7 +416,7 @@ struct InstantiateCounter {
     LV2_Descriptor *descriptor = nullptr;
     InstantiateCounter(const char *so, const char *uri)
     {
-        library = dlopen(so, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(so, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         auto *entry = library
                           ? (const LV2_Descriptor *(*)(uint32_t))dlsym(library, "lv2_descriptor")
                           : nullptr;
@@ -416,9 +432,12 @@ struct InstantiateCounter {
     {
         const long page = sysconf(_SC_PAGESIZE);
         auto *start = (char *)((uintptr_t)&descriptor->instantiate & ~(uintptr_t)(page - 1));
-        mprotect(start, (size_t)page, PROT_READ | PROT_WRITE);
+        const bool locked = read_only_page(start);
+        if (locked)
+            mprotect(start, (size_t)page, PROT_READ | PROT_WRITE);
         descriptor->instantiate = f;
-        mprotect(start, (size_t)page, PROT_READ);
+        if (locked)
+            mprotect(start, (size_t)page, PROT_READ);
     }
     ~InstantiateCounter()
     {
@@ -432,34 +451,48 @@ struct InstantiateCounter {
 // A wrapper first prepared at the rate it was made for (44100 Hz, blocks of
 // up to 512 frames) runs on the one instance made with it; another rate or a
 // larger block needs one more (LV2 fixes an instance's rate and largest
-// block), and a later change of rate one more again.
+// block), and a later change of rate one more again. LSP's compressor has a
+// worker, which the toolkit keeps per instance.
 TEST(LV2Instances, OneInstanceWhenFirstPreparedAtTheRateMadeForAndOneMorePerChange)
 {
-    const char *bundle = "/usr/lib/lv2/ringmod-swh.lv2";
-    const char *uri = "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l";
-    if (!fs::exists(bundle))
-        GTEST_SKIP() << "swh-lv2 is not installed";
-    InstantiateCounter counter("/usr/lib/lv2/ringmod-swh.lv2/plugin-linux.so", uri);
-    ASSERT_NE(counter.descriptor, nullptr);
+    const char *const plugins[][3] = {{"/usr/lib/lv2/ringmod-swh.lv2", "plugin-linux.so",
+                                       "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l"},
+                                      {"/usr/lib/lv2/lsp-plugins.lv2", "lsp-plugins-lv2-1.2.5.so",
+                                       "http://lsp-plug.in/plugins/lv2/compressor_mono"}};
     struct Case {
         long rate, block;
         int made;
     } const cases[] = {{44100, 512, 1}, {44100, 64, 1}, {48000, 512, 2}, {44100, 1024, 2}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.block) + " frames");
-        InstantiateCounter::made = 0;
-        Wrapper w(bundle, uri);
-        ASSERT_NE(w.x, nullptr);
-        EXPECT_EQ(InstantiateCounter::made, 1);
-        object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)c.rate,
-                      (void *)(intptr_t)c.block);
-        EXPECT_EQ(InstantiateCounter::made, c.made);
-        std::vector<std::vector<float>> audio = w.run(test_input(1), c.block);
-        EXPECT_TRUE(std::isfinite(audio[0][1000]));
-        object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)96000,
-                      (void *)(intptr_t)c.block);
-        EXPECT_EQ(InstantiateCounter::made, c.made + 1);
+    int ran = 0;
+    for (const auto &plugin : plugins) {
+        const fs::path so = fs::path(plugin[0]) / plugin[1];
+        if (!fs::exists(so))
+            continue;
+        ++ran;
+        {
+            Wrapper opens(plugin[0], plugin[2]);
+        }
+        InstantiateCounter counter(so.c_str(), plugin[2]);
+        ASSERT_NE(counter.descriptor, nullptr) << plugin[2];
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(plugin[2]) + ", " + std::to_string(c.rate) + " Hz, " +
+                         std::to_string(c.block) + " frames");
+            InstantiateCounter::made = 0;
+            Wrapper w(plugin[0], plugin[2]);
+            ASSERT_NE(w.x, nullptr);
+            EXPECT_EQ(InstantiateCounter::made, 1);
+            object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)c.rate,
+                          (void *)(intptr_t)c.block);
+            EXPECT_EQ(InstantiateCounter::made, c.made);
+            std::vector<std::vector<float>> audio = w.run(test_input(1), c.block);
+            EXPECT_TRUE(std::isfinite(audio[0][1000]));
+            object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)96000,
+                          (void *)(intptr_t)c.block);
+            EXPECT_EQ(InstantiateCounter::made, c.made + 1);
+        }
     }
+    if (ran == 0)
+        GTEST_SKIP() << "neither swh-lv2 nor lsp-plugins-lv2 is installed";
 }
 
 // A URI named together with a bundle that does not hold it is refused with
