@@ -1,6 +1,7 @@
 /*
     Every LV2 instance the toolkit makes (through its bundled lilv) passes
-    through here, linked in front of lilv's instantiate and free (cmake/kiv_kernel.cmake):
+    through here, linked in front of lilv's instantiate and free
+    (cmake/kiv_kernel.cmake):
     - the plug-in's library is opened first with its own symbols first
       (system/ownsymbols.h), so a plug-in helper named like a kernel export
       runs the plug-in's own code;
@@ -12,7 +13,9 @@
       the same one (same processor and rate, a largest block that fits)
       instead of being made twice, so a processor first prepared at the rate
       it was made at has one instance.
-    Main thread; the audio path (run, connect_port) is the plug-in's own.
+    Main thread; the audio path (run, connect_port) is the plug-in's own, and
+    the callbacks it keeps (log, work scheduling) are pointed at a new host
+    object only before the instance is first activated.
 */
 
 #pragma once
