@@ -2247,9 +2247,11 @@ def open_ui_objects(s, window):
     wx, wy = s.geometry(window)
     s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
     popup = s.new_window(before)
-    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    # The popup grows out of its button: icons seen mid-way stand elsewhere
+    # once it has grown, so they are looked for again at rest.
     s.still()
-    return first
+    return first_icon(s, popup)
 
 
 def palette_popup_pick(s, quit_patcher):
@@ -2313,9 +2315,8 @@ def palette_popup_escape(s, quit_patcher):
         raise Failure("the program ended after Escape")
     s.screenshot("palette-popup-escaped")
     before = s.windows()
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    s.click(*open_ui_objects(s, window))
     popup = s.new_window(before)
-    s.click(*wait_for("the popup's icons drawn again", lambda: first_icon(s, popup)))
     # Picking leaves the palette up; Escape closes it once more.
     s.x("xdotool", "key", "Escape", check=True)
     s.gone(popup)
@@ -5060,9 +5061,43 @@ def journey_small_expectations_two(s, quit_patcher):
              lambda: alike(s.grab(area), shown))
 
 
+def journey_palette_boxes_apart(s, quit_patcher):
+    """Two sliders picked one after the other from the toolbar's "UI
+    Objects" palette stand clear of each other and of the "print" box
+    typed first where picked boxes go (the middle of the canvas), as
+    saved."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 284, 304, "print")
+    path = save_as(s, "apart.kivpat")
+    wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the patcher saved with its print box")
+    window = s.window("apart.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    first = open_ui_objects(s, window)
+    for _ in range(2):
+        s.click(*first)
+        s.still()
+    s.screenshot("two-picked")
+    s.click(wx + 500, wy + 60)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the two picked boxes saved")
+    boxes = boxes_of(patcher)
+    if sorted(b.get("kivclass", "") for b in boxes) != ["newobj", "slider", "slider"]:
+        raise Failure("the saved boxes are %s" % boxes)
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            (x0, y0, w0, h0), (x1, y1, w1, h1) = a["patching_rect"], b["patching_rect"]
+            if x0 < x1 + w1 and x1 < x0 + w0 and y0 < y1 + h1 and y1 < y0 + h0:
+                raise Failure("two boxes overlap: %s and %s" % (a, b))
+
+
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
-                  journey_small_expectations, journey_small_expectations_two)
+                  journey_small_expectations, journey_small_expectations_two,
+                  journey_palette_boxes_apart)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
