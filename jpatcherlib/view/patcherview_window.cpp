@@ -438,6 +438,10 @@ void view_insertincenter(t_patcherview *x, symbol *, long argc, atom *argv)
     object *box = nullptr;
     if (object *controller = jpatcher_get_controller(x->patcher)) {
         jpatchercontroller_setpatcherview(controller, &x->ob);
+        // A message box or a comment opens for typing, as one made by its
+        // key does; an object box is opened with its name below.
+        if (ui)
+            jpatchercontroller_setautoeditnextbox(controller);
         box = jpatchercontroller_createobject(controller, d, 1 | 16);
         jpatchercontroller_setpatcherview(controller, nullptr);
     }

@@ -2359,6 +2359,7 @@ def first_icon(s, popup):
 # The toolbar's "UI Objects" button, the last of the bottom toolbar, from
 # the top left of a window 640 by 480.
 UI_OBJECTS_BUTTON = (247, 476)
+BASIC_OBJECTS_BUTTON = (211, 476)
 def object_search_popup(s, quit_patcher):
     """Edit > Object Search (Ctrl+Shift+F) in an unlocked window opens the
     object search popup at the pointer: typing narrows its list, Return
@@ -5094,10 +5095,68 @@ def journey_palette_boxes_apart(s, quit_patcher):
                 raise Failure("two boxes overlap: %s and %s" % (a, b))
 
 
+def basic_icons(s, popup):
+    """The middles of the icons the "Basic Objects" palette shows, left to
+    right: each a column of near-black strokes on the popup's grey."""
+    px, py = s.geometry(popup)
+    pw, ph = window_size(s, popup)
+    screen = s.screen()
+    p, w = screen.pixels, screen.width
+    dots = [(x, y) for y in range(py, min(py + ph, screen.height))
+            for x in range(px, min(px + pw, w))
+            if p[3 * (y * w + x)] + p[3 * (y * w + x) + 1] + p[3 * (y * w + x) + 2] < 60]
+    columns = []
+    for x in sorted(set(x for x, _ in dots)):
+        if columns and x - columns[-1][-1] <= 4:
+            columns[-1].append(x)
+        else:
+            columns.append([x])
+    middles = []
+    for c in columns:
+        ys = [y for x, y in dots if c[0] <= x <= c[-1]]
+        middles.append(((c[0] + c[-1]) // 2, (min(ys) + max(ys)) // 2))
+    return middles
+
+
+def journey_palette_message_typed(s, quit_patcher):
+    """A message box picked from the toolbar's "Basic Objects" palette
+    opens for typing, as one made with the "m" key does: "hello" typed
+    right after goes into it, and the saved document holds it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    path = save_as(s, "typed.kivpat")
+    s.activate(window)
+    wait_saved(path, lambda p: boxes_of(p) == [], "the empty patcher saved")
+    window = s.window("typed.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + BASIC_OBJECTS_BUTTON[0], wy + BASIC_OBJECTS_BUTTON[1])
+    popup = s.new_window(before)
+    wait_for("the Basic Objects icons drawn", lambda: len(basic_icons(s, popup)) >= 4)
+    s.still()
+    s.screenshot("basic-objects")
+    # Its icons: object box, message box, comment, number box.
+    s.click(*basic_icons(s, popup)[1])
+    s.still()
+    s.type("hello")
+    s.screenshot("message-typed")
+    # One click on the canvas takes the palette away and ends the typing.
+    s.click(wx + 500, wy + 60)
+    s.gone(popup)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the message box saved")
+    box = boxes_of(patcher)[0]
+    if box.get("kivclass") != "message" or box.get("text") != "hello":
+        raise Failure("the saved box is %s" % box)
+
+
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
                   journey_small_expectations, journey_small_expectations_two,
-                  journey_palette_boxes_apart)
+                  journey_palette_boxes_apart, journey_palette_message_typed)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
