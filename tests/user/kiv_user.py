@@ -2238,15 +2238,21 @@ def shipped_object_list_place(category, name):
             sorted(listed[category], key=str.lower).index(name) + 1)
 
 
+def drop_palette(s, window, button):
+    """Clicks a palette's toolbar button (its place in the window); the
+    popup window that drops out of it."""
+    before = s.windows()
+    wx, wy = s.geometry(window)
+    s.click(wx + button[0], wy + button[1])
+    return s.new_window(before)
+
+
 def open_ui_objects(s, window):
     """Drops the "UI Objects" palette out of the window's toolbar; the
     middle of its first icon, the slider, once drawn. The Controls tab and
     its icons are drawn in the tab's orange: the label on top, the icons a
     row below it."""
-    before = s.windows()
-    wx, wy = s.geometry(window)
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
+    popup = drop_palette(s, window, UI_OBJECTS_BUTTON)
     wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
     # The popup grows out of its button: icons seen mid-way stand elsewhere
     # once it has grown, so they are looked for again at rest.
@@ -2294,10 +2300,7 @@ def palette_popup_escape(s, quit_patcher):
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
-    wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
+    popup = drop_palette(s, window, UI_OBJECTS_BUTTON)
     wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
     px, py = s.geometry(popup)
     pw, ph = window_size(s, popup)
@@ -5131,9 +5134,7 @@ def journey_palette_message_typed(s, quit_patcher):
     window = s.window("typed.kivpat")
     s.activate(window)
     wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + BASIC_OBJECTS_BUTTON[0], wy + BASIC_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
+    popup = drop_palette(s, window, BASIC_OBJECTS_BUTTON)
     wait_for("the Basic Objects icons drawn", lambda: len(basic_icons(s, popup)) >= 4)
     s.still()
     s.screenshot("basic-objects")
