@@ -1165,6 +1165,57 @@ def format_palette_colour(s, quit_patcher):
     wait_for("the second panel painted white again", lambda: not s.screen().dark(*inside))
 
 
+def format_palette_object_box(s, quit_patcher):
+    """Edit > Format Palette over an object box typed by the user: the
+    palette's strip shows the style menu ("no style") at its left and a
+    colour well for each of the box's colours after it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 60, 300, "print")
+    wx, wy = s.geometry(window)
+    strip = (wx, wy, 640, 80)
+    before = s.grab(strip)
+    s.key("ctrl+a", "ctrl+shift+t")
+    s.redrawn(strip, before, "the format palette's strip drawn")
+    s.still()
+    s.screenshot("format-palette-object-box")
+
+    def strip_corner():
+        """The top left of the strip's dark grey, as drawn."""
+        screen = s.screen()
+        dark = lambda x, y: sum(screen.pixels[3 * (y * screen.width + x):][:3]) < 200
+        for y in range(wy, wy + 80):
+            if dark(wx + 100, y):
+                x = wx + 100
+                while x > wx - 10 and dark(x - 1, y + 5):
+                    x -= 1
+                return x, y
+        return None
+    sx, sy = wait_for("the format palette's strip", strip_corner)
+    # Its style label (light text, 120 wide at 8, 7) reads the box's style;
+    # the wells, 20 square at y 7, start at 130, 20 apart, lighter than the
+    # strip's dark grey: the background's white and the text colour's
+    # letter on a grey.
+    screen = s.screen()
+    light = lambda r, g, b: r + g + b > 600
+    if screen.count(light, sx + 8, sy + 7, 120, 20) < 20:
+        raise Failure("no style label drawn at the strip's left")
+    lit = lambda r, g, b: r + g + b > 250
+    for i in range(2):
+        if screen.count(lit, sx + 130 + 40 * i, sy + 7, 20, 20) < 100:
+            raise Failure("no colour well %d drawn in the strip" % (i + 1))
+    # The text colour's well opens the colour popup under it.
+    well = (sx + 180, sy + 17)
+    popup = (well[0] - 105, well[1] + 10, 210, 60)
+    before = s.grab(popup)
+    s.click(*well)
+    s.redrawn(popup, before, "the colour popup drawn under the well")
+    s.still()
+    s.screenshot("colour-popup-text-colour")
+    s.key("Escape")
+
+
 def dark_count(screen, x, y, w, h):
     """How many dark pixels the rectangle holds."""
     x, y = max(x, 0), max(y, 0)
@@ -3898,9 +3949,10 @@ def journey_palette_reference(s, quit_patcher):
     typed_box(s, window, 100, 100, "+ 5")
     select_by_band(s, window, 40, 60, 200, 150)
     s.key("ctrl+shift+t")
-    # The palette's dark strip over the canvas's top.
+    # The palette's dark strip over the canvas's top, between the box's
+    # colour wells and its font menu.
     wait_for("the format palette shown", lambda: s.screen().count(
-        lambda r, g, b: r + g + b < 200, wx + 20, wy + 14, 280, 12) > 0.9 * 280 * 12)
+        lambda r, g, b: r + g + b < 200, wx + 230, wy + 14, 80, 12) > 0.9 * 80 * 12)
     s.screenshot("format-palette")
     for attempt in range(4):
         press_reference(s, window)
@@ -5338,7 +5390,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     typed_box_return, param_tester_typed,
                                     document_asks_for_server,
                                     parameter_window, palette_boxes_typed, query_list_typed,
-                                    format_palette_colour, reference_sidebar,
+                                    format_palette_colour, format_palette_object_box, reference_sidebar,
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, palette_popup_escape,
