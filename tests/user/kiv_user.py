@@ -1165,6 +1165,57 @@ def format_palette_colour(s, quit_patcher):
     wait_for("the second panel painted white again", lambda: not s.screen().dark(*inside))
 
 
+def format_palette_object_box(s, quit_patcher):
+    """Edit > Format Palette over an object box typed by the user: the
+    palette's strip shows the style menu ("no style") at its left and a
+    colour well for each of the box's colours after it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 60, 300, "print")
+    wx, wy = s.geometry(window)
+    strip = (wx, wy, 640, 80)
+    before = s.grab(strip)
+    s.key("ctrl+a", "ctrl+shift+t")
+    s.redrawn(strip, before, "the format palette's strip drawn")
+    s.still()
+    s.screenshot("format-palette-object-box")
+
+    def strip_corner():
+        """The top left of the strip's dark grey, as drawn."""
+        screen = s.screen()
+        dark = lambda x, y: sum(screen.pixels[3 * (y * screen.width + x):][:3]) < 200
+        for y in range(wy, wy + 80):
+            if dark(wx + 100, y):
+                x = wx + 100
+                while x > wx - 10 and dark(x - 1, y + 5):
+                    x -= 1
+                return x, y
+        return None
+    sx, sy = wait_for("the format palette's strip", strip_corner)
+    # Its style label (light text, 120 wide at 8, 7) reads the box's style;
+    # the wells, 20 square at y 7, start at 130, 20 apart, lighter than the
+    # strip's dark grey: the background's white and the text colour's
+    # letter on a grey.
+    screen = s.screen()
+    light = lambda r, g, b: r + g + b > 600
+    if screen.count(light, sx + 8, sy + 7, 120, 20) < 20:
+        raise Failure("no style label drawn at the strip's left")
+    lit = lambda r, g, b: r + g + b > 250
+    for i in range(2):
+        if screen.count(lit, sx + 130 + 40 * i, sy + 7, 20, 20) < 100:
+            raise Failure("no colour well %d drawn in the strip" % (i + 1))
+    # The text colour's well opens the colour popup under it.
+    well = (sx + 180, sy + 17)
+    popup = (well[0] - 105, well[1] + 10, 210, 60)
+    before = s.grab(popup)
+    s.click(*well)
+    s.redrawn(popup, before, "the colour popup drawn under the well")
+    s.still()
+    s.screenshot("colour-popup-text-colour")
+    s.key("Escape")
+
+
 def dark_count(screen, x, y, w, h):
     """How many dark pixels the rectangle holds."""
     x, y = max(x, 0), max(y, 0)
@@ -2238,18 +2289,26 @@ def shipped_object_list_place(category, name):
             sorted(listed[category], key=str.lower).index(name) + 1)
 
 
+def drop_palette(s, window, button):
+    """Clicks a palette's toolbar button (its place in the window); the
+    popup window that drops out of it."""
+    before = s.windows()
+    wx, wy = s.geometry(window)
+    s.click(wx + button[0], wy + button[1])
+    return s.new_window(before)
+
+
 def open_ui_objects(s, window):
     """Drops the "UI Objects" palette out of the window's toolbar; the
     middle of its first icon, the slider, once drawn. The Controls tab and
     its icons are drawn in the tab's orange: the label on top, the icons a
     row below it."""
-    before = s.windows()
-    wx, wy = s.geometry(window)
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
-    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    popup = drop_palette(s, window, UI_OBJECTS_BUTTON)
+    wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    # The popup grows out of its button: icons seen mid-way stand elsewhere
+    # once it has grown, so they are looked for again at rest.
     s.still()
-    return first
+    return first_icon(s, popup)
 
 
 def palette_popup_pick(s, quit_patcher):
@@ -2292,10 +2351,7 @@ def palette_popup_escape(s, quit_patcher):
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
-    wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
+    popup = drop_palette(s, window, UI_OBJECTS_BUTTON)
     wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
     px, py = s.geometry(popup)
     pw, ph = window_size(s, popup)
@@ -2313,9 +2369,8 @@ def palette_popup_escape(s, quit_patcher):
         raise Failure("the program ended after Escape")
     s.screenshot("palette-popup-escaped")
     before = s.windows()
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    s.click(*open_ui_objects(s, window))
     popup = s.new_window(before)
-    s.click(*wait_for("the popup's icons drawn again", lambda: first_icon(s, popup)))
     # Picking leaves the palette up; Escape closes it once more.
     s.x("xdotool", "key", "Escape", check=True)
     s.gone(popup)
@@ -2358,6 +2413,7 @@ def first_icon(s, popup):
 # The toolbar's "UI Objects" button, the last of the bottom toolbar, from
 # the top left of a window 640 by 480.
 UI_OBJECTS_BUTTON = (247, 476)
+BASIC_OBJECTS_BUTTON = (211, 476)
 def object_search_popup(s, quit_patcher):
     """Edit > Object Search (Ctrl+Shift+F) in an unlocked window opens the
     object search popup at the pointer: typing narrows its list, Return
@@ -3893,9 +3949,10 @@ def journey_palette_reference(s, quit_patcher):
     typed_box(s, window, 100, 100, "+ 5")
     select_by_band(s, window, 40, 60, 200, 150)
     s.key("ctrl+shift+t")
-    # The palette's dark strip over the canvas's top.
+    # The palette's dark strip over the canvas's top, between the box's
+    # colour wells and its font menu.
     wait_for("the format palette shown", lambda: s.screen().count(
-        lambda r, g, b: r + g + b < 200, wx + 20, wy + 14, 280, 12) > 0.9 * 280 * 12)
+        lambda r, g, b: r + g + b < 200, wx + 230, wy + 14, 80, 12) > 0.9 * 80 * 12)
     s.screenshot("format-palette")
     for attempt in range(4):
         press_reference(s, window)
@@ -5060,9 +5117,99 @@ def journey_small_expectations_two(s, quit_patcher):
              lambda: alike(s.grab(area), shown))
 
 
+def journey_palette_boxes_apart(s, quit_patcher):
+    """Two sliders picked one after the other from the toolbar's "UI
+    Objects" palette stand clear of each other and of the "print" box
+    typed first where picked boxes go (the middle of the canvas), as
+    saved."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 284, 304, "print")
+    path = save_as(s, "apart.kivpat")
+    wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the patcher saved with its print box")
+    window = s.window("apart.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    first = open_ui_objects(s, window)
+    for _ in range(2):
+        s.click(*first)
+        s.still()
+    s.screenshot("two-picked")
+    s.click(wx + 500, wy + 60)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the two picked boxes saved")
+    boxes = boxes_of(patcher)
+    if sorted(b.get("kivclass", "") for b in boxes) != ["newobj", "slider", "slider"]:
+        raise Failure("the saved boxes are %s" % boxes)
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            (x0, y0, w0, h0), (x1, y1, w1, h1) = a["patching_rect"], b["patching_rect"]
+            if x0 < x1 + w1 and x1 < x0 + w0 and y0 < y1 + h1 and y1 < y0 + h0:
+                raise Failure("two boxes overlap: %s and %s" % (a, b))
+
+
+def basic_icons(s, popup):
+    """The middles of the icons the "Basic Objects" palette shows, left to
+    right: each a column of near-black strokes on the popup's grey."""
+    px, py = s.geometry(popup)
+    pw, ph = window_size(s, popup)
+    screen = s.screen()
+    p, w = screen.pixels, screen.width
+    dots = [(x, y) for y in range(py, min(py + ph, screen.height))
+            for x in range(px, min(px + pw, w))
+            if p[3 * (y * w + x)] + p[3 * (y * w + x) + 1] + p[3 * (y * w + x) + 2] < 60]
+    columns = []
+    for x in sorted(set(x for x, _ in dots)):
+        if columns and x - columns[-1][-1] <= 4:
+            columns[-1].append(x)
+        else:
+            columns.append([x])
+    middles = []
+    for c in columns:
+        ys = [y for x, y in dots if c[0] <= x <= c[-1]]
+        middles.append(((c[0] + c[-1]) // 2, (min(ys) + max(ys)) // 2))
+    return middles
+
+
+def journey_palette_message_typed(s, quit_patcher):
+    """A message box picked from the toolbar's "Basic Objects" palette
+    opens for typing, as one made with the "m" key does: "hello" typed
+    right after goes into it, and the saved document holds it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    path = save_as(s, "typed.kivpat")
+    s.activate(window)
+    wait_saved(path, lambda p: boxes_of(p) == [], "the empty patcher saved")
+    window = s.window("typed.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    popup = drop_palette(s, window, BASIC_OBJECTS_BUTTON)
+    wait_for("the Basic Objects icons drawn", lambda: len(basic_icons(s, popup)) >= 4)
+    s.still()
+    s.screenshot("basic-objects")
+    # Its icons: object box, message box, comment, number box.
+    s.click(*basic_icons(s, popup)[1])
+    s.still()
+    s.type("hello")
+    s.screenshot("message-typed")
+    # One click on the canvas takes the palette away and ends the typing.
+    s.click(wx + 500, wy + 60)
+    s.gone(popup)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the message box saved")
+    box = boxes_of(patcher)[0]
+    if box.get("kivclass") != "message" or box.get("text") != "hello":
+        raise Failure("the saved box is %s" % box)
+
+
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
-                  journey_small_expectations, journey_small_expectations_two)
+                  journey_small_expectations, journey_small_expectations_two,
+                  journey_palette_boxes_apart, journey_palette_message_typed)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
@@ -5243,7 +5390,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     typed_box_return, param_tester_typed,
                                     document_asks_for_server,
                                     parameter_window, palette_boxes_typed, query_list_typed,
-                                    format_palette_colour, reference_sidebar,
+                                    format_palette_colour, format_palette_object_box, reference_sidebar,
                                     project_window, quick_reference_menu,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, palette_popup_escape,
