@@ -120,7 +120,10 @@ void pack_output(t_pack *x)
         outlet_list(x->out, nullptr, x->count, x->elems);
 }
 
-long pack_inlet(t_pack *x) { return proxy_getinlet((object *)x); }
+// The inlet a message came in by: the pack's proxies write their number
+// into `inletnum` for the length of their call (0 otherwise), which is what
+// proxy_getinlet would answer for them without its look at the thread.
+long pack_inlet(t_pack *x) { return x->inletnum; }
 
 void pack_int(t_pack *x, int64_t n)
 {
