@@ -167,6 +167,39 @@ bool operand_ok(const exvalue &a)
     return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM;
 }
 
+// Reads a leaf (a constant or a number inlet) into r; false for any other
+// node. Operators read their operands here first, so the common operand
+// costs no call of the evaluator.
+inline bool eval_leaf(const evaluator &ev, const exvalue &c, exvalue *r)
+{
+    switch (c.kind) {
+    case EX_INT:
+    case EX_FLOAT:
+    case EX_SYM:
+        *r = c;
+        return true;
+    case EX_INLET_INT: {
+        const exvalue &in = ev.p->inlets[c.v.index];
+        set_int(r,
+                in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
+        return true;
+    }
+    case EX_INLET_FLOAT: {
+        const exvalue &in = ev.p->inlets[c.v.index];
+        set_float(r, in.kind == EX_INLET_FLOAT || in.kind == EX_FLOAT ? in.v.f : (double)in.v.i);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The operand at k into r: the node after it, or -1 after an error.
+inline long eval_operand(evaluator &ev, long k, exvalue *r)
+{
+    return eval_leaf(ev, ev.p->nodes[k], r) ? k + 1 : ex_eval(ev, k, r);
+}
+
 long eval_op(evaluator &ev, long k, exvalue *r)
 {
     exvalue *nodes = ev.p->nodes;
@@ -176,7 +209,7 @@ long eval_op(evaluator &ev, long k, exvalue *r)
         return -1;
     }
     exvalue a{}, b{};
-    long next = ex_eval(ev, k + 1, &a);
+    long next = eval_operand(ev, k + 1, &a);
     if (next < 0)
         return -1;
     if (!operand_ok(a)) {
@@ -200,7 +233,7 @@ long eval_op(evaluator &ev, long k, exvalue *r)
         ex_error(ev.owner, "ex_eval: not enough nodes 2\n");
         return -1;
     }
-    next = ex_eval(ev, next, &b);
+    next = eval_operand(ev, next, &b);
     if (next < 0)
         return -1;
     if (!operand_ok(b)) {
@@ -215,23 +248,9 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
 {
     exvalue *nodes = ev.p->nodes;
     const exvalue &c = nodes[k];
+    if (eval_leaf(ev, c, r))
+        return k + 1;
     switch (c.kind) {
-    case EX_INT:
-    case EX_FLOAT:
-    case EX_SYM:
-        *r = c;
-        return k + 1;
-    case EX_INLET_INT: {
-        const exvalue &in = ev.p->inlets[c.v.index];
-        set_int(r,
-                in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
-        return k + 1;
-    }
-    case EX_INLET_FLOAT: {
-        const exvalue &in = ev.p->inlets[c.v.index];
-        set_float(r, in.kind == EX_INLET_FLOAT || in.kind == EX_FLOAT ? in.v.f : (double)in.v.i);
-        return k + 1;
-    }
     case EX_QSYMINLET: {
         const exvalue &in = ev.p->inlets[c.v.index];
         r->kind = EX_SYM;
