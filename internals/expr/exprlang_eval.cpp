@@ -248,6 +248,8 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
 {
     exvalue *nodes = ev.p->nodes;
     const exvalue &c = nodes[k];
+    if (c.kind == EX_OP)
+        return eval_op(ev, k, r);
     if (eval_leaf(ev, c, r))
         return k + 1;
     switch (c.kind) {
@@ -293,8 +295,6 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
         row.fn(row.argc, args, r, ev.owner);
         return next;
     }
-    case EX_OP:
-        return eval_op(ev, k, r);
     default:
         ex_error(ev.owner, "ex_eval: unexpected type %d", (int)c.kind);
         return -1;
