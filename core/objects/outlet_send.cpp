@@ -320,10 +320,11 @@ inline bool forward_cached(dll *c, cache_kind kind, Call call)
         return false;
     if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
-    method fn;
-    if (!cached_method(o, kind, &fn))
+    // The outlets that connections lead into are mostly untyped (receives',
+    // through objects'): their tag is asked first.
+    if (!cached_untyped_valid(o, kind) && o->cache_epoch != typed_tag(kind))
         return false;
-    call((object *)o->cache[0], fn);
+    call((object *)o->cache[0], reinterpret_cast<method>(o->cache[1]));
     return true;
 }
 
