@@ -67,7 +67,7 @@ bool table_read(evaluator &ev, symbol *name, const exvalue &index, exvalue *r)
     return false;
 }
 
-bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b, exvalue *r)
+static bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b, exvalue *r)
 {
     bool both_int = !is_float(a) && !is_float(b);
     switch (code) {
@@ -162,7 +162,7 @@ bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b
     }
 }
 
-bool operand_ok(const exvalue &a)
+static bool operand_ok(const exvalue &a)
 {
     return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM;
 }
