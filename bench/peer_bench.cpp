@@ -191,18 +191,21 @@ void drive(Graph &g, int start, int target)
     bangTree(g, burst, 0, 4, target);
 }
 
-// A chain of n "+ 1" boxes starting at the returned box.
-int addChain(Graph &g, int n)
+// A chain of n boxes of the text starting at the returned box.
+int chainOf(Graph &g, int n, const std::string &text)
 {
-    int first = g.object("+ 1");
+    int first = g.object(text);
     int last = first;
     for (int k = 1; k < n; ++k) {
-        int next = g.object("+ 1");
+        int next = g.object(text);
         g.connect(last, 0, next);
         last = next;
     }
     return first;
 }
+
+// A chain of n "+ 1" boxes starting at the returned box.
+int addChain(Graph &g, int n) { return chainOf(g, n, "+ 1"); }
 
 struct Case {
     const char *name;
@@ -271,6 +274,14 @@ const std::vector<Case> &cases()
                  g.connect(fan, k, addChain(g, 500));
              drive(g, start, fan);
          }),
+         {}},
+        // A chain of 500 expressions adding 1, in floats and in integers,
+        // driven.
+        {"expr_chain_500",
+         unchecked([](Graph &g, int start) { drive(g, start, chainOf(g, 500, "expr $f1 + 1")); }),
+         {}},
+        {"expr_int_chain_500",
+         unchecked([](Graph &g, int start) { drive(g, start, chainOf(g, 500, "expr $i1 + 1")); }),
          {}},
         // Patchers of 1,000, 10,000 and 100,000 "+ 1" boxes in a chain, only
         // loaded: their load time and the memory they hold. The peer adds
