@@ -49,11 +49,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -101,17 +103,61 @@ void stopMessageLoop()
 }
 
 // SIGINT and SIGTERM end the program as a quit would: the handler only writes
-// a byte, and a watcher thread asks the message thread to quit, for as long as
-// the message thread takes messages (a signal during shutdown has nothing
-// left to ask).
+// a byte, and a watcher thread reads it. The two signals are blocked in the
+// threads made from start-up on (they inherit the block) and open in the
+// watcher alone, which waits in a read that a handler can always interrupt:
+// a signal never waits on a thread that cannot run the handler soon (under
+// the thread checker a handler runs only at the thread's next checked call).
+// The watcher records the signal and asks the message thread to quit only
+// once start-up has made the toolkit's loop, never while its message manager
+// is being made; start-up looks at the record once the loop exists. A signal
+// during shutdown has nothing left to ask.
 int g_signalPipe[2] = {-1, -1};
+std::atomic<bool> g_quitSignalled{false};
 std::mutex g_signalLock;
+bool g_loopMade = false;           // under g_signalLock
 bool g_takingQuitRequests = true;  // under g_signalLock
+
+sigset_t quitSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
 
 void onQuitSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+// A program started from here gets the signals as any program does.
+void unblockQuitSignalsInChild()
+{
+    const sigset_t set = quitSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void onQuitSignalRead()
+{
+    g_quitSignalled.store(true);
+    // A paint or a load under way would hold the quit back until it ended.
+    ZoomableComponent::stopPainting();
+    quitrequest_raise();
+    std::lock_guard<std::mutex> lock(g_signalLock);
+    if (g_loopMade && g_takingQuitRequests)
+        juce::MessageManager::callAsync(stopMessageLoop);
+}
+
+// Called on the message thread once its loop exists: from here on the
+// watcher posts its quit itself. True when a signal came before.
+bool quitSignalledBeforeLoop()
+{
+    std::lock_guard<std::mutex> lock(g_signalLock);
+    g_loopMade = true;
+    return g_quitSignalled.load();
 }
 
 void watchQuitSignals()
@@ -125,18 +171,14 @@ void watchQuitSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    std::thread([] {
+    const sigset_t set = quitSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
+    std::thread([set] {
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         char byte;
-        while (read(g_signalPipe[0], &byte, 1) == 1) {
-            std::lock_guard<std::mutex> lock(g_signalLock);
-            if (g_takingQuitRequests) {
-                // A paint or a load under way would hold the quit back until
-                // it ended.
-                ZoomableComponent::stopPainting();
-                quitrequest_raise();
-                juce::MessageManager::callAsync(stopMessageLoop);
-            }
-        }
+        while (read(g_signalPipe[0], &byte, 1) == 1)
+            onQuitSignalRead();
     }).detach();
 }
 
@@ -278,6 +320,8 @@ public:
         // "/sms " and a port or a name on the command line starts the
         // remote-object server for the peer that launched us.
         kivserver_getremoteurl();
+        if (quitSignalledBeforeLoop())
+            quit();
     }
 
     void shutdown() override

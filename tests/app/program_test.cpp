@@ -45,6 +45,20 @@ TEST(Program, SignalsEndTheHeadlessRunCleanly)
     }
 }
 
+// A signal that is already there when the program starts, before its
+// toolkit can take a quit request, still ends the run once start-up is done.
+TEST(Program, ASignalBeforeStartUpEndsTheHeadlessRunCleanly)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        ProgramRun run = kivtest::runWatched(
+            "--headless", "", KIV_PROGRAM_PATH, 120,
+            [](pid_t, const std::string &) { return true; }, signal);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+        EXPECT_NE(run.out.find("Kiv Version 7.0.1"), std::string::npos) << run.out;
+    }
+}
+
 TEST(Program, CommandLineDocumentsMessageTheKernel)
 {
     const char *tmp = getenv("TMPDIR");
