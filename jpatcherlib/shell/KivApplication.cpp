@@ -11,6 +11,7 @@
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/base/quitrequest.h"
+#include "core/startup/startup.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/browser/browserboxes.h"
@@ -531,6 +532,7 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
         line += argv[i];
     }
     kivserver_setcommandline(line.c_str());
+    startup_bindstubonfirstexternal();
     watchQuitSignals();
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);
