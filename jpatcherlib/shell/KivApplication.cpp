@@ -51,14 +51,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "kiv/patcherwindow.h"
@@ -103,16 +106,18 @@ void stopMessageLoop()
     [[maybe_unused]] ssize_t n = write(wake[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the program as a quit would: the handler only writes
-// a byte, and a watcher thread reads it. The two signals are blocked in the
-// threads made from start-up on (they inherit the block) and open in the
-// watcher alone, which waits in a read that a handler can always interrupt:
-// a signal never waits on a thread that cannot run the handler soon (under
-// the thread checker a handler runs only at the thread's next checked call).
-// The watcher records the signal and asks the message thread to quit only
-// once start-up has made the toolkit's loop, never while its message manager
-// is being made; start-up looks at the record once the loop exists. A signal
-// during shutdown has nothing left to ask.
+// SIGINT and SIGTERM end the program as a quit would. The two signals are
+// blocked in the threads made from start-up on (they inherit the block), and
+// a watcher thread takes them from a signal descriptor: the kernel keeps a
+// signal pending until the watcher reads it, so none waits on a thread that
+// cannot run a handler soon (under the thread checker a handler runs only at
+// the thread's next checked call, and a thread asleep in a read makes none).
+// A thread that has them open still gets the handler, which only writes a
+// byte that the watcher reads too. The watcher records the signal and asks
+// the message thread to quit only once start-up has made the toolkit's loop,
+// never while its message manager is being made; start-up looks at the
+// record once the loop exists. A signal during shutdown has nothing left to
+// ask.
 int g_signalPipe[2] = {-1, -1};
 std::atomic<bool> g_quitSignalled{false};
 std::mutex g_signalLock;
@@ -163,7 +168,7 @@ bool quitSignalledBeforeLoop()
 
 void watchQuitSignals()
 {
-    if (pipe(g_signalPipe) != 0)
+    if (pipe2(g_signalPipe, O_CLOEXEC) != 0)
         return;
     struct sigaction action {
     };
@@ -173,13 +178,32 @@ void watchQuitSignals()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     const sigset_t set = quitSignals();
+    const int taken = signalfd(-1, &set, SFD_CLOEXEC);
+    // Without a signal descriptor the signals stay open and reach the
+    // handler as before.
+    if (taken < 0)
+        return;
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
-    std::thread([set] {
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        char byte;
-        while (read(g_signalPipe[0], &byte, 1) == 1)
-            onQuitSignalRead();
+    std::thread([taken] {
+        pollfd fds[2] = {{taken, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        for (;;) {
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents & POLLIN) {
+                signalfd_siginfo info;
+                if (read(taken, &info, sizeof info) == (ssize_t)sizeof info)
+                    onQuitSignalRead();
+            }
+            if (fds[1].revents & POLLIN) {
+                char byte;
+                if (read(g_signalPipe[0], &byte, 1) == 1)
+                    onQuitSignalRead();
+            }
+        }
     }).detach();
 }
 
