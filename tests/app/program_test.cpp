@@ -181,8 +181,9 @@ TEST(Program, TheKivReceiverEndsTheRunWhenToldToQuit)
 // A copy of the built program with its lib/ and share/ folders (an
 // installation somewhere else) trusts the pages of its own reference folder:
 // a "kiv:" link on one, shown in a web page box, reaches the "kiv" receiver
-// (here "quit", so the run ends by itself).
-TEST(Program, AReferencePageOfACopiedInstallationTalksToKiv)
+// (here "quit", so the run ends by itself). Not in the thread-checked set:
+// the web engine's own libraries are not built for the checker.
+TEST(InstalledCopy, AReferencePageOfItsOwnTalksToKiv)
 {
     if (!kivtest::with_display())
         return;
