@@ -168,7 +168,7 @@ bool quitSignalledBeforeLoop()
 
 void watchQuitSignals()
 {
-    if (pipe2(g_signalPipe, O_CLOEXEC) != 0)
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     struct sigaction action {
     };
@@ -178,13 +178,15 @@ void watchQuitSignals()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     const sigset_t set = quitSignals();
-    const int taken = signalfd(-1, &set, SFD_CLOEXEC);
+    // Not blocking: a thread that has the signals open (one made before this)
+    // may take a signal between the watcher's poll and its read.
+    const int taken = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     // Without a signal descriptor the signals stay open and reach the
-    // handler as before.
-    if (taken < 0)
-        return;
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
+    // handler alone (poll passes over a descriptor of -1).
+    if (taken >= 0) {
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
+    }
     std::thread([taken] {
         pollfd fds[2] = {{taken, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
         for (;;) {
