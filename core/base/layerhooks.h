@@ -32,8 +32,8 @@ struct layer_hooks {
     // The resampler's tables (made on first use) are freed at shutdown.
     void (*resampler_shutdown)(void);
     // The API binding into the externals' stub library: the first step of
-    // start-up, its one console line once the console exists, and the last
-    // step of shutdown.
+    // start-up (the program's own waits for its first external), its one
+    // console line once the console exists, and the last step of shutdown.
     void (*api_bind)(void);
     void (*api_report)(void);
     void (*api_unbind)(void);

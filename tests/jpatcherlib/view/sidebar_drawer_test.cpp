@@ -203,6 +203,42 @@ TEST(SidebarDrawer, DisableScreenCoversTheView)
     kivtest::run_for(100);
 }
 
+// The controller's "drawerwidth" reads the view's own width when it has one,
+// else the width drawers open with; setting it changes that width only
+// while the view has none of its own. The "kiv" object reads the same width.
+TEST(SidebarDrawer, TheViewsOwnWidthComesFirstAndSetsNothing)
+{
+    if (!kivtest::with_display())
+        return;
+    object *view = nullptr;
+    object *patcher = open_window(kPatch, &view);
+    ASSERT_NE(patcher, nullptr);
+    object *controller = (object *)object_attr_getobj(view, S("drawercontroller"));
+    ASSERT_NE(controller, nullptr);
+    object *kiv = S("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    symbol *width = S("drawerwidth");
+    object_attr_setlong(view, width, 0);
+    object_attr_setlong(kiv, width, 400);
+    struct Step {
+        long own, set, reads;
+    } steps[] = {
+        {0, 0, 400}, {0, 333, 333}, {250, 0, 250}, {250, 500, 250}, {0, 0, 333},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE("own " + std::to_string(step.own) + " set " + std::to_string(step.set));
+        object_attr_setlong(view, width, step.own);
+        if (step.set)
+            object_attr_setlong(controller, width, step.set);
+        EXPECT_EQ(object_attr_getlong(view, width), step.own);
+        EXPECT_EQ(object_attr_getlong(controller, width), step.reads);
+    }
+    EXPECT_EQ(object_attr_getlong(kiv, width), 333);
+    object_attr_setlong(kiv, width, 400);
+    object_method(patcher, S("wclose"));
+    kivtest::run_for(100);
+}
+
 const char *kWide =
     R"({"patcher": {"rect": [0.0, 0.0, 400.0, 300.0],
   "boxes": [
