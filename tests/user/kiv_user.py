@@ -4969,12 +4969,32 @@ def locked_number(s, window, text):
     s.key("Return")
 
 
+# The value cells of the Preferences window's two default folder rows (the
+# first two of "Files and Folders"), right of their "choose" buttons, from
+# the window's top left: x, y, width, height of the text's line.
+PREFS_FOLDER_VALUES = ((398, 110, 220, 12), (398, 134, 220, 12))
+
+
+def light_right(s, area):
+    """The rightmost column of the area (x, y, width, height) holding light
+    pixels (the text of a dark row), or None."""
+    width, height, px = pixels_of(s)
+    x, y, w, h = area
+    for col in range(x + w - 1, x - 1, -1):
+        if any(sum(px[3 * (r * width + col):3 * (r * width + col) + 3]) > 450
+               for r in range(y, y + h)):
+            return col
+    return None
+
+
 def journey_small_expectations(s, quit_patcher):
     """What users expect of small things: Escape closes About and
-    Preferences and takes the calendar down; Save As of a new "Untitled2"
-    proposes "Untitled2.kivpat" (Return alone saves it into Documents); a
-    7-digit number in a default-width number box is not cut off at the
-    box's edge."""
+    Preferences and takes the calendar down; Preferences shows the default
+    folders of projects as full path names (a first project's folder, not
+    "<unknown>"), and quitting neither makes those folders nor writes them
+    into the saved preferences; Save As of a new "Untitled2" proposes
+    "Untitled2.kivpat" (Return alone saves it into Documents); a 7-digit
+    number in a default-width number box is not cut off at the box's edge."""
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
@@ -4985,6 +5005,14 @@ def journey_small_expectations(s, quit_patcher):
         s.activate(dialog)
         s.still(s.area(dialog))
         s.screenshot(label.split()[0].lower())
+        if label == "Preferences...":
+            # A path in the documents folder runs past the cell's width;
+            # "<unknown>" would end a third of the way.
+            dx, dy = s.geometry(dialog)
+            for (x, y, w, h) in PREFS_FOLDER_VALUES:
+                right = light_right(s, (dx + x, dy + y, w, h))
+                if right is None or right - (dx + x) < 150:
+                    raise Failure("a default folder row of Preferences shows no full path name")
         s.key("Escape")
         s.gone(dialog)
         s.activate(window)
@@ -5030,6 +5058,19 @@ def journey_small_expectations(s, quit_patcher):
     s.gone(chooser)
     saved = os.path.join(s.home, "Documents", "Untitled2.kivpat")
     wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
+
+    # Quitting, with everything saved, asks nothing; the folders only shown
+    # are neither made nor stored.
+    s.activate(s.window("Untitled2.kivpat"))
+    s.key("ctrl+q")
+    wait_for("the program to end", lambda: not s.running())
+    kiv = os.path.join(s.home, "Documents", "Kiv 7")
+    for folder in ("Projects", "Kiv for Tarsk Devices"):
+        if os.path.exists(os.path.join(kiv, folder)):
+            raise Failure("quitting made the folder \"%s\"" % folder)
+    stored = read(os.path.join(s.home, "config", "Orvane", "Kiv 7", "kivpreferences.kivpref"))
+    if not stored or "folder\"" in stored:
+        raise Failure("the saved preferences hold a default folder no one named")
 
 
 def journey_small_expectations_two(s, quit_patcher):
