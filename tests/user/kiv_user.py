@@ -5073,9 +5073,26 @@ def journey_small_expectations(s, quit_patcher):
         raise Failure("the saved preferences hold a default folder no one named")
 
 
+def ink_rows(s, area):
+    """The first and last rows of the area (x, y, width, height) holding
+    near-black pixels (a box's text) other than those of lines across it
+    (a box's edges), or None."""
+    width, height, px = pixels_of(s)
+    x, y, w, h = area
+    rows = []
+    for r in range(y, y + h):
+        dark = sum(1 for c in range(x, x + w)
+                   if sum(px[3 * (r * width + c):3 * (r * width + c) + 3]) < 300)
+        if 0 < dark < 0.8 * w:
+            rows.append(r)
+    return (rows[0], rows[-1]) if rows else None
+
+
 def journey_small_expectations_two(s, quit_patcher):
     """A number box given a value, selected, deleted and brought back by
-    Undo holds its value again, drawn as before the delete."""
+    Undo holds its value again, drawn as before the delete. A long object
+    box text is shown while it is typed as it is drawn once typed: its
+    descenders (g, p, y) are not cut off at the bottom of the box."""
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
@@ -5099,6 +5116,22 @@ def journey_small_expectations_two(s, quit_patcher):
     s.click(wx + 420, wy + 380)
     wait_for("the number box back with its value, drawn as before",
              lambda: alike(s.grab(area), shown))
+
+    # A box's text from its left edge to short of its end (where the caret
+    # stands while it is typed), from above to below the box.
+    s.click(wx + 60, wy + 200, count=2)
+    s.type("print gggg yyyy pppp jjjj qqqq gypsy jumping quickly typing glyphs")
+    text = (wx + 66, wy + 194, 240, 34)
+    s.still(text)
+    typed = ink_rows(s, text)
+    s.screenshot("long-text-typed")
+    s.click(wx + 420, wy + 380)
+    s.still(text)
+    drawn = wait_for("the typed box drawn", lambda: ink_rows(s, text))
+    s.screenshot("long-text-drawn")
+    if typed is None or abs(typed[0] - drawn[0]) > 1 or abs(typed[1] - drawn[1]) > 1:
+        raise Failure("while typed the box's text spans the rows %s, drawn it spans %s"
+                      % (typed, drawn))
 
 
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
