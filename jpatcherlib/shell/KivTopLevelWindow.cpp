@@ -249,6 +249,15 @@ void KivTopLevelWindow::moved()
     setTopLeftPosition(at);
 }
 
+// A tooltip of the window the user was at is not left over a new one.
+void KivTopLevelWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    if (isVisible())
+        if (TrackingTooltipWindow *tip = kivlook_tooltipwindow())
+            tip->dismissUntilMoved();
+}
+
 void KivTopLevelWindow::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();

@@ -50,6 +50,7 @@ public:
 
     void paint(juce::Graphics &g) override;
     void moved() override;
+    void visibilityChanged() override;
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
     bool keyPressed(const juce::KeyPress &key) override;

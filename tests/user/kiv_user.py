@@ -5092,7 +5092,9 @@ def journey_small_expectations_two(s, quit_patcher):
     """A number box given a value, selected, deleted and brought back by
     Undo holds its value again, drawn as before the delete. A long object
     box text is shown while it is typed as it is drawn once typed: its
-    descenders (g, p, y) are not cut off at the bottom of the box."""
+    descenders (g, p, y) are not cut off at the bottom of the box. The
+    caption of a toolbar button the pointer rests on goes when a new window
+    opens."""
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
@@ -5132,6 +5134,21 @@ def journey_small_expectations_two(s, quit_patcher):
     if typed is None or abs(typed[0] - drawn[0]) > 1 or abs(typed[1] - drawn[1]) > 1:
         raise Failure("while typed the box's text spans the rows %s, drawn it spans %s"
                       % (typed, drawn))
+
+    # The pointer rests on the toolbar's lock button: its caption ("Lock")
+    # shows above it, over the canvas's left edge, where the next window,
+    # opened by a key, leaves the canvas in sight.
+    caption = (wx + 2, wy + 438, 16, 16)
+    canvas = s.grab(caption)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 16), str(wy + 476), check=True)
+    wait_for("the lock button's caption", lambda: not alike(s.grab(caption), canvas))
+    s.screenshot("lock-caption")
+    before = s.windows()
+    s.key("ctrl+n")
+    s.activate(s.new_window(before, "Untitled2"))
+    wait_for("the caption gone once a new window opened",
+             lambda: alike(s.grab(caption), canvas))
+    s.screenshot("caption-gone")
 
 
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
