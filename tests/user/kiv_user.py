@@ -5151,9 +5151,51 @@ def journey_small_expectations_two(s, quit_patcher):
     s.screenshot("caption-gone")
 
 
+def menu_opens_at_one_click(s, window, title, what):
+    """One click on the title in the window's menu bar opens its menu, which
+    Escape closes again."""
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + MENU_TITLES[title], wy + MENU_BAR_Y)
+    try:
+        popup = s.menu(before)
+    except Failure:
+        raise Failure("one click on %s after %s did not open its menu" % (title, what))
+    s.still(s.area(popup))
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+
+
+def journey_menu_opens_at_once(s, quit_patcher):
+    """After another window was used (a row of the console clicked, a row
+    of Preferences clicked, a menu of Preferences' own bar opened), one
+    click on a title of the patcher window's menu bar opens that menu."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    console = s.window("Kiv Console")
+    cx, cy = s.geometry(console)
+    s.click(cx + 100, cy + 40)
+    menu_opens_at_one_click(s, window, "File", "the console")
+    before = s.windows()
+    choose(s, window, "Kiv", "kiv", "Preferences...")
+    prefs = s.new_window(before)
+    # Apart, so that neither window covers the other's menu bar.
+    s.move(prefs, 620, 560)
+    s.activate(prefs)
+    s.still(s.area(prefs))
+    px, py = s.geometry(prefs)
+    s.click(px + 200, py + 60)
+    menu_opens_at_one_click(s, window, "Edit", "Preferences")
+    menu_opens_at_one_click(s, prefs, "Edit", "the patcher's menu")
+    menu_opens_at_one_click(s, window, "Help", "Preferences' menu")
+    s.screenshot("menus-used")
+
+
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
-                  journey_small_expectations, journey_small_expectations_two)
+                  journey_small_expectations, journey_small_expectations_two,
+                  journey_menu_opens_at_once)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
