@@ -5026,12 +5026,32 @@ def locked_number(s, window, text):
     s.key("Return")
 
 
+# The value cells of the Preferences window's two default folder rows (the
+# first two of "Files and Folders"), right of their "choose" buttons, from
+# the window's top left: x, y, width, height of the text's line.
+PREFS_FOLDER_VALUES = ((398, 110, 220, 12), (398, 134, 220, 12))
+
+
+def light_right(s, area):
+    """The rightmost column of the area (x, y, width, height) holding light
+    pixels (the text of a dark row), or None."""
+    width, height, px = pixels_of(s)
+    x, y, w, h = area
+    for col in range(x + w - 1, x - 1, -1):
+        if any(sum(px[3 * (r * width + col):3 * (r * width + col) + 3]) > 450
+               for r in range(y, y + h)):
+            return col
+    return None
+
+
 def journey_small_expectations(s, quit_patcher):
     """What users expect of small things: Escape closes About and
-    Preferences and takes the calendar down; Save As of a new "Untitled2"
-    proposes "Untitled2.kivpat" (Return alone saves it into Documents); a
-    7-digit number in a default-width number box is not cut off at the
-    box's edge."""
+    Preferences and takes the calendar down; Preferences shows the default
+    folders of projects as full path names (a first project's folder, not
+    "<unknown>"), and quitting neither makes those folders nor writes them
+    into the saved preferences; Save As of a new "Untitled2" proposes
+    "Untitled2.kivpat" (Return alone saves it into Documents); a 7-digit
+    number in a default-width number box is not cut off at the box's edge."""
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
@@ -5042,6 +5062,14 @@ def journey_small_expectations(s, quit_patcher):
         s.activate(dialog)
         s.still(s.area(dialog))
         s.screenshot(label.split()[0].lower())
+        if label == "Preferences...":
+            # A path in the documents folder runs past the cell's width;
+            # "<unknown>" would end a third of the way.
+            dx, dy = s.geometry(dialog)
+            for (x, y, w, h) in PREFS_FOLDER_VALUES:
+                right = light_right(s, (dx + x, dy + y, w, h))
+                if right is None or right - (dx + x) < 150:
+                    raise Failure("a default folder row of Preferences shows no full path name")
         s.key("Escape")
         s.gone(dialog)
         s.activate(window)
@@ -5088,10 +5116,42 @@ def journey_small_expectations(s, quit_patcher):
     saved = os.path.join(s.home, "Documents", "Untitled2.kivpat")
     wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
 
+    # Quitting, with everything saved, asks nothing; the folders only shown
+    # are neither made nor stored.
+    s.activate(s.window("Untitled2.kivpat"))
+    s.key("ctrl+q")
+    wait_for("the program to end", lambda: not s.running())
+    kiv = os.path.join(s.home, "Documents", "Kiv 7")
+    for folder in ("Projects", "Kiv for Tarsk Devices"):
+        if os.path.exists(os.path.join(kiv, folder)):
+            raise Failure("quitting made the folder \"%s\"" % folder)
+    stored = read(os.path.join(s.home, "config", "Orvane", "Kiv 7", "kivpreferences.kivpref"))
+    if not stored or "folder\"" in stored:
+        raise Failure("the saved preferences hold a default folder no one named")
+
+
+def ink_rows(s, area):
+    """The first and last rows of the area (x, y, width, height) holding
+    near-black pixels (a box's text) other than those of lines across it
+    (a box's edges), or None."""
+    width, height, px = pixels_of(s)
+    x, y, w, h = area
+    rows = []
+    for r in range(y, y + h):
+        dark = sum(1 for c in range(x, x + w)
+                   if sum(px[3 * (r * width + c):3 * (r * width + c) + 3]) < 300)
+        if 0 < dark < 0.8 * w:
+            rows.append(r)
+    return (rows[0], rows[-1]) if rows else None
+
 
 def journey_small_expectations_two(s, quit_patcher):
     """A number box given a value, selected, deleted and brought back by
-    Undo holds its value again, drawn as before the delete."""
+    Undo holds its value again, drawn as before the delete. A long object
+    box text is shown while it is typed as it is drawn once typed: its
+    descenders (g, p, y) are not cut off at the bottom of the box. The
+    caption of a toolbar button the pointer rests on goes when a new window
+    opens."""
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
@@ -5115,6 +5175,78 @@ def journey_small_expectations_two(s, quit_patcher):
     s.click(wx + 420, wy + 380)
     wait_for("the number box back with its value, drawn as before",
              lambda: alike(s.grab(area), shown))
+
+    # A box's text from its left edge to short of its end (where the caret
+    # stands while it is typed), from above to below the box.
+    s.click(wx + 60, wy + 200, count=2)
+    s.type("print gggg yyyy pppp jjjj qqqq gypsy jumping quickly typing glyphs")
+    text = (wx + 66, wy + 194, 240, 34)
+    s.still(text)
+    typed = ink_rows(s, text)
+    s.screenshot("long-text-typed")
+    s.click(wx + 420, wy + 380)
+    s.still(text)
+    drawn = wait_for("the typed box drawn", lambda: ink_rows(s, text))
+    s.screenshot("long-text-drawn")
+    if typed is None or abs(typed[0] - drawn[0]) > 1 or abs(typed[1] - drawn[1]) > 1:
+        raise Failure("while typed the box's text spans the rows %s, drawn it spans %s"
+                      % (typed, drawn))
+
+    # The pointer rests on the toolbar's lock button: its caption ("Lock")
+    # shows above it, over the canvas's left edge, where the next window,
+    # opened by a key, leaves the canvas in sight.
+    caption = (wx + 2, wy + 438, 16, 16)
+    canvas = s.grab(caption)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 16), str(wy + 476), check=True)
+    wait_for("the lock button's caption", lambda: not alike(s.grab(caption), canvas))
+    s.screenshot("lock-caption")
+    before = s.windows()
+    s.key("ctrl+n")
+    s.activate(s.new_window(before, "Untitled2"))
+    wait_for("the caption gone once a new window opened",
+             lambda: alike(s.grab(caption), canvas))
+    s.screenshot("caption-gone")
+
+
+def menu_opens_at_one_click(s, window, title, what):
+    """One click on the title in the window's menu bar opens its menu, which
+    Escape closes again."""
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + MENU_TITLES[title], wy + MENU_BAR_Y)
+    try:
+        popup = s.menu(before)
+    except Failure:
+        raise Failure("one click on %s after %s did not open its menu" % (title, what))
+    s.still(s.area(popup))
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+
+
+def journey_menu_opens_at_once(s, quit_patcher):
+    """After another window was used (a row of the console clicked, a row
+    of Preferences clicked, a menu of Preferences' own bar opened), one
+    click on a title of the patcher window's menu bar opens that menu."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    console = s.window("Kiv Console")
+    cx, cy = s.geometry(console)
+    s.click(cx + 100, cy + 40)
+    menu_opens_at_one_click(s, window, "File", "the console")
+    before = s.windows()
+    choose(s, window, "Kiv", "kiv", "Preferences...")
+    prefs = s.new_window(before)
+    # Apart, so that neither window covers the other's menu bar.
+    s.move(prefs, 620, 560)
+    s.activate(prefs)
+    s.still(s.area(prefs))
+    px, py = s.geometry(prefs)
+    s.click(px + 200, py + 60)
+    menu_opens_at_one_click(s, window, "Edit", "Preferences")
+    menu_opens_at_one_click(s, prefs, "Edit", "the patcher's menu")
+    menu_opens_at_one_click(s, window, "Help", "Preferences' menu")
+    s.screenshot("menus-used")
 
 
 def journey_palette_boxes_apart(s, quit_patcher):
@@ -5209,7 +5341,8 @@ def journey_palette_message_typed(s, quit_patcher):
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
                   journey_small_expectations, journey_small_expectations_two,
-                  journey_palette_boxes_apart, journey_palette_message_typed)
+                  journey_palette_boxes_apart, journey_palette_message_typed,
+                  journey_menu_opens_at_once)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
