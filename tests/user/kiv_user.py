@@ -1730,6 +1730,81 @@ def open_two_boxes(s, name, first, second):
     return window, path, drawn
 
 
+def clue_area(s, clue):
+    """Where the clue window's text shows: its frame's top left, as
+    xwininfo places it, and the width and height its text takes."""
+    info = s.x("xwininfo", "-id", clue)
+    corner = [int(line.split(":")[1]) for line in info.splitlines()
+              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    return (corner[0], corner[1], 140, 300) if len(corner) == 2 else (0, 0) + SCREEN
+
+
+def menu_hover_help(s, quit_patcher):
+    """With the clue window open, walking a box's menu to an attribute of
+    its quick reference shows that attribute's help in the clue window
+    while the item is highlighted, before anything is chosen."""
+    script = os.path.join(s.folder, "clue.txt")
+    with open(script, "w") as f:
+        f.write("kiv showclue;\n")
+    path = os.path.join(s.folder, "hover.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "hello", 480, 300, 1, 1),
+                            ("obj-2", "newobj", "print", 480, 400, 1, 0)], [], 0), f)
+    s.start(script, path)
+    clue = s.window("Clue")
+    window = s.window("hover.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message = s.locate(window, [box_with(patcher, t)["patching_rect"]
+                                for t in ("hello", "print")])[0]
+    # The boxes stand right of the clue window, so that neither it nor the
+    # box's menus cover the other.
+    area = clue_area(s, clue)
+    s.still(area)
+    before = dark_count(s.screen(), *area)
+    x, y = middle(message)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    # From the foot: the messages' submenu, then the attributes' one, whose
+    # first item ("bgcolor", labelled "Background Color") Right highlights.
+    menu_keys(s, s.menu(shown), ("Up", "Up", "Right"))
+    wait_for("the highlighted attribute's help in the clue window",
+             lambda: dark_count(s.screen(), *area) > before + 100)
+    s.screenshot("menu-hover-help")
+    s.x("xdotool", "key", "Escape", "Escape", "Escape", check=True)
+
+
+def message_completion(s, quit_patcher):
+    """Typing the first word into a message box joined to "pack 0 0" lists
+    the messages "pack" understands that begin with it and fills the best
+    one in ("sen" becomes "send"), which the box keeps when the typing
+    ends."""
+    path = os.path.join(s.folder, "complete.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "1", 200, 120, 1, 1),
+                            ("obj-2", "newobj", "pack 0 0", 200, 260, 2, 1)],
+                           [("obj-1", 0, "obj-2", 0)], 0), f)
+    s.start(path)
+    window = s.window("complete.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message = s.locate(window, [box_with(patcher, t)["patching_rect"]
+                                for t in ("1", "pack 0 0")])[0]
+    s.click(*middle(message), count=2)
+    s.key("ctrl+a")
+    shown = s.windows()
+    s.type("sen")
+    popup = s.new_window(shown)
+    s.still(s.area(popup))
+    s.screenshot("message-completion")
+    wx, wy = s.geometry(window)
+    s.click(wx + 500, wy + 400)
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: [b.get("text") for b in boxes_of(p)
+                                if b.get("kivclass") == "message"] == ["send"],
+               "the message box saved with the completed \"send\"")
+
+
 def box_modify_menu(s, quit_patcher):
     """In an unlocked patcher the round button at the left of the box under
     the mouse pops up the box's modify menu, headed by its class: the box's
@@ -5244,7 +5319,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     document_asks_for_server,
                                     parameter_window, palette_boxes_typed, query_list_typed,
                                     format_palette_colour, reference_sidebar,
-                                    project_window, quick_reference_menu,
+                                    project_window, quick_reference_menu, menu_hover_help,
+                                    message_completion,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, palette_popup_escape,
                                     object_search_popup,
