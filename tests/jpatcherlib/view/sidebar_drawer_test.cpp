@@ -14,6 +14,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jinspector.h"
@@ -160,6 +161,40 @@ TEST(SidebarDrawer, ConsoleAndInspectorTakeTurnsInTheDrawer)
     kivtest::run_for(200);
 }
 
+// A new window opens with its drawer while "newpatchershowsdrawer" is on,
+// and shut while it is off; it and "helppatchershowsdrawer" start on.
+TEST(SidebarDrawer, NewWindowsShowTheDrawerAsTheSettingsSay)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    object *kiv = _sym_kiv->thing;
+    ASSERT_NE(kiv, nullptr);
+    object *first = nullptr;
+    object *patcher = open_window(kPatch, &first);
+    ASSERT_NE(patcher, nullptr);
+    EXPECT_EQ(object_attr_getlong(kiv, S("newpatchershowsdrawer")), 1);
+    EXPECT_EQ(object_attr_getlong(kiv, S("helppatchershowsdrawer")), 1);
+    object *controller = (object *)object_attr_getobj(first, S("drawercontroller"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(drawer_view(controller), nullptr);
+    object_method(patcher, S("wclose"));
+    kivtest::run_for(200);
+
+    // Off, the next window opens with its drawer shut.
+    object_attr_setlong(kiv, S("newpatchershowsdrawer"), 0);
+    object *second = nullptr;
+    patcher = open_window(kPatch, &second);
+    ASSERT_NE(patcher, nullptr);
+    controller = (object *)object_attr_getobj(second, S("drawercontroller"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(drawer_view(controller), nullptr);
+    object_method(patcher, S("wclose"));
+    kivtest::run_for(200);
+    object_attr_setlong(kiv, S("newpatchershowsdrawer"), 1);
+    object_attr_setlong(kiv, S("helppatchershowsdrawer"), 1);
+}
+
 // The disable screen greys the whole view: a pixel of the empty canvas is
 // the screen's colour at 70 % over the canvas while it is up, and the
 // canvas again once it is taken down.
@@ -167,8 +202,14 @@ TEST(SidebarDrawer, DisableScreenCoversTheView)
 {
     if (!kivtest::with_display())
         return;
+    // The window's lower right corner is canvas only while no drawer opens.
+    kivapplication_init();
+    object *kiv = _sym_kiv->thing;
+    ASSERT_NE(kiv, nullptr);
+    object_attr_setlong(kiv, S("newpatchershowsdrawer"), 0);
     object *view = nullptr;
     object *patcher = open_window(kPatch, &view);
+    object_attr_setlong(kiv, S("newpatchershowsdrawer"), 1);
     ASSERT_NE(patcher, nullptr);
     t_jwind *w = jwind_getat(jwind_getcount() - 1);
     const auto pixel = [&](const char *name) {
