@@ -815,9 +815,11 @@ void open_window(object *patcher)
     }
     x->visible = 1;
     object_method(x->wind, _sym_vis);
-    // A new window opens its drawer on the tab it takes with nothing chosen
-    // (the reference page for a help file) when the settings ask for it.
-    if (made && x->view &&
+    // A new window of an editable document (read from a file or made by
+    // File > New) opens its drawer on the tab it takes with nothing chosen
+    // (the reference page for a help file) when the settings ask for it; the
+    // program's own windows made of patchers open as they are.
+    if (made && x->view && !jpatcher_get_noedit(patcher) && (x->filename || g_newdocument) &&
         drawercontroller_showsonopen(object_attr_getlong(patcher, S("ishelpfile")) != 0))
         object_method(x->view, S("opendrawerwithpatcherview"), nullptr);
 }
