@@ -2114,7 +2114,7 @@ def runtime_drawer_tabs(s, quit_patcher):
     window, _, box = open_two_boxes(s, "tabs.kivpat", ("print", 60, 60, 1, 0),
                                     ("print b", 60, 160, 1, 0))
     s.click(*middle(box))
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     s.key("ctrl+shift+r")
     wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
     s.settled(window)
@@ -2162,7 +2162,7 @@ def runtime_basic_objects_button(s, quit_patcher):
     window, path, _ = open_two_boxes(s, "basic.kivpat", ("t b", 200, 160, 1, 1),
                                      ("print", 200, 260, 1, 0))
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     # The toolbar along the window's foot: Basic Objects is its sixth
     # button.
     s.click(wx + 211, wy + 477)
@@ -3028,7 +3028,7 @@ def lessons_and_tour(s, quit_patcher):
     window = s.window("doc.kivpat")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
 
     def drawer_open():
         w, _ = window_size(s, window)
@@ -3932,6 +3932,22 @@ def error_rows(s):
     return count
 
 
+# The drawer a new window opens with, its console in it (the "drawerwidth"
+# setting), in pixels; and the width past which a window of a 640-wide
+# patcher has it out.
+NEW_DRAWER = 400
+DRAWER_OUT = 700
+
+
+def shut_width(s, window):
+    """A new patcher window opens with its drawer out: waits until it is out
+    and the window at rest, and answers the window's width less the
+    drawer's, the width the window has with the drawer shut."""
+    wait_for("the new window's drawer out", lambda: window_size(s, window)[0] > DRAWER_OUT)
+    s.settled(window)
+    return window_size(s, window)[0] - NEW_DRAWER
+
+
 def reference_shown(s, window, width):
     """The sidebar drawer is out (the window wider than `width`) and the
     reference drawn in it: its dark list fills most of the drawer."""
@@ -3964,7 +3980,7 @@ def journey_palette_reference(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 100, "+ 5")
     select_by_band(s, window, 40, 60, 200, 150)
     s.key("ctrl+shift+t")
@@ -4045,7 +4061,7 @@ def journey_help_and_reference(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 160, "+ 5")
     errors = error_rows(s)
     docs = help_documentation(s, window)
@@ -4126,7 +4142,7 @@ def journey_inspector(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 160, "+ 5")
     # The box's outline: its left edge just left of where it was typed.
     path = save_as(s, "inspect.kivpat")
@@ -4967,7 +4983,7 @@ def journey_font_size_grows_box(s, quit_patcher):
     s.activate(window)
     drawn = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in ("+ 5", "1 2 3")])
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     s.click(*middle(drawn[0]))
     s.key("ctrl+i")
     wait_for("the inspector in the sidebar", lambda: window_size(s, window)[0] > width + 200)
