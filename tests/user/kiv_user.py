@@ -3280,10 +3280,12 @@ def calendar_month(s, quit_patcher):
     s.activate(window)
     wx, wy = s.geometry(window)
     ww, wh = window_size(s, window)
-    # The sidebar toolbar along the window's right edge, above the bottom
-    # toolbar: the calendar button is its last item, a little month of
-    # grey cells.
-    strip = (wx + ww - 34, wy, 34, wh - 60)
+    # The sidebar toolbar along the view's right edge (left of the drawer,
+    # out from the start), above the bottom toolbar: the calendar button is
+    # its last item, a little month of grey cells.
+    shut = shut_width(s, window)
+    ww, wh = window_size(s, window)
+    strip = (wx + shut - 34, wy, 34, wh - 60)
     wait_for("the sidebar toolbar drawn",
              lambda: blobs(s, near((214, 214, 214), 3), strip, 2000))
     # The button's days are 2 by 3 cells, told from the other icons' strokes
@@ -3301,7 +3303,7 @@ def calendar_month(s, quit_patcher):
     # The window drops out under the view's top right: 240 wide, the month
     # grid's days with history filled in the activity blue or, with a
     # completed lesson, the success green.
-    area = (wx + ww - 400, wy, 400, 400)
+    area = (wx + shut - 400, wy, ww - shut + 400, 400)
     blue, green = (76, 127, 204), (76, 178, 89)
 
     def cells(colour):
@@ -3958,10 +3960,12 @@ def reference_shown(s, window, width):
     return s.screen().dark_share(wx + w - 300, wy + 60, 250, 200) > 0.8
 
 
-def press_reference(s, window):
+def press_reference(s, window, width):
+    """Presses the sidebar toolbar's Reference button, which stands along
+    the right edge of the window as wide as `width` (its width with the
+    drawer shut; the drawer opens right of the toolbar)."""
     wx, wy = s.geometry(window)
-    w, _ = window_size(s, window)
-    s.click(wx + w + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
+    s.click(wx + width + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
 
 
 def select_by_band(s, window, x0, y0, x1, y1):
@@ -3989,7 +3993,7 @@ def journey_palette_reference(s, quit_patcher):
         lambda r, g, b: r + g + b < 200, wx + 20, wy + 14, 280, 12) > 0.9 * 280 * 12)
     s.screenshot("format-palette")
     for attempt in range(4):
-        press_reference(s, window)
+        press_reference(s, window, width)
         wait_for("the reference shown after press %d" % (attempt + 1),
                  lambda: s.running() and reference_shown(s, window, width))
     s.screenshot("reference-pressed")
@@ -3998,7 +4002,7 @@ def journey_palette_reference(s, quit_patcher):
     for attempt in range(2):
         s.click(wx + 300, wy + 330)
         select_by_band(s, window, 40, 60, 200, 150)
-        press_reference(s, window)
+        press_reference(s, window, width)
         wait_for("the reference shown after a new selection",
                  lambda: s.running() and reference_shown(s, window, width))
     s.screenshot("reference-reselected")
