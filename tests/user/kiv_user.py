@@ -1619,6 +1619,28 @@ def quick_reference_menu(s, quit_patcher):
     s.screenshot("quick-reference-made")
 
 
+def inlet_menu(s, quit_patcher):
+    """A right click on a box's inlet shows the inlet's menu: the messages
+    that inlet understands under "Messages"; the one chosen makes a box
+    above that is wired to that inlet."""
+    window, path, pack = open_two_boxes(s, "inletmenu.kivpat", ("pack 0 0", 80, 160, 2, 1),
+                                        ("print", 80, 300, 1, 0))
+    x, y = inlet(pack)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    # Under the header the messages stand in order: the second is "bang".
+    pick_by_keys(s, window, s.menu(shown), ("Down", "Down"), "inlet-menu")
+    s.key("ctrl+s")
+
+    def wired():
+        saved = patcher_json(path)
+        lines = saved.get("lines", []) if saved else []
+        return [l for l in lines if l["patchline"]["destination"] == ["obj-1", 0]] or None
+    wait_for("a new box wired to the inlet in the saved document", wired)
+    s.still()
+    s.screenshot("inlet-menu-made")
+
+
 # ---- the run-only program's editor pieces ----
 
 def runtime_program(program):
@@ -5339,7 +5361,7 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     document_asks_for_server,
                                     parameter_window, palette_boxes_typed, query_list_typed,
                                     format_palette_colour, reference_sidebar,
-                                    project_window, quick_reference_menu, menu_hover_help,
+                                    project_window, quick_reference_menu, menu_hover_help, inlet_menu,
                                     message_completion,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, palette_popup_escape,
