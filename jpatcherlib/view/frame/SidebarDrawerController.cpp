@@ -255,9 +255,9 @@ void drawercontroller_initclass()
                        as_method(get_defaultwidth_pref), as_method(set_defaultwidth_pref), 0);
     class_attr_addattr_parse(preferences_class(), S("drawerwidth"), "invisible", _sym_long, 0, "1");
     preferences_defineoption("newpatchershowsdrawer", "New Patcher Shows Sidebar", "Interface",
-                             &g_newshowsdrawer, nullptr, 1);
+                             &g_newshowsdrawer, nullptr, PREFERENCES_FLAG_INVISIBLE);
     preferences_defineoption("helppatchershowsdrawer", "Help Patcher Shows Sidebar", "Interface",
-                             &g_helpshowsdrawer, nullptr, 1);
+                             &g_helpshowsdrawer, nullptr, PREFERENCES_FLAG_INVISIBLE);
 }
 
 bool drawercontroller_showsonopen(bool helpfile)
