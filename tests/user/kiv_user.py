@@ -1670,6 +1670,28 @@ def quick_reference_menu(s, quit_patcher):
     s.screenshot("quick-reference-made")
 
 
+def inlet_menu(s, quit_patcher):
+    """A right click on a box's inlet shows the inlet's menu: the messages
+    that inlet understands under "Messages"; the one chosen makes a box
+    above that is wired to that inlet."""
+    window, path, pack = open_two_boxes(s, "inletmenu.kivpat", ("pack 0 0", 80, 160, 2, 1),
+                                        ("print", 80, 300, 1, 0))
+    x, y = inlet(pack)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    # Under the header the messages stand in order: the second is "bang".
+    pick_by_keys(s, window, s.menu(shown), ("Down", "Down"), "inlet-menu")
+    s.key("ctrl+s")
+
+    def wired():
+        saved = patcher_json(path)
+        lines = saved.get("lines", []) if saved else []
+        return [l for l in lines if l["patchline"]["destination"] == ["obj-1", 0]] or None
+    wait_for("a new box wired to the inlet in the saved document", wired)
+    s.still()
+    s.screenshot("inlet-menu-made")
+
+
 # ---- the run-only program's editor pieces ----
 
 def runtime_program(program):
@@ -1779,6 +1801,81 @@ def open_two_boxes(s, name, first, second):
     drawn = s.locate(window, [box_with(patcher_json(path), b[0])["patching_rect"]
                               for b in (first, second)])[0]
     return window, path, drawn
+
+
+def clue_area(s, clue):
+    """Where the clue window's text shows: its frame's top left, as
+    xwininfo places it, and the width and height its text takes."""
+    info = s.x("xwininfo", "-id", clue)
+    corner = [int(line.split(":")[1]) for line in info.splitlines()
+              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    return (corner[0], corner[1], 140, 300) if len(corner) == 2 else (0, 0) + SCREEN
+
+
+def menu_hover_help(s, quit_patcher):
+    """With the clue window open, walking a box's menu to an attribute of
+    its quick reference shows that attribute's help in the clue window
+    while the item is highlighted, before anything is chosen."""
+    script = os.path.join(s.folder, "clue.txt")
+    with open(script, "w") as f:
+        f.write("kiv showclue;\n")
+    path = os.path.join(s.folder, "hover.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "hello", 480, 300, 1, 1),
+                            ("obj-2", "newobj", "print", 480, 400, 1, 0)], [], 0), f)
+    s.start(script, path)
+    clue = s.window("Clue")
+    window = s.window("hover.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message = s.locate(window, [box_with(patcher, t)["patching_rect"]
+                                for t in ("hello", "print")])[0]
+    # The boxes stand right of the clue window, so that neither it nor the
+    # box's menus cover the other.
+    area = clue_area(s, clue)
+    s.still(area)
+    before = dark_count(s.screen(), *area)
+    x, y = middle(message)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    # From the foot: the messages' submenu, then the attributes' one, whose
+    # first item ("bgcolor", labelled "Background Color") Right highlights.
+    menu_keys(s, s.menu(shown), ("Up", "Up", "Right"))
+    wait_for("the highlighted attribute's help in the clue window",
+             lambda: dark_count(s.screen(), *area) > before + 100)
+    s.screenshot("menu-hover-help")
+    s.x("xdotool", "key", "Escape", "Escape", "Escape", check=True)
+
+
+def message_completion(s, quit_patcher):
+    """Typing the first word into a message box joined to "pack 0 0" lists
+    the messages "pack" understands that begin with it and fills the best
+    one in ("sen" becomes "send"), which the box keeps when the typing
+    ends."""
+    path = os.path.join(s.folder, "complete.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "1", 200, 120, 1, 1),
+                            ("obj-2", "newobj", "pack 0 0", 200, 260, 2, 1)],
+                           [("obj-1", 0, "obj-2", 0)], 0), f)
+    s.start(path)
+    window = s.window("complete.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message = s.locate(window, [box_with(patcher, t)["patching_rect"]
+                                for t in ("1", "pack 0 0")])[0]
+    s.click(*middle(message), count=2)
+    s.key("ctrl+a")
+    shown = s.windows()
+    s.type("sen")
+    popup = s.new_window(shown)
+    s.still(s.area(popup))
+    s.screenshot("message-completion")
+    wx, wy = s.geometry(window)
+    s.click(wx + 500, wy + 400)
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: [b.get("text") for b in boxes_of(p)
+                                if b.get("kivclass") == "message"] == ["send"],
+               "the message box saved with the completed \"send\"")
 
 
 def box_modify_menu(s, quit_patcher):
@@ -2090,7 +2187,7 @@ def runtime_drawer_tabs(s, quit_patcher):
     window, _, box = open_two_boxes(s, "tabs.kivpat", ("print", 60, 60, 1, 0),
                                     ("print b", 60, 160, 1, 0))
     s.click(*middle(box))
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     s.key("ctrl+shift+r")
     wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
     s.settled(window)
@@ -2138,7 +2235,7 @@ def runtime_basic_objects_button(s, quit_patcher):
     window, path, _ = open_two_boxes(s, "basic.kivpat", ("t b", 200, 160, 1, 1),
                                      ("print", 200, 260, 1, 0))
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     # The toolbar along the window's foot: Basic Objects is its sixth
     # button.
     s.click(wx + 211, wy + 477)
@@ -3009,7 +3106,7 @@ def lessons_and_tour(s, quit_patcher):
     window = s.window("doc.kivpat")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
 
     def drawer_open():
         w, _ = window_size(s, window)
@@ -3261,10 +3358,12 @@ def calendar_month(s, quit_patcher):
     s.activate(window)
     wx, wy = s.geometry(window)
     ww, wh = window_size(s, window)
-    # The sidebar toolbar along the window's right edge, above the bottom
-    # toolbar: the calendar button is its last item, a little month of
-    # grey cells.
-    strip = (wx + ww - 34, wy, 34, wh - 60)
+    # The sidebar toolbar along the view's right edge (left of the drawer,
+    # out from the start), above the bottom toolbar: the calendar button is
+    # its last item, a little month of grey cells.
+    shut = shut_width(s, window)
+    ww, wh = window_size(s, window)
+    strip = (wx + shut - 34, wy, 34, wh - 60)
     wait_for("the sidebar toolbar drawn",
              lambda: blobs(s, near((214, 214, 214), 3), strip, 2000))
     # The button's days are 2 by 3 cells, told from the other icons' strokes
@@ -3282,7 +3381,7 @@ def calendar_month(s, quit_patcher):
     # The window drops out under the view's top right: 240 wide, the month
     # grid's days with history filled in the activity blue or, with a
     # completed lesson, the success green.
-    area = (wx + ww - 400, wy, 400, 400)
+    area = (wx + shut - 400, wy, ww - shut + 400, 400)
     blue, green = (76, 127, 204), (76, 178, 89)
 
     def cells(colour):
@@ -3913,6 +4012,22 @@ def error_rows(s):
     return count
 
 
+# The drawer a new window opens with, its console in it (the "drawerwidth"
+# setting), in pixels; and the width past which a window of a 640-wide
+# patcher has it out.
+NEW_DRAWER = 400
+DRAWER_OUT = 700
+
+
+def shut_width(s, window):
+    """A new patcher window opens with its drawer out: waits until it is out
+    and the window at rest, and answers the window's width less the
+    drawer's, the width the window has with the drawer shut."""
+    wait_for("the new window's drawer out", lambda: window_size(s, window)[0] > DRAWER_OUT)
+    s.settled(window)
+    return window_size(s, window)[0] - NEW_DRAWER
+
+
 def reference_shown(s, window, width):
     """The sidebar drawer is out (the window wider than `width`) and the
     reference drawn in it: its dark list fills most of the drawer."""
@@ -3923,10 +4038,12 @@ def reference_shown(s, window, width):
     return s.screen().dark_share(wx + w - 300, wy + 60, 250, 200) > 0.8
 
 
-def press_reference(s, window):
+def press_reference(s, window, width):
+    """Presses the sidebar toolbar's Reference button, which stands along
+    the right edge of the window as wide as `width` (its width with the
+    drawer shut; the drawer opens right of the toolbar)."""
     wx, wy = s.geometry(window)
-    w, _ = window_size(s, window)
-    s.click(wx + w + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
+    s.click(wx + width + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
 
 
 def select_by_band(s, window, x0, y0, x1, y1):
@@ -3945,7 +4062,7 @@ def journey_palette_reference(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 100, "+ 5")
     select_by_band(s, window, 40, 60, 200, 150)
     s.key("ctrl+shift+t")
@@ -3955,7 +4072,7 @@ def journey_palette_reference(s, quit_patcher):
         lambda r, g, b: r + g + b < 200, wx + 230, wy + 14, 80, 12) > 0.9 * 80 * 12)
     s.screenshot("format-palette")
     for attempt in range(4):
-        press_reference(s, window)
+        press_reference(s, window, width)
         wait_for("the reference shown after press %d" % (attempt + 1),
                  lambda: s.running() and reference_shown(s, window, width))
     s.screenshot("reference-pressed")
@@ -3964,7 +4081,7 @@ def journey_palette_reference(s, quit_patcher):
     for attempt in range(2):
         s.click(wx + 300, wy + 330)
         select_by_band(s, window, 40, 60, 200, 150)
-        press_reference(s, window)
+        press_reference(s, window, width)
         wait_for("the reference shown after a new selection",
                  lambda: s.running() and reference_shown(s, window, width))
     s.screenshot("reference-reselected")
@@ -4027,7 +4144,7 @@ def journey_help_and_reference(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 160, "+ 5")
     errors = error_rows(s)
     docs = help_documentation(s, window)
@@ -4108,7 +4225,7 @@ def journey_inspector(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 160, "+ 5")
     # The box's outline: its left edge just left of where it was typed.
     path = save_as(s, "inspect.kivpat")
@@ -4949,7 +5066,7 @@ def journey_font_size_grows_box(s, quit_patcher):
     s.activate(window)
     drawn = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in ("+ 5", "1 2 3")])
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     s.click(*middle(drawn[0]))
     s.key("ctrl+i")
     wait_for("the inspector in the sidebar", lambda: window_size(s, window)[0] > width + 200)
@@ -5524,7 +5641,8 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     document_asks_for_server,
                                     parameter_window, palette_boxes_typed, query_list_typed,
                                     format_palette_colour, format_palette_object_box, reference_sidebar,
-                                    project_window, quick_reference_menu,
+                                    project_window, quick_reference_menu, menu_hover_help, inlet_menu,
+                                    message_completion,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, palette_popup_escape,
                                     object_search_popup,

@@ -14,6 +14,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jinspector.h"
@@ -23,6 +24,9 @@
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -33,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,6 +163,63 @@ TEST(SidebarDrawer, ConsoleAndInspectorTakeTurnsInTheDrawer)
     // The window goes with its drawer's tools and its sidebar inspector.
     object_method(patcher, S("wclose"));
     kivtest::run_for(200);
+}
+
+// The window of a document read from a file, and its view.
+object *open_file_window(const char *leaf, object **view)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    const std::filesystem::path file = std::filesystem::path(tmp ? tmp : "/tmp") / leaf;
+    std::ofstream(file) << kPatch;
+    char name[KIV_PATH_MAX] = "";
+    short folder = 0;
+    if (path_frompathname(file.c_str(), &folder, name) != 0)
+        return nullptr;
+    object *patcher = fileload(name, folder);
+    if (!patcher)
+        return nullptr;
+    object_method(patcher, S("vis"));
+    kivtest::run_for(300);
+    *view = jpatcher_get_firstview(patcher);
+    return *view ? patcher : nullptr;
+}
+
+// A document's new window opens with its drawer while
+// "newpatchershowsdrawer" is on, and shut while it is off; it and
+// "helppatchershowsdrawer" start on. A patcher that is no document (the
+// program's own windows are made of such) opens as it is.
+TEST(SidebarDrawer, NewWindowsShowTheDrawerAsTheSettingsSay)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    object *kiv = _sym_kiv->thing;
+    ASSERT_NE(kiv, nullptr);
+    EXPECT_EQ(object_attr_getlong(kiv, S("newpatchershowsdrawer")), 1);
+    EXPECT_EQ(object_attr_getlong(kiv, S("helppatchershowsdrawer")), 1);
+    struct Case {
+        const char *what, *leaf;
+        long setting;
+        bool drawer;
+    };
+    const Case cases[] = {
+        {"a document with the setting on", "drawer_on.kivpat", 1, true},
+        {"a document with the setting off", "drawer_off.kivpat", 0, false},
+        {"a patcher that is no document", nullptr, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object_attr_setlong(kiv, S("newpatchershowsdrawer"), c.setting);
+        object *view = nullptr;
+        object *patcher = c.leaf ? open_file_window(c.leaf, &view) : open_window(kPatch, &view);
+        ASSERT_NE(patcher, nullptr);
+        object *controller = (object *)object_attr_getobj(view, S("drawercontroller"));
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(drawer_view(controller) != nullptr, c.drawer);
+        object_method(patcher, S("wclose"));
+        kivtest::run_for(200);
+    }
+    object_attr_setlong(kiv, S("newpatchershowsdrawer"), 1);
 }
 
 // The disable screen greys the whole view: a pixel of the empty canvas is
