@@ -402,9 +402,10 @@ error_listener *listener_new(object *x, object *patcher)
 
 // ---- Direct sends ----
 
-// The receiver of a copy whose outlet nothing is connected to: the end of
-// a chain answers its sender at once, under the copy's guards, instead of
-// through the outlet's own tests.
+// The method of a copy whose outlet nothing is connected to: the end of a
+// chain answers its sender at once, under the copy's guards, instead of
+// through the outlet's own tests. With no receiver beside it, the copy's
+// senders end the send without calling it; it answers any other caller.
 template <typename... Value> void *direct_nowhere(object *, Value...) { return (void *)1; }
 
 // The copy is emptied first and its method written last, so that a send
