@@ -315,9 +315,8 @@ inline bool forward_cached(dll *c, cache_kind kind, Call call)
 {
     if (!c->forwardable)
         return false;
+    // A tag other than 0 stands only over filled words: the tags alone tell.
     outlet *o = (outlet *)c->receiver;
-    if (!o->cache[0])
-        return false;
     if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
     // The outlets that connections lead into are mostly untyped (receives',
