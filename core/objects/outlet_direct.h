@@ -26,17 +26,6 @@ struct outlet_direct {
 // when d lies elsewhere.
 bool outlet_direct_keep(outlet *x, outlet_direct *d);
 
-// Whether a send made now may call its receiver at once: no slow path is
-// asked for, the stack has room, and a send is running beneath (the
-// outermost send marks itself, which the outlet's own way does).
-inline bool outlet_direct_clear()
-{
-    using namespace outlet_parts;
-    const uintptr_t sp = stack_position();
-    return KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0) &&
-           KIV_LIKELY(sp > t_send.stack_limit) && KIV_LIKELY(sp <= t_send.outer_sp);
-}
-
 // A send through the copy is made as a jump where the compiler allows one
 // (an optimised build): the sender has nothing left to do, so the receiver
 // takes over its frame and a chain of boxes runs in the first box's stack
@@ -48,7 +37,9 @@ inline bool outlet_direct_clear()
 // next call come sooner.
 constexpr uint32_t kDirectJumps = 64;
 
-// The stack's part of outlet_direct_clear. Once it holds in a frame it holds
+// Whether a send made now may call its receiver at once as far as the stack
+// tells: it has room, and a send is running beneath (the outermost send marks
+// itself, which the outlet's own way does). Once it holds in a frame it holds
 // for every later send from that frame: the limit is measured once per
 // thread, and the mark of the send running beneath stands until it returns.
 inline bool outlet_direct_stack_clear()
@@ -69,8 +60,18 @@ __attribute__((always_inline)) inline bool outlet_direct_call(const outlet_direc
     using namespace outlet_parts;
     method fn = d->fn;
     if (KIV_UNLIKELY(fn == nullptr) ||
-        !(StackClear ? KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0)
-                     : outlet_direct_clear()))
+        KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0))
+        return false;
+    const uintptr_t sp = stack_position();
+    if (!StackClear && KIV_UNLIKELY(sp <= t_send.stack_limit))
+        return false;
+    // The copy of an outlet with no cord names no receiver: the send ends
+    // here with no call, as the outlet's own end of a chain ends it under the
+    // same guards.
+    if (d->receiver == nullptr)
+        return true;
+    // The receiver is called at once only above a send that marked itself.
+    if (!StackClear && KIV_UNLIKELY(sp > t_send.outer_sp))
         return false;
     auto receive = as_fn<void *(*)(object *, Args...)>(fn);
     if (!Tail) {

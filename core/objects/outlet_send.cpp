@@ -315,9 +315,8 @@ inline bool forward_cached(dll *c, cache_kind kind, Call call)
 {
     if (!c->forwardable)
         return false;
+    // A tag other than 0 stands only over filled words: the tags alone tell.
     outlet *o = (outlet *)c->receiver;
-    if (!o->cache[0])
-        return false;
     if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
     // The outlets that connections lead into are mostly untyped (receives',
@@ -402,9 +401,10 @@ error_listener *listener_new(object *x, object *patcher)
 
 // ---- Direct sends ----
 
-// The receiver of a copy whose outlet nothing is connected to: the end of
-// a chain answers its sender at once, under the copy's guards, instead of
-// through the outlet's own tests.
+// The method of a copy whose outlet nothing is connected to: the end of a
+// chain answers its sender at once, under the copy's guards, instead of
+// through the outlet's own tests. With no receiver beside it, the copy's
+// senders end the send without calling it; it answers any other caller.
 template <typename... Value> void *direct_nowhere(object *, Value...) { return (void *)1; }
 
 // The copy is emptied first and its method written last, so that a send
