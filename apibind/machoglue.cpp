@@ -1,10 +1,11 @@
 // The binding of the exported API into the externals' stub library. Externals
-// built against "KivAPI" call the API through its forwarding functions; before
-// the first external's executable loads, this module finds the library, loads
-// it, calls its optional "abi_set" with 1 and hands each "fset_<name>" setter
-// it exports the address of that kernel function, in the order of
-// apibind/apinames.inc. A run that loads no external never loads it.
-// Shutdown unloads it as its last step.
+// built against "KivAPI" call the API through its forwarding functions; this
+// module finds the library, loads it, calls its optional "abi_set" with 1 and
+// hands each "fset_<name>" setter it exports the address of that kernel
+// function, in the order of apibind/apinames.inc. Start-up does it first for
+// every client of the kernel but the program itself, whose binding waits for
+// the first external's load (a run that loads no external never loads the
+// library). Shutdown unloads it as its last step.
 //
 // It may run before the console exists, so it uses nothing of the kernel but
 // the console: what it has to say waits in s_report until start-up's report
@@ -43,7 +44,8 @@ constexpr const char *kInside[] = {"Contents", "Linux", "KivAPI"};
 
 // The loaded stub library; null when none was found or it did not load.
 void *s_machoglue_bundle = nullptr;
-// Binding is done once, by the first external's load on whichever thread.
+// Binding is done once, by start-up or the first external's load on whichever
+// thread.
 std::mutex &s_binding = *new std::mutex;
 bool s_bound = false;
 // The one console line about the binding, empty when it all went well. It

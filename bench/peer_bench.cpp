@@ -10,6 +10,11 @@
 // work) than the case says fails instead of looking fast. Skipped when the
 // peer is not installed.
 
+#include "kiv/class.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
+#include "kiv/symbol.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,12 +28,15 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kRounds = 11;
+// The client chain: 1,000 ints sent down 500 objects.
+constexpr int kClientChain = 500, kClientSends = 1000;
 const char *const kPeer = "/usr/bin/pd";
 
 // One graph written for either program: boxes are numbered in the order
@@ -191,18 +199,21 @@ void drive(Graph &g, int start, int target)
     bangTree(g, burst, 0, 4, target);
 }
 
-// A chain of n "+ 1" boxes starting at the returned box.
-int addChain(Graph &g, int n)
+// A chain of n boxes of the text starting at the returned box.
+int chainOf(Graph &g, int n, const std::string &text)
 {
-    int first = g.object("+ 1");
+    int first = g.object(text);
     int last = first;
     for (int k = 1; k < n; ++k) {
-        int next = g.object("+ 1");
+        int next = g.object(text);
         g.connect(last, 0, next);
         last = next;
     }
     return first;
 }
+
+// A chain of n "+ 1" boxes starting at the returned box.
+int addChain(Graph &g, int n) { return chainOf(g, n, "+ 1"); }
 
 struct Case {
     const char *name;
@@ -272,6 +283,14 @@ const std::vector<Case> &cases()
              drive(g, start, fan);
          }),
          {}},
+        // A chain of 500 expressions adding 1, in floats and in integers,
+        // driven.
+        {"expr_chain_500",
+         unchecked([](Graph &g, int start) { drive(g, start, chainOf(g, 500, "expr $f1 + 1")); }),
+         {}},
+        {"expr_int_chain_500",
+         unchecked([](Graph &g, int start) { drive(g, start, chainOf(g, 500, "expr $i1 + 1")); }),
+         {}},
         // Patchers of 1,000, 10,000 and 100,000 "+ 1" boxes in a chain, only
         // loaded: their load time and the memory they hold. The peer adds
         // each box and each cord by walking its list of boxes, so its load of
@@ -279,6 +298,18 @@ const std::vector<Case> &cases()
         {"load_chain_1000", unchecked([](Graph &g, int) { addChain(g, 1000); }), {}, true},
         {"load_chain_10000", unchecked([](Graph &g, int) { addChain(g, 10000); }), {}, true},
         {"load_chain_100000", unchecked([](Graph &g, int) { addChain(g, 100000); }), {}, true, 1},
+        // The peer's side of the client chain below: 1,000 ints down a chain
+        // of 500 "+ 0", sent by one message box of 1,000 numbers.
+        {"client_chain_500",
+         unchecked([](Graph &g, int start) {
+             std::string ints = "0";
+             for (int k = 1; k < kClientSends; ++k)
+                 ints += " , 0";
+             int burst = g.message(ints);
+             g.connect(start, 1, burst);
+             g.connect(burst, 0, chainOf(g, kClientChain, "+ 0"));
+         }),
+         {}},
         // 100 stages of a message box "$1 $1" into unpack into pack. The
         // values count the runs; the last pack's two elements are probed.
         {"message_unpack_pack_100",
@@ -548,18 +579,133 @@ void measure(benchmark::State &state, const Case &c, bool peer)
     state.counters["graph_MB"] = s.graph_kb / 1024.0;
 }
 
+// ---- The client chain, Kiv's side ----
+// An outside client's class made through the published API as its external
+// would make it (its "int" method keeps the number and sends it on plus 0),
+// 500 instances joined outlet to inlet, and 1,000 ints sent in at the first:
+// made in this process, where the peer's side runs its own program. The
+// figures are medians over rounds of the 1,000 sends, wall and CPU.
+
+struct client_hop {
+    object ob;
+    void *out;
+    int64_t last;
+};
+
+kivclass *s_client_class;
+
+void client_hop_int(client_hop *x, int64_t n)
+{
+    x->last = n;
+    outlet_int((outlet *)x->out, n + 0);
+}
+
+void *client_hop_new(void)
+{
+    client_hop *x = (client_hop *)object_alloc(s_client_class);
+    if (x) {
+        x->out = outlet_new(x, "int");
+        x->last = -1;
+    }
+    return x;
+}
+
+symbol *client_class_name()
+{
+    static symbol *name = [] {
+        s_client_class = class_new("peer_bench_hop", (method)(void (*)(void))client_hop_new,
+                                   nullptr, sizeof(client_hop), nullptr, 0);
+        class_addmethod(s_client_class, (method)(void (*)(void))client_hop_int, "int", ATOM_LONG,
+                        0);
+        class_register(gensym("box"), s_client_class);
+        return gensym("peer_bench_hop");
+    }();
+    return name;
+}
+
+double thread_cpu_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// False when the chain's last object did not get the last int sent.
+bool clientChain(Side *out)
+{
+    symbol *name = client_class_name();
+    std::vector<client_hop *> chain;
+    for (int k = 0; k < kClientChain; ++k)
+        chain.push_back((client_hop *)object_new_typed(gensym("box"), name, 0, nullptr));
+    client_hop *driver = (client_hop *)object_new_typed(gensym("box"), name, 0, nullptr);
+    bool made = driver != nullptr;
+    for (client_hop *x : chain)
+        made = made && x != nullptr;
+    bool ok = made;
+    if (made) {
+        outlet_add((outlet *)driver->out, chain[0]);
+        for (int k = 0; k + 1 < kClientChain; ++k)
+            outlet_add((outlet *)chain[k]->out, chain[k + 1]);
+        std::vector<double> wall, cpu;
+        // One round more than measured, first, warms the caches.
+        for (int round = 0; round <= kRounds; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            double cpu_start = thread_cpu_ms();
+            for (int k = 0; k < kClientSends; ++k)
+                outlet_int((outlet *)driver->out, k);
+            double cpu_ms = thread_cpu_ms() - cpu_start;
+            double wall_ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            ok = ok && chain.back()->last == kClientSends - 1;
+            if (round > 0) {
+                wall.push_back(wall_ms);
+                cpu.push_back(cpu_ms);
+            }
+        }
+        out->messages_ms = median(wall);
+        out->messages_cpu_ms = median(cpu);
+    }
+    for (client_hop *x : chain)
+        if (x)
+            object_free(x);
+    if (driver)
+        object_free(driver);
+    return ok;
+}
+
+void measureClientChain(benchmark::State &state)
+{
+    Side s;
+    bool ok = false;
+    for (auto _ : state)
+        ok = clientChain(&s);
+    if (!ok) {
+        state.SkipWithError("the chain did not deliver");
+        return;
+    }
+    state.counters["messages_ms"] = s.messages_ms;
+    state.counters["messages_cpu_ms"] = s.messages_cpu_ms;
+}
+
 struct Registered {
     Registered()
     {
         for (const Case &c : cases()) {
             if (std::string(c.name) == "empty")
                 continue;
-            for (bool peer : {false, true})
-                benchmark::RegisterBenchmark(
-                    ((peer ? "base:peer_" : "kiv:peer_") + std::string(c.name)).c_str(),
-                    [&c, peer](benchmark::State &s) { measure(s, c, peer); })
+            bool client = std::string(c.name) == "client_chain_500";
+            if (client)
+                benchmark::RegisterBenchmark("kiv:peer_client_chain_500", measureClientChain)
                     ->Iterations(1)
                     ->UseRealTime();
+            for (bool peer : {false, true})
+                if (!client || peer)
+                    benchmark::RegisterBenchmark(
+                        ((peer ? "base:peer_" : "kiv:peer_") + std::string(c.name)).c_str(),
+                        [&c, peer](benchmark::State &s) { measure(s, c, peer); })
+                        ->Iterations(1)
+                        ->UseRealTime();
         }
     }
 } registered;

@@ -122,8 +122,10 @@ target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6St
 # library (system/toolkit_dynlib.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce14DynamicLibrary4openERKNS_6StringE)
 # Every LV2 instance the toolkit's lilv makes is opened with its own symbols
-# first and kept to the activate-before-cleanup order (pluginhosting/LV2Instances.cpp).
-target_link_options(kiv PRIVATE -Wl,--wrap=lilv_plugin_instantiate)
+# first and kept to the activate-before-cleanup order, and one never activated
+# is handed over to the toolkit's next request for the same instance rather
+# than made twice (pluginhosting/LV2Instances.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=lilv_plugin_instantiate -Wl,--wrap=lilv_instance_free)
 # clang's sanitizer runtimes live in the executable, so only gcc builds can insist
 # that the library resolves everything itself.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

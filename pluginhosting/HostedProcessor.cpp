@@ -74,9 +74,13 @@ void HostedProcessor::stateAsSet(bool bank, juce::MemoryBlock &block)
         const auto range = portRanges.find(symbol);
         if (range == portRanges.end())
             continue;
-        // As the toolkit's linear range turns a normalised value back.
+        // As the toolkit's linear range turns a normalised value back. The
+        // port designated "enabled" stands as the toolkit's bypass, whose
+        // value is the port's turned over (1 bypassed, the port 0).
+        const float normalised = juce::jlimit(0.0f, 1.0f, param->getValue());
+        const bool bypass = param == instance->getBypassParameter();
         const float start = range->second.getStart(), end = range->second.getEnd();
-        const float value = start + (end - start) * juce::jlimit(0.0f, 1.0f, param->getValue());
+        const float value = start + (end - start) * (bypass ? 1.0f - normalised : normalised);
         size_t from = 0;
         const size_t to = findPortValue(text, symbol.toStdString(), from);
         if (to == std::string::npos)

@@ -19,10 +19,10 @@
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/xmltree.h"
-#include "kiv/commonsyms.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -30,6 +30,7 @@
 #include <sstream>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -135,18 +136,18 @@ void walk_patcher(Harvest &h, t_dictionary *patcher, bool top, int depth)
 {
     t_atomarray *boxes = nullptr;
     if (!patcher || depth > 64 ||
-        dictionary_getatomarray(patcher, _sym_boxes, (object **)&boxes) != 0 || !boxes)
+        dictionary_getatomarray(patcher, gensym("boxes"), (object **)&boxes) != 0 || !boxes)
         return;
     long n = 0;
     atom *av = nullptr;
     atomarray_getatoms(boxes, &n, &av);
     for (long i = 0; i < n; i++) {
         t_dictionary *entry = (t_dictionary *)atom_getobj(av + i), *box = nullptr;
-        if (!entry || dictionary_getdictionary(entry, _sym_box, (object **)&box) != 0 || !box)
+        if (!entry || dictionary_getdictionary(entry, gensym("box"), (object **)&box) != 0 || !box)
             continue;
         symbol *cls = nullptr, *text = nullptr;
-        dictionary_getsym(box, _sym_kivclass, &cls);
-        dictionary_getsym(box, _sym_text, &text);
+        dictionary_getsym(box, gensym("kivclass"), &cls);
+        dictionary_getsym(box, gensym("text"), &text);
         std::string c = cls ? cls->name : "", t = text ? text->name : "";
         if (c == "inlet" || c == "outlet") {
             if (top)
@@ -158,7 +159,7 @@ void walk_patcher(Harvest &h, t_dictionary *patcher, bool top, int depth)
         if (!t.empty())
             h.text += squeeze(t) + " ";
         t_dictionary *sub = nullptr;
-        if (dictionary_getdictionary(box, _sym_patcher, (object **)&sub) == 0 && sub)
+        if (dictionary_getdictionary(box, gensym("patcher"), (object **)&sub) == 0 && sub)
             walk_patcher(h, sub, false, depth + 1);
     }
 }
@@ -172,11 +173,11 @@ void harvest_json(const std::string &native, const std::string &name, const std:
     if (path_fromnativefolder(fs::path(native).c_str(), &folder) == 0 &&
         dictionary_read(name.c_str(), folder, &d) == 0 && d) {
         t_dictionary *patcher = nullptr;
-        if (dictionary_getdictionary(d, _sym_patcher, (object **)&patcher) == 0 && patcher) {
+        if (dictionary_getdictionary(d, gensym("patcher"), (object **)&patcher) == 0 && patcher) {
             symbol *digest = nullptr, *tags = nullptr;
-            if (dictionary_getsym(patcher, _sym_digest, &digest) == 0 && digest)
+            if (dictionary_getsym(patcher, gensym("digest"), &digest) == 0 && digest)
                 pathcache_metadata_push(objectname, "patcher", 0, "description", digest->name);
-            if (dictionary_getsym(patcher, _sym_tags, &tags) == 0 && tags) {
+            if (dictionary_getsym(patcher, gensym("tags"), &tags) == 0 && tags) {
                 std::string words = squeeze(tags->name) + " ";
                 for (size_t at = 0, end; (end = words.find(' ', at)) != std::string::npos;
                      at = end + 1)
@@ -225,7 +226,7 @@ t_xmltree_node *first_element(t_xmltree_node *x, symbol *tag, int depth = 0)
 void collect_text(t_xmltree_node *x, std::string &out, int depth = 0)
 {
     for (t_xmltree_node *c = x ? x->firstchild : nullptr; c && depth < 256; c = c->nextsibling) {
-        if (c->type == _sym_text || c->type == gensym("cdata")) {
+        if (c->type == gensym("text") || c->type == gensym("cdata")) {
             const char *data = ((t_xmltree_charnode *)c)->data;
             // A page's unwritten places hold "TEXT_HERE", which is no text.
             if (data && *data && std::strcmp(data, "TEXT_HERE") != 0)
@@ -239,6 +240,88 @@ std::string attribute(t_xmltree_node *x, const char *name)
 {
     symbol *s = x ? xmltree_element_getattribute_sym(x, gensym(name)) : nullptr;
     return s ? s->name : "";
+}
+
+// One metadata row a page gives: `listed` rows come from its metadata list
+// and wait unattached until their object is filed; the others (descriptions)
+// go only to objects already filed.
+struct PageRow {
+    std::string object, role, cls, data;
+    bool listed;
+};
+
+// The metadata rows of a page: its metadata list's (reference pages only),
+// then the description of what it names, then its own description.
+std::vector<PageRow> page_rows(t_xmltree_node *root, const std::string &kind,
+                               const std::string &objectname, const std::string &description)
+{
+    std::vector<PageRow> out;
+    // The page's metadata (tags, categories ...) belongs to the objects it
+    // names, under the role of the page's kind of object.
+    std::string described = objectname;
+    if (kind == "reffile") {
+        const std::string rootname = attribute(root, "name");
+        std::string role = attribute(root, "kind");
+        if (role.empty())
+            role = "object";
+        t_xmltree_node *list = first_element(root, gensym("metadatalist"));
+        for (t_xmltree_node *m = list ? list->firstchild : nullptr; m; m = m->nextsibling) {
+            if (m->type != gensym("element") || m->name != gensym("metadata"))
+                continue;
+            std::string object = attribute(m, "object"), cls = attribute(m, "name"), data;
+            if (object.empty())
+                object = rootname;
+            if (cls.empty())
+                cls = "bogus";
+            for (t_xmltree_node *c = m->firstchild; c && data.empty(); c = c->nextsibling)
+                if (c->type == gensym("text") || c->type == gensym("cdata"))
+                    data = squeeze(((t_xmltree_charnode *)c)->data ? ((t_xmltree_charnode *)c)->data
+                                                                   : "");
+            if (data.empty())
+                data = "no value";
+            if (object.empty())
+                continue;
+            out.push_back({object, role, cls, data, true});
+            described = object;
+        }
+        if (!description.empty() && !described.empty() && described != objectname)
+            out.push_back({described, role, "description", description, false});
+    }
+    // A page's own object is described by the page; the page by what it is of.
+    if (!description.empty())
+        out.push_back({objectname, kind, "description",
+                       kind == "reffile" ? attribute(root, "name") + " reference" : description,
+                       false});
+    return out;
+}
+
+// A page made private since it was filed takes back what it gave: its
+// searchable text and the metadata rows it wrote, and the objects those rows
+// tagged or described are summed up again without them.
+void withdraw_page(long objectid, const std::string &kind, const std::vector<PageRow> &rows)
+{
+    PcTransaction txn;
+    pc_exec("DELETE FROM docs WHERE object_id_ext = ? AND doc_type = ?", {objectid, kind});
+    std::vector<long> touched{objectid};
+    for (const PageRow &r : rows) {
+        long roleid = pathcache_role(r.role).id;
+        if (!roleid)
+            continue;
+        PcRows owners;
+        pc_exec("SELECT DISTINCT object_id_ext FROM metadata WHERE object_name = ? AND "
+                "object_role_id_ext = ? AND class = ? AND data = ? AND object_id_ext != 0",
+                {r.object, roleid, r.cls, r.data}, &owners);
+        for (const PcRow &o : owners)
+            touched.push_back(std::atol(o[0].c_str()));
+        pc_exec("DELETE FROM metadata WHERE object_name = ? AND object_role_id_ext = ? AND "
+                "class = ? AND data = ?",
+                {r.object, roleid, r.cls, r.data});
+    }
+    pc_exec("DELETE FROM metadata WHERE object_id_ext = ?", {objectid});
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (long id : touched)
+        pathcache_update_metadata_summary(id);
 }
 
 void harvest_xml(const std::string &native, const std::string &name, const std::string &kind,
@@ -266,10 +349,15 @@ void harvest_xml(const std::string &native, const std::string &name, const std::
                           : kind == "tutorial" ? "chapter"
                                                : "vignette";
     t_xmltree_node *root = first_element(&doc->node, gensym(roottag));
+    const char *descriptiontag = kind == "reffile"    ? "digest"
+                                 : kind == "tutorial" ? "header"
+                                                      : "header1";
+    std::string description;
+    collect_text(first_element(&doc->node, gensym(descriptiontag)), description);
+    description = squeeze(description).substr(0, 511);
     if (!root || xmltree_element_getattribute_long(root, gensym("private")) != 0) {
-        // A page made private since it was filed keeps no searchable text.
         if (root && objectid > 0)
-            pc_exec("DELETE FROM docs WHERE object_id_ext = ? AND doc_type = ?", {objectid, kind});
+            withdraw_page(objectid, kind, page_rows(root, kind, objectname, description));
         object_free(doc);
         return;
     }
@@ -278,64 +366,26 @@ void harvest_xml(const std::string &native, const std::string &name, const std::
         title = (title + " Reference").substr(0, 255);
     if (title.empty())
         title = name;
-    const char *descriptiontag = kind == "reffile"    ? "digest"
-                                 : kind == "tutorial" ? "header"
-                                                      : "header1";
-    std::string description;
-    collect_text(first_element(&doc->node, gensym(descriptiontag)), description);
-    description = squeeze(description).substr(0, 511);
     std::string all;
     collect_text(&doc->node, all);
     all = squeeze(all);
     if (!all.empty())
         pathcache_addcontent(title.c_str(), kind.c_str(), objectid, all.c_str());
-    // The page's metadata (tags, categories ...) belongs to the objects it
-    // names, under the role of the page's kind of object; a row for an object
-    // not filed yet waits with no object of its own.
-    std::string described = objectname;
-    if (kind == "reffile") {
-        const std::string rootname = attribute(root, "name");
-        std::string role = attribute(root, "kind");
-        if (role.empty())
-            role = "object";
-        t_xmltree_node *list = first_element(root, _sym_metadatalist);
-        for (t_xmltree_node *m = list ? list->firstchild : nullptr; m; m = m->nextsibling) {
-            if (m->type != gensym("element") || m->name != _sym_metadata)
-                continue;
-            std::string object = attribute(m, "object"), cls = attribute(m, "name"), data;
-            if (object.empty())
-                object = rootname;
-            if (cls.empty())
-                cls = "bogus";
-            for (t_xmltree_node *c = m->firstchild; c && data.empty(); c = c->nextsibling)
-                if (c->type == _sym_text || c->type == gensym("cdata"))
-                    data = squeeze(((t_xmltree_charnode *)c)->data ? ((t_xmltree_charnode *)c)->data
-                                                                   : "");
-            if (data.empty())
-                data = "no value";
-            long roleid = pathcache_role(role).id;
-            if (object.empty() || !roleid)
+    // A listed row for an object not filed yet waits with no object of its own.
+    for (const PageRow &r : page_rows(root, kind, objectname, description)) {
+        if (r.listed) {
+            long roleid = pathcache_role(r.role).id;
+            if (!roleid)
                 continue;
             pc_exec("DELETE FROM metadata WHERE object_name = ? AND object_role_id_ext = ? AND "
                     "class = ? AND data = ?",
-                    {object, roleid, cls, data});
+                    {r.object, roleid, r.cls, r.data});
             pc_exec("INSERT INTO metadata (object_id_ext, class, data, object_name, "
                     "object_role_id_ext) VALUES (0, ?, ?, ?, ?)",
-                    {cls, data, object, roleid});
-            pathcache_metadata_push(object, role, 0, cls, data);
-            described = object;
+                    {r.cls, r.data, r.object, roleid});
         }
-        if (!description.empty() && !described.empty() && described != objectname) {
-            std::string r = attribute(root, "kind");
-            pathcache_metadata_push(described, r.empty() ? "object" : r, 0, "description",
-                                    description);
-        }
+        pathcache_metadata_push(r.object, r.role, 0, r.cls, r.data);
     }
-    // A page's own object is described by the page; the page by what it is of.
-    if (!description.empty())
-        pathcache_metadata_push(objectname, kind, 0, "description",
-                                kind == "reffile" ? attribute(root, "name") + " reference"
-                                                  : description);
     object_free(doc);
 }
 

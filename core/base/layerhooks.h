@@ -32,8 +32,8 @@ struct layer_hooks {
     // The resampler's tables (made on first use) are freed at shutdown.
     void (*resampler_shutdown)(void);
     // The API binding into the externals' stub library: the first step of
-    // start-up, its one console line once the console exists, and the last
-    // step of shutdown.
+    // start-up (the program's own waits for its first external), its one
+    // console line once the console exists, and the last step of shutdown.
     void (*api_bind)(void);
     void (*api_report)(void);
     void (*api_unbind)(void);
@@ -193,6 +193,12 @@ struct layer_hooks {
     long (*project_open)(const char *name, short path);
     // The projects' last step at quit.
     void (*project_shutdown)(void);
+    // The full path name of the folder new projects (devices 0) or device
+    // projects (1) go to, made or not (asking makes nothing): 0 when known;
+    // and the folder the user names for them: 0, or -1 when the text names
+    // no place and nothing changed.
+    long (*project_getdefaultfolder)(char *name, long devices);
+    long (*project_setdefaultfolder)(const char *text, long devices);
 
     // ---- History ----
     // Remembers a file the user opened in the calendar history under today:

@@ -677,10 +677,14 @@ short path_desktopfolder(void) { return folder_id(xdg_user_folder("DESKTOP", "De
 short path_userdocfolder(void) { return folder_id(xdg_user_folder("DOCUMENTS", "Documents")); }
 short path_userfolder(void) { return folder_id(home_folder()); }
 
+std::string fileops_userkivfolder(void)
+{
+    return xdg_user_folder("DOCUMENTS", "Documents") + "/Kiv 7";
+}
+
 short path_userkivfolder(void)
 {
-    std::string docs = xdg_user_folder("DOCUMENTS", "Documents");
-    std::string kiv = docs + "/Kiv 7";
+    std::string kiv = fileops_userkivfolder();
     std::error_code ec;
     fs::create_directories(kiv, ec);
     if (ec) {

@@ -53,6 +53,9 @@ std::string fileops_tempfolder(void);
 // home defaults to ~/.local/share): packages, prototypes, templates and
 // downloaded translations live in it. Not created here.
 std::string fileops_userdatafolder(void);
+// The user's own folder of the application, "Kiv 7" in the documents folder,
+// where path_userkivfolder makes it. Not created here.
+std::string fileops_userkivfolder(void);
 // Removes this process's temporary-files folder (at shutdown).
 void fileops_removetempfolder(void);
 // "temp64-%s" from an application identifier: the text after its last '.',

@@ -213,6 +213,9 @@ void outlet_dorm(outlet *x, object *receiver)
         x->connections = c->next;
     dll_free(c);
     receiver_index_remove(x, receiver);
+    // A direct copy tells an outlet left with no connections apart.
+    if (!x->connections)
+        outlet_cache_clear(x);
 }
 }  // namespace
 

@@ -315,15 +315,15 @@ inline bool forward_cached(dll *c, cache_kind kind, Call call)
 {
     if (!c->forwardable)
         return false;
+    // A tag other than 0 stands only over filled words: the tags alone tell.
     outlet *o = (outlet *)c->receiver;
-    if (!o->cache[0])
-        return false;
     if (Careful && s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
         return false;
-    method fn;
-    if (!cached_method(o, kind, &fn))
+    // The outlets that connections lead into are mostly untyped (receives',
+    // through objects'): their tag is asked first.
+    if (!cached_untyped_valid(o, kind) && o->cache_epoch != typed_tag(kind))
         return false;
-    call((object *)o->cache[0], fn);
+    call((object *)o->cache[0], reinterpret_cast<method>(o->cache[1]));
     return true;
 }
 
@@ -401,6 +401,12 @@ error_listener *listener_new(object *x, object *patcher)
 
 // ---- Direct sends ----
 
+// The method of a copy whose outlet nothing is connected to: the end of a
+// chain answers its sender at once, under the copy's guards, instead of
+// through the outlet's own tests. With no receiver beside it, the copy's
+// senders end the send without calling it; it answers any other caller.
+template <typename... Value> void *direct_nowhere(object *, Value...) { return (void *)1; }
+
 // The copy is emptied first and its method written last, so that a send
 // reading a method other than null reads it over its own receiver.
 void outlet_direct_sync(outlet *x)
@@ -411,6 +417,13 @@ void outlet_direct_sync(outlet *x)
     if (tag >= typed_tag(CACHE_BANG) && tag <= typed_tag(CACHE_LIST)) {
         d->receiver = (object *)x->cache[0];
         d->fn = reinterpret_cast<method>(x->cache[1]);
+    } else if (!x->connections && x->type) {
+        method nowhere = x->type == S.bang     ? as_method(direct_nowhere<>)
+                         : x->type == S.int_   ? as_method(direct_nowhere<int64_t>)
+                         : x->type == S.float_ ? as_method(direct_nowhere<double>)
+                                               : nullptr;
+        d->receiver = nullptr;
+        d->fn = nowhere;
     }
 }
 

@@ -161,7 +161,7 @@ void describe(kivclass *c, object *x, symbol *name, const char *label, const cha
 bool preference_saved(object *x, symbol *name)
 {
     object *attr = object_attr_get(x, name);
-    if (!attr)
+    if (!attr || preference_unset(x, name))
         return false;
     if (g_saved.count(attr))
         return true;

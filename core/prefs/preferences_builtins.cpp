@@ -7,6 +7,7 @@
 #include "core/objects/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
+#include "core/base/layerhooks.h"
 #include "core/prefs/prefbounds.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/atomtext.h"
@@ -17,6 +18,7 @@
 #include "kiv/clock.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
+#include "kiv/path.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/systimer.h"
@@ -40,8 +42,9 @@ bool g_settingdefaults = false;
 // option: a byte its owner reads; value: kept in the attribute; forward:
 // drives another module; kivattr: "setX" drives the receiver's attribute "X";
 // ranged: a number kept here and held to its range (prefbounds) both when it
-// is set and when it is read, so a settings file cannot carry it past it.
-enum class Kind { option, value, forward, kivattr, ranged };
+// is set and when it is read, so a settings file cannot carry it past it;
+// folder: a default folder of the projects' (below).
+enum class Kind { option, value, forward, kivattr, ranged, folder };
 
 struct Builtin {
     const char *name;
@@ -156,9 +159,9 @@ const Builtin kBuiltins[] = {
     {"setmixerparallel", "long", "Enable Mixer Parallel Processing", "Mixer", "onoff", nullptr,
      Kind::kivattr, "0", false, true},
     {"defaultprojectsfolder", "symbol", "Default Folder for Projects", "\"Files and Folders\"",
-     "filefolder", nullptr, Kind::value, nullptr, false, false},
+     "filefolder", nullptr, Kind::folder, nullptr, false, false},
     {"defaultk4tdevicesfolder", "symbol", "Default Folder for Kiv for Tarsk Device Projects",
-     "\"Files and Folders\"", "filefolder", nullptr, Kind::value, nullptr, false, false},
+     "\"Files and Folders\"", "filefolder", nullptr, Kind::folder, nullptr, false, false},
     {"setscrollbarmode", "long", "Show Scroll Bars", "Interface", "enumindex",
      "Dynamically Always \"System Default\"", Kind::kivattr, "0", false, true},
     {"imprint_setdefaults", "char", "Import Patches Using Default Values", "\"Files and Folders\"",
@@ -309,6 +312,56 @@ long kivattr_set(void *, void *attr, long count, atom *atoms)
     return 0;
 }
 
+// ---- the projects' default folders ----
+
+// Each row answers the folder new projects (or device projects) go to, as
+// the projects layer has it, but holds a setting only once the user names a
+// folder: until then it is not saved, since the folder in use is a path of
+// this home that a later run would have to follow on its own.
+symbol *g_named_folders[2] = {nullptr, nullptr};
+
+// 0 for the projects' row, 1 for the device projects', -1 for any other.
+long folder_row(symbol *name)
+{
+    if (name == S("defaultprojectsfolder"))
+        return 0;
+    return name == S("defaultk4tdevicesfolder") ? 1 : -1;
+}
+
+long folder_get(void *, void *attr, long *count, atom **atoms)
+{
+    const long devices = folder_row(((t_attr *)attr)->name);
+    char folder[KIV_PATH_MAX] = "";
+    atom a;
+    if (g_layer_hooks.project_getdefaultfolder &&
+        g_layer_hooks.project_getdefaultfolder(folder, devices) == 0 && folder[0])
+        atom_setsym(&a, gensym(folder));
+    else if (g_named_folders[devices])
+        atom_setsym(&a, g_named_folders[devices]);
+    else {
+        *count = 0;
+        return 0;
+    }
+    return ret_atom(count, atoms, a);
+}
+
+long folder_set(void *, void *attr, long count, atom *atoms)
+{
+    if (count < 1 || !atoms || atoms->type != ATOM_SYM || !atom_getsym(atoms))
+        return KIV_ERR_GENERIC;
+    symbol *text = atom_getsym(atoms);
+    if (!text->name[0])
+        return 0;  // an empty name changes nothing
+    if (strlen(text->name) >= KIV_PATH_MAX)
+        return KIV_ERR_GENERIC;
+    const long devices = folder_row(((t_attr *)attr)->name);
+    if (g_layer_hooks.project_setdefaultfolder &&
+        g_layer_hooks.project_setdefaultfolder(text->name, devices) != 0)
+        return KIV_ERR_GENERIC;
+    g_named_folders[devices] = text;
+    return 0;
+}
+
 // ---- preferences held to a range ----
 
 std::unordered_map<symbol *, atom> g_ranged_values;
@@ -333,6 +386,12 @@ long ranged_set(void *, void *attr, long count, atom *atoms)
 }
 
 }  // namespace
+
+bool prefs_parts::preference_unset(object *x, symbol *name)
+{
+    const long devices = x == prefs_kiv() ? folder_row(name) : -1;
+    return devices >= 0 && !g_named_folders[devices];
+}
 
 // The attributes of the built-in table, added to the "kiv" class by whoever
 // makes that class, before its instance exists.
@@ -360,6 +419,10 @@ KIV_EXPORT void preferences_kivclass(kivclass *c)
             atom v;
             atom_setlong(&v, atoll(b.value));
             g_ranged_values[name] = v;
+        } else if (b.kind == Kind::folder) {
+            attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(folder_get),
+                                           as_method(folder_set));
+            class_addattr(c, attr);
         } else if (b.kind == Kind::kivattr) {
             attr = (object *)attribute_new(b.name, S(b.type), 0, as_method(kivattr_get),
                                            as_method(kivattr_set));

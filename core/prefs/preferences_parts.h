@@ -30,8 +30,12 @@ long ret_float(long *count, atom **atoms, double v);
 // `name`, or to the object's own attribute when x is given.
 void describe(kivclass *c, object *x, symbol *name, const char *label, const char *style,
               const char *category, char *ptr, preferences_notifyfn notify, long flags);
-// Whether the attribute `name` of x is saved in its file (its "save" mark).
+// Whether the attribute `name` of x is saved in its file: its "save" mark,
+// unless it is a row that answers a value the user never set.
 bool preference_saved(object *x, symbol *name);
+// A built-in row of the receiver x that answers what another module has in
+// use (a default folder of projects) while the user has set nothing in it.
+bool preference_unset(object *x, symbol *name);
 // A char attribute on c; with ptr, it reads and writes that byte and calls
 // notify after each write.
 object *new_option(kivclass *c, const char *name, char *ptr, preferences_notifyfn notify);

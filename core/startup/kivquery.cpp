@@ -27,6 +27,7 @@
 #include "kiv/locatefile.h"
 #include "kiv/sysmem.h"
 
+#include <csignal>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -80,7 +81,15 @@ void *launch_deferred(t_kiv *, symbol *, short argc, atom *argv)
     char program[] = "xdg-open";
     char *args[] = {program, const_cast<char *>(url), nullptr};
     pid_t pid = 0;
-    int err = posix_spawnp(&pid, program, nullptr, nullptr, args, environ);
+    // The opener gets no signal the program keeps to itself blocked.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    int err = posix_spawnp(&pid, program, nullptr, &attr, args, environ);
+    posix_spawnattr_destroy(&attr);
     if (err != 0) {
         g_openers.fetch_sub(1);
         post("Kiv could not launch URL. err = %d", err);

@@ -64,10 +64,15 @@ namespace {
 
 bool g_kernel_started = false;
 long (*g_runonly_order)(void) = nullptr;
+// Whether the stub library waits for the first external's load (the
+// program's own start) rather than being bound by start-up.
+bool g_stub_on_first_external = false;
 
 }  // namespace
 
 void startup_setrunonlyorder(long (*order)(void)) { g_runonly_order = order; }
+
+void startup_bindstubonfirstexternal(void) { g_stub_on_first_external = true; }
 
 namespace {
 void load_package_folders(const char *name, short skip);
@@ -182,6 +187,11 @@ struct startup_step {
 // The kernel's start-up, in order. A subsystem joins the table where its
 // place is once it exists; nothing stands in for one that does not.
 const startup_step kStartup[] = {
+    {"API binding",
+     [] {
+         if (!g_stub_on_first_external)
+             layer_slot<&layer_hooks::api_bind>();
+     }},
     {"plug options", plug_defaults},
     {"threads", systhread_init},
     {"symbols", mess_init},

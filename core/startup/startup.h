@@ -12,6 +12,13 @@ extern void *g_keyup_outlets[4];
 // library loads.
 void startup_setrunonlyorder(long (*order)(void));
 
+// The program itself binds the externals' stub library with the first
+// external's load, so that a run without externals never loads it; every
+// other client of kiv_startup (a host, a test) finds it bound once
+// kiv_startup returns, as it finds the rest of the kernel. Called before
+// kiv_startup.
+void startup_bindstubonfirstexternal(void);
+
 // Steps both start-up orders share: the start-up files of the application's
 // folder of that name and of the packages' folders; the host's plug-in path
 // function ("##setplugpath##") when one is bound; the version line on the

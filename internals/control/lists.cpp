@@ -7,6 +7,7 @@
 
 #include "internals/control/lists.h"
 #include "core/objects/objectpool.h"
+#include "core/objects/outlet_direct.h"
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
@@ -119,7 +120,10 @@ void pack_output(t_pack *x)
         outlet_list(x->out, nullptr, x->count, x->elems);
 }
 
-long pack_inlet(t_pack *x) { return proxy_getinlet((object *)x); }
+// The inlet a message came in by: the pack's proxies write their number
+// into `inletnum` for the length of their call (0 otherwise), which is what
+// proxy_getinlet would answer for them without its look at the thread.
+long pack_inlet(t_pack *x) { return x->inletnum; }
 
 void pack_int(t_pack *x, int64_t n)
 {
@@ -410,20 +414,25 @@ struct trig_elem {
 // A trigger of a few outlets keeps them in the object itself, so that a
 // firing finds its outlets beside its count instead of behind a pointer it
 // has to load first. A trigger of up to three "b" outlets (the common fan-out
-// of a patch) also keeps their outlets in the words right after the header:
-// its firing reads those and nothing else of the object.
+// of a patch) also keeps, right after the header, each outlet with the
+// kernel's copy of its receiver (outlet_direct.h): its firing reads those
+// and nothing else of the object, and calls the receivers without a call
+// into the outlets.
 constexpr long kTriggerInline = 3;
+struct trig_bang {
+    outlet *out;
+    outlet_direct direct;
+};
 struct t_trigger {
     object ob;
-    outlet *bang_outs[kTriggerInline];  // left to right; the first bang_count hold outlets
-    uint8_t bang_count;                 // 0 unless every outlet is "b" and they fit
+    uint8_t bang_count;  // 0 unless every outlet is "b" and they fit
     bool elems_inline;
-    bool bangs_only;  // every outlet is "b": whatever comes in, each bangs
+    bool bangs_only;                  // every outlet is "b": whatever comes in, each bangs
+    trig_bang bangs[kTriggerInline];  // left to right; the first bang_count hold outlets
     long count;
     trig_elem *elems;  // `inline_elems`, or an array of its own
     trig_elem inline_elems[kTriggerInline];
 };
-static_assert(offsetof(t_trigger, bang_count) < 64, "a bang firing reads one line");
 
 inline trig_elem *trigger_elems(t_trigger *x)
 {
@@ -437,21 +446,29 @@ enum in_kind { IN_INT, IN_FLOAT, IN_BANG, IN_LIST, IN_MESS };
 // Fires a small trigger of bangs, right to left; false for any other
 // trigger. Each outlet is read again after the send before it, as the
 // firing table does.
-inline bool trigger_fire_bangs(t_trigger *x)
+template <bool StackClear> inline bool trigger_fire_bangs_from(t_trigger *x)
 {
+    trig_bang *b = x->bangs;
     switch (x->bang_count) {
     case 3:
-        outlet_bang(x->bang_outs[2]);
+        outlet_direct_bang<false, StackClear>(b[2].out, &b[2].direct);
         [[fallthrough]];
     case 2:
-        outlet_bang(x->bang_outs[1]);
+        outlet_direct_bang<false, StackClear>(b[1].out, &b[1].direct);
         [[fallthrough]];
     case 1:
-        outlet_bang(x->bang_outs[0]);
+        outlet_direct_bang<true, StackClear>(b[0].out, &b[0].direct);
         return true;
     default:
         return false;
     }
+}
+
+inline bool trigger_fire_bangs(t_trigger *x)
+{
+    if (KIV_LIKELY(outlet_direct_stack_clear()))
+        return trigger_fire_bangs_from<true>(x);
+    return trigger_fire_bangs_from<false>(x);
 }
 
 void trigger_fire(t_trigger *x, in_kind in, symbol *s, long argc, atom *argv)
@@ -640,8 +657,10 @@ void *trigger_new(symbol *, long argc, atom *argv)
     }
     if (x->bangs_only && x->count <= kTriggerInline) {
         x->bang_count = (uint8_t)x->count;
-        for (long k = 0; k < x->count; k++)
-            x->bang_outs[k] = x->elems[k].out;
+        for (long k = 0; k < x->count; k++) {
+            x->bangs[k].out = x->elems[k].out;
+            outlet_direct_keep(x->bangs[k].out, &x->bangs[k].direct);
+        }
     }
     return x;
 }

@@ -106,14 +106,24 @@ void store_number(t_expr *x, long k, const atom *a, const char *who)
         object_error((object *)x, "%s: bad type for inlet %ld", who, k + 1);
 }
 
+// A number into a cell of its own kind is stored as it is, as
+// store_number would.
 void store_int(t_expr *x, long k, int64_t n)
 {
+    if (k < EX_INLETS && x->prog.inlets[k].kind == EX_INLET_INT) {
+        x->prog.inlets[k].v.i = n;
+        return;
+    }
     atom a;
     atom_setlong(&a, n);
     store_number(x, k, &a, "expr_integer");
 }
 void store_float(t_expr *x, long k, double f)
 {
+    if (k < EX_INLETS && x->prog.inlets[k].kind == EX_INLET_FLOAT) {
+        x->prog.inlets[k].v.f = f;
+        return;
+    }
     atom a;
     atom_setfloat(&a, f);
     store_number(x, k, &a, "expr_flt");

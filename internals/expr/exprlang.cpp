@@ -163,7 +163,8 @@ bool ex_run(object *owner, ex_program *p, exvalue *result)
         return false;
     evaluator ev{owner, p};
     exvalue r{};
-    if (ex_eval(ev, 0, &r) < 0)
+    // Most expressions are an operator at the top.
+    if ((p->nodes[0].kind == EX_OP ? eval_op(ev, 0, &r) : ex_eval(ev, 0, &r)) < 0)
         return false;
     *result = r;
     return true;

@@ -67,7 +67,7 @@ bool table_read(evaluator &ev, symbol *name, const exvalue &index, exvalue *r)
     return false;
 }
 
-bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b, exvalue *r)
+static bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b, exvalue *r)
 {
     bool both_int = !is_float(a) && !is_float(b);
     switch (code) {
@@ -162,9 +162,42 @@ bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b
     }
 }
 
-bool operand_ok(const exvalue &a)
+static bool operand_ok(const exvalue &a)
 {
     return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM;
+}
+
+// Reads a leaf (a constant or a number inlet) into r; false for any other
+// node. Operators read their operands here first, so the common operand
+// costs no call of the evaluator.
+inline bool eval_leaf(const evaluator &ev, const exvalue &c, exvalue *r)
+{
+    switch (c.kind) {
+    case EX_INT:
+    case EX_FLOAT:
+    case EX_SYM:
+        *r = c;
+        return true;
+    case EX_INLET_INT: {
+        const exvalue &in = ev.p->inlets[c.v.index];
+        set_int(r,
+                in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
+        return true;
+    }
+    case EX_INLET_FLOAT: {
+        const exvalue &in = ev.p->inlets[c.v.index];
+        set_float(r, in.kind == EX_INLET_FLOAT || in.kind == EX_FLOAT ? in.v.f : (double)in.v.i);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The operand at k into r: the node after it, or -1 after an error.
+inline long eval_operand(evaluator &ev, long k, exvalue *r)
+{
+    return eval_leaf(ev, ev.p->nodes[k], r) ? k + 1 : ex_eval(ev, k, r);
 }
 
 long eval_op(evaluator &ev, long k, exvalue *r)
@@ -176,7 +209,7 @@ long eval_op(evaluator &ev, long k, exvalue *r)
         return -1;
     }
     exvalue a{}, b{};
-    long next = ex_eval(ev, k + 1, &a);
+    long next = eval_operand(ev, k + 1, &a);
     if (next < 0)
         return -1;
     if (!operand_ok(a)) {
@@ -200,7 +233,7 @@ long eval_op(evaluator &ev, long k, exvalue *r)
         ex_error(ev.owner, "ex_eval: not enough nodes 2\n");
         return -1;
     }
-    next = ex_eval(ev, next, &b);
+    next = eval_operand(ev, next, &b);
     if (next < 0)
         return -1;
     if (!operand_ok(b)) {
@@ -215,23 +248,11 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
 {
     exvalue *nodes = ev.p->nodes;
     const exvalue &c = nodes[k];
+    if (c.kind == EX_OP)
+        return eval_op(ev, k, r);
+    if (eval_leaf(ev, c, r))
+        return k + 1;
     switch (c.kind) {
-    case EX_INT:
-    case EX_FLOAT:
-    case EX_SYM:
-        *r = c;
-        return k + 1;
-    case EX_INLET_INT: {
-        const exvalue &in = ev.p->inlets[c.v.index];
-        set_int(r,
-                in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
-        return k + 1;
-    }
-    case EX_INLET_FLOAT: {
-        const exvalue &in = ev.p->inlets[c.v.index];
-        set_float(r, in.kind == EX_INLET_FLOAT || in.kind == EX_FLOAT ? in.v.f : (double)in.v.i);
-        return k + 1;
-    }
     case EX_QSYMINLET: {
         const exvalue &in = ev.p->inlets[c.v.index];
         r->kind = EX_SYM;
@@ -274,8 +295,6 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
         row.fn(row.argc, args, r, ev.owner);
         return next;
     }
-    case EX_OP:
-        return eval_op(ev, k, r);
     default:
         ex_error(ev.owner, "ex_eval: unexpected type %d", (int)c.kind);
         return -1;

@@ -132,5 +132,7 @@ struct evaluator {
 
 // Evaluates the node at k into r; the position after it, or -1 after an error.
 long ex_eval(evaluator &ev, long k, exvalue *r);
+// The same for a node known to be an operator.
+long eval_op(evaluator &ev, long k, exvalue *r);
 
 }  // namespace exlang

@@ -19,17 +19,23 @@
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_services.h"
+#include "kiv/jpatchline.h"
 #include "kiv/object.h"
 #include "kiv/sysmem.h"
 #include "kiv/textfield.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
 #include "kiv/patcherview.h"
+#include "kiv/quickref.h"
 #include "kiv/symbol.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -238,6 +244,106 @@ void message_free(t_message *x)
     msgform_free(x->form);
 }
 
+// Completion: while the first word of a message is typed, the popup offers
+// the messages that the boxes this one sends to understand, so a selector is
+// spelled as its receiver knows it. Speaking the completion protocol makes
+// the box its own provider; the popup shows such a provider's names in one
+// section.
+
+long message_tokenmode(t_message *x, const char *text, long cursor, long *start)
+{
+    return jnewobj_tokenmode((object *)x, text, cursor, start);
+}
+
+void message_replacenametext(t_message *x, symbol *name, const char *text, long ignored,
+                             char **newtext, long *selstart, long *selend)
+{
+    jnewobj_replacenametext((object *)x, name, text, ignored, newtext, selstart, selend);
+}
+
+// The first words of the message lists of every box that outlet 0 reaches,
+// sorted and each once, that begin with the typed word.
+std::vector<std::string> message_receiver_selectors(t_message *x, const char *word)
+{
+    std::vector<std::string> out;
+    object *patcher = jbox_get_patcher((object *)x);
+    if (!patcher)
+        return out;
+    const size_t n = strlen(word);
+    for (object *line = jpatcher_get_firstline(patcher); line;
+         line = jpatchline_get_nextline(line)) {
+        if (jpatchline_get_box1(line) != (object *)x || jpatchline_get_outletnum(line) != 0)
+            continue;
+        long count = 0;
+        symbol **items = nullptr;
+        jbox_quickref_enumerate_messages(jpatchline_get_box2(line), &count, &items, 0);
+        for (long i = 0; i < count; i++) {
+            const char *t = items[i]->name;
+            std::string name(t, strcspn(t, " "));
+            if (!name.empty() && name.compare(0, n, word) == 0)
+                out.push_back(name);
+        }
+        sysmem_freeptr(items);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+void message_autocompletion_query(t_message *x, const char *text, long type, long *count,
+                                  symbol ***names, symbol ***kinds, t_hashtab **history)
+{
+    if (count)
+        *count = 0;
+    if (names)
+        *names = nullptr;
+    if (kinds)
+        *kinds = nullptr;
+    if (history)
+        *history = nullptr;
+    // Only names that begin with the word: the other queries fill a section
+    // this provider's popup does not show.
+    if (type != 0 || !text || !*text || !count || !names)
+        return;
+    std::vector<std::string> found = message_receiver_selectors(x, text);
+    if (found.empty())
+        return;
+    const long n = (long)found.size();
+    *names = (symbol **)sysmem_newptr(n * (long)sizeof(symbol *));
+    if (kinds)
+        *kinds = (symbol **)sysmem_newptr(n * (long)sizeof(symbol *));
+    if (!*names)
+        return;
+    for (long i = 0; i < n; i++) {
+        (*names)[i] = gensym(found[(size_t)i].c_str());
+        if (kinds && *kinds)
+            (*kinds)[i] = _sym_message;
+    }
+    *count = n;
+}
+
+void message_nodescription(t_message *, symbol *, long, char **text)
+{
+    if (text)
+        *text = nullptr;
+}
+
+void message_nonametext(t_message *, symbol *, symbol *, char **digest, void **icon)
+{
+    if (digest)
+        *digest = nullptr;
+    if (icon)
+        *icon = nullptr;
+}
+
+void message_noinfo(t_message *, symbol *, long *count, void **records)
+{
+    if (count)
+        *count = 0;
+    if (records)
+        *records = nullptr;
+}
+
 }  // namespace
 
 void message_initclass(void)
@@ -259,6 +365,14 @@ void message_initclass(void)
     class_addmethod(c, as_method(message_assist), "assist", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_mousedown), "mousedown", ATOM_CANT, 0);
     class_addmethod(c, as_method(message_paint), "paint", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_tokenmode), "tokenmode", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_replacenametext), "replacenametext", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_autocompletion_query), "autocompletion_query", ATOM_CANT,
+                    0);
+    class_addmethod(c, as_method(message_nodescription), "getdescription", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_nonametext), "getnametextandicon", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_noinfo), "getargumentinfo", ATOM_CANT, 0);
+    class_addmethod(c, as_method(message_noinfo), "getattributeinfo", ATOM_CANT, 0);
     uiclass::add_attr(c, attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr,
                                                as_method(uiclass::set_colour), 0,
                                                (long)offsetof(t_message, bgcolor)));

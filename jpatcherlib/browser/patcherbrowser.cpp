@@ -717,10 +717,19 @@ void r_getdrag(t_patcherbrowser *x, long row, object **out)
         *out = new_dragger(x, row);
 }
 
+// The owner's preview for a row, handed back through the out pointer the
+// owners' protocol gives (an owner that also answers it is taken at its
+// word either way).
 void r_previewcomponent(t_patcherbrowser *x, long, void **out)
 {
-    if (out && x->owner)
-        *out = object_method(x->owner, S("createpreviewcomponent"), x);
+    if (!out)
+        return;
+    *out = nullptr;
+    if (!x->owner)
+        return;
+    void *made = nullptr;
+    void *answer = object_method(x->owner, S("createpreviewcomponent"), x, &made);
+    *out = made ? made : answer;
 }
 
 void r_rowfilename(t_patcherbrowser *x, long row, char **out)

@@ -35,6 +35,7 @@
 #include "kiv/inlet.h"
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
 #include "kiv/locatefile.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
@@ -42,6 +43,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
+#include "kiv/styleattr.h"
 #include "kiv/symbol.h"
 #include "kiv/textfield.h"
 #include "kiv/sysmem.h"
@@ -49,6 +51,7 @@
 #include "kiv/translation.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,6 +64,9 @@ struct t_jnewobj {
     // The first word of the box text when it is a symbol: the words are read
     // again from the text when they are needed, so the box keeps no copy.
     symbol *first;
+    // The colour the box is filled with, white unless the box or its style
+    // says otherwise.
+    t_jrgba bgcolor;
 };
 
 // An empty box: a placeholder with one inlet and one outlet.
@@ -381,6 +387,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     t_jnewobj *x = (t_jnewobj *)object_alloc(g_newobj_class);
     if (!x)
         return nullptr;
+    x->bgcolor = {1., 1., 1., 1.};
     object *saved_box = _sym_pound_B->thing;
     _sym_pound_B->thing = &x->box.b_ob;
     jbox_new(&x->box,
@@ -639,6 +646,39 @@ void *jnewobj_growoutlet(object *held, long index)
     return outlet_nth(held, index);
 }
 
+// The background colour's setter: the colour, then the box drawn in it.
+long jnewobj_setbgcolor(t_jnewobj *x, void *attr, long argc, atom *argv)
+{
+    const long err = jgraphics_attr_setrgba(x, attr, argc, argv);
+    jbox_redraw(&x->box);
+    return err;
+}
+
+// The box's colours and font follow its style, so that the format palette
+// offers them with its style menu.
+void styled_attributes(kivclass *c)
+{
+    t_attr *bg =
+        attr_offset_array_new("bgcolor", _sym_float64, 4, 0, nullptr, as_method(jnewobj_setbgcolor),
+                              0, (long)offsetof(t_jnewobj, bgcolor));
+    if (bg && class_addattr(c, (object *)bg) != 0)
+        object_free(bg);
+    class_attr_addattr_parse(c, _sym_bgcolor, "save", _sym_long, 0, "1");
+    const struct {
+        symbol *attr;
+        const char *key, *value;
+    } tags[] = {
+        {_sym_bgcolor, "label", "Background Color"}, {_sym_bgcolor, "style", "rgba"},
+        {_sym_bgcolor, "category", "Color"},         {_sym_bgcolor, "preview", "rect_fill"},
+        {_sym_textcolor, "style", "rgba"},           {_sym_textcolor, "preview", "text_letter"},
+    };
+    for (const auto &tag : tags)
+        class_attr_addattr_parse(c, tag.attr, tag.key, _sym_symbol, 0, tag.value);
+    for (symbol *s : {_sym_bgcolor, _sym_textcolor, _sym_fontname, _sym_fontsize, _sym_fontface,
+                      gensym("textjustification")})
+        class_attr_setstyle(c, s);
+}
+
 void jnewobj_initclass(void)
 {
     if (g_newobj_class)
@@ -657,6 +697,7 @@ void jnewobj_initclass(void)
     jbox_initclass(c, JBOX_TEXTFIELD | JBOX_COLOR | JBOX_FIXWIDTH | JBOX_TEXTJUSTIFICATIONATTR |
                           JBOX_BOXVIEW);
     jbox_deferfield(c, jnewobj_fieldsetup);
+    styled_attributes(c);
     class_addmethod(c, as_method(jnewobj_appendtodictionary), "appendtodictionary", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_subpatcher), "subpatcher", ATOM_CANT, 0);
     class_addmethod(c, as_method(jnewobj_postname), "postname", ATOM_CANT, 0);

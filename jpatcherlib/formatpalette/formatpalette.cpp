@@ -102,7 +102,7 @@ void set_text(object *comment, const std::string &text)
 {
     if (!comment)
         return;
-    // A label holds blanks ("  ▾") that a "set" of atoms would quote: the
+    // A label holds blanks ("  ˅") that a "set" of atoms would quote: the
     // text goes into the comment's field as it stands.
     if (auto *tf = (t_textfield *)jbox_get_textfield(comment)) {
         textfield_settext(tf, text.c_str());
@@ -904,7 +904,7 @@ double measure(t_jfont *font, const std::string &text)
 
 std::string formatpalette_shorten(const char *text)
 {
-    static const std::string arrow = "  \xE2\x96\xBE";   // two spaces, U+25BE
+    static const std::string arrow = kMenuArrow;
     static const std::string ellipsis = "\xE2\x80\xA6";  // U+2026
     std::string s = text ? text : "";
     symbol *family = preferences_defaultsystemfontname();
@@ -1058,7 +1058,7 @@ void formatpalette_refreshstyle(t_formatpalette *x)
     if (!style || !*style->name)
         text = str_tr("no style");
     else if (object_style_hasoverrides(holder))
-        text = std::string(style->name) + "\xEF\xBC\x8B";  // U+FF0B
+        text = std::string(style->name) + "+";
     else
         text = style->name;
     set_text(x->stylelabel, formatpalette_shorten(text.c_str()));
@@ -1080,9 +1080,9 @@ void formatpalette_refreshfont(t_formatpalette *x, symbol *attr)
         const double size = o ? object_attr_getfloat(o, _sym_fontsize) : 0;
         char text[64];
         if (size == std::floor(size))
-            std::snprintf(text, sizeof text, "%ld  \xE2\x96\xBE", (long)size);
+            std::snprintf(text, sizeof text, "%ld%s", (long)size, kMenuArrow);
         else
-            std::snprintf(text, sizeof text, "%.1f  \xE2\x96\xBE", size);
+            std::snprintf(text, sizeof text, "%.1f%s", size, kMenuArrow);
         set_text(x->sizelabel, text);
         formatpalette_sendoverride(x, _sym_fontsize, false, o);
     }

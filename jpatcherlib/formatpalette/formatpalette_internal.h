@@ -48,8 +48,11 @@ struct t_formatpalette {
 // The spacing and number of visible wells for `count` keys (one place more
 // for the divider when split is non-zero) in `avail` pixels.
 void formatpalette_fitwells(long count, long split, long avail, long *spacing, long *visible);
-// A menu label: the text, cut with "…" from its end until it and "  ▾"
-// measure at most 112 pixels in the system font at 12, then "  ▾".
+// What ends a menu label: two spaces and a down arrowhead (U+02C5), which
+// the shipped fonts draw (neither has the small triangle U+25BE).
+inline constexpr const char *kMenuArrow = "  \xCB\x85";
+// A menu label: the text, cut with "…" from its end until it and the arrow
+// measure at most 112 pixels in the system font at 12, then the arrow.
 std::string formatpalette_shorten(const char *text);
 // The face after a click on "B" (bold 1) or on "I" (bold 0): setting a bit
 // keeps the others, clearing one keeps only the other of the two.

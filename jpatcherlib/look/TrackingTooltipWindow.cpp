@@ -53,6 +53,7 @@ TrackingTooltipWindow::TrackingTooltipWindow(juce::Component *parent, int delayM
         parent->addMouseListener(&parentWaker, true);
     } else {
         g_desktopTip = this;
+        juce::Desktop::getInstance().addFocusChangeListener(this);
     }
     startTimer(50);
 }
@@ -62,8 +63,10 @@ TrackingTooltipWindow::~TrackingTooltipWindow()
     stopTimer();
     if (auto *parent = getParentComponent())
         parent->removeMouseListener(&parentWaker);
-    if (g_desktopTip == this)
+    if (g_desktopTip == this) {
         g_desktopTip = nullptr;
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+    }
     hideTip();
     setLookAndFeel(nullptr);
 }
@@ -139,6 +142,15 @@ void TrackingTooltipWindow::hideTip()
     setVisible(false);
     if (isOnDesktop())
         removeFromDesktop();
+}
+
+// A tip still waiting out its delay is dropped too.
+void TrackingTooltipWindow::dismissUntilMoved()
+{
+    if (isVisible())
+        hideTip();
+    lastComponent = nullptr;
+    waitingForMove = true;
 }
 
 bool TrackingTooltipWindow::HasTooltip(juce::Component *c)
@@ -220,6 +232,9 @@ bool TrackingTooltipWindow::update(juce::Point<int> screenPos, bool mouseDown, j
         }
         return !moved && !mouseDown;
     }
+    if (waitingForMove && !moved)
+        return !mouseDown;
+    waitingForMove = false;
     if (tracking)
         return !moved && !mouseDown;  // the view decides what shows
     auto *c = getTooltipComponentAt(screenPos);

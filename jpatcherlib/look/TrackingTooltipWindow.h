@@ -3,7 +3,10 @@
 // the pointer that has tooltip text, and goes away when the pointer moves or
 // clicks. In tracking mode the patcher view drives it: the tip stays up while
 // the pointer moves and shows the text of the component the view names
-// (trackMouse). Drawn and sized by the look (KivLookAndFeel). Main thread only.
+// (trackMouse). A tip on the desktop goes when the keyboard focus moves or a
+// new window shows, and comes back only after the pointer moves: it belongs
+// to the window the user was at. Drawn and sized by the look
+// (KivLookAndFeel). Main thread only.
 //
 // The toolkit's own tooltip window decides hiding and the component to ask
 // inside private code, so this window is a component of our own with the
@@ -24,7 +27,9 @@ public:
     virtual void setTooltipBounds(juce::Rectangle<int> &) {}
 };
 
-class TrackingTooltipWindow : public juce::Component, private juce::Timer
+class TrackingTooltipWindow : public juce::Component,
+                              private juce::Timer,
+                              private juce::FocusChangeListener
 {
 public:
     // Turns the patcher boxes' special hit test on or off around the search
@@ -51,6 +56,9 @@ public:
     void showAt(juce::Point<int> screenPos, const juce::String &text,
                 PlacedTooltipClient *placer = nullptr);
     void hideTip();
+    // Hides the tip (a new window shows, the focus went elsewhere); none
+    // shows again until the pointer moves.
+    void dismissUntilMoved();
     const juce::String &getTipText() const { return tipText; }
 
     // c is a tooltip client whose text is not empty.
@@ -87,8 +95,10 @@ public:
 
 private:
     void timerCallback() override;
+    void globalFocusChanged(juce::Component *) override { dismissUntilMoved(); }
 
     bool tracking = false;
+    bool waitingForMove = false;
     int delay;
     juce::String tipText;
     juce::Component::SafePointer<juce::Component> lastComponent;

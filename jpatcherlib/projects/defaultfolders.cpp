@@ -6,6 +6,7 @@
 // named goes. Main thread.
 
 #include "core/base/layerhooks.h"
+#include "core/files/fileops.h"  // the user's folder of the application, by name
 #include "jpatcherlib/projects/project_record.h"
 
 #include "kiv/fileops.h"
@@ -100,6 +101,45 @@ void remove_if_empty(long devices)
         path_deletefolder(parent, name.c_str());
 }
 
+// project_setdefaultpotentialpath, answering whether the text named a place
+// (0) or changed nothing (-1).
+long name_defaultfolder(const char *text, long devices)
+{
+    if (!text || !*text || std::strlen(text) >= KIV_PATH_MAX)
+        return -1;
+    std::string path = trimmed(text);
+    const std::string name = last_name(path);
+    short place = 0;
+    char rest[KIV_PATH_MAX] = "";
+    if (name.empty() || path_frompotentialpathname(path.c_str(), &place, rest) != 0)
+        return -1;
+    // A folder of the default name is the default folder; any other holds it.
+    if (!is_subfolder_name(name.c_str(), devices))
+        path += std::string("/") + subfolder_name(devices);
+    remove_if_empty(devices);
+    DefaultFolder &f = folder_of(devices);
+    f.id = 0;
+    f.fullpath = path;
+    return 0;
+}
+
+// What the preferences window shows as the default folder: the one named or
+// in use, else the one the first project will make. Asking makes nothing,
+// so that opening the window or saving the preferences leaves no folder.
+long shown_defaultfolder(char *name, long devices)
+{
+    if (!name)
+        return -1;
+    const DefaultFolder &f = folder_of(devices);
+    const std::string path = f.fullpath.empty()
+                                 ? fileops_userkivfolder() + "/" + subfolder_name(devices)
+                                 : trimmed(f.fullpath);
+    if (path.size() >= KIV_PATH_MAX)
+        return -1;
+    std::strcpy(name, path.c_str());
+    return 0;
+}
+
 }  // namespace
 
 KIV_EXPORT short project_setdefaultpath(short folder, long devices)
@@ -159,21 +199,7 @@ KIV_EXPORT long project_getdefaultpotentialpath(char *name, long devices)
 
 KIV_EXPORT void project_setdefaultpotentialpath(const char *text, long devices)
 {
-    if (!text || !*text || std::strlen(text) >= KIV_PATH_MAX)
-        return;
-    std::string path = trimmed(text);
-    const std::string name = last_name(path);
-    short place = 0;
-    char rest[KIV_PATH_MAX] = "";
-    if (name.empty() || path_frompotentialpathname(path.c_str(), &place, rest) != 0)
-        return;
-    // A folder of the default name is the default folder; any other holds it.
-    if (!is_subfolder_name(name.c_str(), devices))
-        path += std::string("/") + subfolder_name(devices);
-    remove_if_empty(devices);
-    DefaultFolder &f = folder_of(devices);
-    f.id = 0;
-    f.fullpath = path;
+    name_defaultfolder(text, devices);
 }
 
 // At quit the open projects go first (writing what changed in them), then a
@@ -192,6 +218,8 @@ namespace {
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_layer_hooks.project_shutdown = project_shutdown;
+    g_layer_hooks.project_getdefaultfolder = shown_defaultfolder;
+    g_layer_hooks.project_setdefaultfolder = name_defaultfolder;
     return true;
 }();
 

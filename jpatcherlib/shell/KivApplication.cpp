@@ -11,6 +11,7 @@
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
 #include "core/base/quitrequest.h"
+#include "core/startup/startup.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/browser/browserboxes.h"
@@ -50,13 +51,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <thread>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "kiv/patcherwindow.h"
@@ -101,13 +107,32 @@ void stopMessageLoop()
     [[maybe_unused]] ssize_t n = write(wake[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the program as a quit would: the handler only writes
-// a byte, and a watcher thread asks the message thread to quit, for as long as
-// the message thread takes messages (a signal during shutdown has nothing
-// left to ask).
+// SIGINT and SIGTERM end the program as a quit would. The two signals are
+// blocked in the threads made from start-up on (they inherit the block), and
+// a watcher thread takes them from a signal descriptor: the kernel keeps a
+// signal pending until the watcher reads it, so none waits on a thread that
+// cannot run a handler soon (under the thread checker a handler runs only at
+// the thread's next checked call, and a thread asleep in a read makes none).
+// A thread that has them open still gets the handler, which only writes a
+// byte that the watcher reads too. The watcher records the signal and asks
+// the message thread to quit only once start-up has made the toolkit's loop,
+// never while its message manager is being made; start-up looks at the
+// record once the loop exists. A signal during shutdown has nothing left to
+// ask.
 int g_signalPipe[2] = {-1, -1};
+std::atomic<bool> g_quitSignalled{false};
 std::mutex g_signalLock;
+bool g_loopMade = false;           // under g_signalLock
 bool g_takingQuitRequests = true;  // under g_signalLock
+
+sigset_t quitSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
 
 void onQuitSignal(int)
 {
@@ -115,9 +140,36 @@ void onQuitSignal(int)
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
 }
 
+// A program started from here gets the signals as any program does.
+void unblockQuitSignalsInChild()
+{
+    const sigset_t set = quitSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void onQuitSignalRead()
+{
+    g_quitSignalled.store(true);
+    // A paint or a load under way would hold the quit back until it ended.
+    ZoomableComponent::stopPainting();
+    quitrequest_raise();
+    std::lock_guard<std::mutex> lock(g_signalLock);
+    if (g_loopMade && g_takingQuitRequests)
+        juce::MessageManager::callAsync(stopMessageLoop);
+}
+
+// Called on the message thread once its loop exists: from here on the
+// watcher posts its quit itself. True when a signal came before.
+bool quitSignalledBeforeLoop()
+{
+    std::lock_guard<std::mutex> lock(g_signalLock);
+    g_loopMade = true;
+    return g_quitSignalled.load();
+}
+
 void watchQuitSignals()
 {
-    if (pipe(g_signalPipe) != 0)
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     struct sigaction action {
     };
@@ -126,16 +178,33 @@ void watchQuitSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    std::thread([] {
-        char byte;
-        while (read(g_signalPipe[0], &byte, 1) == 1) {
-            std::lock_guard<std::mutex> lock(g_signalLock);
-            if (g_takingQuitRequests) {
-                // A paint or a load under way would hold the quit back until
-                // it ended.
-                ZoomableComponent::stopPainting();
-                quitrequest_raise();
-                juce::MessageManager::callAsync(stopMessageLoop);
+    const sigset_t set = quitSignals();
+    // Not blocking: a thread that has the signals open (one made before this)
+    // may take a signal between the watcher's poll and its read.
+    const int taken = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    // Without a signal descriptor the signals stay open and reach the
+    // handler alone (poll passes over a descriptor of -1).
+    if (taken >= 0) {
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
+    }
+    std::thread([taken] {
+        pollfd fds[2] = {{taken, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        for (;;) {
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents & POLLIN) {
+                signalfd_siginfo info;
+                if (read(taken, &info, sizeof info) == (ssize_t)sizeof info)
+                    onQuitSignalRead();
+            }
+            if (fds[1].revents & POLLIN) {
+                char byte;
+                if (read(g_signalPipe[0], &byte, 1) == 1)
+                    onQuitSignalRead();
             }
         }
     }).detach();
@@ -279,6 +348,8 @@ public:
         // "/sms " and a port or a name on the command line starts the
         // remote-object server for the peer that launched us.
         kivserver_getremoteurl();
+        if (quitSignalledBeforeLoop())
+            quit();
     }
 
     void shutdown() override
@@ -488,6 +559,7 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
         line += argv[i];
     }
     kivserver_setcommandline(line.c_str());
+    startup_bindstubonfirstexternal();
     watchQuitSignals();
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);

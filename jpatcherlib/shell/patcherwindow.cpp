@@ -23,6 +23,7 @@
 #include "jpatcherlib/browser/favoritesave.h"
 #include "jpatcherlib/browser/patcherbrowser.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
+#include "jpatcherlib/view/frame/SidebarDrawerController.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
@@ -797,6 +798,7 @@ void open_window(object *patcher)
     jed_initclass();
     auto found = g_windows.find(patcher);
     t_patcherwindow *x = found == g_windows.end() ? nullptr : found->second;
+    bool made = false;
     if (!x) {
         atom a;
         atom_setobj(&a, patcher);
@@ -807,9 +809,17 @@ void open_window(object *patcher)
             return;
         }
         g_windows[patcher] = x;
+        made = true;
     }
     x->visible = 1;
     object_method(x->wind, _sym_vis);
+    // A new window of an editable document (read from a file or made by
+    // File > New) opens its drawer on the tab it takes with nothing chosen
+    // (the reference page for a help file) when the settings ask for it; the
+    // program's own windows made of patchers open as they are.
+    if (made && x->view && !jpatcher_get_noedit(patcher) && (x->filename || g_newdocument) &&
+        drawercontroller_showsonopen(object_attr_getlong(patcher, S("ishelpfile")) != 0))
+        object_method(x->view, S("opendrawerwithpatcherview"), nullptr);
 }
 
 // Gives the patcher class its "vis" while no patcher view answers it, and

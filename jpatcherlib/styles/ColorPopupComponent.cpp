@@ -215,8 +215,10 @@ void ColorPopupComponent::paint(juce::Graphics &g)
     if (headerHeight()) {
         g.setColour(text);
         juce::String caption = juce::String::fromUTF8(owner->well->captiontext->name);
+        // The bullet (U+2022) between the label and the style key is one
+        // the shipped fonts draw.
         if (owner->well->stylemapname && *owner->well->stylemapname->name)
-            caption << "  " << juce::String::charToString((juce::juce_wchar)0x25C6) << "  "
+            caption << "  " << juce::String::charToString((juce::juce_wchar)0x2022) << "  "
                     << juce::String::fromUTF8(owner->well->stylemapname->name);
         g.drawText(caption, 0, 0, 210, 20, juce::Justification::centred);
     }

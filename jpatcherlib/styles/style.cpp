@@ -283,7 +283,7 @@ const ClassColour kClassColours[] = {
     {"button", "color", 1.0, 0.74, 0.05, 1},         {"button", "elementcolor", 0.2, 0.2, 0.2, 1},
     {"toggle", "bgcolor", 0.94, 0.94, 0.94, 1},      {"toggle", "color", 0.2, 0.2, 0.2, 1},
     {"toggle", "elementcolor", 0.85, 0.85, 0.85, 1}, {"slider", "bgcolor", 0.94, 0.94, 0.94, 1},
-    {"slider", "color", 0.2, 0.2, 0.2, 1},
+    {"slider", "color", 0.2, 0.2, 0.2, 1},           {"newobj", "bgcolor", 1.0, 1.0, 1.0, 1},
 };
 
 t_style *make_default()

@@ -685,10 +685,15 @@ long setcontainedcomponent(t_patcherview *x, object *box, juce::Component *c)
     return 0;
 }
 
-void *getcontainedcomponent(t_patcherview *x, object *box)
+// The box's component in this view, written to the caller's address (null
+// when the view does not show the box or the box gave it none) and answered.
+void *getcontainedcomponent(t_patcherview *x, object *box, juce::Component **out)
 {
     BoxComponent *bc = box_component(x, box);
-    return bc ? bc->getContainedComponent() : nullptr;
+    juce::Component *c = bc ? bc->getContainedComponent() : nullptr;
+    if (out)
+        *out = c;
+    return c;
 }
 
 long forgetcontainedcomponent(t_patcherview *x, object *box)

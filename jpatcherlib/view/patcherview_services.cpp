@@ -8,6 +8,7 @@
 #include "jpatcherlib/view/patcherview_services.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
+#include "jpatcherlib/view/gestures/QuickReferenceMenu.h"
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
@@ -232,7 +233,11 @@ juce::Rectangle<int> patcherview_boximagearea(double margin, double width, doubl
             juce::roundToInt(drawbounds_side(height * 4))};
 }
 
-void patcherview_services_addmethods(kivclass *c) { class_addmethods(c, kMethods); }
+void patcherview_services_addmethods(kivclass *c)
+{
+    class_addmethods(c, kMethods);
+    quickref_inletmenu_addmethods(c);
+}
 
 void patcherview_services_forget(object *view)
 {

@@ -378,18 +378,18 @@ void view_removeclickscreen(t_patcherview *x)
 
 // ---- Boxes from the object pickers ----
 
-// Where a picked box goes: at x, y unless a box covers the place the new
-// one takes (a default box's size), else right of that box, as often as
-// needed; the boxes picked one after another stand in a row in view.
-t_rect clear_spot(object *patcher, double x, double y)
+// Where a picked box of the given size goes: at x, y unless another box
+// covers the place it takes, else right of that box, as often as needed;
+// the boxes picked one after another stand in a row in view.
+t_rect clear_spot(object *patcher, object *self, double x, double y, double width, double height)
 {
-    constexpr double kWidth = 100, kHeight = 22, kGap = 10;
-    t_rect spot = {x, y, kWidth, kHeight};
+    constexpr double kGap = 10;
+    t_rect spot = {x, y, width, height};
     for (int moves = 0; moves < 100; moves++) {
         bool moved = false;
         for (object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
             t_rect r{};
-            if (jbox_get_patching_rect(b, &r) != 0)
+            if (b == self || jbox_get_patching_rect(b, &r) != 0)
                 continue;
             if (r.x < spot.x + spot.width && spot.x < r.x + r.width && r.y < spot.y + spot.height &&
                 spot.y < r.y + r.height) {
@@ -426,8 +426,9 @@ void view_insertincenter(t_patcherview *x, symbol *, long argc, atom *argv)
     // The class's own size, its top left near the middle, clear of the
     // boxes already there: boxes picked one after another stand apart.
     atom at[2];
-    const t_rect spot = clear_spot(x->patcher, std::max(0.0, v.x + v.width / 2 - 50),
-                                   std::max(0.0, v.y + v.height / 2 - 11));
+    const double cx = std::max(0.0, v.x + v.width / 2 - 50),
+                 cy = std::max(0.0, v.y + v.height / 2 - 11);
+    const t_rect spot = clear_spot(x->patcher, nullptr, cx, cy, 100, 22);
     atom_setfloat(at, spot.x);
     atom_setfloat(at + 1, spot.y);
     dictionary_appendatoms(d, _sym_patching_position, 2, at);
@@ -435,10 +436,22 @@ void view_insertincenter(t_patcherview *x, symbol *, long argc, atom *argv)
     object *box = nullptr;
     if (object *controller = jpatcher_get_controller(x->patcher)) {
         jpatchercontroller_setpatcherview(controller, &x->ob);
+        // A message box or a comment opens for typing, as one made by its
+        // key does; an object box is opened with its name below.
+        if (ui)
+            jpatchercontroller_setautoeditnextbox(controller);
         box = jpatchercontroller_createobject(controller, d, 1 | 16);
         jpatchercontroller_setpatcherview(controller, nullptr);
     }
     object_free(d);
+    // The class's own size is known once the box is made: a tall or wide
+    // box is moved on until it, not just a default box, stands clear.
+    t_rect made{};
+    if (box && ui && jbox_get_patching_rect(box, &made) == 0) {
+        const t_rect clear = clear_spot(x->patcher, box, made.x, made.y, made.width, made.height);
+        if (clear.x != made.x)
+            jbox_set_patching_rect(box, &clear);
+    }
     if (box && !ui)
         object_method(&x->ob, _sym_insertboxtext, box, name->name);
 }

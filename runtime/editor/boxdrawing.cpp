@@ -15,6 +15,7 @@
 #include "kiv/jpatchline_animate.h"
 #include "kiv/mess.h"
 #include "kiv/patcherview_attrs.h"
+#include "kiv/styleattr.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
 
@@ -58,10 +59,11 @@ KIV_EXPORT void jnewobj_getdrawparams(object *box, object *, t_jboxdrawparams *p
     jbox_get_color(box, &p->d_bordercolor);
     // A box whose object could not be made shows the patcher's colour for
     // such boxes, so that it stands out among the working ones; a box
-    // without a background colour of its own keeps the fill it was given.
+    // without a background colour of its own (none, or the one its style
+    // gives) keeps the fill it was given.
     if (b->b_bogus)
         rgba(b->b_patcher, gensym("boguscolor"), p->d_boxfillcolor);
-    else
+    else if (!object_attr_getinherited(box, _sym_bgcolor))
         rgba(box, _sym_bgcolor, p->d_boxfillcolor);
 }
 

@@ -6,7 +6,6 @@
 // external built against the stub alone answers a message from a patcher.
 
 #include "kiv/atom.h"
-#include "kiv/machoglue.h"
 #include "kiv/symbol.h"
 #include "support/console_capture.h"
 #include "support/needed_libraries.h"
@@ -121,6 +120,16 @@ std::vector<std::string> full_record(const fs::path &executable)
     return out;
 }
 
+// A record without what the stand-in found of each name among the process's
+// own: a host that loaded the kernel for itself alone shows none of them.
+std::vector<std::string> unlabelled(std::vector<std::string> record)
+{
+    for (std::string &line : record)
+        if (line.rfind("fset ", 0) == 0)
+            line.erase(line.rfind(' '));
+    return record;
+}
+
 // The index of the first line where two records differ, for a readable failure.
 std::string first_difference(const std::vector<std::string> &got,
                              const std::vector<std::string> &want)
@@ -187,6 +196,14 @@ struct InstallTree {
         return kivtest::runUntilSignal("--headless '" + document.string() + "'", 0,
                                        "KIVAPI_RECORD='" + record.string() + "'",
                                        (root / "bin" / "kiv").string(), 120);
+    }
+    // A plain host that loads the tree's kernel, starts it and shuts it down.
+    ProgramRun host()
+    {
+        fs::remove(record);
+        const fs::path library = root / "lib" / fs::path(KIV_LIBRARY_PATH).filename();
+        return kivtest::runCommand("env KIVAPI_RECORD='" + record.string() + "' '" +
+                                   KIV_DLOPEN_HOST_PATH + "' '" + library.string() + "'");
     }
     std::vector<std::string> recorded() const { return read_lines(record); }
 };
@@ -401,6 +418,15 @@ TEST(ApiBinding, AbiSetFirstThenEverySetterOnceInTableOrderThenOneUnload)
         EXPECT_EQ(got.size(), want.size());
         EXPECT_EQ(first_difference(got, want), "");
         EXPECT_EQ(count_of(run.out, "KivAPI.framework:"), 0) << run.out;
+        // Any other client of the kernel finds it bound when kiv_startup
+        // returns, with the same protocol.
+        run = tree.host();
+        ASSERT_TRUE(ended_cleanly(run)) << run.out;
+        EXPECT_NE(run.out.find("stub bound\n"), std::string::npos) << run.out;
+        got = unlabelled(tree.recorded());
+        want = unlabelled(want);
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_EQ(first_difference(got, want), "");
     }
 }
 
@@ -510,12 +536,11 @@ TEST(ApiBinding, TheProgramsCopyWinsAndASystemCopyMustBeTrusted)
     EXPECT_NE(run.out.find("code: en, name English"), std::string::npos) << run.out;
 }
 
-// The binding this process's first external load would make binds the
-// build's stub: its forwarding functions reach the kernel's functions,
-// integer, pointer, floating-point and variable arguments alike.
+// This process's kernel start-up bound the build's stub: its forwarding
+// functions reach the kernel's functions, integer, pointer, floating-point
+// and variable arguments alike.
 TEST(ApiStub, ForwardingFunctionsReachTheKernel)
 {
-    machoglue_init();
     void *stub = dlopen(KIV_APISTUB_PATH, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(stub, nullptr) << "the binding did not load " << KIV_APISTUB_PATH;
     auto stub_gensym = (symbol * (*)(const char *)) dlsym(stub, "gensym");

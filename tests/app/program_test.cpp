@@ -12,6 +12,7 @@
 #include "kiv/startup.h"
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
+#include "jpatcherlib/display_support.h"
 #include "support/program_run.h"
 #include "support/temp_tree.h"
 
@@ -42,6 +43,20 @@ TEST(Program, SignalsEndTheHeadlessRunCleanly)
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
         EXPECT_NE(run.out.find("Kiv Version 7.0.1 (57afb55) (64-bit linux)\n"), std::string::npos)
             << run.out;
+    }
+}
+
+// A signal that is already there when the program starts, before its
+// toolkit can take a quit request, still ends the run once start-up is done.
+TEST(Program, ASignalBeforeStartUpEndsTheHeadlessRunCleanly)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        ProgramRun run = kivtest::runWatched(
+            "--headless", "", KIV_PROGRAM_PATH, 120,
+            [](pid_t, const std::string &) { return true; }, signal);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
+        EXPECT_NE(run.out.find("Kiv Version 7.0.1"), std::string::npos) << run.out;
     }
 }
 
@@ -161,6 +176,54 @@ TEST(Program, TheKivReceiverEndsTheRunWhenToldToQuit)
     ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
     EXPECT_NE(run.out.find("f1=3.000000, f2=4.000000\n"), std::string::npos) << run.out;
+}
+
+// A copy of the built program with its lib/ and share/ folders (an
+// installation somewhere else) trusts the pages of its own reference folder:
+// a "kiv:" link on one, shown in a web page box, reaches the "kiv" receiver
+// (here "quit", so the run ends by itself). Not in the thread-checked set:
+// the web engine's own libraries are not built for the checker.
+TEST(InstalledCopy, AReferencePageOfItsOwnTalksToKiv)
+{
+    if (!kivtest::with_display())
+        return;
+    namespace fs = std::filesystem;
+    const fs::path build = fs::path(KIV_PROGRAM_PATH).parent_path().parent_path();
+    // Beside the build, so that the copy can be made of hard links.
+    const fs::path copy = build / ("installed-" + std::to_string(getpid()));
+    struct Remove {
+        fs::path at;
+        ~Remove() { fs::remove_all(at); }
+    } remove{copy};
+    std::error_code ec;
+    for (const char *folder : {"bin", "lib", "share"}) {
+        fs::create_directories(copy / folder);
+        fs::copy(build / folder, copy / folder,
+                 fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+        if (ec)
+            GTEST_SKIP() << "no hard links here: " << ec.message();
+    }
+    const fs::path page = copy / "share" / "kiv" / "unibrowser" / "docs" / "ref" / "link.html";
+    std::ofstream(page) << "<html><head><title>Link</title></head><body>"
+                           "<a id='l' href='kiv:quit/1'>quit</a><script>"
+                           "setTimeout(function () { document.getElementById('l').click(); }, "
+                           "200);</script></body></html>";
+    kivtest::TempTree tree;
+    const fs::path document = tree.file(
+        "link.kivpat", R"({"patcher":{"rect":[50.0,50.0,400.0,300.0],"locked":1,"boxes":[)"
+                       R"({"box":{"kivclass":"jweb","id":"obj-1","url":"file://)" +
+                           page.string() +
+                           R"(","patching_rect":[10.0,10.0,300.0,200.0]}}],"lines":[]}})");
+    // The leak check at exit runs as in the user journeys, with their list of
+    // the system libraries' blocks; a run the page cannot end is stopped.
+    const kivtest::ProgramRun run = kivtest::runCommand(
+        "cd '" + tree.root.string() + "' && env HOME='" + tree.dir("home").string() +
+        "' NO_AT_BRIDGE=1 LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true "
+        "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions='" +
+        std::string(KIV_SOURCE_DIR) + "/tests/user/lsan.supp' timeout 90 '" +
+        (copy / "bin" / "kiv").string() + "' '" + document.string() + "'");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.out;
 }
 
 // Settings files that would hold nothing a missing file does not already

@@ -2,7 +2,10 @@
 // scripting bindings do: it is not linked against the kernel, opens it with
 // dlopen, starts it, sends the "kiv" receiver a message whose reply comes back
 // to an object of a class the host makes, and shuts the kernel down.
-// Prints "reply <selector> <count>" and exits 0 when all of that worked.
+// Prints "reply <selector> <count>" and exits 0 when all of that worked;
+// first it prints "stub bound" when the externals' stub library beside the
+// kernel (kiv/KivAPI.framework) was loaded by the time kiv_startup returned,
+// else "stub not bound".
 
 #include "kiv/atom.h"
 #include "kiv/object.h"
@@ -11,6 +14,7 @@
 #include "host/host_loader.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -61,6 +65,12 @@ int main(int argc, char **argv)
         fprintf(stderr, "kiv_startup failed\n");
         return 1;
     }
+    std::string stub = argv[1];
+    stub = stub.substr(0, stub.rfind('/') + 1) + "kiv/KivAPI.framework/Contents/Linux/KivAPI";
+    void *bound = dlopen(stub.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    printf("stub %s\n", bound ? "bound" : "not bound");
+    if (bound)
+        dlclose(bound);
     void *c = newclass("dlopenhost.recorder", as_method(recorder_new), nullptr, sizeof(Recorder),
                        nullptr, 0);
     addmethod(c, as_method(recorder_anything), "anything", ATOM_GIMME, 0);

@@ -1,11 +1,10 @@
 // The plug-in wrapper on the LV2 plug-ins Debian ships (swh-lv2, mda-lv2,
 // lsp-plugins-lv2, calf-plugins), driven as the audio extension drives it and compared
-// sample by sample with lv2apply, an independent host, on the same input and
-// control values. A plug-in whose package is absent is skipped with the reason.
+// sample by sample with a plain lilv host (kiv_lv2host, tests/hosting/lv2host_main.cpp)
+// on the same input, block size and control values. A plug-in whose package is absent is skipped with the reason.
 
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
-#include "support/wave_file.h"
 
 #include "kiv/commonsyms.h"
 #include "kiv/method.h"
@@ -18,12 +17,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <lv2/core/lv2.h>
 #include <ostream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,10 +37,10 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = 22050;
 constexpr int kRate = 44100;
-const char *const kLv2apply = "/usr/bin/lv2apply";
+const char *const kLv2host = KIV_LV2HOST_PATH;
 
 struct Control {
-    const char *symbol;  // for lv2apply
+    const char *symbol;  // the port's, for the plain host
     const char *name;    // the wrapper's parameter name
     float min, max, value;
 };
@@ -47,19 +50,6 @@ struct Plugin {
     const char *uri;
     int channels;  // audio inputs = outputs
     std::vector<Control> controls;
-    // False for a plug-in whose output depends on the block size (lv2apply
-    // runs one frame at a time): its sound is checked finite and not silent.
-    bool exact = true;
-    // False where a state blob does not yet bring the sound back: LSP's
-    // compressor and 16-band equalizer (154 parameters), whose state carries
-    // a key-value store of its own beside the ports. Set into a fresh,
-    // prepared wrapper, the compressor's blob (taken before preparing, after
-    // it, or after a block) gives a sound off lv2apply's by a relative RMS of
-    // 1.46 and off the defaults' by 0.26, and setting every control again
-    // afterwards leaves it there: something the state restores beside the
-    // ports holds the sound. A state taken from the restored wrapper is not
-    // the one set.
-    bool stateTravels = true;
 };
 
 void PrintTo(const Plugin &p, std::ostream *os) { *os << p.uri; }
@@ -75,17 +65,14 @@ const Plugin kPlugins[] = {
       {"threshold", "Threshold level (dB)", -30.0f, 0.0f, -18.0f},
       {"ratio", "Ratio (1:n)", 1.0f, 20.0f, 6.0f},
       {"makeup_gain", "Makeup gain (dB)", 0.0f, 24.0f, 6.0f}}},
-    // Ours is the same at 64 and 512 frames, sample for sample, and matches
-    // lv2apply at the default limit (0 dB, where this input is not limited);
-    // at -6 dB it differs (relative RMS about 0.05), not by a shift of
-    // latency. So it is not our block size; why lv2apply's limiting differs
-    // is not yet found, and the row is checked finite and not silent.
+    // Limiting, its sound depends on the block size: lv2apply, which runs
+    // one frame a block, gives what the plain host gives at one frame, and
+    // both differ from 64 frames a block by a relative RMS of 0.06.
     {"/usr/lib/lv2/lookahead_limiter_const-swh.lv2",
      "http://plugin.org.uk/swh-plugins/lookaheadLimiterConst",
      2,
      {{"limit", "Limit (dB)", -20.0f, 0.0f, -6.0f},
-      {"delay_s", "Lookahead time (s)", 0.001f, 0.15f, 0.01f}},
-     false},
+      {"delay_s", "Lookahead time (s)", 0.001f, 0.15f, 0.01f}}},
     {"/usr/lib/lv2/ringmod-swh.lv2",
      "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l",
      1,
@@ -97,32 +84,36 @@ const Plugin kPlugins[] = {
      {{"al", "Attack threshold", 0.001f, 1.0f, 0.1f},
       {"at", "Attack time", 0.0f, 2000.0f, 5.0f},
       {"rt", "Release time", 0.0f, 5000.0f, 80.0f},
-      {"cr", "Ratio", 1.0f, 100.0f, 6.0f}},
-     true,
-     false},
+      {"cr", "Ratio", 1.0f, 100.0f, 6.0f}}},
     {"/usr/lib/lv2/lsp-plugins.lv2",
      "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_mono",
      1,
      {{"ft_0", "Filter type 0", 0.0f, 8.0f, 1.0f},
       {"g_0", "Gain 0", 0.01585f, 63.095749f, 4.0f},
       {"q_0", "Quality factor 0", 0.0f, 100.0f, 2.0f},
-      {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}},
-     true,
-     false},
-    // Calf's equalizer matches lv2apply exactly from frame 6338 on; over the
-    // onset before it, it differs (relative RMS about 0.1 over the whole), and
-    // there ours at 64 and 512 frames differ too: the plug-in's onset depends
-    // on the block size. Running the plug-in's activate only at the first
-    // block did not change it, and no host of lv2apply's block size has been
-    // compared, so the row is checked finite and not silent. (lv2apply aborts
-    // on Calf's 8- and 12-band equalizers.)
+      {"frqs", "Frequency shift", -120.0f, 120.0f, 96.0f}}},
     {"/usr/lib/lv2/calf.lv2",
      "http://calf.sourceforge.net/plugins/Equalizer5Band",
      2,
      {{"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
       {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
-      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}},
-     false},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}}},
+    {"/usr/lib/lv2/calf.lv2",
+     "http://calf.sourceforge.net/plugins/Equalizer8Band",
+     2,
+     {{"hp_active", "HP Active", 0.0f, 5.0f, 1.0f},
+      {"hp_freq", "HP Freq", 10.0f, 20000.0f, 120.0f},
+      {"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
+      {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}}},
+    {"/usr/lib/lv2/calf.lv2",
+     "http://calf.sourceforge.net/plugins/Equalizer12Band",
+     2,
+     {{"hp_active", "HP Active", 0.0f, 5.0f, 1.0f},
+      {"hp_freq", "HP Freq", 10.0f, 20000.0f, 120.0f},
+      {"p1_active", "F1 Active", 0.0f, 5.0f, 1.0f},
+      {"p1_level", "Level 1", 0.015625f, 64.0f, 4.0f},
+      {"p1_q", "Q 1", 0.1f, 100.0f, 3.0f}}},
     {"/usr/lib/lv2/mda.lv2",
      "http://drobilla.net/plugins/mda/Overdrive",
      2,
@@ -146,62 +137,8 @@ const char *const kCrashProne[][2] = {
 
 std::string skip_reason(const char *bundle)
 {
-    if (!fs::exists(kLv2apply))
-        return "lv2apply (lilv-utils) is not installed";
     if (!fs::exists(bundle))
         return std::string(bundle) + " is not installed";
-    return {};
-}
-
-// --- float WAV files, the form lv2apply reads and writes back -------------
-
-void write_float_wave(const fs::path &file, const std::vector<std::vector<float>> &channels)
-{
-    const uint32_t n = (uint32_t)channels.size();
-    const uint32_t frames = (uint32_t)channels[0].size();
-    std::string s = kivtest::wave_header(3, (uint16_t)n, kRate, 32, frames * n * 4);
-    for (uint32_t f = 0; f < frames; ++f)
-        for (uint32_t c = 0; c < n; ++c) {
-            uint32_t bits;
-            std::memcpy(&bits, &channels[c][f], 4);
-            kivtest::wave_le(s, bits, 4);
-        }
-    std::ofstream(file, std::ios::binary) << s;
-}
-
-uint32_t rd(const std::string &s, size_t at, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= (uint32_t)(unsigned char)s[at + i] << (8 * i);
-    return v;
-}
-
-// The channels of a 32-bit float WAV file; empty when it is none.
-std::vector<std::vector<float>> read_float_wave(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)
-        return {};
-    uint32_t channels = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= s.size();) {
-        const uint32_t size = rd(s, at + 4, 4);
-        if (s.compare(at, 4, "fmt ") == 0 && at + 24 <= s.size()) {
-            channels = rd(s, at + 10, 2);
-            bits = rd(s, at + 22, 2);
-        } else if (s.compare(at, 4, "data") == 0 && channels > 0 && bits == 32) {
-            const size_t frames = std::min<size_t>(size, s.size() - at - 8) / (4 * channels);
-            std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
-            for (size_t f = 0; f < frames; ++f)
-                for (uint32_t c = 0; c < channels; ++c) {
-                    const uint32_t v = rd(s, at + 8 + (f * channels + c) * 4, 4);
-                    std::memcpy(&out[c][f], &v, 4);
-                }
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
     return {};
 }
 
@@ -222,33 +159,48 @@ std::vector<std::vector<float>> test_input(int channels)
     return in;
 }
 
-// lv2apply's output for the plug-in on the input, with the controls set.
-std::vector<std::vector<float>> run_lv2apply(const Plugin &p, const fs::path &folder,
-                                             const std::vector<std::vector<float>> &input)
+// The plain lilv host's output for the plug-in on the input at this block
+// size, with the controls set: the frames of every whole block.
+std::vector<std::vector<float>> run_lv2host(const Plugin &p, const fs::path &folder,
+                                            const std::vector<std::vector<float>> &input,
+                                            long block)
 {
-    const fs::path in = folder / "in.wav", out = folder / "out.wav";
-    write_float_wave(in, input);
-    std::vector<std::string> args = {kLv2apply, "-i", in.string(), "-o", out.string()};
+    const fs::path in = folder / "in.raw", out = folder / "out.raw";
+    {
+        std::ofstream file(in, std::ios::binary);
+        for (const std::vector<float> &c : input)
+            file.write(reinterpret_cast<const char *>(c.data()), (std::streamsize)c.size() * 4);
+    }
+    std::vector<std::string> args = {
+        kLv2host, p.uri, std::to_string(kRate), std::to_string(block), in.string(), out.string()};
     for (const Control &c : p.controls) {
-        args.push_back("-c");
         args.push_back(c.symbol);
         args.push_back(std::to_string(c.value));
     }
-    args.push_back(p.uri);
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        execv(kLv2apply, argv.data());
+        // Plug-ins keep what they allocate for the life of their library.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        execv(kLv2host, argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return read_float_wave(out);
+    std::ifstream file(out, std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t frames = (size_t)(kFrames / block * block);
+    if (s.size() != (size_t)p.channels * frames * 4)
+        return {};
+    std::vector<std::vector<float>> result((size_t)p.channels, std::vector<float>(frames));
+    for (size_t c = 0; c < result.size(); ++c)
+        std::memcpy(result[c].data(), s.data() + c * frames * 4, frames * 4);
+    return result;
 }
 
 // --- the wrapper, as the extension calls it ---------------------------------
@@ -346,10 +298,12 @@ class LV2Plugins : public ::testing::TestWithParam<Plugin>
 {
 };
 
-// The same sound as lv2apply at 64 and 512 frames a block, whether the values
+// The same sound as the plain host at 64 and 512 frames a block, whether the values
 // are set before or after the instance is prepared, or travel as a state blob
 // taken before the first block into a fresh wrapper, set there before or
-// after it is prepared.
+// after it is prepared; a state set reads back as it was set. (LSP's state
+// carries a key-value store beside the ports, and its "enabled" port is the
+// toolkit's bypass, whose value is the port's turned over.)
 TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSetting)
 {
     const Plugin &p = GetParam();
@@ -357,11 +311,11 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
         GTEST_SKIP() << why;
     kivtest::TempTree tree;
     const std::vector<std::vector<float>> input = test_input(p.channels);
-    const std::vector<std::vector<float>> ref = run_lv2apply(p, tree.root, input);
-    ASSERT_EQ(ref.size(), (size_t)p.channels) << "lv2apply gave no output";
     // A block size that does not divide the input leaves a tail unprocessed.
     for (long block : {64L, 512L}) {
         const size_t frames = (size_t)(kFrames / block * block);
+        const std::vector<std::vector<float>> ref = run_lv2host(p, tree.root, input, block);
+        ASSERT_EQ(ref.size(), (size_t)p.channels) << "the plain host gave no output";
         std::string blob;
         for (const char *order : {"before", "after", "state", "stateafter"}) {
             SCOPED_TRACE(std::string(p.uri) + ", " + std::to_string(block) + " frames, values " +
@@ -375,10 +329,9 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
             } else if (std::string(order) == "after") {
                 w.prepare(block);
                 ASSERT_TRUE(w.set(p.controls));
-            } else if (!p.stateTravels) {
-                continue;
             } else if (std::string(order) == "state") {
                 w.set_state(blob);
+                EXPECT_EQ(w.state(), blob);
                 w.prepare(block);
             } else {
                 w.prepare(block);
@@ -387,15 +340,8 @@ TEST_P(LV2Plugins, SoundsAsAnIndependentHostWhateverTheBlockSizeAndOrderOfSettin
             const std::vector<std::vector<float>> ours = w.run(input, block);
             const Difference d = compare(ours, ref, frames);
             EXPECT_TRUE(d.finite);
-            if (p.exact) {
-                EXPECT_LE(d.maxdiff, 1e-5);
-                EXPECT_LE(d.relrms, 1e-6);
-            } else {
-                const Difference silence = compare(
-                    ours, std::vector<std::vector<float>>(ours.size(), std::vector<float>(frames)),
-                    frames);
-                EXPECT_GT(silence.maxdiff, 0.01);
-            }
+            EXPECT_LE(d.maxdiff, 1e-5);
+            EXPECT_LE(d.relrms, 1e-6);
         }
     }
 }
@@ -434,6 +380,117 @@ TEST(LV2CrashProne, LoadedPreparedAndFreedInAnyOrderNoneCrashes)
     }
     if (ran == 0)
         GTEST_SKIP() << "swh-lv2 is not installed";
+}
+
+// Whether the page holding the address is mapped read-only (a descriptor
+// in the library's relocated read-only data, not on the heap).
+bool read_only_page(const void *address)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 &&
+            (uintptr_t)address >= from && (uintptr_t)address < to)
+            return perms[1] != 'w';
+    }
+    return false;
+}
+
+// Counts the instances a plug-in makes: its descriptor's instantiate,
+// replaced in the loaded library by one that counts and calls it. The
+// library is the one the wrapper opened (a wrapper made first opens it).
+struct InstantiateCounter {
+    static inline int made = 0;
+    static inline LV2_Handle (*original)(const LV2_Descriptor *, double, const char *,
+                                         const LV2_Feature *const *) = nullptr;
+    static LV2_Handle counting(const LV2_Descriptor *d, double rate, const char *bundle,
+                               const LV2_Feature *const *features)
+    {
+        ++made;
+        return original(d, rate, bundle, features);
+    }
+    void *library = nullptr;
+    LV2_Descriptor *descriptor = nullptr;
+    InstantiateCounter(const char *so, const char *uri)
+    {
+        library = dlopen(so, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        auto *entry = library
+                          ? (const LV2_Descriptor *(*)(uint32_t))dlsym(library, "lv2_descriptor")
+                          : nullptr;
+        for (uint32_t i = 0; entry && entry(i) && !descriptor; ++i)
+            if (std::strcmp(entry(i)->URI, uri) == 0)
+                descriptor = const_cast<LV2_Descriptor *>(entry(i));
+        if (descriptor) {
+            original = descriptor->instantiate;
+            replace(counting);
+        }
+    }
+    void replace(decltype(original) f)
+    {
+        const long page = sysconf(_SC_PAGESIZE);
+        auto *start = (char *)((uintptr_t)&descriptor->instantiate & ~(uintptr_t)(page - 1));
+        const bool locked = read_only_page(start);
+        if (locked)
+            mprotect(start, (size_t)page, PROT_READ | PROT_WRITE);
+        descriptor->instantiate = f;
+        if (locked)
+            mprotect(start, (size_t)page, PROT_READ);
+    }
+    ~InstantiateCounter()
+    {
+        if (descriptor)
+            replace(original);
+        if (library)
+            dlclose(library);
+    }
+};
+
+// A wrapper first prepared at the rate it was made for (44100 Hz, blocks of
+// up to 512 frames) runs on the one instance made with it; another rate or a
+// larger block needs one more (LV2 fixes an instance's rate and largest
+// block), and a later change of rate one more again. LSP's compressor has a
+// worker, which the toolkit keeps per instance.
+TEST(LV2Instances, OneInstanceWhenFirstPreparedAtTheRateMadeForAndOneMorePerChange)
+{
+    const char *const plugins[][3] = {{"/usr/lib/lv2/ringmod-swh.lv2", "plugin-linux.so",
+                                       "http://plugin.org.uk/swh-plugins/ringmod_1i1o1l"},
+                                      {"/usr/lib/lv2/lsp-plugins.lv2", "lsp-plugins-lv2-1.2.5.so",
+                                       "http://lsp-plug.in/plugins/lv2/compressor_mono"}};
+    struct Case {
+        long rate, block;
+        int made;
+    } const cases[] = {{44100, 512, 1}, {44100, 64, 1}, {48000, 512, 2}, {44100, 1024, 2}};
+    int ran = 0;
+    for (const auto &plugin : plugins) {
+        const fs::path so = fs::path(plugin[0]) / plugin[1];
+        if (!fs::exists(so))
+            continue;
+        ++ran;
+        {
+            Wrapper opens(plugin[0], plugin[2]);
+        }
+        InstantiateCounter counter(so.c_str(), plugin[2]);
+        ASSERT_NE(counter.descriptor, nullptr) << plugin[2];
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(plugin[2]) + ", " + std::to_string(c.rate) + " Hz, " +
+                         std::to_string(c.block) + " frames");
+            InstantiateCounter::made = 0;
+            Wrapper w(plugin[0], plugin[2]);
+            ASSERT_NE(w.x, nullptr);
+            EXPECT_EQ(InstantiateCounter::made, 1);
+            object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)c.rate,
+                          (void *)(intptr_t)c.block);
+            EXPECT_EQ(InstantiateCounter::made, c.made);
+            std::vector<std::vector<float>> audio = w.run(test_input(1), c.block);
+            EXPECT_TRUE(std::isfinite(audio[0][1000]));
+            object_method(w.x, S("setsamplerateandvectorsize"), (void *)(intptr_t)96000,
+                          (void *)(intptr_t)c.block);
+            EXPECT_EQ(InstantiateCounter::made, c.made + 1);
+        }
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither swh-lv2 nor lsp-plugins-lv2 is installed";
 }
 
 // A URI named together with a bundle that does not hold it is refused with

@@ -220,6 +220,15 @@ inline std::string json_text(t_dictionary *d)
 // "patcher" dictionary, then loadbang; null when the text is no document.
 // A box made by the patcher from its dictionary in JSON text; null when the
 // patcher made none.
+// The component a box handed the view, as the view writes it to the
+// caller's address; null when there is none.
+inline void *contained_component(object *view, object *box)
+{
+    void *component = nullptr;
+    object_method(view, gensym("getcontainedcomponent"), box, &component);
+    return component;
+}
+
 inline object *make_box(object *patcher, const std::string &json)
 {
     t_dictionary *d = dictionary_fromjson(json.c_str());

@@ -148,9 +148,13 @@ TEST(RunOnlyDatabase, AReferencePageIsHarvestedUnlessItIsPrivate)
     tree.file("tickler.kivref.xml",
               "<?xml version=\"1.0\"?>\n<oqzobject name=\"tickler\">\n"
               "  <digest>\n\tOutput a \"bang\" regularly </digest>\n"
-              "  <description>Ticks <b>on</b> time.</description>\n</oqzobject>\n");
+              "  <description>Ticks <b>on</b> time.</description>\n"
+              "  <metadatalist><metadata name=\"tag\">timing</metadata></metadatalist>\n"
+              "</oqzobject>\n");
     tree.file("hush.kivref.xml", "<oqzobject name=\"hush\" private=\"1\">"
-                                 "<digest>Hidden</digest></oqzobject>");
+                                 "<digest>Hidden</digest><metadatalist>"
+                                 "<metadata name=\"tag\">quiet</metadata></metadatalist>"
+                                 "</oqzobject>");
     tree.file("broken.kivref.xml", "<oqzobject name=");
     ConsoleCapture console;
     ASSERT_EQ(scan({tree.id()}), 0);
@@ -158,10 +162,15 @@ TEST(RunOnlyDatabase, AReferencePageIsHarvestedUnlessItIsPrivate)
         rows("SELECT doc_title, doc_type, doc_content FROM docs WHERE doc_type = 'reffile' AND "
              "doc_title IN ('tickler Reference', 'hush Reference')"),
         std::vector<std::string>{
-            "tickler Reference|reffile|Output a 'bang' regularly Ticks on time."});
+            "tickler Reference|reffile|Output a 'bang' regularly Ticks on time. timing"});
     EXPECT_EQ(rows("SELECT name, description FROM objects WHERE name IN ('tickler', 'hush') "
                    "ORDER BY name"),
               (std::vector<std::string>{"hush|", "tickler|tickler reference"}));
+    const std::string metadata =
+        "SELECT object_name, class, data FROM metadata WHERE object_name IN ('tickler', 'hush') "
+        "ORDER BY object_name, class";
+    EXPECT_EQ(rows(metadata), (std::vector<std::string>{"tickler|description|tickler reference",
+                                                        "tickler|tag|timing"}));
     const std::vector<std::string> texts = console.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "pathcache: could not parse xml document broken.kivref.xml"),
@@ -173,12 +182,18 @@ TEST(RunOnlyDatabase, AReferencePageIsHarvestedUnlessItIsPrivate)
     fs::last_write_time(page, fs::last_write_time(page) - std::chrono::hours(1));
     ASSERT_EQ(scan({tree.id()}), 0);
     tree.file("tickler.kivref.xml", "<oqzobject name=\"tickler\" private=\"1\">"
-                                    "<digest>Hidden</digest></oqzobject>");
+                                    "<digest>Hidden</digest><metadatalist>"
+                                    "<metadata name=\"tag\">timing</metadata></metadatalist>"
+                                    "</oqzobject>");
     ASSERT_EQ(scan({tree.id()}), 0);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM docs WHERE doc_title = 'tickler Reference'"),
               std::vector<std::string>{"0"});
     EXPECT_EQ(rows("SELECT COUNT(*) FROM objects WHERE name = 'tickler'"),
               std::vector<std::string>{"1"});
+    // Nor does it keep the metadata it gave, nor the description taken from it.
+    EXPECT_EQ(rows(metadata), std::vector<std::string>{});
+    EXPECT_EQ(rows("SELECT tags, description FROM objects WHERE name = 'tickler'"),
+              std::vector<std::string>{"|"});
 }
 
 // A page's metadata tags the objects it names (its own, or the one an

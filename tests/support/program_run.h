@@ -22,10 +22,12 @@ struct ProgramRun {
 // printed until it ends, showing what it printed so far to `watch` after
 // each read until `watch` answers true. `program` runs in place of the built
 // program; a run is stopped after `deadline` seconds (none when 0) so a hang
-// fails the test instead of the suite.
+// fails the test instead of the suite. A `pending` signal is already waiting,
+// blocked, when the program starts, as one that came before it was ready.
 inline ProgramRun runWatched(const std::string &args, const std::string &environment,
                              const std::string &program, unsigned deadline,
-                             const std::function<bool(pid_t, const std::string &)> &watch)
+                             const std::function<bool(pid_t, const std::string &)> &watch,
+                             int pending = 0)
 {
     ProgramRun run{-1, {}};
     int out[2];
@@ -42,6 +44,13 @@ inline ProgramRun runWatched(const std::string &args, const std::string &environ
         // The alarm outlives exec.
         if (deadline)
             alarm(deadline);
+        if (pending) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, pending);
+            sigprocmask(SIG_BLOCK, &set, nullptr);
+            kill(getpid(), pending);  // to the process, as a sender would
+        }
         std::string command = "exec " + (environment.empty() ? "" : "env " + environment + " ") +
                               "'" + program + "' " + args;
         execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);

@@ -1165,6 +1165,57 @@ def format_palette_colour(s, quit_patcher):
     wait_for("the second panel painted white again", lambda: not s.screen().dark(*inside))
 
 
+def format_palette_object_box(s, quit_patcher):
+    """Edit > Format Palette over an object box typed by the user: the
+    palette's strip shows the style menu ("no style") at its left and a
+    colour well for each of the box's colours after it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 60, 300, "print")
+    wx, wy = s.geometry(window)
+    strip = (wx, wy, 640, 80)
+    before = s.grab(strip)
+    s.key("ctrl+a", "ctrl+shift+t")
+    s.redrawn(strip, before, "the format palette's strip drawn")
+    s.still()
+    s.screenshot("format-palette-object-box")
+
+    def strip_corner():
+        """The top left of the strip's dark grey, as drawn."""
+        screen = s.screen()
+        dark = lambda x, y: sum(screen.pixels[3 * (y * screen.width + x):][:3]) < 200
+        for y in range(wy, wy + 80):
+            if dark(wx + 100, y):
+                x = wx + 100
+                while x > wx - 10 and dark(x - 1, y + 5):
+                    x -= 1
+                return x, y
+        return None
+    sx, sy = wait_for("the format palette's strip", strip_corner)
+    # Its style label (light text, 120 wide at 8, 7) reads the box's style;
+    # the wells, 20 square at y 7, start at 130, 20 apart, lighter than the
+    # strip's dark grey: the background's white and the text colour's
+    # letter on a grey.
+    screen = s.screen()
+    light = lambda r, g, b: r + g + b > 600
+    if screen.count(light, sx + 8, sy + 7, 120, 20) < 20:
+        raise Failure("no style label drawn at the strip's left")
+    lit = lambda r, g, b: r + g + b > 250
+    for i in range(2):
+        if screen.count(lit, sx + 130 + 40 * i, sy + 7, 20, 20) < 100:
+            raise Failure("no colour well %d drawn in the strip" % (i + 1))
+    # The text colour's well opens the colour popup under it.
+    well = (sx + 180, sy + 17)
+    popup = (well[0] - 105, well[1] + 10, 210, 60)
+    before = s.grab(popup)
+    s.click(*well)
+    s.redrawn(popup, before, "the colour popup drawn under the well")
+    s.still()
+    s.screenshot("colour-popup-text-colour")
+    s.key("Escape")
+
+
 def dark_count(screen, x, y, w, h):
     """How many dark pixels the rectangle holds."""
     x, y = max(x, 0), max(y, 0)
@@ -1619,6 +1670,28 @@ def quick_reference_menu(s, quit_patcher):
     s.screenshot("quick-reference-made")
 
 
+def inlet_menu(s, quit_patcher):
+    """A right click on a box's inlet shows the inlet's menu: the messages
+    that inlet understands under "Messages"; the one chosen makes a box
+    above that is wired to that inlet."""
+    window, path, pack = open_two_boxes(s, "inletmenu.kivpat", ("pack 0 0", 80, 160, 2, 1),
+                                        ("print", 80, 300, 1, 0))
+    x, y = inlet(pack)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    # Under the header the messages stand in order: the second is "bang".
+    pick_by_keys(s, window, s.menu(shown), ("Down", "Down"), "inlet-menu")
+    s.key("ctrl+s")
+
+    def wired():
+        saved = patcher_json(path)
+        lines = saved.get("lines", []) if saved else []
+        return [l for l in lines if l["patchline"]["destination"] == ["obj-1", 0]] or None
+    wait_for("a new box wired to the inlet in the saved document", wired)
+    s.still()
+    s.screenshot("inlet-menu-made")
+
+
 # ---- the run-only program's editor pieces ----
 
 def runtime_program(program):
@@ -1728,6 +1801,81 @@ def open_two_boxes(s, name, first, second):
     drawn = s.locate(window, [box_with(patcher_json(path), b[0])["patching_rect"]
                               for b in (first, second)])[0]
     return window, path, drawn
+
+
+def clue_area(s, clue):
+    """Where the clue window's text shows: its frame's top left, as
+    xwininfo places it, and the width and height its text takes."""
+    info = s.x("xwininfo", "-id", clue)
+    corner = [int(line.split(":")[1]) for line in info.splitlines()
+              if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))]
+    return (corner[0], corner[1], 140, 300) if len(corner) == 2 else (0, 0) + SCREEN
+
+
+def menu_hover_help(s, quit_patcher):
+    """With the clue window open, walking a box's menu to an attribute of
+    its quick reference shows that attribute's help in the clue window
+    while the item is highlighted, before anything is chosen."""
+    script = os.path.join(s.folder, "clue.txt")
+    with open(script, "w") as f:
+        f.write("kiv showclue;\n")
+    path = os.path.join(s.folder, "hover.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "hello", 480, 300, 1, 1),
+                            ("obj-2", "newobj", "print", 480, 400, 1, 0)], [], 0), f)
+    s.start(script, path)
+    clue = s.window("Clue")
+    window = s.window("hover.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message = s.locate(window, [box_with(patcher, t)["patching_rect"]
+                                for t in ("hello", "print")])[0]
+    # The boxes stand right of the clue window, so that neither it nor the
+    # box's menus cover the other.
+    area = clue_area(s, clue)
+    s.still(area)
+    before = dark_count(s.screen(), *area)
+    x, y = middle(message)
+    shown = s.windows()
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3", check=True)
+    # From the foot: the messages' submenu, then the attributes' one, whose
+    # first item ("bgcolor", labelled "Background Color") Right highlights.
+    menu_keys(s, s.menu(shown), ("Up", "Up", "Right"))
+    wait_for("the highlighted attribute's help in the clue window",
+             lambda: dark_count(s.screen(), *area) > before + 100)
+    s.screenshot("menu-hover-help")
+    s.x("xdotool", "key", "Escape", "Escape", "Escape", check=True)
+
+
+def message_completion(s, quit_patcher):
+    """Typing the first word into a message box joined to "pack 0 0" lists
+    the messages "pack" understands that begin with it and fills the best
+    one in ("sen" becomes "send"), which the box keeps when the typing
+    ends."""
+    path = os.path.join(s.folder, "complete.kivpat")
+    with open(path, "w") as f:
+        json.dump(document([("obj-1", "message", "1", 200, 120, 1, 1),
+                            ("obj-2", "newobj", "pack 0 0", 200, 260, 2, 1)],
+                           [("obj-1", 0, "obj-2", 0)], 0), f)
+    s.start(path)
+    window = s.window("complete.kivpat")
+    s.activate(window)
+    patcher = patcher_json(path)
+    message = s.locate(window, [box_with(patcher, t)["patching_rect"]
+                                for t in ("1", "pack 0 0")])[0]
+    s.click(*middle(message), count=2)
+    s.key("ctrl+a")
+    shown = s.windows()
+    s.type("sen")
+    popup = s.new_window(shown)
+    s.still(s.area(popup))
+    s.screenshot("message-completion")
+    wx, wy = s.geometry(window)
+    s.click(wx + 500, wy + 400)
+    s.key("ctrl+s")
+    wait_saved(path, lambda p: [b.get("text") for b in boxes_of(p)
+                                if b.get("kivclass") == "message"] == ["send"],
+               "the message box saved with the completed \"send\"")
 
 
 def box_modify_menu(s, quit_patcher):
@@ -2039,7 +2187,7 @@ def runtime_drawer_tabs(s, quit_patcher):
     window, _, box = open_two_boxes(s, "tabs.kivpat", ("print", 60, 60, 1, 0),
                                     ("print b", 60, 160, 1, 0))
     s.click(*middle(box))
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     s.key("ctrl+shift+r")
     wait_for("the drawer open", lambda: window_size(s, window)[0] > width + 200)
     s.settled(window)
@@ -2087,7 +2235,7 @@ def runtime_basic_objects_button(s, quit_patcher):
     window, path, _ = open_two_boxes(s, "basic.kivpat", ("t b", 200, 160, 1, 1),
                                      ("print", 200, 260, 1, 0))
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     # The toolbar along the window's foot: Basic Objects is its sixth
     # button.
     s.click(wx + 211, wy + 477)
@@ -2238,18 +2386,26 @@ def shipped_object_list_place(category, name):
             sorted(listed[category], key=str.lower).index(name) + 1)
 
 
+def drop_palette(s, window, button):
+    """Clicks a palette's toolbar button (its place in the window); the
+    popup window that drops out of it."""
+    before = s.windows()
+    wx, wy = s.geometry(window)
+    s.click(wx + button[0], wy + button[1])
+    return s.new_window(before)
+
+
 def open_ui_objects(s, window):
     """Drops the "UI Objects" palette out of the window's toolbar; the
     middle of its first icon, the slider, once drawn. The Controls tab and
     its icons are drawn in the tab's orange: the label on top, the icons a
     row below it."""
-    before = s.windows()
-    wx, wy = s.geometry(window)
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
-    first = wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    popup = drop_palette(s, window, UI_OBJECTS_BUTTON)
+    wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
+    # The popup grows out of its button: icons seen mid-way stand elsewhere
+    # once it has grown, so they are looked for again at rest.
     s.still()
-    return first
+    return first_icon(s, popup)
 
 
 def palette_popup_pick(s, quit_patcher):
@@ -2292,10 +2448,7 @@ def palette_popup_escape(s, quit_patcher):
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
-    wx, wy = s.geometry(window)
-    before = s.windows()
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
-    popup = s.new_window(before)
+    popup = drop_palette(s, window, UI_OBJECTS_BUTTON)
     wait_for("the popup's icons drawn", lambda: first_icon(s, popup))
     px, py = s.geometry(popup)
     pw, ph = window_size(s, popup)
@@ -2313,9 +2466,8 @@ def palette_popup_escape(s, quit_patcher):
         raise Failure("the program ended after Escape")
     s.screenshot("palette-popup-escaped")
     before = s.windows()
-    s.click(wx + UI_OBJECTS_BUTTON[0], wy + UI_OBJECTS_BUTTON[1])
+    s.click(*open_ui_objects(s, window))
     popup = s.new_window(before)
-    s.click(*wait_for("the popup's icons drawn again", lambda: first_icon(s, popup)))
     # Picking leaves the palette up; Escape closes it once more.
     s.x("xdotool", "key", "Escape", check=True)
     s.gone(popup)
@@ -2358,6 +2510,7 @@ def first_icon(s, popup):
 # The toolbar's "UI Objects" button, the last of the bottom toolbar, from
 # the top left of a window 640 by 480.
 UI_OBJECTS_BUTTON = (247, 476)
+BASIC_OBJECTS_BUTTON = (211, 476)
 def object_search_popup(s, quit_patcher):
     """Edit > Object Search (Ctrl+Shift+F) in an unlocked window opens the
     object search popup at the pointer: typing narrows its list, Return
@@ -2953,7 +3106,7 @@ def lessons_and_tour(s, quit_patcher):
     window = s.window("doc.kivpat")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
 
     def drawer_open():
         w, _ = window_size(s, window)
@@ -3205,10 +3358,12 @@ def calendar_month(s, quit_patcher):
     s.activate(window)
     wx, wy = s.geometry(window)
     ww, wh = window_size(s, window)
-    # The sidebar toolbar along the window's right edge, above the bottom
-    # toolbar: the calendar button is its last item, a little month of
-    # grey cells.
-    strip = (wx + ww - 34, wy, 34, wh - 60)
+    # The sidebar toolbar along the view's right edge (left of the drawer,
+    # out from the start), above the bottom toolbar: the calendar button is
+    # its last item, a little month of grey cells.
+    shut = shut_width(s, window)
+    ww, wh = window_size(s, window)
+    strip = (wx + shut - 34, wy, 34, wh - 60)
     wait_for("the sidebar toolbar drawn",
              lambda: blobs(s, near((214, 214, 214), 3), strip, 2000))
     # The button's days are 2 by 3 cells, told from the other icons' strokes
@@ -3226,7 +3381,7 @@ def calendar_month(s, quit_patcher):
     # The window drops out under the view's top right: 240 wide, the month
     # grid's days with history filled in the activity blue or, with a
     # completed lesson, the success green.
-    area = (wx + ww - 400, wy, 400, 400)
+    area = (wx + shut - 400, wy, ww - shut + 400, 400)
     blue, green = (76, 127, 204), (76, 178, 89)
 
     def cells(colour):
@@ -3857,6 +4012,22 @@ def error_rows(s):
     return count
 
 
+# The drawer a new window opens with, its console in it (the "drawerwidth"
+# setting), in pixels; and the width past which a window of a 640-wide
+# patcher has it out.
+NEW_DRAWER = 400
+DRAWER_OUT = 700
+
+
+def shut_width(s, window):
+    """A new patcher window opens with its drawer out: waits until it is out
+    and the window at rest, and answers the window's width less the
+    drawer's, the width the window has with the drawer shut."""
+    wait_for("the new window's drawer out", lambda: window_size(s, window)[0] > DRAWER_OUT)
+    s.settled(window)
+    return window_size(s, window)[0] - NEW_DRAWER
+
+
 def reference_shown(s, window, width):
     """The sidebar drawer is out (the window wider than `width`) and the
     reference drawn in it: its dark list fills most of the drawer."""
@@ -3867,10 +4038,12 @@ def reference_shown(s, window, width):
     return s.screen().dark_share(wx + w - 300, wy + 60, 250, 200) > 0.8
 
 
-def press_reference(s, window):
+def press_reference(s, window, width):
+    """Presses the sidebar toolbar's Reference button, which stands along
+    the right edge of the window as wide as `width` (its width with the
+    drawer shut; the drawer opens right of the toolbar)."""
     wx, wy = s.geometry(window)
-    w, _ = window_size(s, window)
-    s.click(wx + w + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
+    s.click(wx + width + REFERENCE_BUTTON[0], wy + REFERENCE_BUTTON[1])
 
 
 def select_by_band(s, window, x0, y0, x1, y1):
@@ -3889,16 +4062,17 @@ def journey_palette_reference(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 100, "+ 5")
     select_by_band(s, window, 40, 60, 200, 150)
     s.key("ctrl+shift+t")
-    # The palette's dark strip over the canvas's top.
+    # The palette's dark strip over the canvas's top, between the box's
+    # colour wells and its font menu.
     wait_for("the format palette shown", lambda: s.screen().count(
-        lambda r, g, b: r + g + b < 200, wx + 20, wy + 14, 280, 12) > 0.9 * 280 * 12)
+        lambda r, g, b: r + g + b < 200, wx + 230, wy + 14, 80, 12) > 0.9 * 80 * 12)
     s.screenshot("format-palette")
     for attempt in range(4):
-        press_reference(s, window)
+        press_reference(s, window, width)
         wait_for("the reference shown after press %d" % (attempt + 1),
                  lambda: s.running() and reference_shown(s, window, width))
     s.screenshot("reference-pressed")
@@ -3907,7 +4081,7 @@ def journey_palette_reference(s, quit_patcher):
     for attempt in range(2):
         s.click(wx + 300, wy + 330)
         select_by_band(s, window, 40, 60, 200, 150)
-        press_reference(s, window)
+        press_reference(s, window, width)
         wait_for("the reference shown after a new selection",
                  lambda: s.running() and reference_shown(s, window, width))
     s.screenshot("reference-reselected")
@@ -3970,7 +4144,7 @@ def journey_help_and_reference(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 160, "+ 5")
     errors = error_rows(s)
     docs = help_documentation(s, window)
@@ -4051,7 +4225,7 @@ def journey_inspector(s, quit_patcher):
     window = s.window("Untitled1")
     s.activate(window)
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     typed_box(s, window, 100, 160, "+ 5")
     # The box's outline: its left edge just left of where it was typed.
     path = save_as(s, "inspect.kivpat")
@@ -4892,7 +5066,7 @@ def journey_font_size_grows_box(s, quit_patcher):
     s.activate(window)
     drawn = s.locate(window, [box_with(patcher, t)["patching_rect"] for t in ("+ 5", "1 2 3")])
     wx, wy = s.geometry(window)
-    width, _ = window_size(s, window)
+    width = shut_width(s, window)
     s.click(*middle(drawn[0]))
     s.key("ctrl+i")
     wait_for("the inspector in the sidebar", lambda: window_size(s, window)[0] > width + 200)
@@ -4969,12 +5143,32 @@ def locked_number(s, window, text):
     s.key("Return")
 
 
+# The value cells of the Preferences window's two default folder rows (the
+# first two of "Files and Folders"), right of their "choose" buttons, from
+# the window's top left: x, y, width, height of the text's line.
+PREFS_FOLDER_VALUES = ((398, 110, 220, 12), (398, 134, 220, 12))
+
+
+def light_right(s, area):
+    """The rightmost column of the area (x, y, width, height) holding light
+    pixels (the text of a dark row), or None."""
+    width, height, px = pixels_of(s)
+    x, y, w, h = area
+    for col in range(x + w - 1, x - 1, -1):
+        if any(sum(px[3 * (r * width + col):3 * (r * width + col) + 3]) > 450
+               for r in range(y, y + h)):
+            return col
+    return None
+
+
 def journey_small_expectations(s, quit_patcher):
     """What users expect of small things: Escape closes About and
-    Preferences and takes the calendar down; Save As of a new "Untitled2"
-    proposes "Untitled2.kivpat" (Return alone saves it into Documents); a
-    7-digit number in a default-width number box is not cut off at the
-    box's edge."""
+    Preferences and takes the calendar down; Preferences shows the default
+    folders of projects as full path names (a first project's folder, not
+    "<unknown>"), and quitting neither makes those folders nor writes them
+    into the saved preferences; Save As of a new "Untitled2" proposes
+    "Untitled2.kivpat" (Return alone saves it into Documents); a 7-digit
+    number in a default-width number box is not cut off at the box's edge."""
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
@@ -4985,6 +5179,14 @@ def journey_small_expectations(s, quit_patcher):
         s.activate(dialog)
         s.still(s.area(dialog))
         s.screenshot(label.split()[0].lower())
+        if label == "Preferences...":
+            # A path in the documents folder runs past the cell's width;
+            # "<unknown>" would end a third of the way.
+            dx, dy = s.geometry(dialog)
+            for (x, y, w, h) in PREFS_FOLDER_VALUES:
+                right = light_right(s, (dx + x, dy + y, w, h))
+                if right is None or right - (dx + x) < 150:
+                    raise Failure("a default folder row of Preferences shows no full path name")
         s.key("Escape")
         s.gone(dialog)
         s.activate(window)
@@ -5031,10 +5233,42 @@ def journey_small_expectations(s, quit_patcher):
     saved = os.path.join(s.home, "Documents", "Untitled2.kivpat")
     wait_for("Untitled2.kivpat saved into Documents", lambda: os.path.exists(saved))
 
+    # Quitting, with everything saved, asks nothing; the folders only shown
+    # are neither made nor stored.
+    s.activate(s.window("Untitled2.kivpat"))
+    s.key("ctrl+q")
+    wait_for("the program to end", lambda: not s.running())
+    kiv = os.path.join(s.home, "Documents", "Kiv 7")
+    for folder in ("Projects", "Kiv for Tarsk Devices"):
+        if os.path.exists(os.path.join(kiv, folder)):
+            raise Failure("quitting made the folder \"%s\"" % folder)
+    stored = read(os.path.join(s.home, "config", "Orvane", "Kiv 7", "kivpreferences.kivpref"))
+    if not stored or "folder\"" in stored:
+        raise Failure("the saved preferences hold a default folder no one named")
+
+
+def ink_rows(s, area):
+    """The first and last rows of the area (x, y, width, height) holding
+    near-black pixels (a box's text) other than those of lines across it
+    (a box's edges), or None."""
+    width, height, px = pixels_of(s)
+    x, y, w, h = area
+    rows = []
+    for r in range(y, y + h):
+        dark = sum(1 for c in range(x, x + w)
+                   if sum(px[3 * (r * width + c):3 * (r * width + c) + 3]) < 300)
+        if 0 < dark < 0.8 * w:
+            rows.append(r)
+    return (rows[0], rows[-1]) if rows else None
+
 
 def journey_small_expectations_two(s, quit_patcher):
     """A number box given a value, selected, deleted and brought back by
-    Undo holds its value again, drawn as before the delete."""
+    Undo holds its value again, drawn as before the delete. A long object
+    box text is shown while it is typed as it is drawn once typed: its
+    descenders (g, p, y) are not cut off at the bottom of the box. The
+    caption of a toolbar button the pointer rests on goes when a new window
+    opens."""
     s.start()
     window = s.window("Untitled1")
     s.activate(window)
@@ -5059,10 +5293,173 @@ def journey_small_expectations_two(s, quit_patcher):
     wait_for("the number box back with its value, drawn as before",
              lambda: alike(s.grab(area), shown))
 
+    # A box's text from its left edge to short of its end (where the caret
+    # stands while it is typed), from above to below the box.
+    s.click(wx + 60, wy + 200, count=2)
+    s.type("print gggg yyyy pppp jjjj qqqq gypsy jumping quickly typing glyphs")
+    text = (wx + 66, wy + 194, 240, 34)
+    s.still(text)
+    typed = ink_rows(s, text)
+    s.screenshot("long-text-typed")
+    s.click(wx + 420, wy + 380)
+    s.still(text)
+    drawn = wait_for("the typed box drawn", lambda: ink_rows(s, text))
+    s.screenshot("long-text-drawn")
+    if typed is None or abs(typed[0] - drawn[0]) > 1 or abs(typed[1] - drawn[1]) > 1:
+        raise Failure("while typed the box's text spans the rows %s, drawn it spans %s"
+                      % (typed, drawn))
+
+    # The pointer rests on the toolbar's lock button: its caption ("Lock")
+    # shows above it, over the canvas's left edge, where the next window,
+    # opened by a key, leaves the canvas in sight.
+    caption = (wx + 2, wy + 438, 16, 16)
+    canvas = s.grab(caption)
+    s.x("xdotool", "mousemove", "--sync", str(wx + 16), str(wy + 476), check=True)
+    wait_for("the lock button's caption", lambda: not alike(s.grab(caption), canvas))
+    s.screenshot("lock-caption")
+    before = s.windows()
+    s.key("ctrl+n")
+    s.activate(s.new_window(before, "Untitled2"))
+    wait_for("the caption gone once a new window opened",
+             lambda: alike(s.grab(caption), canvas))
+    s.screenshot("caption-gone")
+
+
+def menu_opens_at_one_click(s, window, title, what):
+    """One click on the title in the window's menu bar opens its menu, which
+    Escape closes again."""
+    wx, wy = s.geometry(window)
+    before = s.windows()
+    s.click(wx + MENU_TITLES[title], wy + MENU_BAR_Y)
+    try:
+        popup = s.menu(before)
+    except Failure:
+        raise Failure("one click on %s after %s did not open its menu" % (title, what))
+    s.still(s.area(popup))
+    s.x("xdotool", "key", "Escape", check=True)
+    s.gone(popup)
+
+
+def journey_menu_opens_at_once(s, quit_patcher):
+    """After another window was used (a row of the console clicked, a row
+    of Preferences clicked, a menu of Preferences' own bar opened), one
+    click on a title of the patcher window's menu bar opens that menu."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    console = s.window("Kiv Console")
+    cx, cy = s.geometry(console)
+    s.click(cx + 100, cy + 40)
+    menu_opens_at_one_click(s, window, "File", "the console")
+    before = s.windows()
+    choose(s, window, "Kiv", "kiv", "Preferences...")
+    prefs = s.new_window(before)
+    # Apart, so that neither window covers the other's menu bar.
+    s.move(prefs, 620, 560)
+    s.activate(prefs)
+    s.still(s.area(prefs))
+    px, py = s.geometry(prefs)
+    s.click(px + 200, py + 60)
+    menu_opens_at_one_click(s, window, "Edit", "Preferences")
+    menu_opens_at_one_click(s, prefs, "Edit", "the patcher's menu")
+    menu_opens_at_one_click(s, window, "Help", "Preferences' menu")
+    s.screenshot("menus-used")
+
+
+def journey_palette_boxes_apart(s, quit_patcher):
+    """Two sliders picked one after the other from the toolbar's "UI
+    Objects" palette stand clear of each other and of the "print" box
+    typed first where picked boxes go (the middle of the canvas), as
+    saved."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    type_box(s, window, 284, 304, "print")
+    path = save_as(s, "apart.kivpat")
+    wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the patcher saved with its print box")
+    window = s.window("apart.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    first = open_ui_objects(s, window)
+    for _ in range(2):
+        s.click(*first)
+        s.still()
+    s.screenshot("two-picked")
+    s.click(wx + 500, wy + 60)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 3, "the two picked boxes saved")
+    boxes = boxes_of(patcher)
+    if sorted(b.get("kivclass", "") for b in boxes) != ["newobj", "slider", "slider"]:
+        raise Failure("the saved boxes are %s" % boxes)
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            (x0, y0, w0, h0), (x1, y1, w1, h1) = a["patching_rect"], b["patching_rect"]
+            if x0 < x1 + w1 and x1 < x0 + w0 and y0 < y1 + h1 and y1 < y0 + h0:
+                raise Failure("two boxes overlap: %s and %s" % (a, b))
+
+
+def basic_icons(s, popup):
+    """The middles of the icons the "Basic Objects" palette shows, left to
+    right: each a column of near-black strokes on the popup's grey."""
+    px, py = s.geometry(popup)
+    pw, ph = window_size(s, popup)
+    screen = s.screen()
+    p, w = screen.pixels, screen.width
+    dots = [(x, y) for y in range(py, min(py + ph, screen.height))
+            for x in range(px, min(px + pw, w))
+            if p[3 * (y * w + x)] + p[3 * (y * w + x) + 1] + p[3 * (y * w + x) + 2] < 60]
+    columns = []
+    for x in sorted(set(x for x, _ in dots)):
+        if columns and x - columns[-1][-1] <= 4:
+            columns[-1].append(x)
+        else:
+            columns.append([x])
+    middles = []
+    for c in columns:
+        ys = [y for x, y in dots if c[0] <= x <= c[-1]]
+        middles.append(((c[0] + c[-1]) // 2, (min(ys) + max(ys)) // 2))
+    return middles
+
+
+def journey_palette_message_typed(s, quit_patcher):
+    """A message box picked from the toolbar's "Basic Objects" palette
+    opens for typing, as one made with the "m" key does: "hello" typed
+    right after goes into it, and the saved document holds it."""
+    s.start()
+    window = s.window("Untitled1")
+    s.activate(window)
+    path = save_as(s, "typed.kivpat")
+    s.activate(window)
+    wait_saved(path, lambda p: boxes_of(p) == [], "the empty patcher saved")
+    window = s.window("typed.kivpat")
+    s.activate(window)
+    wx, wy = s.geometry(window)
+    popup = drop_palette(s, window, BASIC_OBJECTS_BUTTON)
+    wait_for("the Basic Objects icons drawn", lambda: len(basic_icons(s, popup)) >= 4)
+    s.still()
+    s.screenshot("basic-objects")
+    # Its icons: object box, message box, comment, number box.
+    s.click(*basic_icons(s, popup)[1])
+    s.still()
+    s.type("hello")
+    s.screenshot("message-typed")
+    # One click on the canvas takes the palette away and ends the typing.
+    s.click(wx + 500, wy + 60)
+    s.gone(popup)
+    s.activate(window)
+    s.key("ctrl+s")
+    patcher = wait_saved(path, lambda p: len(boxes_of(p)) == 1, "the message box saved")
+    box = boxes_of(patcher)[0]
+    if box.get("kivclass") != "message" or box.get("text") != "hello":
+        raise Failure("the saved box is %s" % box)
+
 
 JOURNEYS_BOXES = (journey_first_patch, journey_styles_on_boxes, journey_fast_typing,
                   button_toggle_clicked, journey_font_size_grows_box, journey_right_click_locked,
-                  journey_small_expectations, journey_small_expectations_two)
+                  journey_small_expectations, journey_small_expectations_two,
+                  journey_palette_boxes_apart, journey_palette_message_typed,
+                  journey_menu_opens_at_once)
 
 
 # -- journeys of what a new user meets first: comments, a lesson, the browser --
@@ -5243,8 +5640,9 @@ SCENARIOS = {f.__name__: f for f in (build_save_reopen, message_box_prints, move
                                     typed_box_return, param_tester_typed,
                                     document_asks_for_server,
                                     parameter_window, palette_boxes_typed, query_list_typed,
-                                    format_palette_colour, reference_sidebar,
-                                    project_window, quick_reference_menu,
+                                    format_palette_colour, format_palette_object_box, reference_sidebar,
+                                    project_window, quick_reference_menu, menu_hover_help, inlet_menu,
+                                    message_completion,
                                     runtime_modules_and_presets, object_list_menu,
                                     palette_popup_pick, palette_popup_escape,
                                     object_search_popup,

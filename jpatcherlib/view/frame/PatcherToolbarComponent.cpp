@@ -70,6 +70,24 @@ ToolbarCaptionComponent::ToolbarCaptionComponent(ToolbarCaptionContainer *c, con
     setBounds(place(target, side, area, w, 26));
     setAlwaysOnTop(true);
     setInterceptsMouseClicks(false, false);
+    if (auto *owner = dynamic_cast<juce::Component *>(c))
+        window = owner->getTopLevelComponent();
+    if (auto *top = dynamic_cast<juce::TopLevelWindow *>(window.getComponent()))
+        windowWasActive = top->isActiveWindow();
+}
+
+bool ToolbarCaptionComponent::stillAtTarget() const
+{
+    const juce::Point<int> mouse = juce::Desktop::getMousePosition();
+    if (!target.contains(mouse))
+        return false;
+    if (!window)
+        return true;
+    auto *top = dynamic_cast<juce::TopLevelWindow *>(window.getComponent());
+    if (top && top->isActiveWindow() != windowWasActive)
+        return false;
+    juce::Component *under = juce::Desktop::getInstance().findComponentAt(mouse);
+    return under && under->getTopLevelComponent() == window.getComponent();
 }
 
 juce::Rectangle<int> ToolbarCaptionComponent::place(juce::Rectangle<int> target, int side,
@@ -117,19 +135,20 @@ void ToolbarCaptionComponent::showOrHide(bool show)
     }
 }
 
+// A caption of a window the user has left (another window opened or took
+// the focus) goes, and one still waiting to show never shows.
 void ToolbarCaptionComponent::timerCallback()
 {
-    if (isVisible()) {
-        if (target.contains(juce::Desktop::getMousePosition()))
-            return;
-        stopTimer();
-        if (container)
-            container->destroyCaption();  // deletes this
-        else
-            delete this;
+    if (stillAtTarget()) {
+        if (!isVisible())
+            showOrHide(true);
         return;
     }
-    showOrHide(true);
+    stopTimer();
+    if (container)
+        container->destroyCaption();  // deletes this
+    else
+        delete this;
 }
 
 void ToolbarCaptionComponent::setText(const juce::String &t)

@@ -55,8 +55,13 @@ public:
 
 private:
     void timerCallback() override;
+    // The pointer rests on the target, in front, in the window the caption
+    // was made for, which keeps the activation it had then.
+    bool stillAtTarget() const;
 
     ToolbarCaptionContainer *container;
+    juce::Component::SafePointer<juce::Component> window;
+    bool windowWasActive = false;
     juce::String text;
     juce::Font font;
     juce::Rectangle<int> target;

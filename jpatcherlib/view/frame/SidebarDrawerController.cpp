@@ -51,6 +51,8 @@ struct t_drawercontroller {
 kivclass *g_class = nullptr;
 symbol *g_tabs[5];  // Explorer, Inspector, Reference, Kiv (the console), Lessons
 long g_defaultwidth = 400;
+char g_newshowsdrawer = 1;
+char g_helpshowsdrawer = 1;
 
 t_drawercontroller *cast(object *x)
 {
@@ -250,6 +252,15 @@ void drawercontroller_initclass()
     preferences_define("drawerwidth", "long", "Patcher Drawer Width", nullptr, "Drawer", 0,
                        as_method(get_defaultwidth_pref), as_method(set_defaultwidth_pref), 0);
     class_attr_addattr_parse(preferences_class(), S("drawerwidth"), "invisible", _sym_long, 0, "1");
+    preferences_defineoption("newpatchershowsdrawer", "New Patcher Shows Sidebar", "Interface",
+                             &g_newshowsdrawer, nullptr, PREFERENCES_FLAG_INVISIBLE);
+    preferences_defineoption("helppatchershowsdrawer", "Help Patcher Shows Sidebar", "Interface",
+                             &g_helpshowsdrawer, nullptr, PREFERENCES_FLAG_INVISIBLE);
+}
+
+bool drawercontroller_showsonopen(bool helpfile)
+{
+    return (helpfile ? g_helpshowsdrawer : g_newshowsdrawer) != 0;
 }
 
 object *drawercontroller_new(object *view)

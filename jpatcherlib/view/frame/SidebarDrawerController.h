@@ -26,6 +26,9 @@ void drawercontroller_lessons(object *controller);
 // controller shows the window.
 void drawercontroller_kivwindow(object *controller, long indrawer);
 symbol *drawercontroller_defaulttab(object *controller);
+// Whether a patcher window opens with its drawer shown ("helppatchershowsdrawer"
+// for a help file, else "newpatchershowsdrawer").
+bool drawercontroller_showsonopen(bool helpfile);
 // The width a new drawer takes (the "drawerwidth" preference, 400 at start).
 long drawercontroller_getdefaultwidth();
 void drawercontroller_setdefaultwidth(long w);

@@ -4,7 +4,7 @@
 // highlight, and the clipboard commands while a box is edited. Main thread.
 
 #include "jpatcherlib/view/gestures/BoxTextEditor.h"
-#include "jpatcherlib/graphics/drawbounds.h"
+#include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/BoxTextEditor_shared.h"
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
@@ -222,18 +222,14 @@ void TextfieldComponent::initTextEditorFont()
     if (!editor)
         return;
     object *box = boxComponent.getObject();
-    symbol *name = jbox_get_fontname(box);
-    const long face = object_attr_getlong(box, _sym_fontface);
-    int style = juce::Font::plain;
-    if (face == 1 || face == 3)
-        style |= juce::Font::bold;
-    if (face == 2 || face == 3)
-        style |= juce::Font::italic;
-    const double size =
-        jbox_get_fontsize(box) > 0 ? drawbounds_fontsize(jbox_get_fontsize(box)) : 12.0;
-    const float height = (float)(size * boxComponent.getPatcherComponent().getZoomFactor() *
-                                 (jgraphics_getfontscale() > 0 ? jgraphics_getfontscale() : 1.0));
-    const juce::Font font(name && *name->name ? name->name : "Courier", height, style);
+    // The font the box draws its text in, so that the text stands where it
+    // stood and keeps its height (descenders included) while it is typed.
+    t_jfont *drawn = textfield_createfont((t_textfield *)textfield);
+    if (!drawn)
+        return;
+    juce::Font font = jfont_get_juce_font(drawn);
+    jfont_destroy(drawn);
+    font.setHeight(font.getHeight() * (float)boxComponent.getPatcherComponent().getZoomFactor());
     const int caret = editor->getCaretPosition();
     const juce::Range<int> region = editor->getHighlightedRegion();
     double c[4] = {0, 0, 0, 1};

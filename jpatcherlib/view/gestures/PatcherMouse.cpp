@@ -56,6 +56,7 @@ namespace {
 // The circle menu of an inlet lives with the popups, a layer above.
 void show_inlet_menu(BoxComponent &box, object *view, long inlet)
 {
+    quickref_inletmenu_setinlet(inlet);
     if (g_patcherview_popup_hooks.inlet_menu)
         g_patcherview_popup_hooks.inlet_menu(box, view, inlet);
 }

@@ -9,6 +9,8 @@
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 
+#include "core/objects/callcast.h"
+
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
@@ -26,6 +28,56 @@
 namespace {
 
 QuickReferenceMenu *g_open = nullptr;
+long g_inletmenu_inlet = 0;  // the inlet of the inlet menu open now (menus are modal)
+
+// The inlet menu's enumerations: the quick reference's item texts; the
+// attributes' icons are left out (the menu frees only the arrays).
+void enum_inletmessages(object *, object *box, long *count, symbol ***names, void **icons,
+                        void **data, long *keep)
+{
+    *count = 0;
+    *names = nullptr;
+    if (icons)
+        *icons = nullptr;
+    if (data)
+        *data = nullptr;
+    if (keep)
+        *keep = 0;
+    jbox_quickref_enumerate_messages(box, count, names, g_inletmenu_inlet);
+}
+
+void enum_inletattributes(object *, object *box, long *count, symbol ***names, void **icons,
+                          void **data, long *keep)
+{
+    *count = 0;
+    *names = nullptr;
+    t_jsurface **images = nullptr;
+    jbox_quickref_enumerate_attributes(box, count, names, &images);
+    for (long i = 0; images && i < *count; i++)
+        if (images[i])
+            jgraphics_surface_destroy(images[i]);
+    sysmem_freeptr(images);
+    if (icons)
+        *icons = nullptr;
+    if (data)
+        *data = nullptr;
+    if (keep)
+        *keep = 0;
+}
+
+symbol *name_of(symbol *item);
+
+// A choice: (item index, item text, box, data); the box made sends the
+// message or edits the attribute into the inlet the menu was for.
+void inletmenu_chosen(object *view, symbol *, long argc, atom *argv)
+{
+    if (argc < 3)
+        return;
+    symbol *text = atom_getsym(argv + 1);
+    object *box = (object *)atom_getobj(argv + 2);
+    if (box && text && *text->name)
+        jbox_quickref_makeobject(box, view, g_inletmenu_inlet, name_of(text));
+}
 
 void item_callback(void *arg, const char *text, long id, long, long, long submenu, void *component)
 {
@@ -60,6 +112,16 @@ object *command_receiver(t_jcommand *command, object *window)
 }
 
 }  // namespace
+
+void quickref_inletmenu_setinlet(long inlet) { g_inletmenu_inlet = inlet; }
+
+void quickref_inletmenu_addmethods(kivclass *c)
+{
+    class_addmethod(c, as_method(enum_inletmessages), "enuminletmessages", ATOM_CANT, 0);
+    class_addmethod(c, as_method(enum_inletattributes), "enuminletattributes", ATOM_CANT, 0);
+    class_addmethod(c, as_method(inletmenu_chosen), "inletmessages", ATOM_GIMME, 0);
+    class_addmethod(c, as_method(inletmenu_chosen), "inletattributes", ATOM_GIMME, 0);
+}
 
 QuickReferenceMenu::QuickReferenceMenu(object *b, object *v, long i, bool withCommands)
     : box(b), view(v), inlet(i), popup(jpopupmenu_create())

@@ -14,6 +14,14 @@
 
 #include <vector>
 
+// The inlet menu of the interface definition ("boxinletmenu") holds the
+// view's "inletmessages" and "inletattributes" commands: what the inlet a
+// popup click was on understands, from the quick reference, each item making
+// a box wired to that inlet. The view class answers their enumerations and
+// choices; the gesture tells which inlet the menu it opens is for.
+void quickref_inletmenu_addmethods(kivclass *viewclass);
+void quickref_inletmenu_setinlet(long inlet);
+
 class QuickReferenceMenu
 {
 public:

@@ -4,7 +4,9 @@
 #include "jpatcherlib/view/popups/PopupHolder.h"
 
 #include "jpatcherlib/view/popups/ChildWindow.h"
+#include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
+#include "jpatcherlib/view/canvas/PatcherGestureHandler.h"
 #include "jpatcherlib/view/popups/PopupHolderGeometry.h"
 #include "jpatcherlib/view/popups/WindowShape.h"
 #include "jpatcherlib/view/patcherview_services.h"
@@ -363,10 +365,22 @@ void JPopupHolderComponent::inputAttemptWhenModal()
 bool JPopupHolderComponent::keyPressed(const juce::KeyPress &k)
 {
     // Escape dismisses a popup that a click outside would dismiss.
-    if (!modal || !isCurrentlyModal(false) || !k.isKeyCode(juce::KeyPress::escapeKey))
+    if (modal && isCurrentlyModal(false) && k.isKeyCode(juce::KeyPress::escapeKey)) {
+        inputAttemptWhenModal();
+        return true;
+    }
+    // A modal popup stands between the keys and the window it drops from.
+    // A box opened there for typing (a message box a pick from the popup has
+    // just made, say) takes the keys the popup has no use for, as it would
+    // with the popup closed.
+    if (!modal || !ownerView)
         return false;
-    inputAttemptWhenModal();
-    return true;
+    PatcherComponent *pc = nullptr;
+    object_method(ownerView, _sym_patchercomponent, &pc);
+    BoxComponent *box = pc ? pc->getCurrentEditBox() : nullptr;
+    BoxTextField *field = box ? box->getTextfieldComponent() : nullptr;
+    juce::TextEditor *editor = field ? field->getTextEditor() : nullptr;
+    return editor && editor->keyPressed(k);
 }
 
 juce::Rectangle<int> JPopupHolderComponent::getrect() const

@@ -679,7 +679,8 @@ TEST(FileDbScan, TheUsersDocumentsAndMusicFoldersAreSearched)
 
 // The user's own snippets are found where the program keeps them, when the
 // documents folder is the home itself (which is never read whole) and when
-// it lies elsewhere; a snippet copied in after the scan is found as well.
+// it lies elsewhere, inside the home or outside it; a snippet copied in after
+// the scan is found as well.
 TEST(FileDbScan, TheUsersSnippetsAreSearched)
 {
     const std::string home = std::getenv("HOME");
@@ -687,7 +688,11 @@ TEST(FileDbScan, TheUsersSnippetsAreSearched)
     std::string saved = was ? was : "";
     const std::string elsewhere = home + "/Papers";
     std::filesystem::create_directories(elsewhere);
-    for (const std::string &documents : {home, elsewhere}) {
+    // Beside the home, not in it (the test's temporary folder is inside).
+    const std::string outside = std::filesystem::path(home).parent_path().string() + "/documents-" +
+                                std::to_string(getpid());
+    std::filesystem::create_directories(outside);
+    for (const std::string &documents : {home, elsewhere, outside}) {
         SCOPED_TRACE(documents);
         setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
         snippets_createfolder();
@@ -708,6 +713,7 @@ TEST(FileDbScan, TheUsersSnippetsAreSearched)
         std::filesystem::remove(dir / "usersnip_copied.kivsnip");
     }
     std::filesystem::remove_all(elsewhere);
+    std::filesystem::remove_all(outside);
     if (was)
         setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
     else

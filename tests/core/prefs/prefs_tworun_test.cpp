@@ -1,7 +1,9 @@
 // What a user sets survives a restart exactly: a first run of this program
 // sets preferences, an object default and a template and quits; a second run
 // against the same settings folder reads them back equal, and the files it
-// writes at its own exit are the files the first run left.
+// writes at its own exit are the files the first run left. What the user
+// never set is not written: the projects' default folders are shown as they
+// are in use, but saved only once named.
 
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -11,6 +13,7 @@
 #include "kiv/defaults.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
+#include "kiv/project.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/templates.h"
@@ -232,4 +235,83 @@ TEST(TwoRunPhase, DISABLED_Damaged)
     atom a;
     atom_setlong(&a, 7);
     ASSERT_EQ(object_attr_setvalueof(defaults_getinstance(), gensym("damagedbox_size"), 1, &a), 0);
+}
+
+namespace {
+
+const char *const kFolderRows[] = {"defaultprojectsfolder", "defaultk4tdevicesfolder"};
+
+std::string prefs_text()
+{
+    return slurp(fs::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" /
+                 "kivpreferences.kivpref");
+}
+
+}  // namespace
+
+TEST(TwoRuns, TheProjectsFoldersAreShownAsInUseAndSavedOnlyOnceNamed)
+{
+    fs::path home = fs::path(getenv("TMPDIR")) / ("foldersrun-" + std::to_string(getpid()));
+    fs::create_directories(home / "mine");
+    fs::path prefs = home / "config" / "Orvane" / "Kiv 7" / "kivpreferences.kivpref";
+    ASSERT_EQ(run_phase(home, "FoldersShown"), 0) << slurp(home / "FoldersShown.log");
+    EXPECT_EQ(slurp(prefs).find("folder\""), std::string::npos) << slurp(prefs);
+
+    ASSERT_EQ(run_phase(home, "FolderNamed"), 0) << slurp(home / "FolderNamed.log");
+    const std::string named = slurp(prefs);
+    const std::string mine = (home / "mine" / "Projects").string();
+    EXPECT_NE(named.find("\"defaultprojectsfolder\" : \"" + mine + "\""), std::string::npos)
+        << named;
+    EXPECT_EQ(named.find("defaultk4tdevicesfolder"), std::string::npos) << named;
+    // Made only when a project needs it, never at quit.
+    EXPECT_FALSE(fs::exists(mine));
+
+    ASSERT_EQ(run_phase(home, "FolderKept"), 0) << slurp(home / "FolderKept.log");
+    EXPECT_EQ(slurp(prefs), named);
+    EXPECT_TRUE(fs::is_directory(mine));
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+// A fresh home: each row shows the folder a first project would go to, and
+// neither showing nor saving it writes it or makes it.
+TEST(TwoRunPhase, DISABLED_FoldersShown)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "FoldersShown");
+    const fs::path kiv = fs::path(getenv("HOME")) / "Documents" / "Kiv 7";
+    const fs::path shown[] = {kiv / "Projects", kiv / "Kiv for Tarsk Devices"};
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(preferences_getsym(kFolderRows[i]), gensym(shown[i].c_str())) << kFolderRows[i];
+    preferences_savenow();
+    EXPECT_EQ(prefs_text().find("folder\""), std::string::npos) << prefs_text();
+    for (const fs::path &p : shown)
+        EXPECT_FALSE(fs::exists(p)) << p;
+}
+
+// A folder named for projects is shown as the folder that holds them; a
+// text that names no place changes nothing.
+TEST(TwoRunPhase, DISABLED_FolderNamed)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "FolderNamed");
+    const fs::path home = getenv("KIV_TEST_SHARED_HOME");
+    preferences_setsym("defaultprojectsfolder", gensym((home / "mine").c_str()));
+    EXPECT_EQ(preferences_getsym("defaultprojectsfolder"),
+              gensym((home / "mine" / "Projects").c_str()));
+    preferences_setsym("defaultk4tdevicesfolder", gensym("nowhere"));
+    preferences_setsym("defaultk4tdevicesfolder", gensym(""));
+    EXPECT_EQ(
+        preferences_getsym("defaultk4tdevicesfolder"),
+        gensym(
+            (fs::path(getenv("HOME")) / "Documents" / "Kiv 7" / "Kiv for Tarsk Devices").c_str()));
+}
+
+// The named folder comes back, and the first project that needs it makes it.
+TEST(TwoRunPhase, DISABLED_FolderKept)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "FolderKept");
+    const fs::path mine = fs::path(getenv("KIV_TEST_SHARED_HOME")) / "mine" / "Projects";
+    EXPECT_EQ(preferences_getsym("defaultprojectsfolder"), gensym(mine.c_str()));
+    EXPECT_NE(project_get_defaultpath(nullptr), 0);
+    // A project goes into it: it is not removed as an empty one at quit.
+    std::ofstream(mine / "a project") << "kept";
 }

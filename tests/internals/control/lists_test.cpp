@@ -111,6 +111,48 @@ TEST(Trigger, WorkedCases)
         run_case(c);
 }
 
+// A trigger of bangs reached through a cord (so a send runs beneath it)
+// serves its outlets right to left as their cords change: an outlet with no
+// cord, one cord, several (newest first), a cord removed. A loop back into
+// the trigger is stopped by the stack guard.
+TEST(Trigger, BangsBehindACordFollowTheCordsAsTheyChange)
+{
+    Box front("t", "b"), t("t", "b b b");
+    Capture cap;
+    outlet_add(outlet_nth(front.x, 0), t.x);
+    cap.watch(t.x, 2, "2");
+    cap.watch(t.x, 0, "0");
+    send(front.x, "bang");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"2: bang", "0: bang"}));
+    cap.watch(t.x, 0, "0b");
+    cap.watch(t.x, 1, "1");
+    send(front.x, "bang");
+    send(front.x, "bang");
+    const std::vector<std::string> all = {"2: bang", "1: bang", "0b: bang", "0: bang"};
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{all[0], all[1], all[2], all[3], all[0], all[1],
+                                                    all[2], all[3]}));
+    // The cord into "2" goes: its outlet has none left.
+    outlet_rm(cap.sinks[0].first, cap.sinks[0].second);
+    object_free(cap.sinks[0].second);
+    cap.sinks.erase(cap.sinks.begin());
+    send(front.x, "bang");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: bang", "0b: bang", "0: bang"}));
+
+    Box loop("t", "b b");
+    outlet_add(outlet_nth(front.x, 0), loop.x);
+    outlet_add(outlet_nth(loop.x, 0), loop.x);
+    {
+        kivtest::ConsoleCapture console;
+        send(front.x, "bang");
+    }
+    outlet_rm(outlet_nth(loop.x, 0), loop.x);
+    outlet_rm(outlet_nth(front.x, 0), loop.x);
+    outlet_resume();
+    cap.take();
+    send(front.x, "bang");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: bang", "0b: bang", "0: bang"}));
+}
+
 TEST(Route, WorkedCases)
 {
     const Case cases[] = {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -138,3 +139,54 @@ TEST(MessageBox, StandsInAPatcherWithItsTextSavedBack)
 }
 
 }  // namespace
+
+// While its first word is typed, a message box offers the selectors of the
+// boxes its outlet reaches, each once; a box that sends nowhere offers none.
+TEST(MessageBox, CompletesTheSelectorsItsReceiversUnderstand)
+{
+    object *patcher = kivtest::load_document(R"({"patcher": {"boxes": [
+        {"box": {"kivclass": "message", "id": "obj-1", "text": "",
+                 "patching_rect": [10.0, 10.0, 50.0, 22.0]}},
+        {"box": {"kivclass": "newobj", "id": "obj-2", "text": "pack 0 0",
+                 "patching_rect": [10.0, 60.0, 50.0, 22.0]}},
+        {"box": {"kivclass": "newobj", "id": "obj-3", "text": "print",
+                 "patching_rect": [90.0, 60.0, 50.0, 22.0]}},
+        {"box": {"kivclass": "message", "id": "obj-4", "text": "",
+                 "patching_rect": [90.0, 10.0, 50.0, 22.0]}}],
+        "lines": [{"patchline": {"source": ["obj-1", 0], "destination": ["obj-2", 0]}},
+                  {"patchline": {"source": ["obj-1", 0], "destination": ["obj-3", 0]}}]}})");
+    ASSERT_NE(patcher, nullptr);
+    object *sending = jpatcher_getboxfromid(patcher, gensym("obj-1"));
+    object *lonely = jpatcher_getboxfromid(patcher, gensym("obj-4"));
+    auto names = [](object *box, const char *word, long type) {
+        long count = -1;
+        symbol **found = nullptr, **kinds = nullptr;
+        t_hashtab *history = nullptr;
+        object_method(box, gensym("autocompletion_query"), word, (void *)(intptr_t)type, &count,
+                      &found, &kinds, &history);
+        std::vector<std::string> out;
+        for (long i = 0; i < count; i++)
+            out.push_back(found[i]->name);
+        sysmem_freeptr(found);
+        sysmem_freeptr(kinds);
+        return out;
+    };
+    EXPECT_EQ(names(sending, "ban", 0), std::vector<std::string>{"bang"});
+    const std::vector<std::string> all = names(sending, "s", 0);
+    EXPECT_NE(std::find(all.begin(), all.end(), "set"), all.end());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    EXPECT_TRUE(names(sending, "zzz", 0).empty());
+    EXPECT_TRUE(names(sending, "ban", 2).empty());
+    EXPECT_TRUE(names(lonely, "ban", 0).empty());
+    // Past the first word there is no name to complete.
+    long start = -1;
+    EXPECT_EQ((long)(intptr_t)object_method(sending, gensym("tokenmode"), "  set 1",
+                                            (void *)(intptr_t)1, &start),
+              0);
+    EXPECT_EQ(start, 2);
+    EXPECT_NE((long)(intptr_t)object_method(sending, gensym("tokenmode"), "set 1",
+                                            (void *)(intptr_t)5, &start),
+              0);
+    object_free(patcher);
+}

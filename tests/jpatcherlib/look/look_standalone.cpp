@@ -652,6 +652,31 @@ TEST_F(TooltipTest, ShowsAfterTheDelayAndHidesOnMovementUnlessTracking)
     EXPECT_FALSE(tip->isVisible());
 }
 
+// A tip dismissed because the user went elsewhere (a new window, the focus
+// moved) stays away under a still pointer, shown or still waiting out its
+// delay, and comes back once the pointer moves.
+TEST_F(TooltipTest, ADismissedTipComesBackOnlyAfterThePointerMoves)
+{
+    const auto at = root.localPointToGlobal(juce::Point<int>(35, 35));
+    tip->update(at, false, 1000);
+    tip->update(at, false, 1700);
+    ASSERT_TRUE(tip->isVisible());
+    tip->dismissUntilMoved();
+    EXPECT_FALSE(tip->isVisible());
+    tip->update(at, false, 1750);
+    tip->update(at, false, 3000);
+    EXPECT_FALSE(tip->isVisible());
+    const auto moved = at + juce::Point<int>(2, 0);
+    tip->update(moved, false, 3100);
+    tip->dismissUntilMoved();  // while waiting out its delay
+    tip->update(moved, false, 4000);
+    EXPECT_FALSE(tip->isVisible());
+    tip->update(at, false, 4100);
+    tip->update(at, false, 4800);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->getTipText(), "inner");
+}
+
 // The timer may rest only while nothing waits for time to pass: a tip
 // counting down its delay keeps it going; a shown tip, an empty spot, or
 // tracking under a still pointer do not.

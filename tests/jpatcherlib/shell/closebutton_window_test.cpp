@@ -34,11 +34,11 @@ TEST(CloseButtonWindow, ThePatcherWindowShowsEachBoxsButton)
         object *view = jpatcher_get_firstview(patcher);
         ASSERT_NE(view, nullptr);
         object *read = jpatcher_get_firstobject(patcher);
-        EXPECT_NE(object_method(view, gensym("getcontainedcomponent"), read), nullptr);
+        EXPECT_NE(kivtest::contained_component(view, read), nullptr);
         object *made = kivtest::make_box(patcher, R"({"kivclass":"closebutton"})");
         ASSERT_NE(made, nullptr);
         kivtest::run_for(50);
-        EXPECT_NE(object_method(view, gensym("getcontainedcomponent"), made), nullptr);
+        EXPECT_NE(kivtest::contained_component(view, made), nullptr);
         object_free(patcher);
         kivtest::run_for(50);
     }

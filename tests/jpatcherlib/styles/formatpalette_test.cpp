@@ -71,10 +71,10 @@ TEST(FormatPaletteLayout, BoldAndItalicSetTheirBitOrKeepOnlyTheOther)
 
 TEST(FormatPaletteLayout, LongLabelsEndInAnEllipsisBeforeTheArrow)
 {
-    EXPECT_EQ(probe("shorten Arial"), "Arial  \xE2\x96\xBE");
+    EXPECT_EQ(probe("shorten Arial"), "Arial  \xCB\x85");
     const std::string long_name =
         probe("shorten A Very Long Font Name That Cannot Fit In The Menu");
-    const std::string tail = "\xE2\x80\xA6  \xE2\x96\xBE";
+    const std::string tail = "\xE2\x80\xA6  \xCB\x85";
     ASSERT_GT(long_name.size(), tail.size());
     EXPECT_EQ(long_name.substr(long_name.size() - tail.size()), tail) << long_name;
     EXPECT_EQ(long_name.substr(0, 6), "A Very");
@@ -265,9 +265,9 @@ protected:
 
 TEST_F(FormatPaletteStyleTest, AStyleWithOverridesIsNamedWithAPlus)
 {
-    EXPECT_EQ(style_label(), "house\xEF\xBC\x8B  \xE2\x96\xBE");
+    EXPECT_EQ(style_label(), "house+  \xCB\x85");
     object_attr_setinherited(fill, gensym("bgcolor"), 1, 1);
-    EXPECT_EQ(style_label(), "house  \xE2\x96\xBE");
+    EXPECT_EQ(style_label(), "house  \xCB\x85");
 }
 
 TEST_F(FormatPaletteStyleTest, TheOptionKeyAddsTheAmbergateSection)

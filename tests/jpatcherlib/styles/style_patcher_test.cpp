@@ -171,6 +171,32 @@ TEST_F(StylePatcherTest, OwnColoursAreWrittenAndReadBackInheritedOnesAreNot)
     object_free(read);
 }
 
+// Cords take the patch-cord colour of the patcher's style, or of a style
+// it is based on; without a style they keep their grey, and a colour the
+// patcher was given wins over its style's.
+TEST_F(StylePatcherTest, CordsFollowTheirPatchersStyleColour)
+{
+    auto cord_colour = [&] {
+        t_jrgba c{};
+        EXPECT_EQ(jpatcher_get_patchlinecolor(patcher, &c), 0);
+        return std::vector<double>{c.red, c.green, c.blue, c.alpha};
+    };
+    const std::vector<double> grey = cord_colour();
+    EXPECT_EQ(grey, (std::vector<double>{0.3, 0.3, 0.3, 1.0}));
+    add_style(nullptr, "based", "", "patchlinecolor", kGreen);
+    add_style(patcher, "cords", "", "patchlinecolor", kRed);
+    add_style(patcher, "child", "based", "color", kBlue);
+    object_attr_setsym(patcher, S("style"), S("cords"));
+    EXPECT_EQ(cord_colour(), kRed);
+    object_attr_setsym(patcher, S("style"), S("child"));
+    EXPECT_EQ(cord_colour(), kGreen);
+    object_attr_setsym(patcher, S("style"), S(""));
+    EXPECT_EQ(cord_colour(), grey);
+    object_attr_setsym(patcher, S("style"), S("cords"));
+    set_colour(patcher, "patchlinecolor", kBlue);
+    EXPECT_EQ(cord_colour(), kBlue);
+}
+
 TEST_F(StylePatcherTest, PatcherWithLibraryAndLocalStylesSavesLoadsAndSavesTheSameBytes)
 {
     add_style(nullptr, "shared", "", "color", kGreen);

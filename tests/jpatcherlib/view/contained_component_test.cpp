@@ -20,10 +20,10 @@ TEST_F(ContainedComponent, EveryViewShowsTheBoxesOwnComponent)
             std::string(R"({"kivclass":")") + cls + R"(", "patching_rect": [10, 10, 120, 90]})";
         object *b = kivtest::make_box(patcher, json.c_str());
         ASSERT_NE(b, nullptr) << cls;
-        EXPECT_NE(object_method(view, gensym("getcontainedcomponent"), b), nullptr) << cls;
+        EXPECT_NE(kivtest::contained_component(view, b), nullptr) << cls;
         object *second = make_view(patcher);
         ASSERT_NE(second, nullptr);
-        EXPECT_NE(object_method(second, gensym("getcontainedcomponent"), b), nullptr) << cls;
+        EXPECT_NE(kivtest::contained_component(second, b), nullptr) << cls;
     }
 }
 

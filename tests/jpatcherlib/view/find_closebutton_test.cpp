@@ -69,7 +69,7 @@ TEST(CloseButtonBox, IsThirteenSquareAndAnnouncesClicks)
     EXPECT_EQ(atom_getfloat(rect + 3), 13.0);
     sysmem_freeptr(rect);
     // The view shows the box's own button.
-    EXPECT_NE(object_method(view, S("getcontainedcomponent"), box), nullptr);
+    EXPECT_NE(kivtest::contained_component(view, box), nullptr);
 
     object *client = new_client();
     object_attach_byptr_register(client, box, S("box"));
@@ -112,7 +112,7 @@ TEST(CloseButtonBox, EveryViewHasItsOwnButton)
     for (object *box : {loaded, made}) {
         std::vector<void *> buttons;
         for (object *v : views) {
-            void *c = object_method(v, S("getcontainedcomponent"), box);
+            void *c = kivtest::contained_component(v, box);
             EXPECT_NE(c, nullptr) << "a view without the box's button";
             EXPECT_EQ(std::count(buttons.begin(), buttons.end(), c), 0)
                 << "two views share one button";

@@ -387,9 +387,9 @@ long inletmenu_show(void *, t_jpopupmenu *menu, t_rect, long)
 }
 
 // A popup click on an inlet of a box in a box patcher opens the inlet menu:
-// the shipped menu lists nothing, so the box's quick reference shows in its
-// place; a menu with an enumerated command shows the view's items under the
-// command's label and tells the view the choice.
+// the shipped one lists the messages the inlet understands; a menu with an
+// enumerated command shows the view's items under the command's label and
+// tells the view the choice.
 TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
 {
     InletMenu m;
@@ -398,13 +398,26 @@ TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
     // u's inlet 0 is at about (129.5, 61).
     t_jmenu *shipped = jmenu_lookup(gensym("boxinletmenu"));
     ASSERT_NE(shipped, nullptr);
-    EXPECT_EQ(jmenu_getitemcount(shipped), 0);
-    // With nothing in the definition the click offers the quick reference
-    // of the box's object instead.
+    EXPECT_EQ(jmenu_getenumcount(shipped), 2);
+    // The shipped menu lists what the inlet understands, from the quick
+    // reference, under "Messages" (and "Attributes" when the object has
+    // any); a message chosen makes a box wired to that inlet.
+    m.pick = "int [int]";
     click(129.5, 61, kRight);
     EXPECT_EQ(m.shows, 1);
-    EXPECT_EQ(m.shown, (std::vector<std::string>{"[kivtest.node]", "Attributes 0", "Messages 0"}));
+    ASSERT_FALSE(m.shown.empty());
+    EXPECT_EQ(m.shown.front(), "[Messages]");
+    const long first = (500L << 16) | 0x40000000;
+    EXPECT_NE(std::find_if(m.shown.begin(), m.shown.end(),
+                           [&](const std::string &t) {
+                               return t.rfind("int [int] ", 0) == 0 &&
+                                      std::stol(t.substr(10)) >> 16 == first >> 16;
+                           }),
+              m.shown.end())
+        << ::testing::PrintToString(m.shown);
+    EXPECT_EQ(lineCount(), 1);
     m.shown.clear();
+    m.pick.clear();
 
     kivclass *views = class_findbyname(gensym("nobox"), gensym("patcherview"));
     ASSERT_NE(views, nullptr);
@@ -420,13 +433,13 @@ TEST_F(MouseConnect, AClickOnAnInletOffersTheInletMenu)
               nullptr);
     m.pick = "int";
     click(129.5, 61, kRight);
-    const long first = (500L << 16) | 0x40000000, second = (501L << 16) | 0x40000000;
+    const long second = (501L << 16) | 0x40000000;
     EXPECT_EQ(m.shown, (std::vector<std::string>{"[Messages]", "bang " + std::to_string(first), "-",
                                                  "!int " + std::to_string(first + 2), "[Messages]",
                                                  "bang " + std::to_string(second), "-",
                                                  "!int " + std::to_string(second + 2)}));
     EXPECT_EQ(m.told, std::vector<std::string>{"2 int"});
-    EXPECT_EQ(lineCount(), 0);
+    EXPECT_EQ(lineCount(), 1);
 
     // A plain click starts a cord from the inlet, which waits for its other
     // end: no menu then.

@@ -14,6 +14,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jinspector.h"
@@ -23,6 +24,9 @@
 #include "kiv/kivapplication.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/path.h"
+#include "kiv/docloader.h"
+#include "kiv/fileops.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
@@ -33,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,6 +163,63 @@ TEST(SidebarDrawer, ConsoleAndInspectorTakeTurnsInTheDrawer)
     kivtest::run_for(200);
 }
 
+// The window of a document read from a file, and its view.
+object *open_file_window(const char *leaf, object **view)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    const std::filesystem::path file = std::filesystem::path(tmp ? tmp : "/tmp") / leaf;
+    std::ofstream(file) << kPatch;
+    char name[KIV_PATH_MAX] = "";
+    short folder = 0;
+    if (path_frompathname(file.c_str(), &folder, name) != 0)
+        return nullptr;
+    object *patcher = fileload(name, folder);
+    if (!patcher)
+        return nullptr;
+    object_method(patcher, S("vis"));
+    kivtest::run_for(300);
+    *view = jpatcher_get_firstview(patcher);
+    return *view ? patcher : nullptr;
+}
+
+// A document's new window opens with its drawer while
+// "newpatchershowsdrawer" is on, and shut while it is off; it and
+// "helppatchershowsdrawer" start on. A patcher that is no document (the
+// program's own windows are made of such) opens as it is.
+TEST(SidebarDrawer, NewWindowsShowTheDrawerAsTheSettingsSay)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    object *kiv = _sym_kiv->thing;
+    ASSERT_NE(kiv, nullptr);
+    EXPECT_EQ(object_attr_getlong(kiv, S("newpatchershowsdrawer")), 1);
+    EXPECT_EQ(object_attr_getlong(kiv, S("helppatchershowsdrawer")), 1);
+    struct Case {
+        const char *what, *leaf;
+        long setting;
+        bool drawer;
+    };
+    const Case cases[] = {
+        {"a document with the setting on", "drawer_on.kivpat", 1, true},
+        {"a document with the setting off", "drawer_off.kivpat", 0, false},
+        {"a patcher that is no document", nullptr, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object_attr_setlong(kiv, S("newpatchershowsdrawer"), c.setting);
+        object *view = nullptr;
+        object *patcher = c.leaf ? open_file_window(c.leaf, &view) : open_window(kPatch, &view);
+        ASSERT_NE(patcher, nullptr);
+        object *controller = (object *)object_attr_getobj(view, S("drawercontroller"));
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(drawer_view(controller) != nullptr, c.drawer);
+        object_method(patcher, S("wclose"));
+        kivtest::run_for(200);
+    }
+    object_attr_setlong(kiv, S("newpatchershowsdrawer"), 1);
+}
+
 // The disable screen greys the whole view: a pixel of the empty canvas is
 // the screen's colour at 70 % over the canvas while it is up, and the
 // canvas again once it is taken down.
@@ -197,6 +259,42 @@ TEST(SidebarDrawer, DisableScreenCoversTheView)
     const t_jrgba after = pixel("disable_off.png");
     EXPECT_NEAR(after.red, before.red, 0.01);
     EXPECT_NEAR(after.blue, before.blue, 0.01);
+    object_method(patcher, S("wclose"));
+    kivtest::run_for(100);
+}
+
+// The controller's "drawerwidth" reads the view's own width when it has one,
+// else the width drawers open with; setting it changes that width only
+// while the view has none of its own. The "kiv" object reads the same width.
+TEST(SidebarDrawer, TheViewsOwnWidthComesFirstAndSetsNothing)
+{
+    if (!kivtest::with_display())
+        return;
+    object *view = nullptr;
+    object *patcher = open_window(kPatch, &view);
+    ASSERT_NE(patcher, nullptr);
+    object *controller = (object *)object_attr_getobj(view, S("drawercontroller"));
+    ASSERT_NE(controller, nullptr);
+    object *kiv = S("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    symbol *width = S("drawerwidth");
+    object_attr_setlong(view, width, 0);
+    object_attr_setlong(kiv, width, 400);
+    struct Step {
+        long own, set, reads;
+    } steps[] = {
+        {0, 0, 400}, {0, 333, 333}, {250, 0, 250}, {250, 500, 250}, {0, 0, 333},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE("own " + std::to_string(step.own) + " set " + std::to_string(step.set));
+        object_attr_setlong(view, width, step.own);
+        if (step.set)
+            object_attr_setlong(controller, width, step.set);
+        EXPECT_EQ(object_attr_getlong(view, width), step.own);
+        EXPECT_EQ(object_attr_getlong(controller, width), step.reads);
+    }
+    EXPECT_EQ(object_attr_getlong(kiv, width), 333);
+    object_attr_setlong(kiv, width, 400);
     object_method(patcher, S("wclose"));
     kivtest::run_for(100);
 }

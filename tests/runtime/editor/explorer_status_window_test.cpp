@@ -14,6 +14,7 @@
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/kivapplication.h"
 #include "kiv/object.h"
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
@@ -157,7 +158,14 @@ TEST_F(RunOnlyWindow, TheExplorerEntryOpensTheDrawerOfTheAssociatedView)
 {
     if (!kivtest::with_display())
         GTEST_SKIP() << "needs a display";
+    // Both windows open with their drawers shut, so that the one the entry
+    // opens is told from the other.
+    kivapplication_init();
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    object_attr_setlong(kiv, gensym("newpatchershowsdrawer"), 0);
     kivtest::LockedWindow window(kPatch), other(kPatch);
+    object_attr_setlong(kiv, gensym("newpatchershowsdrawer"), 1);
     ASSERT_NE(window.view, nullptr);
     ASSERT_NE(other.view, nullptr);
     patcherview_set_locked(window.view, 0);
