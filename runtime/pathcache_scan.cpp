@@ -19,6 +19,7 @@
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 #include "kiv/xmltree.h"
+#include "kiv/commonsyms.h"
 
 #include <sys/stat.h>
 
@@ -136,18 +137,18 @@ void walk_patcher(Harvest &h, t_dictionary *patcher, bool top, int depth)
 {
     t_atomarray *boxes = nullptr;
     if (!patcher || depth > 64 ||
-        dictionary_getatomarray(patcher, gensym("boxes"), (object **)&boxes) != 0 || !boxes)
+        dictionary_getatomarray(patcher, _sym_boxes, (object **)&boxes) != 0 || !boxes)
         return;
     long n = 0;
     atom *av = nullptr;
     atomarray_getatoms(boxes, &n, &av);
     for (long i = 0; i < n; i++) {
         t_dictionary *entry = (t_dictionary *)atom_getobj(av + i), *box = nullptr;
-        if (!entry || dictionary_getdictionary(entry, gensym("box"), (object **)&box) != 0 || !box)
+        if (!entry || dictionary_getdictionary(entry, _sym_box, (object **)&box) != 0 || !box)
             continue;
         symbol *cls = nullptr, *text = nullptr;
-        dictionary_getsym(box, gensym("kivclass"), &cls);
-        dictionary_getsym(box, gensym("text"), &text);
+        dictionary_getsym(box, _sym_kivclass, &cls);
+        dictionary_getsym(box, _sym_text, &text);
         std::string c = cls ? cls->name : "", t = text ? text->name : "";
         if (c == "inlet" || c == "outlet") {
             if (top)
@@ -159,7 +160,7 @@ void walk_patcher(Harvest &h, t_dictionary *patcher, bool top, int depth)
         if (!t.empty())
             h.text += squeeze(t) + " ";
         t_dictionary *sub = nullptr;
-        if (dictionary_getdictionary(box, gensym("patcher"), (object **)&sub) == 0 && sub)
+        if (dictionary_getdictionary(box, _sym_patcher, (object **)&sub) == 0 && sub)
             walk_patcher(h, sub, false, depth + 1);
     }
 }
@@ -173,11 +174,11 @@ void harvest_json(const std::string &native, const std::string &name, const std:
     if (path_fromnativefolder(fs::path(native).c_str(), &folder) == 0 &&
         dictionary_read(name.c_str(), folder, &d) == 0 && d) {
         t_dictionary *patcher = nullptr;
-        if (dictionary_getdictionary(d, gensym("patcher"), (object **)&patcher) == 0 && patcher) {
+        if (dictionary_getdictionary(d, _sym_patcher, (object **)&patcher) == 0 && patcher) {
             symbol *digest = nullptr, *tags = nullptr;
-            if (dictionary_getsym(patcher, gensym("digest"), &digest) == 0 && digest)
+            if (dictionary_getsym(patcher, _sym_digest, &digest) == 0 && digest)
                 pathcache_metadata_push(objectname, "patcher", 0, "description", digest->name);
-            if (dictionary_getsym(patcher, gensym("tags"), &tags) == 0 && tags) {
+            if (dictionary_getsym(patcher, _sym_tags, &tags) == 0 && tags) {
                 std::string words = squeeze(tags->name) + " ";
                 for (size_t at = 0, end; (end = words.find(' ', at)) != std::string::npos;
                      at = end + 1)
@@ -226,7 +227,7 @@ t_xmltree_node *first_element(t_xmltree_node *x, symbol *tag, int depth = 0)
 void collect_text(t_xmltree_node *x, std::string &out, int depth = 0)
 {
     for (t_xmltree_node *c = x ? x->firstchild : nullptr; c && depth < 256; c = c->nextsibling) {
-        if (c->type == gensym("text") || c->type == gensym("cdata")) {
+        if (c->type == _sym_text || c->type == gensym("cdata")) {
             const char *data = ((t_xmltree_charnode *)c)->data;
             // A page's unwritten places hold "TEXT_HERE", which is no text.
             if (data && *data && std::strcmp(data, "TEXT_HERE") != 0)
@@ -264,9 +265,9 @@ std::vector<PageRow> page_rows(t_xmltree_node *root, const std::string &kind,
         std::string role = attribute(root, "kind");
         if (role.empty())
             role = "object";
-        t_xmltree_node *list = first_element(root, gensym("metadatalist"));
+        t_xmltree_node *list = first_element(root, _sym_metadatalist);
         for (t_xmltree_node *m = list ? list->firstchild : nullptr; m; m = m->nextsibling) {
-            if (m->type != gensym("element") || m->name != gensym("metadata"))
+            if (m->type != gensym("element") || m->name != _sym_metadata)
                 continue;
             std::string object = attribute(m, "object"), cls = attribute(m, "name"), data;
             if (object.empty())
@@ -274,7 +275,7 @@ std::vector<PageRow> page_rows(t_xmltree_node *root, const std::string &kind,
             if (cls.empty())
                 cls = "bogus";
             for (t_xmltree_node *c = m->firstchild; c && data.empty(); c = c->nextsibling)
-                if (c->type == gensym("text") || c->type == gensym("cdata"))
+                if (c->type == _sym_text || c->type == gensym("cdata"))
                     data = squeeze(((t_xmltree_charnode *)c)->data ? ((t_xmltree_charnode *)c)->data
                                                                    : "");
             if (data.empty())

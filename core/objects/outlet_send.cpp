@@ -418,10 +418,10 @@ void outlet_direct_sync(outlet *x)
         d->receiver = (object *)x->cache[0];
         d->fn = reinterpret_cast<method>(x->cache[1]);
     } else if (!x->connections && x->type) {
-        method nowhere = x->type == S.bang     ? as_method(direct_nowhere<>)
-                         : x->type == S.int_   ? as_method(direct_nowhere<int64_t>)
-                         : x->type == S.float_ ? as_method(direct_nowhere<double>)
-                                               : nullptr;
+        method nowhere = x->type == g_send_syms.bang     ? as_method(direct_nowhere<>)
+                         : x->type == g_send_syms.int_   ? as_method(direct_nowhere<int64_t>)
+                         : x->type == g_send_syms.float_ ? as_method(direct_nowhere<double>)
+                                                         : nullptr;
         d->receiver = nullptr;
         d->fn = nowhere;
     }

@@ -368,7 +368,7 @@ namespace {
 // style keeps the grey its cords have always had.
 bool style_patchlinecolor(object *patcher, t_jrgba *c)
 {
-    static symbol *const s_style = gensym("style"), *const s_key = gensym("patchlinecolor");
+    static symbol *const s_style = _sym_style, *const s_key = gensym("patchlinecolor");
     symbol *name = object_attr_getsym(patcher, s_style);
     t_style *dflt = style_getdefault();
     for (int depth = 0; name && *name->name && depth < 16; depth++) {
