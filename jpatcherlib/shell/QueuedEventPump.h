@@ -6,26 +6,28 @@
 // arrives before that reply into its queue: the connection is drained, so
 // the run loop does not wake for them. A key pressed just then waited until
 // the next event from the display, which for the last key of a command
-// never came. The pump looks at the queue a few times a second and, when it
-// holds events, runs the reader.
+// never came. Events only reach the queue while a request runs, so the pump
+// has Xlib call it after each request and, when the queue then holds
+// events, runs the reader from the message loop; a program at rest makes
+// no requests and the pump never wakes.
 
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class QueuedEventPump : private juce::Timer
+class QueuedEventPump : private juce::AsyncUpdater
 {
 public:
-    static constexpr int intervalMs = 100;
-
     QueuedEventPump();
     ~QueuedEventPump() override;
 
     // Runs the reader when events wait in the queue; true when it did.
     static bool pumpQueuedEvents();
+    // Asks for a run of the reader from the message loop; any thread.
+    void pumpSoon() { triggerAsyncUpdate(); }
 
 private:
-    void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE(QueuedEventPump)
 };
