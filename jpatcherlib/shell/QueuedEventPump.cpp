@@ -29,11 +29,10 @@ int afterRequest(::Display *display)
 {
     if (previousAfter)
         previousAfter(display);
-    // The macro reads the count Xlib keeps; a stale read only delays the
-    // pump to the next request.
-    if (QLength(display) > 0)
-        if (QueuedEventPump *p = pump.load(std::memory_order_acquire))
-            p->pumpSoon();
+    // The macro reads the count Xlib keeps; a stale read is caught by the
+    // pump's next look.
+    if (QueuedEventPump *p = pump.load(std::memory_order_acquire))
+        p->requestMade(QLength(display) > 0);
     return 0;
 }
 
@@ -65,6 +64,15 @@ QueuedEventPump::~QueuedEventPump()
         hookedDisplay = nullptr;
     }
     cancelPendingUpdate();
+    stopTimer();
+}
+
+void QueuedEventPump::requestMade(bool eventsQueued)
+{
+    // One message wakes a resting pump; a looking one needs none unless
+    // events wait.
+    if (eventsQueued || !looking.exchange(true, std::memory_order_acq_rel))
+        triggerAsyncUpdate();
 }
 
 bool QueuedEventPump::pumpQueuedEvents()
@@ -86,4 +94,24 @@ bool QueuedEventPump::pumpQueuedEvents()
     return true;
 }
 
-void QueuedEventPump::handleAsyncUpdate() { pumpQueuedEvents(); }
+void QueuedEventPump::handleAsyncUpdate()
+{
+    pumpQueuedEvents();
+    quietLooks = 0;
+    if (!isTimerRunning())
+        startTimer(intervalMs);
+}
+
+void QueuedEventPump::timerCallback()
+{
+    if (pumpQueuedEvents()) {
+        quietLooks = 0;
+        return;
+    }
+    if (++quietLooks < quietLooksBeforeRest)
+        return;
+    stopTimer();
+    looking.store(false, std::memory_order_release);
+    // A request made just before the pump stopped looking found it looking.
+    pumpQueuedEvents();
+}
