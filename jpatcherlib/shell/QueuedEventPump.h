@@ -24,7 +24,7 @@ class QueuedEventPump : private juce::AsyncUpdater, private juce::Timer
 public:
     static constexpr int intervalMs = 100;
     // Looks at the queue that finds nothing, in a row, after which it rests.
-    static constexpr int quietLooksBeforeRest = 4;
+    static constexpr int quietLooksBeforeRest = 2;
 
     QueuedEventPump();
     ~QueuedEventPump() override;
