@@ -1081,9 +1081,10 @@ void PatcherToolbarComponent::refreshState()
         startTimer(statePollMs);
         return;
     }
+    // A poll stopped here stays stopped until the window is active again.
     pollResting = false;
     if (!inTransaction)
-        timerCallback();
+        updateToolbar();
     slideOut(true);
     stopTimer();
 }
