@@ -13,7 +13,7 @@ manager, and a fresh home. For each run it measures, from the exec:
 Runs of the two programs alternate; the figures are medians, and the
 ratio is kiv/pd. With --idle it also measures, after the window settled,
 the CPU time and the context switches a second of the program's processes
-over IDLE seconds (from /proc/PID/stat and /proc/PID/status).
+over IDLE seconds (from /proc/PID/task/*/schedstat and /proc/PID/status).
 
     bench/window_bench.py [--kiv build/bench/bin/kiv] [--sizes 1000 10000]
                           [--runs 5] [--idle 10]
@@ -155,6 +155,24 @@ def cpu_seconds(pids):
     return total / TICK
 
 
+def run_seconds(pids):
+    """Seconds on a CPU of every thread of the processes, from the
+    scheduler's own count (nanoseconds), finer than cpu_seconds' ticks."""
+    total = 0
+    for p in pids:
+        try:
+            tasks = os.listdir("/proc/%d/task" % p)
+        except OSError:
+            continue
+        for t in tasks:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (p, t)) as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total / 1e9
+
+
 def context_switches(pids):
     """Of every thread of the processes: a process's own status counts only
     its first thread's."""
@@ -278,10 +296,10 @@ def open_run(command, title, folder, idle):
             result = {"window": shown, "painted": changed - start}
             if idle:
                 pids = descendants(p.pid)
-                c0, s0, t0 = cpu_seconds(pids), context_switches(pids), time.monotonic()
+                c0, s0, t0 = run_seconds(pids), context_switches(pids), time.monotonic()
                 time.sleep(idle)
                 pids = descendants(p.pid)
-                c1, s1, t1 = cpu_seconds(pids), context_switches(pids), time.monotonic()
+                c1, s1, t1 = run_seconds(pids), context_switches(pids), time.monotonic()
                 result["idle_cpu"] = 100.0 * (c1 - c0) / (t1 - t0)
                 result["idle_switches"] = (s1 - s0) / (t1 - t0)
             return result
@@ -331,7 +349,8 @@ def main():
                 unit = {"window": "ms", "painted": "ms", "idle_cpu": "% CPU",
                         "idle_switches": "switches/s"}[k]
                 scale = 1000.0 if unit == "ms" else 1.0
-                cells = ["%s %9.1f %s" % (s, med[s][k] * scale, unit) for s in sides]
+                digits = 3 if k == "idle_cpu" else 1
+                cells = ["%s %9.*f %s" % (s, digits, med[s][k] * scale, unit) for s in sides]
                 ratio = ""
                 if len(sides) == 2 and med["pd"][k] > 0:
                     ratio = "  kiv/pd %.2f" % (med["kiv"][k] / med["pd"][k])

@@ -22,6 +22,25 @@ void UnfocusedTextEditor::focusLost(FocusChangeType cause)
 }
 
 namespace {
+// The editor's listener is a private member: an explicit instantiation may
+// name it, and hands its address out through the friend.
+struct DesktopWatchTag {
+};
+auto desktopWatchMember(DesktopWatchTag);
+template <auto Member> struct DesktopWatch {
+    friend auto desktopWatchMember(DesktopWatchTag) { return Member; }
+};
+template struct DesktopWatch<&juce::TextEditor::globalMouseListener>;
+}  // namespace
+
+void stopDesktopMouseWatch(juce::TextEditor &editor)
+{
+    const auto &watch = editor.*desktopWatchMember(DesktopWatchTag{});
+    // The listener's own base is private; a C-style cast may still reach it.
+    juce::Desktop::getInstance().removeGlobalMouseListener((juce::MouseListener *)&watch);
+}
+
+namespace {
 juce::Colour highlight()
 {
     return kivwidgets::namedColour("standardappletexthilite", juce::Colour(165, 205, 255));
@@ -42,6 +61,7 @@ ClearableTextEditor::ClearableTextEditor(bool unfocused)
     editor->setPopupMenuEnabled(false);
     editor->setIndents(3, 3);
     editor->setFont(kivwidgets::systemFont(14.0f));
+    stopDesktopMouseWatch(*editor);
     addAndMakeVisible(*editor);
 }
 

@@ -9,6 +9,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// Takes the editor's desktop-wide mouse listener off the desktop. The
+// toolkit's editor keeps one only to tell whether a press fell inside it,
+// for touch keyboards that a tap outside dismisses; while any such listener
+// is on the desktop, the desktop asks the display for the pointer ten times
+// a second, so a window holding a field would never rest. The editor keeps
+// working as before (it never dismisses a touch keyboard here).
+void stopDesktopMouseWatch(juce::TextEditor &editor);
+
 class ClearableTextEditorListener
 {
 public:

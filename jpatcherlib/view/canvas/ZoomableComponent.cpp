@@ -57,7 +57,9 @@ void ZoomableComponent::updateComponentBounds()
     const juce::Rectangle<int> r(left, top, (int)drawbounds_side(right - left),
                                  (int)drawbounds_side(bottom - top));
     juce::ComponentAnimator &animator = zoomController.getAnimator();
-    if (isShowing() && zoomController.getBoundsAnimationTime() != 0) {
+    // Asked last: on a window the toolkit asks the display whether it is
+    // minimised, a round trip for each box laid out.
+    if (zoomController.getBoundsAnimationTime() != 0 && isShowing()) {
         animator.animateComponent(this, r, 1.0f, zoomController.getBoundsAnimationTime(), false,
                                   1.0, 1.0);
     } else {

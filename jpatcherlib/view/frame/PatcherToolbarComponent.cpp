@@ -247,20 +247,25 @@ juce::ToolbarItemComponent *PatcherToolbarItemFactory::createItem(int id)
     return nullptr;
 }
 
-void PatcherToolbarItemFactory::updateToolbar()
+bool PatcherToolbarItemFactory::updateToolbar()
 {
     object *view = toolbar.getFrame().getCurrentPatcherview();
     const bool active = toolbar.isWindowActive();
+    bool changed = false;
     for (int i = 0; i < toolbar.getNumItems(); i++) {
         auto *c = dynamic_cast<PatcherToolbarItemComponent *>(toolbar.getItemComponent(i));
         if (!c)
             continue;
         long checked = 0, enabled = 1;
         viewif::item_getstatus(c->getItem(), view, &checked, &enabled);
+        const bool wasEnabled = c->isEnabled(), wasOn = c->getToggleState();
         c->setEnabled(active && enabled);
         c->setState(checked);
         c->updateCaption(view);
+        changed = changed || wasEnabled != c->isEnabled() || wasOn != c->getToggleState() ||
+                  c->getCaption() != nullptr;
     }
+    return changed;
 }
 
 // ---- Margin and items ----
@@ -784,12 +789,14 @@ PatcherToolbarPatcherComponentMouseListener::PatcherToolbarPatcherComponentMouse
     : toolbar(t)
 {
     toolbar.getFrame().addMouseListener(this, true);
+    toolbar.getFrame().addKeyListener(this);
     toolbar.getFrame().addComponentListener(this);
 }
 
 PatcherToolbarPatcherComponentMouseListener::~PatcherToolbarPatcherComponentMouseListener()
 {
     toolbar.getFrame().removeMouseListener(this);
+    toolbar.getFrame().removeKeyListener(this);
     toolbar.getFrame().removeComponentListener(this);
 }
 
@@ -829,6 +836,40 @@ void PatcherToolbarPatcherComponentMouseListener::mouseEnter(const juce::MouseEv
 void PatcherToolbarPatcherComponentMouseListener::mouseExit(const juce::MouseEvent &e)
 {
     updateMouseInside(e);
+}
+
+void PatcherToolbarPatcherComponentMouseListener::mouseDown(const juce::MouseEvent &)
+{
+    toolbar.wakeStatePoll();
+}
+
+void PatcherToolbarPatcherComponentMouseListener::mouseUp(const juce::MouseEvent &)
+{
+    toolbar.wakeStatePoll();
+}
+
+void PatcherToolbarPatcherComponentMouseListener::mouseDrag(const juce::MouseEvent &)
+{
+    toolbar.wakeStatePoll();
+}
+
+void PatcherToolbarPatcherComponentMouseListener::mouseWheelMove(const juce::MouseEvent &,
+                                                                 const juce::MouseWheelDetails &)
+{
+    toolbar.wakeStatePoll();
+}
+
+bool PatcherToolbarPatcherComponentMouseListener::keyPressed(const juce::KeyPress &,
+                                                             juce::Component *)
+{
+    toolbar.wakeStatePoll();
+    return false;
+}
+
+bool PatcherToolbarPatcherComponentMouseListener::keyStateChanged(bool, juce::Component *)
+{
+    toolbar.wakeStatePoll();
+    return false;
 }
 
 void PatcherToolbarPatcherComponentMouseListener::componentMovedOrResized(juce::Component &, bool,
@@ -1052,11 +1093,15 @@ void PatcherToolbarComponent::refreshState()
     const bool inTransaction =
         controller && object_method(controller, S("intransaction")) != nullptr;
     if (isVisible() && isWindowActive() && !inTransaction) {
-        startTimer(333);
+        quietPolls = 0;
+        pollResting = false;
+        startTimer(statePollMs);
         return;
     }
+    // A poll stopped here stays stopped until the window is active again.
+    pollResting = false;
     if (!inTransaction)
-        timerCallback();
+        updateToolbar();
     slideOut(true);
     stopTimer();
 }
@@ -1076,6 +1121,28 @@ void PatcherToolbarComponent::updateToolbar()
 {
     if (factory)
         factory->updateToolbar();
+}
+
+void PatcherToolbarComponent::timerCallback()
+{
+    // The states follow what the user and the patcher do; once a few polls
+    // in a row change nothing, the poll rests until the window sees a press,
+    // a drag or a key, so a window at rest runs nothing.
+    if (factory && factory->updateToolbar())
+        quietPolls = 0;
+    else if (++quietPolls >= quietPollsBeforeRest && isTimerRunning()) {
+        stopTimer();
+        pollResting = true;
+    }
+}
+
+void PatcherToolbarComponent::wakeStatePoll()
+{
+    if (!pollResting)
+        return;
+    pollResting = false;
+    quietPolls = 0;
+    startTimer(statePollMs);
 }
 
 bool PatcherToolbarComponent::findToolbarNearMouse(juce::Point<int> screen) const

@@ -78,7 +78,9 @@ public:
     void getAllToolbarItemIds(juce::Array<int> &ids) override;
     void getDefaultItemSet(juce::Array<int> &ids) override;
     juce::ToolbarItemComponent *createItem(int itemId) override;
-    void updateToolbar();
+    // True when an item's state changed, or a caption shows (its text
+    // follows the view).
+    bool updateToolbar();
     int getNumItems() const { return (int)items.size(); }
     // The special id of "-", " ", "--" and ":", else 0.
     static int specialId(symbol *name);
@@ -182,6 +184,7 @@ private:
 // Hears the mouse over the whole frame and slides an unpinned toolbar in
 // when the mouse stays near its edge, out when it has gone.
 class PatcherToolbarPatcherComponentMouseListener : public juce::MouseListener,
+                                                    public juce::KeyListener,
                                                     public juce::ComponentListener,
                                                     private juce::Timer
 {
@@ -192,6 +195,14 @@ public:
     void mouseMove(const juce::MouseEvent &e) override { trackMouse(e); }
     void mouseEnter(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
+    // Any other press, drag or key in the window wakes the toolbar's poll
+    // of its items' states.
+    void mouseDown(const juce::MouseEvent &) override;
+    void mouseUp(const juce::MouseEvent &) override;
+    void mouseDrag(const juce::MouseEvent &) override;
+    void mouseWheelMove(const juce::MouseEvent &, const juce::MouseWheelDetails &) override;
+    bool keyPressed(const juce::KeyPress &, juce::Component *) override;
+    bool keyStateChanged(bool, juce::Component *) override;
     void componentMovedOrResized(juce::Component &, bool moved, bool resized) override;
     void timerCallback() override;
     bool isPending() const { return isTimerRunning(); }
@@ -210,6 +221,9 @@ public:
     ~PatcherToolbarComponent() override;
 
     enum { thickness = 34, zoneMargin = 4 };
+    // The poll of the items' states while the window is active, and the
+    // polls in a row without a change after which it rests.
+    enum { statePollMs = 333, quietPollsBeforeRest = 3 };
     // The patcher attribute that keeps a side's pin, and its bit in
     // "toolbars_unpinned_last_save" (1 left, 2 top, 4 right, 8 bottom).
     static const char *pinAttribute(int side);
@@ -241,6 +255,9 @@ public:
     // button that lists what does not fit.
     int getLayoutLength() const;
     void updateToolbar();
+    // Restarts the poll of the items' states when it rests (see
+    // timerCallback); the user or the patcher may have changed them.
+    void wakeStatePoll();
     bool findToolbarNearMouse(juce::Point<int> screen) const;
     bool isAnimating() const;
     juce::int64 lastItemExitTime = 0;
@@ -253,7 +270,7 @@ private:
     void createItems();
     void layoutPin();
     int getPinPosition();
-    void timerCallback() override { updateToolbar(); }
+    void timerCallback() override;
     void showContextMenu(juce::Point<int> screen, PatcherToolbarItemComponent *item);
     friend class PatcherToolbarEditorMouseListener;
 
@@ -263,6 +280,9 @@ private:
     std::unique_ptr<PatcherToolbarItemFactory> factory;
     bool pinned = true, slidIn = true;
     int holdCount = 0;
+    // Polls in a row that changed nothing, and whether the poll rests.
+    int quietPolls = 0;
+    bool pollResting = false;
     std::unique_ptr<PatcherToolbarPatcherComponentMouseListener> patcherMouseListener;
     bool windowActive = false;
     std::unique_ptr<PatcherToolbarPinComponent> pin;

@@ -1,6 +1,7 @@
 // The clearable text field: where its editor sits between the icon and the
 // clear button, and the clear button that shows with text and empties the
-// field on a press and release inside it.
+// field on a press and release inside it; a field leaves the desktop's
+// pointer poll at rest.
 
 #include "jpatcherlib/widgets/ClearableTextEditor.h"
 
@@ -60,6 +61,34 @@ TEST(ClearableText, TheClearButtonShowsWithTextAndEmptiesTheField)
     field.mouseUp(at(&field, 186, 12));
     EXPECT_EQ(field.getTextEditor().getText(), "");
     EXPECT_TRUE(eventually([&] { return !field.isClearButtonShown(); }));
+}
+
+// The desktop polls the pointer while any desktop-wide mouse listener is
+// registered; the toolkit's editor registers one of its own.
+bool desktopPollsThePointer()
+{
+    // The desktop's timer is a private base: a C-style cast reaches it.
+    return ((juce::Timer &)juce::Desktop::getInstance()).isTimerRunning();
+}
+
+TEST(ClearableText, AFieldLeavesTheDesktopsPointerPollAtRest)
+{
+    ASSERT_FALSE(desktopPollsThePointer());
+    {
+        juce::TextEditor plain;
+        EXPECT_TRUE(desktopPollsThePointer()) << "the toolkit's editor alone polls";
+        stopDesktopMouseWatch(plain);
+        EXPECT_FALSE(desktopPollsThePointer());
+    }
+    ClearableTextEditor field, unfocused(true);
+    EXPECT_FALSE(desktopPollsThePointer());
+    // Other desktop-wide listeners still start the poll.
+    struct Listener : juce::MouseListener {
+    } other;
+    juce::Desktop::getInstance().addGlobalMouseListener(&other);
+    EXPECT_TRUE(desktopPollsThePointer());
+    juce::Desktop::getInstance().removeGlobalMouseListener(&other);
+    EXPECT_FALSE(desktopPollsThePointer());
 }
 
 }  // namespace
