@@ -21,6 +21,7 @@
 #include "core/base/testcontrol.h"
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
+#include "core/files/fileops.h"
 #include "core/base/quitrequest.h"
 #include "kiv/atomarray.h"
 #include "kiv/commonsyms.h"
@@ -1151,17 +1152,12 @@ KIV_EXPORT void *kivdb_getdb(void)
 
 namespace {
 
-// An XDG user folder ("DOCUMENTS", "MUSIC") as the environment names it, else
-// the usual name under the home folder; empty when it is not a folder.
+// A user folder ("DOCUMENTS", "MUSIC"), empty when it is not a folder.
 std::string user_folder(const char *key, const char *usual)
 {
-    std::string var = std::string("XDG_") + key + "_DIR";
-    const char *set = getenv(var.c_str()), *home = getenv("HOME");
-    std::string folder = set && *set     ? std::string(set)
-                         : home && *home ? std::string(home) + "/" + usual
-                                         : std::string();
+    std::string folder = fileops_userfolder(key, usual);
     std::error_code ec;
-    return !folder.empty() && std::filesystem::is_directory(folder, ec) ? folder : std::string();
+    return std::filesystem::is_directory(folder, ec) ? folder : std::string();
 }
 
 // The folders the program saves into by default, searched with no setup by

@@ -5,6 +5,7 @@
 // remembered existing file are used on the main thread only.
 
 #include "core/files/fileops.h"
+#include "core/files/boundedread.h"
 #include "core/files/collective.h"
 
 #include "core/files/path.h"
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -663,23 +665,106 @@ static std::string home_folder()
     return home && *home ? home : "/";
 }
 
-// An XDG user folder ("DESKTOP", "DOCUMENTS") from user-dirs.dirs, else the
-// usual name under the home folder.
-static std::string xdg_user_folder(const char *key, const char *fallback)
+// user-dirs.dirs is small: a text over this, or a line over the line bound,
+// is no file xdg-user-dirs wrote, and reading it would only cost memory.
+static const size_t USERDIRS_MAX_TEXT = 64 * 1024;
+static const size_t USERDIRS_MAX_LINE = 4 * 1024;
+
+// The folder one line names when it is `XDG_<KEY>_DIR="..."` (leading blanks
+// allowed): "$HOME" alone or followed by "/..." is under the home, "/..." is
+// absolute, anything else (unquoted, relative, unterminated) names nothing.
+// A backslash takes the next byte as it stands, as xdg-user-dirs writes it.
+static bool userdirs_line(std::string_view line, const std::string &want, const char *home,
+                          std::string *out)
+{
+    auto skip = [&](size_t i) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        return i;
+    };
+    size_t i = skip(0);
+    if (line.compare(i, want.size(), want) != 0)
+        return false;
+    i = skip(i + want.size());
+    if (i >= line.size() || line[i] != '=')
+        return false;
+    i = skip(i + 1);
+    if (i >= line.size() || line[i] != '"')
+        return false;
+    ++i;
+    std::string path;
+    if (line.compare(i, 5, "$HOME") == 0) {
+        i += 5;
+        if (!home || !*home || i >= line.size() || (line[i] != '/' && line[i] != '"'))
+            return false;
+        path = home;
+    } else if (i >= line.size() || line[i] != '/') {
+        return false;
+    }
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size())
+            ++i;
+        if (line[i] == 0)
+            return false;
+        path += line[i];
+    }
+    if (i >= line.size())
+        return false;
+    *out = std::move(path);
+    return true;
+}
+
+long fileops_userdirsfolder(const char *text, long textsize, const char *key, const char *home,
+                            char *result, long size)
+{
+    if (!text || textsize < 0 || (size_t)textsize > USERDIRS_MAX_TEXT || !key || !result ||
+        size <= 0)
+        return -1;
+    const std::string want = std::string("XDG_") + key + "_DIR";
+    const std::string_view all(text, (size_t)textsize);
+    std::string found;
+    bool have = false;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(at, end - at);
+        at = end + 1;
+        // Every line is read: xdg-user-dirs takes the last one for a key.
+        if (line.size() <= USERDIRS_MAX_LINE && userdirs_line(line, want, home, &found))
+            have = true;
+    }
+    if (!have || found.size() >= (size_t)size)
+        return -1;
+    memcpy(result, found.c_str(), found.size() + 1);
+    return 0;
+}
+
+std::string fileops_userfolder(const char *key, const char *usual)
 {
     std::string var = std::string("XDG_") + key + "_DIR";
     if (const char *v = getenv(var.c_str()); v && *v)
         return v;
-    return home_folder() + "/" + fallback;
+    const std::string home = home_folder();
+    const char *config = getenv("XDG_CONFIG_HOME");
+    std::string file =
+        (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+    std::string text;
+    char found[KIV_PATH_MAX];
+    if (boundedread_file(file, USERDIRS_MAX_TEXT, &text) == BoundedRead::ok &&
+        fileops_userdirsfolder(text.data(), (long)text.size(), key, home.c_str(), found,
+                               sizeof found) == 0)
+        return found;
+    return home + "/" + usual;
 }
 
-short path_desktopfolder(void) { return folder_id(xdg_user_folder("DESKTOP", "Desktop")); }
-short path_userdocfolder(void) { return folder_id(xdg_user_folder("DOCUMENTS", "Documents")); }
+short path_desktopfolder(void) { return folder_id(fileops_userfolder("DESKTOP", "Desktop")); }
+short path_userdocfolder(void) { return folder_id(fileops_userfolder("DOCUMENTS", "Documents")); }
 short path_userfolder(void) { return folder_id(home_folder()); }
 
 std::string fileops_userkivfolder(void)
 {
-    return xdg_user_folder("DOCUMENTS", "Documents") + "/Kiv 7";
+    return fileops_userfolder("DOCUMENTS", "Documents") + "/Kiv 7";
 }
 
 short path_userkivfolder(void)

@@ -56,6 +56,11 @@ std::string fileops_userdatafolder(void);
 // The user's own folder of the application, "Kiv 7" in the documents folder,
 // where path_userkivfolder makes it. Not created here.
 std::string fileops_userkivfolder(void);
+// A user folder by its key ("DOCUMENTS", "MUSIC", "DESKTOP"): the environment's
+// XDG_<KEY>_DIR when set and not empty, else what $XDG_CONFIG_HOME/user-dirs.dirs
+// (default ~/.config/user-dirs.dirs) names for it, else the usual name under
+// the home folder. Whether it exists is the caller's question. Any thread.
+std::string fileops_userfolder(const char *key, const char *usual);
 // Removes this process's temporary-files folder (at shutdown).
 void fileops_removetempfolder(void);
 // "temp64-%s" from an application identifier: the text after its last '.',

@@ -6,6 +6,7 @@
 
 #include "core/files/pathname.h"
 
+#include "core/files/fileops.h"
 #include "core/files/path.h"
 #include "core/values/charset.h"
 #include "kiv/fileops.h"
@@ -73,8 +74,7 @@ std::string home_native()
 
 std::string desktop_native()
 {
-    const char *xdg = getenv("XDG_DESKTOP_DIR");
-    std::string desktop = xdg && *xdg ? xdg : home_native() + "/Desktop";
+    std::string desktop = fileops_userfolder("DESKTOP", "Desktop");
     return is_dir(desktop) ? path_canonical(desktop) : std::string();
 }
 

@@ -104,6 +104,13 @@ KIV_EXPORT short path_desktopfolder(void);
 KIV_EXPORT short path_userdocfolder(void);
 KIV_EXPORT short path_userfolder(void);
 KIV_EXPORT short path_userkivfolder(void);
+/* The folder a user-dirs.dirs text names for a key ("DOCUMENTS", "MUSIC",
+   "DESKTOP"): a line XDG_<KEY>_DIR="$HOME/..." (under home) or "/..."
+   (absolute); the last such line wins, as with xdg-user-dirs. Comments and
+   malformed lines name nothing; lines over 4 KB and texts over 64 KB are
+   ignored. 0 with the folder in result (size bytes), -1 when none fits. */
+KIV_EXPORT long fileops_userdirsfolder(const char *text, long textsize, const char *key,
+                                       const char *home, char *result, long size);
 KIV_EXPORT short path_tempfolder(void);
 /* "Kiv 7" in the shared user-data folder ($XDG_DATA_HOME/Orvane, made when
    missing); remembered after the first success. */

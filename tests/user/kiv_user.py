@@ -2799,7 +2799,15 @@ CANVAS_TOP = 40
 def snippet_named_by_keys(s, quit_patcher):
     """Edit > Save as Snippet over a selected box opens the snippet strip at
     the window's foot with its name field taking the keys at once: a name
-    typed without a click and Return save the snippet under that name."""
+    typed without a click and Return save the snippet under that name, in
+    the Snippets folder of the documents folder the desktop names (a
+    German desktop's xdg-user-dirs names "Dokumente" in user-dirs.dirs)."""
+    documents = os.path.join(s.home, "Dokumente")
+    os.makedirs(documents)
+    with open(os.path.join(s.home, "config", "user-dirs.dirs"), "w") as f:
+        f.write('# This file is written by xdg-user-dirs-update\n'
+                'XDG_DESKTOP_DIR="$HOME/Schreibtisch"\n'
+                'XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
     path = os.path.join(s.folder, "snippet.kivpat")
     with open(path, "w") as f:
         json.dump(document([("obj-1", "newobj", "print", 40, 40, 1, 0)], [], 0), f)
@@ -2829,8 +2837,11 @@ def snippet_named_by_keys(s, quit_patcher):
                     return os.path.join(root, name)
         return None
 
-    wait_for("a snippet file named as typed", saved)
+    snippet = wait_for("a snippet file named as typed", saved)
     s.screenshot("snippet-saved")
+    expected = os.path.join(documents, "Kiv 7", "Snippets")
+    if os.path.dirname(snippet) != expected:
+        raise Failure("the snippet was saved in %s, not in %s" % (snippet, expected))
 
 
 # From the patcher window's top left: the Edit menu's title, and the height

@@ -678,29 +678,46 @@ TEST(FileDbScan, TheUsersDocumentsAndMusicFoldersAreSearched)
 }
 
 // The user's own snippets are found where the program keeps them, when the
-// documents folder is the home itself (which is never read whole) and when
-// it lies elsewhere, inside the home or outside it; a snippet copied in after
+// documents folder is the home itself (which is never read whole), when it
+// lies elsewhere, and when only user-dirs.dirs names it, as on a desktop
+// whose folders have the names of its language; a snippet copied in after
 // the scan is found as well.
 TEST(FileDbScan, TheUsersSnippetsAreSearched)
 {
     const std::string home = std::getenv("HOME");
+    const std::filesystem::path userdirs =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "user-dirs.dirs";
     const char *was = std::getenv("XDG_DOCUMENTS_DIR");
     std::string saved = was ? was : "";
-    const std::string elsewhere = home + "/Papers";
+    const std::string elsewhere = home + "/Papers", listed = home + "/Dokumente";
     std::filesystem::create_directories(elsewhere);
     // Beside the home, not in it (the test's temporary folder is inside).
     const std::string outside = std::filesystem::path(home).parent_path().string() + "/documents-" +
                                 std::to_string(getpid());
     std::filesystem::create_directories(outside);
-    for (const std::string &documents : {home, elsewhere, outside}) {
-        SCOPED_TRACE(documents);
-        setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    std::filesystem::create_directories(listed);
+    std::filesystem::create_directories(userdirs.parent_path());
+    struct Case {
+        std::string documents;
+        bool in_userdirs;
+    } cases[] = {{home, false}, {elsewhere, false}, {outside, false}, {listed, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.documents);
+        if (c.in_userdirs) {
+            unsetenv("XDG_DOCUMENTS_DIR");
+            std::ofstream(userdirs) << "# written by xdg-user-dirs-update\n"
+                                    << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+        } else {
+            setenv("XDG_DOCUMENTS_DIR", c.documents.c_str(), 1);
+        }
         snippets_createfolder();
         short folder = 0;
         ASSERT_EQ(path_getpath(path_userkivfolder(), "Snippets", &folder), 0);
         char native[2048];
         ASSERT_EQ(path_tonativefolder(folder, native, sizeof native), 0);
         const std::filesystem::path dir(native);
+        EXPECT_EQ(std::filesystem::canonical(dir),
+                  std::filesystem::canonical(c.documents + "/Kiv 7/Snippets"));
         std::ofstream(dir / "usersnip_riff.kivsnip")
             << patcher_file("", {"newobj metro 5"}, "{ \"name\" : \"usersnip_riff\" }");
         kivdb_init();
@@ -712,8 +729,10 @@ TEST(FileDbScan, TheUsersSnippetsAreSearched)
         std::filesystem::remove(dir / "usersnip_riff.kivsnip");
         std::filesystem::remove(dir / "usersnip_copied.kivsnip");
     }
+    std::filesystem::remove(userdirs);
     std::filesystem::remove_all(elsewhere);
     std::filesystem::remove_all(outside);
+    std::filesystem::remove_all(listed);
     if (was)
         setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
     else

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -545,6 +546,90 @@ TEST(FileopsFolders, SharedFolderIsMadeInTheUsersDataFolderAndRemembered)
     EXPECT_EQ(fs::path(native_of(shared)), fs::canonical(expected));
     fs::remove_all(data / "Orvane", ec);
     EXPECT_EQ(path_sharedkivfolder(), shared) << "remembered";
+}
+
+// user-dirs.dirs as xdg-user-dirs writes it, and what people make of it by
+// hand: only a quoted "$HOME/..." or absolute name counts, the last line for
+// a key wins, and nothing else is taken for a folder.
+TEST(FileopsFolders, UserDirsTextsNameFoldersOnlyInTheirOwnForm)
+{
+    struct Case {
+        const char *text;
+        const char *expected;  // null: no folder
+    } cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/ann/Dokumente"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"/srv/papers\"",
+         "/srv/papers"},
+        {"# XDG_DOCUMENTS_DIR=\"$HOME/Old\"\n  XDG_DOCUMENTS_DIR = \"$HOME/My \\\"Docs\\\"\"\r\n",
+         "/home/ann/My \"Docs\""},
+        {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/ann"},
+        {"XDG_MUSIC_DIR=\"$HOME/Musik\"\n", nullptr},
+        {"XDG_DOCUMENTS_DIRS=\"$HOME/Wrong\"\nXDG_DOCUMENTS=\"$HOME/Wrong\"\n", nullptr},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Unended\n", nullptr},
+        {"XDG_DOCUMENTS_DIR=$HOME/Unquoted\n", nullptr},
+        {"XDG_DOCUMENTS_DIR=\"Relative\"\nXDG_DOCUMENTS_DIR=\"$HOMEless\"\n", nullptr},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/First\"\nXDG_DOCUMENTS_DIR=\"$HOME/Last\"\n", "/home/ann/Last"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Good\"\nXDG_DOCUMENTS_DIR=\"bad\"\n", "/home/ann/Good"},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        char result[KIV_PATH_MAX] = "";
+        long err = fileops_userdirsfolder(c.text, (long)strlen(c.text), "DOCUMENTS", "/home/ann",
+                                          result, sizeof result);
+        if (c.expected) {
+            EXPECT_EQ(err, 0);
+            EXPECT_STREQ(result, c.expected);
+        } else {
+            EXPECT_EQ(err, -1) << result;
+        }
+    }
+
+    // Over-long lines and texts are no user-dirs.dirs: skipped and ignored.
+    std::string line = "XDG_DOCUMENTS_DIR=\"$HOME/" + std::string(5000, 'x') + "\"\n";
+    std::string text = "XDG_DOCUMENTS_DIR=\"$HOME/Kept\"\n" + line;
+    char result[KIV_PATH_MAX] = "";
+    EXPECT_EQ(fileops_userdirsfolder(text.data(), (long)text.size(), "DOCUMENTS", "/home/ann",
+                                     result, sizeof result),
+              0);
+    EXPECT_STREQ(result, "/home/ann/Kept");
+    text = std::string(70 * 1024, '\n') + "XDG_DOCUMENTS_DIR=\"$HOME/Late\"\n";
+    EXPECT_EQ(fileops_userdirsfolder(text.data(), (long)text.size(), "DOCUMENTS", "/home/ann",
+                                     result, sizeof result),
+              -1);
+    // A name that does not fit the caller's buffer is no answer.
+    text = "XDG_DOCUMENTS_DIR=\"$HOME/Kept\"\n";
+    EXPECT_EQ(
+        fileops_userdirsfolder(text.data(), (long)text.size(), "DOCUMENTS", "/home/ann", result, 8),
+        -1);
+}
+
+// The environment's variable wins over user-dirs.dirs, which wins over the
+// usual name in the home.
+TEST(FileopsFolders, TheDocumentsFolderComesFromTheEnvironmentThenUserDirs)
+{
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path home = std::getenv("HOME");
+    const fs::path listed = home / "Dokumente", named = home / "Named";
+    fs::create_directories(config);
+    fs::create_directories(listed);
+    fs::create_directories(named);
+    const bool made = fs::create_directories(home / "Documents");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(home / "Documents"))
+        << "without user-dirs.dirs";
+    write_file(config / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(listed));
+    setenv("XDG_DOCUMENTS_DIR", named.c_str(), 1);
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(named));
+    setenv("XDG_DOCUMENTS_DIR", "", 1);
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(listed)) << "empty";
+    unsetenv("XDG_DOCUMENTS_DIR");
+    fs::remove(config / "user-dirs.dirs");
+    fs::remove_all(listed);
+    fs::remove_all(named);
+    if (made)
+        fs::remove(home / "Documents");
 }
 
 TEST(FileopsFolders, ApplicationIsTheTreeOfTheRunningKernel)
