@@ -64,7 +64,7 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind *window, object *ownerObject)
     setResizable(true, false);
     setConstrainer(&constrainer);
     if (KivMenuModel *model = KivMenuModel::getInstance(); model && jwind_menubarisshown())
-        showMenuBar(model);
+        setMenuBar(model, KivMenuModel::barHeight);
     updateSizeLimits();
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());
@@ -284,42 +284,9 @@ void KivTopLevelWindow::noteActive(bool active)
     repaint();
 }
 
-// A press on a title of the bar of a window that is not the active one yet
-// builds that window's menu: the window takes the activation first, or the
-// menu would come up filled (and greyed) for the window used before it.
-class KivTopLevelWindow::MenuBar : public juce::MenuBarComponent
-{
-public:
-    MenuBar(KivTopLevelWindow &w, juce::MenuBarModel *bar) : juce::MenuBarComponent(bar), window(w)
-    {}
-    void mouseDown(const juce::MouseEvent &e) override
-    {
-        window.takeActivation();
-        juce::MenuBarComponent::mouseDown(e);
-    }
-
-private:
-    KivTopLevelWindow &window;
-};
-
-void KivTopLevelWindow::showMenuBar(juce::MenuBarModel *model)
-{
-    auto *shown = dynamic_cast<juce::MenuBarComponent *>(getMenuBarComponent());
-    if ((shown ? shown->getModel() : nullptr) == model)
-        return;
-    setMenuBar(model, KivMenuModel::barHeight);
-    if (model)
-        setMenuBarComponent(new MenuBar(*this, model));
-}
-
 void KivTopLevelWindow::bringToFront()
 {
     toFront(true);
-    takeActivation();
-}
-
-void KivTopLevelWindow::takeActivation()
-{
     // The framework only asks the window manager to activate the window and
     // hears back from it; with none (or one that refuses) the window chosen
     // would never become the active one, and the menus would go on following

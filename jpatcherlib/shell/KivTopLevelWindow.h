@@ -21,8 +21,6 @@ public:
     void makeInvisible();
     // Raises the window and makes it the active one.
     void bringToFront();
-    // Shows the menu bar of that model (null: none) at the top of the window.
-    void showMenuBar(juce::MenuBarModel *model);
     void updateComponent();
     void updateTitle();
     void updateDirty();
@@ -70,10 +68,6 @@ public:
 private:
     void handleAsyncUpdate() override { updateBackgroundColor(); }
     void noteActive(bool active);
-    // Makes this window the one the kiv object and the menus follow, ahead
-    // of the window manager's word on it.
-    void takeActivation();
-    class MenuBar;
     void releaseCascadeSlot();
 
     t_jwind *windowObject;

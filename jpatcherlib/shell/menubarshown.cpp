@@ -46,7 +46,8 @@ KIV_EXPORT void jwind_showmenubar(long show)
     // The bar's model is made with the first window that shows it, not here.
     for (long i = 0; i < jwind_getcount(); ++i)
         if (t_jwind *w = jwind_getat(i); w && w->window) {
-            w->window->showMenuBar(g_shown ? KivMenuModel::getInstance() : nullptr);
+            w->window->setMenuBar(g_shown ? KivMenuModel::getInstance() : nullptr,
+                                  KivMenuModel::barHeight);
             w->window->updateSizeLimits();
         }
 }
