@@ -751,6 +751,10 @@ void PatcherComponent::boxnotify_free(object *box)
     }
     changeSelectedBoxes({}, {box});
     boxTable.erase(box);
+    // Out of the list before it goes: erasing in place would destroy the
+    // component while the list still held a moved-from, empty entry, and
+    // what its destruction frees (its text editor's box) walks the list.
+    std::unique_ptr<BoxComponent> gone = std::move(*it);
     boxComponents.erase(it);
 }
 
@@ -835,6 +839,8 @@ void PatcherComponent::linenotify_free(object *line)
         }
     countLine(line, -1);
     lineTable.erase(line);
+    // Out of the list before it goes, as a box's component is.
+    auto goneLine = std::move(*it);
     lineComponents.erase(it);
 }
 
