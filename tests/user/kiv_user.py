@@ -4229,8 +4229,9 @@ def readable(s, x, y, w, h):
 
 def journey_inspector(s, quit_patcher):
     """Ctrl+I on a selected box shows the inspector in the sidebar; a size
-    and a colour typed into its Layout rows change the box on the screen at
-    once; the row being set keeps a readable label while selected; and
+    typed into its Layout rows and a colour chosen through its text colour's
+    well change the box on the screen at once; the row set keeps a readable
+    label; and
     Ctrl+I while a new box is being typed keeps what was typed."""
     s.start()
     window = s.window("Untitled1")
@@ -4268,10 +4269,21 @@ def journey_inspector(s, quit_patcher):
         raise Failure("the box already reaches 80 wide before its size is set")
     inspector_set(s, window, LAYOUT_PATCHING_SIZE, "80 20")
     wait_for("the box drawn 80 wide", right_edge)
-    inspector_set(s, window, LAYOUT_TEXTCOLOR, "1 0 0 1")
-    red = lambda r, g, b: r > 170 and g < 90 and b < 90
-    wait_for("the box's text drawn red", lambda: s.screen().count(
-        red, left, mid_y - 8, 40, 16) > 8)
+    # The text colour's row is a colour well: a click opens its popup of
+    # swatches under it, and the red of its second row, about 60 pixels
+    # below the well and one column right of it, colours the box's text.
+    well = (wx + w + INSPECTOR_VALUE[0], wy + INSPECTOR_VALUE[1] + INSPECTOR_ROW * LAYOUT_TEXTCOLOR)
+    popup = (well[0] - 100, well[1] + 20, 200, 100)
+    before = s.grab(popup)
+    s.click(*well)
+    s.redrawn(popup, before, "the colour popup drawn under the text colour's well")
+    s.screenshot("inspector-colour-popup")
+    s.click(well[0] + 34, well[1] + 62)
+    coloured = lambda r, g, b: max(r, g, b) - min(r, g, b) > 80
+    wait_for("the box's text drawn in the chosen colour", lambda: s.screen().count(
+        coloured, left + 2, mid_y - 8, 40, 16) > 8)
+    s.key("Escape")
+    s.activate(window)
     s.screenshot("inspector-changed")
     # The row just set stays selected: its label must still read.
     label = (wx + w + INSPECTOR_LABEL[0], wy + INSPECTOR_LABEL[1] - 8 +
@@ -4292,7 +4304,8 @@ def journey_inspector(s, quit_patcher):
         return texts == ["+ 5", "print hello"]
     patcher = wait_saved(path, saved, "the patcher saved with \"print hello\" kept")
     plus = box_with(patcher, "+ 5")
-    if plus["patching_rect"][2] != 80.0 or plus.get("textcolor") != [1.0, 0.0, 0.0, 1.0]:
+    colour = plus.get("textcolor") or [0.0, 0.0, 0.0, 1.0]
+    if plus["patching_rect"][2] != 80.0 or not (colour[0] > 0.6 and max(colour[1:3]) < 0.3):
         raise Failure("the box saved as %s" % plus)
 
 
