@@ -155,10 +155,9 @@ def cpu_seconds(pids):
     return total / TICK
 
 
-def run_seconds(pids):
-    """Seconds on a CPU of every thread of the processes, from the
-    scheduler's own count (nanoseconds), finer than cpu_seconds' ticks."""
-    total = 0
+def task_texts(pids, name):
+    """The text of /proc/PID/task/TID/NAME for every thread of the
+    processes; a thread gone meanwhile is passed over."""
     for p in pids:
         try:
             tasks = os.listdir("/proc/%d/task" % p)
@@ -166,10 +165,21 @@ def run_seconds(pids):
             continue
         for t in tasks:
             try:
-                with open("/proc/%d/task/%s/schedstat" % (p, t)) as f:
-                    total += int(f.read().split()[0])
-            except (OSError, ValueError, IndexError):
+                with open("/proc/%d/task/%s/%s" % (p, t, name)) as f:
+                    yield f.read()
+            except OSError:
                 pass
+
+
+def run_seconds(pids):
+    """Seconds on a CPU of every thread of the processes, from the
+    scheduler's own count (nanoseconds), finer than cpu_seconds' ticks."""
+    total = 0
+    for text in task_texts(pids, "schedstat"):
+        try:
+            total += int(text.split()[0])
+        except (ValueError, IndexError):
+            pass
     return total / 1e9
 
 
@@ -177,20 +187,10 @@ def context_switches(pids):
     """Of every thread of the processes: a process's own status counts only
     its first thread's."""
     total = 0
-    for p in pids:
-        try:
-            tasks = os.listdir("/proc/%d/task" % p)
-        except OSError:
-            continue
-        for t in tasks:
-            try:
-                with open("/proc/%d/task/%s/status" % (p, t)) as f:
-                    for line in f:
-                        if line.startswith(("voluntary_ctxt_switches",
-                                            "nonvoluntary_ctxt_switches")):
-                            total += int(line.split()[1])
-            except OSError:
-                pass
+    for text in task_texts(pids, "status"):
+        for line in text.splitlines():
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                total += int(line.split()[1])
     return total
 
 
