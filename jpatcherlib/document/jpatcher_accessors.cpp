@@ -5,6 +5,7 @@
 // thread only.
 
 #include "jpatcherlib/document/jpatcher.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
@@ -15,8 +16,6 @@
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/object.h"
-#include "kiv/style.h"
-#include "kiv/styleattr.h"
 #include "kiv/symbol.h"
 
 namespace {
@@ -361,38 +360,6 @@ KIV_EXPORT long jpatcher_get_gridsize(object *patcher, double *x, double *y)
     return 0;
 }
 
-namespace {
-
-// The cord colour the patcher's own style, or a style it is based on,
-// names; the default style's is not taken, so that a patcher without a
-// style keeps the grey its cords have always had.
-bool style_patchlinecolor(object *patcher, t_jrgba *c)
-{
-    static symbol *const s_style = _sym_style, *const s_key = gensym("patchlinecolor");
-    symbol *name = object_attr_getsym(patcher, s_style);
-    t_style *dflt = style_getdefault();
-    for (int depth = 0; name && *name->name && depth < 16; depth++) {
-        // The patcher's own styles first, then the library's.
-        t_style *s = style_lookup(patcher, name);
-        if (!s)
-            s = style_lookup(nullptr, name);
-        if (!s || s == dflt)
-            return false;
-        atom v[4];
-        atom *av = v;
-        long n = 4;
-        if (style_getvalue(s, s_key, s_key, nullptr, &n, &av, patcher) == 0 && n >= 3) {
-            *c = {atom_getfloat(v), atom_getfloat(v + 1), atom_getfloat(v + 2),
-                  n > 3 ? atom_getfloat(v + 3) : 1.0};
-            return true;
-        }
-        name = style_getparentname(s);
-    }
-    return false;
-}
-
-}  // namespace
-
 KIV_EXPORT long jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
@@ -400,9 +367,8 @@ KIV_EXPORT long jpatcher_get_patchlinecolor(object *patcher, t_jrgba *c)
         return -1;
     // A colour the patcher was given is its own; while it inherits, a style
     // that names one colours the cords.
-    if (object_attr_isstyleattr(patcher, gensym("patchlinecolor")) &&
-        object_attr_getinherited(patcher, gensym("patchlinecolor")) &&
-        style_patchlinecolor(patcher, c))
+    if (g_jpatcher_hooks.patcher_stylecordcolor &&
+        g_jpatcher_hooks.patcher_stylecordcolor(patcher, c))
         return 0;
     *c = p->patchlinecolor;
     return 0;

@@ -97,6 +97,12 @@ struct jpatcher_hooks {
     // and read from its document dictionary.
     void (*patcher_stylecolorstodictionary)(object *patcher, t_dictionary *d);
     void (*patcher_stylecolorsfromdictionary)(object *patcher, t_dictionary *d);
+    // The cord colour that the patcher's style, or a style it is based on,
+    // names while the patcher's own "patchlinecolor" inherits: false when
+    // there is none (the default style's is never taken).
+    bool (*patcher_stylecordcolor)(object *patcher, t_jrgba *c);
+    // Makes a box class's attribute follow each box's style.
+    void (*class_styleattr)(kivclass *c, symbol *name);
 
     // ---- Drops ----
     // Whether the Option key is down now, and the action menu of a drop

@@ -32,6 +32,7 @@
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
 #include "kiv/fontinfo.h"
+#include "jpatcherlib/document/jpatcher_hooks.h"
 #include "kiv/inlet.h"
 #include "kiv/filetypes.h"
 #include "kiv/jbox.h"
@@ -43,7 +44,6 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
-#include "kiv/styleattr.h"
 #include "kiv/symbol.h"
 #include "kiv/textfield.h"
 #include "kiv/sysmem.h"
@@ -676,7 +676,8 @@ void styled_attributes(kivclass *c)
         class_attr_addattr_parse(c, tag.attr, tag.key, _sym_symbol, 0, tag.value);
     for (symbol *s : {_sym_bgcolor, _sym_textcolor, _sym_fontname, _sym_fontsize, _sym_fontface,
                       gensym("textjustification")})
-        class_attr_setstyle(c, s);
+        if (g_jpatcher_hooks.class_styleattr)
+            g_jpatcher_hooks.class_styleattr(c, s);
 }
 
 void jnewobj_initclass(void)

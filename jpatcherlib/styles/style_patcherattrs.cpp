@@ -232,8 +232,44 @@ KIV_EXPORT void style_patcherdefaults_fromdictionary(object *patcher, t_dictiona
 
 namespace {
 
+// The cord colour the patcher's own style, or a style it is based on,
+// names while the patcher's own colour inherits; the default style's is
+// not taken, so that a patcher without a style keeps the grey its cords
+// have always had.
+bool style_patchlinecolor(object *patcher, t_jrgba *c)
+{
+    if (!object_attr_isstyleattr(patcher, gensym("patchlinecolor")) ||
+        !object_attr_getinherited(patcher, gensym("patchlinecolor")))
+        return false;
+    static symbol *const s_style = _sym_style, *const s_key = gensym("patchlinecolor");
+    symbol *name = object_attr_getsym(patcher, s_style);
+    t_style *dflt = style_getdefault();
+    for (int depth = 0; name && *name->name && depth < 16; depth++) {
+        // The patcher's own styles first, then the library's.
+        t_style *s = style_lookup(patcher, name);
+        if (!s)
+            s = style_lookup(nullptr, name);
+        if (!s || s == dflt)
+            return false;
+        atom v[4];
+        atom *av = v;
+        long n = 4;
+        if (style_getvalue(s, s_key, s_key, nullptr, &n, &av, patcher) == 0 && n >= 3) {
+            *c = {atom_getfloat(v), atom_getfloat(v + 1), atom_getfloat(v + 2),
+                  n > 3 ? atom_getfloat(v + 3) : 1.0};
+            return true;
+        }
+        name = style_getparentname(s);
+    }
+    return false;
+}
+
+void class_styleattr(kivclass *c, symbol *name) { class_attr_setstyle(c, name); }
+
 [[maybe_unused]] const bool g_hooks_registered = [] {
     g_jpatcher_hooks.patcher_addstylemethods = jpatcher_initstyleattrs;
+    g_jpatcher_hooks.patcher_stylecordcolor = style_patchlinecolor;
+    g_jpatcher_hooks.class_styleattr = class_styleattr;
     g_jpatcher_hooks.patcher_stylecolorstodictionary = style_patcherdefaults_todictionary;
     g_jpatcher_hooks.patcher_stylecolorsfromdictionary = style_patcherdefaults_fromdictionary;
     return true;

@@ -48,6 +48,9 @@ struct view_tool_hooks {
     // A drag has become active in the view: the browser panel open on it,
     // if any, shrinks out of the way.
     void (*browserpanel_shrink)(object *view);
+    // The messages by which the view lists an inlet menu's items and takes
+    // the choice, added to the view class when it is made.
+    void (*inletmenu_addmethods)(kivclass *viewclass);
 };
 extern view_tool_hooks g_view_tool_hooks;
 

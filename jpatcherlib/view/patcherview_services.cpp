@@ -8,7 +8,6 @@
 #include "jpatcherlib/view/patcherview_services.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
-#include "jpatcherlib/view/gestures/QuickReferenceMenu.h"
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
@@ -236,7 +235,8 @@ juce::Rectangle<int> patcherview_boximagearea(double margin, double width, doubl
 void patcherview_services_addmethods(kivclass *c)
 {
     class_addmethods(c, kMethods);
-    quickref_inletmenu_addmethods(c);
+    if (g_view_tool_hooks.inletmenu_addmethods)
+        g_view_tool_hooks.inletmenu_addmethods(c);
 }
 
 void patcherview_services_forget(object *view)

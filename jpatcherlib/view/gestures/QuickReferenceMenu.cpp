@@ -7,6 +7,7 @@
 #include "jpatcherlib/view/gestures/QuickReferenceMenu.h"
 
 #include "jpatcherlib/view/interface_hooks.h"
+#include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 
 #include "core/objects/callcast.h"
@@ -260,3 +261,12 @@ void QuickReferenceMenu::track(const char *text, long id, void *component)
                                               : messages[(size_t)(id - messageBase)];
     jbox_quickref_trackitem(box, item, section, component);
 }
+
+namespace {
+
+[[maybe_unused]] const bool g_hooks_registered = [] {
+    g_view_tool_hooks.inletmenu_addmethods = quickref_inletmenu_addmethods;
+    return true;
+}();
+
+}  // namespace
