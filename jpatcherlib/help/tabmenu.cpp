@@ -143,7 +143,7 @@ void helpover_makepatcher(t_helpover *x)
                                   "@border 8 @fontname %s @fontsize 11",
                                   0.0, 16.0, 200.0, height - 16, system_font());
     if (object *m = x->markup ? jbox_get_object(x->markup) : nullptr) {
-        object_method(x->patcher, _sym_bringtofront, x->markup);
+        jbox_bringtofront(x->markup);
         object_method(m, S("prepend2"),
                       helpover_markuptext(x->operatorname->name, x->description).c_str());
         object_attr_setobj(m, S("listener"), &x->ob);
@@ -166,7 +166,7 @@ void helpover_makepatcher(t_helpover *x)
         183.0, 18.0, 13.0, 13.0);
     for (object *b : {x->button, label})
         if (b)
-            object_method(x->patcher, _sym_bringtofront, b);
+            jbox_bringtofront(b);
     if (x->button)
         object_attach_byptr(x, jbox_get_object(x->button));
     object_attach_byptr_register(x, x->patcher, _sym_nobox);
