@@ -1985,10 +1985,22 @@ def runtime_box_drawing(s, quit_patcher):
         foot += 1
     below = (wx, foot, 200, 60)
     before = shot.count(white, *below)
-    s.x("xdotool", "mousemove", "--sync", str(button[0] + 30), str(button[1] - 40), check=True)
-    s.x("xdotool", "mousemove", "--sync", str(button[0]), str(button[1]), check=True)
-    wait_for("the button's caption below the toolbar",
-             lambda: s.screen().count(white, *below) > before + 20 or None)
+    # A caption waiting out its delay is dropped when the window's activation
+    # changes meanwhile (a busy machine may deliver the window manager's
+    # activation after the pointer came to rest): the hand moves off and back,
+    # as a user would, and the caption then shows.
+    for attempt in range(3):
+        s.x("xdotool", "mousemove", "--sync", str(button[0] + 30), str(button[1] - 40),
+            check=True)
+        s.x("xdotool", "mousemove", "--sync", str(button[0]), str(button[1]), check=True)
+        try:
+            wait_for("the button's caption below the toolbar",
+                     lambda: s.screen().count(white, *below) > before + 20 or None,
+                     TIMEOUT if attempt == 2 else 8)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
     s.still()
     s.screenshot("runtime-toolbar-caption")
 
