@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *text = (const char *)data;
-    for (const char *key : {"DOCUMENTS", "MUSIC", "DESKTOP"}) {
+    static const char *const keys[] = {"DOCUMENTS", "MUSIC", "DESKTOP"};
+    for (const char *key : keys) {
         char first[KIV_PATH_MAX], again[KIV_PATH_MAX];
         long err = fileops_userdirsfolder(text, (long)size, key, "/home/fuzz", first, sizeof first);
         if (err != 0)
