@@ -1985,10 +1985,14 @@ def runtime_box_drawing(s, quit_patcher):
         foot += 1
     below = (wx, foot, 200, 60)
     before = shot.count(white, *below)
-    # A caption waiting out its delay is dropped when the window's activation
-    # changes meanwhile (a busy machine may deliver the window manager's
+    # The hand first clicks the empty canvas, as a user working in the
+    # patcher has, so that the keyboard is the patcher's and not the drawer's
+    # console's. A caption waiting out its delay is dropped when the window's
+    # activation changes meanwhile (a busy machine may deliver the window manager's
     # activation after the pointer came to rest): the hand moves off and back,
     # as a user would, and the caption then shows.
+    s.click(wx + 400, wy + 300)
+    s.still()
     for attempt in range(3):
         s.x("xdotool", "mousemove", "--sync", str(button[0] + 30), str(button[1] - 40),
             check=True)
