@@ -2,6 +2,7 @@
 // without the terminator and the character-set conversion, from a memory
 // file. The result must end in exactly one zero byte when asked for one.
 
+#include "kiv/commonsyms.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
 
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
+    // The character-set conversion names its classes by the common symbols,
+    // which a started kernel has made.
+    static const bool symbols = common_symbols_gettable() != nullptr;
+    (void)symbols;
     static const long breaks[] = {0, TEXT_LB_NATIVE, TEXT_LB_MAC, TEXT_LB_PC, TEXT_LB_UNIX};
     long flags = breaks[data[0] % 5];
     if (data[0] & 0x10)
