@@ -1,7 +1,8 @@
 // The common-symbols block: a leading word (500) and the 1454 symbols of
-// kiv/commonsyms_table.inc, interned once in table order. Made during
-// start-up, or on the first common_symbols_gettable when an external asks
-// before start-up; read without a lock afterwards.
+// kiv/commonsyms_table.inc, interned once in table order. Made as the
+// library loads, so that every call finds the names it reads by their _sym_
+// fields, even one an outside host makes before kiv_startup; read without a
+// lock afterwards.
 
 #include "kiv/commonsyms.h"
 
@@ -51,3 +52,11 @@ KIV_EXPORT t_common_symbols_table *common_symbols_gettable(void)
         mess_init();
     return _common_symbols;
 }
+
+namespace {
+
+// The symbol table and this block hold only constant-initialised statics, so
+// they can be built from here, before the library's other initialisers run.
+[[maybe_unused]] const bool s_made_at_load = (mess_init(), true);
+
+}  // namespace

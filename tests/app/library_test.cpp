@@ -241,13 +241,15 @@ TEST(Library, LoadsAndAnswersThroughDlsym)
 }
 
 // A host that is not linked against the kernel loads it with dlopen, starts it,
-// finds the externals' stub library bound, gets a reply from the "kiv"
+// finds the common symbols made before it starts the kernel, the externals'
+// stub library bound, gets a reply from the "kiv"
 // receiver and shuts it down. The kernel's static thread-local block must
 // stay small enough for a library loaded this way.
 TEST(Library, LoadsIntoAPlainHostAtRunTime)
 {
     const kivtest::ProgramRun run = kivtest::runHost(KIV_DLOPEN_HOST_PATH);
     EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("common symbols ready\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("stub bound\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("reply int 1"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("static TLS"), std::string::npos) << run.out;

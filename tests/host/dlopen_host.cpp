@@ -5,9 +5,12 @@
 // Prints "reply <selector> <count>" and exits 0 when all of that worked;
 // first it prints "stub bound" when the externals' stub library beside the
 // kernel (kiv/KivAPI.framework) was loaded by the time kiv_startup returned,
-// else "stub not bound".
+// else "stub not bound". Before starting it prints "common symbols ready"
+// when the common-symbol block already names "bang", as calls that read the
+// _sym_ names need before any start-up.
 
 #include "kiv/atom.h"
+#include "kiv/commonsyms.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 
@@ -61,6 +64,11 @@ int main(int argc, char **argv)
         !host::find(lib, "object_alloc", &alloc) || !host::find(lib, "object_free", &freeobject) ||
         !host::find(lib, "typedmess", &send))
         return 1;
+    t_common_symbols_table **common = nullptr;
+    if (!host::find(lib, "_common_symbols", &common))
+        return 1;
+    const bool ready = *common && (*common)->s_bang == sym("bang");
+    printf("common symbols %s\n", ready ? "ready" : "not ready");
     if (startup() != 0) {
         fprintf(stderr, "kiv_startup failed\n");
         return 1;
