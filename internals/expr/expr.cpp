@@ -81,7 +81,6 @@ void expr_output(t_expr *x)
     exvalue r{};
     if (!ex_run((object *)x, &x->prog, &r))
         return;
-    x->prog.result = r;
     if (r.kind == EX_INT)
         outlet_int(x->out, r.v.i);
     else if (r.kind == EX_FLOAT)
@@ -291,6 +290,42 @@ void expr_initclass(void)
     g_expr_class = c;
 }
 
+namespace {
+
+// Writes an evaluation's result as an atom: 1, or 0 after an error.
+long expr_result(bool ok, const exvalue &r, atom *result)
+{
+    if (!ok)
+        return 0;
+    if (!result)
+        return 1;
+    switch (r.kind) {
+    case EX_INT:
+    case EX_INLET_INT:
+        atom_setlong(result, r.v.i);
+        break;
+    case EX_FLOAT:
+    case EX_INLET_FLOAT:
+        atom_setfloat(result, r.v.f);
+        break;
+    case EX_SYM:
+    case EX_INLET_SYM:
+        atom_setsym(result, r.v.s);
+        break;
+    case EX_END:
+        atom_setlong(result, 0);
+        result->type = ATOM_NONE;
+        break;
+    default:
+        error("extoa: unknown expr type %ld", (long)r.kind);
+        atom_setlong(result, 0);
+        break;
+    }
+    return 1;
+}
+
+}  // namespace
+
 KIV_EXPORT kivclass *expr_getclass(void)
 {
     expr_initclass();
@@ -343,32 +378,14 @@ KIV_EXPORT long expr_eval(object *ob, long argc, atom *argv, atom *result)
             cell.v.i = atom_getlong(argv + k);
     }
     exvalue r{};
-    if (!ex_run(ob, &x->prog, &r))
+    return expr_result(ex_run(ob, &x->prog, &r), r, result);
+}
+
+long expr_eval_list(object *ob, atom *result)
+{
+    if (!ob || !g_expr_class || object_class(ob) != g_expr_class)
         return 0;
-    x->prog.result = r;
-    if (!result)
-        return 1;
-    switch (r.kind) {
-    case EX_INT:
-    case EX_INLET_INT:
-        atom_setlong(result, r.v.i);
-        break;
-    case EX_FLOAT:
-    case EX_INLET_FLOAT:
-        atom_setfloat(result, r.v.f);
-        break;
-    case EX_SYM:
-    case EX_INLET_SYM:
-        atom_setsym(result, r.v.s);
-        break;
-    case EX_END:
-        atom_setlong(result, 0);
-        result->type = ATOM_NONE;
-        break;
-    default:
-        error("extoa: unknown expr type %ld", (long)r.kind);
-        atom_setlong(result, 0);
-        break;
-    }
-    return 1;
+    t_expr *x = (t_expr *)ob;
+    exvalue r{};
+    return expr_result(ex_run_list(ob, &x->prog, &r), r, result);
 }

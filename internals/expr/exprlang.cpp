@@ -131,7 +131,6 @@ long ex_new(object *owner, ex_program *p, const char *text)
     ex_free(p);
     for (exvalue &cell : p->inlets)
         cell = exvalue{};
-    p->result = exvalue{};
     lexer lx{owner, p, text ? text : "", {}};
     lx.tokens.reserve(200);
     if (!ex_lex(lx))
@@ -154,10 +153,11 @@ long ex_new(object *owner, ex_program *p, const char *text)
         return 1;
     }
     memcpy(p->nodes, ps.out.data(), ps.out.size() * sizeof(exvalue));
+    ex_build(p);
     return 0;
 }
 
-bool ex_run(object *owner, ex_program *p, exvalue *result)
+bool ex_run_list(object *owner, ex_program *p, exvalue *result)
 {
     if (!p->nodes || p->nodes[0].kind == EX_END)
         return false;
@@ -175,4 +175,7 @@ void ex_free(ex_program *p)
     if (p->nodes)
         sysmem_freeptr(p->nodes);
     p->nodes = nullptr;
+    ex_free_code(p->code);
+    p->code = nullptr;
+    p->root = ex_node{};
 }

@@ -1,6 +1,8 @@
 // The expression language of "expr", "if" and expr_new/expr_eval: a line of
-// C-like text compiled once into a prefix list of value cells, evaluated by
-// walking that list. Compiling runs on one thread at a time (object creation,
+// C-like text compiled once into a prefix list of value cells and from that
+// into a tree of nodes, each holding the function that evaluates it, its
+// leaf operands (constants, inlet cells) read in place and constant operators
+// worked out ahead; evaluating runs the tree's root. Compiling runs on one thread at a time (object creation,
 // main thread); evaluating touches only the program it is given.
 #pragma once
 
@@ -42,19 +44,54 @@ static_assert(sizeof(exvalue) == 16, "a value cell is two words");
 
 enum { EX_INLETS = 9 };
 
-// A compiled expression with its inlet cells.
+struct ex_code;
+struct ex_node;
+struct ex_program;
+// Evaluates a node of the tree into r; false after posting an error.
+using ex_node_fn = bool (*)(const ex_node &n, ex_program *p, object *owner, exvalue *r);
+
+// An operand of a node: a constant, an inlet cell's number (in k.v.index)
+// or the node whose value it is.
+struct ex_operand {
+    exvalue k;
+    const ex_node *node;
+};
+
+// A node of the tree: the function that evaluates it, an operator's
+// operands (a table's index node in b), a function's arguments and its cell
+// in the prefix list.
+struct ex_node {
+    ex_node_fn fn;
+    ex_operand a, b;
+    const ex_node *const *kids;
+    long at;
+};
+
+// A compiled expression with its inlet cells. The tree's root is kept here,
+// beside the cells it reads, so that an evaluation reaches the root, its
+// operands and the cells in the memory of the object itself.
 struct ex_program {
-    exvalue *nodes;  // prefix order, ended by a cell of kind EX_END; null before compiling
+    ex_node root;  // fn null before compiling or when the list is walked
     exvalue inlets[EX_INLETS];
-    exvalue result;
+    exvalue *nodes;  // prefix order, ended by a cell of kind EX_END; null before compiling
+    ex_code *code;   // the tree's other nodes
 };
 
 // Compiles the text for the owner; 0 on success, 1 after posting the reason
 // against the owner. On success the program holds its nodes and the kinds of
 // its inlet cells (values start at 0).
 long ex_new(object *owner, ex_program *p, const char *text);
+// Evaluates the whole expression by walking the prefix list, which the node
+// tree must agree with in every result and message.
+bool ex_run_list(object *owner, ex_program *p, exvalue *result);
 // Evaluates the whole expression into the result; false after posting an
 // error (the result is then not to be used).
-bool ex_run(object *owner, ex_program *p, exvalue *result);
-// Frees the node list.
+inline bool ex_run(object *owner, ex_program *p, exvalue *result)
+{
+    if (!p->root.fn)
+        return ex_run_list(owner, p, result);
+    *result = exvalue{};
+    return p->root.fn(p->root, p, owner, result);
+}
+// Frees the node list and tree.
 void ex_free(ex_program *p);
