@@ -78,14 +78,12 @@ std::string argstostr(long argc, const atom *argv)
 
 void expr_output(t_expr *x)
 {
-    exvalue r{};
-    if (!ex_run((object *)x, &x->prog, &r))
-        return;
+    exvalue r = ex_value((object *)x, &x->prog);
     if (r.kind == EX_INT)
         outlet_int(x->out, r.v.i);
     else if (r.kind == EX_FLOAT)
         outlet_float(x->out, r.v.f);
-    else
+    else if (r.kind != EX_FAILED)
         object_error((object *)x, "bang: unrecognized result %ld", (long)r.kind);
 }
 
@@ -293,9 +291,9 @@ void expr_initclass(void)
 namespace {
 
 // Writes an evaluation's result as an atom: 1, or 0 after an error.
-long expr_result(bool ok, const exvalue &r, atom *result)
+long expr_result(const exvalue &r, atom *result)
 {
-    if (!ok)
+    if (r.kind == EX_FAILED)
         return 0;
     if (!result)
         return 1;
@@ -377,8 +375,7 @@ KIV_EXPORT long expr_eval(object *ob, long argc, atom *argv, atom *result)
         else if (t == ATOM_LONG && (cell.kind == EX_INT || cell.kind == EX_INLET_INT))
             cell.v.i = atom_getlong(argv + k);
     }
-    exvalue r{};
-    return expr_result(ex_run(ob, &x->prog, &r), r, result);
+    return expr_result(ex_value(ob, &x->prog), result);
 }
 
 long expr_eval_list(object *ob, atom *result)
@@ -386,6 +383,5 @@ long expr_eval_list(object *ob, atom *result)
     if (!ob || !g_expr_class || object_class(ob) != g_expr_class)
         return 0;
     t_expr *x = (t_expr *)ob;
-    exvalue r{};
-    return expr_result(ex_run_list(ob, &x->prog, &r), r, result);
+    return expr_result(ex_value_list(ob, &x->prog), result);
 }

@@ -157,17 +157,16 @@ long ex_new(object *owner, ex_program *p, const char *text)
     return 0;
 }
 
-bool ex_run_list(object *owner, ex_program *p, exvalue *result)
+exvalue ex_value_list(object *owner, ex_program *p)
 {
     if (!p->nodes || p->nodes[0].kind == EX_END)
-        return false;
+        return ex_failed();
     evaluator ev{owner, p};
     exvalue r{};
     // Most expressions are an operator at the top.
     if ((p->nodes[0].kind == EX_OP ? eval_op(ev, 0, &r) : ex_eval(ev, 0, &r)) < 0)
-        return false;
-    *result = r;
-    return true;
+        return ex_failed();
+    return r;
 }
 
 void ex_free(ex_program *p)

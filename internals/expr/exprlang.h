@@ -12,6 +12,7 @@
 
 // Kinds of a value cell.
 enum : int64_t {
+    EX_FAILED = -1,  // the value of an evaluation that posted an error
     EX_END = 0,
     EX_INT = 1,
     EX_FLOAT = 2,
@@ -47,8 +48,10 @@ enum { EX_INLETS = 9 };
 struct ex_code;
 struct ex_node;
 struct ex_program;
-// Evaluates a node of the tree into r; false after posting an error.
-using ex_node_fn = bool (*)(const ex_node &n, ex_program *p, object *owner, exvalue *r);
+// Evaluates a node of the tree: its value, of kind EX_FAILED after posting
+// an error. Values come back in registers, so that a box can end with its
+// outlet's call.
+using ex_node_fn = exvalue (*)(const ex_node &n, ex_program *p, object *owner);
 
 // An operand of a node: a constant, an inlet cell's number (in k.v.index)
 // or the node whose value it is.
@@ -81,17 +84,22 @@ struct ex_program {
 // against the owner. On success the program holds its nodes and the kinds of
 // its inlet cells (values start at 0).
 long ex_new(object *owner, ex_program *p, const char *text);
-// Evaluates the whole expression by walking the prefix list, which the node
-// tree must agree with in every result and message.
-bool ex_run_list(object *owner, ex_program *p, exvalue *result);
-// Evaluates the whole expression into the result; false after posting an
-// error (the result is then not to be used).
-inline bool ex_run(object *owner, ex_program *p, exvalue *result)
+inline exvalue ex_failed()
 {
-    if (!p->root.fn)
-        return ex_run_list(owner, p, result);
-    *result = exvalue{};
-    return p->root.fn(p->root, p, owner, result);
+    exvalue f{};
+    f.kind = EX_FAILED;
+    return f;
+}
+
+// Evaluates the whole expression by walking the prefix list, which the node
+// tree must agree with in every result and message: the value, of kind
+// EX_FAILED after posting an error (or when nothing was compiled).
+exvalue ex_value_list(object *owner, ex_program *p);
+// Evaluates the whole expression: the value, of kind EX_FAILED after posting
+// an error (or when nothing was compiled).
+inline exvalue ex_value(object *owner, ex_program *p)
+{
+    return p->root.fn ? p->root.fn(p->root, p, owner) : ex_value_list(owner, p);
 }
 // Frees the node list and tree.
 void ex_free(ex_program *p);

@@ -33,96 +33,103 @@ namespace exlang {
 namespace {
 
 template <int M>
-[[gnu::always_inline]] inline bool fetch(const operand &o, ex_program *p, object *owner, exvalue *r)
+[[gnu::always_inline]] inline exvalue fetch(const operand &o, ex_program *p, object *owner)
 {
+    exvalue r{};
     if constexpr (M == M_CONST)
-        *r = o.k;
+        r = o.k;
     else if constexpr (M == M_INT_IN)
-        read_int_inlet(p->inlets[o.k.v.index], r);
+        read_int_inlet(p->inlets[o.k.v.index], &r);
     else if constexpr (M == M_FLOAT_IN)
-        read_float_inlet(p->inlets[o.k.v.index], r);
+        read_float_inlet(p->inlets[o.k.v.index], &r);
     else
-        return o.node->fn(*o.node, p, owner, r);
-    return true;
+        r = o.node->fn(*o.node, p, owner);
+    return r;
 }
 
-template <int M> bool run_leaf(const cnode &n, ex_program *p, object *owner, exvalue *r)
+template <int M> exvalue run_leaf(const cnode &n, ex_program *p, object *owner)
 {
-    return fetch<M>(n.a, p, owner, r);
+    return fetch<M>(n.a, p, owner);
 }
 
-// A node's value as an operand: only one computed below can be of a kind no
-// operator takes.
+// A node's value as an operand: only one computed below can fail or be of a
+// kind no operator takes.
 template <int M>
-[[gnu::always_inline]] inline bool operand_of(const operand &o, ex_program *p, object *owner,
-                                              exvalue *r, int side)
+[[gnu::always_inline]] inline exvalue operand_of(const operand &o, ex_program *p, object *owner,
+                                                 int side)
 {
-    if (!fetch<M>(o, p, owner, r))
-        return false;
-    if (M == M_NODE && !operand_ok(*r)) {
+    exvalue v = fetch<M>(o, p, owner);
+    if (M == M_NODE && v.kind != EX_FAILED && !operand_ok(v)) {
         ex_error(owner, "ex_eval(%d): bad %s type %ld", side, side == 1 ? "left" : "right",
-                 (long)r->kind);
-        return false;
+                 (long)v.kind);
+        return ex_failed();
     }
-    return true;
+    return v;
 }
 
-template <int64_t OP, int MA>
-bool run_unary(const cnode &n, ex_program *p, object *owner, exvalue *r)
+template <int64_t OP, int MA> exvalue run_unary(const cnode &n, ex_program *p, object *owner)
 {
-    exvalue a{};
-    if (!operand_of<MA>(n.a, p, owner, &a, 1))
-        return false;
-    unary<OP>(a, r);
-    return true;
+    exvalue a = operand_of<MA>(n.a, p, owner, 1);
+    if (MA == M_NODE && a.kind == EX_FAILED)
+        return a;
+    exvalue r{};
+    unary<OP>(a, &r);
+    return r;
 }
 
 template <int64_t OP, int MA, int MB>
-bool run_binary(const cnode &n, ex_program *p, object *owner, exvalue *r)
+exvalue run_binary(const cnode &n, ex_program *p, object *owner)
 {
-    exvalue a{}, b{};
-    if (!operand_of<MA>(n.a, p, owner, &a, 1) || !operand_of<MB>(n.b, p, owner, &b, 2))
-        return false;
-    binary<OP>(owner, a, b, r);
-    return true;
+    exvalue a = operand_of<MA>(n.a, p, owner, 1);
+    if (MA == M_NODE && a.kind == EX_FAILED)
+        return a;
+    exvalue b = operand_of<MB>(n.b, p, owner, 2);
+    if (MB == M_NODE && b.kind == EX_FAILED)
+        return b;
+    exvalue r{};
+    binary<OP>(owner, a, b, &r);
+    return r;
 }
 
-template <bool FromInlet> bool run_table(const cnode &n, ex_program *p, object *owner, exvalue *r)
+template <bool FromInlet> exvalue run_table(const cnode &n, ex_program *p, object *owner)
 {
     symbol *name = n.a.k.v.s;
     if constexpr (FromInlet) {
         name = inlet_name(p->inlets[n.a.k.v.index]);
         if (!name) {
             ex_error(owner, "no string for inlet %ld", (long)n.a.k.v.index);
-            return false;
+            return ex_failed();
         }
     }
-    exvalue index{};
-    if (!n.b.node->fn(*n.b.node, p, owner, &index))
-        return false;
+    exvalue index = n.b.node->fn(*n.b.node, p, owner);
+    if (index.kind == EX_FAILED)
+        return index;
     evaluator ev{owner, p};
-    return table_read(ev, name, index, r);
+    exvalue r{};
+    return table_read(ev, name, index, &r) ? r : ex_failed();
 }
 
-bool run_function(const cnode &n, ex_program *p, object *owner, exvalue *r)
+exvalue run_function(const cnode &n, ex_program *p, object *owner)
 {
     const fn_row &row = kFunctions[n.a.k.v.index];
     exvalue args[10];
     for (long a = 0; a < row.argc; a++) {
-        args[a] = exvalue{};
-        if (!n.kids[a]->fn(*n.kids[a], p, owner, &args[a]))
-            return false;
+        args[a] = n.kids[a]->fn(*n.kids[a], p, owner);
+        if (args[a].kind == EX_FAILED)
+            return args[a];
     }
-    row.fn(row.argc, args, r, owner);
-    return true;
+    exvalue r{};
+    row.fn(row.argc, args, &r, owner);
+    return r;
 }
 
 // The cells the tree leaves to the walk of the list: what only posts an
 // error, and the symbol inlets quoted as function arguments.
-bool run_list(const cnode &n, ex_program *p, object *owner, exvalue *r)
+exvalue run_list(const cnode &n, ex_program *p, object *owner)
 {
     evaluator ev{owner, p};
-    return ex_eval(ev, n.at, r) >= 0;
+    exvalue r{};
+    return ex_eval(ev, n.at, &r) >= 0 ? r : ex_failed();
 }
 
 using unary_table = node_fn[4];
@@ -221,9 +228,7 @@ long build_operator(builder &b, long k, cnode &n)
                                                   : unary_fns<OP_LNOT>;
         n.fn = fns[ma];
         if (ma == M_CONST) {
-            exvalue v{};
-            n.fn(n, nullptr, nullptr, &v);
-            make_constant(n, v);
+            make_constant(n, n.fn(n, nullptr, nullptr));
         }
         return next;
     }
