@@ -78,15 +78,12 @@ std::string argstostr(long argc, const atom *argv)
 
 void expr_output(t_expr *x)
 {
-    exvalue r{};
-    if (!ex_run((object *)x, &x->prog, &r))
-        return;
-    x->prog.result = r;
+    exvalue r = ex_value((object *)x, &x->prog);
     if (r.kind == EX_INT)
         outlet_int(x->out, r.v.i);
     else if (r.kind == EX_FLOAT)
         outlet_float(x->out, r.v.f);
-    else
+    else if (r.kind != EX_FAILED)
         object_error((object *)x, "bang: unrecognized result %ld", (long)r.kind);
 }
 
@@ -291,6 +288,42 @@ void expr_initclass(void)
     g_expr_class = c;
 }
 
+namespace {
+
+// Writes an evaluation's result as an atom: 1, or 0 after an error.
+long expr_result(const exvalue &r, atom *result)
+{
+    if (r.kind == EX_FAILED)
+        return 0;
+    if (!result)
+        return 1;
+    switch (r.kind) {
+    case EX_INT:
+    case EX_INLET_INT:
+        atom_setlong(result, r.v.i);
+        break;
+    case EX_FLOAT:
+    case EX_INLET_FLOAT:
+        atom_setfloat(result, r.v.f);
+        break;
+    case EX_SYM:
+    case EX_INLET_SYM:
+        atom_setsym(result, r.v.s);
+        break;
+    case EX_END:
+        atom_setlong(result, 0);
+        result->type = ATOM_NONE;
+        break;
+    default:
+        error("extoa: unknown expr type %ld", (long)r.kind);
+        atom_setlong(result, 0);
+        break;
+    }
+    return 1;
+}
+
+}  // namespace
+
 KIV_EXPORT kivclass *expr_getclass(void)
 {
     expr_initclass();
@@ -342,33 +375,13 @@ KIV_EXPORT long expr_eval(object *ob, long argc, atom *argv, atom *result)
         else if (t == ATOM_LONG && (cell.kind == EX_INT || cell.kind == EX_INLET_INT))
             cell.v.i = atom_getlong(argv + k);
     }
-    exvalue r{};
-    if (!ex_run(ob, &x->prog, &r))
+    return expr_result(ex_value(ob, &x->prog), result);
+}
+
+long expr_eval_list(object *ob, atom *result)
+{
+    if (!ob || !g_expr_class || object_class(ob) != g_expr_class)
         return 0;
-    x->prog.result = r;
-    if (!result)
-        return 1;
-    switch (r.kind) {
-    case EX_INT:
-    case EX_INLET_INT:
-        atom_setlong(result, r.v.i);
-        break;
-    case EX_FLOAT:
-    case EX_INLET_FLOAT:
-        atom_setfloat(result, r.v.f);
-        break;
-    case EX_SYM:
-    case EX_INLET_SYM:
-        atom_setsym(result, r.v.s);
-        break;
-    case EX_END:
-        atom_setlong(result, 0);
-        result->type = ATOM_NONE;
-        break;
-    default:
-        error("extoa: unknown expr type %ld", (long)r.kind);
-        atom_setlong(result, 0);
-        break;
-    }
-    return 1;
+    t_expr *x = (t_expr *)ob;
+    return expr_result(ex_value_list(ob, &x->prog), result);
 }

@@ -131,7 +131,6 @@ long ex_new(object *owner, ex_program *p, const char *text)
     ex_free(p);
     for (exvalue &cell : p->inlets)
         cell = exvalue{};
-    p->result = exvalue{};
     lexer lx{owner, p, text ? text : "", {}};
     lx.tokens.reserve(200);
     if (!ex_lex(lx))
@@ -154,20 +153,20 @@ long ex_new(object *owner, ex_program *p, const char *text)
         return 1;
     }
     memcpy(p->nodes, ps.out.data(), ps.out.size() * sizeof(exvalue));
+    ex_build(p);
     return 0;
 }
 
-bool ex_run(object *owner, ex_program *p, exvalue *result)
+exvalue ex_value_list(object *owner, ex_program *p)
 {
     if (!p->nodes || p->nodes[0].kind == EX_END)
-        return false;
+        return ex_failed();
     evaluator ev{owner, p};
     exvalue r{};
     // Most expressions are an operator at the top.
     if ((p->nodes[0].kind == EX_OP ? eval_op(ev, 0, &r) : ex_eval(ev, 0, &r)) < 0)
-        return false;
-    *result = r;
-    return true;
+        return ex_failed();
+    return r;
 }
 
 void ex_free(ex_program *p)
@@ -175,4 +174,7 @@ void ex_free(ex_program *p)
     if (p->nodes)
         sysmem_freeptr(p->nodes);
     p->nodes = nullptr;
+    ex_free_code(p->code);
+    p->code = nullptr;
+    p->root = ex_node{};
 }

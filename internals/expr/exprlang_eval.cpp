@@ -69,102 +69,17 @@ bool table_read(evaluator &ev, symbol *name, const exvalue &index, exvalue *r)
 
 static bool eval_binary(evaluator &ev, int64_t code, const exvalue &a, const exvalue &b, exvalue *r)
 {
-    bool both_int = !is_float(a) && !is_float(b);
     switch (code) {
-    case OP_ADD:
-        return both_int ? (set_int(r, ctl::wrap_add(as_int(a), as_int(b))), true)
-                        : (set_float(r, as_float(a) + as_float(b)), true);
-    case OP_SUB:
-        return both_int ? (set_int(r, ctl::wrap_sub(as_int(a), as_int(b))), true)
-                        : (set_float(r, as_float(a) - as_float(b)), true);
-    case OP_MUL:
-        return both_int ? (set_int(r, ctl::wrap_mul(as_int(a), as_int(b))), true)
-                        : (set_float(r, as_float(a) * as_float(b)), true);
-    case OP_DIV:
-        if (both_int) {
-            int64_t d = as_int(b);
-            if (d == 0) {
-                ex_error(ev.owner, "divide by zero detected");
-                d = 1;
-            }
-            set_int(r, ctl::div_int(as_int(a), d));
-        } else {
-            double d = as_float(b);
-            if (d == 0.0) {
-                if (!is_float(a))
-                    ex_error(ev.owner, "divide by zero detected");
-                d = 1.0;
-            }
-            set_float(r, as_float(a) / d);
-        }
+#define EX_BINARY_CASE(OP)                                                                         \
+    case OP:                                                                                       \
+        binary<OP>(ev.owner, a, b, r);                                                             \
         return true;
-    case OP_MOD: {
-        int64_t d = as_int(b);
-        if (d == 0) {
-            ex_error(ev.owner, "divide by zero detected");
-            d = 1;
-        }
-        set_int(r, ctl::mod_int(as_int(a), d));
-        return true;
-    }
-    case OP_BAND:
-        set_int(r, as_int(a) & as_int(b));
-        return true;
-    case OP_BOR:
-        set_int(r, as_int(a) | as_int(b));
-        return true;
-    case OP_BXOR:
-        set_int(r, as_int(a) ^ as_int(b));
-        return true;
-    case OP_SL:
-        set_int(r, ctl::shift_left(as_int(a), as_int(b)));
-        return true;
-    case OP_SR:
-        set_int(r, ctl::shift_right(as_int(a), as_int(b)));
-        return true;
-    case OP_LAND:
-        set_int(r, as_int(a) && as_int(b));
-        return true;
-    case OP_LOR:
-        set_int(r, as_int(a) || as_int(b));
-        return true;
-    case OP_EQ:
-    case OP_NE:
-    case OP_LT:
-    case OP_LE:
-    case OP_GT:
-    case OP_GE: {
-        bool v;
-        if (both_int) {
-            int64_t x = as_int(a), y = as_int(b);
-            v = code == OP_EQ   ? x == y
-                : code == OP_NE ? x != y
-                : code == OP_LT ? x < y
-                : code == OP_LE ? x <= y
-                : code == OP_GT ? x > y
-                                : x >= y;
-            set_int(r, v);
-        } else {
-            double x = as_float(a), y = as_float(b);
-            v = code == OP_EQ   ? x == y
-                : code == OP_NE ? x != y
-                : code == OP_LT ? x < y
-                : code == OP_LE ? x <= y
-                : code == OP_GT ? x > y
-                                : x >= y;
-            set_float(r, v ? 1.0 : 0.0);
-        }
-        return true;
-    }
+        EX_BINARY_OPS(EX_BINARY_CASE)
+#undef EX_BINARY_CASE
     default:
         ex_error(ev.owner, "ex_print: bad op 0x%p", (void *)(intptr_t)code);
         return false;
     }
-}
-
-static bool operand_ok(const exvalue &a)
-{
-    return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM;
 }
 
 // Reads a leaf (a constant or a number inlet) into r; false for any other
@@ -178,17 +93,12 @@ inline bool eval_leaf(const evaluator &ev, const exvalue &c, exvalue *r)
     case EX_SYM:
         *r = c;
         return true;
-    case EX_INLET_INT: {
-        const exvalue &in = ev.p->inlets[c.v.index];
-        set_int(r,
-                in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
+    case EX_INLET_INT:
+        read_int_inlet(ev.p->inlets[c.v.index], r);
         return true;
-    }
-    case EX_INLET_FLOAT: {
-        const exvalue &in = ev.p->inlets[c.v.index];
-        set_float(r, in.kind == EX_INLET_FLOAT || in.kind == EX_FLOAT ? in.v.f : (double)in.v.i);
+    case EX_INLET_FLOAT:
+        read_float_inlet(ev.p->inlets[c.v.index], r);
         return true;
-    }
     default:
         return false;
     }
@@ -217,16 +127,12 @@ long eval_op(evaluator &ev, long k, exvalue *r)
         return -1;
     }
     if (is_unary(code)) {
-        if (code == OP_NEG) {
-            if (a.kind == EX_FLOAT)
-                set_float(r, -a.v.f);
-            else
-                set_int(r, (int64_t)(0 - (uint64_t)as_int(a)));
-        } else if (code == OP_NOT) {
-            set_int(r, ~as_int(a));
-        } else {
-            set_int(r, a.kind == EX_FLOAT ? a.v.f == 0.0 : !as_int(a));
-        }
+        if (code == OP_NEG)
+            unary<OP_NEG>(a, r);
+        else if (code == OP_NOT)
+            unary<OP_NOT>(a, r);
+        else
+            unary<OP_LNOT>(a, r);
         return next;
     }
     if (nodes[next].kind == EX_END) {
@@ -265,8 +171,7 @@ long ex_eval(evaluator &ev, long k, exvalue *r)
     case EX_INLET_SYM: {
         symbol *name = c.v.s;
         if (c.kind == EX_INLET_SYM) {
-            const exvalue &in = ev.p->inlets[c.v.index];
-            name = (in.kind == EX_INLET_SYM || in.kind == EX_SYM) ? in.v.s : nullptr;
+            name = inlet_name(ev.p->inlets[c.v.index]);
             if (!name) {
                 ex_error(ev.owner, "no string for inlet %ld", (long)c.v.index);
                 return -1;

@@ -85,6 +85,127 @@ inline int64_t as_int(const exvalue &a)
 }
 inline double as_float(const exvalue &a) { return a.kind == EX_FLOAT ? a.v.f : (double)as_int(a); }
 
+// ---- the operators: one body each, for the list walk and the compiled form ----
+
+// Every binary operator the parser emits.
+// clang-format off
+#define EX_BINARY_OPS(X) \
+    X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_MOD) X(OP_BAND) X(OP_BOR) X(OP_BXOR) X(OP_SL) \
+    X(OP_SR) X(OP_LAND) X(OP_LOR) X(OP_EQ) X(OP_NE) X(OP_LT) X(OP_LE) X(OP_GT) X(OP_GE)
+// clang-format on
+
+inline bool operand_ok(const exvalue &a)
+{
+    return a.kind == EX_INT || a.kind == EX_FLOAT || a.kind == EX_SYM;
+}
+
+// An inlet cell read as $i and as $f read it.
+[[gnu::always_inline]] inline void read_int_inlet(const exvalue &in, exvalue *r)
+{
+    set_int(r, in.kind == EX_FLOAT || in.kind == EX_INLET_FLOAT ? ctl::trunc_int(in.v.f) : in.v.i);
+}
+[[gnu::always_inline]] inline void read_float_inlet(const exvalue &in, exvalue *r)
+{
+    set_float(r, in.kind == EX_INLET_FLOAT || in.kind == EX_FLOAT ? in.v.f : (double)in.v.i);
+}
+
+template <int64_t OP> [[gnu::always_inline]] inline void unary(const exvalue &a, exvalue *r)
+{
+    if constexpr (OP == OP_NEG) {
+        if (a.kind == EX_FLOAT)
+            set_float(r, -a.v.f);
+        else
+            set_int(r, (int64_t)(0 - (uint64_t)as_int(a)));
+    } else if constexpr (OP == OP_NOT) {
+        set_int(r, ~as_int(a));
+    } else {
+        set_int(r, a.kind == EX_FLOAT ? a.v.f == 0.0 : !as_int(a));
+    }
+}
+
+// Whether the operator posts an error for these operands (a division by
+// zero), so its value may not be worked out once ahead.
+template <int64_t OP> inline bool binary_posts(const exvalue &a, const exvalue &b)
+{
+    if constexpr (OP == OP_DIV)
+        return is_float(a) || is_float(b) ? as_float(b) == 0.0 && !is_float(a) : as_int(b) == 0;
+    else if constexpr (OP == OP_MOD)
+        return as_int(b) == 0;
+    else
+        return false;
+}
+
+template <int64_t OP>
+[[gnu::always_inline]] inline void binary(object *owner, const exvalue &a, const exvalue &b,
+                                          exvalue *r)
+{
+    bool both_int = !is_float(a) && !is_float(b);
+    if constexpr (OP == OP_ADD || OP == OP_SUB || OP == OP_MUL) {
+        if (both_int) {
+            int64_t x = as_int(a), y = as_int(b);
+            set_int(r, OP == OP_ADD   ? ctl::wrap_add(x, y)
+                       : OP == OP_SUB ? ctl::wrap_sub(x, y)
+                                      : ctl::wrap_mul(x, y));
+        } else {
+            double x = as_float(a), y = as_float(b);
+            set_float(r, OP == OP_ADD ? x + y : OP == OP_SUB ? x - y : x * y);
+        }
+    } else if constexpr (OP == OP_DIV) {
+        if (both_int) {
+            int64_t d = as_int(b);
+            if (d == 0) {
+                ex_error(owner, "divide by zero detected");
+                d = 1;
+            }
+            set_int(r, ctl::div_int(as_int(a), d));
+        } else {
+            double d = as_float(b);
+            if (d == 0.0) {
+                if (!is_float(a))
+                    ex_error(owner, "divide by zero detected");
+                d = 1.0;
+            }
+            set_float(r, as_float(a) / d);
+        }
+    } else if constexpr (OP == OP_MOD) {
+        int64_t d = as_int(b);
+        if (d == 0) {
+            ex_error(owner, "divide by zero detected");
+            d = 1;
+        }
+        set_int(r, ctl::mod_int(as_int(a), d));
+    } else if constexpr (OP == OP_BAND) {
+        set_int(r, as_int(a) & as_int(b));
+    } else if constexpr (OP == OP_BOR) {
+        set_int(r, as_int(a) | as_int(b));
+    } else if constexpr (OP == OP_BXOR) {
+        set_int(r, as_int(a) ^ as_int(b));
+    } else if constexpr (OP == OP_SL) {
+        set_int(r, ctl::shift_left(as_int(a), as_int(b)));
+    } else if constexpr (OP == OP_SR) {
+        set_int(r, ctl::shift_right(as_int(a), as_int(b)));
+    } else if constexpr (OP == OP_LAND) {
+        set_int(r, as_int(a) && as_int(b));
+    } else if constexpr (OP == OP_LOR) {
+        set_int(r, as_int(a) || as_int(b));
+    } else {
+        static_assert(OP == OP_EQ || OP == OP_NE || OP == OP_LT || OP == OP_LE || OP == OP_GT ||
+                      OP == OP_GE);
+        auto test = [](auto x, auto y) {
+            return OP == OP_EQ   ? x == y
+                   : OP == OP_NE ? x != y
+                   : OP == OP_LT ? x < y
+                   : OP == OP_LE ? x <= y
+                   : OP == OP_GT ? x > y
+                                 : x >= y;
+        };
+        if (both_int)
+            set_int(r, test(as_int(a), as_int(b)));
+        else
+            set_float(r, test(as_float(a), as_float(b)) ? 1.0 : 0.0);
+    }
+}
+
 // ---- the lexer (exprlang_lexer.cpp) ----
 
 struct lexer {
@@ -132,6 +253,20 @@ struct evaluator {
 
 // Evaluates the node at k into r; the position after it, or -1 after an error.
 long ex_eval(evaluator &ev, long k, exvalue *r);
+// Reads the table of the name at the index into r; false after an error.
+bool table_read(evaluator &ev, symbol *name, const exvalue &index, exvalue *r);
+// The name an inlet cell holds for "$s" (null when it holds none).
+inline symbol *inlet_name(const exvalue &in)
+{
+    return (in.kind == EX_INLET_SYM || in.kind == EX_SYM) ? in.v.s : nullptr;
+}
+
+// ---- the node tree (exprlang_tree.cpp) ----
+
+// Makes the tree of the program's prefix list, or none when the list is not
+// one a tree is made of (it is then walked as it stands).
+void ex_build(ex_program *p);
+void ex_free_code(ex_code *code);
 // The same for a node known to be an operator.
 long eval_op(evaluator &ev, long k, exvalue *r);
 

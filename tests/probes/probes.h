@@ -843,6 +843,13 @@ KIV_EXPORT void kivdb_scanwatchprobe(void (*watch)(const char *folder));
 KIV_EXPORT long hookrecords_probe(long i, const char **type, const char **header);
 KIV_EXPORT long hookrecords_probe_isset(long i, long entry);
 
+/* ---- Expressions (expr_probe.cpp) ---- */
+
+/* Evaluates an expression object (expr_new) as its inlet cells stand by
+   walking its compiled list, where expr_eval runs its node tree; writes the
+   result as expr_eval does and returns what it returns. */
+KIV_EXPORT long expr_listprobe(object *x, atom *result);
+
 KIV_END_C
 
 #endif

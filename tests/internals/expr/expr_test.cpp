@@ -1,16 +1,20 @@
 // The expression language and the "expr" box: the table of worked
 // expressions (associativity, integer and float division, the functions),
 // the error texts users see, table access against a stand-in "tabledata"
-// object, the inlets an expression gets, and expr_new / expr_eval.
+// object, the inlets an expression gets, expr_new / expr_eval, and the
+// node tree an evaluation runs held to the walk of the compiled list.
 
 #include "internals/ctl_harness.h"
 #include "kiv/console.h"
 #include "kiv/expr.h"
 #include "support/console_capture.h"
+#include "probes/probes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -181,6 +185,211 @@ TEST(ExprLanguage, WorkedExpressions)
             EXPECT_TRUE(console.texts(CONSOLE_ERROR).empty())
                 << testing::PrintToString(console.texts());
     }
+}
+
+// An evaluation's result and messages, for comparing two ways of reaching it.
+struct Outcome {
+    long ok = 0;
+    atom r{};
+    std::vector<std::string> console;
+
+    bool operator==(const Outcome &o) const
+    {
+        if (ok != o.ok || console != o.console)
+            return false;
+        if (!ok)
+            return true;
+        if (atom_gettype(&r) != atom_gettype(&o.r))
+            return false;
+        switch (atom_gettype(&r)) {
+        case ATOM_LONG:
+            return atom_getlong(&r) == atom_getlong(&o.r);
+        case ATOM_FLOAT: {
+            double a = atom_getfloat(&r), b = atom_getfloat(&o.r);
+            return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+        }
+        case ATOM_SYM:
+            return atom_getsym(&r) == atom_getsym(&o.r);
+        default:
+            return true;
+        }
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const Outcome &o)
+{
+    out << (o.ok ? "ok " : "failed ");
+    if (o.ok && atom_gettype(&o.r) == ATOM_LONG)
+        out << "int " << atom_getlong(&o.r);
+    else if (o.ok && atom_gettype(&o.r) == ATOM_FLOAT)
+        out << "float " << atom_getfloat(&o.r);
+    else if (o.ok && atom_gettype(&o.r) == ATOM_SYM)
+        out << "sym " << atom_getsym(&o.r)->name;
+    return out << " " << testing::PrintToString(o.console);
+}
+
+// The operands the comparison combines: every kind of leaf (inlet cells of
+// each type, integer, float and zero constants) and of node below an
+// operator (functions of either result type, tables by name and by inlet,
+// groups, unary operators).
+const char *const kOperands[] = {
+    "$i1",  "$f2",      "$i3",           "7",      "0",        "-3",          "2.5",
+    "0.",   "abs($i1)", "min($f2, $i3)", "t[$i3]", "$s4[$f2]", "($i1 - $f2)", "-$f2",
+    "!$i3", "(2 * 3)",  "(1 / 0)",       "~$i1",
+};
+const char *const kBinary[] = {"+",  "-",  "*",  "/",  "%",  "&", "|",  "^", "<<",
+                               ">>", "&&", "||", "==", "!=", "<", "<=", ">", ">="};
+const char *const kUnary[] = {"-", "~", "!"};
+// Every function but random, whose next draw differs from the last.
+const char *const kFunctionCalls[] = {
+    "min(A, B)",
+    "vav(A, B)",
+    "int(A)",
+    "float(A)",
+    "pow(A, B)",
+    "sqrt(A)",
+    "exp(A)",
+    "log10(A)",
+    "ln(A)",
+    "log(A)",
+    "sin(A)",
+    "cos(A)",
+    "tan(A)",
+    "asin(A)",
+    "acos(A)",
+    "atan(A)",
+    "atan2(A, B)",
+    "sinh(A)",
+    "cosh(A)",
+    "tanh(A)",
+    "fact(A)",
+    "abs(A)",
+    "size(\"t\")",
+    "sum(\"t\")",
+    "Sum(\"t\", A, B)",
+    "avg(\"t\")",
+    "Avg(\"t\", A, B)",
+    "store(\"t\", A, B)",
+    "checksum(A, B, 1)",
+    "bitfill(A)",
+    "size($s4)",
+    "min(\"t\", A)",
+    "size(A)",
+    "sum(\"$s4\")",
+};
+
+// The inputs of $i1, $f2, $i3 and $s4: zeros, signs, the ends of the
+// integers, a fraction, infinities and not-a-number; the last sets only two
+// cells (the others then read as the integer 0).
+struct Inputs {
+    int64_t i1;
+    double f2;
+    int64_t i3;
+    long count;
+};
+const Inputs kInputs[] = {
+    {5, 2.5, 3, 4},
+    {0, 0.0, 0, 4},
+    {-1, -0.5, -1, 4},
+    {std::numeric_limits<int64_t>::min(), -0.0, -1, 4},
+    {std::numeric_limits<int64_t>::max(), 1e300, 64, 4},
+    {-7, std::numeric_limits<double>::infinity(), 65, 4},
+    {9, std::numeric_limits<double>::quiet_NaN(), 1, 4},
+    {2, 3.75, 0, 2},
+};
+
+std::string replaced(std::string text, const std::string &a, const std::string &b)
+{
+    for (size_t at; (at = text.find('A')) != std::string::npos;)
+        text.replace(at, 1, a);
+    for (size_t at; (at = text.find('B')) != std::string::npos;)
+        text.replace(at, 1, b);
+    return text;
+}
+
+// Evaluates the text over every input set both ways; a difference fails.
+// Texts that do not compile (a sign before a sign) count for nothing: false.
+bool compareWays(const std::string &text)
+{
+    SCOPED_TRACE(text);
+    atom a;
+    atom_setsym(&a, gensym(text.c_str()));
+    atom types[9];
+    object *x;
+    {
+        kivtest::ConsoleCapture quiet;
+        x = expr_new(1, &a, types);
+    }
+    if (!x)
+        return false;
+    for (const Inputs &in : kInputs) {
+        atom args[4];
+        atom_setlong(&args[0], in.i1);
+        atom_setfloat(&args[1], in.f2);
+        atom_setlong(&args[2], in.i3);
+        atom_setsym(&args[3], gensym("t"));
+        Outcome tree, list;
+        {
+            kivtest::ConsoleCapture console;
+            tree.ok = expr_eval(x, in.count, args, &tree.r);
+            tree.console = console.texts();
+        }
+        {
+            kivtest::ConsoleCapture console;
+            list.ok = expr_listprobe(x, &list.r);
+            list.console = console.texts();
+        }
+        EXPECT_EQ(tree, list) << "inputs " << in.i1 << " " << in.f2 << " " << in.i3 << " ("
+                              << in.count << ")";
+    }
+    object_free(x);
+    return true;
+}
+
+TEST(ExprLanguage, NodeTreeComputesWhatTheListWalkDoes)
+{
+    NamedTable t("t", {3, -8, 100});
+    long compiled = 0, texts = 0;
+    auto compare = [&](const std::string &text) {
+        texts++;
+        compiled += compareWays(text);
+    };
+    for (const char *a : kOperands) {
+        for (const char *op : kUnary)
+            compare(std::string(op) + a);
+        for (const char *b : kOperands)
+            for (const char *op : kBinary)
+                compare(std::string(a) + " " + op + " " + b);
+    }
+    for (const char *call : kFunctionCalls)
+        for (const char *a : kOperands)
+            for (const char *b : {"$i1", "$f2", "2", "0.5", "t[1]"})
+                compare(replaced(call, a, b));
+    // Precedence, nesting and operators on constants alone, which the tree
+    // works out once.
+    const char *const mixed[] = {
+        "1 - 2 - 3",
+        "$i1 + 2 * $f2 - $i3 / 4 % 3",
+        "-(-$i1) + ~~$i3 + !!$f2",
+        "2 + 3 * 4 << 1 >> 2 & 255 | 3 ^ 5",
+        "$i1 == 5 && $f2 < 3 || $i3 >= 2",
+        "(((($i1 + 1) * 2) - 3) / 4)",
+        "min(min($i1, $i3), vav($f2, 1)) + pow(2, $i3)",
+        "t[t[$i1]] + $s4[$s4[0]]",
+        "5 / 0 + 1",
+        "5. / 0 + $i1",
+        "7 % 0",
+        "1 << 65",
+        "-9223372036854775807 - 2",
+        "3 == 3.",
+        "-2.5 * -0.",
+        "fact(5) + sqrt(16) * 0",
+        "store(\"t\", 1, $i1) + t[1]",
+    };
+    for (const char *text : mixed)
+        compare(text);
+    // Only texts with a sign before a sign fail to compile.
+    EXPECT_GT(compiled, texts * 9 / 10);
 }
 
 TEST(ExprLanguage, StoreWritesIntoTheTableAndWrapsItsIndex)
