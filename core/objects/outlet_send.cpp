@@ -361,14 +361,15 @@ send_cached(outlet *x, method fn, const void *returns_to, void *slot, Call call,
     const uintptr_t sp = stack_position();
     if (KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0) &&
         KIV_LIKELY(sp > t_send.stack_limit)) {
-        if (KIV_LIKELY(sp <= t_send.outer_sp)) {
-            object *receiver = (object *)x->cache[0];
-            if (send_may_jump(returns_to, slot))
-                return jump(receiver, fn);
+        object *receiver = (object *)x->cache[0];
+        // A send returning to the stub runs under the send that called
+        // through it, whose mark stands: it need not read the mark.
+        if (send_may_jump(returns_to, slot))
+            return jump(receiver, fn);
+        if (KIV_LIKELY(sp <= t_send.outer_sp))
             return hop(receiver, fn);
-        }
         outer_send_mark mark(sp);
-        call((object *)x->cache[0], fn);
+        call(receiver, fn);
         return (void *)1;
     }
     return careful();
