@@ -353,6 +353,16 @@ inline bool send_may_jump(const void *returns_to, void *slot)
 // measured yet) goes to careful(), the send's careful form. jump(receiver,
 // fn) calls the receiver as the send's last act, its answer being the send's;
 // hop(receiver, fn) calls it through the stub.
+// The outermost send's call, apart so that the sends' common ways keep no
+// register across a call and so set up no frame.
+template <typename Call>
+__attribute__((noinline)) void *send_outermost(uintptr_t sp, object *receiver, method fn, Call call)
+{
+    outer_send_mark mark(sp);
+    call(receiver, fn);
+    return (void *)1;
+}
+
 template <typename Call, typename Jump, typename Hop, typename Careful>
 __attribute__((always_inline)) inline void *
 send_cached(outlet *x, method fn, const void *returns_to, void *slot, Call call, Jump jump, Hop hop,
@@ -368,9 +378,7 @@ send_cached(outlet *x, method fn, const void *returns_to, void *slot, Call call,
             return jump(receiver, fn);
         if (KIV_LIKELY(sp <= t_send.outer_sp))
             return hop(receiver, fn);
-        outer_send_mark mark(sp);
-        call(receiver, fn);
-        return (void *)1;
+        return send_outermost(sp, receiver, fn, call);
     }
     return careful();
 }
