@@ -298,8 +298,9 @@ const std::vector<Case> &cases()
         {"load_chain_1000", unchecked([](Graph &g, int) { addChain(g, 1000); }), {}, true},
         {"load_chain_10000", unchecked([](Graph &g, int) { addChain(g, 10000); }), {}, true},
         {"load_chain_100000", unchecked([](Graph &g, int) { addChain(g, 100000); }), {}, true, 1},
-        // The peer's side of the client chain below: 1,000 ints down a chain
-        // of 500 "+ 0", sent by one message box of 1,000 numbers.
+        // The peer's side of the client chain below: 1,000 numbers down a
+        // chain of 500 "+ 0" (as many hops, in the peer's one number type),
+        // sent by one message box of 1,000 numbers.
         {"client_chain_500",
          unchecked([](Graph &g, int start) {
              std::string ints = "0";

@@ -160,6 +160,14 @@ template <typename Value> inline auto call_value(Value v)
     return [v](object *r, method fn) { as_fn<typename value_send<Value>::fn>(fn)(r, v); };
 }
 
+// The same call made as a send's last act: what the receiver answers is
+// passed on (see send_may_jump for why nothing reads it).
+inline void *jump_bang(object *r, method fn) { return as_fn<bang_fn>(fn)(r); }
+template <typename Value> inline auto jump_value(Value v)
+{
+    return [v](object *r, method fn) { return as_fn<typename value_send<Value>::fn>(fn)(r, v); };
+}
+
 // Fills the cache words, the tag last: a word that changes under a tag that
 // still stands is never read with it, and a tag other than 0 stands only
 // over filled words, so a send that matches the tag needs no other test.
@@ -223,26 +231,154 @@ inline bool cached_method(const outlet *x, cache_kind kind, method *fn)
     return false;
 }
 
-// A send through the cache words, fn being the method cached_method found.
-// Its guards are one word each: the slow-path count, the stack limit and the
-// outermost send's mark. A send made under another needs no mark of its own,
-// so the hop of a chain is the bare call; the outermost send marks itself;
+// The hop of a chain into a receiver that hands its value straight on: on
+// x86-64 a send made under another calls its receiver through the stub
+// below, whose only work after the call is to answer 1. A send whose own
+// return would land there (its caller jumped to it with nothing left to do,
+// as a compiler makes a method's last call) has nothing to return to but the
+// stub: it may jump to its receiver too, the stub answering for both once the
+// receiver returns. A chain of such hops then runs in one frame instead of
+// one frame deeper per hop, whose returns past the processor's return
+// predictor were most of a long chain's time. Nothing can tell: the stub is
+// the only code the receiver's answer reaches. So that a loop of such
+// receivers still meets the stack guard rather than turning forever, after
+// kDirectJumps jumps under one stub the next send calls through a stub of its
+// own, which keeps its frame, as the direct sends do (outlet_direct.h): the
+// stack grows with a loop, a frame per run of jumps. The count is the word
+// the stub pushes (its frame's padding), so it needs no store elsewhere and
+// every stub starts its own.
+#if defined(__x86_64__)
+#define KIV_SEND_HOPS 1
+extern "C" {
+// Calls fn with the receiver (and the value) it is given, then answers 1;
+// its frame holds the count of the jumps made under it.
+// The three names are one stub: the method goes in the third argument
+// register whatever the value's type, the receiver's arguments staying
+// where the receiver reads them.
+void *kiv_send_hop_bang(object *receiver, int64_t unused, method fn)
+    __attribute__((visibility("hidden")));
+void *kiv_send_hop_int(object *receiver, int64_t v, method fn)
+    __attribute__((visibility("hidden")));
+void *kiv_send_hop_float(object *receiver, int64_t unused, method fn, double v)
+    __attribute__((visibility("hidden")));
+// Where a receiver called through the stub returns to.
+extern const char kiv_send_hop_return[] __attribute__((visibility("hidden")));
+}
+asm(R"(
+    .text
+    .p2align 4
+    .globl kiv_send_hop_int
+    .hidden kiv_send_hop_int
+    .type kiv_send_hop_int, @function
+    .globl kiv_send_hop_bang
+    .hidden kiv_send_hop_bang
+    .set kiv_send_hop_bang, kiv_send_hop_int
+    .globl kiv_send_hop_float
+    .hidden kiv_send_hop_float
+    .set kiv_send_hop_float, kiv_send_hop_int
+kiv_send_hop_int:
+    .cfi_startproc
+    pushq $0
+    .cfi_def_cfa_offset 16
+    call *%rdx
+    .globl kiv_send_hop_return
+    .hidden kiv_send_hop_return
+kiv_send_hop_return:
+    addq $8, %rsp
+    .cfi_def_cfa_offset 8
+    movl $1, %eax
+    ret
+    .cfi_endproc
+    .size kiv_send_hop_int, .-kiv_send_hop_int
+)");
+#else
+#define KIV_SEND_HOPS 0
+#endif
+
+// The call of a receiver through the stub, answering 1 once it returns.
+inline void *hop_bang(object *r, method fn)
+{
+#if KIV_SEND_HOPS
+    return kiv_send_hop_bang(r, 0, fn);
+#else
+    call_bang(r, fn);
+    return (void *)1;
+#endif
+}
+inline void *hop_value(object *r, method fn, int64_t v)
+{
+#if KIV_SEND_HOPS
+    return kiv_send_hop_int(r, v, fn);
+#else
+    call_value(v)(r, fn);
+    return (void *)1;
+#endif
+}
+inline void *hop_value(object *r, method fn, double v)
+{
+#if KIV_SEND_HOPS
+    return kiv_send_hop_float(r, 0, fn, v);
+#else
+    call_value(v)(r, fn);
+    return (void *)1;
+#endif
+}
+
+// Whether a send made under another, returning to `returns_to`, may jump to
+// its receiver (see above); counts the jump. slot is the address above the
+// send's return address: when the stub is the caller, its count.
+inline bool send_may_jump(const void *returns_to, void *slot)
+{
+#if KIV_SEND_HOPS
+    if (KIV_LIKELY(returns_to != kiv_send_hop_return))
+        return false;
+    uint64_t *count = (uint64_t *)slot;
+    if (KIV_LIKELY(*count < kDirectJumps)) {
+        ++*count;
+        return true;
+    }
+#else
+    (void)returns_to;
+    (void)slot;
+#endif
+    return false;
+}
+
+// A send through the cache words, fn being the method cached_method found,
+// returns_to and slot what send_may_jump asks. Its guards are one word
+// each: the slow-path count, the stack limit and the outermost send's mark.
+// A send made under another needs no mark of its own, so the hop of a chain
+// is the bare call (or jump, above); the outermost send marks itself;
 // anything else (tracing, an overflow somewhere, a stack near its end or not
-// measured yet) goes to careful(), the send's careful form.
-template <typename Call, typename Careful>
-__attribute__((always_inline)) inline void *send_cached(outlet *x, method fn, Call call,
-                                                        Careful careful)
+// measured yet) goes to careful(), the send's careful form. jump(receiver,
+// fn) calls the receiver as the send's last act, its answer being the send's;
+// hop(receiver, fn) calls it through the stub.
+// The outermost send's call, apart so that the sends' common ways keep no
+// register across a call and so set up no frame.
+template <typename Call>
+__attribute__((noinline)) void *send_outermost(uintptr_t sp, object *receiver, method fn, Call call)
+{
+    outer_send_mark mark(sp);
+    call(receiver, fn);
+    return (void *)1;
+}
+
+template <typename Call, typename Jump, typename Hop, typename Careful>
+__attribute__((always_inline)) inline void *
+send_cached(outlet *x, method fn, const void *returns_to, void *slot, Call call, Jump jump, Hop hop,
+            Careful careful)
 {
     const uintptr_t sp = stack_position();
     if (KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0) &&
         KIV_LIKELY(sp > t_send.stack_limit)) {
-        if (KIV_LIKELY(sp <= t_send.outer_sp)) {
-            call((object *)x->cache[0], fn);
-            return (void *)1;
-        }
-        outer_send_mark mark(sp);
-        call((object *)x->cache[0], fn);
-        return (void *)1;
+        object *receiver = (object *)x->cache[0];
+        // A send returning to the stub runs under the send that called
+        // through it, whose mark stands: it need not read the mark.
+        if (send_may_jump(returns_to, slot))
+            return jump(receiver, fn);
+        if (KIV_LIKELY(sp <= t_send.outer_sp))
+            return hop(receiver, fn);
+        return send_outermost(sp, receiver, fn, call);
     }
     return careful();
 }
@@ -473,15 +609,19 @@ KIV_EXPORT void *outlet_bang(outlet *x)
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
+    const void *returns_to = __builtin_return_address(0);
+    void *slot = __builtin_dwarf_cfa();
     if (KIV_LIKELY(x->cache_epoch == typed_tag(CACHE_BANG))) {
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
+        return send_cached(x, fn, returns_to, slot, call_bang, jump_bang, hop_bang,
+                           [x, fn] { return outlet_bang_careful(x, fn); });
     }
     if (x->cache[0]) {
         if (KIV_UNLIKELY(!cached_untyped_valid(x, CACHE_BANG)))
             return outlet_bang_walk(x);
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, call_bang, [x, fn] { return outlet_bang_careful(x, fn); });
+        return send_cached(x, fn, returns_to, slot, call_bang, jump_bang, hop_bang,
+                           [x, fn] { return outlet_bang_careful(x, fn); });
     }
     if (!x->connections) {
         if (KIV_LIKELY(chain_end_clear()))
@@ -552,21 +692,23 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_end(outle
 // is never on an outlet without connections (any change of the connections
 // clears it).
 template <typename Value>
-__attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v)
+__attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v, const void *returns_to,
+                                                         void *slot)
 {
     typedef value_send<Value> K;
     if (KIV_UNLIKELY(!x))
         return nullptr;
+    auto hop = [v](object *r, method fn) { return hop_value(r, fn, v); };
     if (KIV_LIKELY(x->cache_epoch == typed_tag(K::kind))) {
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, call_value(v),
+        return send_cached(x, fn, returns_to, slot, call_value(v), jump_value(v), hop,
                            [x, v, fn] { return outlet_value_careful(x, v, fn); });
     }
     if (x->cache[0]) {
         if (KIV_UNLIKELY(!cached_untyped_valid(x, K::kind)))
             return outlet_value_walk(x, v);
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, call_value(v),
+        return send_cached(x, fn, returns_to, slot, call_value(v), jump_value(v), hop,
                            [x, v, fn] { return outlet_value_careful(x, v, fn); });
     }
     if (!x->connections) {
@@ -617,9 +759,15 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
 
 }  // namespace
 
-KIV_EXPORT void *outlet_int(outlet *x, int64_t n) { return outlet_value(x, n); }
+KIV_EXPORT void *outlet_int(outlet *x, int64_t n)
+{
+    return outlet_value(x, n, __builtin_return_address(0), __builtin_dwarf_cfa());
+}
 
-KIV_EXPORT void *outlet_float(outlet *x, double f) { return outlet_value(x, f); }
+KIV_EXPORT void *outlet_float(outlet *x, double f)
+{
+    return outlet_value(x, f, __builtin_return_address(0), __builtin_dwarf_cfa());
+}
 
 // The receivers always get "list", whatever the selector.
 namespace {
@@ -687,7 +835,13 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
         return nullptr;
     if (KIV_LIKELY(x->cache[0]) && count > 0 && atoms && cached_untyped_valid(x, CACHE_LIST)) {
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, call_list(count, atoms),
+        // A list's atoms are the sender's, so its hop is always a call.
+        auto call = call_list(count, atoms);
+        auto hop = [call](object *r, method f) {
+            call(r, f);
+            return (void *)1;
+        };
+        return send_cached(x, fn, nullptr, nullptr, call, hop, hop,
                            [=] { return outlet_list_careful(x, selector, count, atoms, fn); });
     }
     return outlet_list_walk(x, selector, count, atoms);

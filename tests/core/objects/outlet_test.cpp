@@ -1,7 +1,9 @@
 // Outlets and connections: delivery newest first through typed and untyped
 // outlets, the connection check and its reports, removal and freeing during a
 // send, the stack guard on a feedback loop (tripped, reported once, cleared,
-// running again) and per-thread guard state.
+// running again) and per-thread guard state, and chains of receivers that
+// hand each message on at once: their order, cords changed inside them, and
+// the guard on a loop of them.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,6 +115,18 @@ kivclass *make_class(const char *suffix, int methods)
         class_addmethod(c, as_method(node_anything), "anything", ATOM_GIMME, 0);
     if (methods & CHECKIN)
         class_addmethod(c, as_method(refuse_checkin), "checkin", ATOM_CANT, 0);
+    return c;
+}
+
+// A class of nodes with one method, for the selector (argtype 0: none).
+kivclass *one_method_class(const char *stem, method m, const char *selector, long argtype)
+{
+    kivclass *c = class_new(unique_name(stem).c_str(), nullptr, as_method(node_free), sizeof(node),
+                            nullptr, 0);
+    if (argtype)
+        class_addmethod(c, m, selector, argtype, 0);
+    else
+        class_addmethod(c, m, selector, 0);
     return c;
 }
 
@@ -751,12 +766,7 @@ TEST_F(OutletTest, EverySendKindRecoversFromAnOverflowWhenItsOutermostSendEnds)
     outlet_add(probe->out, target);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        kivclass *k = class_new(unique_name("loopkind").c_str(), nullptr, as_method(node_free),
-                                sizeof(node), nullptr, 0);
-        if (c.argtype)
-            class_addmethod(k, c.loop, c.selector, c.argtype, 0);
-        else
-            class_addmethod(k, c.loop, c.selector, 0);
+        kivclass *k = one_method_class("loopkind", c.loop, c.selector, c.argtype);
         node *a = make_node(k, "A", c.out_type), *b = make_node(k, "B", c.out_type);
         node *spare = make_node(sink_class, "S");
         outlet_add(a->out, b);
@@ -779,6 +789,202 @@ TEST_F(OutletTest, EverySendKindRecoversFromAnOverflowWhenItsOutermostSendEnds)
     for (node *x : {probe, target})
         object_free(x);
 }
+
+#if defined(__x86_64__)
+// Receivers that count their hop and hand their message on through their
+// outlet with nothing left to do, as an optimised build makes a method whose
+// last act is the send: a jump to the send, whatever build these tests are.
+extern "C" {
+void hand_on_int(node *x, int64_t n);
+void hand_on_float(node *x, double f);
+void hand_on_bang(node *x);
+}
+static_assert(offsetof(node, out) == 40 && offsetof(node, hops) == 56, "the receivers' fields");
+asm(R"(
+    .text
+    .globl hand_on_int
+    .type hand_on_int, @function
+hand_on_int:
+    .cfi_startproc
+    incq 56(%rdi)
+    movq 40(%rdi), %rdi
+    jmp outlet_int@PLT
+    .cfi_endproc
+    .size hand_on_int, .-hand_on_int
+    .globl hand_on_float
+    .type hand_on_float, @function
+hand_on_float:
+    .cfi_startproc
+    incq 56(%rdi)
+    movq 40(%rdi), %rdi
+    jmp outlet_float@PLT
+    .cfi_endproc
+    .size hand_on_float, .-hand_on_float
+    .globl hand_on_bang
+    .type hand_on_bang, @function
+hand_on_bang:
+    .cfi_startproc
+    incq 56(%rdi)
+    movq 40(%rdi), %rdi
+    jmp outlet_bang@PLT
+    .cfi_endproc
+    .size hand_on_bang, .-hand_on_bang
+)");
+
+struct HandOnKind {
+    const char *what;
+    method hand_on;
+    const char *selector;
+    long argtype;
+    const char *out_type;  // the outlets': typed or not
+    void *(*send)(outlet *, int n);
+    std::string (*arrived)(int n);  // what the end of the chain logs
+};
+
+const HandOnKind kHandOnKinds[] = {
+    {"typed int", as_method(hand_on_int), "int", ATOM_LONG, "int",
+     [](outlet *o, int n) { return outlet_int(o, n); },
+     [](int n) { return "E int " + std::to_string(n); }},
+    {"untyped int", as_method(hand_on_int), "int", ATOM_LONG, nullptr,
+     [](outlet *o, int n) { return outlet_int(o, n); },
+     [](int n) { return "E int " + std::to_string(n); }},
+    {"typed float", as_method(hand_on_float), "float", ATOM_FLOAT, "float",
+     [](outlet *o, int n) { return outlet_float(o, n + 0.5); },
+     [](int n) { return "E float " + std::to_string(n + 0.5); }},
+    {"untyped bang", as_method(hand_on_bang), "bang", 0, nullptr,
+     [](outlet *o, int) { return outlet_bang(o); }, [](int) { return std::string("E bang"); }},
+};
+
+kivclass *hand_on_class(const HandOnKind &k)
+{
+    return one_method_class("handon", k.hand_on, k.selector, k.argtype);
+}
+
+// A chain of 500 receivers that hand each message on at once delivers every
+// message, in order, to its end, each send answering 1; a loop of two of
+// them still meets the stack guard, and the thread sends again afterwards.
+TEST_F(OutletTest, ReceiversHandingOnAtOnceRunAChainInOrderAndALoopMeetsTheGuard)
+{
+    kivclass *end_class = make_class("end", INT | FLOAT | BANG);
+    for (const HandOnKind &k : kHandOnKinds) {
+        SCOPED_TRACE(k.what);
+        g_log.clear();
+        kivclass *c = hand_on_class(k);
+        std::vector<node *> chain;
+        for (int n = 0; n < 500; ++n) {
+            chain.push_back(make_node(c, "H" + std::to_string(n), k.out_type));
+            if (n > 0)
+                outlet_add(chain[n - 1]->out, chain[n]);
+        }
+        node *end = make_node(end_class, "E");
+        outlet_add(chain.back()->out, end);
+        node *driver = make_node(end_class, "D", k.out_type);
+        outlet_add(driver->out, chain[0]);
+        std::vector<std::string> expected;
+        for (int n = 0; n < 5; ++n) {
+            EXPECT_EQ(k.send(driver->out, n), (void *)1);
+            expected.push_back(k.arrived(n));
+        }
+        EXPECT_EQ(g_log, expected);
+        for (node *x : chain)
+            EXPECT_EQ(x->hops, 5);
+
+        node *a = make_node(c, "A", k.out_type), *b = make_node(c, "B", k.out_type);
+        outlet_add(a->out, b);
+        outlet_add(b->out, a);
+        for (int round = 0; round < 2; ++round) {
+            a->hops = b->hops = 0;
+            EXPECT_EQ(k.send(a->out, 1), (void *)1);
+            EXPECT_GT(a->hops + b->hops, 100);
+            g_log.clear();
+            EXPECT_EQ(k.send(driver->out, 9), (void *)1);
+            EXPECT_EQ(g_log, std::vector<std::string>{k.arrived(9)});
+        }
+        outlet_rm(b->out, a);
+        // Each freed sender takes its cords along, while their receivers live.
+        object_free(driver);
+        for (node *x : chain)
+            object_free(x);
+        for (node *x : {end, a, b})
+            object_free(x);
+    }
+}
+
+// Logs what reaches it, runs its hook, then sends the int on.
+void relay_int(node *x, int64_t n)
+{
+    log_line(x, "int " + std::to_string(n));
+    run_hook(x);
+    outlet_int(x->out, n);
+}
+
+// In a chain of handing-on receivers H1 -> H2 -> R -> H3 -> E, the relay R
+// changes cords, or sends into the chain again, while the receivers before
+// it have handed on: the send goes on over the cords as they are when each
+// outlet sends, and the next send follows the changed cords.
+TEST_F(OutletTest, CordsChangedInsideAChainOfHandingOnReceiversHoldFromTheNextSendOn)
+{
+    struct Chain {
+        node *h1, *h2, *r, *h3, *e, *e2;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(Chain &)> r_does;  // once, on the first int
+        std::vector<std::string> first, second;
+    };
+    const Case cases[] = {
+        {"cuts the cord into itself",
+         [](Chain &c) { outlet_rm(c.h2->out, c.r); },
+         {"R int 1", "E int 1"},
+         {}},
+        {"adds a second cord to the next outlet",
+         [](Chain &c) { outlet_add(c.h3->out, c.e2); },
+         {"R int 1", "F int 1", "E int 1"},
+         {"R int 2", "F int 2", "E int 2"}},
+        {"moves the first cord",
+         [](Chain &c) {
+             outlet_rm(c.h1->out, c.h2);
+             outlet_add(c.h1->out, c.e2);
+         },
+         {"R int 1", "E int 1"},
+         {"F int 2"}},
+        {"sends into the chain again",
+         [](Chain &c) { outlet_int(c.h1->out, 5); },
+         {"R int 1", "R int 5", "E int 5", "E int 1"},
+         {"R int 2", "E int 2"}},
+    };
+    kivclass *hand_on = hand_on_class(kHandOnKinds[0]);
+    kivclass *relay = one_method_class("relay", as_method(relay_int), "int", ATOM_LONG);
+    kivclass *end_class = make_class("end", INT);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Chain c{make_node(hand_on, "H1"), make_node(hand_on, "H2"),  make_node(relay, "R"),
+                make_node(hand_on, "H3"), make_node(end_class, "E"), make_node(end_class, "F")};
+        outlet_add(c.h1->out, c.h2);
+        outlet_add(c.h2->out, c.r);
+        outlet_add(c.r->out, c.h3);
+        outlet_add(c.h3->out, c.e);
+        bool done = false;
+        std::function<void(node *)> hook = [&](node *) {
+            if (!done) {
+                done = true;
+                k.r_does(c);
+            }
+        };
+        c.r->hook = &hook;
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            g_log.clear();
+            EXPECT_EQ(outlet_int(c.h1->out, n), (void *)1);
+            EXPECT_EQ(g_log, n == 1 ? k.first : k.second);
+        }
+        c.r->hook = nullptr;
+        for (node *x : {c.h1, c.h2, c.r, c.h3, c.e, c.e2})
+            object_free(x);
+    }
+}
+
+#endif
 
 // Sends on through its own outlet, then once more through a second one.
 void loop_then_send(node *x, int64_t n)
