@@ -7,8 +7,8 @@
 
 #include "kiv/sysalert.h"
 
-#include "core/base/layerhooks.h"
-#include "core/base/testcontrol.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/testcontrol.h"
 
 #include "kiv/console.h"
 #include "kiv/systhread.h"

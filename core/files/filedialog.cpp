@@ -7,11 +7,11 @@
 // so a good folder is never lost to a cancel. Main thread.
 
 #include "kiv/filedialog.h"
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 
 #include "core/files/path.h"
 #include "core/files/fileops.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/fileops.h"
 #include "kiv/jdialog.h"
 #include "kiv/pathname.h"

@@ -12,8 +12,8 @@
 #include "jpatcherlib/look/JColourSelector.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "core/startup/kivoptions.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
