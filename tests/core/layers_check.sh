@@ -18,8 +18,9 @@
 # folder. A file of a folder ranked above the kernel (above every core/
 # folder) may include no other header of core/ (except those that
 # layer_internal_pending.txt lists as still to be gathered or replaced by a
-# public one, which only shrinks); an internal header without a row, or a row
-# without its header, fails too.
+# public one, which only shrinks, and holds no header that nothing above
+# includes); an internal header without a row, or a row without its header,
+# fails too.
 # A ranked folder without a row in README.md's map fails too, as does a row
 # of the map naming a folder that is not there.
 # Prints each offending line with both folders, and fails when there is one.
@@ -185,10 +186,17 @@ $1 == "include" {
     } else
         next
     # The probes are test code: they include what they test.
-    if (rank[from] > top && from !~ /^tests\// && name ~ /^core\// && !(name in floor) && !(name in pending))
+    if (rank[from] > top && from !~ /^tests\// && name ~ /^core\// && !(name in floor) && (name in pending))
+        still[name] = 1
+    else if (rank[from] > top && from !~ /^tests\// && name ~ /^core\// && !(name in floor))
         print "kernel-internal include above the kernel: " at " " name " (" from " " rank[from] "; the upper floors include core/internal/ only)"
     if ((target in rank) && rank[target] > rank[from])
         print "upward include: " at " " name " (" target " " rank[target] " over " from " " rank[from] ")"
+}
+END {
+    for (h in pending)
+        if (!(h in still))
+            print "layer_internal_pending.txt names a header no floor above the kernel includes: " h
 }' | sort)
 
 # The README's layout table is the map of the folders: each ranked one has
