@@ -60,7 +60,7 @@ KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *expl
         window,
         systhread_ismainthread() ? 1 : 0};
     long cancel = sysalert_cancelbutton(&alert);
-    if (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress())
+    if (layer_dialog_suppress())
         return cancel;
     long answer = 0;
     if (queued_answer(&answer))

@@ -51,10 +51,7 @@ char s_errorstring[256] = "";
 // Either switch cancels every dialog at once: this module's own, or the
 // "kiv" object's testing_dialogsuppress, with which the platform dialogs
 // answer -1 while these keep answering 1.
-bool suppressed()
-{
-    return s_suppress || (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress());
-}
+bool suppressed() { return s_suppress || layer_dialog_suppress(); }
 
 t_fourcc key_of(const char *text)
 {
