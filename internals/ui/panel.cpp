@@ -7,7 +7,7 @@
 #include "internals/ui/panel.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/classattr_shown.h"
+#include "jpatcherlib/document/classattr_shown.h"
 #include "core/internal/methodtable.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

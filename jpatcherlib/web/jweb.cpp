@@ -12,7 +12,7 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
-#include "core/objects/classattr_shown.h"
+#include "jpatcherlib/document/classattr_shown.h"
 #include "core/internal/methodtable.h"
 #include "jpatcherlib/web/webbox.h"
 #include "jpatcherlib/web/webpage.h"

@@ -13,7 +13,7 @@
 #include "kiv/jweb.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/classattr_shown.h"
+#include "jpatcherlib/document/classattr_shown.h"
 #include "core/internal/methodtable.h"
 #include "jpatcherlib/web/kivweb.h"
 #include "jpatcherlib/web/webbox.h"
