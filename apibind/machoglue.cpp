@@ -12,7 +12,7 @@
 // step, and is said at once after that. s_binding guards the binding.
 
 #include "apibind/apinames.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "system/ownlibrary.h"
 #include "kiv/console.h"
 #include "kiv/machoglue.h"

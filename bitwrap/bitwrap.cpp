@@ -7,7 +7,7 @@
 // filters wider than the image read nothing outside the two bitmaps.
 
 #include "kiv/bitwrap.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/console.h"
 #include "kiv/sysmem.h"

@@ -20,7 +20,7 @@ list(FILTER KIV_KERNEL_SOURCES EXCLUDE REGEX "/jpatcherlib/web/engine/")
 # itself, so they are compiled into it, in a build with tests, benchmarks or
 # fuzz targets only (KIV_TEST_PROBES). They reach a module's own state
 # through its folder's internal headers, and stand in for the screen or add
-# the tests' own messages through the named hooks of core/base/testcontrol.h.
+# the tests' own messages through the named hooks of core/internal/testcontrol.h.
 if(KIV_TEST_PROBES)
   file(GLOB probes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/probes/*.cpp)
   list(APPEND KIV_KERNEL_SOURCES ${probes})

@@ -7,7 +7,7 @@
 
 #include "kiv/internals.h"
 #include "internals/deferred.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/variant.h"
 
 #include "internals/data/dictobj.h"
@@ -82,7 +82,6 @@
 #include "jpatcherlib/browser/obc.h"
 #include "internals/ui/imovie.h"
 #include "internals/ui/umenu.h"
-#include "core/files/projects.h"
 #include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/lessonwindow.h"
 #include "jpatcherlib/projects/ProjectViewComponent.h"

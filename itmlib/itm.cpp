@@ -5,9 +5,9 @@
 // its scheduler's thread.
 
 #include "itmlib/itm.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"

@@ -6,7 +6,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/itmclock.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "itmlib/itm.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

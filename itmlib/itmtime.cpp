@@ -8,7 +8,7 @@
 
 #include "kiv/itmtime.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/sched/clock.h"
 #include "itmlib/itm.h"
 #include "kiv/atom.h"

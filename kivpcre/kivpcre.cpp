@@ -7,7 +7,7 @@
 
 #include "core/base/threadbuffer.h"
 #include "kiv/kivpcre.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -18,7 +18,7 @@
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/tokenizer.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8

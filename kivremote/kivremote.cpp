@@ -9,7 +9,7 @@
 #include "kivremote/kivremote.h"
 #include "kivremote/stream.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

@@ -5,9 +5,9 @@
 // from documents (the user's own start goes through the command line), so
 // "startkivserver" asks the user first. Main thread only.
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
+#include "core/internal/kivobj.h"
 #include "kiv/alert.h"
 #include "kiv/console.h"
 #include "kiv/remote.h"

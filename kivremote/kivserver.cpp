@@ -19,7 +19,7 @@
 #include "kivremote/kivremote.h"
 #include "kivremote/stream.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

@@ -12,10 +12,10 @@
 
 #include "kivremote/kivremote.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/files/path.h"
 #include "core/files/pathname.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

@@ -5,7 +5,7 @@
 // uses no MIDI loads none; and at shutdown writing the installed drivers'
 // settings files and stopping them. Main thread, but for the first use.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

@@ -8,8 +8,8 @@
 #include "kiv/commonsyms.h"
 #include "kiv/sysmidi.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "core/sched/clock.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

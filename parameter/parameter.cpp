@@ -9,7 +9,7 @@
 #include "parameter/paramhub.h"
 #include "parameter/paramobject.h"
 #include "parameter/standins.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/parameter.h"
 #include "kiv/symbol.h"

@@ -5,7 +5,7 @@
 
 #include "parameter/paramhub.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"

@@ -8,8 +8,8 @@
 #include "core/objects/attrtable.h"  // the owner's value notices it ignores
 #include "parameter/paramhub.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

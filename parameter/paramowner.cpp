@@ -11,8 +11,8 @@
 #include "parameter/parameter.h"
 
 #include "core/objects/attrtable.h"  // the value attribute is found without the table
-#include "core/objects/callcast.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/callcast.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

@@ -5,7 +5,7 @@
 
 #include "parameter/paramhub.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/obex.h"  // the hub, read on every value change
 
 #include "kiv/atomarray.h"

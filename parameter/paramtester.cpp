@@ -5,7 +5,7 @@
 
 #include "parameter/paramhub.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"

@@ -8,7 +8,7 @@
 
 #include "parameter/paramobject.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

@@ -8,9 +8,9 @@
 
 #include "parameter/paramwindow.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atomarray.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

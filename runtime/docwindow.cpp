@@ -6,8 +6,8 @@
 
 #include "runtime/docwindow.h"
 
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/atom.h"

@@ -6,7 +6,7 @@
 
 #include "runtime/docwindow.h"
 
-#include "core/values/htmltext.h"
+#include "jpatcherlib/reference/htmltext.h"
 
 #include "jpatcherlib/web/weburl.h"
 #include "kiv/symbol.h"

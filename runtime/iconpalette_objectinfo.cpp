@@ -2,7 +2,7 @@
 // palette ("iconpalette_objectinfo", nobox): the name it was made with,
 // answered by "getname". Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/object.h"

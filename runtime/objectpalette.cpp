@@ -12,7 +12,7 @@
 
 #include "jpatcherlib/view/patcherview_hooks.h"  // the view asks for the palette through it
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"

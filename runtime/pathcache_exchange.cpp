@@ -9,7 +9,7 @@
 #include "kiv/runonly.h"
 #include "runtime/pathcache.h"
 #include "core/files/boundedread.h"
-#include "core/files/ownfile.h"
+#include "core/internal/ownfile.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/console.h"

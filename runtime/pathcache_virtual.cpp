@@ -8,7 +8,7 @@
 
 #include "runtime/pathcache.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/defer.h"
 #include "kiv/pathcache_db.h"
 

@@ -14,7 +14,7 @@
 #include "kiv/runonly.h"
 #include "kiv/symbol.h"
 #include "kiv/variant.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <utility>
 

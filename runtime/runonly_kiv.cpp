@@ -6,8 +6,8 @@
 // resolving links in file references. Main thread.
 
 #include "runtime/runonly_kiv.h"
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

@@ -3,7 +3,7 @@
 // of the owner patcher, as the main program's is. The run-only start-up
 // gives the window's box class the message. Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"

@@ -16,7 +16,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/variant.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cstring>
 

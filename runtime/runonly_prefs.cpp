@@ -6,7 +6,7 @@
 // before the preferences file is read, so its values go through them. Main
 // thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/prefs/preferences_parts.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"

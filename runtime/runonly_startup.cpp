@@ -8,13 +8,13 @@
 // classes in one pass), the step is announced in its place and the work runs
 // where it belongs. Main thread, once.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/files/collective.h"
 #include "core/objects/legacy.h"
 #include "core/prefs/preferences_startup.h"
 #include "core/startup/alert.h"
 #include "core/startup/appcollective.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 #include "core/startup/startup.h"
 #include "core/objects/globalsymbol.h"
 #include "kiv/boxcolor.h"

@@ -6,8 +6,8 @@
 // nested loop from entering itself.
 
 #include "runtime/runonly_tick.h"
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/msgstack.h"

@@ -16,7 +16,7 @@
 #include "kiv/runonly.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cstring>
 #include <string>

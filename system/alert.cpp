@@ -7,8 +7,8 @@
 
 #include "kiv/sysalert.h"
 
-#include "core/base/layerhooks.h"
-#include "core/base/testcontrol.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/testcontrol.h"
 
 #include "kiv/console.h"
 #include "kiv/systhread.h"
@@ -60,7 +60,7 @@ KIV_EXPORT long sysalert_advise(void *window, const char *text, const char *expl
         window,
         systhread_ismainthread() ? 1 : 0};
     long cancel = sysalert_cancelbutton(&alert);
-    if (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress())
+    if (layer_dialog_suppress())
         return cancel;
     long answer = 0;
     if (queued_answer(&answer))

@@ -6,7 +6,7 @@
 #include "system/bundle.h"
 #include "system/ownsymbols.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "core/values/xmldepth.h"
 

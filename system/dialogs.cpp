@@ -8,8 +8,8 @@
 
 #include "kiv/jdialog.h"
 
-#include "core/base/layerhooks.h"
-#include "core/base/testcontrol.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/testcontrol.h"
 
 #include "kiv/console.h"
 #include "kiv/path.h"
@@ -31,7 +31,7 @@ const char *const kKindNames[] = {"open", "save", "folder", "text"};
 // dialog to answer "cancelled" at once, showing nothing and writing nothing.
 constexpr long kSuppressed = -1;
 
-bool suppressed() { return g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress(); }
+bool suppressed() { return layer_dialog_suppress(); }
 
 long answer(const t_jdialog_request *request, char *name, short *path, t_fourcc *type)
 {

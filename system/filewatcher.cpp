@@ -9,7 +9,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/filewatcher.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/files/fileops.h"
 #include "core/files/path.h"
 #include "kiv/atom.h"

@@ -10,7 +10,7 @@
 
 #include "system/kivzlib.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/symbol.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

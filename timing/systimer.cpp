@@ -6,7 +6,7 @@
 
 #include "timing/systimer.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/base/systhread.h"
 #include "kiv/console.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/base/console.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/base/strings.h"
 
 #include <atomic>

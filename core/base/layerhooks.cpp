@@ -2,6 +2,6 @@
 // Zero until the layers register; constant-initialised, so a layer's
 // registration at load time finds it ready whatever the order of loading.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 constinit layer_hooks g_layer_hooks = {};

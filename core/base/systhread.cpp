@@ -6,7 +6,7 @@
 
 #include "core/base/systhread.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/console.h"
 

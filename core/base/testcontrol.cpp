@@ -3,7 +3,7 @@
 // the table exists. Atomic because the file database's scanning thread asks
 // one while the main thread may clear another.
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 
 #include <atomic>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include "core/filedb/browsermodel.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/categoryowner.h"
 #include "kiv/class.h"

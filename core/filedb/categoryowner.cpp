@@ -8,7 +8,7 @@
 #include "core/filedb/collections.h"
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/searchterm.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

@@ -9,7 +9,7 @@
 
 #include "core/filedb/collections.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/atomtext.h"

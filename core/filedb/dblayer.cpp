@@ -18,9 +18,9 @@
 
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
-#include "core/objects/classreg.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
+#include "core/internal/classreg.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/categoryowner.h"

@@ -18,7 +18,7 @@
 
 #include "kiv/filedb.h"
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 #include "core/filedb/snippets.h"
 #include "core/filedb/sqlitedb.h"
 #include "core/files/fileops.h"

@@ -10,7 +10,7 @@
 #include "core/filedb/collections.h"
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/searchterm.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/class.h"

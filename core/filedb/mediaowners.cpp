@@ -10,7 +10,7 @@
 #include "core/filedb/collections.h"
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/snippets.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"

@@ -6,7 +6,7 @@
 #include "kiv/filedb.h"
 #include "core/filedb/objectcollection.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/atom.h"

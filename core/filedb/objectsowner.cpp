@@ -8,8 +8,8 @@
 
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/searchterm.h"
-#include "core/files/ownfile.h"
-#include "core/objects/callcast.h"
+#include "core/internal/ownfile.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/path.h"

@@ -8,9 +8,9 @@
 
 #include "core/filedb/snippets.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/filedb/searchterm.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/compat.h"

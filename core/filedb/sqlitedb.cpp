@@ -7,7 +7,7 @@
 
 #include "core/filedb/sqlitedb.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

@@ -6,7 +6,7 @@
 
 #include "kiv/asyncfile.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/console.h"
 #include "kiv/fileops.h"
 #include "kiv/legacy.h"

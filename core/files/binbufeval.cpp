@@ -7,7 +7,7 @@
 #include "core/objects/eval.h"
 #include "core/files/loadstate.h"
 #include "core/objects/mess.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

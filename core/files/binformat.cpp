@@ -8,7 +8,7 @@
 
 #include "core/values/binbuf.h"
 #include "core/files/toolfile.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/atombuf.h"
 #include "kiv/charset.h"
 #include "kiv/commonsyms.h"

@@ -9,7 +9,7 @@
 #include "core/files/collective.h"
 #include "core/files/docloader.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "system/kivzlib.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -30,7 +30,7 @@
 #include "kiv/sysalert.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include <algorithm>
 #include <cctype>

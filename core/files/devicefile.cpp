@@ -6,7 +6,7 @@
 // The writer makes those two chunks, replacing the file whole. Main thread.
 
 #include "core/files/docloader.h"
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 
 #include "kiv/atom.h"
 #include "kiv/collective.h"
@@ -24,7 +24,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include <cstdint>
 #include <cstring>

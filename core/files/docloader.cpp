@@ -12,14 +12,14 @@
 #include "core/base/nesting.h"
 #include "core/files/docstream.h"
 #include "core/files/loadstate.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/eval.h"
 #include "core/objects/object.h"
 
 #include "core/files/loader.h"
 #include "core/files/loadlimit.h"
 #include "core/files/loadstate.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

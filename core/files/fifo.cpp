@@ -6,7 +6,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/fifo.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atomarray.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"

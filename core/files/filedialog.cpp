@@ -7,11 +7,11 @@
 // so a good folder is never lost to a cancel. Main thread.
 
 #include "kiv/filedialog.h"
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 
 #include "core/files/path.h"
 #include "core/files/fileops.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/fileops.h"
 #include "kiv/jdialog.h"
 #include "kiv/pathname.h"
@@ -51,10 +51,7 @@ char s_errorstring[256] = "";
 // Either switch cancels every dialog at once: this module's own, or the
 // "kiv" object's testing_dialogsuppress, with which the platform dialogs
 // answer -1 while these keep answering 1.
-bool suppressed()
-{
-    return s_suppress || (g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress());
-}
+bool suppressed() { return s_suppress || layer_dialog_suppress(); }
 
 t_fourcc key_of(const char *text)
 {

@@ -16,7 +16,7 @@
 #include "kiv/projects.h"
 #include "kiv/searchpath.h"
 #include "kiv/symbol.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include <algorithm>
 #include <cstring>

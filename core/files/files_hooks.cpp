@@ -3,7 +3,7 @@
 // start-up, and the loading of a class from its external. Filled when
 // libkiv.so loads.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/files/obfile.h"
 #include "kiv/classreg.h"
 #include "kiv/xmltree.h"

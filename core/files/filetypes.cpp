@@ -8,7 +8,7 @@
 #include "core/files/filetypes.h"
 
 #include "core/files/path.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

@@ -4,8 +4,8 @@
 // is replaced only once the new file is complete. Any thread that owns the
 // dictionary.
 
-#include "core/files/jsonfile.h"
-#include "core/files/replacefile.h"
+#include "core/internal/jsonfile.h"
+#include "core/internal/replacefile.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"

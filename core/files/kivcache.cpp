@@ -8,7 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/kivcache.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/files/fileops.h"
 #include "core/files/path.h"
 #include "core/files/prefsfile.h"

@@ -14,7 +14,7 @@
 
 #include "core/files/loader.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/files/classfilename.h"
 #include "core/objects/legacy.h"
 #include "kiv/locatefile.h"
@@ -35,7 +35,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysalert.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "core/files/loadlimit.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/console.h"
 
 #include <string>

@@ -9,9 +9,9 @@
 // Main thread only.
 
 #include "core/files/obfile.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"

@@ -6,10 +6,10 @@
 // each root rebuilds everything when a root changes, so a package added while
 // the program runs is found. Main thread only.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/files/projects.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/linklist.h"

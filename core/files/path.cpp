@@ -12,7 +12,7 @@
 #include "core/files/pathname.h"
 #include "core/files/projects.h"
 #include "core/files/searchpath.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "system/ownlibrary.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

@@ -8,7 +8,7 @@
 // candidate files on disk. Main thread, no lock.
 
 #include "core/files/pathcache.h"
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 #include "core/values/jsonstring.h"
 
 #include "core/files/filetypes.h"
@@ -16,7 +16,7 @@
 #include "core/files/pathname.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"

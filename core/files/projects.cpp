@@ -5,7 +5,7 @@
 
 #include "core/files/projects.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 KIV_EXPORT object *event_getproject(void)
 {

@@ -2,7 +2,7 @@
 // Any thread; the temporary name is unique (mkstemp), so writers of
 // different targets in one folder never meet.
 
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 
 #include <cerrno>
 

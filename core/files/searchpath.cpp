@@ -4,7 +4,7 @@
 // holds "<none>" in path and label and 0 in flags. Main thread.
 
 #include "core/files/searchpath.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "core/files/path.h"
 #include "core/files/pathname.h"

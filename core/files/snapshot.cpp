@@ -5,9 +5,9 @@
 
 #include "kiv/commonsyms.h"
 #include "kiv/snapshot.h"
-#include "core/files/jsonfile.h"
+#include "core/internal/jsonfile.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/class.h"
 #include "kiv/console.h"

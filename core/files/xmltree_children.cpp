@@ -5,7 +5,7 @@
 #include "core/files/xmltree_parts.h"
 
 #include "core/base/threadbuffer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

@@ -5,7 +5,7 @@
 // target; the placeholders of box arguments. No shared state: buffers are on
 // the stack (2048 atoms for arrays) or allocated per call.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/atomtext.h"
 
 #include "kiv/atom.h"

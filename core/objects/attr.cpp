@@ -8,9 +8,9 @@
 
 #include "core/objects/attr.h"
 #include "core/objects/attrdefer.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "core/objects/attrfilter.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/objects/method.h"
 #include "core/objects/object.h"

@@ -1,8 +1,8 @@
 // The answers attribute getters give and the setter of read-only
-// attributes (core/objects/attranswer.h). Any thread that may call the
+// attributes (core/internal/attranswer.h). Any thread that may call the
 // getter; no state.
 
-#include "core/objects/attranswer.h"
+#include "core/internal/attranswer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/objects/attrdefer.h"
 #include "core/objects/attr.h"
 #include "core/objects/attrtable.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atomtext.h"
 #include "kiv/commonsyms.h"

@@ -6,7 +6,7 @@
 
 #include "core/objects/attrfilter.h"
 #include "core/objects/attr.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/objects/method.h"
 #include "kiv/atom.h"

@@ -6,7 +6,7 @@
 // stack, array setters build up to 256 atoms on the stack.
 
 #include "core/values/atomtext.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/attrdefer.h"
 
 #include "kiv/atom.h"

@@ -7,7 +7,7 @@
 #include "kiv/attrquery.h"
 #include "kiv/commonsyms.h"
 
-#include "callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

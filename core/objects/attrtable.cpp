@@ -9,7 +9,7 @@
 #include "core/objects/attr.h"
 #include "core/objects/attrdefer.h"
 #include "core/values/atom.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/objects/class.h"
 #include "core/objects/method.h"

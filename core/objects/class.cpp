@@ -5,8 +5,8 @@
 
 #include "core/objects/class.h"
 
-#include "core/objects/classreg.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "core/objects/obex.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

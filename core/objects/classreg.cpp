@@ -13,7 +13,7 @@
 // function runs, so a lookup from another thread (a file scan making a
 // reader by name) waits for the class rather than missing it.
 
-#include "core/objects/classreg.h"
+#include "core/internal/classreg.h"
 
 #include "core/objects/class.h"
 #include "core/objects/legacy.h"
@@ -31,7 +31,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include <atomic>
 #include <cstring>

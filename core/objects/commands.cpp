@@ -6,7 +6,7 @@
 // command tables are read without locks.
 
 #include "kiv/commands.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

@@ -4,7 +4,7 @@
 // Externals call these; the kernel does not. Main thread only.
 
 #include "kiv/connect.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/atom.h"
 
 #include "core/objects/legacy.h"

@@ -7,7 +7,7 @@
 
 #include "core/objects/eventcontext.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -20,7 +20,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 #include "core/objects/outlet.h"  // KIV_TLS_IE
 

@@ -7,7 +7,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 namespace {
 

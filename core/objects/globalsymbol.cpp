@@ -16,7 +16,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/kivdebug.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

@@ -7,7 +7,7 @@
 
 #include "core/objects/legacy.h"
 #include "core/values/symbol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/objects/class.h"
 #include "core/objects/nametab.h"

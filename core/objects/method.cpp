@@ -8,12 +8,12 @@
 
 #include "core/objects/method.h"
 #include "core/values/symbol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/objects/class.h"
 #include "core/objects/funcall.h"
 #include "core/objects/mess.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "core/objects/rvlbridge.h"
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"

@@ -4,7 +4,7 @@
 // lock, so an index or map that grows is retired, never freed, and an entry
 // is published by writing its key last.
 
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
 #include <atomic>
 #include <new>

@@ -9,8 +9,8 @@
 
 #include "core/objects/msgstack.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 #include "core/objects/outlet.h"
 #include "kiv/atom.h"

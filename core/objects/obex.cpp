@@ -10,13 +10,13 @@
 #include "core/objects/obex.h"
 #include "core/objects/object.h"
 #include "core/values/atom.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/globalsymbol.h"
 
 #include "core/objects/attrdefer.h"
 #include "core/objects/attrtable.h"
 #include "core/objects/class.h"
-#include "core/objects/classreg.h"
+#include "core/internal/classreg.h"
 #include "core/values/hashtab.h"
 #include "core/values/linklist.h"
 #include "core/objects/method.h"
@@ -36,7 +36,7 @@
 #include "kiv/quickmap.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include <cstring>
 #include <iterator>

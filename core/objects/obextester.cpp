@@ -6,7 +6,7 @@
 #include "core/objects/obextester.h"
 #include "core/values/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

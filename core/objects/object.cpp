@@ -6,7 +6,7 @@
 
 #include "core/objects/object.h"
 #include "core/values/atom.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/objects/class.h"
 #include "core/objects/eventcontext.h"
@@ -23,7 +23,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIV_LEAK_CHECKED 1

@@ -15,7 +15,7 @@
 #include "kiv/class.h"
 #include "kiv/commands.h"
 #include "kiv/console.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/dictionary.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
@@ -23,7 +23,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cstring>
 #include <set>

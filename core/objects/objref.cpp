@@ -3,7 +3,7 @@
 
 #include "core/objects/objref.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "kiv/object.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/outlet.h"
 #include "core/base/systhread.h"  // KIV_TLS_IE
 

@@ -10,7 +10,7 @@
 
 #pragma once
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/sendguard.h"
 #include "core/objects/outlet.h"
 

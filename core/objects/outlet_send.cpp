@@ -5,7 +5,7 @@
 
 #include "core/objects/outlet_send.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/objects/outlet_direct.h"
 
 using namespace outlet_parts;

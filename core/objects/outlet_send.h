@@ -9,7 +9,7 @@
 #include "core/objects/outlet.h"
 #include "core/objects/sendguard.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/objects/class.h"
 #include "core/objects/msgstack.h"
 #include "core/objects/obex.h"

@@ -3,13 +3,13 @@
 // from a box's creation arguments. The prototype lives in the class's extra
 // table under "prototype" (dictionary_prototypefromclass). Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/object.h"

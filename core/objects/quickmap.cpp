@@ -5,7 +5,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/quickmap.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/symbol.h"

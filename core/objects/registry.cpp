@@ -8,7 +8,7 @@
 
 #include "core/objects/registry.h"
 #include "core/values/atom.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/objects/obex.h"
 #include "core/objects/object.h"

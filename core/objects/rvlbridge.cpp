@@ -4,7 +4,7 @@
 
 #include "core/objects/rvlbridge.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 #include "kiv/mess.h"
 #include "kiv/symbol.h"

@@ -3,8 +3,8 @@
 // the open windows. They know the patcher classes only by name and talk to
 // them by messages. Main thread only.
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "core/values/atom.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

@@ -5,7 +5,7 @@
 // use for the objects they hold (core/base/objecthooks.h).
 
 #include "core/base/objecthooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 #include "core/objects/objectpool.h"
 

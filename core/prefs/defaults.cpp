@@ -3,8 +3,8 @@
 // add, the notification that lets boxes at an old default follow a new one,
 // and the older named defaults per patcher.
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defaults.h"
 

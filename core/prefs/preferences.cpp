@@ -4,10 +4,10 @@
 // least object that carries them, and its messages arrive with the receiver
 // class. Main thread only.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/objects/attrdefer.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/attr.h"

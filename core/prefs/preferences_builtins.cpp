@@ -4,10 +4,10 @@
 // forwarded rows drive. Used by the receiver class and by start-up when no
 // preferences file is read. Main thread only.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/prefs/prefbounds.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/atomtext.h"

@@ -3,7 +3,7 @@
 // save), the dictionary file calls the other settings files share, and the
 // clients told when the file was read or written. Main thread only.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
 #include "core/prefs/preferences_startup.h"

@@ -2,7 +2,7 @@
 // files below them: the attribute defaults, the interface language, and the
 // load limit. Filled when libkiv.so loads.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/prefs/prefbounds.h"
 #include "kiv/defaults.h"
 #include "kiv/preferences.h"

@@ -6,8 +6,8 @@
 
 #include "kiv/commonsyms.h"
 #include "kiv/recent.h"
-#include "core/base/layerhooks.h"
-#include "core/files/replacefile.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/replacefile.h"
 
 #include "kiv/atom.h"
 #include "kiv/docloader.h"

@@ -3,7 +3,7 @@
 // is added (a watcher on its hash table queues the write) and at shutdown.
 // Main thread only.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
 #include "core/prefs/preferences_startup.h"

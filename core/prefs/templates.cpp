@@ -3,7 +3,7 @@
 // one gives a patcher the settings the template names. Prototypes are box
 // files kept per class in the "object-prototypes" folders.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "kiv/object.h"
 #include "kiv/templates.h"

@@ -2,7 +2,7 @@
 // "kiv" receiver, run again when read), the font map and the shortcut table,
 // with the "kiv" messages that fill the last two and open Extras.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
 

@@ -3,7 +3,7 @@
 // "translation.kivpref", and the check that keeps translated formats from
 // naming other conversions than the English ones.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "kiv/translation.h"
 

@@ -8,7 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/workspace.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/class.h"
 #include "kiv/defer.h"

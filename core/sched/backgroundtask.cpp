@@ -6,7 +6,7 @@
 
 #include "kiv/backgroundtask.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/console.h"
 #include "kiv/legacy.h"

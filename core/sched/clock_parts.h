@@ -26,7 +26,7 @@
 #include "kiv/symbol.h"
 #include "kiv/systimer.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <algorithm>
 #include <atomic>

@@ -10,8 +10,8 @@
 
 #include "core/sched/defer.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "core/objects/eventcontext.h"
 #include "core/objects/object.h"
 

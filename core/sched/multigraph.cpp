@@ -8,7 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/multigraph.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/legacy.h"

@@ -3,7 +3,7 @@
 // other threads run messages, the purge of a freed object's clocks and
 // queued work, and queue entries. Filled when libkiv.so loads.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/sched/clock.h"
 #include "core/sched/defer.h"
 #include "kiv/clock.h"

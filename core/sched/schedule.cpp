@@ -5,7 +5,7 @@
 
 #include "kiv/schedule.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

@@ -4,7 +4,7 @@
 // critical region (try-enter only) for its whole length, then takes the mutex
 // per step. Scheduler times are atomics: the polling thread writes them.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/base/systhread.h"
 #include "core/sched/clock_parts.h"
 #include "core/values/atom.h"

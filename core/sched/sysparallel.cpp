@@ -9,7 +9,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/sysparallel.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

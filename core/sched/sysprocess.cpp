@@ -7,7 +7,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/sysprocess.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"

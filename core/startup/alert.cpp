@@ -10,7 +10,7 @@
 
 #include "core/startup/alert.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/alert.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"

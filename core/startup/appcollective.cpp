@@ -6,7 +6,7 @@
 // starts with its own patchers. Main thread.
 
 #include "core/startup/appcollective.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/defer.h"
 #include "kiv/fileops.h"

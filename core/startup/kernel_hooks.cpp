@@ -2,8 +2,8 @@
 // message handlers, the overdrive lock and the dialog-suppress option, for
 // the parts of the kernel below start-up. Filled when libkiv.so loads.
 
-#include "core/base/layerhooks.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/kivobj.h"
 #include "core/startup/kivoptions.h"
 
 namespace {

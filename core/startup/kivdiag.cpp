@@ -5,9 +5,9 @@
 // wording is fixed. Calling thread, no locks; the benchmark's second run is
 // on the scheduler's thread with a table of its own.
 
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/registry.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

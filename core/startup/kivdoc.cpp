@@ -6,8 +6,8 @@
 // window: documentation and web pages, preference editors, the scheduler's
 // restart. Main thread.
 
-#include "core/startup/kivobj.h"
-#include "core/files/ownfile.h"
+#include "core/internal/kivobj.h"
+#include "core/internal/ownfile.h"
 
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"

@@ -6,10 +6,10 @@
 // document that asks for itself, or for the one that asked for it, opens
 // once, and chains of such opens stop at the loader's bound.
 
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 
 #include "core/files/docloader.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 
 #include "kiv/atom.h"

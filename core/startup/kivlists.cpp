@@ -4,7 +4,7 @@
 // device files opened by name, and the support folder shown in the file
 // manager. Main thread.
 
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"

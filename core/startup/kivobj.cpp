@@ -5,13 +5,13 @@
 // subsystems that own them; this file only registers them. Main thread at
 // start-up; the receiver itself has no lock.
 
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 
-#include "core/base/testcontrol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/testcontrol.h"
+#include "core/internal/callcast.h"
 #include "core/objects/class.h"
 #include "core/objects/mess.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

@@ -6,7 +6,7 @@
 // Main thread; the values are plain words.
 
 #include "core/files/loader.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 #include "core/prefs/boxcolor.h"
 #include "core/startup/kivoptions.h"
 

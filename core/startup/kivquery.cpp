@@ -3,8 +3,8 @@
 // objects and the glossary of the clue window.
 // Main thread; the glossary has no lock.
 
-#include "core/base/layerhooks.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/kivobj.h"
 #include "core/values/atom.h"
 
 #include "kiv/atom.h"

@@ -3,7 +3,7 @@
 // setting, and the "get" forms answer the current value by the reply
 // convention. Plain words without locks: the scheduler reads them as they are.
 
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 
 #include "core/prefs/prefbounds.h"
 

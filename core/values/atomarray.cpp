@@ -10,7 +10,7 @@
 
 #include "core/values/atom.h"
 #include "core/values/dictionary.h"
-#include "core/base/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/json.h"
 #include "core/values/stringobj.h"
 #include "core/base/sysmem.h"

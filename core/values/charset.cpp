@@ -5,7 +5,7 @@
 // by one thread at a time; the two shared Mac Roman converters are made on
 // first use and kept for the life of the process.
 
-#include "core/base/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/base/objecthooks.h"
 #include "core/values/atomarray.h"
 #include "core/values/charset.h"

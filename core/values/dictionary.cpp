@@ -17,7 +17,7 @@
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/base/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/hashtab.h"
 #include "core/values/linklist.h"
 #include "core/values/stringobj.h"

@@ -9,7 +9,7 @@
 #include "core/base/objecthooks.h"
 #include "core/values/atomarray.h"
 #include "core/values/atom.h"
-#include "core/base/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "core/values/linklist.h"
 #include "kiv/atom.h"

@@ -9,7 +9,7 @@
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/base/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/dictionary.h"
 #include "core/values/stringobj.h"
 #include "kiv/commonsyms.h"

@@ -11,7 +11,7 @@
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
 #include "core/base/blockpool.h"
-#include "core/base/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/base/systhread.h"
 
 #include "kiv/atom.h"

@@ -10,7 +10,7 @@
 
 #include "core/values/atom.h"
 #include "core/values/atomarray.h"
-#include "core/base/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/base/sysmem.h"
 #include "kiv/atomtext.h"
 #include "kiv/strings.h"

@@ -3,7 +3,7 @@
 // used when registering methods. Any thread; nothing here holds state.
 #pragma once
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

@@ -2,9 +2,9 @@
 
 #include "internals/control/table.h"
 #include "kiv/commonsyms.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/legacy.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"

@@ -7,11 +7,11 @@
 // scheduler.
 
 #include "internals/data/dictobj.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
-#include "core/files/ownfile.h"
+#include "core/internal/ownfile.h"
 #include "jpatcherlib/document/docfolder.h"
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"

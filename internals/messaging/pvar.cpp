@@ -11,7 +11,7 @@
 #include "kiv/pvar.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

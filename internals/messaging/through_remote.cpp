@@ -3,9 +3,9 @@
 // send, as a "send" box on this side would send it. The built-in objects'
 // start-up puts the handler in place. Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 #include "internals/messaging/through.h"
 
 #include "kiv/atom.h"

@@ -6,7 +6,7 @@
 #include "internals/midi/midiobjects.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atombuf.h"
 #include "kiv/class.h"

@@ -6,8 +6,8 @@
 #include "internals/midi/midiseq.h"
 #include "kiv/commonsyms.h"
 
-#include "core/files/ownfile.h"
-#include "core/objects/callcast.h"
+#include "core/internal/ownfile.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/document/docfolder.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

@@ -5,7 +5,7 @@
 #include "internals/patcher/freebang.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"

@@ -17,7 +17,7 @@
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/startup/startup.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include "internals/patcher/loadbang.h"
 #include "kiv/commonsyms.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 
 #include "kiv/jpatcher.h"

@@ -14,7 +14,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

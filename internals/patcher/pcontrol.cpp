@@ -6,7 +6,7 @@
 #include "internals/patcher/pcontrol.h"
 #include "kiv/commonsyms.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/files/docloader.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"

@@ -7,9 +7,9 @@
 
 #include "internals/sound/jsoundfile.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "internals/sound/rawaudioformat.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"

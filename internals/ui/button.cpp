@@ -7,8 +7,8 @@
 #include "internals/ui/button.h"
 #include "internals/ui/uiclass.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

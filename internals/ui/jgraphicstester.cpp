@@ -6,8 +6,8 @@
 
 #include "internals/ui/jgraphicstester.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "internals/ui/jgraphicstester_snippets.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

@@ -8,8 +8,8 @@
 
 #include "internals/ui/menubar.h"
 #include "kiv/commonsyms.h"
-#include "core/base/testcontrol.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/testcontrol.h"
+#include "core/internal/methodtable.h"
 
 #include "internals/ui/MenubarModel.h"
 #include "internals/control/ctlsupport.h"

@@ -6,9 +6,9 @@
 
 #include "internals/ui/panel.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/classattr_shown.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "jpatcherlib/document/classattr_shown.h"
+#include "core/internal/methodtable.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

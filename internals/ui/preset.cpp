@@ -12,9 +12,9 @@
 #include "internals/ui/preset.h"
 #include "internals/ui/uiclass.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
-#include "core/files/ownfile.h"
+#include "core/internal/ownfile.h"
 #include "jpatcherlib/document/docfolder.h"
 
 #include "internals/control/ctlsupport.h"

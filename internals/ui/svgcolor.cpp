@@ -11,8 +11,8 @@
 
 #include "jpatcherlib/widgets/ViewComponents.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"

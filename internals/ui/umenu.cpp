@@ -10,9 +10,9 @@
 #include "internals/ui/umenu.h"
 #include "internals/ui/uiclass.h"
 
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

@@ -5,7 +5,7 @@
 #include "jpatcherlib/browser/DragListPhotoComponent.h"
 #include "jpatcherlib/browser/PhotoGridGeometry.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
 #include "kiv/jpatcher.h"

@@ -5,7 +5,7 @@
 #include "jpatcherlib/browser/DragListGridComponent.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/jdrag.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"

@@ -2,7 +2,7 @@
 
 #include "jpatcherlib/browser/PhotoItemComponent.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/browser/PhotoGridComponent.h"
 #include "jpatcherlib/browser/PhotoGridGeometry.h"
 #include "jpatcherlib/browser/ThumbnailCache.h"

@@ -13,8 +13,8 @@
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 
 #include "core/filedb/snippets.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

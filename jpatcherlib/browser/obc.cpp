@@ -8,8 +8,8 @@
 
 #include "jpatcherlib/browser/ObjectsByCategoryComponent.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

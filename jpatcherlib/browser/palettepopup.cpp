@@ -7,13 +7,13 @@
 // itself (later, on the low-priority queue) once the holder has dismissed
 // itself or the patcher has gone. Main thread.
 
-#include "core/base/layerhooks.h"  // the menus' check marks live in the shell
+#include "core/internal/layerhooks.h"  // the menus' check marks live in the shell
 #include "jpatcherlib/browser/PalettePopupLayout.h"
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/browser/palettepopup_internal.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/sysmem.h"

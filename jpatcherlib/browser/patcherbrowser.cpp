@@ -14,10 +14,10 @@
 #include "jpatcherlib/view/popups/PopupHolder.h"
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/filedb/browsermodel.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -10,8 +10,8 @@
 #include "jpatcherlib/browser/resultsprotocol.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/defer.h"
 #include "kiv/jdrag.h"
 #include "kiv/locatefile.h"

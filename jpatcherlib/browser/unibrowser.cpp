@@ -11,9 +11,9 @@
 #include "jpatcherlib/browser/unibrowser_location.h"
 
 #include "core/files/loader.h"
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
+#include "core/internal/kivobj.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

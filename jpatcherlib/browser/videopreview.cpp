@@ -12,7 +12,7 @@
 #include "jpatcherlib/browser/videopreview.h"
 
 #include "core/filedb/ownerbase.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "system/moviedecoder.h"
 
 #include "kiv/atom.h"

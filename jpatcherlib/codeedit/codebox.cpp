@@ -8,9 +8,9 @@
 
 #include "kiv/codebox.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/class.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"

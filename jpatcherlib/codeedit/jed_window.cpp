@@ -4,8 +4,8 @@
 // choice becomes the default of the next editor and the "jed_fontname" and
 // "jed_fontsize" preferences. Main thread only.
 
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/codeedit/JedFrameComponent.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
 #include "jpatcherlib/codeedit/jed_internal.h"

@@ -5,7 +5,7 @@
 
 #include "jpatcherlib/dataview/DataTableComponent.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/object.h"

@@ -11,7 +11,7 @@
 #include "jpatcherlib/dataview/CharacterHeightFont.h"
 #include "jpatcherlib/dataview/DataTableComponent.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

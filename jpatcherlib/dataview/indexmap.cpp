@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 

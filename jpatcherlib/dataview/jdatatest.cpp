@@ -7,9 +7,9 @@
 
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
-#include "core/base/testcontrol.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/testcontrol.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"

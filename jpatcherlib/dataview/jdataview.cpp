@@ -7,8 +7,8 @@
 
 #include "jpatcherlib/dataview/jdataview_internal.h"
 
-#include "core/base/testcontrol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/testcontrol.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"

@@ -8,7 +8,7 @@
 #include "jpatcherlib/dataview/jdataview_internal.h"
 #include "jpatcherlib/clue/jclue_store.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

@@ -15,7 +15,7 @@
 
 // What the model needs of one of its views. The view component is the real
 // one; a host without windows can give the model views of its own through
-// the "dataview_maker" test hook (core/base/testcontrol.h).
+// the "dataview_maker" test hook (core/internal/testcontrol.h).
 class DataViewSink
 {
 public:

@@ -14,7 +14,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/files/loadlimit.h"
 #include "core/files/loadstate.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

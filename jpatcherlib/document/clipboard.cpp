@@ -7,13 +7,13 @@
 
 #include "jpatcherlib/document/clipboard.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/methodtable.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/methodtable.h"
+#include "core/internal/layerhooks.h"
 #include "core/base/compressedtext.h"
 #include "core/files/docstream.h"
 #include "core/files/loadlimit.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/eval.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

@@ -6,7 +6,7 @@
 #include "jpatcherlib/document/docfolder.h"
 
 #include "core/files/collective.h"
-#include "core/files/ownfile.h"
+#include "core/internal/ownfile.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/commonsyms.h"
 #include "kiv/docfile.h"

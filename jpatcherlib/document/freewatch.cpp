@@ -5,7 +5,7 @@
 #include "jpatcherlib/document/freewatch.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/object.h"

@@ -3,7 +3,7 @@
 // taken first, which decides between paths of equal cost. Open and closed
 // cells are found by their key. Any thread; a search is used by one thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/gridsearch.h"

@@ -12,7 +12,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/outlet.h"
 
 #include "kiv/atom.h"

@@ -10,7 +10,7 @@
 #include "jpatcherlib/document/cordorder.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/outlet.h"
 
 #include "kiv/atom.h"

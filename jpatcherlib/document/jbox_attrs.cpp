@@ -8,10 +8,9 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/objects/attr.h"
-#include "core/objects/attranswer.h"
+#include "core/internal/attranswer.h"
 #include "core/objects/attrdefer.h"
-#include "core/objects/callcast.h"
-#include "core/objects/outlet.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

@@ -9,8 +9,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/outlet.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

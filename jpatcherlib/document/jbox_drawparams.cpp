@@ -3,7 +3,7 @@
 
 #include "jpatcherlib/document/jbox_drawparams.h"
 #include "jpatcherlib/document/jbox_internal.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/commonsyms.h"

@@ -8,10 +8,10 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
 #include "core/objects/class.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

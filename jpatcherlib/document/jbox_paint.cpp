@@ -5,7 +5,7 @@
 // Main thread only.
 
 #include "kiv/commonsyms.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/class.h"
 #include "kiv/jbox.h"

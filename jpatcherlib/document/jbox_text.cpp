@@ -8,7 +8,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atombuf.h"

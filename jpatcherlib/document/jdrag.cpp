@@ -10,8 +10,8 @@
 #include "kiv/jdrag.h"
 
 #include "core/base/strings.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -14,9 +14,9 @@
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/document/newobj.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/files/docloader.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

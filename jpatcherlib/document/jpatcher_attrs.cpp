@@ -8,8 +8,8 @@
 
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

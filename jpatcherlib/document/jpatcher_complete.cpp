@@ -8,8 +8,8 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/classreg.h"
+#include "core/internal/callcast.h"
+#include "core/internal/classreg.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"

@@ -19,7 +19,7 @@
 #include "kiv/class.h"
 #include "kiv/outlet.h"
 #include "kiv/symbol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <algorithm>
 #include <vector>

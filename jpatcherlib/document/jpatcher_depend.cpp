@@ -6,7 +6,7 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/class.h"

@@ -10,7 +10,7 @@
 #include "core/objects/eval.h"
 #include "core/files/docloader.h"
 #include "core/files/loadlimit.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "jpatcherlib/document/jpatcher_messages.h"

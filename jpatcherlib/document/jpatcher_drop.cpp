@@ -9,7 +9,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

@@ -11,7 +11,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/newobj.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"

@@ -8,7 +8,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"

@@ -9,7 +9,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"

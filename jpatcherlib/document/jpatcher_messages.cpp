@@ -9,9 +9,9 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

@@ -8,7 +8,7 @@
 #include "jpatcherlib/document/cordorder.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"

@@ -5,14 +5,14 @@
 // and clean state. The watching of the patcher's own file is paused around
 // a save over it and resumed on every way out. Main thread only.
 
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/freewatch.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/console.h"

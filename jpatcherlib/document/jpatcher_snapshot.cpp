@@ -7,9 +7,9 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "kiv/commonsyms.h"
 
-#include "core/files/ownfile.h"
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/ownfile.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/document/docfolder.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/atom.h"

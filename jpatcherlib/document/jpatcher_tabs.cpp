@@ -7,8 +7,8 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

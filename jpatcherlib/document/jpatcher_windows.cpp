@@ -14,7 +14,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -9,8 +9,8 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

@@ -6,7 +6,7 @@
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

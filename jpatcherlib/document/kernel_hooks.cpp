@@ -5,7 +5,7 @@
 // patcher's parent and top, and a watchpoint's number for the debugger.
 // Filled when libkiv.so loads.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "jpatcherlib/document/deferred.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "kiv/clipboard.h"

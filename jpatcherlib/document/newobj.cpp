@@ -16,7 +16,7 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/files/docloader.h"
 #include "core/files/loadlimit.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/outlet.h"
 #include "core/objects/mess.h"
 #include "core/objects/object.h"

@@ -6,7 +6,7 @@
 // its own "notify" hears when one of its attributes is set. Main thread.
 
 #include "kiv/textfield.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"
@@ -26,7 +26,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/wiretap_internal.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"

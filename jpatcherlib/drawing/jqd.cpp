@@ -10,7 +10,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cmath>
 #include <cstring>

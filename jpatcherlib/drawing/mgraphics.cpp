@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/drawing/mgraphics.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
@@ -22,7 +22,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cmath>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cmath>
 #include <cstring>

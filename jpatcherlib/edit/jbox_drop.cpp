@@ -9,7 +9,7 @@
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/edit/jedit_internal.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

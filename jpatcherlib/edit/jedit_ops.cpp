@@ -11,8 +11,8 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/atom.h"

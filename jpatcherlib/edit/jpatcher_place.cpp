@@ -9,7 +9,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -10,7 +10,7 @@
 #include "jpatcherlib/edit/jedit_internal.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

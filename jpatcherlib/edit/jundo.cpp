@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/edit/jundo_internal.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/atom.h"

@@ -9,10 +9,10 @@
 #include "jpatcherlib/edit/jedit_internal.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 #include "jpatcherlib/edit/jundo_internal.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/atom.h"

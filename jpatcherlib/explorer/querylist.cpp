@@ -12,8 +12,8 @@
 #include "jpatcherlib/browser/CategoryList.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/categoryowner.h"

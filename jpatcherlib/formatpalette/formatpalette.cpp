@@ -12,8 +12,8 @@
 #include "jpatcherlib/styles/paletteboxes.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attrtable.h"
 #include "kiv/defer.h"

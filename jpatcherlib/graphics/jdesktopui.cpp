@@ -5,8 +5,8 @@
 
 #include "kiv/jdesktopui.h"
 
-#include "core/base/testcontrol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/testcontrol.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/graphics/jdesktopui_internal.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/mess.h"

@@ -10,7 +10,7 @@
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "kiv/legacy.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <juce_events/juce_events.h>
 

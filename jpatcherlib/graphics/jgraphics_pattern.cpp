@@ -11,7 +11,7 @@
 #include "kiv/legacy.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/commonsyms.h"
 #include "core/files/boundedread.h"
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 #include "kiv/fileops.h"
 #include "kiv/symbol.h"

@@ -16,7 +16,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/graphics/jxml.h"
 
 #include <juce_events/juce_events.h>

@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/graphics/jpopupmenu_internal.h"
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/console.h"
 #include "kiv/preferences.h"

@@ -14,7 +14,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/console.h"
 #include "kiv/legacy.h"
 

@@ -14,8 +14,8 @@
 #include "jpatcherlib/reference/atoms_text.h"
 #include "jpatcherlib/widgets/ViewComponents.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

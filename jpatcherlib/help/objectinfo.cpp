@@ -5,11 +5,11 @@
 
 #include "jpatcherlib/help/objectinfo.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/mess.h"
 #include "kiv/attrtable.h"
 #include "kiv/registry.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"

@@ -6,10 +6,10 @@
 
 #include "jpatcherlib/help/RefbarComponent.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/mess.h"
 #include "kiv/registry.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

@@ -4,8 +4,8 @@
 
 #include "jpatcherlib/help/refxml.h"
 
-#include "core/objects/callcast.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/callcast.h"
+#include "core/internal/kivobj.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

@@ -9,11 +9,11 @@
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/mess.h"
 #include "kiv/attrtable.h"
 #include "kiv/registry.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

@@ -10,7 +10,7 @@
 
 #include "pluginhosting/HostedProcessor.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/lockfreequeue.h"
 #include "kiv/mess.h"

@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/hosting/tarskwind.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/hosting/TarskDeviceComponent.h"
 #include "jpatcherlib/view/popups/ChildWindow.h"
 

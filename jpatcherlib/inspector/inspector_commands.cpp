@@ -4,8 +4,8 @@
 
 #include "jpatcherlib/inspector/jinspector_internal.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"

@@ -8,8 +8,8 @@
 #include "jpatcherlib/inspector/inspectorcontroller.h"
 #include "jpatcherlib/inspector/jinspector_internal.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"
 #include "kiv/attrtable.h"
@@ -32,7 +32,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
-#include "core/objects/attranswer.h"
+#include "core/internal/attranswer.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "kiv/defer.h"
 #include "kiv/patcherview.h"

@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/inspector/jinspector_internal.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/defer.h"
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"

@@ -5,8 +5,8 @@
 
 #include "jpatcherlib/inspector/jinspector_internal.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atomcalls.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

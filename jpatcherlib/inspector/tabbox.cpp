@@ -7,9 +7,9 @@
 
 #include "jpatcherlib/inspector/tabbox.h"
 
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

@@ -7,8 +7,8 @@
 
 #include "kiv/calendar.h"
 
-#include "core/base/layerhooks.h"
-#include "core/files/replacefile.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/replacefile.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

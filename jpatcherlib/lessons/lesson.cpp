@@ -27,8 +27,8 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
-#include "core/objects/callcast.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/callcast.h"
+#include "core/internal/kivobj.h"
 #include "kiv/locatefile.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/lessonwindow.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -23,7 +23,7 @@
 #include "kiv/projects.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -7,8 +7,8 @@
 #include "jpatcherlib/lessons/LessonListComponent.h"
 #include "jpatcherlib/lessons/lessonbrowser.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -13,8 +13,8 @@
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/lessons/lesson_record.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -21,7 +21,7 @@
 #include "jpatcherlib/lessons/remotelessons.h"
 
 #include "core/files/loader.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "system/cryptolib.h"
 
 #include "kiv/atom.h"

@@ -12,9 +12,9 @@
 #include "jpatcherlib/look/JColourSelector.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
-#include "core/startup/kivoptions.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
@@ -486,7 +486,7 @@ KIV_EXPORT void colorproxy_enable(object *proxy, t_jrgba *color, long show)
 {
     // A run with dialogs suppressed has no one to pick a colour, so the
     // panel is neither shown nor handed to the proxy.
-    if (!proxy || kivoptions_dialogsuppress() || dialog_getsuppress())
+    if (!proxy || layer_dialog_suppress() || dialog_getsuppress())
         return;
     colorpanel_enable(proxy, color, show);
 }

@@ -9,9 +9,9 @@
 
 #include "jpatcherlib/look/FontPanelComponent.h"
 
-#include "core/files/jsonfile.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/jsonfile.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -1,6 +1,6 @@
 #include "jpatcherlib/projects/commandtable.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/commands.h"
 #include "kiv/symbol.h"

@@ -5,7 +5,7 @@
 // made only when a project first needs it; one left empty when another is
 // named goes. Main thread.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/files/fileops.h"  // the user's folder of the application, by name
 #include "jpatcherlib/projects/project_record.h"
 

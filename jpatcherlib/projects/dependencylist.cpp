@@ -9,7 +9,7 @@
 
 #include "kiv/dependencylist.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/projects/fileusage_eval.h"
 #include "jpatcherlib/projects/suffixednames.h"
 #include "kiv/atom.h"

@@ -4,7 +4,7 @@
 
 #include "jpatcherlib/projects/project_record.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"

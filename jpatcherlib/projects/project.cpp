@@ -9,7 +9,7 @@
 
 #include "kiv/project.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/files/loadlimit.h"
 #include "core/files/path.h"
 #include "core/base/quitrequest.h"
@@ -17,7 +17,7 @@
 #include "jpatcherlib/projects/project_record.h"
 #include "jpatcherlib/projects/fileusage_eval.h"
 #include "jpatcherlib/projects/suffixednames.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/charset.h"
@@ -50,7 +50,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/translation.h"
 
 #include <algorithm>

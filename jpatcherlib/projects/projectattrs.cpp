@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/projects/project_record.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -7,9 +7,9 @@
 
 #include "jpatcherlib/projects/project_record.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/projects/commandtable.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/commands.h"

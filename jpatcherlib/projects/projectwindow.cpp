@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/projects/project_record.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "jpatcherlib/projects/toolwindow.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

@@ -14,9 +14,9 @@
 #include "jpatcherlib/projectwindows/toolviewer.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/projects/commandtable.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"

@@ -2,7 +2,7 @@
 
 #include "jpatcherlib/projectwindows/toolviewer.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/projects/toolwindow.h"
 
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/projects/commandtable.h"
 #include "kiv/jbox.h"
 #include "kiv/jdataview.h"

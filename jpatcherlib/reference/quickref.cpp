@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/reference/atoms_text.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

@@ -5,7 +5,7 @@
 // the build, beside the reference pages they come from; read by a web page
 // box, so every text is escaped and no page loads anything from outside.
 
-#include "core/values/htmltext.h"
+#include "jpatcherlib/reference/htmltext.h"
 #include "jpatcherlib/reference/refpage_syms.h"
 
 #include "kiv/commonsyms.h"

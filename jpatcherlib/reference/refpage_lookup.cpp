@@ -5,7 +5,7 @@
 
 #include "jpatcherlib/reference/refpage_syms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -8,8 +8,8 @@
 // they reach the handler only under g_handler_mutex, which shutdown takes
 // before the handler goes, so no request ever meets a freed handler.
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "core/base/quitrequest.h"
 #include "core/startup/startup.h"
 #include "kiv/commonsyms.h"

@@ -6,7 +6,7 @@
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 
-#include "core/files/replacefile.h"
+#include "core/internal/replacefile.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/DynamicScrollBarManager.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -22,7 +22,7 @@
 #include "kiv/preferences.h"
 #include "kiv/attribute_access.h"
 #include "kiv/object.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/reveal.h"
 #include "kiv/symbol.h"
 #include "kiv/variant.h"

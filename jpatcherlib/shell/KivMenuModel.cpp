@@ -1,8 +1,8 @@
 // The menu-bar model (see the header). A shortcut shows as the item's key
 // text: Command is Ctrl and Option is Alt on this platform.
 
-#include "core/base/testcontrol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/testcontrol.h"
+#include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/jm.h"
 #include "jpatcherlib/shell/KivMenuModel.h"

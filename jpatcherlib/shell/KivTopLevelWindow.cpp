@@ -2,7 +2,7 @@
 // holding cascade positions is process-wide and main-thread only, like the
 // windows themselves.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 

@@ -2,7 +2,7 @@
 
 #include "jpatcherlib/shell/ModalEditorWindow.h"
 
-#include "core/startup/kivoptions.h"
+#include "core/internal/layerhooks.h"
 #include "jpatcherlib/shell/jwind.h"
 
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
@@ -123,7 +123,7 @@ ModalEditorWindow::~ModalEditorWindow() { clearContentComponent(); }
 bool ModalEditorWindow::edit(juce::Component *parent, const juce::String &text,
                              const juce::String &prompt, bool returnconfirms, juce::String &edited)
 {
-    if (kivoptions_dialogsuppress() || !jwind_canshow())
+    if (layer_dialog_suppress() || !jwind_canshow())
         return false;
     ModalEditorWindow window(parent, text, prompt, returnconfirms);
     window.setVisible(true);

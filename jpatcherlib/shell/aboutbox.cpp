@@ -6,7 +6,7 @@
 // instance, made at the first sysabout_show; closing the window frees only
 // the patcher, and the next show builds it again. Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/shell/AboutBoxPanel.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/commonsyms.h"

@@ -14,7 +14,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/base/console.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/class.h"
 #include "core/values/atom.h"
 #include "jpatcherlib/shell/jkivwindow_hooks.h"

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "core/objects/classreg.h"
+#include "core/internal/classreg.h"
 
 // The table's rows and their number.
 const classreg_deferred *shell_deferredclasses(long *count);

@@ -6,9 +6,9 @@
 // interface_appcommands puts them in place of the kernel's "not available"
 // answers, keeping each message's argument types and marks. Main thread.
 
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "kiv/commonsyms.h"

@@ -5,9 +5,9 @@
 // receiver's class over the answers the kernel gives while no shell exists.
 // Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/class.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"
 #include "jpatcherlib/shell/filepreferences_window.h"

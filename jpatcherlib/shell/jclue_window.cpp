@@ -6,8 +6,8 @@
 // object and patcher. Its place and whether it opens at start-up are
 // preferences. Main thread.
 
-#include "core/objects/callcast.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/callcast.h"
+#include "core/internal/kivobj.h"
 #include "jpatcherlib/clue/jclue_store.h"
 #include "jpatcherlib/shell/jwind.h"
 #include "kiv/commonsyms.h"

@@ -4,7 +4,7 @@
 // dialogs are suppressed, and without a display says so on the console.
 // Main thread.
 
-#include "core/startup/kivoptions.h"
+#include "core/internal/layerhooks.h"
 #include "jpatcherlib/shell/ModalEditorWindow.h"
 #include "jpatcherlib/shell/filepanel.h"
 #include "jpatcherlib/shell/jwind.h"
@@ -182,7 +182,7 @@ private:
 
 bool may_show(const char *what)
 {
-    if (kivoptions_dialogsuppress())
+    if (layer_dialog_suppress())
         return false;
     if (!jwind_canshow()) {
         post("dialog: %s cancelled (no one to answer)", what);
@@ -229,7 +229,7 @@ KIV_EXPORT long jdialog_getnameandpassword(char *name, char *password, long *rem
 KIV_EXPORT long jdialog_boxeditorwindow(object *box, object *view, const char *prompt,
                                         const char *text, long flags, char **out)
 {
-    if (!box || kivoptions_dialogsuppress())
+    if (!box || layer_dialog_suppress())
         return -1;
     if (!view)
         view = jpatcher_get_firstview(jbox_get_patcher(box));

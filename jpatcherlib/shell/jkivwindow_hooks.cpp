@@ -2,7 +2,7 @@
 // the object under its lock) registered in the object layer's hook table.
 
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 
 // The object layer tells the console through its hook table.
 namespace {

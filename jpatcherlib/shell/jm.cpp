@@ -2,7 +2,7 @@
 
 #include "jpatcherlib/shell/jm.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

@@ -5,7 +5,7 @@
 // queues until "jw_exec". Main thread; "repaint" may come from any thread,
 // since it only sets a queue element.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "core/startup/alert.h"
 #include "kiv/commonsyms.h"

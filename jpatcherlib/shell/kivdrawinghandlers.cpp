@@ -4,9 +4,9 @@
 // shell puts these handlers in place at start-up (interface_init), keeping
 // each message's argument types and marks. Main thread.
 
-#include "core/startup/kivobj.h"
+#include "core/internal/kivobj.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/fontpanel.h"
 #include "kiv/jgraphics.h"

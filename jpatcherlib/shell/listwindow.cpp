@@ -3,8 +3,8 @@
 #include "jpatcherlib/shell/listwindow.h"
 #include "jpatcherlib/shell/jwind.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"

@@ -3,8 +3,8 @@
 // receiver's "hidemenubar" and "showmenubar" take it off every window and
 // put it back; windows made while it is hidden open without it. Main thread.
 
-#include "core/objects/callcast.h"
-#include "core/startup/kivobj.h"
+#include "core/internal/callcast.h"
+#include "core/internal/kivobj.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 #include "jpatcherlib/shell/jwind.h"

@@ -8,9 +8,9 @@
 
 #include "jpatcherlib/shell/midisetup_window.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/shell/listwindow.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -7,7 +7,7 @@
 // display ("--headless") nothing opens. Closing the window closes the
 // document. Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/explorer.h"
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"

@@ -6,7 +6,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/reveal.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "kiv/atom.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"

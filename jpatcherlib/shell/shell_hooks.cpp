@@ -4,7 +4,7 @@
 // record (the patcher's window, untitled names, text windows).
 // Filled when libkiv.so loads.
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "jpatcherlib/shell/deferred.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/dataview/dataview_hooks.h"

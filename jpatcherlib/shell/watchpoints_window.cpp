@@ -12,9 +12,9 @@
 #include "jpatcherlib/clue/jclue_store.h"
 #include "jpatcherlib/shell/listwindow.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/wiretap_internal.h"
 #include "kiv/atom.h"

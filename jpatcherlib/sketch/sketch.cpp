@@ -9,7 +9,7 @@
 #include "jpatcherlib/sketch/sketch_internal.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

@@ -8,7 +8,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -28,7 +28,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/rvlbridge.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // client pixels whatever the supersampling).
 
 #include "jpatcherlib/sketch/sketch_internal.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atomarray.h"
 
 #include <cmath>

@@ -5,9 +5,9 @@
 // nothing, as every step would divide by it.
 
 #include "jpatcherlib/sketch/sketch_internal.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cmath>
 

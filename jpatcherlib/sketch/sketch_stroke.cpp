@@ -10,7 +10,7 @@
 #include "jpatcherlib/sketch/sketch_internal.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/method.h"
 #include "kiv/sysmem.h"
 

@@ -8,9 +8,9 @@
 
 #include "jpatcherlib/sketch/sketch_internal.h"
 #include "kiv/commonsyms.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
 #include "kiv/console.h"

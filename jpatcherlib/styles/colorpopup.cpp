@@ -9,8 +9,8 @@
 
 #include "jpatcherlib/styles/ColorPopupComponent.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 
 #include "kiv/attribute_access.h"

@@ -10,8 +10,8 @@
 #include "jpatcherlib/styles/colorpopup_internal.h"
 #include "jpatcherlib/widgets/ViewComponents.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

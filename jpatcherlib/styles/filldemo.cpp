@@ -24,7 +24,7 @@
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include "jpatcherlib/styles/paletteboxes.h"
 #include "jpatcherlib/widgets/ViewComponents.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
 #include "kiv/jbox.h"

@@ -4,8 +4,8 @@
 
 #include "jpatcherlib/styles/paletteboxes.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"

@@ -23,7 +23,7 @@
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/atomtext.h"
 
 #include <cstddef>

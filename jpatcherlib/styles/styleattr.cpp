@@ -42,7 +42,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/values/atomtext.h"
 
 #include <algorithm>

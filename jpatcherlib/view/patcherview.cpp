@@ -15,10 +15,10 @@
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/view/canvas/jglbox.h"
 #include "jpatcherlib/view/patcherview_services.h"
-#include "core/objects/attranswer.h"
+#include "core/internal/attranswer.h"
 #include "core/values/atom.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -10,10 +10,10 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherKeys.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
 #include "core/values/atom.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "kiv/atom.h"

@@ -4,15 +4,15 @@
 // to a canvas rectangle, toolbar attributes and title. Registered on the
 // "patcherview" class by patcherview_window_addmethods. Main thread only.
 
-#include "core/base/layerhooks.h"  // the menus' check marks live in the shell
+#include "core/internal/layerhooks.h"  // the menus' check marks live in the shell
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/PatcherviewFrame.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -10,10 +10,10 @@
 
 #include "kiv/jweb.h"
 
-#include "core/base/layerhooks.h"
-#include "core/objects/callcast.h"
-#include "core/objects/classattr_shown.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/callcast.h"
+#include "jpatcherlib/document/classattr_shown.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/web/webbox.h"
 #include "jpatcherlib/web/webpage.h"
 #include "kiv/attr.h"

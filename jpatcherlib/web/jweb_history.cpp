@@ -6,7 +6,7 @@
 
 #include "kiv/jweb.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

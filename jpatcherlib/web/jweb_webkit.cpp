@@ -12,9 +12,9 @@
 
 #include "kiv/jweb.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/classattr_shown.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "jpatcherlib/document/classattr_shown.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/web/kivweb.h"
 #include "jpatcherlib/web/webbox.h"
 #include "jpatcherlib/web/webscheme.h"

@@ -9,8 +9,8 @@
 
 #include "kiv/jweb.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/web/webbox.h"
 #include "jpatcherlib/web/webpage.h"
 #include "kiv/class.h"

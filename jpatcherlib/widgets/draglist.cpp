@@ -11,8 +11,8 @@
 
 #include "jpatcherlib/widgets/draglist.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/widgets/DragListGridView.h"
 #include "jpatcherlib/widgets/DragListRows.h"
 #include "kiv/atom.h"

@@ -8,7 +8,7 @@
 
 #include "kiv/jboxview.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/jbox.h"

@@ -3,7 +3,7 @@
 
 #include "runtime/editor/StatusBarComponent.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
 #include "kiv/method.h"
 #include "kiv/attribute_access.h"

@@ -5,7 +5,7 @@
 // once, as the view class is made; values read from the preferences file
 // later go through these setters. Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 
 #include "kiv/atom.h"

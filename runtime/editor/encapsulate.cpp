@@ -3,7 +3,7 @@
 // through inlet and outlet objects made for them inside it, and the whole
 // change is one undoable step of the patcher's controller. Main thread.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "kiv/attrtable.h"
 #include "kiv/atom.h"

@@ -7,8 +7,8 @@
 // The state of each module lives here, keyed by its box, and is dropped
 // when the box is freed. Main thread only.
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"

@@ -151,7 +151,7 @@ TEST(Library, ProbesStayOutOfTheShippedLibrary)
     }
 }
 
-// The tests come in through the named hooks of core/base/testcontrol.h and
+// The tests come in through the named hooks of core/internal/testcontrol.h and
 // the folders' internal headers: no file of the program holds code of
 // theirs under the probes' condition, nor includes the probes' header.
 TEST(Library, ProductFilesHoldNoProbeCode)

@@ -12,6 +12,15 @@
 # functions of one rank only, or it fails as a header of two ranks (except
 # the headers that layer_mixed_headers.txt, beside RANKS, lists as still to
 # be split, which are held to neither).
+# The kernel's internal headers that the floors above it may use are
+# gathered in core/internal/; layer_internal_headers.txt, beside RANKS, gives
+# each the kernel folder it belongs to, and it is held like a header of that
+# folder. A file of a folder ranked above the kernel (above every core/
+# folder) may include no other header of core/ (except those that
+# layer_internal_pending.txt lists as still to be gathered or replaced by a
+# public one, which only shrinks, and holds no header that nothing above
+# includes); an internal header without a row, or a row without its header,
+# fails too.
 # A ranked folder without a row in README.md's map fails too, as does a row
 # of the map naming a folder that is not there.
 # Prints each offending line with both folders, and fails when there is one.
@@ -30,7 +39,11 @@ files=$(for dir in $dirs; do
     for f in "$root/$dir"/*.c "$root/$dir"/*.cpp "$root/$dir"/*.h "$root/$dir"/*.inc; do
         [ -f "$f" ] && echo "${f#"$root"/}"
     done
+done
+for f in "$root"/core/internal/*.h; do
+    [ -f "$f" ] && echo "${f#"$root"/}"
 done)
+lists=$(dirname "$ranks")
 
 # One stream, in the order the pass needs it: the functions the objects
 # define ("def SYMBOL OBJECT"), the functions each header of include/kiv/
@@ -48,7 +61,9 @@ report=$(
             sed "s|^|decl kiv/${h##*/} |"
     done
     (cd "$root" && find . \( -path ./build -o -path ./.git \) -prune -o -type f -print) | sed 's|^\./|file |'
-    sed 's/#.*//; /^[[:space:]]*$/d; s/^[[:space:]]*/mixed /' "$(dirname "$ranks")/layer_mixed_headers.txt"
+    sed 's/#.*//; /^[[:space:]]*$/d; s/^[[:space:]]*/mixed /' "$lists/layer_mixed_headers.txt"
+    sed 's/#.*//; /^[[:space:]]*$/d; s/^[[:space:]]*/internal /' "$lists/layer_internal_headers.txt"
+    sed 's/#.*//; /^[[:space:]]*$/d; s/^[[:space:]]*/pending /' "$lists/layer_internal_pending.txt"
     for h in "$root"/include/kiv/*.h; do
         awk -v name="kiv/${h##*/}" '
             /^[[:space:]]*#[[:space:]]*ifndef[[:space:]]+KIV_BUILDING_KERNEL/ { outside = 1 }
@@ -63,7 +78,26 @@ report=$(
 )
 report=$(echo "$report" | awk -v ranksfile="$ranks" "$(cat "$here/layer_ranks.awk")"'
 BEGIN { read_ranks(ranksfile) }
-function folder(path) { sub(/\/[^\/]*$/, "", path); return path }
+function folder(path) {
+    if (path in floor) return floor[path]
+    sub(/\/[^\/]*$/, "", path)
+    return path
+}
+# The highest rank of the core/ folders: a folder above it is an upper floor.
+function kernel_top(    d, top) {
+    top = -1
+    for (d in rank) if (d ~ /^core\// && rank[d] > top) top = rank[d]
+    return top
+}
+# Each internal header has its row and each row its header.
+function internal_rows(    f) {
+    for (f in exists)
+        if (f ~ /^core\/internal\/[^\/]*\.h$/ && !(f in floor))
+            print "internal header without a row in layer_internal_headers.txt: " f
+    for (f in floor)
+        if (!(f in exists)) print "layer_internal_headers.txt names a header that is not there: " f
+        else if (!(floor[f] in rank)) print "layer_internal_headers.txt gives " f " an unranked folder: " floor[f]
+}
 # a/b/../c -> a/c
 function normal(path,    n, p, out, i, k) {
     n = split(path, p, "/")
@@ -112,6 +146,8 @@ $1 == "def" {
 $1 == "decl" { if ($3 in where) count[$2 SUBSEP where[$3]]++; next }
 $1 == "file" { exists[$2] = 1; next }
 $1 == "mixed" { mixed[$2] = 1; next }
+$1 == "internal" { floor[$2] = $3; next }
+$1 == "pending" { pending[$2] = 1; next }
 $1 == "hinclude" {
     if (!decided) { owners(); decided = 1 }
     line = substr($0, 10)
@@ -127,13 +163,14 @@ $1 == "hinclude" {
 }
 $1 == "include" {
     if (!decided) { owners(); decided = 1 }
-    if (!mixed_told) { two_ranks(); mixed_told = 1 }
+    if (!mixed_told) { two_ranks(); internal_rows(); top = kernel_top(); mixed_told = 1 }
     line = substr($0, 9)
     c = index(line, ":"); file = substr(line, 1, c - 1); line = substr(line, c + 1)
     c = index(line, ":"); at = file ":" substr(line, 1, c - 1)
     name = line
     sub(/^[^"<]*["<]/, "", name); sub(/[">].*$/, "", name)
     from = folder(file)
+    dir = file; sub(/\/[^\/]*$/, "", dir)
     # The probes declare test-only functions of every layer, each defined in
     # the file of its own layer under KIV_TEST_PROBES; their header is a list of
     # names, not a layer of its own.
@@ -143,12 +180,23 @@ $1 == "include" {
         target = owner[name]
     } else if (name in exists) {
         target = folder(name)
-    } else if (normal(from "/" name) in exists) {
-        target = folder(normal(from "/" name))
+    } else if (normal(dir "/" name) in exists) {
+        name = normal(dir "/" name)
+        target = folder(name)
     } else
         next
+    # The probes are test code: they include what they test.
+    if (rank[from] > top && from !~ /^tests\// && name ~ /^core\// && !(name in floor) && (name in pending))
+        still[name] = 1
+    else if (rank[from] > top && from !~ /^tests\// && name ~ /^core\// && !(name in floor))
+        print "kernel-internal include above the kernel: " at " " name " (" from " " rank[from] "; the upper floors include core/internal/ only)"
     if ((target in rank) && rank[target] > rank[from])
         print "upward include: " at " " name " (" target " " rank[target] " over " from " " rank[from] ")"
+}
+END {
+    for (h in pending)
+        if (!(h in still))
+            print "layer_internal_pending.txt names a header no floor above the kernel includes: " h
 }' | sort)
 
 # The README's layout table is the map of the folders: each ranked one has

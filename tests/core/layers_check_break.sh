@@ -11,6 +11,7 @@ here=$(dirname "$0")
 copy=$(mktemp -d) || exit 2
 trap 'rm -rf "$copy"' EXIT
 cp "$ranks" "$copy/layer_ranks.txt" || exit 2
+cp "$(dirname "$ranks")/layer_internal_headers.txt" "$(dirname "$ranks")/layer_internal_pending.txt" "$copy/" || exit 2
 grep -v '^kiv/console\.h$' "$(dirname "$ranks")/layer_mixed_headers.txt" >"$copy/layer_mixed_headers.txt"
 out=$(sh "$here/layers_check.sh" "$root" "$copy/layer_ranks.txt" "$@") && {
     echo "a header of two ranks passed the check"

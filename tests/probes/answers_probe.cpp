@@ -2,7 +2,7 @@
 // shows, and what the file database's scans tell a test: the "alert_answer",
 // "dialog_answer" and "filedb_scanned" test hooks, set when libkiv.so loads.
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 #include "tests/probes/probes.h"
 
 #include "kiv/path.h"

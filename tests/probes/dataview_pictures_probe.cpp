@@ -2,7 +2,7 @@
 // the probe's own: pictures for the tests, painted rows for the scrolling
 // benchmarks, and the views a host without windows makes.
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 #include "jpatcherlib/dataview/DataTreeComponent.h"
 #include "jpatcherlib/dataview/DataViewComponent.h"
 #include "jpatcherlib/dataview/jdataview_internal.h"
@@ -10,7 +10,7 @@
 #include "tests/probes/probes.h"
 #include "tests/probes/test_messages.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/symbol.h"
 

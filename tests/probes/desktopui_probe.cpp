@@ -2,7 +2,7 @@
 // for the fades (the "desktopui_clock" test hook), a fade stepped by hand,
 // and the window's state and picture.
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 #include "jpatcherlib/graphics/jdesktopui_internal.h"
 #include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"

@@ -8,7 +8,7 @@
 #include "tests/probes/probes.h"
 #include "tests/probes/test_messages.h"
 
-#include "core/base/layerhooks.h"
+#include "core/internal/layerhooks.h"
 #include "core/filedb/ownerbase.h"
 #include "jpatcherlib/browser/favoritesave.h"
 #include "internals/control/family_hooks.h"
@@ -21,7 +21,7 @@
 #include "kiv/class.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include <cstring>
 #include <fstream>
@@ -39,7 +39,7 @@ struct HookRecord {
     static_assert(sizeof(type) % sizeof(void *) == 0, #type " holds more than pointers");          \
     static_assert(alignof(type) == alignof(void *), #type " holds more than pointers");
 
-HOOK_RECORD(layer_hooks, g_layer_hooks, "core/base/layerhooks.h")
+HOOK_RECORD(layer_hooks, g_layer_hooks, "core/internal/layerhooks.h")
 HOOK_RECORD(family_hooks, g_family_hooks, "internals/control/family_hooks.h")
 HOOK_RECORD(jclue_window_hooks, g_jclue_window_hooks, "jpatcherlib/clue/jclue_store.h")
 HOOK_RECORD(dataview_shell_hooks, g_dataview_shell_hooks, "jpatcherlib/dataview/dataview_hooks.h")
@@ -66,7 +66,7 @@ HOOK_RECORD(favoritesave_commandhooks, g_favoritesave_commandhooks,
     }
 
 const HookRecord kRecords[] = {
-    HOOK_ROW(layer_hooks, g_layer_hooks, "core/base/layerhooks.h"),
+    HOOK_ROW(layer_hooks, g_layer_hooks, "core/internal/layerhooks.h"),
     HOOK_ROW(family_hooks, g_family_hooks, "internals/control/family_hooks.h"),
     HOOK_ROW(jclue_window_hooks, g_jclue_window_hooks, "jpatcherlib/clue/jclue_store.h"),
     HOOK_ROW(dataview_shell_hooks, g_dataview_shell_hooks, "jpatcherlib/dataview/dataview_hooks.h"),

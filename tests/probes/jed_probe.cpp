@@ -1,7 +1,7 @@
 // The text editor's messages that only the tests send: a picture of its
 // frame, and the find bar typed into and read.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/codeedit/JedFrameComponent.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
 #include "jpatcherlib/codeedit/jed_internal.h"

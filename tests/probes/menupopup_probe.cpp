@@ -2,7 +2,7 @@
 // it (through the "menu_popup" test hook) which item to choose in place of
 // showing the menu, and it keeps what they would have shown.
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 #include "tests/probes/probes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -4,7 +4,7 @@
 
 #include "tests/probes/probes.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "parameter/paramobject.h"
 #include "parameter/paramtext.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/probes/probes.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"

@@ -2,7 +2,7 @@
 // modal show (the "popupmenu_show" test hook), and keys and pictures for the
 // menu open now.
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 #include "tests/probes/probe_png.h"
 #include "tests/probes/probes.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/probes/test_messages.h"
 
-#include "core/base/testcontrol.h"
+#include "core/internal/testcontrol.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pictures of two interface boxes that only the tests ask for: the menu
 // bar box's shown bar, and the dictionary view's tree.
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "internals/ui/DictionaryViewComponent.h"
 #include "internals/ui/MenubarModel.h"
 #include "internals/ui/dictview.h"

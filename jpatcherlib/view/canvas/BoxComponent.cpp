@@ -5,7 +5,7 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/boxcomponent_internal.h"
 #include "jpatcherlib/graphics/drawbounds.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
@@ -18,7 +18,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -5,7 +5,7 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/LayerRunComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PaletteTargetComponent.h"
@@ -20,7 +20,7 @@
 #include "jpatcherlib/view/canvas/ViewHolderBoxComponent.h"
 #include "jpatcherlib/view/interface_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
 

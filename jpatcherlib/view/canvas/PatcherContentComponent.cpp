@@ -1,7 +1,7 @@
 // The canvas behind boxes and cords: background, device area and grid.
 
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/PatcherKeys_shared.h"

@@ -13,7 +13,7 @@
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/canvas/PatcherKeys_shared.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

@@ -5,7 +5,7 @@
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 
 #include "kiv/atom.h"

@@ -7,7 +7,7 @@
 #include "jpatcherlib/view/canvas/boxlayer.h"
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/graphics/drawbounds.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

@@ -3,7 +3,7 @@
 
 #include "jpatcherlib/view/canvas/jdrag_recipient.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "kiv/charset.h"

@@ -10,8 +10,8 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/patcherview.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"

@@ -6,10 +6,10 @@
 
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "core/base/layerhooks.h"
-#include "core/objects/attranswer.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/layerhooks.h"
+#include "core/internal/attranswer.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attr.h"

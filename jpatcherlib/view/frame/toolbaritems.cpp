@@ -12,8 +12,8 @@
 #include "jpatcherlib/view/frame/toolbaritems_internal.h"
 #include "jpatcherlib/widgets/ToolbarViewZoomMenuComponent.h"
 #include "jpatcherlib/widgets/WidgetEnvironment.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

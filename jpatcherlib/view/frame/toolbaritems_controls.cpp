@@ -16,8 +16,8 @@
 #include "jpatcherlib/widgets/ToolbarEmbedsnapshotComponent.h"
 #include "jpatcherlib/widgets/ToolbarMeterSliderComponent.h"
 #include "jpatcherlib/widgets/ToolbarTransportComponent.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

@@ -12,7 +12,7 @@
 #include "jpatcherlib/view/canvas/PatcherContentComponent.h"
 #include "jpatcherlib/view/canvas/MouseHider.h"
 #include "jpatcherlib/view/canvas/PatcherKeys.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

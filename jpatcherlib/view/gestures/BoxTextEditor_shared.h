@@ -6,7 +6,7 @@
 #include "jpatcherlib/view/canvas/BoxComponent.h"
 #include "jpatcherlib/view/gestures/CompletionComponent.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/dictionary.h"
 #include "kiv/mess.h"

@@ -21,7 +21,7 @@
 #include "jpatcherlib/view/gestures/Selection.h"
 #include "jpatcherlib/view/gestures/SnapGuides.h"
 #include "jpatcherlib/view/patcherview.h"
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

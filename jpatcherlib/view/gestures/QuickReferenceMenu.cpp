@@ -10,7 +10,7 @@
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"

@@ -9,7 +9,7 @@
 #include "jpatcherlib/view/canvas/PatchlineComponent.h"
 #include "jpatcherlib/view/gestures/ScaleTool.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/defer.h"
 #include "kiv/jbox.h"

@@ -9,8 +9,8 @@
 
 #include "jpatcherlib/styles/paletteboxes.h"
 
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "kiv/calendar.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpopupmenu.h"

@@ -13,7 +13,7 @@
 
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"

@@ -9,8 +9,8 @@
 #include "jpatcherlib/view/popups/objectsearch.h"
 
 #include "core/filedb/objectnames.h"
-#include "core/objects/callcast.h"
-#include "core/objects/methodtable.h"
+#include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/view/popups/ObjectSearchComponent.h"
 #include "kiv/class.h"

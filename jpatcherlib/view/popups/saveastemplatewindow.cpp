@@ -12,7 +12,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

@@ -12,7 +12,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "core/objects/object.h"
 
 #include <map>

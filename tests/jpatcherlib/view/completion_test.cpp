@@ -8,7 +8,7 @@
 #include "jpatcherlib/view/gestures/CompletionOrder.h"
 #include "jpatcherlib/view/headless_view.h"
 
-#include "core/objects/callcast.h"
+#include "core/internal/callcast.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"

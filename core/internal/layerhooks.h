@@ -229,6 +229,13 @@ inline const char *layer_str_tr(const char *text)
     return g_layer_hooks.str_tr ? g_layer_hooks.str_tr(text) : text;
 }
 
+// Whether the "kiv" object's options suppress alerts and dialogs; never
+// before start-up has filled the table.
+inline bool layer_dialog_suppress()
+{
+    return g_layer_hooks.dialog_suppress && g_layer_hooks.dialog_suppress() != 0;
+}
+
 // Whether a thread other than the main one may be sending messages now.
 inline bool layer_threads_possible()
 {

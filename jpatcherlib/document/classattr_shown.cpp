@@ -1,6 +1,6 @@
 // A box class's attributes with their inspector look: see classattr_shown.h.
 
-#include "core/objects/classattr_shown.h"
+#include "jpatcherlib/document/classattr_shown.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
