@@ -209,9 +209,9 @@ void fan_resolve(binding_fan *f, fan_kind k)
         f->retries[k]++;
 }
 
-// The fan of the main object x ready for a send of the kind, or null when
-// this send goes the outlets' way.
-binding_fan *fan_ready(t_through *x, fan_kind k, uint32_t generation)
+// The fan of the main object x as of the generation, or null while a send
+// walks one that no longer stands.
+binding_fan *fan_current(t_through *x, uint32_t generation)
 {
     binding_fan *f = x->state->fan;
     if (!f) {
@@ -223,7 +223,15 @@ binding_fan *fan_ready(t_through *x, fan_kind k, uint32_t generation)
             return nullptr;
         fan_build(f, x, generation);
     }
-    if (!f->plain)
+    return f;
+}
+
+// The fan of the main object x ready for a send of the kind, or null when
+// this send goes the outlets' way.
+binding_fan *fan_ready(t_through *x, fan_kind k, uint32_t generation)
+{
+    binding_fan *f = fan_current(x, generation);
+    if (!f || !f->plain)
         return nullptr;
     if (!f->target_built[k] || f->target_generation[k] != generation || f->retry[k]) {
         if (f->depth)
@@ -569,6 +577,24 @@ KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, 
         if (done)
             as_fn<void (*)(void *)>(done)(done_arg);
         return;
+    }
+    // From the main thread every receiver is reached at once: the main
+    // object's outlet and then each peer's, as the fan keeps them, with no
+    // lock held while the receivers run (they may make or free receives).
+    if (systhread_role_main()) {
+        if (binding_fan *f = fan_current(x, send_generation())) {
+            symbol *name = x->name;  // x may be freed by a receiver
+            f->depth++;
+            for (size_t k = 0; k < f->segments.size() && !f->dead; ++k)
+                if (t_through *t = f->segments[k].through)
+                    through_sendit(t, selector, argc, argv);
+            fan_release(f);
+            if (handler)
+                object_method(handler, sym("handlesend"), name, selector, (void *)argc, argv);
+            if (done)
+                as_fn<void (*)(void *)>(done)(done_arg);
+            return;
+        }
     }
     t_scheduler *sender = systhread_ismainthread() ? nullptr : s;
     msgcopy *copy = nullptr;

@@ -328,29 +328,36 @@ TEST_P(SendFanOut, ReceivesFreedOrMadeByAMessageTheyReceive)
                                                    "r5: bang", "r4: bang", "r1: bang"}));
 }
 
-// The last receive of the name frees itself and every other during the
-// send; the send ends there, and the name can be used again.
+// A receive frees itself and every other during the send, of any kind of
+// message; the send ends there, and the name can be used again.
 TEST_P(SendFanOut, EveryReceiveFreedDuringTheSend)
 {
-    Receives rs(name("n"), own);
-    {
+    const std::pair<const char *, const char *> messages[] = {
+        {"2", "int 2"}, {"2 3", "list 2 3"}, {"foo 2", "foo 2"}};
+    int round = 0;
+    for (const auto &[text, got] : messages) {
+        SCOPED_TRACE(text);
+        Receives rs(name(std::to_string(++round).c_str()), own);
+        {
+            Box s("s", rs.name);
+            std::vector<Actor *> actors = rs.warmed(s.x, 3);
+            *actors[1]->act = [&] {
+                for (size_t k = 1; k <= 3; k++)
+                    rs.remove(k);
+            };
+            send(s.x, text);
+            EXPECT_EQ(rs.take(), (std::vector<std::string>{std::string("r3: ") + got,
+                                                           std::string("r2: ") + got}));
+            send(s.x, text);
+            EXPECT_TRUE(rs.take().empty());
+        }
+        // The send was the name's last holder: the name is free again.
+        EXPECT_EQ(gensym(rs.name.c_str())->thing, nullptr);
         Box s("s", rs.name);
-        std::vector<Actor *> actors = rs.warmed(s.x, 3);
-        *actors[1]->act = [&] {
-            for (size_t k = 1; k <= 3; k++)
-                rs.remove(k);
-        };
-        send(s.x, "2");
-        EXPECT_EQ(rs.take(), (std::vector<std::string>{"r3: int 2", "r2: int 2"}));
-        send(s.x, "3");
-        EXPECT_TRUE(rs.take().empty());
+        rs.add();
+        send(s.x, "4");
+        EXPECT_EQ(rs.take(), std::vector<std::string>{"r4: int 4"});
     }
-    // The send was the name's last holder: the name is free again.
-    EXPECT_EQ(gensym(rs.name.c_str())->thing, nullptr);
-    Box s("s", rs.name);
-    rs.add();
-    send(s.x, "4");
-    EXPECT_EQ(rs.take(), std::vector<std::string>{"r4: int 4"});
 }
 
 // A receiver moves another receive's cord to a new actor, renames a
