@@ -47,9 +47,10 @@ inline uint32_t messlist_epoch() { return g_messlist_epoch.load(std::memory_orde
 // see, changed) and whenever the send family's slow-path count rises (an
 // overflow, blocked outlets, tracing): a copy of what sends would call,
 // taken while it read one value and the count read zero, may be called
-// as it stands while the generation still reads that value.
-extern std::atomic<uint32_t> g_send_generation __attribute__((visibility("hidden")));
-inline uint32_t send_generation() { return g_send_generation.load(std::memory_order_acquire); }
+// as it stands while the generation still reads that value (64 bits:
+// it never comes round again).
+extern std::atomic<uint64_t> g_send_generation __attribute__((visibility("hidden")));
+inline uint64_t send_generation() { return g_send_generation.load(std::memory_order_acquire); }
 inline void send_generation_raise() { g_send_generation.fetch_add(1, std::memory_order_acq_rel); }
 
 inline void messlist_changed()

@@ -125,8 +125,8 @@ struct binding_fan {
     std::vector<outlet *> outs;  // null: removed during a send
     std::vector<segment> segments;
     std::vector<fan_target> targets[FAN_KINDS];
-    uint32_t generation = 0;
-    uint32_t target_generation[FAN_KINDS] = {};
+    uint64_t generation = 0;
+    uint64_t target_generation[FAN_KINDS] = {};
     bool built = false;
     bool target_built[FAN_KINDS] = {};
     // Resolved once more at the next send: a receiver's outlet held nothing
@@ -143,7 +143,7 @@ symbol *fan_selector(fan_kind k)
     return k == FAN_BANG ? _sym_bang : k == FAN_INT ? _sym_int : _sym_float;
 }
 
-void fan_build(binding_fan *f, t_through *x, uint32_t generation)
+void fan_build(binding_fan *f, t_through *x, uint64_t generation)
 {
     f->outs.clear();
     f->segments.clear();
@@ -211,7 +211,7 @@ void fan_resolve(binding_fan *f, fan_kind k)
 
 // The fan of the main object x as of the generation, or null while a send
 // walks one that no longer stands.
-binding_fan *fan_current(t_through *x, uint32_t generation)
+binding_fan *fan_current(t_through *x, uint64_t generation)
 {
     binding_fan *f = x->state->fan;
     if (!f) {
@@ -228,7 +228,7 @@ binding_fan *fan_current(t_through *x, uint32_t generation)
 
 // The fan of the main object x ready for a send of the kind, or null when
 // this send goes the outlets' way.
-binding_fan *fan_ready(t_through *x, fan_kind k, uint32_t generation)
+binding_fan *fan_ready(t_through *x, fan_kind k, uint64_t generation)
 {
     binding_fan *f = fan_current(x, generation);
     if (!f || !f->plain)
@@ -299,7 +299,7 @@ template <fan_kind K, typename... Value> bool fan_send(t_through *x, Value... v)
     const uintptr_t sp = stack_position();
     if (sp <= t_send.stack_limit)
         return false;
-    const uint32_t generation = send_generation();
+    const uint64_t generation = send_generation();
     binding_fan *f = fan_ready(x, K, generation);
     if (!f)
         return false;
