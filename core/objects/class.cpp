@@ -358,6 +358,7 @@ void *method_object_new_imp(method f, const char *name) { return method_object_n
 }  // namespace
 
 std::atomic<uint32_t> g_messlist_epoch{0};
+std::atomic<uint64_t> g_send_generation{0};
 
 _hashtab *class_subtable_enforce(_hashtab *outer, symbol *key, long flags)
 {

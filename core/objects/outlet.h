@@ -10,6 +10,7 @@
 #include "core/internal/callcast.h"
 #include "kiv/outlet.h"
 #include "core/base/systhread.h"  // KIV_TLS_IE
+#include "core/objects/class.h"
 
 // A connection record: an object of class "dll" with a full header, so that
 // it can carry an extension (monitors are kept there). The fields after
@@ -67,11 +68,18 @@ void outlet_direct_sync(outlet *x);
 // connections (or of what a send through them must see) does.
 inline void outlet_cache_clear(outlet *x)
 {
+    send_generation_raise();
     x->cache_epoch = 0;
     x->cache[0] = x->cache[1] = nullptr;
     if (KIV_UNLIKELY(x->direct != 0))
         outlet_direct_sync(x);
 }
+
+// What a send of the kind (bang, int or float) into x would call from its
+// cache words now, as a walk into it finds it: true, with the receiver and
+// method in *receiver and *fn, when they hold it; false when the send would
+// go through the outlet's own way.
+bool outlet_cached_target(const outlet *x, symbol *kind, object **receiver, method *fn);
 
 // Source records of inlets keep the source outlet in `method_fn`.
 inline outlet *dll_source(const dll *s) { return reinterpret_cast<outlet *>(s->method_fn); }

@@ -76,6 +76,7 @@ void overflow_begin(outlet *x, send_record &t)
     g_kiv_overflow_owner = x->owner;
     t.overflow = true;
     s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
+    send_generation_raise();
 }
 
 // Asked only while an overflow is pending somewhere (see outlet_send.h).
@@ -462,6 +463,23 @@ inline bool forward_cached(dll *c, cache_kind kind, Call call)
     call((object *)o->cache[0], reinterpret_cast<method>(o->cache[1]));
     return true;
 }
+
+}  // namespace
+
+bool outlet_cached_target(const outlet *x, symbol *kind, object **receiver, method *fn)
+{
+    cache_kind k = kind == g_send_syms.bang     ? CACHE_BANG
+                   : kind == g_send_syms.int_   ? CACHE_INT
+                   : kind == g_send_syms.float_ ? CACHE_FLOAT
+                                                : CACHE_LIST;
+    if (k == CACHE_LIST || !x || (!cached_untyped_valid(x, k) && x->cache_epoch != typed_tag(k)))
+        return false;
+    *receiver = (object *)x->cache[0];
+    *fn = reinterpret_cast<method>(x->cache[1]);
+    return true;
+}
+
+namespace {
 
 // ---- The overflow error listener ----
 
@@ -953,6 +971,7 @@ KIV_EXPORT void object_patcher_disableoutlets(void *x)
         return;
     patcher_setoutletsdisabled(top, true);
     s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
+    send_generation_raise();
     if (!listener_new((object *)x, top)) {
         // Without a listener nobody could ever clear the flag.
         patcher_setoutletsdisabled(top, false);
@@ -979,6 +998,7 @@ KIV_EXPORT object **outlet_resume(void)
 KIV_EXPORT void outlet_insideoverflow_increment(void)
 {
     s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
+    send_generation_raise();
 }
 
 KIV_EXPORT void outlet_insideoverflow_decrement(void)

@@ -15,6 +15,10 @@
 #include "internals/messaging/through.h"
 #include "kiv/commonsyms.h"
 
+#include "core/objects/outlet.h"
+#include "core/objects/outlet_send.h"
+#include "core/base/systhread.h"
+
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
 #include "kiv/attribute_access.h"
@@ -71,6 +75,8 @@ struct through_state {
     std::vector<msgcopy *> pending;
     std::mutex value_lock;
     std::vector<atom> value;
+    struct binding_fan *fan =
+        nullptr;  // the main object's, made by its first send from the main thread
 };
 
 }  // namespace
@@ -86,6 +92,256 @@ struct t_through {
 };
 
 namespace {
+
+// ---- The flattened receivers of a name ----
+// A send made on the main thread reaches every receiver of the name at once,
+// its own and its peers' (none needs a copy there). Such a send of a bang, an
+// int or a float walks one array holding, for each receiver in the order the
+// outlets' walks visit them (the main object's connections newest first, then
+// each peer's), what a send into the receiver's outlet would call from its
+// cache words (or that outlet's own send, where they hold nothing for the
+// message), instead of the connection records of each outlet. The array is
+// a copy: it stands while the kernel's send generation (raised by every
+// change of connections, cache words or method lists) reads what it was
+// taken at. A send that sees the generation move under it (a receiver made
+// or freed, a cord changed, by what a receiver did) or a pending overflow
+// delivers the rest as the walks would: into each remaining receiver's
+// outlet, skipping those removed meanwhile, and the later peers through
+// their own outlets. Receivers added during a send do not get its message.
+// Made, read and changed on the main thread only; the arrays are rebuilt
+// only while no send walks them.
+struct fan_target {
+    object *receiver;
+    method fn;
+};
+
+enum fan_kind { FAN_BANG, FAN_INT, FAN_FLOAT, FAN_KINDS };
+
+struct binding_fan {
+    struct segment {
+        t_through *through;  // null once freed during a send
+        size_t end;          // its receivers are the entries before end, after the previous
+    };
+    std::vector<outlet *> outs;  // null: removed during a send
+    std::vector<segment> segments;
+    std::vector<fan_target> targets[FAN_KINDS];
+    uint64_t generation = 0;
+    uint64_t target_generation[FAN_KINDS] = {};
+    bool built = false;
+    bool target_built[FAN_KINDS] = {};
+    // Resolved once more at the next send: a receiver's outlet held nothing
+    // for the message yet, but will once a send has gone through it.
+    uint8_t retries[FAN_KINDS] = {};
+    bool retry[FAN_KINDS] = {};
+    bool plain = false;  // every connection is an unwatched one into an outlet
+    int depth = 0;       // sends walking the arrays
+    bool dead = false;   // the main object was freed during a send
+};
+
+symbol *fan_selector(fan_kind k)
+{
+    return k == FAN_BANG ? _sym_bang : k == FAN_INT ? _sym_int : _sym_float;
+}
+
+void fan_build(binding_fan *f, t_through *x, uint64_t generation)
+{
+    f->outs.clear();
+    f->segments.clear();
+    f->plain = true;
+    auto add = [f](t_through *t) {
+        for (dll *c = t->out ? t->out->connections : nullptr; c; c = c->next) {
+            if (!c->forwardable)
+                f->plain = false;
+            f->outs.push_back((outlet *)c->receiver);
+        }
+        f->segments.push_back({t, f->outs.size()});
+    };
+    add(x);
+    {
+        std::shared_lock<std::shared_mutex> g(x->state->peer_lock);
+        for (t_through *p : x->state->peers)
+            add(p);
+    }
+    f->generation = generation;
+    f->built = true;
+    for (int k = 0; k < FAN_KINDS; ++k) {
+        f->target_built[k] = false;
+        f->retries[k] = 0;
+    }
+}
+
+// The send into a receiver's own outlet, for the kind.
+template <fan_kind K> method fan_own()
+{
+    return K == FAN_BANG  ? as_method(outlet_bang)
+           : K == FAN_INT ? as_method(outlet_int)
+                          : as_method(outlet_float);
+}
+
+// A peer's receivers, reached through its outlet, as its walk reaches them.
+template <fan_kind K, typename... Value> void fan_rest(t_through *p, Value... v)
+{
+    if (p->out && p->out->connections)
+        as_fn<void *(*)(outlet *, Value...)>(fan_own<K>())(p->out, v...);
+}
+
+void fan_resolve(binding_fan *f, fan_kind k)
+{
+    std::vector<fan_target> &t = f->targets[k];
+    t.resize(f->outs.size());
+    symbol *selector = fan_selector(k);
+    method own = k == FAN_BANG  ? fan_own<FAN_BANG>()
+                 : k == FAN_INT ? fan_own<FAN_INT>()
+                                : fan_own<FAN_FLOAT>();
+    bool unfilled = false;
+    for (size_t i = 0; i < f->outs.size(); ++i) {
+        outlet *o = f->outs[i];
+        if (outlet_cached_target(o, selector, &t[i].receiver, &t[i].fn))
+            continue;
+        t[i] = {(object *)o, own};
+        if (o->connections && !o->connections->next)
+            unfilled = true;
+    }
+    f->target_generation[k] = f->generation;
+    f->target_built[k] = true;
+    f->retry[k] = unfilled && f->retries[k] < 2;
+    if (f->retry[k])
+        f->retries[k]++;
+}
+
+// The fan of the main object x as of the generation, or null while a send
+// walks one that no longer stands.
+binding_fan *fan_current(t_through *x, uint64_t generation)
+{
+    binding_fan *f = x->state->fan;
+    if (!f) {
+        f = new binding_fan;
+        x->state->fan = f;
+    }
+    if (!f->built || f->generation != generation) {
+        if (f->depth)
+            return nullptr;
+        fan_build(f, x, generation);
+    }
+    return f;
+}
+
+// The fan of the main object x ready for a send of the kind, or null when
+// this send goes the outlets' way.
+binding_fan *fan_ready(t_through *x, fan_kind k, uint64_t generation)
+{
+    binding_fan *f = fan_current(x, generation);
+    if (!f || !f->plain)
+        return nullptr;
+    if (!f->target_built[k] || f->target_generation[k] != generation || f->retry[k]) {
+        if (f->depth)
+            return nullptr;
+        fan_resolve(f, k);
+    }
+    return f;
+}
+
+void fan_release(binding_fan *f)
+{
+    if (--f->depth == 0 && f->dead)
+        delete f;
+}
+
+// Whether the walk of a segment stops before its next receiver, as an
+// outlet's walk stops: its outlet is gone, or an overflow is being unwound
+// or has blocked its owner's outlets.
+bool fan_segment_stops(const binding_fan *f, const binding_fan::segment &s)
+{
+    using namespace outlet_parts;
+    if (f->dead || !s.through)
+        return true;
+    if (s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0)
+        return false;
+    return t_send.overflow || object_patcher_outletsdisabled(s.through);
+}
+
+// A send of a bang (no value) or a value to every receiver of the main
+// object x from the main thread; false, and nothing sent, when it goes the
+// outlets' way (an overflow pending, tracing, the stack near its end, a
+// watched connection, or the arrays changing under a running send).
+// The rest of a send whose receiver before entry i changed what the arrays
+// copy (or began an overflow, which raises the generation too), under the
+// send's mark: the rest of that receiver's segment as its walk would deliver
+// it. Answers the segment.
+template <fan_kind K, typename... Value>
+__attribute__((noinline)) size_t fan_careful(binding_fan *f, size_t i, Value... v)
+{
+    size_t seg = 0;
+    while (seg < f->segments.size() && f->segments[seg].end < i)
+        ++seg;
+    if (seg < f->segments.size())
+        for (; i < f->segments[seg].end && !fan_segment_stops(f, f->segments[seg]); ++i)
+            if (outlet *o = f->outs[i])
+                as_fn<void *(*)(outlet *, Value...)>(fan_own<K>())(o, v...);
+    return seg;
+}
+
+// After the mark of such a send: the segments after seg have had nothing
+// yet, and each goes out of its outlet.
+template <fan_kind K, typename... Value>
+__attribute__((noinline)) void fan_later(binding_fan *f, size_t seg, Value... v)
+{
+    for (++seg; seg < f->segments.size() && !f->dead; ++seg)
+        if (t_through *p = f->segments[seg].through)
+            fan_rest<K>(p, v...);
+}
+
+template <fan_kind K, typename... Value> bool fan_send(t_through *x, Value... v)
+{
+    using namespace outlet_parts;
+    if (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0)
+        return false;
+    const uintptr_t sp = stack_position();
+    if (sp <= t_send.stack_limit)
+        return false;
+    const uint64_t generation = send_generation();
+    binding_fan *f = fan_ready(x, K, generation);
+    if (!f)
+        return false;
+    f->depth++;
+    const fan_target *const first = f->targets[K].data();
+    const fan_target *const end = first + f->targets[K].size();
+    size_t seg = SIZE_MAX;
+    {
+        send_mark mark(sp);
+        // The slow-path count read zero above; whatever raises it raises the
+        // generation as well, so one word tells both after each receiver.
+        for (const fan_target *t = first; t != end;) {
+            as_fn<void *(*)(object *, Value...)>(t->fn)(t->receiver, v...);
+            ++t;
+            if (KIV_UNLIKELY(send_generation() != generation)) {
+                if (t != end)
+                    seg = fan_careful<K>(f, (size_t)(t - first), v...);
+                break;
+            }
+        }
+    }
+    if (KIV_UNLIKELY(seg != SIZE_MAX))
+        fan_later<K>(f, seg, v...);
+    fan_release(f);
+    return true;
+}
+
+// A receiver's outlet removed from the name, or a peer freed: a send walking
+// the arrays skips it.
+void fan_forget(t_through *x, void *receiver, t_through *peer)
+{
+    binding_fan *f = x->state ? x->state->fan : nullptr;
+    if (!f || !f->depth)
+        return;
+    for (outlet *&o : f->outs)
+        if (o == receiver)
+            o = nullptr;
+    if (peer)
+        for (binding_fan::segment &s : f->segments)
+            if (s.through == peer)
+                s.through = nullptr;
+}
 
 kivclass *g_through_class;
 
@@ -131,6 +387,12 @@ void through_destroy(t_through *x)
     }
     for (msgcopy *m : pending)
         msgcopy_release(m);
+    if (binding_fan *f = x->state->fan) {
+        if (f->depth)
+            f->dead = true;  // the send walking it frees it
+        else
+            delete f;
+    }
     delete x->state;
     x->state = nullptr;
     object_free(x);
@@ -278,14 +540,17 @@ KIV_EXPORT void through_rm(t_through *x, t_scheduler *s, void *receiver)
         return;
     if (!s) {
         outlet_rm(x->out, receiver);
+        fan_forget(x, receiver, nullptr);
         return;
     }
     t_through *peer = through_findpeer(x, s);
     if (!peer)
         return;
     outlet_rm(peer->out, receiver);
+    fan_forget(x, receiver, nullptr);
     if (peer->refs.fetch_sub(1) != 1)
         return;
+    fan_forget(x, nullptr, peer);
     {
         std::unique_lock<std::shared_mutex> g(x->state->peer_lock);
         auto &v = x->state->peers;
@@ -312,6 +577,24 @@ KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, 
         if (done)
             as_fn<void (*)(void *)>(done)(done_arg);
         return;
+    }
+    // From the main thread every receiver is reached at once: the main
+    // object's outlet and then each peer's, as the fan keeps them, with no
+    // lock held while the receivers run (they may make or free receives).
+    if (systhread_role_main()) {
+        if (binding_fan *f = fan_current(x, send_generation())) {
+            symbol *name = x->name;  // x may be freed by a receiver
+            f->depth++;
+            for (size_t k = 0; k < f->segments.size() && !f->dead; ++k)
+                if (t_through *t = f->segments[k].through)
+                    through_sendit(t, selector, argc, argv);
+            fan_release(f);
+            if (handler)
+                object_method(handler, sym("handlesend"), name, selector, (void *)argc, argv);
+            if (done)
+                as_fn<void (*)(void *)>(done)(done_arg);
+            return;
+        }
     }
     t_scheduler *sender = systhread_ismainthread() ? nullptr : s;
     msgcopy *copy = nullptr;
@@ -362,6 +645,8 @@ KIV_EXPORT void through_scheduler_sendit(t_through *x, t_scheduler *s, object *h
 
 KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *handler, long flags)
 {
+    if (x && !handler && systhread_role_main() && fan_send<FAN_BANG>(x))
+        return;
     if (x && !handler && x->state->peer_count.load(std::memory_order_acquire) == 0) {
         if (x->out && x->out->connections)
             outlet_bang(x->out);
@@ -373,6 +658,8 @@ KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *han
 KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags,
                                       int64_t n)
 {
+    if (x && !handler && systhread_role_main() && fan_send<FAN_INT>(x, n))
+        return;
     if (x && !handler && x->state->peer_count.load(std::memory_order_acquire) == 0) {
         if (x->out && x->out->connections)
             outlet_int(x->out, n);
@@ -386,6 +673,8 @@ KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *hand
 KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags,
                                         double f)
 {
+    if (x && !handler && systhread_role_main() && fan_send<FAN_FLOAT>(x, f))
+        return;
     atom a;
     atom_setfloat(&a, f);
     through_scheduler_sendit(x, s, handler, flags, _sym_float, 1, &a);
