@@ -1126,6 +1126,22 @@ t_dictionary *dictionary_new_sized(size_t keys)
     return d;
 }
 
+t_dictionary *dictionary_new_sized_unlocked(size_t keys)
+{
+    t_dictionary *d = dictionary_new_sized(keys);
+    // No other thread can see the dictionary yet: its flags are set as
+    // dictionary_readonly sets them, without taking its lock three times.
+    if (d) {
+        t_hashtab *table = d->entries;
+        table->readonly = 1;
+        for (int64_t i = 0; i < table->slotcount; i++)
+            if (t_linklist *list = table->slots[i])
+                list->readonly = 1;
+        d->order->readonly = 1;
+    }
+    return d;
+}
+
 KIV_EXPORT void dictionary_free(t_dictionary *d)
 {
     if (!d)

@@ -15,6 +15,8 @@ kivclass *dictionary_entry_class(void);
 // An empty dictionary with room for `keys` entries before it allocates
 // more (dictionary_new makes room for two).
 t_dictionary *dictionary_new_sized(size_t keys);
+// The same, read-only (dictionary_readonly(d, 1)) from the start.
+t_dictionary *dictionary_new_sized_unlocked(size_t keys);
 
 // Asks ahead, while an array of count atoms is walked (or freed) in order
 // at atoms[i], for what the atoms after it are read for, in stages an

@@ -570,10 +570,9 @@ struct Parser {
         if (st.top_mode() != M_DICTIONARY)
             return false;
         std::vector<atom> &members = st.top().atoms;
-        t_dictionary *d = dictionary_new_sized(members.size() / 2);
+        t_dictionary *d = dictionary_new_sized_unlocked(members.size() / 2);
         if (!d)
             return false;
-        dictionary_readonly(d, 1);
         size_t i = 0;
         for (; i + 1 < members.size(); i += 2)
             if (dictionary_appendatom(d, members[i].value.sym, &members[i + 1]) != 0)

@@ -27,6 +27,18 @@
 
 namespace {
 
+// Makes the default path the one folder, without its subfolders. A patcher's
+// boxes are made one after another with the same folder: the list that
+// already holds just that folder is left as it is rather than rebuilt.
+void set_default_folder(short path)
+{
+    const t_pathlink *l = g_path_pathlist_default;
+    if (path < 0 && l && !l->next && l->id == path && l->root == path && l->parent == 0 &&
+        l->subfolders == 0 && l->mark == 0)
+        return;
+    path_setdefault(path, 0);
+}
+
 // Binds "#P" to the patcher and sets the default path for one call.
 struct NewObjectScope {
     object *saved_patcher;
@@ -38,12 +50,12 @@ struct NewObjectScope {
         short path = p->path;
         if (path == 0 && !p->loadparent)
             path = path_getapppath();
-        path_setdefault(path, 0);
+        set_default_folder(path);
     }
     ~NewObjectScope()
     {
         _sym_pound_P->thing = saved_patcher;
-        path_setdefault(saved_path, 0);
+        set_default_folder(saved_path);
     }
     NewObjectScope(const NewObjectScope &) = delete;
     NewObjectScope &operator=(const NewObjectScope &) = delete;

@@ -109,7 +109,11 @@ object *make_placeholder() { return (object *)object_alloc(g_jbogus_class); }
 symbol *box_namespace(t_jnewobj *x)
 {
     symbol *ns = nullptr;
-    if (x->box.b_patcher)
+    // A patcher's attribute reads its field: read directly, as every box
+    // of a patcher asks for it while it is made.
+    if (jpatcher_record *p = jpatcher_cast(x->box.b_patcher))
+        ns = p->classnamespace;
+    else if (x->box.b_patcher)
         ns = object_attr_getsym(x->box.b_patcher, syms().classnamespace);
     return ns && *ns->name ? ns : _sym_box;
 }
@@ -200,15 +204,16 @@ object *load_abstraction(t_jnewobj *x, symbol *name, Words &words)
 
 // The object the text names, or null (the missing class is reported on the
 // box). An object that turns out to be a box cannot be held: it is freed and
-// the box keeps a placeholder, which bounds the retry at none.
-object *make_from_text(t_jnewobj *x, symbol *ns, Words &words)
+// the box keeps a placeholder, which bounds the retry at none. `found` is
+// the class the name was found to be just before, or null to look it up.
+object *make_from_text(t_jnewobj *x, symbol *ns, Words &words, kivclass *found)
 {
     symbol *name = x->first;
     if (!name) {
         object_error(&x->box.b_ob, "%s", str_tr("object box text must start with a class name"));
         return nullptr;
     }
-    kivclass *c = class_findbyname_casefree(ns, name);
+    kivclass *c = found ? found : class_findbyname_casefree(ns, name);
     if (!c) {
         if (object *abstraction = load_abstraction(x, name, words))
             return abstraction;
@@ -318,13 +323,10 @@ void apply_saved_attributes(object *held, t_dictionary *d)
         dictionary_freekeys((t_dictionary *)inner, count, keys);
 }
 
-// The user-interface class the text's first word names, or null.
-kivclass *ui_class_of(t_jnewobj *x)
+// The class the text's first word names in the name space, or null.
+kivclass *first_word_class(t_jnewobj *x, symbol *ns)
 {
-    if (!x->first)
-        return nullptr;
-    kivclass *c = class_findbyname_casefree(box_namespace(x), x->first);
-    return c && class_is_ui(c) ? c : nullptr;
+    return x->first ? class_findbyname_casefree(ns, x->first) : nullptr;
 }
 
 // Text naming a user-interface class makes a box of that class in the
@@ -399,21 +401,27 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
     int64_t noeval = 0;
     dictionary_getlong(d, _sym_noeval, &noeval);
     symbol *ns = box_namespace(x);
-    if (!dictionary_hasentry(d, _sym_save) && !noeval && ui_class_of(x)) {
+    // The class is looked up once: to see whether it is a user-interface
+    // class, and to make the object.
+    kivclass *named = nullptr;
+    const bool saved = dictionary_hasentry(d, _sym_save);
+    if (!saved && !noeval)
+        named = first_word_class(x, ns);
+    if (named && class_is_ui(named)) {
         _sym_pound_B->thing = saved_box;
         return substitute_ui_box(x, d, words);
     }
     object *held = nullptr;
     if (jnewobj_containspatcher(&x->box.b_ob) && ns == _sym_box) {
         held = make_subpatcher(x, d);
-    } else if (dictionary_hasentry(d, _sym_save)) {
+    } else if (saved) {
         g_kiv_newest = nullptr;
         eval_save(x, d);
         held = g_kiv_newest;
     } else if (text_has_separator(words)) {
         object_error(&x->box.b_ob, "%s", str_tr("object box has comma or semicolon"));
     } else if (!noeval && !words.empty()) {
-        held = make_from_text(x, ns, words);
+        held = make_from_text(x, ns, words, named);
     } else {
         x->box.b_boxstate |= JBOX_STATE_EMPTY;
     }

@@ -238,10 +238,10 @@ namespace {
 // have always had.
 bool style_patchlinecolor(object *patcher, t_jrgba *c)
 {
-    if (!object_attr_isstyleattr(patcher, gensym("patchlinecolor")) ||
-        !object_attr_getinherited(patcher, gensym("patchlinecolor")))
-        return false;
+    // Asked once for every cord a patcher makes.
     static symbol *const s_style = _sym_style, *const s_key = gensym("patchlinecolor");
+    if (!object_attr_isstyleattr(patcher, s_key) || !object_attr_getinherited(patcher, s_key))
+        return false;
     symbol *name = object_attr_getsym(patcher, s_style);
     t_style *dflt = style_getdefault();
     for (int depth = 0; name && *name->name && depth < 16; depth++) {
