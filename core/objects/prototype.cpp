@@ -9,6 +9,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "core/base/layerhooks.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"

@@ -13,6 +13,7 @@
 
 #include "core/base/layerhooks.h"
 #include "core/objects/callcast.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/atom.h"
