@@ -1,5 +1,6 @@
-/* The old time and clock calls, the scheduler's: serial numbers, the current, scheduler and
-   external times, and clocks set in whole milliseconds. The rest of the old calls are kiv/legacy.h's. */
+/* The old time and clock calls, the scheduler's: serial numbers, the current,
+   scheduler and external times, and clocks set in whole milliseconds. The
+   rest of the old calls are kiv/legacy.h's. */
 #ifndef KIV_LEGACYTIME_H
 #define KIV_LEGACYTIME_H
 

@@ -14,7 +14,8 @@ generated="${4:?usage: headers_alone.sh CC CXX INCLUDE_DIR GENERATED_INCLUDE_DIR
 failed=0
 for h in "$include"/kiv/*.h; do
     name="kiv/${h##*/}"
-    for how in "$cc -x c -std=c11" "$cxx -x c++ -std=c++20" "$cxx -x c++ -std=c++20 -DKIV_BUILDING_KERNEL=1"; do
+    kernel="$cxx -x c++ -std=c++20 -DKIV_BUILDING_KERNEL=1"
+    for how in "$cc -x c -std=c11" "$cxx -x c++ -std=c++20" "$kernel"; do
         # $how is split on purpose: the compiler and its options.
         # shellcheck disable=SC2086
         out=$(printf '#include "%s"\n' "$name" |

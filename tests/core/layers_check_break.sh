@@ -13,10 +13,13 @@ trap 'rm -rf "$copy"' EXIT
 # The tree as it is, but for a copy of its public headers.
 for entry in "$root"/* "$root"/.[!.]*; do
     [ -e "$entry" ] || continue
-    [ "${entry##*/}" = include ] || [ "${entry##*/}" = build ] || ln -s "$entry" "$copy/${entry##*/}"
+    case "${entry##*/}" in
+    include | build) ;;
+    *) ln -s "$entry" "$copy/${entry##*/}" ;;
+    esac
 done
 mkdir -p "$copy/include" && cp -R "$root/include/kiv" "$copy/include/kiv" || exit 2
-sed -i 's|^KIV_EXPORT void post(const char \*fmt, \.\.\.)|KIV_EXPORT void postatom(const atom *a);\n&|' \
+sed -i 's|^KIV_EXPORT void post(const char|KIV_EXPORT void postatom(const atom *a);\n&|' \
     "$copy/include/kiv/console.h"
 sed -i 's|^#include "kiv/types.h"|#include "kiv/object.h"\n&|' "$copy/include/kiv/hashtab.h"
 grep -q '^KIV_EXPORT void postatom' "$copy/include/kiv/console.h" &&
