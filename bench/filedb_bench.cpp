@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,6 +103,16 @@ std::string search_sql()
            w + " " + order;
 }
 
+// The values bound to the search's "?"s, in order.
+std::vector<std::string> search_values()
+{
+    std::vector<std::string> out;
+    char value[4096];
+    for (long i = 0; searchterm_wherevalueprobe(kSearch, i, value, sizeof value) == 0; ++i)
+        out.emplace_back(value);
+    return out;
+}
+
 void kiv_search(benchmark::State &state)
 {
     static bool filled = db_query_direct((object *)kivdb_getdb(), nullptr, kRows) == 0;
@@ -126,9 +137,12 @@ void base_search(benchmark::State &state)
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, kRows, nullptr, nullptr, nullptr);
     std::string sql = search_sql();
+    std::vector<std::string> values = search_values();
     for (auto _ : state) {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+        for (size_t i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(stmt, (int)i + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
         long bytes = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             for (int c = 0; c < sqlite3_column_count(stmt); ++c)

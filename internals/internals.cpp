@@ -6,6 +6,7 @@
 // the few whose init functions do more than register a class run here.
 
 #include "kiv/internals.h"
+#include "kiv/internals_patcher.h"
 #include "internals/deferred.h"
 #include "core/internal/layerhooks.h"
 #include "kiv/variant.h"

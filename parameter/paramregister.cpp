@@ -24,7 +24,7 @@
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/parameter.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"

@@ -17,7 +17,7 @@
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
-#include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_messages.h"

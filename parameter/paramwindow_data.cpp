@@ -24,6 +24,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/linklist.h"
 #include "kiv/obex.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/parameter.h"
 #include "kiv/patcherview_attrs.h"

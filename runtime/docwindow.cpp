@@ -17,6 +17,7 @@
 #include "kiv/console.h"
 #include "kiv/commands.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"

@@ -8,6 +8,7 @@
 // ones used last, and each class with prototypes has a hidden category of
 // its own. Main thread.
 
+#include "kiv/atomcalls.h"
 #include "kiv/objectpalette.h"
 
 #include "jpatcherlib/view/patcherview_hooks.h"  // the view asks for the palette through it
@@ -22,6 +23,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jbox.h"
 #include "kiv/jclue.h"
 #include "kiv/jedit.h"

@@ -45,6 +45,7 @@
 #include "runtime/editor/runedit_init.h"
 #include "runtime/docwindow.h"
 #include "kiv/startup.h"
+#include "kiv/kivapplication.h"
 #include "kiv/symbol.h"
 #include "kiv/sysabout.h"
 #include "kiv/sysinfo.h"

@@ -3,7 +3,7 @@
 // both signed. Without a display (or before the message loop exists) there
 // is no pointer to move.
 
-#include "kiv/compat.h"
+#include "kiv/compat_keys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

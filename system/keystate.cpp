@@ -3,7 +3,7 @@
 // Control, Alt for Option; there is no Caps Lock state. Without a display no
 // event ever arrives, so nothing is held.
 
-#include "kiv/compat.h"
+#include "kiv/compat_keys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

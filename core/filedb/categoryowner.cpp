@@ -15,6 +15,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/filedb.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"

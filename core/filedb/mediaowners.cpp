@@ -18,6 +18,7 @@
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/filedb.h"
 #include "kiv/fileops.h"
 #include "kiv/linklist.h"

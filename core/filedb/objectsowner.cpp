@@ -16,6 +16,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/filedb.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"

@@ -1,12 +1,13 @@
 // The two search entry points of the file browser: a typed search run over
 // the file database, with its normalized text and values by prefix, and the
 // completions of the search field. Both take the database from kivdb_getdb
-// and run one statement through db_query_direct. Main thread (the database
-// serialises the statement itself).
+// and run one statement, every typed value bound to a parameter of it.
+// Main thread (the database serialises the statement itself).
 
 #include "kiv/filedb.h"
 
 #include "core/filedb/searchterm.h"
+#include "core/filedb/sqlitedb.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
@@ -21,10 +22,10 @@
 
 namespace {
 
-// " OR _status IS 'project:<name>'" for each open project.
-std::string open_projects(void)
+// " OR _status IS ?" for each open project, bound to "project:<name>".
+search_sql open_projects(void)
 {
-    std::string out;
+    search_sql out;
     object *thing = gensym("##currently_open_projects##")->thing;
     if (!thing || object_classname(thing) != gensym("linklist"))
         return out;
@@ -33,20 +34,22 @@ std::string open_projects(void)
         auto *project = (object *)linklist_getindex(list, i);
         symbol *name = project ? object_attr_getsym(project, _sym_name) : nullptr;
         if (name)
-            out += " OR _status IS 'project:" + searchterm_sqlquote(name->name) + "'";
+            (out += " OR _status IS ").bind(std::string("project:") + name->name);
     }
     return out;
 }
 
-std::string base_condition(void)
+search_sql base_condition(void)
 {
-    return "(_filename IS NOT NULL AND (_status IS ''" + open_projects() +
-           ") AND _kind NOT IN ('folder', 'application'))";
+    search_sql out;
+    ((out += "(_filename IS NOT NULL AND (_status IS ''") += open_projects()) +=
+        ") AND _kind NOT IN ('folder', 'application'))";
+    return out;
 }
 
-// Runs the statement; the result object, or null (after the report of a
-// missing database).
-object *run_statement(const std::string &sql)
+// Runs the statement with its values bound; the result object, or null
+// (after the report of a missing database).
+object *run_statement(const search_sql &sql)
 {
     auto *db = (object *)kivdb_getdb();
     if (!db) {
@@ -54,7 +57,7 @@ object *run_statement(const std::string &sql)
         return nullptr;
     }
     object *result = nullptr;
-    if (db_query_direct(db, &result, sql.c_str()) != 0 || !result) {
+    if (sqlitedb_execbound(db, sql.text.c_str(), sql.values, &result) != 0 || !result) {
         if (result)
             object_free(result);
         return nullptr;
@@ -115,9 +118,10 @@ KIV_EXPORT long unibrowser_search_dosearch(const char *text, t_dictionary *resul
         return -1;
     search_elements elements;
     std::string normalized = searchterm_print(tokens, &elements);
-    std::string sql = "SELECT DISTINCT _filename, _kind, _type, _typedesc, _added, _created, "
-                      "_modified, _tags, _path, _name, _desc, _package, _icon FROM _things WHERE " +
-                      base_condition() + " AND ";
+    search_sql sql;
+    ((sql += "SELECT DISTINCT _filename, _kind, _type, _typedesc, _added, _created, _modified, "
+             "_tags, _path, _name, _desc, _package, _icon FROM _things WHERE ") +=
+     base_condition()) += " AND ";
     if (normalized.find("kind:") == std::string::npos &&
         normalized.find("collection:") == std::string::npos &&
         normalized.find("lastadded:") == std::string::npos)
@@ -125,7 +129,7 @@ KIV_EXPORT long unibrowser_search_dosearch(const char *text, t_dictionary *resul
     search_condition condition;
     if (searchterm_where(tokens, &condition, false) != 0)
         return -1;
-    sql += condition.where + " " + condition.order;
+    (sql += condition.where) += " " + condition.order;
     object *result = run_statement(sql);
     if (!result)
         return -1;
@@ -165,31 +169,38 @@ KIV_EXPORT long unibrowser_search_autocomplete_dosearch(long mode, const char *t
     rebuilt += " " + word;
     if (mode == 2)
         return unibrowser_search_collection_autocomplete(word.c_str(), results);
-    std::string l = searchterm_likeescape(searchterm_stripquotes(word));
+    std::string l = searchterm_likepattern(searchterm_stripquotes(word));
     std::string e = searchterm_escapeclause(l);
+    // The patterns' lengths are the word's LIKE-escaped for the text (quotes
+    // doubled), as they always were.
+    size_t length = searchterm_likeescape(searchterm_stripquotes(word)).size();
     search_list tokens = searchterm_parse(rebuilt.c_str());
     if (tokens.empty())
         return -1;
     search_condition condition;
     searchterm_where(tokens, &condition, false);
-    std::string sql;
+    search_sql sql;
     if (mode == 0) {
-        sql = "SELECT _filename, _desc, _kind FROM _things WHERE " + base_condition() +
-              " AND (_filename LIKE '" + l + "%'" + e;
-        if (l.size() >= 3)
-            sql += " OR _filename LIKE '%" + l + "%'" + e;
-        else if (l.size() == 2)
-            sql += " OR _filename LIKE '% " + l + "%'" + e + "OR _filename LIKE '%-" + l + "%'" +
-                   e + "OR _filename LIKE '%." + l + "%'" + e + "OR _filename LIKE '%\\_" + l +
-                   "%' ESCAPE '\\'";
+        ((sql += "SELECT _filename, _desc, _kind FROM _things WHERE ") += base_condition()) +=
+            " AND (_filename LIKE ";
+        sql.bind(l + "%") += e;
+        if (length >= 3)
+            (sql += " OR _filename LIKE ").bind("%" + l + "%") += e;
+        else if (length == 2) {
+            (sql += " OR _filename LIKE ").bind("% " + l + "%") += e;
+            (sql += "OR _filename LIKE ").bind("%-" + l + "%") += e;
+            (sql += "OR _filename LIKE ").bind("%." + l + "%") += e;
+            (sql += "OR _filename LIKE ").bind("%\\_" + l + "%") += " ESCAPE '\\'";
+        }
         sql += ")";
     } else if (mode == 1) {
-        sql = "SELECT DISTINCT _tags FROM _things WHERE (_tags LIKE '" + l + "%'" + e +
-              "OR _tags LIKE '% " + l + "%'" + e + "OR _tags LIKE '%," + l + "%'" + e + ")";
+        (sql += "SELECT DISTINCT _tags FROM _things WHERE (_tags LIKE ").bind(l + "%") += e;
+        (sql += "OR _tags LIKE ").bind("% " + l + "%") += e;
+        (sql += "OR _tags LIKE ").bind("%," + l + "%") += e + ")";
     } else
         return -1;
-    if (!condition.where.empty())
-        sql += " AND (" + condition.where + ")";
+    if (!condition.where.text.empty())
+        ((sql += " AND (") += condition.where) += ")";
     object *result = run_statement(sql);
     if (!result)
         return -1;

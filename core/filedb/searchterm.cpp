@@ -277,19 +277,27 @@ std::string searchterm_print(search_list &list, search_elements *elements)
     return out;
 }
 
-std::string searchterm_likeescape(const std::string &text)
+namespace {
+
+std::string like_escaped(const std::string &text, bool double_quotes)
 {
     std::string out;
     out.reserve(text.size() + 8);
     for (char c : text) {
         if (c == '%' || c == '_')
             out += '\\';
-        else if (c == '\'' || c == '\\')
+        else if (c == '\\' || (c == '\'' && double_quotes))
             out += c;
         out += c;
     }
     return out;
 }
+
+}  // namespace
+
+std::string searchterm_likeescape(const std::string &text) { return like_escaped(text, true); }
+
+std::string searchterm_likepattern(const std::string &text) { return like_escaped(text, false); }
 
 std::string searchterm_escapeclause(const std::string &escaped)
 {

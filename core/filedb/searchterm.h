@@ -65,28 +65,56 @@ void searchterm_token_initclass(void);
 // prefix (when it has one) equal to the token's.
 long searchterm_token_match(t_searchterm_token *token, t_searchterm_token *key);
 
-// A built condition: the text to AND with the caller's conditions, and the
-// ORDER BY/LIMIT tail of a "lastadded" term, which must follow the WHERE clause.
+// SQL text with a "?" for each value, and the values to bind to them, in
+// order: a typed value never becomes part of the text.
+struct search_sql {
+    std::string text;
+    std::vector<std::string> values;
+    search_sql &operator+=(const std::string &more)
+    {
+        text += more;
+        return *this;
+    }
+    search_sql &operator+=(const search_sql &more)
+    {
+        text += more.text;
+        values.insert(values.end(), more.values.begin(), more.values.end());
+        return *this;
+    }
+    // A "?" in the text, standing for the value.
+    search_sql &bind(const std::string &value)
+    {
+        text += "?";
+        values.push_back(value);
+        return *this;
+    }
+};
+
+// A built condition: the text to AND with the caller's conditions and the
+// values bound to it, and the ORDER BY/LIMIT tail of a "lastadded" term,
+// which must follow the WHERE clause.
 struct search_condition {
-    std::string where;
+    search_sql where;
     std::string order;
 };
 
 // Builds one level into out; 0 when it wrote a condition, -1 when not (also
 // for a tree deeper than a parse can make, which writes nothing).
-int searchterm_buildwhere(const search_list &list, std::string *out, std::string *order,
+int searchterm_buildwhere(const search_list &list, search_sql *out, std::string *order,
                           const std::string &parent_prefix, bool *source, long depth = 0);
 // The whole condition, parenthesized, with the examples filter when no term
 // named where to look; 0, or -1 when the search writes no condition.
 int searchterm_where(const search_list &list, search_condition *out, bool source);
 // The filter that keeps factory, relative and example files out of ordinary searches.
-const std::string &searchterm_examplesfilter(void);
+const search_sql &searchterm_examplesfilter(void);
 
 // Text helpers: LIKE escaping (backslash before % and _, quotes and
-// backslashes doubled, for use with ESCAPE '\'), quote doubling, removal of
-// one enclosing quote at each end, splitting with empty parts dropped,
-// ASCII lower case, and "y-m-d" / "y/m/d" dates written "%04d-%02d-%02d".
+// backslashes doubled, for use with ESCAPE '\'), the same for a pattern
+// bound as a value (quotes left as they are), quote doubling, removal of one
+// enclosing quote at each end, splitting with empty parts dropped, ASCII
+// lower case, and "y-m-d" / "y/m/d" dates written "%04d-%02d-%02d".
 std::string searchterm_likeescape(const std::string &text);
+std::string searchterm_likepattern(const std::string &text);
 // The ESCAPE clause a LIKE-escaped text needs: " ESCAPE '\\' " whenever it
 // holds the escape character (an escaped "_" or "%", or a doubled
 // backslash, which without the clause would match two backslashes), else " ".

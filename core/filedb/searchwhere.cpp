@@ -1,10 +1,11 @@
-// The SQL condition of a parsed search over `_things`. Typed values reach the
-// text only LIKE-escaped with an explicit ESCAPE '\', quote-doubled between
-// single quotes, or as normalized dates and integers, so no search text can
-// end a string early. The whole condition is parenthesized, so that a
-// top-level OR stays inside it, and the ORDER BY of a "lastadded" term is
-// handed back apart, to follow the WHERE clause. Plain data on the caller's
-// thread; the examples filter is built once.
+// The SQL condition of a parsed search over `_things`. Typed values never
+// reach the text: each is a "?" there and a value bound to it (a LIKE
+// pattern escaped for ESCAPE '\', a kind, a package, a date, a file name),
+// so no search text can change what the statement does; only the LIMIT of
+// "lastadded", an integer, is written into it. The whole condition is
+// parenthesized, so that a top-level OR stays inside it, and the ORDER BY of
+// a "lastadded" term is handed back apart, to follow the WHERE clause. Plain
+// data on the caller's thread; the examples filter is built once.
 
 #include "core/filedb/searchterm.h"
 
@@ -25,6 +26,7 @@
 #include "kiv/sysmem.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -55,74 +57,101 @@ const std::pair<const char *, const char *> kKindSynonyms[] = {
     {"movie", "moviefile"}, {"snippet", "snippetfile"},
 };
 
-// Fills a template: {C} the conjunction, {T} the escaped value, {E} the escape clause.
-std::string fill(const char *templ, const std::string &c, const std::string &t,
-                 const std::string &e)
+// Fills a template into out: {C} the conjunction, {E} the escape clause,
+// and each quoted pattern holding {T} a "?" bound to the pattern with the
+// escaped value t in place of {T}; other quoted texts are written as they are.
+void fill(search_sql *out, const char *templ, const std::string &c, const std::string &t,
+          const std::string &e)
 {
-    std::string out;
     for (const char *p = templ; *p; ++p) {
-        if (p[0] == '{' && p[1] && p[2] == '}') {
-            out += p[1] == 'C' ? c : p[1] == 'T' ? t : e;
+        if (*p == '\'') {
+            const char *end = strchr(p + 1, '\'');
+            std::string literal(p + 1, end ? (size_t)(end - p - 1) : strlen(p + 1));
+            size_t at = literal.find("{T}");
+            if (at == std::string::npos)
+                *out += "'" + literal + "'";
+            else
+                out->bind(literal.replace(at, 3, t));
+            if (!end)
+                break;
+            p = end;
+        } else if (p[0] == '{' && p[1] && p[2] == '}') {
+            *out += p[1] == 'C' ? c : e;
             p += 2;
         } else
-            out += *p;
+            out->text += *p;
     }
-    return out;
 }
 
-std::string plain_word(const std::string &t, const std::string &e)
+// The plain-word patterns, chosen by the length the value has LIKE-escaped
+// for the text (quotes doubled), as a word's patterns always were.
+void plain_word(search_sql *out, const std::string &t, size_t length, const std::string &e)
 {
-    std::string out = fill("(_filename LIKE '{T}%'{E}) OR (_name LIKE '{T}%'{E}", "", t, e);
-    if (t.size() == 2)
-        out += fill(" OR _filename LIKE '% {T}%'{E}OR _filename LIKE '%.{T}%'{E}OR _filename "
-                    "LIKE '%-{T}%'{E}OR _filename LIKE '%\\_{T}%' ESCAPE '\\' OR _name LIKE '% "
-                    "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name LIKE "
-                    "'%\\_{T}%' ESCAPE '\\'",
-                    "", t, e);
-    else if (t.size() > 2)
-        out += fill(" OR (_filename LIKE '%{T}%'{E}) OR (_name LIKE '%{T}%'{E}) OR (_tags LIKE "
-                    "'{T}%'{E}OR _tags LIKE '% {T}%'{E}) OR (_desc LIKE '{T}%'{E}OR _desc LIKE '% "
-                    "{T}%'{E}OR _desc LIKE '%.{T}%'{E}OR _desc LIKE '%-{T}%'{E}OR _desc LIKE "
-                    "'%\\_{T}%' ESCAPE '\\')",
-                    "", t, e);
-    return out;
+    fill(out, "(_filename LIKE '{T}%'{E}) OR (_name LIKE '{T}%'{E}", "", t, e);
+    if (length == 2)
+        fill(out,
+             " OR _filename LIKE '% {T}%'{E}OR _filename LIKE '%.{T}%'{E}OR _filename "
+             "LIKE '%-{T}%'{E}OR _filename LIKE '%\\_{T}%' ESCAPE '\\' OR _name LIKE '% "
+             "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name LIKE "
+             "'%\\_{T}%' ESCAPE '\\'",
+             "", t, e);
+    else if (length > 2)
+        fill(out,
+             " OR (_filename LIKE '%{T}%'{E}) OR (_name LIKE '%{T}%'{E}) OR (_tags LIKE "
+             "'{T}%'{E}OR _tags LIKE '% {T}%'{E}) OR (_desc LIKE '{T}%'{E}OR _desc LIKE '% "
+             "{T}%'{E}OR _desc LIKE '%.{T}%'{E}OR _desc LIKE '%-{T}%'{E}OR _desc LIKE "
+             "'%\\_{T}%' ESCAPE '\\')",
+             "", t, e);
 }
 
-std::string kind_clause(const search_token &k)
+search_sql kind_clause(const search_token &k)
 {
     const std::string &v = k.value;
     const char *neg = k.negated() ? "NOT " : "";
+    search_sql out;
     for (const kind_list &row : kKindLists)
         if (v == row.word)
-            return std::string("(_kind ") + neg + row.clause_in;
+            return out += std::string("(_kind ") + neg + row.clause_in;
     if (v == "other") {
         // Negated, "other" is every kind the search names, the reference kinds too.
         if (k.negated())
-            return std::string("(_kind IN ") + kOtherKinds + " OR _kind IN " + kReferenceKinds +
-                   ") ";
-        return std::string("(_kind NOT IN ") + kOtherKinds + "AND _kind NOT IN " + kReferenceKinds +
-               ") ";
+            return out += std::string("(_kind IN ") + kOtherKinds + " OR _kind IN " +
+                          kReferenceKinds + ") ";
+        return out += std::string("(_kind NOT IN ") + kOtherKinds + "AND _kind NOT IN " +
+                      kReferenceKinds + ") ";
     }
     std::string w = v;
     for (const auto &synonym : kKindSynonyms)
         if (v == synonym.first)
             w = synonym.second;
-    return std::string("(_kind IS ") + neg + "'" + searchterm_sqlquote(w) + "') ";
+    (out += std::string("(_kind IS ") + neg).bind(w);
+    return out += ") ";
 }
 
-std::string package_clause(const search_token &p)
+search_sql package_clause(const search_token &p)
 {
+    search_sql out;
     if (p.value == "NULL")
-        return p.negated() ? "(_package IS NOT NULL AND _package IS NOT '') "
-                           : "(_package IS NULL OR _package IS '') ";
-    return std::string("(_package IS ") + (p.negated() ? "NOT " : "") + "'" +
-           searchterm_sqlquote(p.value) + "' COLLATE NOCASE) ";
+        return out += p.negated() ? "(_package IS NOT NULL AND _package IS NOT '') "
+                                  : "(_package IS NULL OR _package IS '') ";
+    (out += std::string("(_package IS ") + (p.negated() ? "NOT " : "")).bind(p.value);
+    return out += " COLLATE NOCASE) ";
 }
 
-// The file names of the recent files and projects, quoted, comma-separated.
-std::string recent_list(void)
+// A "?" for each name, comma-separated, each bound to its name.
+void name_list(search_sql *out, const std::vector<std::string> &names)
 {
-    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            *out += ",";
+        out->bind(names[i]);
+    }
+}
+
+// The file names of the recent files and projects.
+std::vector<std::string> recent_list(void)
+{
+    std::vector<std::string> out;
     for (auto getter : {recent_getlist, recent_project_getlist}) {
         long count = 0;
         atom *atoms = nullptr;
@@ -135,9 +164,7 @@ std::string recent_list(void)
             size_t slash = full.find_last_of('/');
             if (slash == std::string::npos || slash + 1 >= full.size())
                 continue;
-            if (!out.empty())
-                out += ",";
-            out += "'" + searchterm_sqlquote(full.substr(slash + 1)) + "'";
+            out.push_back(full.substr(slash + 1));
         }
         if (atoms)
             sysmem_freeptr(atoms);
@@ -158,9 +185,9 @@ thread_local int t_collection_expansions = 0;
 
 // The condition a collection stands for: the files of a file list, or what
 // its saved search finds; empty for a collection of another type.
-std::string collection_condition(object *collection)
+search_sql collection_condition(object *collection)
 {
-    std::string out;
+    search_sql out;
     if (!collection)
         return out;
     auto *type = (symbol *)object_method(collection, _sym_gettype);
@@ -170,7 +197,7 @@ std::string collection_condition(object *collection)
     if (contents)
         atomarray_getatoms(contents, &count, &atoms);
     if (type == gensym("filelist")) {
-        std::string list;
+        std::vector<std::string> list;
         for (long i = 0; i < count; ++i) {
             const char *name = nullptr;
             if (atom_gettype(atoms + i) == ATOM_SYM)
@@ -179,9 +206,11 @@ std::string collection_condition(object *collection)
                      object_classname(atom_getobj(atoms + i)) == _sym_string)
                 name = string_getptr((t_string *)atom_getobj(atoms + i));
             if (name && *name)
-                list += (list.empty() ? "'" : ",'") + searchterm_sqlquote(name) + "'";
+                list.push_back(name);
         }
-        out = " (_filename IN (" + list + ")) ";
+        out += " (_filename IN (";
+        name_list(&out, list);
+        out += ")) ";
     } else if (type == _sym_query && count > 0 && t_collection_depth < kCollectionDepth &&
                t_collection_expansions < kCollectionExpansions) {
         ++t_collection_expansions;
@@ -196,7 +225,7 @@ std::string collection_condition(object *collection)
         ++t_collection_depth;
         search_condition condition;
         if (searchterm_where(tokens, &condition, true) == 0)
-            out = " (" + condition.where + ") ";
+            ((out += " (") += condition.where) += ") ";
         --t_collection_depth;
     }
     if (contents)
@@ -208,7 +237,7 @@ std::string collection_condition(object *collection)
 // "NAME", "NAME@user", "NAME@orvane" (the collections the program ships) or
 // "NAME@PACKAGE": without an owner the user's collections come first, then
 // the shipped ones, then each package's.
-std::string collection_clause(const std::string &value)
+search_sql collection_clause(const std::string &value)
 {
     std::string v = searchterm_stripquotes(value), owner;
     size_t at = v.find('@');
@@ -224,15 +253,15 @@ std::string collection_clause(const std::string &value)
     if (!owner.empty()) {
         short package = packages_getpackagepath(owner.c_str()), folder = 0;
         if (!package || path_getpath(package, "collections", &folder) != 0 || !folder)
-            return "";
+            return {};
         return collection_condition(collection_readnamed(nullptr, folder, v.c_str()));
     }
     for (long flags : {1L, 2L, 4L}) {
-        std::string clause = collection_condition(collection_getnamed(name, flags));
-        if (!clause.empty())
+        search_sql clause = collection_condition(collection_getnamed(name, flags));
+        if (!clause.text.empty())
             return clause;
     }
-    return "";
+    return {};
 }
 
 // A "NOT" that the parser passed on from a negated group to its first item
@@ -245,17 +274,18 @@ bool inherited_not(const search_token &t)
 
 }  // namespace
 
-const std::string &searchterm_examplesfilter(void)
+const search_sql &searchterm_examplesfilter(void)
 {
-    static std::string filter;
+    static search_sql filter;
     static std::once_flag once;
     std::call_once(once, [] {
-        auto excluded = [](const std::string &folder) {
-            return " AND _path NOT LIKE '" + searchterm_likeescape(folder) + "%%' ESCAPE '\\'";
+        filter += " (_path NOT LIKE 'OQZ:/%%' AND _path NOT LIKE './%%'";
+        auto exclude = [](const std::string &folder) {
+            (filter += " AND _path NOT LIKE ").bind(searchterm_likepattern(folder) + "%%");
+            filter += " ESCAPE '\\'";
         };
-        std::string r, x;
         if (const char *ref = kivdb_getrefpath())
-            r = excluded(ref);
+            exclude(ref);
         char examples[2048];
         short shared = path_sharedkivfolder();
         short found = 0;
@@ -264,9 +294,9 @@ const std::string &searchterm_examplesfilter(void)
             std::string folder = examples;
             if (!folder.empty() && folder.back() == '/')
                 folder.pop_back();
-            x = excluded(folder);
+            exclude(folder);
         }
-        filter = " (_path NOT LIKE 'OQZ:/%%' AND _path NOT LIKE './%%'" + r + x + ") ";
+        filter += ") ";
     });
     return filter;
 }
@@ -277,15 +307,15 @@ namespace {
 // leave for the end of the level (kinds and packages are grouped, the
 // "lastadded" condition comes last).
 struct level_state {
-    std::string *out;
+    search_sql *out;
     std::string *order;
     bool *source;
     std::vector<const search_token *> kinds, packages;
     std::string lastadded;
 };
 
-// A term with a prefix: c is its conjunction, tv its LIKE-escaped value and
-// e the escape clause tv needs. True when it wrote a condition.
+// A term with a prefix: c is its conjunction, tv its value as a LIKE pattern
+// and e the escape clause tv needs. True when it wrote a condition.
 using prefix_clause = bool (*)(level_state &, const search_token &t, const std::string &prefix,
                                const std::string &c, const std::string &tv, const std::string &e);
 
@@ -297,35 +327,37 @@ struct prefix_row {
 bool name_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
                  const std::string &tv, const std::string &e)
 {
-    *s.out += fill("{C} ((_filename LIKE '{T}%'{E}OR _filename LIKE '% {T}%'{E}OR "
-                   "_filename LIKE '%.{T}%'{E}OR _filename LIKE '%-{T}%'{E}OR _filename "
-                   "LIKE '%\\_{T}%' ESCAPE '\\') OR (_name LIKE '{T}%'{E}OR _name LIKE '% "
-                   "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name "
-                   "LIKE '%\\_{T}%' ESCAPE '\\')) ",
-                   c, tv, e);
+    fill(s.out,
+         "{C} ((_filename LIKE '{T}%'{E}OR _filename LIKE '% {T}%'{E}OR "
+         "_filename LIKE '%.{T}%'{E}OR _filename LIKE '%-{T}%'{E}OR _filename "
+         "LIKE '%\\_{T}%' ESCAPE '\\') OR (_name LIKE '{T}%'{E}OR _name LIKE '% "
+         "{T}%'{E}OR _name LIKE '%.{T}%'{E}OR _name LIKE '%-{T}%'{E}OR _name "
+         "LIKE '%\\_{T}%' ESCAPE '\\')) ",
+         c, tv, e);
     return true;
 }
 
 bool tag_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
                 const std::string &tv, const std::string &e)
 {
-    *s.out += fill("{C} (_tags LIKE '{T}%'{E}OR _tags LIKE '% {T}%'{E}OR _tags LIKE "
-                   "'%,{T}%'{E}) ",
-                   c, tv, e);
+    fill(s.out,
+         "{C} (_tags LIKE '{T}%'{E}OR _tags LIKE '% {T}%'{E}OR _tags LIKE "
+         "'%,{T}%'{E}) ",
+         c, tv, e);
     return true;
 }
 
 bool text_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
                  const std::string &tv, const std::string &e)
 {
-    *s.out += fill("{C} (_filtertext LIKE '{T}%'{E}OR _filtertext LIKE '% {T}%'{E}) ", c, tv, e);
+    fill(s.out, "{C} (_filtertext LIKE '{T}%'{E}OR _filtertext LIKE '% {T}%'{E}) ", c, tv, e);
     return true;
 }
 
 bool path_clause(level_state &s, const search_token &, const std::string &, const std::string &c,
                  const std::string &tv, const std::string &e)
 {
-    *s.out += fill("{C} (_path LIKE '%{T}%'{E}) ", c, tv, e);
+    fill(s.out, "{C} (_path LIKE '%{T}%'{E}) ", c, tv, e);
     *s.source = true;
     return true;
 }
@@ -336,15 +368,16 @@ bool date_clause(level_state &s, const search_token &t, const std::string &prefi
     std::string d = t.value;
     if (searchterm_normalizedate(&d) != 0)
         return false;
-    *s.out += c + " (_modified " + (prefix == "before" ? "<" : ">") + " '" + d + "') ";
+    (*s.out += c + " (_modified " + (prefix == "before" ? "<" : ">") + " ").bind(d) += ") ";
     return true;
 }
 
 bool recent_clause(level_state &s, const search_token &t, const std::string &, const std::string &c,
                    const std::string &, const std::string &)
 {
-    *s.out +=
-        c + " (_filename " + (t.value == "true" ? "IN" : "NOT IN") + " (" + recent_list() + ")) ";
+    *s.out += c + " (_filename " + (t.value == "true" ? "IN" : "NOT IN") + " (";
+    name_list(s.out, recent_list());
+    *s.out += ")) ";
     *s.source = true;
     return true;
 }
@@ -389,10 +422,10 @@ bool lastadded_clause(level_state &s, const search_token &t, const std::string &
 bool collection_term(level_state &s, const search_token &t, const std::string &,
                      const std::string &c, const std::string &, const std::string &)
 {
-    std::string clause = collection_clause(t.value);
-    if (clause.empty())
+    search_sql clause = collection_clause(t.value);
+    if (clause.text.empty())
         return false;
-    *s.out += c + clause;
+    (*s.out += c) += clause;
     return true;
 }
 
@@ -417,7 +450,7 @@ const prefix_row kPrefixes[] = {
 
 }  // namespace
 
-int searchterm_buildwhere(const search_list &list, std::string *out, std::string *order,
+int searchterm_buildwhere(const search_list &list, search_sql *out, std::string *order,
                           const std::string &parent_prefix, bool *source, long depth)
 {
     // The parser keeps within kSearchMaxDepth; grouping by prefix adds at
@@ -437,15 +470,15 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
         if (!t.leaf) {
             if (t.children.empty())
                 continue;
-            std::string inner;
+            search_sql inner;
             // A group whose items write nothing is left out, never "()".
             if (searchterm_buildwhere(t.children, &inner, order, t.prefix, source, depth + 1) != 0)
                 continue;
-            *out += " " + c + " ( " + inner + " ) ";
+            ((*out += " " + c + " ( ") += inner) += " ) ";
             written = true;
             continue;
         }
-        std::string tv = searchterm_likeescape(t.value);
+        std::string tv = searchterm_likepattern(t.value);
         std::string e = searchterm_escapeclause(tv);
         const std::string &prefix = t.prefix.empty() ? parent_prefix : t.prefix;
         if (prefix.empty()) {
@@ -453,7 +486,9 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
                 *out += c;
             else if (t.negated() && !inherited_not(t))
                 *out += "NOT";
-            *out += "(" + plain_word(tv, e) + ")) ";
+            *out += "(";
+            plain_word(out, tv, searchterm_likeescape(t.value).size(), e);
+            *out += ")) ";
             written = true;
             continue;
         }
@@ -467,14 +502,14 @@ int searchterm_buildwhere(const search_list &list, std::string *out, std::string
     if (!level.kinds.empty()) {
         *out += std::string(written ? "AND" : "") + " (";
         for (size_t j = 0; j < level.kinds.size(); ++j)
-            *out += (j > 0 ? "OR " : "") + kind_clause(*level.kinds[j]);
+            (*out += j > 0 ? "OR " : "") += kind_clause(*level.kinds[j]);
         *out += ") ";
         written = true;
     }
     if (!level.packages.empty()) {
         *out += std::string(written ? "AND" : "") + " (";
         for (size_t j = 0; j < level.packages.size(); ++j)
-            *out += (j > 0 ? "OR " : "") + package_clause(*level.packages[j]);
+            (*out += j > 0 ? "OR " : "") += package_clause(*level.packages[j]);
         *out += ") ";
         written = true;
     }
@@ -492,12 +527,13 @@ int searchterm_where(const search_list &list, search_condition *out, bool source
 {
     if (t_collection_depth == 0)
         t_collection_expansions = 0;  // a search of its own, not a collection's
-    std::string level, order;
+    search_sql level;
+    std::string order;
     if (searchterm_buildwhere(list, &level, &order, "", &source) != 0)
         return -1;
-    out->where += "(" + level + ")";
+    ((out->where += "(") += level) += ")";
     if (!source)
-        out->where += " AND" + searchterm_examplesfilter();
+        (out->where += " AND") += searchterm_examplesfilter();
     if (!order.empty())
         out->order = order;
     return 0;

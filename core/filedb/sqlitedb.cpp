@@ -95,6 +95,26 @@ std::shared_ptr<sqlitedb_connection> open_connection(const std::string &name,
     return conn;
 }
 
+// Binds the values, as text, to the statement's parameters in order: SQLITE_RANGE when
+// their counts differ or text other than white space follows the statement.
+int bind_values(sqlite3_stmt *stmt, const std::vector<std::string> &values, const char *tail)
+{
+    for (const char *p = tail; p && *p; ++p)
+        if (!strchr(" \t\r\n\f\v", *p))
+            return SQLITE_RANGE;
+    for (size_t i = 0; i < values.size(); ++i) {
+        // A value past the last parameter is SQLITE_RANGE.
+        int rc = sqlite3_bind_text(stmt, (int)i + 1, values[i].data(), (int)values[i].size(),
+                                   SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    // A parameter past the last value would be NULL: the counts differ.
+    if (sqlite3_bind_null(stmt, (int)values.size() + 1) == SQLITE_OK)
+        return SQLITE_RANGE;
+    return SQLITE_OK;
+}
+
 t_sqlite_result *result_new(result_rows *rows)
 {
     auto *r = (t_sqlite_result *)object_alloc(g_result_class);
@@ -108,8 +128,11 @@ t_sqlite_result *result_new(result_rows *rows)
 }
 
 // Runs every statement of the text; the rows of the last one that has
-// columns go into *rows. The caller holds the connection's lock.
-int run_text(sqlite3 *handle, const char *sql, result_rows *rows, std::string *message)
+// columns go into *rows. With values, the text is one statement and the
+// values are bound to its parameters in order. The caller holds the
+// connection's lock.
+int run_text(sqlite3 *handle, const char *sql, result_rows *rows, std::string *message,
+             const std::vector<std::string> *values = nullptr)
 {
     const char *next = sql;
     while (next && *next) {
@@ -123,6 +146,16 @@ int run_text(sqlite3 *handle, const char *sql, result_rows *rows, std::string *m
         next = tail;
         if (!stmt)
             continue;  // white space or a comment
+        if (values) {
+            rc = bind_values(stmt, *values, tail);
+            if (rc != SQLITE_OK) {
+                *message = rc == SQLITE_RANGE ? "the values do not match the statement's parameters"
+                                              : sqlite3_errmsg(handle);
+                sqlite3_finalize(stmt);
+                return rc;
+            }
+            values = nullptr;
+        }
         int columns = sqlite3_column_count(stmt);
         if (columns > 0 && rows) {
             *rows = result_rows();
@@ -152,7 +185,8 @@ int run_text(sqlite3 *handle, const char *sql, result_rows *rows, std::string *m
 }
 
 long execute(std::shared_ptr<sqlitedb_connection> *conn, object *reporter, long log,
-             const char *sql, t_sqlite_result **out)
+             const char *sql, t_sqlite_result **out,
+             const std::vector<std::string> *values = nullptr)
 {
     if (!conn || !*conn || !sql)
         return -1;
@@ -161,7 +195,7 @@ long execute(std::shared_ptr<sqlitedb_connection> *conn, object *reporter, long 
     int rc;
     {
         std::lock_guard<std::mutex> guard((*conn)->lock);
-        rc = run_text((*conn)->handle, sql, rows, &message);
+        rc = run_text((*conn)->handle, sql, rows, &message, values);
     }
     if (rc != SQLITE_OK) {
         delete rows;
@@ -369,6 +403,15 @@ std::shared_ptr<sqlitedb_connection> sqlitedb_connection_of(object *db)
         return nullptr;
     auto *x = (t_sqlite *)db;
     return x->conn ? *x->conn : nullptr;
+}
+
+long sqlitedb_execbound(object *db, const char *sql, const std::vector<std::string> &values,
+                        object **result)
+{
+    if (!db || !g_db_class || object_class(db) != g_db_class)
+        return -1;
+    auto *x = (t_sqlite *)db;
+    return execute(x->conn, db, x->log, sql, (t_sqlite_result **)result, &values);
 }
 
 void sqlitedb_initclasses(void)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct sqlitedb_connection {
     std::mutex lock;
@@ -23,5 +24,13 @@ struct sqlitedb_connection {
 
 // The connection of a "sqlite" object, or null for anything else.
 std::shared_ptr<sqlitedb_connection> sqlitedb_connection_of(object *db);
+// Runs one statement of a "sqlite" object with the values bound, as text, to
+// its parameters in order, so that no value can change what the statement
+// does; its rows, when result is given, in a new "sqlite_result" there. 0, or
+// -1 for anything but a database, or SQLite's error (reported as
+// "execstring" reports it) for a statement that fails or whose parameters
+// the values do not match.
+long sqlitedb_execbound(object *db, const char *sql, const std::vector<std::string> &values,
+                        object **result);
 // Registers "sqlite", "sqlite_result" and "sqlite_view" in "nobox", once.
 void sqlitedb_initclasses(void);

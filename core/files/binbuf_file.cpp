@@ -5,6 +5,7 @@
 #include "core/files/binformat.h"
 #include "core/files/toolfile.h"
 #include "core/values/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/console.h"
 #include "kiv/sysmem.h"
 

@@ -9,6 +9,7 @@
 #include "core/objects/mess.h"
 #include "core/internal/layerhooks.h"
 #include "kiv/atom.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/object.h"

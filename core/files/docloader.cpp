@@ -24,6 +24,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/collective.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

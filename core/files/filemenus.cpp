@@ -10,6 +10,7 @@
 #include "core/files/path.h"
 #include "kiv/filetypes.h"
 #include "kiv/globalsymbol.h"
+#include "kiv/docloader.h"
 #include "kiv/linklist.h"
 #include "kiv/object.h"
 #include "kiv/path.h"

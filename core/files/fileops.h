@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kiv/export.h"
+#include "kiv/fileops.h"
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include "core/internal/layerhooks.h"
 #include "core/files/obfile.h"
 #include "kiv/classreg.h"
+#include "kiv/loader.h"
 #include "kiv/xmltree.h"
 
 namespace {

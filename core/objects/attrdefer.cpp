@@ -8,6 +8,7 @@
 #include "core/objects/attrtable.h"
 #include "core/internal/callcast.h"
 
+#include "kiv/atomcalls.h"
 #include "kiv/atomtext.h"
 #include "kiv/commonsyms.h"
 #include "kiv/object.h"

@@ -10,6 +10,7 @@
 #include "core/objects/attrdefer.h"
 
 #include "kiv/atom.h"
+#include "kiv/atomcalls.h"
 #include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
 #include "kiv/attribute_access.h"
@@ -17,6 +18,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"

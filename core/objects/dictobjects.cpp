@@ -17,6 +17,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"

@@ -10,6 +10,7 @@
 #include "core/objects/mess.h"
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_vinsert.h"
 #include "kiv/console.h"
 #include "kiv/symbol.h"
 

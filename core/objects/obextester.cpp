@@ -8,6 +8,7 @@
 
 #include "core/internal/callcast.h"
 #include "kiv/atom.h"
+#include "kiv/atomcalls.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attrtable.h"

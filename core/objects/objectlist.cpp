@@ -17,6 +17,7 @@
 #include "kiv/console.h"
 #include "core/internal/layerhooks.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/registry.h"

@@ -10,6 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
 #include "core/internal/layerhooks.h"
+#include "kiv/dictobjects.h"
 #include "kiv/hashtab.h"
 #include "kiv/method.h"
 #include "kiv/object.h"

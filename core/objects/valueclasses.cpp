@@ -14,7 +14,7 @@
 #include "kiv/binbuf.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
-#include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/legacy.h"
 #include "kiv/method.h"
 #include "kiv/object.h"

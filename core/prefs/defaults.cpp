@@ -16,6 +16,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/hashtab.h"
 #include "kiv/jdialog.h"
 #include "kiv/linklist.h"
@@ -30,6 +31,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/fileops.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "core/prefs/preferences_startup.h"
 #include "core/files/prefsfile.h"
 #include "kiv/attr.h"
+#include "kiv/dictobjects.h"
 #include "kiv/path.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -4,6 +4,7 @@
 // files kept per class in the "object-prototypes" folders.
 
 #include "core/internal/callcast.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/commonsyms.h"
 #include "kiv/object.h"
 #include "kiv/templates.h"
@@ -23,6 +24,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
+#include "kiv/fileops.h"
 #include "kiv/variant.h"
 
 #include <algorithm>

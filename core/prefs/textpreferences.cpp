@@ -3,6 +3,7 @@
 // with the "kiv" messages that fill the last two and open Extras.
 
 #include "core/internal/callcast.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/object.h"
 #include "kiv/preferences.h"
 

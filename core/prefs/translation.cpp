@@ -6,6 +6,7 @@
 #include "core/internal/callcast.h"
 #include "kiv/commonsyms.h"
 #include "kiv/translation.h"
+#include "kiv/fileops.h"
 
 #include "core/files/fileops.h"
 #include "core/files/path.h"

@@ -4,7 +4,7 @@
 
 #include "kiv/clock.h"
 #include "kiv/defer.h"
-#include "kiv/legacy.h"
+#include "kiv/legacytime.h"
 
 KIV_EXPORT long serialno(void) { return sched_serialno() + 1; }  // counted from 1
 

@@ -12,6 +12,7 @@
 #include "kiv/fileops.h"
 #include "kiv/method.h"
 #include "kiv/path.h"
+#include "kiv/startup.h"
 #include "kiv/symbol.h"
 #include "kiv/sysinfo.h"
 

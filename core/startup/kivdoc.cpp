@@ -15,7 +15,7 @@
 #include "kiv/charset.h"
 #include "kiv/clock.h"
 #include "kiv/commonsyms.h"
-#include "kiv/compat.h"
+#include "kiv/compat_keys.h"
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"

@@ -13,6 +13,7 @@
 #include "core/objects/mess.h"
 #include "core/internal/methodtable.h"
 #include "kiv/atom.h"
+#include "kiv/atomcalls.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"

@@ -116,6 +116,10 @@ KIV_EXPORT long atoms_totext(char *text, short argc, const atom *argv);
 KIV_EXPORT long atom_replacearg(atom *a, long argc, const atom *argv, char prefix,
                                 long keep_missing, long keep_string);
 
+/* The atom's appendatom text, trailing blank included; nothing for atoms
+   without a text form. */
+KIV_EXPORT void postatom(const atom *a);
+
 KIV_END_C
 
 #endif

@@ -9,7 +9,7 @@
 #include <stddef.h>
 
 #include "kiv/atom.h"
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 #include "kiv/sysmem.h"
 #include "kiv/types.h"
 
@@ -70,5 +70,11 @@ KIV_EXPORT long atomarray_serializeblob(t_atomarray *x, t_handle *out);
 KIV_EXPORT long atomarray_deserializeblob(t_atomarray *x, long size, const char *text);
 
 KIV_END_C
+
+/* A atomarray needs only the object header; code outside the kernel gets the
+   object calls of kiv/object.h here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/object.h"
+#endif
 
 #endif

@@ -41,7 +41,6 @@ KIV_EXPORT void atombuf_text(t_atombuf **x, char **text, long length);
 KIV_EXPORT void atombuf_text_flags(t_atombuf **x, char **text, long length, long flags);
 KIV_EXPORT long atombuf_totext(t_atombuf *x, char **text, long *length);
 KIV_EXPORT long atombuf_totext_flags(t_atombuf *x, char **text, long *length, long flags);
-KIV_EXPORT void *atombuf_eval(t_atombuf *x, long argc, atom *argv, void *target);
 KIV_EXPORT long atombuf_replaceargs(t_atombuf *x, long argc, atom *argv, char prefix,
                                     long keep_missing);
 KIV_EXPORT long atombuf_replacepoundargs(t_atombuf *x, long argc, atom *argv);
@@ -60,5 +59,11 @@ KIV_EXPORT void assist_string(short resource, long message, long index, short fi
                               short first_outlet, char *dst, ...);
 
 KIV_END_C
+
+/* Evaluating an atombuf's messages is the object layer's (kiv/atomcalls.h);
+   code outside the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/atomcalls.h"
+#endif
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include "kiv/atombuf.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 
@@ -99,6 +100,10 @@ KIV_EXPORT long object_replaceargs(void *x, long count, atom *atoms, char placeh
 KIV_EXPORT long object_attr_obsolete_getter(void *x, void *attr, long *count, atom **atoms);
 KIV_EXPORT long object_attr_obsolete_setter(void *x, void *attr, long count, atom *atoms);
 KIV_EXPORT void object_method_obsolete(void *x, symbol *s, long count, atom *atoms);
+
+/* Evaluates the atombuf's atoms as a message to the target, placeholder N
+   reading argument N of argv. */
+KIV_EXPORT void *atombuf_eval(t_atombuf *x, long argc, atom *argv, void *target);
 
 KIV_END_C
 

@@ -1,8 +1,8 @@
 /* Atoms from and to plain values: array converters, the format-letter
    converters atom_setformat / atom_getformat, atoms as text (atom_gettext)
    and from text (atom_setparse), an object's value or attribute as atoms.
-   The families that hand such atoms to an object are in kiv/atomcalls.h,
-   included at the end. Buffer rule: with *count and *atoms both non-zero the
+   The families that hand such atoms to an object are in kiv/atomcalls.h.
+   Buffer rule: with *count and *atoms both non-zero the
    caller's array is filled, else the atoms are allocated and freed by the
    caller with sysmem_freeptr. No shared state. */
 #ifndef KIV_ATOMTEXT_H
@@ -11,7 +11,7 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#include "kiv/attr.h"
+#include "kiv/types.h"
 
 KIV_BEGIN_C
 
@@ -60,6 +60,12 @@ KIV_EXPORT long atom_gettext(long count, const atom *atoms, long *size, char **t
 
 KIV_END_C
 
+/* The atom calls that reach objects are the object layer's: code outside the
+   kernel gets them (kiv/atomcalls.h) and the attribute calls (kiv/attr.h)
+   here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
 #include "kiv/atomcalls.h"
+#include "kiv/attr.h"
+#endif
 
 #endif

@@ -96,12 +96,13 @@ KIV_EXPORT long objectlist_attr_hasdefault_deviating(t_objectlist *x, symbol *na
 KIV_EXPORT void objectlist_freeze(t_objectlist *x, symbol *name, long on);
 KIV_EXPORT void objectlist_attr_settofrozenvalue(t_objectlist *x, symbol *name);
 KIV_EXPORT void objectlist_attr_setunits(t_objectlist *x, symbol *name, symbol *units);
-/* The common name of the objects (of those in the boxes with use_object);
-   the empty symbol (blank) or the translated "multiple objects" when they
-   differ. */
-KIV_EXPORT symbol *jinspector_objectname(object *box, long use_object);
-KIV_EXPORT symbol *objectlist_objectname(t_objectlist *x, long use_object, long blank);
 
 KIV_END_C
+
+/* The names the inspector shows are its own (kiv/jinspector.h); code outside
+   the kernel gets them here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jinspector.h"
+#endif
 
 #endif

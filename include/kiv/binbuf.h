@@ -2,8 +2,8 @@
    boxes, text documents, preset data, old patcher text) in one compact
    handle: a type byte per atom, an end mark, then one 8-byte value word per
    atom that is not a separator. It converts to and from message text (with
-   the quoting that makes text read back the same), reads and writes text and
-   old binary files, and evaluates its messages. A binbuf belongs to one
+   the quoting that makes text read back the same); kiv/binbuf_file.h reads
+   and writes its text and old binary files and evaluates its messages. A binbuf belongs to one
    thread at a time; the process-wide error flag and the evaluation counter
    are meant for the main thread. */
 #ifndef KIV_BINBUF_H
@@ -11,7 +11,7 @@
 
 #include <stdarg.h>
 
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 #include "kiv/sysmem.h"
 #include "kiv/types.h"
 
@@ -38,11 +38,6 @@ KIV_EXPORT void binbuf_set(t_binbuf *x, symbol *s, short argc, atom *argv);
 KIV_EXPORT void binbuf_append(t_binbuf *x, symbol *s, short argc, atom *argv);
 /* One message: at most 4096 atoms, "#N" symbols as placeholders, then ";". */
 KIV_EXPORT void binbuf_insert(t_binbuf *x, symbol *s, short argc, atom *argv);
-/* One message made from type letters and values, as vfun reads them ('f'
-   double at single precision, 'l' 32-bit int, 's' symbol, 'o' object; at most
-   32 atoms), inserted with binbuf_insert. */
-KIV_EXPORT void binbuf_vinsert(t_binbuf *x, const char *letters, ...);
-KIV_EXPORT void binbuf_valistinsert(t_binbuf *x, const char *letters, va_list ap);
 KIV_EXPORT void binbuf_inshandle(t_binbuf *x, t_handle h, long n);
 /* The storage step: 0, or non-zero after "couldn't grow binbuf to %ld". */
 KIV_EXPORT long binbuf_insq(t_binbuf *x, long n, const atom *atoms, long grow, long sizecheck);
@@ -60,21 +55,16 @@ KIV_EXPORT long binbuf_addtext(t_binbuf *x, char **text, long length);
 KIV_EXPORT long binbuf_totext(t_binbuf *x, t_handle text, long *length);
 KIV_EXPORT void binbuf_smartquotestoquotes(char *text, long length);
 
-/* Files: the path id names the folder; 0 takes the name as a path. */
-KIV_EXPORT long binbuf_read(t_binbuf *x, const char *name, short path, short binary);
-KIV_EXPORT long binbuf_write(t_binbuf *x, const char *name, short path, short binary);
-KIV_EXPORT long readtohandle(const char *name, short path, char ***h, long *size);
-
-/* Evaluation: the atoms as messages, receivers named in the text. */
-KIV_EXPORT void *binbuf_eval(t_binbuf *x, short argc, atom *argv, void *target);
-KIV_EXPORT void *binbuf_eval_dynamic(t_binbuf *x, short argc, atom *argv, void *target,
-                                     long capacity);
-KIV_EXPORT void *binbuf_make(t_binbuf *x, short argc, atom *argv, void *target);
-KIV_EXPORT long binbuf_chkload(t_binbuf *x);
-KIV_EXPORT long binbuf_gethandle(t_binbuf *x, int64_t ***h, long *count, symbol *s);
-KIV_EXPORT void *binbuf_loadeval(t_binbuf *x, short argc, atom *argv, void *target);
-KIV_EXPORT void *binbuf_binload(t_binbuf *x, const char *name, short argc, atom *argv);
-
 KIV_END_C
+
+/* A binbuf's files and evaluation are the file layer's (kiv/binbuf_file.h),
+   its messages from type letters the object layer's (kiv/binbuf_vinsert.h);
+   code outside the kernel gets them, and the object calls of kiv/object.h,
+   here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/binbuf_file.h"
+#include "kiv/binbuf_vinsert.h"
+#include "kiv/object.h"
+#endif
 
 #endif

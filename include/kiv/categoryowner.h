@@ -56,16 +56,15 @@ KIV_EXPORT long querykind_init(struct _linklist **list);
 KIV_EXPORT long querykind_generic(object *kind, object **result);
 KIV_EXPORT long querykind_dogeneric(object **result, const char *kind);
 
-/* The database mode of folder menus: the file items of the folder (menu,
-   command, folder, JMENU_PATH_* flags, condition function answering SQL for
-   the folder or null, type flags or 0, item table or null) from the file
-   database's rows for it; 0, or the path layer's error for an unknown
-   folder. */
-KIV_EXPORT long jmenu_enumeratepath_fromdb(void *menu, void *arg, short path, long flags,
-                                           method condition, long typeflags, void *table);
 /* A placeholder of the favourite-saving popup: -1. */
 KIV_EXPORT long kivdb_addfavorite(object *x);
 
 KIV_END_C
+
+/* The menu of a folder's files from the database is the shell's
+   (kiv/jmenu.h); code outside the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jmenu.h"
+#endif
 
 #endif

@@ -16,9 +16,6 @@ KIV_EXPORT kivclass *class_findbyname_casefree(symbol *name_space, symbol *name)
 /* The loaded class of the name, matched exactly, then without regard to
    case, then without an external's suffix; null when none is loaded. */
 KIV_EXPORT kivclass *class_getifloaded_casefree(symbol *name_space, symbol *name);
-/* 0 when an external defining the class was found and loaded, else -1 or
-   the loader's error. */
-KIV_EXPORT short class_load(symbol *name);
 /* The keys of a name space's class table (hashtab_getkeys); null means
    "nobox". */
 KIV_EXPORT long class_namespace_getclassnames(symbol *name_space, long *count, symbol ***keys);
@@ -27,5 +24,11 @@ KIV_EXPORT long classname_isexternal(symbol *name);
 KIV_EXPORT short classname_getpath(symbol *name);
 
 KIV_END_C
+
+/* Loading a class's external is the file layer's (kiv/loader.h); code outside
+   the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/loader.h"
+#endif
 
 #endif

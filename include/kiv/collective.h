@@ -143,10 +143,6 @@ KIV_EXPORT t_xpcoll *xpcoll_fromnameddata(t_handle data, long size, const char *
    function restores showing. */
 typedef void (*t_xpcoll_clientcallback)(void *data, t_xpcoll *x, object *patcher);
 KIV_EXPORT void xpcoll_setclientcallback(t_xpcoll *x, t_xpcoll_clientcallback fn, void *data);
-/* The program's own collective ("<program>.kvf" at the top of the install
-   tree) is opened by start-up and its patchers once start-up is over; this
-   entry does nothing. */
-KIV_EXPORT void collective_load(void);
 
 /* File-usage reports, given to an object's "fileusage" method: each appends
    one message to "#CX" to the message buffer. addfile and addfiletype find a
@@ -196,5 +192,11 @@ KIV_EXPORT t_xpcentry *xpcoll_getnthconflict(t_xpcoll *x, long n);
 KIV_EXPORT long xpcoll_entrynameissafe(const char *name);
 
 KIV_END_C
+
+/* Loading the application's own collective is start-up's (kiv/startup.h);
+   code outside the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/startup.h"
+#endif
 
 #endif

@@ -26,9 +26,6 @@ KIV_EXPORT void nocursor(void);
 KIV_EXPORT void fourgrowcursor(void);
 KIV_EXPORT void twogrowcursor(void);
 KIV_EXPORT void diaggrowcursor(void);
-/* Moves the mouse pointer to the screen position x (upper 16 bits) and y
-   (lower 16 bits), both signed; nothing without a display. */
-KIV_EXPORT void movecursor(long packed);
 KIV_EXPORT void CopyFromGWorld(void *world, void *rect);
 KIV_EXPORT void drawstr(const char *text);
 KIV_EXPORT void *GWorldFromPict(void *picture);
@@ -73,9 +70,6 @@ KIV_EXPORT void kivdb_beginbatch(void);
 KIV_EXPORT void kivdb_endbatch(void);
 KIV_EXPORT void kivdb_setenabled(long on);
 KIV_EXPORT void kivdb_flush(void);
-KIV_EXPORT void pathcache_removefolder(short path);
-KIV_EXPORT long pathcache_addfolder(short path, long subfolders);
-KIV_EXPORT long pathcache_object_typed(void *box, const char *text);
 KIV_EXPORT long kivdb_querydictionary(void *query, void **result);
 
 /* Hooks of the patcher code; -1 means "not handled". */
@@ -87,20 +81,6 @@ KIV_EXPORT void jpatchercontroller_pastehook(object *controller, void *dictionar
 KIV_EXPORT long patcherview_deselecthook(object *view);
 KIV_EXPORT long patchercomponent_mousehook(object *component, void *event);
 
-/* Key and mouse state, by the old virtual key codes: 55 Command, 56 Shift,
-   57 Caps Lock, 58 Option, 59 Control. On Linux Command and Control are
-   Ctrl and Option is Alt; without a display nothing is held. */
-KIV_EXPORT long IsKeyDown(long code);
-KIV_EXPORT long CmdKeyDown(void);
-KIV_EXPORT long ShiftKeyDown(void);
-KIV_EXPORT long AlphaLockDown(void);
-KIV_EXPORT long OptionKeyDown(void);
-KIV_EXPORT long CtrlKeyDown(void);
-/* 256 Command, 512 Shift, 1024 Caps Lock, 2048 Option, 4096 Control. */
-KIV_EXPORT long CurrentOptionKeysDown(void);
-KIV_EXPORT long CmdPeriodDown(void);
-KIV_EXPORT long AnyKeyDown(void);
-KIV_EXPORT long IsLeftMouseButtonDown(void);
 /* Sixtieths of a second since start-up, each call larger than the last. */
 KIV_EXPORT unsigned long UniqueTickCount(void);
 
@@ -113,5 +93,13 @@ KIV_EXPORT long sysres_getstring(short id, short index, char *dest);
 KIV_EXPORT long sysres_copyindex(const void *list, short index, char *dest);
 
 KIV_END_C
+
+/* The keyboard and mouse state is the platform layer's (kiv/compat_keys.h),
+   the path cache's folders the runtime's (kiv/pathcache_db.h); code outside
+   the kernel gets them here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/compat_keys.h"
+#include "kiv/pathcache_db.h"
+#endif
 
 #endif

@@ -33,9 +33,6 @@ KIV_EXPORT void object_error_obtrusive(object *x, const char *fmt, ...) KIV_PRIN
 /* Unformatted helpers built on post. */
 KIV_EXPORT void poststring(const char *s);
 KIV_EXPORT void postlong(long n);
-/* The atom's appendatom text, trailing blank included; nothing for atoms
-   without a text form. */
-KIV_EXPORT void postatom(const atom *a);
 /* A line holding one line feed. */
 KIV_EXPORT void xsetpost(void);
 /* Kept for old callers: posts an internal-bug line saying so. */
@@ -64,9 +61,11 @@ KIV_EXPORT long console_getmirror(void);
 
 KIV_END_C
 
-/* The console window's queue and rows are the shell's (kiv/consolewindow.h);
-   code outside the kernel gets them here too, as it always did. */
+/* The console window's queue and rows are the shell's (kiv/consolewindow.h),
+   the posting of an atom the values' (kiv/atom.h); code outside the kernel
+   gets them here too, as it always did. */
 #ifndef KIV_BUILDING_KERNEL
+#include "kiv/atom.h"
 #include "kiv/consolewindow.h"
 #endif
 

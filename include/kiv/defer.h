@@ -66,6 +66,12 @@ KIV_EXPORT void sysqelem_setthrottle(long n, long *old);
 /* Start-up of deferred calls; nothing to undo. */
 KIV_EXPORT void defer_init(void);
 
+/* The symbol's text as a console line (posted, or as an error) attributed to
+   the object, written on the main thread: at once when called there,
+   otherwise queued for it. */
+KIV_EXPORT void post_sym(object *x, symbol *s);
+KIV_EXPORT void error_sym(object *x, symbol *s);
+
 KIV_END_C
 
 #endif

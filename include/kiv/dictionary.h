@@ -15,7 +15,7 @@
 #include "kiv/atomarray.h"
 #include "kiv/hashtab.h"
 #include "kiv/linklist.h"
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 #include "kiv/sysmem.h"
 #include "kiv/types.h"
 
@@ -70,8 +70,6 @@ KIV_EXPORT long dictionary_merge_to_existing(t_dictionary *src, t_dictionary *ds
 KIV_EXPORT long dictionary_merge_to_existing_internal(t_dictionary *src, t_dictionary *dst);
 KIV_EXPORT long dictionary_copyunique(t_dictionary *dst, t_dictionary *src);
 KIV_EXPORT long dictionary_copyentries(t_dictionary *src, t_dictionary *dst, symbol **keys);
-KIV_EXPORT long dictionary_copyunique_defaults(t_dictionary *dst, kivclass *c);
-KIV_EXPORT t_dictionary *dictionary_prototypefromclass(kivclass *c);
 
 /* Storing: an existing key keeps its place and gets the new value. */
 KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const atom *value,
@@ -90,10 +88,6 @@ KIV_EXPORT long dictionary_appendatoms_flags(t_dictionary *d, symbol *key, long 
                                              const atom *atoms, long flags);
 KIV_EXPORT long dictionary_appendbinbuf(t_dictionary *d, symbol *key, void *binbuf);
 KIV_EXPORT long dictionary_appendstring(t_dictionary *d, symbol *key, const char *text);
-KIV_EXPORT long dictionary_appendattribute(t_dictionary *d, symbol *key, symbol *attribute,
-                                           void *x);
-KIV_EXPORT long dictionary_appendattribute_frozen(t_dictionary *d, symbol *key, symbol *attribute,
-                                                  long frozen, void *x);
 
 /* Reading. The typed getters turn a string value into a symbol first. */
 KIV_EXPORT long dictionary_hasentry(t_dictionary *d, symbol *key);
@@ -127,8 +121,6 @@ KIV_EXPORT long dictionary_getdefstring(t_dictionary *d, symbol *key, const char
 /* Path lookup "a::b[1]::c[2]"; errors go into error_text (2048 bytes) when given. */
 KIV_EXPORT long dictionary_get_ex(t_dictionary *d, symbol *key, long *count, atom **atoms,
                                   char *error_text);
-KIV_EXPORT long dictionary_getattribute(t_dictionary *d, symbol *key, symbol *attribute, void *x);
-KIV_EXPORT long dictionary_applyattributes(t_dictionary *d, void *x, symbol *attribute);
 KIV_EXPORT symbol *dictionary_entry_getkey(t_dictionary_entry *entry);
 KIV_EXPORT void dictionary_entry_getvalue(t_dictionary_entry *entry, atom *out);
 KIV_EXPORT void dictionary_entry_getvalues(t_dictionary_entry *entry, long *count, atom **atoms);
@@ -145,14 +137,7 @@ KIV_EXPORT long dictionary_dump(t_dictionary *d, long recurse, long to_system_lo
 KIV_EXPORT long dictionary_deleteentry(t_dictionary *d, symbol *key);
 KIV_EXPORT long dictionary_chuckentry(t_dictionary *d, symbol *key);
 
-/* Text, box and JSON helpers. */
-KIV_EXPORT t_dictionary *dictionary_fromtext(const char *text);
-KIV_EXPORT t_dictionary *dictionary_sprintf(const char *format, ...) KIV_PRINTF(1, 2);
-KIV_EXPORT t_dictionary *dictionary_vsprintf(const char *format, va_list args);
-KIV_EXPORT t_dictionary *dictionary_fromboxtext(const char *text);
-KIV_EXPORT object *newobject_fromdictionary(object *patcher, t_dictionary *d);
-KIV_EXPORT object *newobject_fromboxtext(object *patcher, const char *text);
-KIV_EXPORT object *newobject_sprintf(object *patcher, const char *format, ...) KIV_PRINTF(2, 3);
+/* Blob and JSON helpers. */
 KIV_EXPORT long dictionary_serializeblob(t_dictionary *d, t_handle *out);
 KIV_EXPORT long dictionary_deserializeblob(t_dictionary *d, long length, const char *text);
 KIV_EXPORT t_dictionary *dictionary_fromjson(const char *text);
@@ -161,5 +146,13 @@ KIV_EXPORT long dictionary_replaceargs(t_dictionary *d, symbol *key, long count,
                                        atom **old_atoms);
 
 KIV_END_C
+
+/* The dictionary calls that reach the object layer are kiv/dictobjects.h's;
+   code outside the kernel gets them, and the object calls of kiv/object.h,
+   here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/dictobjects.h"
+#include "kiv/object.h"
+#endif
 
 #endif

@@ -95,6 +95,10 @@ KIV_EXPORT long dropload(const char *name, short path);
 /* Marks the application ready and opens the queued files in arrival order. */
 KIV_EXPORT void dropload_flushqueue(void);
 
+/* The document loaded from the file, or the one already open from it, sent
+   "vis" to bring its window forward; null when it cannot be loaded. */
+KIV_EXPORT object *onecopy_fileload(const char *filename, short path);
+
 KIV_END_C
 
 #endif

@@ -145,6 +145,13 @@ KIV_EXPORT long path_copytotempfile(short path, const char *name, short *outpath
 KIV_EXPORT long path_tempfilename(const char *extension, char *result, short *outpath);
 KIV_EXPORT void path_deletetempfiles(void);
 
+/* 1 when a name from a server may become part of a path: one plain base
+   name of letters, digits, space and "._()-", not "." or "..". */
+KIV_EXPORT long translation_isplainname(const char *name);
+
+/* The default path id. */
+KIV_EXPORT short defvolume(void);
+
 KIV_END_C
 
 #endif

@@ -51,10 +51,12 @@ KIV_EXPORT t_symobject *symobject_new(symbol *sym);
 /* A match function for linklist_findfirst and linklist_findall. */
 KIV_EXPORT long symobject_linklist_match(void *x, void *sym);
 
-/* The document loaded from the file, or the one already open from it, sent
-   "vis" to bring its window forward; null when it cannot be loaded. */
-KIV_EXPORT object *onecopy_fileload(const char *filename, short path);
-
 KIV_END_C
+
+/* Loading a document once is the document loader's (kiv/docloader.h); code
+   outside the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/docloader.h"
+#endif
 
 #endif

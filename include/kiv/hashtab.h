@@ -9,7 +9,7 @@
 #include <stddef.h>
 
 #include "kiv/linklist.h"
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 #include "kiv/types.h"
 
 KIV_BEGIN_C
@@ -106,5 +106,11 @@ KIV_EXPORT void *hashtab_entry_forward(t_hashtab_entry *x, symbol *selector, voi
 KIV_EXPORT void *hashtab_entry_objfun(t_hashtab_entry *x, method fn, void *arg);
 
 KIV_END_C
+
+/* A hashtab needs only the object header; code outside the kernel gets the
+   object calls of kiv/object.h here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/object.h"
+#endif
 
 #endif

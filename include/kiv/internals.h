@@ -14,14 +14,12 @@ KIV_EXPORT void internals_initclass(void);
    before their first use; run by internals_initclass. */
 KIV_EXPORT void internals_startupclasses(void);
 
-/* The "loadbang" and "closebang" objects. */
-KIV_EXPORT void loadbang_initclass(void);
-KIV_EXPORT void closebang_initclass(void);
-/* The "key" and "keyup" objects, fed by kiv_unicodekeydown and
-   kiv_unicodekeyup. */
-KIV_EXPORT void key_initclass(void);
-KIV_EXPORT void keyup_initclass(void);
-
 KIV_END_C
+
+/* The patcher family's classes are its own (kiv/internals_patcher.h); code
+   outside the kernel gets them here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/internals_patcher.h"
+#endif
 
 #endif

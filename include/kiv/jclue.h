@@ -34,13 +34,12 @@ KIV_EXPORT void jclue_clear(void);
 /* Kept for externals; does nothing. */
 KIV_EXPORT void jclue_writesym(long kind, symbol *headline, symbol *text);
 
-/* The window. */
-KIV_EXPORT void jclue_initclass(void);
-KIV_EXPORT void jclue_show(void);
-/* The one instance, made when needed, not shown. */
-KIV_EXPORT object *jclue_getinstance(void);
-KIV_EXPORT void jclue_shutdown(void);
-
 KIV_END_C
+
+/* The clue window is the shell's (kiv/jclue_window.h); code outside the
+   kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jclue_window.h"
+#endif
 
 #endif

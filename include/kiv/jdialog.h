@@ -26,32 +26,12 @@ KIV_EXPORT long jdialog_choosefolder(short *path, short startfolder);
 KIV_EXPORT long jdialog_showtext(const char *prompt, const char *text, long unused,
                                  symbol **result);
 
-/* The name-and-password dialog: the buffers (512 bytes each) give the
-   initial texts and take the answer; the password is typed masked and never
-   shown or posted. With remember (null: no toggle) the "Remember Me" toggle
-   starts from and stores into it. 1 when confirmed ("Connect" or Return), 0
-   when cancelled, suppressed or without a display (nothing written then). */
-KIV_EXPORT long jdialog_getnameandpassword(char *name, char *password, long *remember);
-/* The box editor window next to the box in the view (null: the first view
-   of the box's patcher): prompt, text, and bit 0 of flags making Return
-   confirm. 0 when confirmed, out (when given) then holding a new block with
-   the edited text (the caller frees it with sysmem_freeptr); -1 when
-   cancelled, suppressed, or the box is shown in no view. */
-KIV_EXPORT long jdialog_boxeditorwindow(object *box, object *view, const char *prompt,
-                                        const char *text, long flags, char **out);
-
 /* One chosen item of the open panel for several items: 520 bytes. */
 typedef struct t_jdialog_fileitem {
   short path;     /* the folder's path id */
   char name[514]; /* empty for a folder */
   t_fourcc type;  /* the type registered for the name's extension, 'fold' for a folder */
 } t_jdialog_fileitem;
-/* The open panel for several items (mode bit 0: files, bit 1: folders):
-   0 after a choice, *list then a new read-only list of t_jdialog_fileitem it
-   owns (the caller frees the list), or null when nothing was chosen; 1 after
-   a cancel, suppressed or without a display (*list null). */
-KIV_EXPORT long jdialog_getfilelist(t_linklist **list, const t_fourcc *types, long count,
-                                    short startfolder, long mode, const char *prompt);
 
 /* What a panel is asked to show. */
 enum { JDIALOG_OPEN = 0, JDIALOG_SAVE = 1, JDIALOG_FOLDER = 2, JDIALOG_TEXT = 3 };
@@ -77,5 +57,11 @@ KIV_EXPORT void jdialog_headless_lastrequest(short *startfolder, long *autoexten
                                              t_fourcc *type);
 
 KIV_END_C
+
+/* The shell's dialogs are kiv/jdialog_windows.h's; code outside the kernel
+   gets them here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jdialog_windows.h"
+#endif
 
 #endif

@@ -81,13 +81,13 @@ KIV_EXPORT void jdrag_freeinquirylist(void *list);
 /* Carrying out a drop. */
 KIV_EXPORT void *jdrag_process_drop(t_jdrag *drag, object *receiver, object *view, symbol *role,
                                     void *sourcecomponent, double x, double y);
-KIV_EXPORT object *jdrag_createobject(t_jdrag *drag, object *view, t_dictionary *boxdictionary,
-                                      long index);
-KIV_EXPORT object *jdrag_createmessage(t_jdrag *drag, object *view, symbol *selector, long count,
-                                       atom *atoms);
-KIV_EXPORT object *jdrag_createnewobj(t_jdrag *drag, object *view, const char *text1,
-                                      const char *text2);
 
 KIV_END_C
+
+/* Making objects from a drag is the editor's (kiv/jedit.h); code outside the
+   kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jedit.h"
+#endif
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "kiv/binbuf.h"
 #include "kiv/dictionary.h"
+#include "kiv/jdrag.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jundo.h"
 #include "kiv/types.h"
@@ -280,6 +281,15 @@ KIV_EXPORT void jpatchercontroller_assignboxposition(object *controller, long nb
 KIV_EXPORT void jpatchercontroller_setautoeditnextbox(object *controller);
 KIV_EXPORT void jpatchercontroller_setprotoname(object *controller, symbol *name);
 KIV_EXPORT void jpatchercontroller_setposition(object *controller, double x, double y);
+
+/* Objects a drop makes in the view: a box from a box dictionary, a message
+   box, or a box of the two texts. */
+KIV_EXPORT object *jdrag_createobject(t_jdrag *drag, object *view, t_dictionary *boxdictionary,
+                                      long index);
+KIV_EXPORT object *jdrag_createmessage(t_jdrag *drag, object *view, symbol *selector, long count,
+                                       atom *atoms);
+KIV_EXPORT object *jdrag_createnewobj(t_jdrag *drag, object *view, const char *text1,
+                                      const char *text2);
 
 KIV_END_C
 

@@ -522,18 +522,6 @@ KIV_EXPORT long jkeyboard_getcurrentmodifiers(void);
 KIV_EXPORT long jkeyboard_getcurrentmodifiers_realtime(void);
 KIV_EXPORT void jmouse_getposition_global(int *x, int *y);
 KIV_EXPORT void jmouse_setposition_global(int x, int y);
-/* The pointer moved to a point of a view's canvas, or of a box's rectangle
-   in that view; nothing for a null view. */
-KIV_EXPORT void jmouse_setposition_view(object *view, double cx, double cy);
-KIV_EXPORT void jmouse_setposition_box(object *view, object *box, double bx, double by);
-/* The box under the mouse, else the patcher whose view is under it; null. */
-KIV_EXPORT object *jmouse_getobject(void);
-/* A standard cursor (0 none ... 18 bottom-right resize; others the arrow),
-   or one made of a surface, for a view's canvas (no box), a box in one view,
-   or a box in every view of its patcher (no view). */
-KIV_EXPORT void jmouse_setcursor(object *view, object *box, long type);
-KIV_EXPORT void jmouse_setcursor_surface(object *view, object *box, t_jsurface *surface, int xhot,
-                                         int yhot);
 /* Monitor areas; with no display one area of 1920 x 1080 at the origin. */
 KIV_EXPORT long jmonitor_getnumdisplays(void);
 KIV_EXPORT void jmonitor_getdisplayrect(long workarea, long index, t_rect *rect);
@@ -559,5 +547,11 @@ KIV_EXPORT void jgraphics_setnativetextrenderingtotransparentimages(long on);
 KIV_EXPORT long jgraphics_getnativetextrenderingtotransparentimages(void);
 
 KIV_END_C
+
+/* The pointer calls are the view's (kiv/jmouse.h); code outside the kernel
+   gets them here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jmouse.h"
+#endif
 
 #endif

@@ -46,6 +46,12 @@ KIV_EXPORT object *inspectorcontroller_vis(object *controller, long nameedit);
    one (brought forward), else a new one. */
 KIV_EXPORT object *singleinspector_new(object *inspectee);
 
+/* The common name of the objects (of those in the boxes with use_object);
+   the empty symbol (blank) or the translated "multiple objects" when they
+   differ. */
+KIV_EXPORT symbol *jinspector_objectname(object *box, long use_object);
+KIV_EXPORT symbol *objectlist_objectname(t_objectlist *x, long use_object, long blank);
+
 KIV_END_C
 
 #endif

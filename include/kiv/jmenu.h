@@ -192,6 +192,14 @@ KIV_EXPORT long jmenubar_getmenucount(t_jmenubar *bar);
 /* The menu at the 0-based position, or null. */
 KIV_EXPORT t_jmenu *jmenubar_getmenu(t_jmenubar *bar, long index);
 
+/* The database mode of folder menus: the file items of the folder (menu,
+   command, folder, JMENU_PATH_* flags, condition function answering SQL for
+   the folder or null, type flags or 0, item table or null) from the file
+   database's rows for it; 0, or the path layer's error for an unknown
+   folder. */
+KIV_EXPORT long jmenu_enumeratepath_fromdb(void *menu, void *arg, short path, long flags,
+                                           method condition, long typeflags, void *table);
+
 KIV_END_C
 
 #endif

@@ -11,7 +11,6 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jsonfile.h"
-#include "kiv/loadbang.h"
 #include "kiv/patcher.h"
 #include "kiv/types.h"
 
@@ -292,5 +291,11 @@ KIV_EXPORT symbol *jpatcher_getfiletype(object *patcher);
 KIV_EXPORT uint32_t jpatcher_filetype(object *patcher);
 
 KIV_END_C
+
+/* The loadbang queue is the patcher objects' (kiv/loadbang.h); code outside
+   the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/loadbang.h"
+#endif
 
 #endif

@@ -61,11 +61,6 @@ KIV_EXPORT int jpopupmenu_popup_aboverect(t_jpopupmenu *menu, t_rect rect, int d
 /* With the menu's right edge at the point, centred vertically on it; compact
    makes the items of a menu with its own look lower and narrower. */
 KIV_EXPORT int jpopupmenu_popup_leftofpt(t_jpopupmenu *menu, t_pt pt, int defitemid, int compact);
-/* Near a box of a patcher view: below it, or above it moved by offset. */
-KIV_EXPORT int jpopupmenu_popup_nearbox(t_jpopupmenu *menu, object *box, object *view,
-                                        int defitemid);
-KIV_EXPORT int jpopupmenu_popup_abovebox(t_jpopupmenu *menu, object *box, object *view, int offset,
-                                         int defitemid);
 /* Dismisses every open popup menu. */
 KIV_EXPORT void jpopupmenu_closeall(void);
 
@@ -87,5 +82,11 @@ KIV_EXPORT long jpopupmenu_getlook(t_jpopupmenu *menu, t_jrgba colors[5], double
 KIV_EXPORT void jpopupmenu_getsize(t_jpopupmenu *menu, long *width, long *height);
 
 KIV_END_C
+
+/* Showing a menu beside a box is the shell's (kiv/jpopupmenu_box.h); code
+   outside the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jpopupmenu_box.h"
+#endif
 
 #endif

@@ -10,7 +10,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 #include "kiv/sysmem.h"
 #include "kiv/types.h"
 
@@ -92,5 +92,11 @@ KIV_EXPORT long jsonwriter_getoutput(t_jsonwriter *x, t_handle *out);
 KIV_EXPORT void jsonwriter_detachoutput(t_jsonwriter *x, long flag);
 
 KIV_END_C
+
+/* A json needs only the object header; code outside the kernel gets the
+   object calls of kiv/object.h here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/object.h"
+#endif
 
 #endif

@@ -43,6 +43,9 @@ KIV_EXPORT long kivapplication_duekinds(const t_kivapp_waitstate *s, double now)
    and the check mark of the "overdrive" command follow. */
 KIV_EXPORT void kiv_overdrive(long on);
 
+/* The program: the application shell's entry, called by main(). */
+KIV_EXPORT int kiv_main(int argc, char **argv);
+
 KIV_END_C
 
 #endif

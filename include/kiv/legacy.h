@@ -63,19 +63,8 @@ KIV_EXPORT void *newinstance(symbol *class_name, short count, atom *atoms);
 /* Version, event numbers and kept-for-old-callers calls. */
 KIV_EXPORT short kivversion(void);
 KIV_EXPORT long evnum_get(void);
-/* The queue services' serial number, 1 at start. */
-KIV_EXPORT long serialno(void);
-/* The calling thread's scheduler time and the external clock's, in whole ms. */
-KIV_EXPORT long gettime(void);
-KIV_EXPORT long getschedtime(void);
-KIV_EXPORT long getexttime(void);
 /* clock_set, clock_delay and clock_unset under their old names. */
 struct _clock;
-KIV_EXPORT void clock_xset(struct _clock *c, long ms);
-KIV_EXPORT void clock_xdelay(struct _clock *c, long ms);
-KIV_EXPORT void clock_xunset(struct _clock *c);
-/* The default path id. */
-KIV_EXPORT short defvolume(void);
 KIV_EXPORT void evnum_incr(void);
 KIV_EXPORT long clock_getextfmt(void);
 KIV_EXPORT long lockout_set(long value);
@@ -103,10 +92,18 @@ KIV_EXPORT void utils_resetcount(void);
 
 /* Objects. */
 KIV_EXPORT void freeobject(object *x);
-/* A table object holding a copy of the count 64-bit values, or null. */
-KIV_EXPORT void *tabfromhandle(int64_t **values, long count);
 KIV_EXPORT void freeraw(object *x, kivclass *c);
 
 KIV_END_C
+
+/* The old time calls are the scheduler's (kiv/legacytime.h), the default
+   volume the file layer's (kiv/fileops.h) and tables from handles the
+   objects' (kiv/tables.h); code outside the kernel gets them here too, as it
+   always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/fileops.h"
+#include "kiv/legacytime.h"
+#include "kiv/tables.h"
+#endif
 
 #endif

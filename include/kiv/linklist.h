@@ -9,7 +9,7 @@
 
 #include <stddef.h>
 
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 #include "kiv/systhread.h"
 #include "kiv/types.h"
 
@@ -150,5 +150,11 @@ KIV_EXPORT void *linklist_methodindex_imp(t_linklist *x, long index, symbol *sel
                                           void *a7);
 
 KIV_END_C
+
+/* A linklist needs only the object header; code outside the kernel gets the
+   object calls of kiv/object.h here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/object.h"
+#endif
 
 #endif

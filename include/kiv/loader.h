@@ -42,6 +42,10 @@ KIV_EXPORT long vstplug_load(void);
    error (-4960 once the folder was found) and null. */
 KIV_EXPORT long LoadFrameworkBundle(const char *name, void **bundle);
 
+/* 0 when an external defining the class was found and loaded, else -1 or
+   the loader's error. */
+KIV_EXPORT short class_load(symbol *name);
+
 KIV_END_C
 
 #endif

@@ -100,12 +100,12 @@ KIV_EXPORT void obex_shutdown(void);
    looks again on every call until then. */
 KIV_EXPORT long obex_rvl_init(void);
 
-/* The symbol's text as a console line (posted, or as an error) attributed to
-   the object, written on the main thread: at once when called there,
-   otherwise queued for it. */
-KIV_EXPORT void post_sym(object *x, symbol *s);
-KIV_EXPORT void error_sym(object *x, symbol *s);
-
 KIV_END_C
+
+/* Posting a symbol is the scheduler's (kiv/defer.h); code outside the kernel
+   gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/defer.h"
+#endif
 
 #endif

@@ -25,7 +25,6 @@ KIV_EXPORT void objectlist_initclass(void);
 KIV_EXPORT t_objectlist *objectlist_new(long count, object **objects);
 /* With as_integers each atom is an integer holding an object address. */
 KIV_EXPORT t_objectlist *objectlist_new_fromatoms(long count, atom *atoms, long as_integers);
-KIV_EXPORT t_objectlist *objectlist_fromboxobjectlist(t_objectlist *boxes);
 KIV_EXPORT long objectlist_toatoms(t_objectlist *x, long *count, atom **atoms);
 KIV_EXPORT long objectlist_count(t_objectlist *x);
 KIV_EXPORT object *objectlist_getfirst(t_objectlist *x);
@@ -47,17 +46,6 @@ KIV_EXPORT long objectlist_attr_allhave(t_objectlist *x, symbol *name);
 KIV_EXPORT long objectlist_attr_anyowner(t_objectlist *x, symbol *name);
 KIV_EXPORT object *objectlist_attr_findowner(t_objectlist *x, symbol *name);
 KIV_EXPORT void objectlist_filter_attr(t_objectlist *x, symbol *name, t_objectlist **out);
-/* The style forms: a member counts when the attribute is style-aware on it;
-   the mapped forms first take the name as a style key and ask each member
-   for the attribute its class carries that key in. */
-KIV_EXPORT object *objectlist_styleattr_find(t_objectlist *x, symbol *name);
-/* The mapped name of the member found goes to *mapped. */
-KIV_EXPORT object *objectlist_styleattr_findmapped(t_objectlist *x, symbol *name, symbol **mapped);
-/* Whether some, or every, member keeps style inheritance flags. */
-KIV_EXPORT long objectlist_anyhasstyle(t_objectlist *x);
-KIV_EXPORT long objectlist_allhavestyle(t_objectlist *x);
-/* Null in *out when no member has the mapped attribute and shows it. */
-KIV_EXPORT void objectlist_filter_styleattr(t_objectlist *x, symbol *name, t_objectlist **out);
 /* Names newly allocated (sysmem_freeptr) when the count is not 0. */
 KIV_EXPORT void objectlist_getcommonobjattributes(t_objectlist *x, long *count, symbol ***names);
 /* Names always allocated (possibly empty). */
@@ -67,33 +55,19 @@ KIV_EXPORT void objectlist_postattrnames(t_objectlist *x);
 
 /* Operations on every member. */
 KIV_EXPORT void objectlist_notify(t_objectlist *x, symbol *message, void *data);
-KIV_EXPORT void objectlist_redraw(t_objectlist *x);
-/* Reveals the members in their patcher, opening its window, and tinges
-   their boxes; nothing without the program's windows. */
-KIV_EXPORT void objectlist_show(t_objectlist *x);
 KIV_EXPORT void objectlist_attach(t_objectlist *x, object *client);
 KIV_EXPORT void objectlist_detach(t_objectlist *x, object *client);
 KIV_EXPORT void objectlist_deleteattr(t_objectlist *x, symbol *name);
 /* The attribute made for the first member; null for an empty list. */
 KIV_EXPORT object *objectlist_addattr(t_objectlist *x, symbol *name, symbol *type, long flags,
                                       long count, atom *atoms);
-/* The attribute's inherited-from-style flag on every member, with
-   notification; the second argument is not used. */
-KIV_EXPORT void objectlist_attr_setinherited(t_objectlist *x, symbol *name, void *unused,
-                                             long inherited);
-KIV_EXPORT long objectlist_attr_setvalueof(t_objectlist *x, symbol *name, long count, atom *atoms);
-/* One undoable step of the patcher controller for all members. */
-KIV_EXPORT long objectlist_setattr(t_objectlist *x, symbol *name, object *controller, long count,
-                                   atom *atoms);
-/* The style key mapped to each member's own attribute, one undoable step
-   per member. */
-KIV_EXPORT long objectlist_setstyleattr(t_objectlist *x, symbol *name, object *controller,
-                                        long count, atom *atoms);
-/* Pastes the "attributes" dictionary of the attribute clipboard onto every
-   member as one undoable step when the first member's patcher has a
-   controller. */
-KIV_EXPORT long objectlist_apply(t_objectlist *x, symbol *name, t_dictionary *attributes);
 
 KIV_END_C
+
+/* The inspector's calls on object lists are kiv/objectlist_edit.h's; code
+   outside the kernel gets them here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/objectlist_edit.h"
+#endif
 
 #endif

@@ -6,7 +6,6 @@
 #define KIV_PATCHERVIEW_H
 
 #include "kiv/jgraphics.h"
-#include "kiv/jmenu.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/types.h"
@@ -50,5 +49,11 @@ KIV_EXPORT void patcherview_set_tooltip_tracking(long on);
 KIV_EXPORT long patcherview_explorer(object *view, double x, double y);
 
 KIV_END_C
+
+/* The menus are the application shell's (kiv/jmenu.h); code outside the
+   kernel gets them here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/jmenu.h"
+#endif
 
 #endif

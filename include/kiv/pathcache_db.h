@@ -85,6 +85,12 @@ KIV_EXPORT void pathcache_flushorphans(void);
 KIV_EXPORT long pathcache_db_search(const char *resultfile, const char *kind, const char *text);
 KIV_EXPORT long pathcache_db_simpledocsearch(const char *resultfile, const char *text);
 
+/* Folders taken out of and added to the path cache, and a class typed into
+   an object box (its text's first word) counted as used once more. */
+KIV_EXPORT void pathcache_removefolder(short path);
+KIV_EXPORT long pathcache_addfolder(short path, long subfolders);
+KIV_EXPORT long pathcache_object_typed(void *box, const char *text);
+
 KIV_END_C
 
 #endif

@@ -14,6 +14,8 @@
 
 KIV_BEGIN_C
 
+struct _xpcoll;
+
 /* The folder identifier of a patcher held only in memory (no folder). */
 enum { PROJECT_EMBEDDED_FOLDER = 32767 };
 

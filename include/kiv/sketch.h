@@ -11,6 +11,8 @@
 
 KIV_BEGIN_C
 
+struct _bitwrap;
+
 typedef struct _sketch_native_image {
   unsigned char *data;
   int width;

@@ -46,9 +46,17 @@ KIV_EXPORT long kiv_unicodekeyup(long a, long b, long modifiers, long c);
 KIV_EXPORT long kiv_dounicodekey(long a, long b, long modifiers, long c, symbol *listener,
                                  void **outlets);
 
-/* The program: the application shell's entry, called by main(). */
-KIV_EXPORT int kiv_main(int argc, char **argv);
+/* The program's own collective ("<program>.kvf" at the top of the install
+   tree) is opened by start-up and its patchers once start-up is over; this
+   entry does nothing. */
+KIV_EXPORT void collective_load(void);
 
 KIV_END_C
+
+/* The program's entry is the shell's (kiv/kivapplication.h); code outside the
+   kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/kivapplication.h"
+#endif
 
 #endif

@@ -8,7 +8,7 @@
 #include <stddef.h>
 
 #include "kiv/atom.h"
-#include "kiv/object.h"
+#include "kiv/objectheader.h"
 #include "kiv/sysmem.h"
 #include "kiv/types.h"
 
@@ -62,5 +62,11 @@ KIV_EXPORT long string_serializeblob(t_string *x, t_handle *out);
 KIV_EXPORT long string_deserializeblob(t_string *x, long size, const char *data);
 
 KIV_END_C
+
+/* A stringobj needs only the object header; code outside the kernel gets the
+   object calls of kiv/object.h here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/object.h"
+#endif
 
 #endif

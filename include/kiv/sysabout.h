@@ -13,17 +13,15 @@ KIV_EXPORT void sysabout_getversionprefix(char *out, long size);
 KIV_EXPORT void sysabout_getshortversion(char *out, long size);
 /* The full line the console and the support report show. */
 KIV_EXPORT void sysabout_getversion(char *out, long size);
-/* The "sysabout" class ("nobox"), made once. */
-KIV_EXPORT void sysabout_initclass(void);
-/* Shows the About window, building its patcher when there is none. */
-KIV_EXPORT void sysabout_show(void);
-/* The instance with its About patcher built; null without the class. */
-KIV_EXPORT void *sysabout_new(void);
-/* Frees the instance's patcher and forgets the instance. */
-KIV_EXPORT void sysabout_free(void *instance);
 /* Accepts a progress message and shows nothing. */
 KIV_EXPORT void sysabout_post(const char *fmt, ...) KIV_PRINTF(1, 2);
 
 KIV_END_C
+
+/* The about window is the shell's (kiv/sysabout_window.h); code outside the
+   kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/sysabout_window.h"
+#endif
 
 #endif

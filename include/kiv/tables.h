@@ -18,6 +18,9 @@ KIV_EXPORT long table_get(symbol *name, int64_t ***handle, long *size);
    as table_get. */
 KIV_EXPORT long table_dirty(symbol *name);
 
+/* A table object holding a copy of the count 64-bit values, or null. */
+KIV_EXPORT void *tabfromhandle(int64_t **values, long count);
+
 KIV_END_C
 
 #endif

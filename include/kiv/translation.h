@@ -50,9 +50,6 @@ KIV_EXPORT symbol *translation_current(void);
 KIV_EXPORT const char *translation_languagelist(void);
 KIV_EXPORT void translation_getpreferredlanguage(symbol **code, symbol **name);
 KIV_EXPORT long translation_getinterfacepath(const char *filename, short *pathid);
-/* 1 when a name from a server may become part of a path: one plain base
-   name of letters, digits, space and "._()-", not "." or "..". */
-KIV_EXPORT long translation_isplainname(const char *name);
 
 /* Asks the translation server (its base address, "https://..."; a local
    "file://" tree serves tests and offline mirrors) which string tables it
@@ -61,5 +58,11 @@ KIV_EXPORT long translation_isplainname(const char *name);
 KIV_EXPORT long translation_checkupdates(const char *baseurl);
 
 KIV_END_C
+
+/* Whether a name is plain is the file layer's (kiv/fileops.h); code outside
+   the kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/fileops.h"
+#endif
 
 #endif

@@ -29,10 +29,6 @@ KIV_EXPORT void history_textrecent(t_history *x, long n, long size, char *text);
 /* The first n atoms in order of arrival as text (a new block the caller
    frees with sysmem_freeptr). */
 KIV_EXPORT void history_totext_count(t_history *x, long n, long *size, char **text);
-/* Opens the whole history in a text window titled "Wiretap History
-   (classname)", which frees itself when closed; the window object, or null
-   when the history is empty or no window can open (no display). */
-KIV_EXPORT object *history_open(t_history *x, symbol *classname);
 
 /* Makes the class and the empty list of watchpoints; later calls do
    nothing. */
@@ -62,5 +58,11 @@ KIV_EXPORT object *wiretap_nth(long n);
 KIV_EXPORT object *wiretap_forline(object *cord);
 
 KIV_END_C
+
+/* The history window is the shell's (kiv/wiretap_window.h); code outside the
+   kernel gets it here too, as it always did. */
+#ifndef KIV_BUILDING_KERNEL
+#include "kiv/wiretap_window.h"
+#endif
 
 #endif

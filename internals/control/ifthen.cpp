@@ -10,6 +10,7 @@
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/expr.h"

@@ -6,6 +6,7 @@
 
 #include "core/internal/callcast.h"
 #include "kiv/legacy.h"
+#include "kiv/tables.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

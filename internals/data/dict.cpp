@@ -27,7 +27,7 @@
 #include "kiv/filetypes.h"
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/locatefile.h"
 #include "kiv/path.h"
 #include "kiv/inlet.h"

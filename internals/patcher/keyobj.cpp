@@ -10,7 +10,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
-#include "kiv/internals.h"
+#include "kiv/internals_patcher.h"
 #include "kiv/legacy.h"
 #include "kiv/method.h"
 #include "kiv/object.h"

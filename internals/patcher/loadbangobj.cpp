@@ -7,7 +7,7 @@
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/class.h"
-#include "kiv/internals.h"
+#include "kiv/internals_patcher.h"
 #include "kiv/kivobj.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"

@@ -9,6 +9,7 @@
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_vinsert.h"
 #include "kiv/class.h"
 #include "kiv/defer.h"
 #include "kiv/mess.h"

@@ -24,7 +24,7 @@
 #include "kiv/jpatchline.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

@@ -19,7 +19,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

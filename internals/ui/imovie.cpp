@@ -33,7 +33,7 @@
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "system/moviedecoder.h"

@@ -21,7 +21,7 @@
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
 #include "kiv/attribute_access.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 

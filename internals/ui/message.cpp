@@ -14,6 +14,7 @@
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
@@ -26,7 +27,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/textfield.h"
 #include "kiv/outlet.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/quickref.h"
 #include "kiv/symbol.h"

@@ -38,6 +38,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/path.h"
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"

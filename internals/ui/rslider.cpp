@@ -25,7 +25,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"

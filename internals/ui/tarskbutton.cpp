@@ -19,7 +19,7 @@
 #include "kiv/object.h"
 #include "kiv/outlet.h"
 #include "kiv/registry.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 

@@ -23,6 +23,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"

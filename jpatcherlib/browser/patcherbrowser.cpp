@@ -29,6 +29,7 @@
 #include "kiv/console.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jbox.h"
 #include "kiv/jdrag.h"
 #include "kiv/jpatcher.h"

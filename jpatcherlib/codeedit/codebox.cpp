@@ -27,7 +27,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/registry.h"
 #include "kiv/stringobj.h"

@@ -26,6 +26,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/charset.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

@@ -23,7 +23,7 @@
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 

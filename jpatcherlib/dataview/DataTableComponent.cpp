@@ -8,6 +8,7 @@
 #include "jpatcherlib/dataview/dataview_hooks.h"
 
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/filedialog.h"
 #include "kiv/fontpanel.h"
 #include "kiv/fileops.h"

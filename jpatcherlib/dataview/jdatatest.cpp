@@ -20,7 +20,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/outlet.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/sysmem.h"
 

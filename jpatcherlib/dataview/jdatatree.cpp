@@ -18,7 +18,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_views.h"
 #include "kiv/outlet.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/path.h"
 #include "kiv/registry.h"
 

@@ -33,6 +33,7 @@
 #include "kiv/locatefile.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/sysfile.h"
 #include "kiv/sysmem.h"

@@ -18,6 +18,7 @@
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/class.h"
 #include "kiv/compressedtext.h"
 #include "kiv/console.h"

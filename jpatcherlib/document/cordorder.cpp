@@ -9,7 +9,7 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -12,6 +12,7 @@
 #include "kiv/docfile.h"
 #include "kiv/jpatcher.h"
 #include "kiv/obex.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 

@@ -24,6 +24,7 @@
 #include "kiv/obex.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
 #include "kiv/translation.h"

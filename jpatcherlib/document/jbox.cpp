@@ -27,6 +27,7 @@
 #include "kiv/object.h"
 #include "kiv/obex.h"
 #include "kiv/outlet.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

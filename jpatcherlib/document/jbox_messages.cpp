@@ -19,6 +19,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/systhread.h"
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"

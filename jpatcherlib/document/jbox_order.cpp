@@ -9,6 +9,7 @@
 
 #include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 
 #include <string>

@@ -28,7 +28,7 @@
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/pathname.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"

@@ -32,6 +32,7 @@
 #include "kiv/mess.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"

@@ -11,6 +11,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/systhread.h"
 #include "kiv/textfield.h"

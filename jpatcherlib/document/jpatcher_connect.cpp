@@ -18,6 +18,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/outlet.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "core/internal/callcast.h"
 

@@ -20,6 +20,7 @@
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"

@@ -20,6 +20,7 @@
 #include "kiv/atomarray.h"
 #include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/class.h"
 #include "kiv/classfilename.h"
 #include "kiv/patcher.h"

@@ -16,6 +16,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/console.h"
+#include "kiv/dictobjects.h"
 #include "kiv/fileops.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"

@@ -18,6 +18,7 @@
 #include "kiv/jpatchline.h"
 #include "kiv/jpatchline_geometry.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 

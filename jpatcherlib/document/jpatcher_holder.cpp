@@ -21,6 +21,7 @@
 #include "kiv/registry.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 
 namespace {

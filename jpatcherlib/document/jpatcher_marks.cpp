@@ -16,6 +16,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_sort.h"
 #include "kiv/jpatchline.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/linklist.h"
 #include "kiv/sysmem.h"

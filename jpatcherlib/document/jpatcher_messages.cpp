@@ -6,6 +6,7 @@
 // only (the queued messages run there).
 
 #include "jpatcherlib/document/jpatcher_messages.h"
+#include "kiv/atomcalls.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
@@ -28,6 +29,7 @@
 #include "kiv/method.h"
 #include "kiv/msgstack.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/sysmem.h"
 #include "kiv/symbol.h"

@@ -22,6 +22,7 @@
 #include "kiv/object.h"
 #include "kiv/obex.h"
 #include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 

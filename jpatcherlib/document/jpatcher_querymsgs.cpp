@@ -18,6 +18,7 @@
 #include "kiv/jpatcher_save.h"
 #include "kiv/jpatchline.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 

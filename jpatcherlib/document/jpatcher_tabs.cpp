@@ -18,7 +18,7 @@
 #include "kiv/jpatcher_services.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

@@ -25,6 +25,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"

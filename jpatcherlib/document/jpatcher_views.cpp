@@ -26,6 +26,7 @@
 #include "kiv/msgstack.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"

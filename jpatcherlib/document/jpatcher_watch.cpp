@@ -16,6 +16,7 @@
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/filewatcher.h"
 #include "kiv/hashtab.h"

@@ -19,6 +19,7 @@
 #include "kiv/jpatcher_views.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "kiv/clipboard.h"
 #include "kiv/jpatcher.h"
 #include "kiv/mgraphics.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/sketch.h"
 #include "kiv/textfield.h"
 #include "kiv/variant.h"

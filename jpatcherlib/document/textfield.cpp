@@ -20,7 +20,7 @@
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"

@@ -13,7 +13,7 @@
 #include "kiv/method.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/sysmem.h"
 

@@ -9,6 +9,7 @@
 #include "jpatcherlib/document/jpatchline_internal.h"
 
 #include "core/internal/callcast.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/atom.h"

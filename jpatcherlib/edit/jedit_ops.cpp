@@ -13,6 +13,7 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/atom.h"

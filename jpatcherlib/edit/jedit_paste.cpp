@@ -13,6 +13,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/clipboard.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
@@ -27,6 +28,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
 

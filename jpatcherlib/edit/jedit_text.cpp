@@ -20,6 +20,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/preferences.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"

@@ -16,6 +16,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"

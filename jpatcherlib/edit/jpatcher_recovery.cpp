@@ -30,6 +30,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

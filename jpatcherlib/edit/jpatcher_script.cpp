@@ -15,6 +15,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
@@ -22,6 +23,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 

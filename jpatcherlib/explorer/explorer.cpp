@@ -28,6 +28,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/explorer.h"
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"

@@ -16,6 +16,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"

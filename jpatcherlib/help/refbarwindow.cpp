@@ -27,6 +27,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/locatefile.h"

@@ -8,6 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
 #include "kiv/mess.h"

@@ -15,6 +15,7 @@
 #include "kiv/jinspector.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
+#include "kiv/objectlist_edit.h"
 #include "kiv/translation.h"
 
 namespace {

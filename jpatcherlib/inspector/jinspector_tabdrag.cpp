@@ -11,7 +11,7 @@
 #include "kiv/jinspector.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpopupmenu.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"

@@ -15,6 +15,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defaults.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jinspector.h"
 #include "kiv/method.h"
 #include "kiv/symbol.h"

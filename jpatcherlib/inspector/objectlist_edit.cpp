@@ -4,20 +4,23 @@
 // attributes (the styles sit above the kernel's object list).
 
 #include "kiv/commonsyms.h"
+#include "kiv/dictobjects.h"
 #include "kiv/objectlist.h"
+#include "kiv/objectlist_edit.h"
 
 #include "jpatcherlib/styles/styleattr_internal.h"
 #include "jpatcherlib/view/frame/SidebarDrawerController.h"
 
 #include "kiv/attribute_access.h"
 #include "kiv/attrquery.h"
+#include "kiv/jinspector.h"
 #include "kiv/attrtable.h"
 #include "kiv/eventcontext.h"
 #include "kiv/jbox.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

@@ -25,6 +25,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/docloader.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"

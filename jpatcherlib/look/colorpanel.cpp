@@ -19,7 +19,7 @@
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
-#include "kiv/compat.h"
+#include "kiv/compat_keys.h"
 #include "kiv/console.h"
 #include "kiv/filedialog.h"
 #include "kiv/jedit.h"

@@ -17,6 +17,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/class.h"
 #include "kiv/classfilename.h"
 #include "kiv/classreg.h"

@@ -9,6 +9,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/globalsymbol.h"
+#include "kiv/docloader.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/project.h"

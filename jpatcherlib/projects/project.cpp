@@ -47,6 +47,7 @@
 #include "kiv/pathname.h"
 #include "kiv/recent.h"
 #include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

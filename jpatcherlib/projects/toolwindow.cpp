@@ -5,6 +5,7 @@
 #include "kiv/attribute_access.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"

@@ -11,6 +11,7 @@
 
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_file.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

@@ -11,6 +11,7 @@
 #include "kiv/console.h"
 #include "kiv/jbox.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"

@@ -10,7 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
-#include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/hashtab.h"
 #include "kiv/jbox.h"
 #include "kiv/object.h"

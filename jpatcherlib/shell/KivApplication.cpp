@@ -36,7 +36,7 @@
 #include "kiv/consolewindow.h"
 #include "kiv/jed.h"
 #include "kiv/jwind.h"
-#include "kiv/jclue.h"
+#include "kiv/jclue_window.h"
 #include "kiv/kivapplication.h"
 #include "kiv/kivlook.h"
 #include "kiv/method.h"

@@ -17,6 +17,7 @@
 #include "kiv/commands.h"
 #include "kiv/compat.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -26,7 +27,7 @@
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
-#include "kiv/sysabout.h"
+#include "kiv/sysabout_window.h"
 
 namespace {
 

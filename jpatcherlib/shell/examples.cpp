@@ -11,6 +11,7 @@
 #include "kiv/fileops.h"
 #include "kiv/interface.h"
 #include "kiv/globalsymbol.h"
+#include "kiv/docloader.h"
 #include "kiv/jmenu.h"
 #include "kiv/object.h"
 #include "kiv/path.h"

@@ -21,6 +21,7 @@
 #include "kiv/class.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/hashtab.h"
 #include "kiv/docloader.h"
 #include "kiv/eventcontext.h"
@@ -31,13 +32,13 @@
 #include "kiv/jed.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jwind.h"
-#include "kiv/compat.h"
+#include "kiv/compat_keys.h"
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/path.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
-#include "kiv/sysabout.h"
+#include "kiv/sysabout_window.h"
 #include "kiv/sysmem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -5,7 +5,8 @@
 #include "jpatcherlib/graphics/jpopupmenu_internal.h"
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "jpatcherlib/shell/jpopupmenu_shell.h"
-#include "kiv/patcher.h"
+#include "kiv/jpopupmenu_box.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 

@@ -17,6 +17,7 @@
 #include "kiv/atom.h"
 #include "kiv/attr.h"
 #include "kiv/binbuf.h"
+#include "kiv/binbuf_vinsert.h"
 #include "kiv/attribute_access.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"

@@ -14,6 +14,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jmenu.h"
 #include "kiv/jpatcher.h"

@@ -23,7 +23,7 @@
 #include "kiv/jwind.h"
 #include "kiv/console.h"
 #include "kiv/interface.h"
-#include "kiv/jclue.h"
+#include "kiv/jclue_window.h"
 #include "kiv/jcommand.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/kivapplication.h"

@@ -42,6 +42,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 #include "kiv/wiretap.h"
+#include "kiv/wiretap_window.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,6 +3,7 @@
 // from the cord's watchpoint menu. Main thread only.
 
 #include "kiv/wiretap.h"
+#include "kiv/wiretap_window.h"
 #include "kiv/commonsyms.h"
 #include "kiv/attribute_access.h"
 #include "kiv/jed.h"

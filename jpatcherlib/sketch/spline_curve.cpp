@@ -5,6 +5,7 @@
 // No lock: a curve belongs to the one stroke that made it.
 
 #include "kiv/linklist.h"
+#include "kiv/object.h"
 #include "kiv/sketch.h"
 #include "kiv/sysmem.h"
 

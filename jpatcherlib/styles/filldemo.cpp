@@ -17,7 +17,7 @@
 #include "kiv/jfill.h"
 #include "kiv/jgraphics.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/styleattr.h"

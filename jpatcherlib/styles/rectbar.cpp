@@ -14,7 +14,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/translation.h"

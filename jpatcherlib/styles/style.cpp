@@ -25,7 +25,7 @@
 #include "kiv/jsonfile.h"
 #include "kiv/linklist.h"
 #include "kiv/method.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/path.h"
 #include "kiv/preferences.h"
 #include "kiv/projects.h"

@@ -17,6 +17,7 @@
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jfill.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_views.h"

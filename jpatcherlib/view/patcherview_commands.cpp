@@ -24,6 +24,7 @@
 #include "kiv/commands.h"
 #include "kiv/commonsyms.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jedit.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_geometry.h"

@@ -8,10 +8,11 @@
 
 #include "kiv/commonsyms.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jmouse.h"
 #include "kiv/jpatcher.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 

@@ -33,7 +33,7 @@
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/obex.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

@@ -28,7 +28,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/object.h"
 #include "kiv/outlet.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/symbol.h"

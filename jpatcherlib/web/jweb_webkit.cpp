@@ -35,7 +35,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/pathname.h"
 #include "kiv/registry.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/schedule.h"

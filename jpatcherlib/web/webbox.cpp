@@ -6,6 +6,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview.h"
 #include "kiv/symbol.h"
 

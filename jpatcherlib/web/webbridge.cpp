@@ -14,6 +14,7 @@
 #include "kiv/fileops.h"
 #include "kiv/filetypes.h"
 #include "kiv/jdialog.h"
+#include "kiv/jdialog_windows.h"
 #include "kiv/method.h"
 #include "kiv/pathname.h"
 #include "kiv/symbol.h"

@@ -16,7 +16,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/obex.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/atom.h"

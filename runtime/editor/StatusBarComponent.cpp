@@ -10,7 +10,7 @@
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
-#include "kiv/jclue.h"
+#include "kiv/jclue_window.h"
 #include "kiv/mess.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"

@@ -9,7 +9,7 @@
 #include "kiv/jbox.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/runedit.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

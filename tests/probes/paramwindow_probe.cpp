@@ -5,7 +5,7 @@
 
 #include "core/internal/callcast.h"
 #include "kiv/class.h"
-#include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/jbox.h"
 #include "kiv/linklist.h"
 #include "kiv/registry.h"

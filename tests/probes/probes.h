@@ -24,11 +24,15 @@ KIV_BEGIN_C
 /* What the hub holds for its host: "touched" the parameters waiting for the
    next tick, "restore" 0 closed, 1 open, 2 applying; -1 for another word. */
 /* The SQL condition (and ORDER BY tail after a "|") a typed search builds,
-   into text; 0, or -1 when the search writes no condition. Also the parsed
-   search printed back as its normalized text, and the filter text. */
+   into text, a "?" standing for each value; 0, or -1 when the search writes
+   no condition. The value bound to the index-th "?" (-1 past the last). Also
+   the parsed search printed back as its normalized text, and the filter's
+   text and values (null past the last). */
 KIV_EXPORT long searchterm_whereprobe(const char *search, char *text, long size);
+KIV_EXPORT long searchterm_wherevalueprobe(const char *search, long index, char *text, long size);
 KIV_EXPORT long searchterm_printprobe(const char *search, char *text, long size);
 KIV_EXPORT const char *searchterm_filterprobe(void);
+KIV_EXPORT const char *searchterm_filtervalueprobe(long index);
 // A "searchterm_token" object's field ("leaf", "parent", "op", "prefix" and
 // "value" as char pointers, "children": a group's count); appending a child
 // to a group; the token matched against a key of a leaf flag and prefix.

@@ -10,15 +10,34 @@
 #include <cstdio>
 #include <string>
 
-KIV_EXPORT long searchterm_whereprobe(const char *search, char *text, long size)
+namespace {
+
+long build(const char *search, search_condition *condition)
 {
     search_list tokens = searchterm_parse(search);
     search_elements elements;
     searchterm_print(tokens, &elements);
+    return searchterm_where(tokens, condition, false);
+}
+
+}  // namespace
+
+KIV_EXPORT long searchterm_whereprobe(const char *search, char *text, long size)
+{
     search_condition condition;
-    long err = searchterm_where(tokens, &condition, false);
-    snprintf(text, (size_t)size, "%s|%s", condition.where.c_str(), condition.order.c_str());
+    long err = build(search, &condition);
+    snprintf(text, (size_t)size, "%s|%s", condition.where.text.c_str(), condition.order.c_str());
     return err;
+}
+
+KIV_EXPORT long searchterm_wherevalueprobe(const char *search, long index, char *text, long size)
+{
+    search_condition condition;
+    build(search, &condition);
+    if (index < 0 || (size_t)index >= condition.where.values.size())
+        return -1;
+    snprintf(text, (size_t)size, "%s", condition.where.values[(size_t)index].c_str());
+    return 0;
 }
 
 KIV_EXPORT long searchterm_printprobe(const char *search, char *text, long size)
@@ -29,7 +48,16 @@ KIV_EXPORT long searchterm_printprobe(const char *search, char *text, long size)
     return tokens.empty() ? -1 : 0;
 }
 
-KIV_EXPORT const char *searchterm_filterprobe(void) { return searchterm_examplesfilter().c_str(); }
+KIV_EXPORT const char *searchterm_filterprobe(void)
+{
+    return searchterm_examplesfilter().text.c_str();
+}
+
+KIV_EXPORT const char *searchterm_filtervalueprobe(long index)
+{
+    const std::vector<std::string> &values = searchterm_examplesfilter().values;
+    return index >= 0 && (size_t)index < values.size() ? values[(size_t)index].c_str() : nullptr;
+}
 
 KIV_EXPORT intptr_t searchterm_tokenprobe(object *token, const char *field)
 {

@@ -46,7 +46,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/preferences.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"

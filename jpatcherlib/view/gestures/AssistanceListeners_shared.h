@@ -21,7 +21,7 @@
 #include "kiv/mess.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/preferences.h"
 #include "kiv/symbol.h"
 #include "kiv/sysdate.h"

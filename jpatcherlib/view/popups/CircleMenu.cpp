@@ -17,7 +17,7 @@
 #include "kiv/method.h"
 #include "kiv/obex.h"
 #include "kiv/object.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"

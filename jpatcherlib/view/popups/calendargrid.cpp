@@ -15,7 +15,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/method.h"
-#include "kiv/patcher.h"
+#include "kiv/patcher_boxes.h"
 #include "kiv/patcherview_attrs.h"
 #include "kiv/registry.h"
 #include "kiv/sysdate.h"

@@ -7,6 +7,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/defer.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobjects.h"
 #include "kiv/method.h"
 #include "kiv/object.h"
 #include "kiv/registry.h"

@@ -1,6 +1,7 @@
 // The search language: the worked condition texts a typed search builds
 // (the whole condition parenthesized, {F} the examples filter, the ORDER BY
-// of "lastadded" apart after "|"), and the normalized texts it prints.
+// of "lastadded" apart after "|", a "?" for each value) with the values bound
+// to them, and the normalized texts it prints.
 
 #include "probes/probes.h"
 
@@ -22,6 +23,16 @@ std::string where(const char *search, long *err = nullptr)
     return text;
 }
 
+// The values bound to the condition's "?"s, in order.
+std::vector<std::string> values(const char *search)
+{
+    std::vector<std::string> out;
+    char text[4096];
+    for (long i = 0; searchterm_wherevalueprobe(search, i, text, sizeof text) == 0; ++i)
+        out.emplace_back(text);
+    return out;
+}
+
 std::string with_filter(std::string text)
 {
     for (size_t at; (at = text.find("{F}")) != std::string::npos;)
@@ -29,81 +40,107 @@ std::string with_filter(std::string text)
     return text;
 }
 
+// The filter comes last in a condition, and its values after the search's.
+std::vector<std::string> with_filter_values(const std::string &expected,
+                                            std::vector<std::string> values)
+{
+    if (expected.find("{F}") != std::string::npos)
+        for (long i = 0; const char *v = searchterm_filtervalueprobe(i); ++i)
+            values.emplace_back(v);
+    return values;
+}
+
 TEST(SearchCondition, WorkedTexts)
 {
     struct Case {
         const char *search;
         const char *expected;
+        std::vector<std::string> values;
     } cases[] = {
         {"loop",
-         "(((_filename LIKE 'loop%' ) OR (_name LIKE 'loop%'  OR (_filename LIKE '%loop%' ) OR "
-         "(_name LIKE '%loop%' ) OR (_tags LIKE 'loop%' OR _tags LIKE '% loop%' ) OR (_desc LIKE "
-         "'loop%' OR _desc LIKE '% loop%' OR _desc LIKE '%.loop%' OR _desc LIKE '%-loop%' OR "
-         "_desc LIKE '%\\_loop%' ESCAPE '\\'))) ) AND{F}|"},
+         "(((_filename LIKE ? ) OR (_name LIKE ?  OR (_filename LIKE ? ) OR (_name LIKE ? ) OR "
+         "(_tags LIKE ? OR _tags LIKE ? ) OR (_desc LIKE ? OR _desc LIKE ? OR _desc LIKE ? OR "
+         "_desc LIKE ? OR _desc LIKE ? ESCAPE '\\'))) ) AND{F}|",
+         {"loop%", "loop%", "%loop%", "%loop%", "loop%", "% loop%", "loop%", "% loop%", "%.loop%",
+          "%-loop%", "%\\_loop%"}},
         {"lo",
-         "(((_filename LIKE 'lo%' ) OR (_name LIKE 'lo%'  OR _filename LIKE '% lo%' OR _filename "
-         "LIKE '%.lo%' OR _filename LIKE '%-lo%' OR _filename LIKE '%\\_lo%' ESCAPE '\\' OR _name "
-         "LIKE '% lo%' OR _name LIKE '%.lo%' OR _name LIKE '%-lo%' OR _name LIKE '%\\_lo%' ESCAPE "
-         "'\\')) ) AND{F}|"},
+         "(((_filename LIKE ? ) OR (_name LIKE ?  OR _filename LIKE ? OR _filename LIKE ? OR "
+         "_filename LIKE ? OR _filename LIKE ? ESCAPE '\\' OR _name LIKE ? OR _name LIKE ? OR "
+         "_name LIKE ? OR _name LIKE ? ESCAPE '\\')) ) AND{F}|",
+         {"lo%", "lo%", "% lo%", "%.lo%", "%-lo%", "%\\_lo%", "% lo%", "%.lo%", "%-lo%",
+          "%\\_lo%"}},
         {"a NOT b",
-         "(((_filename LIKE 'a%' ) OR (_name LIKE 'a%' )) AND NOT((_filename LIKE 'b%' ) OR "
-         "(_name LIKE 'b%' )) ) AND{F}|"},
+         "(((_filename LIKE ? ) OR (_name LIKE ? )) AND NOT((_filename LIKE ? ) OR (_name LIKE "
+         "? )) ) AND{F}|",
+         {"a%", "a%", "b%", "b%"}},
         {"tag:ambient OR tag:drone",
-         "( (_tags LIKE 'ambient%' OR _tags LIKE '% ambient%' OR _tags LIKE '%,ambient%' ) OR "
-         "(_tags LIKE 'drone%' OR _tags LIKE '% drone%' OR _tags LIKE '%,drone%' ) ) AND{F}|"},
-        {"NOT kind:audio", "( ((_kind IS NOT 'audiofile') ) ) AND{F}|"},
-        {"kind:picture", "( ((_kind IN ('imagefile', 'vectorimagefile')) ) ) AND{F}|"},
-        {"kind:foo'bar", "( ((_kind IS 'foo''bar') ) ) AND{F}|"},
-        {"package:NULL", "( ((_package IS NULL OR _package IS '') ) )|"},
-        {"NOT package:NULL", "( ((_package IS NOT NULL AND _package IS NOT '') ) )|"},
+         "( (_tags LIKE ? OR _tags LIKE ? OR _tags LIKE ? ) OR (_tags LIKE ? OR _tags LIKE ? "
+         "OR _tags LIKE ? ) ) AND{F}|",
+         {"ambient%", "% ambient%", "%,ambient%", "drone%", "% drone%", "%,drone%"}},
+        {"NOT kind:audio", "( ((_kind IS NOT ?) ) ) AND{F}|", {"audiofile"}},
+        {"kind:picture", "( ((_kind IN ('imagefile', 'vectorimagefile')) ) ) AND{F}|", {}},
+        {"kind:foo'bar", "( ((_kind IS ?) ) ) AND{F}|", {"foo'bar"}},
+        {"package:NULL", "( ((_package IS NULL OR _package IS '') ) )|", {}},
+        {"NOT package:NULL", "( ((_package IS NOT NULL AND _package IS NOT '') ) )|", {}},
         {"package:mytools name:seq before:2014/3/5",
-         "( ((_filename LIKE 'seq%' OR _filename LIKE '% seq%' OR _filename LIKE '%.seq%' OR "
-         "_filename LIKE '%-seq%' OR _filename LIKE '%\\_seq%' ESCAPE '\\') OR (_name LIKE 'seq%' "
-         "OR _name LIKE '% seq%' OR _name LIKE '%.seq%' OR _name LIKE '%-seq%' OR _name LIKE "
-         "'%\\_seq%' ESCAPE '\\')) AND (_modified < '2014-03-05') AND ((_package IS 'mytools' "
-         "COLLATE NOCASE) ) )|"},
-        {"path:drums", "( (_path LIKE '%drums%' ) )|"},
+         "( ((_filename LIKE ? OR _filename LIKE ? OR _filename LIKE ? OR _filename LIKE ? OR "
+         "_filename LIKE ? ESCAPE '\\') OR (_name LIKE ? OR _name LIKE ? OR _name LIKE ? OR "
+         "_name LIKE ? OR _name LIKE ? ESCAPE '\\')) AND (_modified < ?) AND ((_package IS ? "
+         "COLLATE NOCASE) ) )|",
+         {"seq%", "% seq%", "%.seq%", "%-seq%", "%\\_seq%", "seq%", "% seq%", "%.seq%", "%-seq%",
+          "%\\_seq%", "2014-03-05", "mytools"}},
+        {"path:drums", "( (_path LIKE ? ) )|", {"%drums%"}},
         {"lastadded:20",
          "( (_added > (SELECT _value from _environment WHERE _key IS 'builddate')) )|ORDER BY "
-         "_added  DESC LIMIT 20 "},
+         "_added  DESC LIMIT 20 ",
+         {}},
         {"kind:audio kind:video loop",
-         "(  (  ((_kind IS 'moviefile') OR (_kind IS 'audiofile') )  ) AND((_filename LIKE "
-         "'loop%' ) OR (_name LIKE 'loop%'  OR (_filename LIKE '%loop%' ) OR (_name LIKE '%loop%' "
-         ") OR (_tags LIKE 'loop%' OR _tags LIKE '% loop%' ) OR (_desc LIKE 'loop%' OR _desc LIKE "
-         "'% loop%' OR _desc LIKE '%.loop%' OR _desc LIKE '%-loop%' OR _desc LIKE '%\\_loop%' "
-         "ESCAPE '\\'))) ) AND{F}|"},
+         "(  (  ((_kind IS ?) OR (_kind IS ?) )  ) AND((_filename LIKE ? ) OR (_name LIKE ?  "
+         "OR (_filename LIKE ? ) OR (_name LIKE ? ) OR (_tags LIKE ? OR _tags LIKE ? ) OR "
+         "(_desc LIKE ? OR _desc LIKE ? OR _desc LIKE ? OR _desc LIKE ? OR _desc LIKE ? ESCAPE "
+         "'\\'))) ) AND{F}|",
+         {"moviefile", "audiofile", "loop%", "loop%", "%loop%", "%loop%", "loop%", "% loop%",
+          "loop%", "% loop%", "%.loop%", "%-loop%", "%\\_loop%"}},
         {"NOT (a b)",
-         "( NOT ( ((_filename LIKE 'a%' ) OR (_name LIKE 'a%' )) AND((_filename LIKE 'b%' ) OR "
-         "(_name LIKE 'b%' ))  ) ) AND{F}|"},
+         "( NOT ( ((_filename LIKE ? ) OR (_name LIKE ? )) AND((_filename LIKE ? ) OR (_name "
+         "LIKE ? ))  ) ) AND{F}|",
+         {"a%", "a%", "b%", "b%"}},
         // A leading NOT on the first plain word is kept.
-        {"NOT a", "(NOT((_filename LIKE 'a%' ) OR (_name LIKE 'a%' )) ) AND{F}|"},
+        {"NOT a", "(NOT((_filename LIKE ? ) OR (_name LIKE ? )) ) AND{F}|", {"a%", "a%"}},
         {"a_b",
-         "(((_filename LIKE 'a\\_b%' ESCAPE '\\' ) OR (_name LIKE 'a\\_b%' ESCAPE '\\'  OR "
-         "(_filename LIKE '%a\\_b%' ESCAPE '\\' ) OR (_name LIKE '%a\\_b%' ESCAPE '\\' ) OR (_tags "
-         "LIKE 'a\\_b%' ESCAPE '\\' OR _tags LIKE '% a\\_b%' ESCAPE '\\' ) OR (_desc LIKE "
-         "'a\\_b%' ESCAPE '\\' OR _desc LIKE '% a\\_b%' ESCAPE '\\' OR _desc LIKE '%.a\\_b%' "
-         "ESCAPE '\\' OR _desc LIKE '%-a\\_b%' ESCAPE '\\' OR _desc LIKE '%\\_a\\_b%' ESCAPE "
-         "'\\'))) ) AND{F}|"},
+         "(((_filename LIKE ? ESCAPE '\\' ) OR (_name LIKE ? ESCAPE '\\'  OR (_filename LIKE ? "
+         "ESCAPE '\\' ) OR (_name LIKE ? ESCAPE '\\' ) OR (_tags LIKE ? ESCAPE '\\' OR _tags "
+         "LIKE ? ESCAPE '\\' ) OR (_desc LIKE ? ESCAPE '\\' OR _desc LIKE ? ESCAPE '\\' OR "
+         "_desc LIKE ? ESCAPE '\\' OR _desc LIKE ? ESCAPE '\\' OR _desc LIKE ? ESCAPE '\\'))) "
+         ") AND{F}|",
+         {"a\\_b%", "a\\_b%", "%a\\_b%", "%a\\_b%", "a\\_b%", "% a\\_b%", "a\\_b%", "% a\\_b%",
+          "%.a\\_b%", "%-a\\_b%", "%\\_a\\_b%"}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(where(c.search), with_filter(c.expected)) << c.search;
+        EXPECT_EQ(values(c.search), with_filter_values(c.expected, c.values)) << c.search;
+    }
 }
 
-// What a word finds, run against a table of the searched columns: a word
-// holding the escape character (a backslash, "_" or "%") matches it as
-// itself, not as a wildcard or as two backslashes.
-TEST(SearchCondition, WordsWithEscapedCharactersFindTheirFiles)
+// What a search finds, run against a table of the searched columns with its
+// values bound: a word holding the escape character (a backslash, "_" or
+// "%") matches it as itself, not as a wildcard or as two backslashes, and a
+// quote is a character of the word, never the end of a string.
+TEST(SearchCondition, SearchesFindTheirFiles)
 {
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE _things (_filename, _name, _tags, _desc, _path, _kind);"
+                           "CREATE TABLE _things (_filename, _name, _tags, _desc, _path, _kind, "
+                           "_package, _modified);"
                            "INSERT INTO _things VALUES ('back\\slash.kivpat', 'back\\slash', '', "
-                           "'', '/home/u/back\\slash.kivpat', 'patcher');"
+                           "'', '/home/u/back\\slash.kivpat', 'patcher', '', '');"
                            "INSERT INTO _things VALUES ('a_b.kivpat', 'a_b', '', '', "
-                           "'/home/u/a_b.kivpat', 'patcher');"
+                           "'/home/u/a_b.kivpat', 'patcher', '', '');"
                            "INSERT INTO _things VALUES ('axb.kivpat', 'axb', '', '', "
-                           "'/home/u/axb.kivpat', 'patcher');",
+                           "'/home/u/axb.kivpat', 'patcher', '', '');"
+                           "INSERT INTO _things VALUES ('it''s.wav', 'it''s', 'drone', '', "
+                           "'/home/u/it''s.wav', 'audiofile', 'Tom''s', '2014-03-01');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     auto found = [&](const char *search) {
@@ -112,16 +149,35 @@ TEST(SearchCondition, WordsWithEscapedCharactersFindTheirFiles)
         std::string sql = "SELECT _filename FROM _things WHERE " + condition + " ORDER BY 1";
         sqlite3_stmt *st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        const std::vector<std::string> bound = values(search);
+        EXPECT_EQ(sqlite3_bind_parameter_count(st), (int)bound.size()) << sql;
+        for (size_t i = 0; i < bound.size(); ++i)
+            sqlite3_bind_text(st, (int)i + 1, bound[i].c_str(), -1, SQLITE_TRANSIENT);
         std::vector<std::string> names;
         while (st && sqlite3_step(st) == SQLITE_ROW)
             names.push_back((const char *)sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         return names;
     };
-    EXPECT_EQ(found("back\\slash"), std::vector<std::string>{"back\\slash.kivpat"});
-    EXPECT_EQ(found("name:back\\slash"), std::vector<std::string>{"back\\slash.kivpat"});
-    EXPECT_EQ(found("a_b"), std::vector<std::string>{"a_b.kivpat"});
-    EXPECT_EQ(found("axb"), std::vector<std::string>{"axb.kivpat"});
+    using names = std::vector<std::string>;
+    struct Case {
+        const char *search;
+        names files;
+    } cases[] = {
+        {"back\\slash", {"back\\slash.kivpat"}},
+        {"name:back\\slash", {"back\\slash.kivpat"}},
+        {"a_b", {"a_b.kivpat"}},
+        {"axb", {"axb.kivpat"}},
+        {"it's", {"it's.wav"}},
+        {"name:it's", {"it's.wav"}},
+        {"path:it's kind:audio", {"it's.wav"}},
+        {"package:\"tom's\" before:2014-03-05", {"it's.wav"}},
+        {"after:2014-03-05 package:tom's", {}},
+        {"x') OR ('1'='1", {}},
+        {"kind:x') OR ('1'='1", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(found(c.search), c.files) << c.search;
     sqlite3_close(db);
 }
 
@@ -133,9 +189,12 @@ TEST(SearchCondition, SearchesThatWriteNothing)
         EXPECT_EQ(err, -1) << search;
     }
     // The last factory term wins.
-    EXPECT_EQ(where("factory:true kind:audio"), "( ((_kind IS 'audiofile') ) )|");
+    EXPECT_EQ(where("factory:true kind:audio"), "( ((_kind IS ?) ) )|");
+    EXPECT_EQ(values("factory:true kind:audio"), std::vector<std::string>{"audiofile"});
     EXPECT_EQ(where("factory:true factory:false kind:audio"),
-              with_filter("( ((_kind IS 'audiofile') ) ) AND{F}|"));
+              with_filter("( ((_kind IS ?) ) ) AND{F}|"));
+    EXPECT_EQ(values("factory:true factory:false kind:audio"),
+              with_filter_values("{F}", {"audiofile"}));
     // The filter quotes with single quotes only.
     EXPECT_EQ(std::string(searchterm_filterprobe()).find('"'), std::string::npos);
 }
