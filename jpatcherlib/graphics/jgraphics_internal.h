@@ -99,6 +99,16 @@ inline juce::AffineTransform full_transform(const t_jgraphics *g)
 {
     return g->state->user.followedBy(g->state->base);
 }
+// Fills a path under a transform as the toolkit's fillPath does. The
+// toolkit's software renderer builds a fill's edge table over the whole
+// height of the clip whatever the shape's size, so a small shape on a big
+// surface pays for the surface: on a graphics of our own, which only ever
+// translates and so keeps a clip of rectangles, the clip is first cut to
+// the whole pixels around the shape, which leaves the same pixels from a
+// table of the shape's size. A component's graphics may scale or rotate,
+// where a cut clip could differ; it fills the toolkit's way.
+void fill_device_path(t_jgraphics *g, juce::Graphics &out, const juce::Path &path,
+                      const juce::AffineTransform &t);
 // Gives the group target's graphics the fill of the current source.
 void apply_source(t_jgraphics *g, float opacity);
 // The pixel size of a surface: the image, or the recorded size of a wrapped graphics.
