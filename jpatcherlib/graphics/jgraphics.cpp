@@ -175,15 +175,10 @@ juce::Graphics *graphics_of(t_jgraphics *g)
     return g->state->group ? g->state->group->graphics : nullptr;
 }
 
-void fill_device_path(t_jgraphics *g, juce::Graphics &out, const juce::Path &path,
-                      const juce::AffineTransform &t)
+void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)
 {
     if (path.isEmpty())
         return;
-    if (!g->state->group->ownsgraphics) {
-        out.fillPath(path, t);
-        return;
-    }
     juce::LowLevelGraphicsContext &c = out.getInternalContext();
     if (c.isClipEmpty())
         return;

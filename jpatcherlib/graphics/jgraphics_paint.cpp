@@ -31,7 +31,7 @@ void fill_path(t_jgraphics *g, float alpha)
         return;
     set_winding(g);
     jg::apply_source(g, alpha);
-    jg::fill_device_path(g, *out, g->path, g->state->base);
+    jg::fill_device_path(*out, g->path, g->state->base);
 }
 
 void stroke_path(t_jgraphics *g, float alpha)
@@ -50,7 +50,7 @@ void stroke_path(t_jgraphics *g, float alpha)
         jg_stroke_type(thickness, st.join, st.cap)
             .createStrokedPath(outline, g->path, st.base,
                                out->getInternalContext().getPhysicalPixelScaleFactor());
-        jg::fill_device_path(g, *out, outline, {});
+        jg::fill_device_path(*out, outline, {});
         return;
     }
     const float s = scale_factor(st.user);
@@ -67,7 +67,7 @@ void stroke_path(t_jgraphics *g, float alpha)
     jg_stroke_type((float)st.linewidth * s, st.join, st.cap)
         .createDashedStroke(outline, g->path, lengths.data(), (int)lengths.size(), {}, 1.0f);
     jg::apply_source(g, alpha);
-    jg::fill_device_path(g, *out, outline, st.base);
+    jg::fill_device_path(*out, outline, st.base);
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ KIV_EXPORT void jgraphics_line_draw_fast(t_jgraphics *g, double x1, double y1, d
     // The toolkit's drawLine with a thickness fills this segment's outline.
     juce::Path segment;
     segment.addLineSegment({p1.x, p1.y, p2.x, p2.y}, pw.x - p1.x);
-    jg::fill_device_path(g, *out, segment, {});
+    jg::fill_device_path(*out, segment, {});
 }
 
 KIV_EXPORT void jgraphics_diagonal_line_fill(t_jgraphics *g, double pixels, double, double y,
