@@ -1,9 +1,12 @@
 // Em metrics of installed faces. The toolkit scales a face so that its
 // height is ascent plus descent, while a font's size is its em: a handle
 // needs the face's (ascent + descent) / em, read here with FreeType from the
-// font files of the folders the toolkit itself scans, indexed once on first
-// use by family and style. Used by the font handles of jgraphics_text.cpp;
-// any thread, one mutex guards the index.
+// font files of the folders the toolkit itself scans, indexed by family and
+// style. Opening every file costs a start-up a few milliseconds per dozen
+// files, so the files are listed once and opened in that order only until
+// the face asked for is indexed; a face no file names opens them all. Used
+// by the font handles of jgraphics_text.cpp; any thread, one mutex guards
+// the index.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
@@ -18,13 +21,17 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
 using FaceKey = std::pair<std::string, std::string>;  // family, style
 
 std::mutex g_lock;
-bool g_indexed = false;
+bool g_listed = false;
+std::vector<juce::File> g_files;  // in the order the toolkit scans them
+size_t g_next = 0;                // the first file not yet indexed
+FT_Library g_library = nullptr;   // while files are left
 std::map<FaceKey, float> g_ratios;
 
 // The toolkit's font folders: those of JUCE_FONT_PATH, else the "dir"
@@ -87,18 +94,38 @@ void index_file(FT_Library library, const juce::File &file)
     }
 }
 
-void index_fonts()
+void list_fonts()
 {
-    g_indexed = true;
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    g_listed = true;
+    if (FT_Init_FreeType(&g_library) != 0) {
+        g_library = nullptr;
         return;
+    }
     for (const juce::String &folder : font_folders())
         for (const auto &entry : juce::RangedDirectoryIterator(
                  juce::File::getCurrentWorkingDirectory().getChildFile(folder), true))
             if (entry.getFile().hasFileExtension("ttf;pfb;pcf;otf"))
-                index_file(library, entry.getFile());
-    FT_Done_FreeType(library);
+                g_files.push_back(entry.getFile());
+}
+
+// The ratio of that face, indexing further files in order until one names
+// it; null when none does. Earlier files win, as when all are indexed.
+const float *find_ratio(const FaceKey &key)
+{
+    for (;;) {
+        auto it = g_ratios.find(key);
+        if (it != g_ratios.end())
+            return &it->second;
+        if (!g_library)
+            return nullptr;
+        if (g_next >= g_files.size()) {
+            FT_Done_FreeType(g_library);
+            g_library = nullptr;
+            g_files.clear();
+            return nullptr;
+        }
+        index_file(g_library, g_files[g_next++]);
+    }
 }
 
 }  // namespace
@@ -108,16 +135,14 @@ namespace jg {
 float em_height_ratio(const juce::String &family, const juce::String &style)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (!g_indexed)
-        index_fonts();
+    if (!g_listed)
+        list_fonts();
     const std::string name = family.toStdString();
     // As the toolkit picks a face: the style asked for, else "Regular", else
-    // the family's first style.
-    for (const std::string &s : {style.toStdString(), std::string("Regular")}) {
-        auto it = g_ratios.find({name, s});
-        if (it != g_ratios.end())
-            return it->second;
-    }
+    // the family's first style (by then every file is indexed).
+    for (const std::string &s : {style.toStdString(), std::string("Regular")})
+        if (const float *ratio = find_ratio({name, s}))
+            return *ratio;
     auto it = g_ratios.lower_bound({name, std::string()});
     return it != g_ratios.end() && it->first.first == name ? it->second : 0;
 }

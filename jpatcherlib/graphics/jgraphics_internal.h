@@ -99,6 +99,15 @@ inline juce::AffineTransform full_transform(const t_jgraphics *g)
 {
     return g->state->user.followedBy(g->state->base);
 }
+// Fills a path under a transform as the toolkit's fillPath does. The
+// toolkit's software renderer builds a fill's edge table over the whole
+// height of the clip whatever the shape's size, so a small shape on a big
+// surface or a cord across a big patcher pays for all of it. The clip is
+// first cut to the whole pixels around the shape, which leaves the same
+// pixels from a table of the shape's size: the graphics the drawing layer
+// gets only translate and scale (no component of the program is rotated),
+// so the cut clip stays a list of rectangles that holds the whole shape.
+void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t);
 // Gives the group target's graphics the fill of the current source.
 void apply_source(t_jgraphics *g, float opacity);
 // The pixel size of a surface: the image, or the recorded size of a wrapped graphics.

@@ -31,7 +31,7 @@ void fill_path(t_jgraphics *g, float alpha)
         return;
     set_winding(g);
     jg::apply_source(g, alpha);
-    out->fillPath(g->path, g->state->base);
+    jg::fill_device_path(*out, g->path, g->state->base);
 }
 
 void stroke_path(t_jgraphics *g, float alpha)
@@ -44,7 +44,13 @@ void stroke_path(t_jgraphics *g, float alpha)
         const float thickness = (float)st.linewidth * scale_factor(jg::full_transform(g));
         set_winding(g);
         jg::apply_source(g, alpha);
-        out->strokePath(g->path, jg_stroke_type(thickness, st.join, st.cap), st.base);
+        // As the toolkit's strokePath makes the outline, filled through the
+        // small-clip fill.
+        juce::Path outline;
+        jg_stroke_type(thickness, st.join, st.cap)
+            .createStrokedPath(outline, g->path, st.base,
+                               out->getInternalContext().getPhysicalPixelScaleFactor());
+        jg::fill_device_path(*out, outline, {});
         return;
     }
     const float s = scale_factor(st.user);
@@ -61,7 +67,7 @@ void stroke_path(t_jgraphics *g, float alpha)
     jg_stroke_type((float)st.linewidth * s, st.join, st.cap)
         .createDashedStroke(outline, g->path, lengths.data(), (int)lengths.size(), {}, 1.0f);
     jg::apply_source(g, alpha);
-    out->fillPath(outline, st.base);
+    jg::fill_device_path(*out, outline, st.base);
 }
 
 }  // namespace
@@ -211,7 +217,10 @@ KIV_EXPORT void jgraphics_line_draw_fast(t_jgraphics *g, double x1, double y1, d
     juce::Point<float> pw =
         juce::Point<float>((float)(x1 + linewidth), (float)(y1 + linewidth)).transformedBy(t);
     out->setColour(g->state->colour);
-    out->drawLine(p1.x, p1.y, p2.x, p2.y, pw.x - p1.x);
+    // The toolkit's drawLine with a thickness fills this segment's outline.
+    juce::Path segment;
+    segment.addLineSegment({p1.x, p1.y, p2.x, p2.y}, pw.x - p1.x);
+    jg::fill_device_path(*out, segment, {});
 }
 
 KIV_EXPORT void jgraphics_diagonal_line_fill(t_jgraphics *g, double pixels, double, double y,

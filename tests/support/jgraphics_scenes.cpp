@@ -231,9 +231,80 @@ void svg_and_qd(t_jgraphics *g)
     object_free(qd);
 }
 
+// Many small overlapping shapes of every kind, some across the surface's
+// edges and a clip's, under translations and a scale: each fill's coverage
+// at its edges, where a fill clipped to the shape's own pixels would show
+// a fault first.
+void crowd(t_jgraphics *g)
+{
+    unsigned seed = 7;
+    auto next = [&seed](double lo, double hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * ((seed >> 8) & 0xffff) / 65535.0;
+    };
+    const double dashes[2] = {3, 2};
+    for (int i = 0; i < 240; ++i) {
+        const double x = next(-15, 195), y = next(-15, 145), w = next(0.5, 30), h = next(0.5, 20);
+        jgraphics_set_source_rgba(g, next(0, 1), next(0, 1), next(0, 1), next(0.3, 1));
+        jgraphics_set_line_width(g, next(0.3, 4));
+        if (i == 120) {
+            jgraphics_clip(g, 30, 20, 130.5, 100.5);
+            jgraphics_translate(g, 0.25, 0.6);
+        }
+        if (i == 180)
+            jgraphics_scale(g, 0.8, 1.1);
+        switch (i % 9) {
+        case 0:
+            jgraphics_rectangle(g, x, y, w, h);
+            jgraphics_fill(g);
+            break;
+        case 1:
+            jgraphics_rectangle(g, x, y, w, h);
+            jgraphics_stroke(g);
+            break;
+        case 2:
+            jgraphics_rectangle_rounded(g, x, y, w, h, 6, 6);
+            jgraphics_fill(g);
+            break;
+        case 3:
+            jgraphics_arc(g, x, y, w / 2, 0, 1.5 * kPi);
+            jgraphics_stroke(g);
+            break;
+        case 4:
+            jgraphics_move_to(g, x, y);
+            jgraphics_curve_to(g, x + w, y - h, x, y + 2 * h, x + w, y + h);
+            jgraphics_stroke(g);
+            break;
+        case 5:
+            jgraphics_set_dash(g, (double *)dashes, 2, 0);
+            jgraphics_move_to(g, x, y);
+            jgraphics_line_to(g, x + w, y + h);
+            jgraphics_stroke(g);
+            jgraphics_set_dash(g, nullptr, 0, 0);
+            break;
+        case 6:
+            jgraphics_line_draw_fast(g, x, y, x + w, y + h, next(0.5, 3));
+            break;
+        case 7:
+            jgraphics_ellipse(g, x, y, w, h);
+            jgraphics_fill_with_alpha(g, 0.6);
+            break;
+        default:
+            jgraphics_move_to(g, x, y);
+            jgraphics_line_to(g, x + w, y);
+            jgraphics_line_to(g, x, y + h);
+            jgraphics_close_path(g);
+            jgraphics_set_fill_rule(g, i % 2 ? JGRAPHICS_FILL_RULE_EVEN_ODD
+                                             : JGRAPHICS_FILL_RULE_WINDING);
+            jgraphics_fill(g);
+            break;
+        }
+    }
+}
+
 const Scene kScenes[] = {
     {"shapes", shapes}, {"transforms", transforms}, {"patterns", patterns},
-    {"text", text},     {"svg_qd", svg_and_qd},
+    {"text", text},     {"svg_qd", svg_and_qd},     {"crowd", crowd},
 };
 
 }  // namespace

@@ -55,6 +55,6 @@ TEST_P(SceneTest, MatchesItsReferenceImage)
     jgraphics_surface_destroy(expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jgraphics, SceneTest, testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Jgraphics, SceneTest, testing::Range(0, 6));
 
 }  // namespace
