@@ -5,7 +5,6 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/frame/PatcherTabbedComponent.h"
 #include "jpatcherlib/view/frame/PatcherToolbarComponent.h"
-#include "jpatcherlib/view/frame/WindowManagerFrames.h"
 #include "jpatcherlib/view/interface_hooks.h"
 
 #include "kiv/atom.h"
@@ -35,15 +34,6 @@ PatcherComponent *askPatcherComponent(object *view)
     if (view)
         object_method(view, _sym_patchercomponent, &pc);
     return pc;
-}
-
-// A window that the window manager has not framed yet: its position is
-// still the asked one, not where it shows. Without a window manager no
-// frame comes.
-bool awaitsFrame(const juce::Component *top)
-{
-    const juce::ComponentPeer *peer = top ? top->getPeer() : nullptr;
-    return peer && !peer->getFrameSizeIfPresent() && windowmanager_running();
 }
 
 }  // namespace
@@ -94,28 +84,12 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
     if (patcherComponent)
         patcherComponent->addComponentListener(this);
     juce::Desktop::getInstance().getAnimator().addChangeListener(this);
-    frameWait.check = [this] {
-        juce::Component *top = getTopLevelComponent();
-        if (awaitsFrame(top)) {
-            if (juce::Time::getMillisecondCounter() - frameWait.since < 1000)
-                return;
-            // A window manager that never tells its frames costs one wait.
-            frameWait.unframed = top->getPeer();
-        }
-        frameWait.stopTimer();
-        windowAnimating = false;
-        ensureWindowIsStillOnMonitor(true);
-        if (!windowAnimating)
-            animationTarget = nullptr;
-        layoutComponents();
-    };
     if (g_windowBarsMaker)
         windowBars = g_windowBarsMaker(*this);
 }
 
 PatcherFrameComponent::~PatcherFrameComponent()
 {
-    frameWait.stopTimer();
     juce::Desktop::getInstance().getAnimator().removeChangeListener(this);
     windowBars.reset();
     messageBar->removeListener(this);
@@ -456,24 +430,12 @@ juce::Rectangle<int> PatcherFrameComponent::getMonitorRectReducedByWindowBorders
     return d ? d->userArea : juce::Rectangle<int>();
 }
 
-void PatcherFrameComponent::ensureWindowIsStillOnMonitor(bool evenUnframed)
+void PatcherFrameComponent::ensureWindowIsStillOnMonitor()
 {
     juce::Component *content = getContent();
     juce::Component *top = getTopLevelComponent();
     if (!content || !top || top == this || !isShowing())
         return;
-    // A new window's place is the window manager's to settle as it frames
-    // it: an animation from the bounds asked for would end by putting the
-    // window back there, a jump away from where it opened (and from where
-    // the pointer was aimed at it). A busy machine frames late.
-    if (!evenUnframed && awaitsFrame(top) && top->getPeer() != frameWait.unframed) {
-        windowAnimating = true;
-        if (!frameWait.isTimerRunning()) {
-            frameWait.since = juce::Time::getMillisecondCounter();
-            frameWait.startTimer(20);
-        }
-        return;
-    }
     expectedContentScreenBounds = content->getScreenBounds();
     const bool forDrawer = drawer && animationTarget == drawer.get();
     // The window keeps its borders and menu bar around the frame.
@@ -505,8 +467,7 @@ void PatcherFrameComponent::ensureWindowIsStillOnMonitor(bool evenUnframed)
 void PatcherFrameComponent::changeListenerCallback(juce::ChangeBroadcaster *)
 {
     juce::Component *top = getTopLevelComponent();
-    if (!windowAnimating || frameWait.isTimerRunning() ||
-        juce::Desktop::getInstance().getAnimator().isAnimating(top))
+    if (!windowAnimating || juce::Desktop::getInstance().getAnimator().isAnimating(top))
         return;
     windowAnimating = false;
     toolbarVisibilityAnimating = false;
@@ -521,17 +482,6 @@ void PatcherFrameComponent::cancelWindowAnimation()
 {
     if (!windowAnimating)
         return;
-    if (frameWait.isTimerRunning()) {
-        // The waiting animation starts now, to be cut to its end below.
-        frameWait.stopTimer();
-        windowAnimating = false;
-        ensureWindowIsStillOnMonitor(true);
-        if (!windowAnimating) {
-            animationTarget = nullptr;
-            layoutComponents();
-            return;
-        }
-    }
     auto &animator = juce::Desktop::getInstance().getAnimator();
     animator.cancelAnimation(getTopLevelComponent(), true);
     animator.sendSynchronousChangeMessage();

@@ -19,7 +19,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
 
 class PatcherComponent;
@@ -70,10 +69,7 @@ public:
     juce::Rectangle<int> getContentBounds() const;
     juce::Rectangle<int> getFrameBoundsForContentBounds(juce::Rectangle<int> r) const override;
     juce::Rectangle<int> getMonitorRectReducedByWindowBorders() const;
-    // Grows, shrinks or moves the window around the frame's new layout, in
-    // a short animation. A window the window manager has not framed yet
-    // waits for its frame first (a second at most), unless evenUnframed.
-    void ensureWindowIsStillOnMonitor(bool evenUnframed = false);
+    void ensureWindowIsStillOnMonitor();
     void cancelWindowAnimation();
 
     void setToolbarVisibility(int mode, bool animate) override;
@@ -175,14 +171,6 @@ private:
     bool toolbarVisibilityAnimating = false;
     juce::Rectangle<int> expectedContentScreenBounds;
     int drawerShortfall = 0;
-    // The window animation waiting for the window manager to frame a new
-    // window; the frame's own layout meanwhile is as during the animation.
-    struct FrameWait : juce::Timer {
-        std::function<void()> check;
-        juce::uint32 since = 0;
-        const juce::ComponentPeer *unframed = nullptr;  // waited for in vain
-        void timerCallback() override { check(); }
-    } frameWait;
     std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen;
     juce::Component::SafePointer<juce::Component> formatPalette;  // not owned
     juce::BorderSize<int> clickScreenUncovered;
