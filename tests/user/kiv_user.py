@@ -1945,7 +1945,8 @@ def ring_spot(s, left, mid):
 def runtime_box_drawing(s, quit_patcher):
     """In Kiv Runtime an unlocked patcher fills its boxes' ports in the
     patcher's port colour, rings a box that belongs to the presentation in
-    salmon and dashes a signal cord."""
+    salmon and dashes a signal cord. Resting the mouse on a toolbar button
+    shows its caption in a dark bubble below the toolbar."""
     s.program = runtime_program(s.program)
     path = os.path.join(s.folder, "drawing.kivpat")
     boxes = [("obj-1", "newobj", "t b", 60, 60, 1, 2),
@@ -1971,6 +1972,30 @@ def runtime_box_drawing(s, quit_patcher):
     wait_for("the presentation box ringed in salmon", ringed)
     s.still()
     s.screenshot("runtime-boxes")
+
+    # The drawer that opened with the window grew it to the right without
+    # moving it from where the window manager put it.
+    if s.geometry(window) != (wx, wy):
+        raise Failure("the window moved from %s to %s as its drawer opened"
+                      % ((wx, wy), s.geometry(window)))
+    # The lock button: the first of the toolbar along the window's foot.
+    _, height = window_size(s, window)
+    button = (wx + 18, wy + height - 21)
+    white = lambda r, g, b: r > 200 and g > 200 and b > 200
+    # The bubble hangs just below the window's foot, over the empty desktop:
+    # the first rows under the toolbar with nothing white in them.
+    shot = s.screen()
+    foot = wy + height - 60
+    while foot < wy + height + 60 and shot.count(white, wx, foot, 200, 1) > 0:
+        foot += 1
+    below = (wx, foot, 200, 60)
+    before = shot.count(white, *below)
+    s.x("xdotool", "mousemove", "--sync", str(button[0] + 30), str(button[1] - 40), check=True)
+    s.x("xdotool", "mousemove", "--sync", str(button[0]), str(button[1]), check=True)
+    wait_for("the button's caption below the toolbar",
+             lambda: s.screen().count(white, *below) > before + 20 or None)
+    s.still()
+    s.screenshot("runtime-toolbar-caption")
 
 
 def runtime_module_panel(s, quit_patcher):

@@ -84,12 +84,14 @@ PatcherFrameComponent::PatcherFrameComponent(object *view) : patcherview(view)
     if (patcherComponent)
         patcherComponent->addComponentListener(this);
     juce::Desktop::getInstance().getAnimator().addChangeListener(this);
+    sizeAnimation.ended = [this] { windowAnimationEnded(); };
     if (g_windowBarsMaker)
         windowBars = g_windowBarsMaker(*this);
 }
 
 PatcherFrameComponent::~PatcherFrameComponent()
 {
+    sizeAnimation.stopTimer();
     juce::Desktop::getInstance().getAnimator().removeChangeListener(this);
     windowBars.reset();
     messageBar->removeListener(this);
@@ -456,6 +458,15 @@ void PatcherFrameComponent::ensureWindowIsStillOnMonitor()
     expectedContentScreenBounds.translate(fit.bounds.getX() - b.getX(),
                                           fit.bounds.getY() - b.getY());
     windowAnimating = true;
+    if (fit.durationMs > 0 && fit.bounds.getPosition() == topScreen.getPosition()) {
+        sizeAnimation.window = top;
+        sizeAnimation.from = topScreen;
+        sizeAnimation.to = fit.bounds;
+        sizeAnimation.durationMs = fit.durationMs;
+        sizeAnimation.start = juce::Time::getMillisecondCounter();
+        sizeAnimation.startTimerHz(60);
+        return;
+    }
     juce::Desktop::getInstance().getAnimator().animateComponent(top, fit.bounds, 1.0f,
                                                                 fit.durationMs, false, 1.0, 1.0);
     if (fit.durationMs <= 0) {
@@ -464,11 +475,40 @@ void PatcherFrameComponent::ensureWindowIsStillOnMonitor()
     }
 }
 
+void PatcherFrameComponent::SizeAnimation::timerCallback()
+{
+    const double t =
+        durationMs > 0 ? (double)(juce::Time::getMillisecondCounter() - start) / durationMs : 1.0;
+    if (t >= 1.0 || !window) {
+        finish();
+        return;
+    }
+    const int w = from.getWidth() + juce::roundToInt((to.getWidth() - from.getWidth()) * t);
+    const int h = from.getHeight() + juce::roundToInt((to.getHeight() - from.getHeight()) * t);
+    window->setSize(w, h);
+}
+
+void PatcherFrameComponent::SizeAnimation::finish()
+{
+    stopTimer();
+    if (window)
+        window->setSize(to.getWidth(), to.getHeight());
+    window = nullptr;
+    if (ended)
+        ended();
+}
+
 void PatcherFrameComponent::changeListenerCallback(juce::ChangeBroadcaster *)
 {
     juce::Component *top = getTopLevelComponent();
-    if (!windowAnimating || juce::Desktop::getInstance().getAnimator().isAnimating(top))
+    if (!windowAnimating || sizeAnimation.isTimerRunning() ||
+        juce::Desktop::getInstance().getAnimator().isAnimating(top))
         return;
+    windowAnimationEnded();
+}
+
+void PatcherFrameComponent::windowAnimationEnded()
+{
     windowAnimating = false;
     toolbarVisibilityAnimating = false;
     animationTarget = nullptr;
@@ -482,9 +522,18 @@ void PatcherFrameComponent::cancelWindowAnimation()
 {
     if (!windowAnimating)
         return;
-    auto &animator = juce::Desktop::getInstance().getAnimator();
-    animator.cancelAnimation(getTopLevelComponent(), true);
-    animator.sendSynchronousChangeMessage();
+    if (sizeAnimation.isTimerRunning()) {
+        // Cut to its end, as the animator's cancel does.
+        sizeAnimation.stopTimer();
+        if (sizeAnimation.window)
+            sizeAnimation.window->setSize(sizeAnimation.to.getWidth(),
+                                          sizeAnimation.to.getHeight());
+        sizeAnimation.window = nullptr;
+    } else {
+        auto &animator = juce::Desktop::getInstance().getAnimator();
+        animator.cancelAnimation(getTopLevelComponent(), true);
+        animator.sendSynchronousChangeMessage();
+    }
     windowAnimating = false;
     toolbarVisibilityAnimating = false;
     animationTarget = nullptr;

@@ -19,6 +19,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class PatcherComponent;
@@ -171,6 +172,19 @@ private:
     bool toolbarVisibilityAnimating = false;
     juce::Rectangle<int> expectedContentScreenBounds;
     int drawerShortfall = 0;
+    // A window that keeps its place grows or shrinks by its size alone: the
+    // window manager may still move a new window as it frames it, and an
+    // animation of the whole bounds, taken before, would put it back.
+    struct SizeAnimation : juce::Timer {
+        juce::Component::SafePointer<juce::Component> window;
+        juce::Rectangle<int> from, to;
+        juce::uint32 start = 0;
+        int durationMs = 0;
+        std::function<void()> ended;
+        void timerCallback() override;
+        void finish();
+    } sizeAnimation;
+    void windowAnimationEnded();
     std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen;
     juce::Component::SafePointer<juce::Component> formatPalette;  // not owned
     juce::BorderSize<int> clickScreenUncovered;
