@@ -34,6 +34,7 @@ from itertools import accumulate
 TIMEOUT = 30.0  # seconds any one awaited thing may take
 QUIT_TIMEOUT = 60.0  # seconds the program may take to end once asked to
 X_TOOL_TIMEOUT = 120  # seconds one X tool (xdotool, xprop, import) may take
+MENU_HAND_PAUSE = 0.4  # seconds at least between a menu showing and a click on its item
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
 
 # The lines that open what the sanitizers write when they find a fault: an
@@ -241,6 +242,7 @@ class Session:
         self.kiv = None
         self.focus = None
         self.console_seen = False
+        self.first_seen = {}  # window id: when `windows` first listed it
         self.shots = 0
 
     # ---- the display and the window manager ----
@@ -317,9 +319,24 @@ class Session:
         return self.kiv is not None and self.kiv.poll() is None
 
     def windows(self):
-        """The program's visible windows: {id: title}."""
+        """The program's visible windows: {id: title}. The moment each was
+        first seen is kept (see `item_click`)."""
         ids = self.x("xdotool", "search", "--onlyvisible", "--class", "^Kiv$").split()
+        now = time.monotonic()
+        for w in ids:
+            self.first_seen.setdefault(w, now)
         return {w: self.x("xdotool", "getwindowname", w).strip() for w in ids}
+
+    def item_click(self, popup, x, y):
+        """Clicks an item of the open popup menu no sooner than a hand can:
+        the toolkit takes a button released within a quarter of a second of
+        a menu's opening for the end of the press that opened it, and keeps
+        the menu up. The pause counts from when the menu was first seen,
+        which is after it opened, so a busy machine only lengthens it."""
+        seen = self.first_seen.get(popup)
+        if seen is not None:
+            time.sleep(max(0.0, seen + MENU_HAND_PAUSE - time.monotonic()))  # a hand's pace
+        self.click(x, y)
 
     def window(self, title, timeout=TIMEOUT):
         """Waits for the window whose title is `title` (an edited mark after
@@ -1338,11 +1355,12 @@ def project_window(s, quit_patcher):
     shown = s.windows()
     s.x("xdotool", "mousemove", "--sync", str(row(1)[0]), str(row(1)[1]), "click", "3",
         check=True)
-    s.still(s.area(s.menu(shown)))
+    menu = s.menu(shown)
+    s.still(s.area(menu))
     s.screenshot("project-item-menu")
     # The menu opens at the mouse: Open, Reveal in Finder, a separator,
     # Remove From Project, then the entry wanted, about 81 points down.
-    s.click(row(1)[0] + 60, row(1)[1] + 81)
+    s.item_click(menu, row(1)[0] + 60, row(1)[1] + 81)
     wait_for("main.kivpat no longer opened with the project",
              lambda: "toplevel" not in contents().get("patchers", {}).get("main.kivpat",
                                                                            {"toplevel": 1}))
@@ -1371,9 +1389,10 @@ def project_window(s, quit_patcher):
     # which gives up 120 points of its height.
     shown = s.windows()
     s.click(x + 69, y - 13)
-    s.still(s.area(s.menu(shown)))
+    menu = s.menu(shown)
+    s.still(s.area(menu))
     s.screenshot("project-file-menu")
-    s.click(x + 117, y + 287)
+    s.item_click(menu, x + 117, y + 287)
     wait_for("the details pane drawn below the tree",
              lambda: dark_count(s.screen(), x + 10, y + 230, 370, 60) < 370 * 60 - 200)
     s.still()
@@ -2820,15 +2839,17 @@ def snippet_named_by_keys(s, quit_patcher):
     window = s.window("snippet.kivpat")
     s.activate(window)
     s.key("ctrl+a")
+    menu_bar_ready(s, window)
     wx, wy = s.geometry(window)
     shown = s.windows()
     s.click(wx + EDIT_MENU[0], wy + EDIT_MENU[1])
-    s.still(s.area(s.menu(shown)))
+    menu = s.menu(shown)
+    s.still(s.area(menu))
     s.screenshot("snippet-menu")
     width, height = window_size(s, window)
     foot = (wx, wy + height - 80, width, 80)
     before = s.grab(foot)
-    s.click(wx + EDIT_MENU[0] + 20, wy + SAVE_AS_SNIPPET_ITEM)
+    s.item_click(menu, wx + EDIT_MENU[0] + 20, wy + SAVE_AS_SNIPPET_ITEM)
     s.redrawn(foot, before, "the snippet strip at the window's foot")
     s.screenshot("snippet-strip")
     # No click on the field: the keys go to it, not to the canvas.
@@ -3148,6 +3169,7 @@ def help_lessons(s, window, opened):
     opened()'s answer is returned."""
     for attempt in range(6):
         s.activate(window)
+        menu_bar_ready(s, window)
         wx, wy = s.geometry(window)
         before = s.windows()
         s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
@@ -3532,12 +3554,21 @@ def menu_rows(s, popup):
     return rows
 
 
+def menu_bar_ready(s, window):
+    """Waits until the window has stopped changing its place and size: the
+    toolkit closes an open menu of a window that is moved or resized under
+    it, and a new window may still be growing by its drawer as it opens, as
+    a hand would see before it goes for a menu."""
+    s.settled(window)
+
+
 def open_menu(s, window, title, labels):
     """Opens the menu of that title in the window's menu bar; the menu's
     window and its rows, once it is drawn with as many items as `labels`
     has (None in it stands for any number of items)."""
     for attempt in range(4):
         s.activate(window)
+        menu_bar_ready(s, window)
         wx, wy = s.geometry(window)
         before = s.windows()
         # The bar may take a click that comes as a menu of it is closing
@@ -3582,7 +3613,7 @@ def drawn_menu(s, before, labels, what, popup=None):
 def choose_row(s, popup, row):
     """Clicks the menu item; the menu closes."""
     top, bottom, left, right, enabled = row
-    s.click(left + 6, (top + bottom) // 2)
+    s.item_click(popup, left + 6, (top + bottom) // 2)
     s.gone(popup)
 
 
@@ -3837,7 +3868,7 @@ def open_recent_item(s, window, item, text, shot):
         raise Failure("File > Open Recent is greyed after a save")
     before = s.windows()
     top, bottom, left, right, enabled = rows[index]
-    s.click(left + 6, (top + bottom) // 2)
+    s.item_click(popup, left + 6, (top + bottom) // 2)
     sub, recent = drawn_menu(s, before, [None], "Open Recent")
     s.screenshot(shot)
     expect_label(recent + rows, {len(recent) + i: t for i, t in
@@ -3950,7 +3981,7 @@ def journey_windows(s, quit_patcher):
     index = [l for l in labels if l != "-"].index("Examples")
     before = s.windows()
     top, bottom, left, right, enabled = rows[index]
-    s.click(left + 6, (top + bottom) // 2)
+    s.item_click(popup, left + 6, (top + bottom) // 2)
     sub, examples = drawn_menu(s, before, [None], "Examples")
     before = s.windows()
     choose_row(s, sub, examples[0])
@@ -4114,6 +4145,7 @@ def help_documentation(s, window):
     closed and asked again."""
     for attempt in range(6):
         s.activate(window)
+        menu_bar_ready(s, window)
         wx, wy = s.geometry(window)
         before = s.windows()
         s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
@@ -4325,6 +4357,7 @@ def browse_menu_item(s, window, downs, label):
     the window, as in open_browser_panel: the browser panel's window, once
     it has slid out."""
     s.activate(window)
+    menu_bar_ready(s, window)
     wx, wy = s.geometry(window)
     before = s.windows()
     s.click(wx + WINDOW_MENU[0], wy + WINDOW_MENU[1])
@@ -4454,6 +4487,7 @@ def help_item(s, window, ups, label):
     """Opens the window's Help menu and chooses the item `ups` places up
     from its foot (1: Lessons, the last), with the keys."""
     s.activate(window)
+    menu_bar_ready(s, window)
     wx, wy = s.geometry(window)
     before = s.windows()
     s.click(wx + HELP_MENU[0], wy + HELP_MENU[1])
@@ -5357,6 +5391,7 @@ def journey_small_expectations_two(s, quit_patcher):
 def menu_opens_at_one_click(s, window, title, what):
     """One click on the title in the window's menu bar opens its menu, which
     Escape closes again."""
+    menu_bar_ready(s, window)
     wx, wy = s.geometry(window)
     before = s.windows()
     s.click(wx + MENU_TITLES[title], wy + MENU_BAR_Y)
