@@ -19,6 +19,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const std::string path = "/tmp/kiv-moviedecoder-fuzz-" + std::to_string(getpid());
+    // The decoder reads files only: one scratch file a run, gone when it ends.
+    static const bool removed_at_exit = atexit([] { unlink(path.c_str()); }) == 0;
+    (void)removed_at_exit;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         return 0;
