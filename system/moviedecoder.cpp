@@ -15,6 +15,8 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 struct t_moviedecoder {
@@ -22,8 +24,10 @@ struct t_moviedecoder {
     AVCodecContext *codec = nullptr;
     SwsContext *scale = nullptr;
     AVPacket *packet = nullptr;
-    AVFrame *frame = nullptr;  // the frame being received
-    AVFrame *kept = nullptr;   // the best frame for the time asked so far
+    AVFrame *frame = nullptr;   // the frame being received
+    AVFrame *kept = nullptr;    // the best frame for the time asked so far
+    uint8_t *scaled = nullptr;  // the converter's own image, see convert_kept
+    long scaledstride = 0;
     int stream = -1;
     long width = 0, height = 0;
     double duration = 0;
@@ -36,6 +40,10 @@ namespace {
 // However a file is damaged, finding one frame reads no more packets than
 // this: a movie's key frames are seconds apart, a few hundred packets.
 constexpr long kMaxPacketsPerFrame = 20000;
+
+// The widest block of bytes the image converter stores at once (a vector
+// register's width, 16 pixels of 32 bits).
+constexpr long kScaleBlock = 64;
 
 void quiet_library_once()
 {
@@ -138,10 +146,26 @@ t_moviedecoder_err convert_kept(t_moviedecoder *m, uint8_t *pixels, long rowbyte
                                     nullptr, nullptr, nullptr);
     if (!m->scale)
         return MOVIEDECODER_ERR_DECODE;
-    uint8_t *planes[4] = {pixels, nullptr, nullptr, nullptr};
-    int strides[4] = {(int)rowbytes, 0, 0, 0};
+    // The converter writes into an image of the decoder's own, never the
+    // caller's: its vector paths store whole blocks of pixels, so rows whose
+    // width is no multiple of the block run on past their end (the last row
+    // past the image), and where the row's stride leaves no room for that
+    // block they skip the row's last pixels instead. Rows a multiple of 64
+    // bytes apart, with a spare row and a block below the last, give every
+    // block room; the caller then gets exactly its width of each row.
+    if (!m->scaled) {
+        m->scaledstride = (m->width * 4 + kScaleBlock - 1) / kScaleBlock * kScaleBlock;
+        m->scaled = (uint8_t *)aligned_alloc(
+            kScaleBlock, (size_t)(m->scaledstride * (m->height + 1) + kScaleBlock));
+        if (!m->scaled)
+            return MOVIEDECODER_ERR_DECODE;
+    }
+    uint8_t *planes[4] = {m->scaled, nullptr, nullptr, nullptr};
+    int strides[4] = {(int)m->scaledstride, 0, 0, 0};
     if (sws_scale(m->scale, f->data, f->linesize, 0, f->height, planes, strides) <= 0)
         return MOVIEDECODER_ERR_DECODE;
+    for (long y = 0; y < m->height; y++)
+        memcpy(pixels + y * rowbytes, m->scaled + y * m->scaledstride, (size_t)(m->width * 4));
     return MOVIEDECODER_ERR_NONE;
 }
 
@@ -184,6 +208,7 @@ void moviedecoder_close(t_moviedecoder *m)
     if (!m)
         return;
     sws_freeContext(m->scale);
+    free(m->scaled);
     av_frame_free(&m->kept);
     av_frame_free(&m->frame);
     av_packet_free(&m->packet);

@@ -39,7 +39,9 @@ void moviedecoder_framesize(const t_moviedecoder *m, long *width, long *height);
 // Decodes the picture showing at `seconds` (the last frame starting at or
 // before it, or the first frame when none does) and writes it into pixels as
 // width x height 32-bit words of premultiplied ARGB in the machine's byte
-// order (opaque), `rowbytes` apart. Times past the end give the last frame.
+// order (opaque), `rowbytes` apart, and nothing else: the bytes between rows
+// and past the last row's width stay as they were. Times past the end give
+// the last frame.
 t_moviedecoder_err moviedecoder_frameat(t_moviedecoder *m, double seconds, uint8_t *pixels,
                                         long rowbytes);
 

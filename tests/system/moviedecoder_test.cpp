@@ -9,8 +9,18 @@
 
 #include "support/temp_tree.h"
 
-#include <gtest/gtest.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
 
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +70,100 @@ char colour(Pixel p)
 
 class MovieDecoderMovies : public ::testing::TestWithParam<const char *>
 {
+};
+
+// Writes a movie of two red frames of that size, stored in that pixel format
+// by that encoder, into a NUT file.
+bool write_red_movie(const fs::path &path, AVCodecID codec_id, AVPixelFormat format, int w, int h)
+{
+    AVFormatContext *out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()) < 0)
+        return false;
+    const AVCodec *encoder = avcodec_find_encoder(codec_id);
+    AVCodecContext *codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+    AVStream *stream = avformat_new_stream(out, nullptr);
+    AVFrame *red = av_frame_alloc(), *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    bool ok = codec && stream && red && frame && packet;
+    if (ok) {
+        codec->width = w;
+        codec->height = h;
+        codec->pix_fmt = format;
+        codec->time_base = {1, 4};
+        codec->global_quality = FF_QP2LAMBDA * 2;  // nearly lossless where lossy
+        codec->flags |= AV_CODEC_FLAG_QSCALE;
+        ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
+             avcodec_parameters_from_context(stream->codecpar, codec) >= 0;
+        stream->time_base = codec->time_base;
+    }
+    // The red is converted a few pixels wider and taller than the frame:
+    // the converter shares a chroma sample of an odd last column or row with
+    // the pixel beyond it.
+    const int wide = w + 2, tall = h + 2;
+    red->format = AV_PIX_FMT_RGB24;
+    red->width = frame->width = wide;
+    red->height = frame->height = tall;
+    frame->format = format;
+    ok = ok && av_frame_get_buffer(red, 0) >= 0 && av_frame_get_buffer(frame, 0) >= 0;
+    if (ok) {
+        for (int y = 0; y < tall; y++)
+            for (int x = 0; x < wide; x++)
+                memcpy(red->data[0] + y * red->linesize[0] + x * 3, "\xff\0\0", 3);
+        SwsContext *to = sws_getContext(wide, tall, AV_PIX_FMT_RGB24, wide, tall, format, SWS_POINT,
+                                        nullptr, nullptr, nullptr);
+        ok = to &&
+             sws_scale(to, red->data, red->linesize, 0, tall, frame->data, frame->linesize) > 0;
+        sws_freeContext(to);
+        frame->width = w;
+        frame->height = h;
+    }
+    ok = ok && !(out->oformat->flags & AVFMT_NOFILE) &&
+         avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+    for (int i = 0; ok && i <= 2; i++) {
+        frame->pts = i;
+        ok = avcodec_send_frame(codec, i < 2 ? frame : nullptr) >= 0;
+        while (ok && avcodec_receive_packet(codec, packet) >= 0) {
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            ok = av_interleaved_write_frame(out, packet) >= 0;
+        }
+    }
+    ok = ok && av_write_trailer(out) >= 0;
+    if (out->pb)
+        avio_closep(&out->pb);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    av_frame_free(&red);
+    avcodec_free_context(&codec);
+    avformat_free_context(out);
+    return ok;
+}
+
+// An image whose last byte is the last before a page that may not be
+// touched, so a write past it stops the test there and then (the decoder's
+// libraries write beyond the address checker's sight).
+class GuardedImage
+{
+public:
+    explicit GuardedImage(size_t bytes)
+    {
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        body = (bytes + page - 1) / page * page;
+        base = (uint8_t *)mmap(nullptr, body + page, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED || mprotect(base + body, page, PROT_NONE) != 0)
+            std::abort();
+        image = base + body - bytes;
+        memset(base, 0xa5, body);
+    }
+    ~GuardedImage() { munmap(base, body + (size_t)sysconf(_SC_PAGESIZE)); }
+    GuardedImage(const GuardedImage &) = delete;
+    GuardedImage &operator=(const GuardedImage &) = delete;
+    uint8_t *image;
+
+private:
+    uint8_t *base;
+    size_t body;
 };
 
 }  // namespace
@@ -136,4 +240,68 @@ TEST(MovieDecoder, RefusesABufferTooNarrowForAFrame)
     EXPECT_EQ(moviedecoder_frameat(m, 0, nullptr, 32 * 4), MOVIEDECODER_ERR_PARAM);
     EXPECT_EQ(moviedecoder_frameat(nullptr, 0, pixels.data(), 32 * 4), MOVIEDECODER_ERR_PARAM);
     moviedecoder_close(m);
+}
+
+// Frames of awkward widths, most in the formats whose conversion stores whole
+// blocks of pixels: each row is written whole, and nothing past the image nor
+// in the padding between its rows.
+TEST(MovieDecoder, WritesEveryPixelOfTheFrameAndNothingBeside)
+{
+    TempTree tree;
+    const struct {
+        AVCodecID codec;
+        AVPixelFormat format;
+        int w, h;
+    } cases[] = {
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV420P, 1, 2},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV420P, 15, 2},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV420P, 20, 4},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV420P, 40, 24},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV420P, 854, 2},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV420P, 33, 33},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV422P, 7, 6},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV422P, 63, 2},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUVA420P, 24, 8},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUVA420P, 35, 2},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV444P, 13, 3},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_NV12, 9, 4},
+        {AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_RGB24, 1, 1},
+        {AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, 15, 6},
+        {AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, 22, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " + std::to_string(c.w) + "x" +
+                     std::to_string(c.h) + " " + avcodec_get_name(c.codec));
+        const fs::path path = tree.root / "red.nut";
+        ASSERT_TRUE(write_red_movie(path, c.codec, c.format, c.w, c.h));
+        t_moviedecoder *m = nullptr;
+        ASSERT_EQ(moviedecoder_open(path.c_str(), &m), MOVIEDECODER_ERR_NONE);
+        long w = 0, h = 0;
+        moviedecoder_framesize(m, &w, &h);
+        ASSERT_EQ(w, c.w);
+        ASSERT_EQ(h, c.h);
+        // Rows as tight as they come, and rows with padding beside them.
+        for (const long rowbytes : {w * 4, w * 4 + 12}) {
+            SCOPED_TRACE(rowbytes);
+            const size_t bytes = (size_t)((h - 1) * rowbytes + w * 4);
+            GuardedImage pixels(bytes);
+            EXPECT_EQ(moviedecoder_frameat(m, 0.3, pixels.image, rowbytes), MOVIEDECODER_ERR_NONE);
+            long wrong = 0, padding = 0;
+            for (long y = 0; y < h; y++) {
+                const uint8_t *row = pixels.image + y * rowbytes;
+                for (long x = 0; x < w; x++) {
+                    uint32_t p;
+                    memcpy(&p, row + x * 4, 4);
+                    const Pixel px{(int)(p >> 24), (int)((p >> 16) & 0xff), (int)((p >> 8) & 0xff),
+                                   (int)(p & 0xff)};
+                    wrong += px.a != 255 || colour(px) != 'R';
+                }
+                for (long x = w * 4; x < rowbytes && y < h - 1; x++)
+                    padding += row[x] != 0xa5;
+            }
+            EXPECT_EQ(wrong, 0) << "pixels not red of " << w * h;
+            EXPECT_EQ(padding, 0) << "padding bytes written";
+        }
+        moviedecoder_close(m);
+    }
 }
