@@ -58,3 +58,8 @@ bool ownfile_isseqtext(const std::string &content);  // numbers, semicolons and 
 // as a JSON dictionary and written again gives the same bytes. A JSON file
 // of another program (other spacing, order or layout) is not one.
 bool ownfile_isdictjson(const std::string &content);
+
+// The native absolute path of a name in any style (core/files/pathname.cpp):
+// native names ("/a/b") stay as they are, canonical and relative names are
+// converted. False when the name cannot be made absolute.
+bool pathname_tonative(const char *name, std::string &native);
