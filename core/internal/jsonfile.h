@@ -4,8 +4,8 @@
 // the dictionary. Below it, the parts of reading a patcher document that the
 // patcher library builds on: the loader's hand-overs while a document is
 // built, documents that open documents, the limits of one open or paste,
-// and the element stream of a document's text (each section says its
-// thread).
+// the collectives documents come from, the file search's batches and the
+// element stream of a document's text (each section says its thread).
 #ifndef KIV_CORE_FILES_JSONFILE_H
 #define KIV_CORE_FILES_JSONFILE_H
 
@@ -39,6 +39,11 @@ struct JsonFileName {
     explicit JsonFileName(const char *name);
     char text[512];
 };
+
+// The text as a JSON string between double quotes: quotes and backslashes
+// escaped, bytes below 0x20 as \u00XX, the rest as it is. For JSON written
+// by hand, such as the file cache's search results (core/files/pathcache.cpp).
+std::string json_quote(const std::string &s);
 
 // ---- The document being built (core/files/docloader.cpp; main thread) ----
 
@@ -133,6 +138,15 @@ bool loadlimit_takeinstance();
 bool loadlimit_refused();
 // Posts the refusal of compressed text inflating past loadlimit_textbytes.
 void loadlimit_refusetext(const char *what);
+
+// ---- Collectives (core/files/collective_volumes.cpp; main thread) ----
+
+// The folder of the file a (positive) volume's collective was read from: a
+// negative path id, or 0 when it came from no folder (data, a handle).
+short collective_folder(short vol);
+
+// Start-up: the "xpcoll" class and the zip service collectives ask for.
+void collective_init(void);
 
 // ---- Many lookups in one load (core/files/locatefile.cpp; main thread) ----
 // Between begin and end (they nest) the file search reads each folder's
