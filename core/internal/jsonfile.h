@@ -4,8 +4,9 @@
 // the dictionary. Below it, the parts of reading a patcher document that the
 // patcher library builds on: the loader's hand-overs while a document is
 // built, documents that open documents, the limits of one open or paste,
-// the collectives documents come from, the file search's batches and the
-// element stream of a document's text (each section says its thread).
+// the collectives and packages documents come from, the file search's
+// batches and the element stream of a document's text (each section says
+// its thread).
 #ifndef KIV_CORE_FILES_JSONFILE_H
 #define KIV_CORE_FILES_JSONFILE_H
 
@@ -147,6 +148,13 @@ short collective_folder(short vol);
 
 // Start-up: the "xpcoll" class and the zip service collectives ask for.
 void collective_init(void);
+
+// ---- Packages (core/files/packages.cpp; main thread) ----
+
+// Registers the nobox class "packages", whose one message "getsubpaths"
+// (subfolder name, optional extra folder) answers the full path names of
+// the packages' subfolders of that name as a new atom array; once.
+void packages_initclass(void);
 
 // ---- Many lookups in one load (core/files/locatefile.cpp; main thread) ----
 // Between begin and end (they nest) the file search reads each folder's
