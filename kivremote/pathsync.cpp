@@ -13,8 +13,7 @@
 #include "kivremote/kivremote.h"
 
 #include "core/internal/callcast.h"
-#include "core/files/path.h"
-#include "core/files/pathname.h"
+#include "core/internal/ownfile.h"
 #include "core/internal/layerhooks.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"
@@ -23,6 +22,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/path.h"
+#include "kiv/pathname.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
@@ -47,8 +47,8 @@ t_remotekivpathsync *s_remotekivpathsync_instance = nullptr;
 
 std::string folder_name(short pathid)
 {
-    std::string native = path_native(pathid);
-    return native.empty() ? std::string() : pathname_fromnative(native, true);
+    char full[KIV_PATH_MAX];
+    return path_fullnameof(pathid, nullptr, full) == 0 ? std::string(full) : std::string();
 }
 
 void *pathsync_new(symbol *, long argc, atom *argv)

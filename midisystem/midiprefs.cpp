@@ -4,7 +4,7 @@
 // these forms are obeyed when a file is read; any other line is ignored, so
 // a settings file cannot send messages to other receivers. Main thread.
 
-#include "core/files/prefsfile.h"
+#include "core/internal/replacefile.h"
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/console.h"

@@ -8,7 +8,7 @@
 
 #include "kiv/runonly.h"
 #include "runtime/pathcache.h"
-#include "core/files/boundedread.h"
+#include "core/internal/replacefile.h"
 #include "core/internal/ownfile.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

@@ -9,7 +9,7 @@
 // where it belongs. Main thread, once.
 
 #include "core/internal/layerhooks.h"
-#include "core/files/collective.h"
+#include "core/internal/jsonfile.h"
 #include "core/objects/legacy.h"
 #include "core/prefs/preferences_startup.h"
 #include "core/startup/alert.h"

@@ -3,6 +3,7 @@
 // layer use. The exported API is include/kiv/collective.h. Main thread.
 #pragma once
 
+#include "core/internal/jsonfile.h"
 #include "kiv/collective.h"
 
 #include <cstdint>
@@ -27,9 +28,4 @@ long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xp
 // collective of that (positive) volume. 0 or -1.
 long collective_opensysfile(const char *name, short vol, t_filehandle *fh);
 
-// The folder of the file a (positive) volume's collective was read from: a
-// negative path id, or 0 when it came from no folder (data, a handle).
-short collective_folder(short vol);
-
-// Start-up: the "xpcoll" class and the zip service collectives ask for.
-void collective_init(void);
+// collective_folder and collective_init are in core/internal/jsonfile.h.

@@ -6,6 +6,7 @@
 
 #include "kiv/export.h"
 #include "kiv/fileops.h"
+#include "core/internal/ownfile.h"
 
 #include <cstdint>
 #include <string>
@@ -54,9 +55,8 @@ std::string fileops_tempfolder(void);
 // home defaults to ~/.local/share): packages, prototypes, templates and
 // downloaded translations live in it. Not created here.
 std::string fileops_userdatafolder(void);
-// The user's own folder of the application, "Kiv 7" in the documents folder,
-// where path_userkivfolder makes it. Not created here.
-std::string fileops_userkivfolder(void);
+// fileops_userkivfolder, the user's own folder of the application, is in
+// core/internal/ownfile.h.
 // A user folder by its key ("DOCUMENTS", "MUSIC", "DESKTOP"): the environment's
 // XDG_<KEY>_DIR when set and not empty, else what $XDG_CONFIG_HOME/user-dirs.dirs
 // (default ~/.config/user-dirs.dirs) names for it, else the usual name under

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "core/internal/ownfile.h"
 #include "kiv/loader.h"
 #include "kiv/object.h"
 
@@ -18,13 +19,8 @@ object *fileload_unique(const char *filename, short path, uint32_t type, long un
 // the only folders externals are loaded from.
 bool loader_istrustedfolder(short path);
 
-// The file a lesson download leaves at the top of the package it installs:
-// nothing below a folder holding it is trusted to bring native code or the
-// program's pages, since it came from a server and not from the user.
-constexpr const char *kLoaderDownloadedMark = ".kiv-downloaded-lesson";
-
-// Whether the native folder lies in (or is) such a downloaded package.
-bool loader_indownloadedpackage(const char *native);
+// The mark of a downloaded package (kLoaderDownloadedMark) and the question
+// whether a folder lies in one are in core/internal/ownfile.h.
 
 // The top folders of the search path now.
 std::vector<short> loader_searchroots(void);

@@ -1,17 +1,14 @@
 // The loader's records that message-buffer evaluation reads and writes: the
-// padded argument list of an evaluation, the last-object record and the load
-// error flag. This is the least form evaluation needs; the document loader
-// will own them. Main thread only.
+// padded argument list of an evaluation (argpad itself is exported in
+// kiv/docloader.h), the last-object record and the load error flag. This is
+// the least form evaluation needs; the document loader will own them. Main
+// thread only.
 #pragma once
 
 #include "kiv/binbuf.h"
+#include "kiv/docloader.h"
 #include "kiv/types.h"
 
-KIV_BEGIN_C
-// Ten atoms: a unique number (a counter from 1000), the first nine
-// arguments, integer 0 for the rest; *outcount is always 10.
-KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out);
-KIV_END_C
 // The next of argpad's unique numbers, for an evaluation that pads its
 // arguments without asking argpad for the list. Inline: a message box takes
 // one for every message it sends (hidden: at its address, not through the

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "core/internal/jsonfile.h"
 #include "kiv/path.h"
 
 #include <string>
@@ -26,12 +27,8 @@ std::string path_canonical(const std::string &native);
 // "x.kvo"), which walks do not enter.
 bool path_ispackagename(const std::string &name);
 
-// Between begin and end (they nest) the file search reads each folder's
-// names once for every lookup instead of once for each, so a load that
-// looks for many names (a project's items) lists each search folder once; a
-// file made meanwhile may be missed. Main thread.
-void locatefile_batchbegin(void);
-void locatefile_batchend(void);
+// The file search's batches of lookups (locatefile_batchbegin) are declared
+// in core/internal/jsonfile.h, for the project loader above the kernel.
 
 // Start-up steps after the registry and the cache exist.
 void path_buildcache_init(void);

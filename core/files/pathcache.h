@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/internal/jsonfile.h"
 #include "kiv/pathcache.h"
 
 #include <string>
@@ -15,6 +16,4 @@ void path_buildcache_later(void);
 void pathcache_searchfolderadded(short pathid);
 // A folder left the search list: drop its files from the cache.
 void pathcache_searchfolderremoved(short pathid);
-// The text as a JSON string between double quotes: quotes and backslashes
-// escaped, bytes below 0x20 as \u00XX, the rest as it is.
-std::string json_quote(const std::string &s);
+// json_quote, the cache's writer of JSON strings, is in core/internal/jsonfile.h.

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "core/internal/ownfile.h"
 #include "kiv/pathname.h"
 
 #include <string>
@@ -11,7 +12,5 @@
 // The canonical absolute name ("Root:/a/b") of a native absolute path.
 std::string pathname_fromnative(const std::string &native, bool absolute = true);
 
-// The native absolute path of a name in any style: native names ("/a/b")
-// stay as they are, canonical and relative names are converted. False when
-// the name cannot be made absolute.
-bool pathname_tonative(const char *name, std::string &native);
+// pathname_tonative, the native path a name of any style stands for, is in
+// core/internal/ownfile.h.

@@ -5,18 +5,13 @@
 
 #pragma once
 
+#include "core/internal/replacefile.h"
 #include "kiv/dictionary.h"
 
 #include <string>
 
-// Settings files above this size are refused rather than parsed.
-constexpr size_t kPrefsFileMaxBytes = 16u << 20;
-
-enum class PrefsRead { ok, missing, unreadable, toobig, malformed };
-
-// Reads a whole file of at most `limit` bytes.
-PrefsRead prefsfile_readtext(const std::string &native, std::string *out,
-                             size_t limit = kPrefsFileMaxBytes);
+// The bound of a settings file, its reader's answers (PrefsRead),
+// prefsfile_readtext and prefsfile_absent are in core/internal/replacefile.h.
 
 // Reads a JSON file whose top level is an object. On any failure but a
 // missing file, posts one console line naming the file, and moves a file that
@@ -31,11 +26,6 @@ void prefsfile_keepaside(const std::string &native);
 // Writes the text to a temporary file beside the target and renames it over
 // the target. 0 on success, else an errno-style negative code.
 long prefsfile_writetext(const std::string &native, const std::string &text);
-
-// True when no file stands at the path: a settings file that was never
-// written reads as the built-in settings, so writing those would only cost a
-// file and an fsync on every first run.
-bool prefsfile_absent(const std::string &native);
 
 // The dictionary as JSON text; false when the writer fails.
 bool prefsfile_tojson(t_dictionary *d, std::string *out);

@@ -1,11 +1,8 @@
 // The file search's hand-over to projects (kiv/projects.h) and the package
-// folders that join the search path (core/files/packages.cpp).
+// folders that join the search path (core/files/packages.cpp). The start-up
+// of the "packages" class is in core/internal/jsonfile.h.
 
 #pragma once
 
+#include "core/internal/jsonfile.h"
 #include "kiv/projects.h"
-
-// Registers the nobox class "packages", whose one message "getsubpaths"
-// (subfolder name, optional extra folder) answers the full path names of
-// the packages' subfolders of that name as a new atom array; once.
-void packages_initclass(void);

@@ -4,6 +4,9 @@
 // Such a write stays inside the document's folder, never enters the program's
 // own folders, never goes through a link, and replaces only a file of the
 // object's own kind. Main thread (it reads the file system as it stands).
+// At the end, what else decides where a file may go or come from: the native
+// path a name stands for, the user's own folder, and the downloaded packages
+// nothing native is trusted from.
 #pragma once
 
 #include "kiv/object.h"
@@ -58,3 +61,22 @@ bool ownfile_isseqtext(const std::string &content);  // numbers, semicolons and 
 // as a JSON dictionary and written again gives the same bytes. A JSON file
 // of another program (other spacing, order or layout) is not one.
 bool ownfile_isdictjson(const std::string &content);
+
+// The user's own folder of the application, "Kiv 7" in the documents folder,
+// where path_userkivfolder makes it (core/files/fileops.cpp). Not created
+// here, so that asking where it is makes nothing.
+std::string fileops_userkivfolder(void);
+
+// The file a lesson download leaves at the top of the package it installs:
+// nothing below a folder holding it is trusted to bring native code or the
+// program's pages, since it came from a server and not from the user.
+constexpr const char *kLoaderDownloadedMark = ".kiv-downloaded-lesson";
+
+// Whether the native folder lies in (or is) such a downloaded package
+// (core/files/loader.cpp).
+bool loader_indownloadedpackage(const char *native);
+
+// The native absolute path of a name in any style (core/files/pathname.cpp):
+// native names ("/a/b") stay as they are, canonical and relative names are
+// converted. False when the name cannot be made absolute.
+bool pathname_tonative(const char *name, std::string &native);

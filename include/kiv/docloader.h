@@ -15,6 +15,10 @@ KIV_BEGIN_C
 
 /* Ten atoms "#0" to "#9", for documents the user opens. */
 KIV_EXPORT void crosshatch(short *outcount, atom *out);
+/* Ten atoms for a document's arguments: a unique number (a counter from
+   1000), the first nine arguments, integer 0 for the rest; *outcount is
+   always 10. */
+KIV_EXPORT void argpad(short argc, atom *argv, short *outcount, atom *out);
 
 /* A JSON patcher file to a patcher, in the "box" or the given name space. */
 KIV_EXPORT object *jpatcher_load(const char *name, short path, long argc, atom *argv);

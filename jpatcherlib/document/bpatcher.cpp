@@ -12,8 +12,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
-#include "core/files/loadlimit.h"
-#include "core/files/loadstate.h"
+#include "core/internal/jsonfile.h"
 #include "core/internal/callcast.h"
 
 #include "kiv/atom.h"

@@ -10,8 +10,7 @@
 #include "core/internal/methodtable.h"
 #include "core/internal/layerhooks.h"
 #include "core/base/compressedtext.h"
-#include "core/files/docstream.h"
-#include "core/files/loadlimit.h"
+#include "core/internal/jsonfile.h"
 
 #include "core/internal/callcast.h"
 #include "core/objects/eval.h"

@@ -5,7 +5,7 @@
 
 #include "jpatcherlib/document/docfolder.h"
 
-#include "core/files/collective.h"
+#include "core/internal/jsonfile.h"
 #include "core/internal/ownfile.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/commonsyms.h"

@@ -15,7 +15,7 @@
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/document/newobj.h"
 #include "core/internal/layerhooks.h"
-#include "core/files/docloader.h"
+#include "core/internal/jsonfile.h"
 #include "core/internal/callcast.h"
 
 #include "kiv/atom.h"

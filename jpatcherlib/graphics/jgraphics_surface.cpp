@@ -6,7 +6,6 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/commonsyms.h"
-#include "core/files/boundedread.h"
 #include "core/internal/replacefile.h"
 
 #include "core/internal/layerhooks.h"

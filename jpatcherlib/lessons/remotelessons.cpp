@@ -20,7 +20,7 @@
 #include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/remotelessons.h"
 
-#include "core/files/loader.h"
+#include "core/internal/ownfile.h"
 #include "core/internal/callcast.h"
 #include "system/cryptolib.h"
 

@@ -10,8 +10,7 @@
 #include "kiv/project.h"
 
 #include "core/internal/layerhooks.h"
-#include "core/files/loadlimit.h"
-#include "core/files/path.h"
+#include "core/internal/jsonfile.h"
 #include "core/base/quitrequest.h"
 #include "jpatcherlib/projects/openactions.h"
 #include "jpatcherlib/projects/project_record.h"

@@ -13,7 +13,7 @@
 #include "core/base/quitrequest.h"
 #include "core/startup/startup.h"
 #include "kiv/commonsyms.h"
-#include "core/files/docloader.h"
+#include "core/internal/jsonfile.h"
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/inspector/inspectorcontroller.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
