@@ -1,7 +1,9 @@
 // A class's messages as data: rows added in order by class_addmethods, and
 // the plain method table a class keeps while nothing has asked for its
 // messages as objects. Main thread while a class is being made; the lookups
-// (methodtable_of, methodtable_find) may run on any thread.
+// (methodtable_of, methodtable_find) may run on any thread. Also the
+// lookups by selector and the method objects that code above the kernel
+// uses (a box's messages, the code editor's and the shell's commands).
 
 #pragma once
 
@@ -156,3 +158,14 @@ method_record *methodtable_add(class_methods *t, const messlist &entry);
 // Drops every record and the index (the caller has taken or freed their
 // objects and marks). Only for a table nobody can be reading.
 void methodtable_clear(class_methods *t);
+
+// The entry with that selector in the class's message list, or null.
+messlist *class_messlist_find(kivclass *c, symbol *selector);
+
+// class_addmethod(c, function, selector->name, type, 0) with the selector
+// already a symbol, for tables that add the same messages to many classes.
+long class_addmethod_selector(kivclass *c, method function, symbol *selector, long type);
+
+// The class's method object for the selector, registered or not yet (made
+// when it was not made before); null when the class has no such message.
+object *class_method_object(kivclass *c, symbol *selector);

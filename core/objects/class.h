@@ -1,9 +1,12 @@
 // Kernel-internal parts of the class layer: the linear search of a message
 // list, the reading of type-code lists, and the making of the method-object
-// class. The exported layer is include/kiv/class.h.
+// class. The exported layer is include/kiv/class.h; the lookups and the
+// method objects that the floors above the kernel use are in
+// core/internal/methodtable.h.
 
 #pragma once
 
+#include "core/internal/methodtable.h"
 #include "kiv/class.h"
 
 #include <atomic>
@@ -19,13 +22,6 @@ inline messlist *messlist_find(messlist *list, int64_t count, const symbol *sele
             return &list[i];
     return nullptr;
 }
-
-// The entry with that selector in the class's message list, or null.
-messlist *class_messlist_find(kivclass *c, symbol *selector);
-
-// class_addmethod(c, function, selector->name, type, 0) with the selector
-// already a symbol, for tables that add the same messages to many classes.
-long class_addmethod_selector(kivclass *c, method function, symbol *selector, long type);
 
 // Reads at most `room` type codes into types, which is cleared first (so the
 // eighth byte stays 0). The first code is `first` unless it is -1, the rest
@@ -62,10 +58,6 @@ inline void messlist_changed()
 // Makes the "method_object" class; until it exists class_addmethod adds
 // messages without method objects. Called once by obex_init.
 void method_object_initclass(void);
-
-// The class's method object for the selector, registered or not yet (made
-// when it was not made before); null when the class has no such message.
-object *class_method_object(kivclass *c, symbol *selector);
 
 // Registration's part of the method table: a class whose messages are plain
 // records answers their method objects from now on.
