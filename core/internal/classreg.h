@@ -1,6 +1,7 @@
 // Kernel-internal parts of the class registry: the table of name spaces,
-// made by obex_init before any class is registered. The exported calls are
-// in include/kiv/class.h.
+// made by obex_init before any class is registered, and the record of the
+// objects the classes make that code above the kernel reads. The exported
+// calls are in include/kiv/class.h and include/kiv/object.h.
 
 #pragma once
 
@@ -38,3 +39,13 @@ struct _hashtab *classreg_table(symbol *name_space);
 // misses one of their names, or before their name space is listed or
 // handed out (class_namespace_fromsym, class_namespace_getclassnames).
 void classreg_defer(const classreg_deferred *table, long count);
+
+// The objects classes make. Raised by the object-box constructor after
+// binding "#B" to the new box; the next allocation of a box class records
+// that box and lowers it.
+void object_newboxpending_set(void);
+
+// Whether p is the address of an object that object_alloc made and that has
+// not been freed since. Safe on any pointer (it is never read); for checking
+// pointers of unknown origin, such as a symbol's thing, before use.
+bool object_islive(const void *p);

@@ -19,7 +19,7 @@
 #include "core/internal/callcast.h"
 #include "core/objects/outlet.h"
 #include "core/objects/mess.h"
-#include "core/objects/object.h"
+#include "core/internal/classreg.h"
 
 #include "kiv/atom.h"
 #include "kiv/atombuf.h"
