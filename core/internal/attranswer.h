@@ -3,7 +3,8 @@
 // (any thread that may call the getter); and what the classes above the
 // kernel that register attributes by the thousand or mark one hot use: the
 // makers with the name already a symbol, the attributes of attributes kept
-// as text from a static table, and the hot attribute.
+// as text from a static table, the hot attribute and the reads of an
+// object's parameter made on every change of its value.
 
 #pragma once
 
@@ -73,3 +74,9 @@ void attrtable_drophotquiet(void *x, object *client);
 // Clears x's hot attribute when its name is `name`, or whatever its name
 // when `name` is null. For the changes of x's own table made elsewhere.
 void attrtable_drophot(void *x, symbol *name);
+
+// The entries "parameter" and "_parameter_hub", read as object_obex_lookup
+// would answer them: a parameter asks for both on every value change, so a
+// record's mirror of them is read directly.
+object *obex_parameter_get(void *x);
+object *obex_parameter_hub_get(void *x);

@@ -1,9 +1,11 @@
 // A class's messages as data: rows added in order by class_addmethods, and
 // the plain method table a class keeps while nothing has asked for its
 // messages as objects. Main thread while a class is being made; the lookups
-// (methodtable_of, methodtable_find) may run on any thread. Also the
-// lookups by selector and the method objects that code above the kernel
-// uses (a box's messages, the code editor's and the shell's commands).
+// (methodtable_of, methodtable_find) may run on any thread. Also what code
+// above the kernel uses of how messages reach their methods: the lookups by
+// selector and the method objects (a box's messages, the code editor's and
+// the shell's commands), the load-time restriction of evaluated text, and
+// the functions that reach the matrix extension's objects.
 
 #pragma once
 
@@ -169,3 +171,31 @@ long class_addmethod_selector(kivclass *c, method function, symbol *selector, lo
 // The class's method object for the selector, registered or not yet (made
 // when it was not made before); null when the class has no such message.
 object *class_method_object(kivclass *c, symbol *selector);
+
+// While a patcher file's old text is evaluated, its lines reach only the
+// load-time receivers (symbols beginning with "#", such as "#N", "#P", "#X");
+// a line naming any other receiver is refused with a console line.
+bool eval_loadtimeonly();
+void eval_setloadtimeonly(bool on);
+
+// The functions found on the matrix extension's anchor object (see
+// core/objects/rvlbridge.h).
+struct rvl_bridge {
+    void *(*object_method)(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4, void *a5,
+                           void *a6, void *a7, void *a8);
+    method (*object_getmethod)(void *x, symbol *s);
+    void *(*object_findregistered)(symbol *name);
+    void *(*obex_rvlob_get)(void *wrapper);
+    long (*method_is_attr)(void *x, void *message);
+    long (*method_is_undocumented)(void *x, void *message);
+    long (*method_is_groupreference)(void *x, void *message);
+    void *(*obex_attrlist_get)(void *wrapper);
+    symbol *(*mop_ioproc_tosym)(method ioproc);
+    void *(*classex_get)(kivclass *c);
+    method defer_method;  // found with the others; the kernel never calls it
+    method usurp_method;  // likewise
+};
+
+// The bound functions, or null while the bridge is unbound (it tries to bind
+// first).
+const rvl_bridge *rvl_bridge_get(void);

@@ -6,7 +6,7 @@
 // thread or the scheduler serving the box; no shared state.
 
 #include "internals/control/lists.h"
-#include "core/objects/objectpool.h"
+#include "core/internal/classreg.h"
 #include "core/objects/outlet_direct.h"
 #include "kiv/commonsyms.h"
 

@@ -8,7 +8,7 @@
 #include "internals/control/operators.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/objectpool.h"
+#include "core/internal/classreg.h"
 #include "core/objects/outlet_direct.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"

@@ -14,7 +14,6 @@
 #include "core/files/loadlimit.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/eval.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"

@@ -18,7 +18,6 @@
 #include "core/files/loadlimit.h"
 #include "core/internal/callcast.h"
 #include "core/objects/outlet.h"
-#include "core/objects/mess.h"
 #include "core/internal/classreg.h"
 
 #include "kiv/atom.h"
