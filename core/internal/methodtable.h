@@ -4,15 +4,20 @@
 // (methodtable_of, methodtable_find) may run on any thread. Also what code
 // above the kernel uses of how messages reach their methods: the lookups by
 // selector and the method objects (a box's messages, the code editor's and
-// the shell's commands), the load-time restriction of evaluated text, and
-// the functions that reach the matrix extension's objects.
+// the shell's commands), the load-time restriction of evaluated text, the
+// functions that reach the matrix extension's objects, and the connection
+// record with the outlet's cache words that hold the receiver's method (a
+// box reorders its cords, a send reads what its outlet would call).
 
 #pragma once
 
 #include "kiv/class.h"
 #include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -199,3 +204,73 @@ struct rvl_bridge {
 // The bound functions, or null while the bridge is unbound (it tries to bind
 // first).
 const rvl_bridge *rvl_bridge_get(void);
+
+#define KIV_LIKELY(x) __builtin_expect(!!(x), 1)
+#define KIV_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
+// Raised with the epoch, whenever an outlet's cache words are emptied
+// (outlet_cache_clear: its connections, or what a send through them must
+// see, changed) and whenever the send family's slow-path count rises (an
+// overflow, blocked outlets, tracing): a copy of what sends would call,
+// taken while it read one value and the count read zero, may be called
+// as it stands while the generation still reads that value (64 bits:
+// it never comes round again).
+extern std::atomic<uint64_t> g_send_generation __attribute__((visibility("hidden")));
+inline uint64_t send_generation() { return g_send_generation.load(std::memory_order_acquire); }
+inline void send_generation_raise() { g_send_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+// A connection record: an object of class "dll" with a full header, so that
+// it can carry an extension (monitors are kept there). The fields after
+// `monitor` are this port's: the receiver's method entry for the last kind
+// of message looked up through an untyped walk (bang, int or float by name,
+// or the "list" entry a list goes to; null: it has none), reused while the
+// kernel's method epoch stays the same (a method added to a class may answer
+// where none did). One lookup per record keeps it at 88 bytes; a cord
+// carrying kinds in turn looks each up again.
+struct dll {
+    object header;
+    dll *next;         // made earlier
+    dll *prev;         // made later
+    object *receiver;  // an object, or an inlet record
+    method method_fn;  // typed outlets: the receiver's function for the type
+    long monitor;      // DLL_MONITOR_...
+    messlist *cached_entry;
+    uint32_t cached_epoch;
+    uint8_t cached_kind;  // 0 until a lookup is kept; then its kind, plus 1
+    bool to_outlet;       // the receiver is an outlet record (set once, when made)
+    bool forwardable;     // to_outlet and no monitor: see dll_setmonitor
+};
+static_assert(offsetof(dll, next) == 32, "dll.next follows the header");
+static_assert(offsetof(dll, receiver) == 48, "dll.receiver");
+static_assert(offsetof(dll, method_fn) == 56, "dll.method");
+static_assert(offsetof(dll, monitor) == 64, "dll.monitor");
+static_assert(sizeof(dll) == 88, "a connection fits a 96-byte heap block");
+
+// Copies x's cache words into the copy its owner keeps (outlet_direct.h),
+// or empties the copy when they do not hold the typed receiver; called
+// after every change of the words of an outlet whose `direct` is set.
+void outlet_direct_sync(outlet *x);
+
+// Empties an outlet's cache words and their tag: every change of its
+// connections (or of what a send through them must see) does.
+inline void outlet_cache_clear(outlet *x)
+{
+    send_generation_raise();
+    x->cache_epoch = 0;
+    x->cache[0] = x->cache[1] = nullptr;
+    if (KIV_UNLIKELY(x->direct != 0))
+        outlet_direct_sync(x);
+}
+
+// The inlets a patch cord can reach: the leftmost (unless the class has
+// `noinlet`) and every inlet record, an extension container counting as
+// none. The exported inlet_count and inlet_nth answer 0 and null for an
+// object whose inlet list holds only that container; boxes count this way.
+long inlet_count_connectable(object *x);
+void *inlet_nth_connectable(object *x, long n);
+
+// What a send of the kind (bang, int or float) into x would call from its
+// cache words now, as a walk into it finds it: true, with the receiver and
+// method in *receiver and *fn, when they hold it; false when the send would
+// go through the outlet's own way.
+bool outlet_cached_target(const outlet *x, symbol *kind, object **receiver, method *fn);

@@ -38,17 +38,6 @@ void class_readtypes(char types[8], int first, va_list ap, int room, bool ends_a
 extern std::atomic<uint32_t> g_messlist_epoch __attribute__((visibility("hidden")));
 inline uint32_t messlist_epoch() { return g_messlist_epoch.load(std::memory_order_acquire); }
 
-// Raised with the epoch, whenever an outlet's cache words are emptied
-// (outlet_cache_clear: its connections, or what a send through them must
-// see, changed) and whenever the send family's slow-path count rises (an
-// overflow, blocked outlets, tracing): a copy of what sends would call,
-// taken while it read one value and the count read zero, may be called
-// as it stands while the generation still reads that value (64 bits:
-// it never comes round again).
-extern std::atomic<uint64_t> g_send_generation __attribute__((visibility("hidden")));
-inline uint64_t send_generation() { return g_send_generation.load(std::memory_order_acquire); }
-inline void send_generation_raise() { g_send_generation.fetch_add(1, std::memory_order_acq_rel); }
-
 inline void messlist_changed()
 {
     g_messlist_epoch.fetch_add(1, std::memory_order_acq_rel);

@@ -17,7 +17,7 @@
 #include "core/files/docloader.h"
 #include "core/files/loadlimit.h"
 #include "core/internal/callcast.h"
-#include "core/objects/outlet.h"
+#include "core/internal/methodtable.h"
 #include "core/internal/classreg.h"
 
 #include "kiv/atom.h"
