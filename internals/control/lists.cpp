@@ -7,7 +7,7 @@
 
 #include "internals/control/lists.h"
 #include "core/internal/classreg.h"
-#include "core/objects/outlet_direct.h"
+#include "core/internal/methodtable.h"
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"

@@ -9,7 +9,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/internal/classreg.h"
-#include "core/objects/outlet_direct.h"
+#include "core/internal/methodtable.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
 #include "kiv/class.h"

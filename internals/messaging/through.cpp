@@ -16,7 +16,6 @@
 #include "kiv/commonsyms.h"
 
 #include "core/internal/methodtable.h"
-#include "core/objects/outlet_send.h"
 #include "core/base/systhread.h"
 
 #include "internals/control/ctlsupport.h"
