@@ -5,7 +5,7 @@
 
 #include "parameter/paramobject.h"
 
-#include "core/objects/attrtable.h"  // the owner's value notices it ignores
+#include "core/internal/attranswer.h"  // the owner's value notices it ignores
 #include "parameter/paramhub.h"
 
 #include "core/internal/callcast.h"

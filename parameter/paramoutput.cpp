@@ -15,8 +15,8 @@
 #include "parameter/paramhub.h"
 #include "parameter/paramobject.h"
 
-#include "core/objects/obex.h"  // the parameter of an owner, read on every change
-#include "core/sched/clock.h"   // whether the update-limit clock is set
+#include "core/internal/attranswer.h"  // the parameter of an owner, read on every change
+#include "core/sched/clock.h"          // whether the update-limit clock is set
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

@@ -10,7 +10,7 @@
 #include "parameter/paramobject.h"
 #include "parameter/parameter.h"
 
-#include "core/objects/attrtable.h"  // the value attribute is found without the table
+#include "core/internal/attranswer.h"  // the value attribute is found without the table
 #include "core/internal/callcast.h"
 #include "core/internal/layerhooks.h"
 

@@ -6,7 +6,7 @@
 #include "parameter/paramhub.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/obex.h"  // the hub, read on every value change
+#include "core/internal/attranswer.h"  // the hub, read on every value change
 
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"

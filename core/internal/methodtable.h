@@ -1,14 +1,28 @@
 // A class's messages as data: rows added in order by class_addmethods, and
 // the plain method table a class keeps while nothing has asked for its
 // messages as objects. Main thread while a class is being made; the lookups
-// (methodtable_of, methodtable_find) may run on any thread.
+// (methodtable_of, methodtable_find) may run on any thread. Also what code
+// above the kernel uses of how messages reach their methods: the lookups by
+// selector and the method objects (a box's messages, the code editor's and
+// the shell's commands), the load-time restriction of evaluated text, the
+// functions that reach the matrix extension's objects, and the connection
+// record with the outlet's cache words that hold the receiver's method (a
+// box reorders its cords, a send reads what its outlet would call), the
+// per-thread guards every send tests and the direct sends that the boxes
+// whose sends make chains call their receivers' methods through. Everything
+// on the send path here is inline and stays so: it is what a hop costs.
 
 #pragma once
 
+#include "core/base/systhread.h"  // KIV_TLS_IE
+#include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/method.h"
+#include "kiv/object.h"
+#include "kiv/outlet.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -156,3 +170,293 @@ method_record *methodtable_add(class_methods *t, const messlist &entry);
 // Drops every record and the index (the caller has taken or freed their
 // objects and marks). Only for a table nobody can be reading.
 void methodtable_clear(class_methods *t);
+
+// The entry with that selector in the class's message list, or null.
+messlist *class_messlist_find(kivclass *c, symbol *selector);
+
+// class_addmethod(c, function, selector->name, type, 0) with the selector
+// already a symbol, for tables that add the same messages to many classes.
+long class_addmethod_selector(kivclass *c, method function, symbol *selector, long type);
+
+// The class's method object for the selector, registered or not yet (made
+// when it was not made before); null when the class has no such message.
+object *class_method_object(kivclass *c, symbol *selector);
+
+// While a patcher file's old text is evaluated, its lines reach only the
+// load-time receivers (symbols beginning with "#", such as "#N", "#P", "#X");
+// a line naming any other receiver is refused with a console line.
+bool eval_loadtimeonly();
+void eval_setloadtimeonly(bool on);
+
+// The functions found on the matrix extension's anchor object (see
+// core/objects/rvlbridge.h).
+struct rvl_bridge {
+    void *(*object_method)(void *x, symbol *s, void *a1, void *a2, void *a3, void *a4, void *a5,
+                           void *a6, void *a7, void *a8);
+    method (*object_getmethod)(void *x, symbol *s);
+    void *(*object_findregistered)(symbol *name);
+    void *(*obex_rvlob_get)(void *wrapper);
+    long (*method_is_attr)(void *x, void *message);
+    long (*method_is_undocumented)(void *x, void *message);
+    long (*method_is_groupreference)(void *x, void *message);
+    void *(*obex_attrlist_get)(void *wrapper);
+    symbol *(*mop_ioproc_tosym)(method ioproc);
+    void *(*classex_get)(kivclass *c);
+    method defer_method;  // found with the others; the kernel never calls it
+    method usurp_method;  // likewise
+};
+
+// The bound functions, or null while the bridge is unbound (it tries to bind
+// first).
+const rvl_bridge *rvl_bridge_get(void);
+
+#define KIV_LIKELY(x) __builtin_expect(!!(x), 1)
+#define KIV_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
+// Raised with the epoch, whenever an outlet's cache words are emptied
+// (outlet_cache_clear: its connections, or what a send through them must
+// see, changed) and whenever the send family's slow-path count rises (an
+// overflow, blocked outlets, tracing): a copy of what sends would call,
+// taken while it read one value and the count read zero, may be called
+// as it stands while the generation still reads that value (64 bits:
+// it never comes round again).
+extern std::atomic<uint64_t> g_send_generation __attribute__((visibility("hidden")));
+inline uint64_t send_generation() { return g_send_generation.load(std::memory_order_acquire); }
+inline void send_generation_raise() { g_send_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+// A connection record: an object of class "dll" with a full header, so that
+// it can carry an extension (monitors are kept there). The fields after
+// `monitor` are this port's: the receiver's method entry for the last kind
+// of message looked up through an untyped walk (bang, int or float by name,
+// or the "list" entry a list goes to; null: it has none), reused while the
+// kernel's method epoch stays the same (a method added to a class may answer
+// where none did). One lookup per record keeps it at 88 bytes; a cord
+// carrying kinds in turn looks each up again.
+struct dll {
+    object header;
+    dll *next;         // made earlier
+    dll *prev;         // made later
+    object *receiver;  // an object, or an inlet record
+    method method_fn;  // typed outlets: the receiver's function for the type
+    long monitor;      // DLL_MONITOR_...
+    messlist *cached_entry;
+    uint32_t cached_epoch;
+    uint8_t cached_kind;  // 0 until a lookup is kept; then its kind, plus 1
+    bool to_outlet;       // the receiver is an outlet record (set once, when made)
+    bool forwardable;     // to_outlet and no monitor: see dll_setmonitor
+};
+static_assert(offsetof(dll, next) == 32, "dll.next follows the header");
+static_assert(offsetof(dll, receiver) == 48, "dll.receiver");
+static_assert(offsetof(dll, method_fn) == 56, "dll.method");
+static_assert(offsetof(dll, monitor) == 64, "dll.monitor");
+static_assert(sizeof(dll) == 88, "a connection fits a 96-byte heap block");
+
+// Copies x's cache words into the copy its owner keeps (outlet_direct.h),
+// or empties the copy when they do not hold the typed receiver; called
+// after every change of the words of an outlet whose `direct` is set.
+void outlet_direct_sync(outlet *x);
+
+// Empties an outlet's cache words and their tag: every change of its
+// connections (or of what a send through them must see) does.
+inline void outlet_cache_clear(outlet *x)
+{
+    send_generation_raise();
+    x->cache_epoch = 0;
+    x->cache[0] = x->cache[1] = nullptr;
+    if (KIV_UNLIKELY(x->direct != 0))
+        outlet_direct_sync(x);
+}
+
+// The inlets a patch cord can reach: the leftmost (unless the class has
+// `noinlet`) and every inlet record, an extension container counting as
+// none. The exported inlet_count and inlet_nth answer 0 and null for an
+// object whose inlet list holds only that container; boxes count this way.
+long inlet_count_connectable(object *x);
+void *inlet_nth_connectable(object *x, long n);
+
+// What a send of the kind (bang, int or float) into x would call from its
+// cache words now, as a walk into it finds it: true, with the receiver and
+// method in *receiver and *fn, when they hold it; false when the send would
+// go through the outlet's own way.
+bool outlet_cached_target(const outlet *x, symbol *kind, object **receiver, method *fn);
+
+// The per-thread state every send tests before it calls a receiver (see
+// core/objects/sendguard.h), and the mark of a send on this thread.
+namespace outlet_parts {
+
+struct send_walk;
+
+constexpr uintptr_t kLimitUnset = UINTPTR_MAX;
+
+// The thread's outermost running send is told apart by its stack position,
+// not by a count of the sends under way: the stack grows down, so a send
+// standing above outer_sp has no send below it in the stack, and a hop
+// between two sends reads a word and compares, instead of changing a count
+// each chained send then waits for.
+struct send_record {
+    uintptr_t stack_limit;  // kLimitUnset until the thread's first send
+    uintptr_t outer_sp;     // the outermost running send's stack position; 0: none runs
+    object *overflow_owner;
+    bool overflow;
+    send_walk *walks;
+    uint32_t jumps;  // direct sends made as jumps since the last one made as a call
+};
+
+extern constinit thread_local send_record t_send KIV_TLS_IE;
+
+// Threads unwinding from an overflow, top patchers whose outlets are
+// disabled, and one share while tracing is on: non-zero sends the send
+// family its slow way. Hidden, as it is defined, so that a send reads it
+// at its address rather than through the global offset table.
+extern std::atomic<int32_t> s_outlet_insideoverflow __attribute__((visibility("hidden")));
+
+inline uintptr_t stack_position()
+{
+#if defined(__x86_64__)
+    uintptr_t sp;
+    asm volatile("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+#else
+    return (uintptr_t)__builtin_frame_address(0);
+#endif
+}
+
+// Finishes a stack overflow met below the thread's outermost send, once
+// that send has ended.
+void overflow_finish(send_record &t);
+
+// The outermost send's end: a stack overflow met below it is finished now
+// that its stack is free again.
+inline void outer_send_end(send_record &t)
+{
+    t.outer_sp = 0;
+    if (KIV_UNLIKELY(t.overflow))
+        overflow_finish(t);
+}
+
+// Marks one send on this thread, sp being its stack position: the outermost
+// send records itself and, leaving, clears the mark. It holds no reference
+// to the record, so nothing but a flag stays in the caller's frame across
+// the call.
+class send_mark
+{
+public:
+    explicit send_mark(uintptr_t sp) : outer(sp > t_send.outer_sp)
+    {
+        if (KIV_UNLIKELY(outer))
+            t_send.outer_sp = sp;
+    }
+    ~send_mark()
+    {
+        if (KIV_UNLIKELY(outer))
+            outer_send_end(t_send);
+    }
+    send_mark(const send_mark &) = delete;
+    send_mark &operator=(const send_mark &) = delete;
+
+private:
+    const bool outer;
+};
+
+}  // namespace outlet_parts
+
+// The copy, kept in the owner's record: fn null means "send through the
+// outlet".
+struct outlet_direct {
+    object *receiver;
+    method fn;
+};
+
+// From now on keeps *d, which lies in the record of x's owner (within its
+// first 64 KB), equal to the outlet's typed cache; false, and nothing kept,
+// when d lies elsewhere.
+bool outlet_direct_keep(outlet *x, outlet_direct *d);
+
+// A send through the copy is made as a jump where the compiler allows one
+// (an optimised build): the sender has nothing left to do, so the receiver
+// takes over its frame and a chain of boxes runs in the first box's stack
+// instead of one frame deeper per hop, whose returns were most of a long
+// chain's time. So that a loop of boxes still meets the stack guard rather
+// than turning forever, every kDirectJumps-th hop is made as a call, which
+// keeps its frame: the stack grows with a loop, a frame per run of jumps. The
+// count is the thread's; a run cut short by an ordinary send only makes the
+// next call come sooner.
+constexpr uint32_t kDirectJumps = 64;
+
+// Whether a send made now may call its receiver at once as far as the stack
+// tells: it has room, and a send is running beneath (the outermost send marks
+// itself, which the outlet's own way does). Once it holds in a frame it holds
+// for every later send from that frame: the limit is measured once per
+// thread, and the mark of the send running beneath stands until it returns.
+inline bool outlet_direct_stack_clear()
+{
+    using namespace outlet_parts;
+    const uintptr_t sp = stack_position();
+    return KIV_LIKELY(sp > t_send.stack_limit) && KIV_LIKELY(sp <= t_send.outer_sp);
+}
+
+// A send of args through the copy, when the copy may be used; false, and
+// nothing sent, else. A sender's last send (Tail) is the one the compiler
+// may make a jump, so it alone keeps the count. A sender that asked
+// outlet_direct_stack_clear in its frame (StackClear) has only the slow-path
+// count left to read.
+template <bool Tail, bool StackClear, typename... Args>
+__attribute__((always_inline)) inline bool outlet_direct_call(const outlet_direct *d, Args... args)
+{
+    using namespace outlet_parts;
+    method fn = d->fn;
+    if (KIV_UNLIKELY(fn == nullptr) ||
+        KIV_UNLIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0))
+        return false;
+    const uintptr_t sp = stack_position();
+    if (!StackClear && KIV_UNLIKELY(sp <= t_send.stack_limit))
+        return false;
+    // The copy of an outlet with no cord names no receiver: the send ends
+    // here with no call, as the outlet's own end of a chain ends it under the
+    // same guards.
+    if (d->receiver == nullptr)
+        return true;
+    // The receiver is called at once only above a send that marked itself.
+    if (!StackClear && KIV_UNLIKELY(sp > t_send.outer_sp))
+        return false;
+    auto receive = as_fn<void *(*)(object *, Args...)>(fn);
+    if (!Tail) {
+        receive(d->receiver, args...);
+        return true;
+    }
+    if (KIV_LIKELY(t_send.jumps < kDirectJumps)) {
+        t_send.jumps++;
+        receive(d->receiver, args...);
+        return true;
+    }
+    t_send.jumps = 0;
+    receive(d->receiver, args...);
+    asm volatile("" ::: "memory");
+    return true;
+}
+
+template <typename Value>
+inline void outlet_direct_value(outlet *x, const outlet_direct *d, Value v,
+                                void *(*through_outlet)(outlet *, Value))
+{
+    if (!outlet_direct_call<true, false>(d, v))
+        through_outlet(x, v);
+}
+
+// A bang through the copy; Tail and StackClear as for outlet_direct_call.
+template <bool Tail, bool StackClear = false>
+inline void outlet_direct_bang(outlet *x, const outlet_direct *d)
+{
+    if (!outlet_direct_call<Tail, StackClear>(d))
+        outlet_bang(x);
+}
+
+inline void outlet_direct_int(outlet *x, const outlet_direct *d, int64_t v)
+{
+    outlet_direct_value<int64_t>(x, d, v, outlet_int);
+}
+
+inline void outlet_direct_float(outlet *x, const outlet_direct *d, double v)
+{
+    outlet_direct_value<double>(x, d, v, outlet_float);
+}

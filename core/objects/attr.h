@@ -1,9 +1,11 @@
 // Kernel-internal parts of the attribute objects: the value types and their
 // conversion to and from atoms, shared by the attribute classes and the clip
-// filter. The exported layer is include/kiv/attr.h.
+// filter. The exported layer is include/kiv/attr.h; the makers with the
+// name already a symbol are in core/internal/attranswer.h.
 
 #pragma once
 
+#include "core/internal/attranswer.h"
 #include "kiv/attr.h"
 
 enum class AttrType {
@@ -26,15 +28,6 @@ AttrType attr_type_kind(symbol *type, bool filepath_ok);
 long attr_type_size(symbol *type, bool filepath_ok);
 void attr_type_read(AttrType t, const char *p, atom *a);
 void attr_type_write(AttrType t, char *p, const atom *a);
-
-// attribute_new, attr_offset_new and attr_offset_array_new with the name
-// already a symbol (null: the empty symbol), for tables that register the
-// same names for many classes.
-t_attr *attribute_new_named(symbol *name, symbol *type, long flags, method get, method set);
-t_attr *attr_offset_new_named(symbol *name, symbol *type, long flags, method get, method set,
-                              long offset);
-t_attr *attr_offset_array_new_named(symbol *name, symbol *type, long size, long flags, method get,
-                                    method set, long offsetcount, long offset);
 
 // Whether x is an object of one of the four attribute classes.
 bool attr_isattribute(const object *x);

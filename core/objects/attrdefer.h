@@ -6,20 +6,12 @@
 
 #pragma once
 
+#include "core/internal/attranswer.h"
+
 #include "kiv/atom.h"
 #include "kiv/symbol.h"
 
 #include <span>
-
-// An attribute of an attribute ready to be made, as a table of class set-up
-// holds it for every class that registers the same attribute.
-struct attrdefer_entry {
-    symbol *name;
-    symbol *type;
-    long flags;
-    long count;
-    const atom *atoms;
-};
 
 // Keeps the attribute of an attribute `name` (type, flags, the value as text)
 // to be made on `attr` when its table is first read. False when it must be
@@ -28,12 +20,6 @@ bool attrdefer_keep(object *attr, const char *name, symbol *type, long flags, co
 // The same with the value as atoms.
 bool attrdefer_keep_atoms(object *attr, const char *name, symbol *type, long flags, long count,
                           const atom *atoms);
-// Keeps `entries` for `attr` without copying them or the span: both must
-// outlive every attribute they are kept for (a static table) and hold no
-// object atoms. They are made before whatever is kept for `attr` later.
-// False, with nothing kept, where one of them could not be kept or something
-// is kept for `attr` already.
-bool attrdefer_keep_shared(object *attr, const std::span<const attrdefer_entry> *entries);
 // What find(x, name) answers, without making what was kept for x where
 // nothing kept is named `name` (making it would not change the answer);
 // otherwise x's table is made first, as by any read. Class set-up asks

@@ -1,9 +1,12 @@
 // Kernel-internal parts of the class layer: the linear search of a message
 // list, the reading of type-code lists, and the making of the method-object
-// class. The exported layer is include/kiv/class.h.
+// class. The exported layer is include/kiv/class.h; the lookups and the
+// method objects that the floors above the kernel use are in
+// core/internal/methodtable.h.
 
 #pragma once
 
+#include "core/internal/methodtable.h"
 #include "kiv/class.h"
 
 #include <atomic>
@@ -20,13 +23,6 @@ inline messlist *messlist_find(messlist *list, int64_t count, const symbol *sele
     return nullptr;
 }
 
-// The entry with that selector in the class's message list, or null.
-messlist *class_messlist_find(kivclass *c, symbol *selector);
-
-// class_addmethod(c, function, selector->name, type, 0) with the selector
-// already a symbol, for tables that add the same messages to many classes.
-long class_addmethod_selector(kivclass *c, method function, symbol *selector, long type);
-
 // Reads at most `room` type codes into types, which is cleared first (so the
 // eighth byte stays 0). The first code is `first` unless it is -1, the rest
 // come from ap; reading stops at 0. With `ends_at_gimme`, a code 8, 9 or 14
@@ -42,17 +38,6 @@ void class_readtypes(char types[8], int first, va_list ap, int room, bool ends_a
 extern std::atomic<uint32_t> g_messlist_epoch __attribute__((visibility("hidden")));
 inline uint32_t messlist_epoch() { return g_messlist_epoch.load(std::memory_order_acquire); }
 
-// Raised with the epoch, whenever an outlet's cache words are emptied
-// (outlet_cache_clear: its connections, or what a send through them must
-// see, changed) and whenever the send family's slow-path count rises (an
-// overflow, blocked outlets, tracing): a copy of what sends would call,
-// taken while it read one value and the count read zero, may be called
-// as it stands while the generation still reads that value (64 bits:
-// it never comes round again).
-extern std::atomic<uint64_t> g_send_generation __attribute__((visibility("hidden")));
-inline uint64_t send_generation() { return g_send_generation.load(std::memory_order_acquire); }
-inline void send_generation_raise() { g_send_generation.fetch_add(1, std::memory_order_acq_rel); }
-
 inline void messlist_changed()
 {
     g_messlist_epoch.fetch_add(1, std::memory_order_acq_rel);
@@ -62,10 +47,6 @@ inline void messlist_changed()
 // Makes the "method_object" class; until it exists class_addmethod adds
 // messages without method objects. Called once by obex_init.
 void method_object_initclass(void);
-
-// The class's method object for the selector, registered or not yet (made
-// when it was not made before); null when the class has no such message.
-object *class_method_object(kivclass *c, symbol *selector);
 
 // Registration's part of the method table: a class whose messages are plain
 // records answers their method objects from now on.

@@ -1,8 +1,11 @@
 // Kernel-only parts of evaluation: walking a message buffer itself, so that
 // its cursors follow the buffer when a message makes it grow or move. The
-// exported layer is include/kiv/eval.h.
+// exported layer is include/kiv/eval.h; the load-time restriction, which
+// the patcher library sets around pasted text, is in
+// core/internal/methodtable.h.
 #pragma once
 
+#include "core/internal/methodtable.h"
 #include "kiv/binbuf.h"
 #include "kiv/eval.h"
 
@@ -21,9 +24,3 @@ bool eval_binbuf_plain(t_binbuf *x, long argc, const atom *argv, atom *buffer, l
 // Sends a gathered message as the evaluation does: numbers as int, float or
 // list (straight into an outlet's send), a symbol first as its selector.
 void *eval_send(object *receiver, atom *buf, long n);
-
-// While a patcher file's old text is evaluated, its lines reach only the
-// load-time receivers (symbols beginning with "#", such as "#N", "#P", "#X");
-// a line naming any other receiver is refused with a console line.
-bool eval_loadtimeonly();
-void eval_setloadtimeonly(bool on);

@@ -1,22 +1,14 @@
 // Kernel-internal parts of the legacy class layer: the start-up of its heaps,
 // the legacy object-creation receiver bound to "#N", the low-memory flag and
 // the tagged blocks of the 8-byte heap. The exported layer is
-// include/kiv/legacy.h.
+// include/kiv/legacy.h; the start-up of the heaps and the creation
+// receiver, which code above the kernel reaches, are in
+// core/internal/classreg.h.
 
 #pragma once
 
+#include "core/internal/classreg.h"
 #include "kiv/legacy.h"
-
-// Makes the two heaps and the symbol "willfree"; later calls do nothing. The
-// heaps are also made on first use.
-void utils_init(void);
-
-// The legacy object-creation receiver: the record bound to "#N", whose
-// message list holds the legacy box constructors (called without a
-// receiver). Made on first call from the built-in objects' definition
-// function, or with no constructors until those exist. Null while it is
-// being made.
-object *legacy_newobject(void);
 
 // The receiver's entry for a selector, searched from list entry `first`
 // (1: every message; the legacy box classes match from entry 3 on), or null.

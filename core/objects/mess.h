@@ -2,19 +2,13 @@
 // typedmess is made of (outlets, inlets, object creation and typed method
 // calls use them apart), the type check and conversion, the scan of an
 // object's own message list, and the newest-object variable. The exported
-// layer is include/kiv/mess.h.
+// layer is include/kiv/mess.h; the newest-object variable, which the box
+// constructor reads, is in core/internal/classreg.h.
 
 #pragma once
 
-#include "core/base/systhread.h"  // KIV_TLS_IE
+#include "core/internal/classreg.h"
 #include "kiv/mess.h"
-
-// The object most recently made through the legacy creation receiver (the
-// record bound to "#N"), one per thread: every creation writes it and its
-// readers look at it right after a creation of their own, so boxes made on
-// two threads at once must not see each other's. The symbol "g_kiv_newest"
-// is bound to the address of the main thread's copy.
-extern constinit thread_local object *g_kiv_newest KIV_TLS_IE;
 
 // The entry that handles s on x, or null (reported). With exact set, a
 // selector that is neither a method nor an attribute is refused at once,

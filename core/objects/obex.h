@@ -1,10 +1,13 @@
 // Kernel-internal parts of the per-object extension and of the object layer's
 // start-up: the extension record, the inlet-shaped container that carries an
 // extension for objects without inlets, the release of an extension, and the
-// initialised flag. The exported layer is include/kiv/obex.h.
+// initialised flag. The exported layer is include/kiv/obex.h; the reads of
+// an object's parameter, which the parameters above the kernel make on every
+// change, are in core/internal/attranswer.h.
 
 #pragma once
 
+#include "core/internal/attranswer.h"
 #include "kiv/hashtab.h"
 #include "kiv/obex.h"
 
@@ -94,11 +97,6 @@ obex_record *obex_record_of(void *x);
 // The object's record, made (refcount 1) when it has none; null when the
 // object can hold no extension or its extension is a table handed in.
 obex_record *obex_record_enforce(void *x);
-// The entries "parameter" and "_parameter_hub", read as object_obex_lookup
-// would answer them: a parameter asks for both on every value change, so a
-// record's mirror of them is read directly.
-object *obex_parameter_get(void *x);
-object *obex_parameter_hub_get(void *x);
 // The rest of the record; null when not yet made.
 inline obex_rare *obex_rare_of(const obex_record *r)
 {

@@ -63,7 +63,6 @@ struct send_walk {
 object *record_owner(object *x);
 
 bool outlets_blocked(object *owner);
-void overflow_finish(send_record &t);
 // Whether a send is refused because a stack overflow is being unwound on
 // this thread or the owner's outlets are blocked; asked only while an
 // overflow is pending somewhere.
@@ -74,39 +73,6 @@ bool stack_check_slow(outlet *x, send_record &t);
 
 // Whether no send runs on this thread.
 inline bool send_idle(const send_record &t) { return t.outer_sp == 0; }
-
-// The outermost send's end: a stack overflow met below it is finished now
-// that its stack is free again.
-inline void outer_send_end(send_record &t)
-{
-    t.outer_sp = 0;
-    if (KIV_UNLIKELY(t.overflow))
-        overflow_finish(t);
-}
-
-// Marks one send on this thread, sp being its stack position: the outermost
-// send records itself and, leaving, clears the mark. It holds no reference
-// to the record, so nothing but a flag stays in the caller's frame across
-// the call.
-class send_mark
-{
-public:
-    explicit send_mark(uintptr_t sp) : outer(sp > t_send.outer_sp)
-    {
-        if (KIV_UNLIKELY(outer))
-            t_send.outer_sp = sp;
-    }
-    ~send_mark()
-    {
-        if (KIV_UNLIKELY(outer))
-            outer_send_end(t_send);
-    }
-    send_mark(const send_mark &) = delete;
-    send_mark &operator=(const send_mark &) = delete;
-
-private:
-    const bool outer;
-};
 
 // The outermost send's end, for a caller that keeps nothing across its call.
 void outer_send_leave();

@@ -1,17 +1,15 @@
 // Kernel-internal parts of registration: the record classes made at start-up,
 // the two steps of an object's release that belong to registration, the
 // splitting of single-symbol names, and the kernel's tracing flag. The
-// exported layer is include/kiv/registry.h.
+// exported layer is include/kiv/registry.h; the tracing flag, which boxes
+// read too, is in core/internal/classreg.h.
 
 #pragma once
 
+#include "core/internal/classreg.h"
 #include "kiv/registry.h"
 
 #include <cstdint>
-
-// The kernel flag that adds tracing lines to the console (registration,
-// attachment, unique-name reuse); 0 at start, set by the kiv receiver.
-extern int16_t kiv_debug;
 
 // Makes the registration record classes; a second call does nothing. Called
 // by obex_init after the registration tables exist.

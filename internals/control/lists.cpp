@@ -6,8 +6,8 @@
 // thread or the scheduler serving the box; no shared state.
 
 #include "internals/control/lists.h"
-#include "core/objects/objectpool.h"
-#include "core/objects/outlet_direct.h"
+#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"

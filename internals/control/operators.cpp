@@ -8,8 +8,8 @@
 #include "internals/control/operators.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/objectpool.h"
-#include "core/objects/outlet_direct.h"
+#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"
 #include "kiv/class.h"

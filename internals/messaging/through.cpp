@@ -15,8 +15,7 @@
 #include "internals/messaging/through.h"
 #include "kiv/commonsyms.h"
 
-#include "core/objects/outlet.h"
-#include "core/objects/outlet_send.h"
+#include "core/internal/methodtable.h"
 #include "core/base/systhread.h"
 
 #include "internals/control/ctlsupport.h"

@@ -4,7 +4,7 @@
 // start-up puts the handler in place. Main thread.
 
 #include "core/internal/callcast.h"
-#include "core/objects/object.h"
+#include "core/internal/classreg.h"
 #include "core/internal/kivobj.h"
 #include "internals/messaging/through.h"
 

@@ -9,7 +9,6 @@
 #include "kiv/codebox.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/class.h"
 #include "core/internal/methodtable.h"
 #include "jpatcherlib/codeedit/JedTextEditor.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"

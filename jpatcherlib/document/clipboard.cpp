@@ -13,7 +13,6 @@
 #include "core/internal/jsonfile.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/eval.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/binbuf.h"

@@ -13,7 +13,7 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "core/internal/callcast.h"
-#include "core/objects/outlet.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"

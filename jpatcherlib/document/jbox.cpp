@@ -11,7 +11,7 @@
 #include "jpatcherlib/document/jpatcher_messages.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/outlet.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/atombuf.h"

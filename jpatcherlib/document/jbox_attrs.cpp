@@ -7,9 +7,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_messages.h"
 
-#include "core/objects/attr.h"
 #include "core/internal/attranswer.h"
-#include "core/objects/attrdefer.h"
 #include "core/internal/callcast.h"
 
 #include "kiv/atom.h"

@@ -10,7 +10,6 @@
 #include "jpatcherlib/document/jpatchline_internal.h"
 #include "core/internal/attranswer.h"
 #include "core/internal/callcast.h"
-#include "core/objects/class.h"
 #include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"

@@ -7,7 +7,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
-#include "core/objects/eval.h"
+#include "core/internal/methodtable.h"
 #include "core/internal/jsonfile.h"
 #include "core/internal/layerhooks.h"
 #include "jpatcherlib/document/jpatcher.h"

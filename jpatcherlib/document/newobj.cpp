@@ -16,9 +16,8 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "core/internal/jsonfile.h"
 #include "core/internal/callcast.h"
-#include "core/objects/outlet.h"
-#include "core/objects/mess.h"
-#include "core/objects/object.h"
+#include "core/internal/methodtable.h"
+#include "core/internal/classreg.h"
 
 #include "kiv/atom.h"
 #include "kiv/atombuf.h"

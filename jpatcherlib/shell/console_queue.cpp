@@ -15,7 +15,7 @@
 
 #include "core/base/console.h"
 #include "core/internal/callcast.h"
-#include "core/objects/class.h"
+#include "core/internal/methodtable.h"
 #include "core/values/atom.h"
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
 #include "kiv/clock.h"

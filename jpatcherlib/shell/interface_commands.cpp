@@ -6,7 +6,7 @@
 // Main thread.
 
 #include "core/internal/callcast.h"
-#include "core/objects/class.h"
+#include "core/internal/methodtable.h"
 #include "core/internal/layerhooks.h"
 #include "kiv/commonsyms.h"
 #include "core/internal/jsonfile.h"

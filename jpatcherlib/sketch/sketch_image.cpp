@@ -29,7 +29,6 @@
 #include "kiv/sysmem.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/rvlbridge.h"
 
 #include <algorithm>
 #include <climits>

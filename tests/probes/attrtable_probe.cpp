@@ -3,7 +3,7 @@
 
 #include "tests/probes/probes.h"
 
-#include "core/objects/attrtable.h"
+#include "core/internal/attranswer.h"
 
 #include <cstring>
 

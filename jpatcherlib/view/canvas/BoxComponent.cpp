@@ -474,9 +474,9 @@ void BoxComponent::moved()
         mouse->boxMovedOrResized(*this);  // sizing handles for a selected box come into sight
 }
 
-void BoxComponent::setIOHilite(int index, bool outlet)
+void BoxComponent::setIOHilite(int index, bool ofOutlet)
 {
-    (outlet ? hilitedOutlet : hilitedInlet) = index;
+    (ofOutlet ? hilitedOutlet : hilitedInlet) = index;
     invalidateFrame();
     repaint();
 }

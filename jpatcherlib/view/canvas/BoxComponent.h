@@ -59,7 +59,7 @@ public:
 
     // Inlet or outlet shown hilited (-1 clears); the cached frame is redrawn
     // so that the change shows on boxes whose frame sits in a layer.
-    void setIOHilite(int index, bool outlet);
+    void setIOHilite(int index, bool ofOutlet);
     int getHilitedInlet() const { return hilitedInlet; }
     int getHilitedOutlet() const { return hilitedOutlet; }
     void setHover(bool hover);

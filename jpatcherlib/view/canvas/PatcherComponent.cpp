@@ -994,9 +994,9 @@ void PatcherComponent::countLine(object *line, int delta)
     count(inletCords, jpatchline_get_box2(line), jpatchline_get_inletnum(line));
 }
 
-bool PatcherComponent::isConnected(object *box, long index, bool outlet) const
+bool PatcherComponent::isConnected(object *box, long index, bool ofOutlet) const
 {
-    const auto &table = outlet ? outletCords : inletCords;
+    const auto &table = ofOutlet ? outletCords : inletCords;
     auto it = table.find(box);
     return it != table.end() && index >= 0 && index < (long)it->second.size() &&
            it->second[(size_t)index] > 0;

@@ -181,7 +181,7 @@ public:
     void patchernotify_bglocked();
 
     // Whether any cord plugs into the box's inlet (or outlet) of that index.
-    bool isConnected(object *box, long index, bool outlet) const;
+    bool isConnected(object *box, long index, bool ofOutlet) const;
 
     // Boxes being moved or cords being made suppress the hover look of
     // inlets (the editing gestures set them).

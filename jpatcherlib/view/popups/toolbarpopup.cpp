@@ -14,7 +14,7 @@
 #include "kiv/symbol.h"
 
 #include "core/internal/callcast.h"
-#include "core/objects/object.h"
+#include "core/internal/classreg.h"
 
 #include <map>
 
