@@ -22,7 +22,6 @@
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/path.h"
-#include "kiv/pathname.h"
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
@@ -47,8 +46,8 @@ t_remotekivpathsync *s_remotekivpathsync_instance = nullptr;
 
 std::string folder_name(short pathid)
 {
-    char full[KIV_PATH_MAX];
-    return path_fullnameof(pathid, nullptr, full) == 0 ? std::string(full) : std::string();
+    std::string native = path_native(pathid);
+    return native.empty() ? std::string() : pathname_fromnative(native, true);
 }
 
 void *pathsync_new(symbol *, long argc, atom *argv)

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "core/internal/jsonfile.h"
+#include "core/internal/ownfile.h"
 #include "kiv/path.h"
 
 #include <string>
 
-// The native folder of an id (0 = default); empty when the id names no folder.
-std::string path_native(short pathid);
+// path_native, the native folder of an id, is in core/internal/ownfile.h.
 
 // The id of an existing native folder, registered on demand; 0 when it is
 // not a folder or the table is full.

@@ -9,8 +9,6 @@
 
 #include <string>
 
-// The canonical absolute name ("Root:/a/b") of a native absolute path.
-std::string pathname_fromnative(const std::string &native, bool absolute = true);
-
-// pathname_tonative, the native path a name of any style stands for, is in
+// pathname_fromnative, the canonical name of a native path, and
+// pathname_tonative, the native path a name of any style stands for, are in
 // core/internal/ownfile.h.

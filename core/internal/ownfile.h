@@ -76,6 +76,14 @@ constexpr const char *kLoaderDownloadedMark = ".kiv-downloaded-lesson";
 // (core/files/loader.cpp).
 bool loader_indownloadedpackage(const char *native);
 
+// The native folder of a folder id, 0 the default (core/files/path.cpp);
+// empty when the id names no folder.
+std::string path_native(short pathid);
+
+// The canonical absolute name ("Root:/a/b") of a native absolute path
+// (core/files/pathname.cpp).
+std::string pathname_fromnative(const std::string &native, bool absolute = true);
+
 // The native absolute path of a name in any style (core/files/pathname.cpp):
 // native names ("/a/b") stay as they are, canonical and relative names are
 // converted. False when the name cannot be made absolute.
