@@ -16,7 +16,6 @@
 #include "core/base/console.h"
 #include "core/internal/callcast.h"
 #include "core/objects/class.h"
-#include "core/values/atom.h"
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"
