@@ -9,7 +9,6 @@
 #include "kiv/commonsyms.h"
 #include "core/internal/methodtable.h"
 #include "core/internal/layerhooks.h"
-#include "core/base/compressedtext.h"
 #include "core/files/docstream.h"
 #include "core/files/loadlimit.h"
 

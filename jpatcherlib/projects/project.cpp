@@ -12,7 +12,6 @@
 #include "core/internal/layerhooks.h"
 #include "core/files/loadlimit.h"
 #include "core/files/path.h"
-#include "core/base/quitrequest.h"
 #include "jpatcherlib/projects/openactions.h"
 #include "jpatcherlib/projects/project_record.h"
 #include "jpatcherlib/projects/fileusage_eval.h"

@@ -10,7 +10,6 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
-#include "core/base/quitrequest.h"
 #include "core/internal/kivobj.h"
 #include "kiv/commonsyms.h"
 #include "core/files/docloader.h"

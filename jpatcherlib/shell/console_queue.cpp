@@ -13,7 +13,6 @@
 #include "kiv/consolewindow.h"
 #include "kiv/commonsyms.h"
 
-#include "core/base/console.h"
 #include "core/internal/callcast.h"
 #include "core/objects/class.h"
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
