@@ -11,7 +11,6 @@
 #include "core/internal/layerhooks.h"
 #include "core/files/collective.h"
 #include "core/objects/legacy.h"
-#include "core/prefs/preferences_startup.h"
 #include "core/internal/kivobj.h"
 #include "core/objects/globalsymbol.h"
 #include "kiv/boxcolor.h"

@@ -98,6 +98,15 @@ void startup_setplugpath(void);
 void startup_versionline(void);
 void startup_languageline(void);
 
+// The preferences' steps that both start-up orders run (defined in
+// core/prefs, which start-up stands on): the handlers of the preference
+// messages attached to the receiver; the simple-preferences dictionary read;
+// the preferences file read into the receiver, its defaults when the file
+// cannot be read (0, or the error of finding the preferences folder).
+void preferences_kivhandlers(void);
+void simpleprefs_init(void);
+long preferences_preload(void);
+
 // Finds the outlet layer's overflow record, so stackouch can name the object
 // involved. Once, during start-up, before any patcher runs (alert.cpp).
 void alert_init(void);
