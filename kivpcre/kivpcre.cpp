@@ -5,7 +5,6 @@
 // moves on by one character), collects each match's text and groups as atoms,
 // and fills the template with "%N" group references. One thread at a time.
 
-#include "core/base/threadbuffer.h"
 #include "kiv/kivpcre.h"
 #include "core/internal/layerhooks.h"
 
@@ -17,9 +16,9 @@
 #include "kiv/object.h"
 #include "kiv/stringobj.h"
 #include "kiv/symbol.h"
+#include "kiv/tokenizer.h"
 
 #include "core/internal/callcast.h"
-#include "core/values/tokenizer.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

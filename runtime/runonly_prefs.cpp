@@ -7,7 +7,7 @@
 // thread.
 
 #include "core/internal/callcast.h"
-#include "core/prefs/preferences_parts.h"
+#include "core/internal/attranswer.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
@@ -23,9 +23,6 @@
 
 namespace {
 
-using prefs_parts::ret_atom;
-using prefs_parts::ret_float;
-
 double g_fontsize = 12.0;
 symbol *g_systemfont = nullptr;
 double g_fixwidthratio = 1.0;
@@ -34,7 +31,7 @@ bool number(const atom *a) { return a->type == ATOM_LONG || a->type == ATOM_FLOA
 
 long fontsize_get(void *, void *, long *count, atom **atoms)
 {
-    return ret_float(count, atoms, g_fontsize);
+    return attr_answerfloat(g_fontsize, count, atoms);
 }
 
 long fontsize_set(void *, void *, long count, atom *atoms)
@@ -47,9 +44,8 @@ long fontsize_set(void *, void *, long count, atom *atoms)
 
 long systemfont_get(void *, void *, long *count, atom **atoms)
 {
-    atom a;
-    atom_setsym(&a, g_systemfont ? g_systemfont : preferences_defaultsystemfontname());
-    return ret_atom(count, atoms, a);
+    return attr_answersym(g_systemfont ? g_systemfont : preferences_defaultsystemfontname(), count,
+                          atoms);
 }
 
 long systemfont_set(void *, void *, long count, atom *atoms)
@@ -86,7 +82,7 @@ long gridsize_set(void *, void *, long count, atom *atoms)
 
 long fixwidth_get(void *, void *, long *count, atom **atoms)
 {
-    return ret_float(count, atoms, g_fixwidthratio);
+    return attr_answerfloat(g_fixwidthratio, count, atoms);
 }
 
 long fixwidth_set(void *, void *, long count, atom *atoms)
@@ -102,7 +98,7 @@ long fixwidth_set(void *, void *, long count, atom *atoms)
 
 long refresh_get(void *, void *, long *count, atom **atoms)
 {
-    return ret_float(count, atoms, (double)jgraphics_getrefreshrate());
+    return attr_answerfloat((double)jgraphics_getrefreshrate(), count, atoms);
 }
 
 long refresh_set(void *, void *, long count, atom *atoms)
@@ -122,9 +118,7 @@ template <long Devices> long projectsfolder_get(void *, void *, long *count, ato
         *count = 0;
         return 0;
     }
-    atom a;
-    atom_setsym(&a, gensym(name));
-    return ret_atom(count, atoms, a);
+    return attr_answersym(gensym(name), count, atoms);
 }
 
 template <long Devices> long projectsfolder_set(void *, void *, long count, atom *atoms)

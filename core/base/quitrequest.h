@@ -1,9 +1,7 @@
-// A quit asked for from outside the message loop (SIGTERM or SIGINT): the
-// signal watcher raises it before it asks the loop to stop, and long work on
-// the main thread (a project's load, a scan it waits for) checks it between
-// steps and ends early, so the quit is answered while that work would still
-// run. Any thread; it stays raised until the process ends.
+// A quit asked for from outside the message loop (SIGTERM or SIGINT):
+// quitrequest_raise and quitrequest_pending, kept with the kernel's shared
+// helpers, which the shell that raises it and the work that checks it use.
+
 #pragma once
 
-void quitrequest_raise(void);
-bool quitrequest_pending(void);
+#include "core/internal/callcast.h"

@@ -1,5 +1,7 @@
-/* Kernel-only string helpers: the sized forms the kernel uses where the
-   exported calls take a destination of unknown size. Same threading rules as
+/* Kernel-only string helpers: the platform's debugger-string output. The
+   sized quoted copy (quotestring_copy_sized), for destinations of known size
+   where the exported call takes one of unknown size, is with the kernel's
+   shared helpers (core/internal/callcast.h). Same threading rules as
    kiv/strings.h. */
 #ifndef KIV_CORE_STRINGS_H
 #define KIV_CORE_STRINGS_H
@@ -8,9 +10,7 @@
 
 #include "kiv/strings.h"
 
-/* quotestring_copy into a destination of size bytes: the text is cut so the
-   quoting and the terminating zero always fit. Null for size 0. */
-char *quotestring_copy_sized(const char *s, char *dst, size_t size, long escape);
+#include "core/internal/callcast.h"
 
 /* The platform's debugger-string output: writes the length-prefixed text and
    a line feed to standard error. */

@@ -1,5 +1,6 @@
 // Kernel-internal parts of the "kiv" receiver: its instance record, its
-// start-up, the reply convention of the "get" messages and the handlers the
+// start-up and the steps and state of start-up that the program's shells
+// reach, the reply convention of the "get" messages and the handlers the
 // message table (core/startup/kivobj_messages.inc) points at. The handlers live in
 // kivobj.cpp (the receiver itself), kivtiming.cpp (scheduler and timing),
 // kivoptions.cpp (options and registries), kivdoc.cpp (documents, files,
@@ -67,6 +68,57 @@ void kivobj_reply_long(symbol *receiver, int64_t value);
 void kivobj_reply_float(symbol *receiver, double value);
 // The same with a selector and no atoms ("getsystem" answers "linux").
 void kivobj_reply_message(symbol *receiver, symbol *selector);
+
+// ---- Start-up's own state and steps, reached by the program's shells (the
+// patcher program's and the run-only one's) and by the key objects ----
+
+// The outlets of the first "key" and "keyup" objects (ASCII, key code,
+// modifiers, Unicode), set by their classes; all null while none exists.
+extern void *g_key_outlets[4];
+extern void *g_keyup_outlets[4];
+
+// The run-only program's start-up order, which kiv_startup runs in place of
+// its own once the program chose the run-only build; registered when the
+// library loads.
+void startup_setrunonlyorder(long (*order)(void));
+
+// The program itself binds the externals' stub library with the first
+// external's load, so that a run without externals never loads it; every
+// other client of kiv_startup (a host, a test) finds it bound once
+// kiv_startup returns, as it finds the rest of the kernel. Called before
+// kiv_startup.
+void startup_bindstubonfirstexternal(void);
+
+// Steps both start-up orders share: the start-up files of the application's
+// folder of that name and of the packages' folders; the host's plug-in path
+// function ("##setplugpath##") when one is bound; the version line on the
+// console; the interface language on the debug output.
+void startup_load_folders(const char *name);
+void startup_setplugpath(void);
+void startup_versionline(void);
+void startup_languageline(void);
+
+// The preferences' steps that both start-up orders run (defined in
+// core/prefs, which start-up stands on): the handlers of the preference
+// messages attached to the receiver; the simple-preferences dictionary read;
+// the preferences file read into the receiver, its defaults when the file
+// cannot be read (0, or the error of finding the preferences folder).
+void preferences_kivhandlers(void);
+void simpleprefs_init(void);
+long preferences_preload(void);
+
+// Finds the outlet layer's overflow record, so stackouch can name the object
+// involved. Once, during start-up, before any patcher runs (alert.cpp).
+void alert_init(void);
+
+// The one-shot requests of wind_nocancel and wind_advise_disablesave, read
+// and cleared by the window close code (alert.cpp).
+bool wind_nocancel_take(void);
+bool wind_disablesave_take(void);
+
+// Opens the program's own collective when there is one and queues the
+// opening of its patchers at low priority (appcollective.cpp).
+void appcollective_open(void);
 
 // Handlers of the message table.
 void *kiv_nothing(t_kiv *x);

@@ -241,3 +241,12 @@ inline bool layer_threads_possible()
 {
     return g_layer_hooks.threads_possible && g_layer_hooks.threads_possible() != 0;
 }
+
+// The seam through which posted errors reach the error-listening objects:
+// it receives every error line with the object it is attributed to (or null),
+// after the line has gone to the console and before the error is counted.
+// Null (the default, while no error listener exists) stops the dispatch. Set
+// once, by the start-up of the built-in objects, before errors are posted;
+// any thread may post.
+typedef void (*console_errordispatch_fn)(object *x, const char *text);
+void console_seterrordispatch(console_errordispatch_fn fn);

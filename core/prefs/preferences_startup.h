@@ -1,6 +1,9 @@
 // Start-up and shutdown steps of the preferences, defaults and translation
 // modules, called from kiv_startup / kiv_shutdown in their fixed places, and
-// the one way these modules reach the "kiv" receiver.
+// the one way these modules reach the "kiv" receiver. The steps that both
+// start-up orders run and only start-up calls (the preference messages, the
+// simple preferences, the file's preload) are declared with start-up's own
+// steps in core/internal/kivobj.h.
 
 #pragma once
 
@@ -14,12 +17,8 @@ kivclass *prefs_kivclass(void);
 // Attaches the handler of the "kiv" message `selector` (arguments as a list).
 void prefs_kiv_sethandler(const char *selector, method fn);
 
-// Attaches the handlers of the preference messages to the receiver.
-void preferences_kivhandlers(void);
 // The messages of the font map, shortcut, Extras and template tables.
 void kivobject_addtablemethods(void);
 
-void simpleprefs_init(void);
-long preferences_preload(void);
 void preferences_shutdown(void);
 void translation_shutdown(void);

@@ -1,12 +1,15 @@
 // Kernel-internal parts of the atom converters: room for a run of atoms on
 // the stack up to N, allocated beyond, for the helpers that build atoms from
-// plain values. The exported layer is include/kiv/atomtext.h.
+// plain values. The exported layer is include/kiv/atomtext.h; GotAtoms, which
+// frees the atoms a getter handed out, is in core/internal/callcast.h.
 
 #pragma once
 
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/sysmem.h"
+
+#include "core/internal/callcast.h"
 
 template <long N> class AtomRoom
 {
@@ -27,19 +30,4 @@ public:
     AtomRoom &operator=(const AtomRoom &) = delete;
 
     atom *atoms;
-};
-
-// Atoms a getter handed out (object_attr_getvalueof and the like: count and
-// a block the caller frees), freed on leaving.
-struct GotAtoms {
-    long n = 0;
-    atom *v = nullptr;
-    GotAtoms() = default;
-    GotAtoms(const GotAtoms &) = delete;
-    GotAtoms &operator=(const GotAtoms &) = delete;
-    ~GotAtoms()
-    {
-        if (v)
-            sysmem_freeptr(v);
-    }
 };

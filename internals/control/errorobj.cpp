@@ -11,7 +11,7 @@
 
 #include "kiv/errorlisten.h"
 
-#include "core/base/console.h"
+#include "core/internal/layerhooks.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/atomtext.h"
 #include "kiv/class.h"

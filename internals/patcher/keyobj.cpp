@@ -18,7 +18,7 @@
 #include "kiv/symbol.h"
 
 #include "core/internal/callcast.h"
-#include "core/startup/startup.h"
+#include "core/internal/kivobj.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,7 +9,6 @@
 #include "kiv/commonsyms.h"
 #include "core/internal/methodtable.h"
 #include "core/internal/layerhooks.h"
-#include "core/base/compressedtext.h"
 #include "core/internal/jsonfile.h"
 
 #include "core/internal/callcast.h"

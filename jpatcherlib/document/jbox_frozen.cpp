@@ -27,7 +27,7 @@
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
 
-#include "core/values/atomtext.h"
+#include "core/internal/callcast.h"
 
 #include <algorithm>
 #include <algorithm>

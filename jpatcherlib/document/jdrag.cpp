@@ -9,7 +9,6 @@
 
 #include "kiv/jdrag.h"
 
-#include "core/base/strings.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"

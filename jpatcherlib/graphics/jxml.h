@@ -10,7 +10,7 @@
 
 #pragma once
 
-#include "core/values/xmldepth.h"
+#include "core/internal/callcast.h"
 
 #include <memory>
 

@@ -11,7 +11,6 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/jsonfile.h"
-#include "core/base/quitrequest.h"
 #include "jpatcherlib/projects/openactions.h"
 #include "jpatcherlib/projects/project_record.h"
 #include "jpatcherlib/projects/fileusage_eval.h"

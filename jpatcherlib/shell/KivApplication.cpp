@@ -10,8 +10,7 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
-#include "core/base/quitrequest.h"
-#include "core/startup/startup.h"
+#include "core/internal/kivobj.h"
 #include "kiv/commonsyms.h"
 #include "core/internal/jsonfile.h"
 #include "jpatcherlib/browser/browserboxes.h"

@@ -13,10 +13,8 @@
 #include "kiv/consolewindow.h"
 #include "kiv/commonsyms.h"
 
-#include "core/base/console.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
-#include "core/values/atom.h"
 #include "jpatcherlib/shell/jkivwindow_hooks.h"
 #include "kiv/clock.h"
 #include "kiv/defer.h"

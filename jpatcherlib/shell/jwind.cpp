@@ -7,7 +7,7 @@
 
 #include "core/internal/callcast.h"
 #include "jpatcherlib/graphics/drawbounds.h"
-#include "core/startup/alert.h"
+#include "core/internal/kivobj.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/shell/KivTopLevelWindow.h"
 #include "jpatcherlib/shell/jwind.h"

@@ -25,7 +25,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
-#include "core/values/atomtext.h"
+#include "core/internal/callcast.h"
 
 #include <cstdio>
 #include <cstring>

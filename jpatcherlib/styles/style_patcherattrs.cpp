@@ -25,7 +25,6 @@
 #include "kiv/translation.h"
 
 #include "core/internal/callcast.h"
-#include "core/values/atomtext.h"
 
 #include <cstddef>
 #include <cstring>

@@ -44,7 +44,6 @@
 #include "kiv/translation.h"
 
 #include "core/internal/callcast.h"
-#include "core/values/atomtext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,7 +16,6 @@
 #include "jpatcherlib/view/canvas/jglbox.h"
 #include "jpatcherlib/view/patcherview_services.h"
 #include "core/internal/attranswer.h"
-#include "core/values/atom.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 

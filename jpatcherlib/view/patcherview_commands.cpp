@@ -12,7 +12,6 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
-#include "core/values/atom.h"
 #include "core/internal/methodtable.h"
 
 #include "jpatcherlib/view/patcherview_hooks.h"

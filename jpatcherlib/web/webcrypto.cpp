@@ -5,7 +5,7 @@
 
 #include "kiv/jweb.h"
 
-#include "core/base/dynlib.h"
+#include "core/internal/callcast.h"
 #include "kiv/console.h"
 #include "kiv/sysmem.h"
 

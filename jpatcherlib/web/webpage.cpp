@@ -4,7 +4,7 @@
 
 #include "jpatcherlib/web/webpage.h"
 
-#include "core/base/dynlib.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/web/engine/kivwebkit.h"
 #include "jpatcherlib/web/webinput.h"
 #include "kiv/console.h"

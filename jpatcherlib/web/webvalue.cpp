@@ -7,7 +7,7 @@
 
 #include "kiv/jweb.h"
 
-#include "core/values/jsonstring.h"
+#include "core/internal/callcast.h"
 
 #include "kiv/atomarray.h"
 #include "kiv/object.h"
