@@ -8,7 +8,7 @@
 
 #include "kiv/internals.h"
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/filedb/objectcollection.h"
 #include "core/filedb/searchterm.h"
 #include "jpatcherlib/formatpalette/formatpalette_internal.h"

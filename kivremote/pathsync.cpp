@@ -13,7 +13,7 @@
 #include "kivremote/kivremote.h"
 
 #include "core/internal/callcast.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "core/internal/layerhooks.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr.h"

@@ -4,7 +4,7 @@
 // these forms are obeyed when a file is read; any other line is ignored, so
 // a settings file cannot send messages to other receivers. Main thread.
 
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 #include "kiv/atom.h"
 #include "kiv/binbuf.h"
 #include "kiv/console.h"

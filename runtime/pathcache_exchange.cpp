@@ -8,8 +8,7 @@
 
 #include "kiv/runonly.h"
 #include "runtime/pathcache.h"
-#include "core/internal/replacefile.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
 #include "kiv/console.h"

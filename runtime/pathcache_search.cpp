@@ -6,7 +6,7 @@
 // has no folder go into the temporary folder. Main thread.
 
 #include "runtime/pathcache.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "kiv/console.h"
 #include "kiv/pathcache_db.h"
 

@@ -9,7 +9,7 @@
 // where it belongs. Main thread, once.
 
 #include "core/internal/layerhooks.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/internal/classreg.h"
 #include "core/internal/kivobj.h"
 #include "kiv/boxcolor.h"

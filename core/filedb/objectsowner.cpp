@@ -8,7 +8,7 @@
 
 #include "core/filedb/ownerbase.h"
 #include "core/filedb/searchterm.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"

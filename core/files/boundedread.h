@@ -4,4 +4,4 @@
 
 #pragma once
 
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"

@@ -3,7 +3,7 @@
 // layer use. The exported API is include/kiv/collective.h. Main thread.
 #pragma once
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "kiv/collective.h"
 
 #include <cstdint>
@@ -28,4 +28,4 @@ long collective_readdirectory(t_filehandle fh, t_xpcoll *owner, std::vector<t_xp
 // collective of that (positive) volume. 0 or -1.
 long collective_opensysfile(const char *name, short vol, t_filehandle *fh);
 
-// collective_folder and collective_init are in core/internal/jsonfile.h.
+// collective_folder and collective_init are in core/internal/files.h.

@@ -6,7 +6,7 @@
 // The writer makes those two chunks, replacing the file whole. Main thread.
 
 #include "core/files/docloader.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "kiv/atom.h"
 #include "kiv/collective.h"

@@ -1,10 +1,10 @@
 // Kernel-internal entries of the document loader that start-up uses. The
 // exported loader is include/kiv/docloader.h; the entries the patcher library
-// and the object box use are in core/internal/jsonfile.h. Main thread.
+// and the object box use are in core/internal/files.h. Main thread.
 
 #pragma once
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "kiv/docloader.h"
 #include "kiv/filetypes.h"
 

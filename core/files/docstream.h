@@ -3,4 +3,4 @@
 
 #pragma once
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"

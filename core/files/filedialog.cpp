@@ -7,7 +7,7 @@
 // so a good folder is never lost to a cancel. Main thread.
 
 #include "kiv/filedialog.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "core/files/path.h"
 #include "core/files/fileops.h"

@@ -6,7 +6,7 @@
 
 #include "kiv/export.h"
 #include "kiv/fileops.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 
 #include <cstdint>
 #include <string>
@@ -56,7 +56,7 @@ std::string fileops_tempfolder(void);
 // downloaded translations live in it. Not created here.
 std::string fileops_userdatafolder(void);
 // fileops_userkivfolder, the user's own folder of the application, is in
-// core/internal/ownfile.h.
+// core/internal/files.h.
 // A user folder by its key ("DOCUMENTS", "MUSIC", "DESKTOP"): the environment's
 // XDG_<KEY>_DIR when set and not empty, else what $XDG_CONFIG_HOME/user-dirs.dirs
 // (default ~/.config/user-dirs.dirs) names for it, else the usual name under

@@ -5,7 +5,7 @@
 // stand for aliases; the temporary folder's name is guarded by its mutex.
 
 #include "core/files/fileops.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "core/files/path.h"
 #include "core/files/pathname.h"

@@ -4,8 +4,7 @@
 // is replaced only once the new file is complete. Any thread that owns the
 // dictionary.
 
-#include "core/internal/jsonfile.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"

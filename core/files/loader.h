@@ -4,7 +4,7 @@
 
 #pragma once
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "kiv/loader.h"
 #include "kiv/object.h"
 
@@ -20,7 +20,7 @@ object *fileload_unique(const char *filename, short path, uint32_t type, long un
 bool loader_istrustedfolder(short path);
 
 // The mark of a downloaded package (kLoaderDownloadedMark) and the question
-// whether a folder lies in one are in core/internal/ownfile.h.
+// whether a folder lies in one are in core/internal/files.h.
 
 // The top folders of the search path now.
 std::vector<short> loader_searchroots(void);

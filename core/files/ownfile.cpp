@@ -7,7 +7,7 @@
 // renamed over it, so nothing swapped in after the check is ever followed.
 // Main thread.
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 
 #include "core/files/path.h"
 #include "kiv/console.h"

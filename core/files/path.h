@@ -4,13 +4,12 @@
 
 #pragma once
 
-#include "core/internal/jsonfile.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "kiv/path.h"
 
 #include <string>
 
-// path_native, the native folder of an id, is in core/internal/ownfile.h.
+// path_native, the native folder of an id, is in core/internal/files.h.
 
 // The id of an existing native folder, registered on demand; 0 when it is
 // not a folder or the table is full.
@@ -28,7 +27,7 @@ std::string path_canonical(const std::string &native);
 bool path_ispackagename(const std::string &name);
 
 // The file search's batches of lookups (locatefile_batchbegin) are declared
-// in core/internal/jsonfile.h, for the project loader above the kernel.
+// in core/internal/files.h, for the project loader above the kernel.
 
 // Start-up steps after the registry and the cache exist.
 void path_buildcache_init(void);

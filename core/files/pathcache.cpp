@@ -8,7 +8,7 @@
 // candidate files on disk. Main thread, no lock.
 
 #include "core/files/pathcache.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 #include "core/values/jsonstring.h"
 
 #include "core/files/filetypes.h"

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "kiv/pathcache.h"
 
 #include <string>
@@ -16,4 +16,4 @@ void path_buildcache_later(void);
 void pathcache_searchfolderadded(short pathid);
 // A folder left the search list: drop its files from the cache.
 void pathcache_searchfolderremoved(short pathid);
-// json_quote, the cache's writer of JSON strings, is in core/internal/jsonfile.h.
+// json_quote, the cache's writer of JSON strings, is in core/internal/files.h.

@@ -4,11 +4,11 @@
 
 #pragma once
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "kiv/pathname.h"
 
 #include <string>
 
 // pathname_fromnative, the canonical name of a native path, and
 // pathname_tonative, the native path a name of any style stands for, are in
-// core/internal/ownfile.h.
+// core/internal/files.h.

@@ -1,7 +1,7 @@
 // Bounded reads and all-or-nothing writes of the settings files.
 
 #include "core/files/prefsfile.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "core/files/fileops.h"
 #include "core/files/path.h"

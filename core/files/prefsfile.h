@@ -5,13 +5,13 @@
 
 #pragma once
 
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 #include "kiv/dictionary.h"
 
 #include <string>
 
 // The bound of a settings file, its reader's answers (PrefsRead),
-// prefsfile_readtext and prefsfile_absent are in core/internal/replacefile.h.
+// prefsfile_readtext and prefsfile_absent are in core/internal/files.h.
 
 // Reads a JSON file whose top level is an object. On any failure but a
 // missing file, posts one console line naming the file, and moves a file that

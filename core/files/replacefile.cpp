@@ -2,7 +2,7 @@
 // Any thread; the temporary name is unique (mkstemp), so writers of
 // different targets in one folder never meet.
 
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include <cerrno>
 

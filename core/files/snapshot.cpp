@@ -5,7 +5,7 @@
 
 #include "kiv/commonsyms.h"
 #include "kiv/snapshot.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 
 #include "core/internal/callcast.h"
 

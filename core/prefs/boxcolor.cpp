@@ -7,7 +7,7 @@
 
 #include "kiv/boxcolor.h"
 #include "kiv/commonsyms.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "core/prefs/boxcolor.h"
 #include "core/files/path.h"

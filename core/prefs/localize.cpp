@@ -7,7 +7,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/localize.h"
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"

@@ -7,7 +7,7 @@
 #include "kiv/commonsyms.h"
 #include "kiv/recent.h"
 #include "core/internal/layerhooks.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "kiv/atom.h"
 #include "kiv/docloader.h"

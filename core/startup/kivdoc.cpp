@@ -7,7 +7,7 @@
 // restart. Main thread.
 
 #include "core/internal/kivobj.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"

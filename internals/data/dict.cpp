@@ -11,7 +11,7 @@
 #include "kiv/commonsyms.h"
 
 #include "internals/control/ctlsupport.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/document/docfolder.h"
 #include "kiv/alert.h"
 #include "kiv/atomarray.h"

@@ -6,7 +6,7 @@
 #include "internals/midi/midiseq.h"
 #include "kiv/commonsyms.h"
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "jpatcherlib/document/docfolder.h"
 #include "kiv/atom.h"

@@ -7,7 +7,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/internal/layerhooks.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

@@ -3,14 +3,14 @@
 // replaced by the incoming atoms; a segment after ";" goes to the receiver
 // its first symbol names. "set" replaces the text without sending. The text
 // is kept as a message buffer, which is what the box is saved as, beside its
-// ready form (core/files/msgform.h) when it is one plain message. Main
+// ready form (core/internal/files.h) when it is one plain message. Main
 // thread or the box's scheduler.
 
 #include "internals/ui/message.h"
 #include "internals/ui/uiclass.h"
 #include "kiv/commonsyms.h"
 
-#include "core/files/msgform.h"
+#include "core/internal/files.h"
 
 #include "internals/control/ctlsupport.h"
 #include "kiv/binbuf.h"

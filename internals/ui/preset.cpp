@@ -14,7 +14,7 @@
 #include "kiv/commonsyms.h"
 #include "core/internal/methodtable.h"
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/document/docfolder.h"
 
 #include "internals/control/ctlsupport.h"

@@ -10,7 +10,7 @@
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/browser/unibrowser_location.h"
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "core/internal/attranswer.h"
 #include "core/internal/callcast.h"
 #include "core/internal/kivobj.h"

@@ -12,7 +12,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/internal/testcontrol.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 #include "core/internal/attranswer.h"
 #include "core/internal/callcast.h"
 #include "jpatcherlib/codeedit/JedFrameComponent.h"

@@ -12,7 +12,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 
 #include "kiv/atom.h"

@@ -9,7 +9,7 @@
 #include "kiv/commonsyms.h"
 #include "core/internal/methodtable.h"
 #include "core/internal/layerhooks.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 
 #include "core/internal/callcast.h"
 #include "kiv/atom.h"

@@ -5,8 +5,7 @@
 
 #include "jpatcherlib/document/docfolder.h"
 
-#include "core/internal/jsonfile.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "kiv/commonsyms.h"
 #include "kiv/docfile.h"

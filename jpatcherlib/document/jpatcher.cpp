@@ -15,7 +15,7 @@
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "jpatcherlib/document/newobj.h"
 #include "core/internal/layerhooks.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 
 #include "kiv/atom.h"

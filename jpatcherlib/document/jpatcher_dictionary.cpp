@@ -8,7 +8,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "core/internal/methodtable.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/internal/layerhooks.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"

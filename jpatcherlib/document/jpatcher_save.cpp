@@ -5,7 +5,7 @@
 // and clean state. The watching of the patcher's own file is paused around
 // a save over it and resumed on every way out. Main thread only.
 
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"

@@ -7,7 +7,7 @@
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "kiv/commonsyms.h"
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "core/internal/attranswer.h"
 #include "core/internal/callcast.h"
 #include "jpatcherlib/document/docfolder.h"

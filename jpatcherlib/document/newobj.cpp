@@ -14,7 +14,7 @@
 #include "jpatcherlib/document/bpatcher.h"
 #include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 #include "core/internal/classreg.h"

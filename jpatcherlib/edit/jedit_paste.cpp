@@ -7,7 +7,7 @@
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/document/jpatcher.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"

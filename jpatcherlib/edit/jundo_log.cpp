@@ -9,7 +9,7 @@
 #include "jpatcherlib/edit/jedit_internal.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/edit/jundo_internal.h"
 
 #include "core/internal/callcast.h"

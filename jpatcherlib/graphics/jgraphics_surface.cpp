@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "kiv/commonsyms.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "core/internal/layerhooks.h"
 

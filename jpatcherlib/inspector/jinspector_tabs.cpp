@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/inspector/jinspector_internal.h"
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 #include "kiv/attribute_access.h"

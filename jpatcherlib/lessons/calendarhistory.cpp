@@ -8,7 +8,7 @@
 #include "kiv/calendar.h"
 
 #include "core/internal/layerhooks.h"
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

@@ -20,7 +20,7 @@
 #include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/remotelessons.h"
 
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "system/cryptolib.h"
 

@@ -9,7 +9,7 @@
 
 #include "jpatcherlib/look/FontPanelComponent.h"
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 #include "kiv/attr.h"

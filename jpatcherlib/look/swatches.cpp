@@ -7,7 +7,7 @@
 
 #include "jpatcherlib/look/JColourSelector.h"
 
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "kiv/atomarray.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"

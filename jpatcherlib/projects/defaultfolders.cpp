@@ -6,7 +6,7 @@
 // named goes. Main thread.
 
 #include "core/internal/layerhooks.h"
-#include "core/internal/ownfile.h"  // the user's folder of the application, by name
+#include "core/internal/files.h"  // the user's folder of the application, by name
 #include "jpatcherlib/projects/project_record.h"
 
 #include "kiv/fileops.h"

@@ -10,7 +10,7 @@
 #include "kiv/project.h"
 
 #include "core/internal/layerhooks.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/projects/openactions.h"
 #include "jpatcherlib/projects/project_record.h"
 #include "jpatcherlib/projects/fileusage_eval.h"

@@ -12,7 +12,7 @@
 #include "core/internal/callcast.h"
 #include "core/internal/kivobj.h"
 #include "kiv/commonsyms.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/inspector/inspectorcontroller.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"

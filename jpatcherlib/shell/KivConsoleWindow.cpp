@@ -6,7 +6,7 @@
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 
-#include "core/internal/replacefile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/DynamicScrollBarManager.h"
 #include "jpatcherlib/shell/jwind.h"

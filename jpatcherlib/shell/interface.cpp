@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/shell/jmenu_records.h"
 #include "kiv/commonsyms.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 
 #include "kiv/atom.h"
 #include "kiv/console.h"

@@ -9,7 +9,7 @@
 #include "core/internal/methodtable.h"
 #include "core/internal/layerhooks.h"
 #include "kiv/commonsyms.h"
-#include "core/internal/jsonfile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/shell/filepreferences_window.h"
 #include "jpatcherlib/shell/patcherwindow_startup.h"
 #include "kiv/project.h"

@@ -89,7 +89,7 @@ t_jsurface *patcherview_render(object *view, const t_rect *rect, bool selectionO
 // "export_dpi"), never below 1.
 double patcherview_export_zoom(long dpi);
 // patcherview_doexportimage for a name that came in a message: written as a
-// file a document names (core/internal/ownfile.h) in the folder of the view's
+// file a document names (core/internal/files.h) in the folder of the view's
 // document, refusals posted on x. 0, or -1.
 long patcherview_exportimage_named(object *x, object *view, const char *filename, long dpi,
                                    t_rect *rect);

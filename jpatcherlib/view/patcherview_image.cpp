@@ -12,7 +12,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "jpatcherlib/view/patcherview_services.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
-#include "core/internal/ownfile.h"
+#include "core/internal/files.h"
 #include "jpatcherlib/document/docfolder.h"
 
 #include "kiv/atom.h"
