@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 
 // The table's rows and their number.
 const classreg_deferred *internals_deferredclasses(long *count);

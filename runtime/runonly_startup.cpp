@@ -10,7 +10,7 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/files.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "core/internal/kivobj.h"
 #include "kiv/boxcolor.h"
 #include "kiv/charset.h"

@@ -20,7 +20,7 @@
 #include "core/filedb/sqlitedb.h"
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/categoryowner.h"

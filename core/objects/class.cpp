@@ -5,7 +5,6 @@
 
 #include "core/objects/class.h"
 
-#include "core/internal/classreg.h"
 #include "core/internal/methodtable.h"
 #include "core/objects/obex.h"
 #include "kiv/atom.h"

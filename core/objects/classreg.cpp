@@ -13,7 +13,7 @@
 // function runs, so a lookup from another thread (a file scan making a
 // reader by name) waits for the class rather than missing it.
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 
 #include "core/objects/class.h"
 #include "core/objects/legacy.h"

@@ -1,11 +1,11 @@
 // Kernel-internal start-up of the global-symbol, symbol-object and
 // single-copy classes. The exported calls are in include/kiv/globalsymbol.h;
 // the start-ups a run-only program makes itself are in
-// core/internal/classreg.h.
+// core/internal/methodtable.h.
 
 #pragma once
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/globalsymbol.h"
 
 // The "symobject" class, registered in "nobox"; from obex_init.

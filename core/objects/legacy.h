@@ -3,11 +3,11 @@
 // the tagged blocks of the 8-byte heap. The exported layer is
 // include/kiv/legacy.h; the start-up of the heaps and the creation
 // receiver, which code above the kernel reaches, are in
-// core/internal/classreg.h.
+// core/internal/methodtable.h.
 
 #pragma once
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/legacy.h"
 
 // The receiver's entry for a selector, searched from list entry `first`

@@ -3,11 +3,11 @@
 // calls use them apart), the type check and conversion, the scan of an
 // object's own message list, and the newest-object variable. The exported
 // layer is include/kiv/mess.h; the newest-object variable, which the box
-// constructor reads, is in core/internal/classreg.h.
+// constructor reads, is in core/internal/methodtable.h.
 
 #pragma once
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/mess.h"
 
 // The entry that handles s on x, or null (reported). With exact set, a

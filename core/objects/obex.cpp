@@ -16,7 +16,7 @@
 #include "core/objects/attrdefer.h"
 #include "core/objects/attrtable.h"
 #include "core/objects/class.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "core/values/hashtab.h"
 #include "core/values/linklist.h"
 #include "core/objects/method.h"

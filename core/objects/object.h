@@ -3,11 +3,11 @@
 // of a message-list entry on an object, and the live-object test. The
 // exported layer is include/kiv/object.h; the one-shot flag and the
 // live-object test, which the floors above the kernel use, are declared in
-// core/internal/classreg.h.
+// core/internal/methodtable.h.
 
 #pragma once
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/object.h"
 
 // Calls the class's message of that name with the object alone (types 9 or

@@ -2,11 +2,11 @@
 // the two steps of an object's release that belong to registration, the
 // splitting of single-symbol names, and the kernel's tracing flag. The
 // exported layer is include/kiv/registry.h; the tracing flag, which boxes
-// read too, is in core/internal/classreg.h.
+// read too, is in core/internal/methodtable.h.
 
 #pragma once
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/registry.h"
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 // thread or the scheduler serving the box; no shared state.
 
 #include "internals/control/lists.h"
-#include "core/internal/classreg.h"
 #include "core/internal/methodtable.h"
 #include "kiv/commonsyms.h"
 

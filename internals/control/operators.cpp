@@ -8,7 +8,6 @@
 #include "internals/control/operators.h"
 #include "kiv/commonsyms.h"
 
-#include "core/internal/classreg.h"
 #include "core/internal/methodtable.h"
 #include "internals/control/ctlsupport.h"
 #include "kiv/atombuf.h"

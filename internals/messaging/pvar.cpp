@@ -12,7 +12,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/internal/callcast.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/console.h"

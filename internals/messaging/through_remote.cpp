@@ -4,7 +4,7 @@
 // start-up puts the handler in place. Main thread.
 
 #include "core/internal/callcast.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "core/internal/kivobj.h"
 #include "internals/messaging/through.h"
 

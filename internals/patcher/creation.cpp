@@ -7,7 +7,7 @@
 #include "kiv/creation.h"
 #include "kiv/commonsyms.h"
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "internals/control/ctlsupport.h"
 #include "internals/control/family_hooks.h"
 #include "internals/patcher/pcontrol.h"

@@ -4,7 +4,7 @@
 
 #pragma once
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 
 // The table's rows and their number.
 const classreg_deferred *patcherlib_deferredclasses(long *count);

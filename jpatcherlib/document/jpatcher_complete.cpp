@@ -9,7 +9,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/internal/callcast.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"

@@ -11,7 +11,7 @@
 #include "kiv/commonsyms.h"
 
 #include "core/internal/callcast.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_windows.h"
 #include "kiv/attrtable.h"

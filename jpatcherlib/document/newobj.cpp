@@ -17,7 +17,6 @@
 #include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
-#include "core/internal/classreg.h"
 
 #include "kiv/atom.h"
 #include "kiv/atombuf.h"

@@ -9,7 +9,7 @@
 #include "core/internal/kivobj.h"
 
 #include "core/internal/callcast.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "jpatcherlib/view/patcherview.h"
 #include "kiv/commonsyms.h"
 #include "kiv/atom.h"

@@ -4,7 +4,7 @@
 // making any deferred class.
 
 #include "core/filedb/dbstartup.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 #include "internals/deferred.h"
 #include "jpatcherlib/document/deferred.h"
 #include "jpatcherlib/shell/deferred.h"

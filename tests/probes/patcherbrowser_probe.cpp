@@ -6,7 +6,7 @@
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 #include "tests/probes/probes.h"
 
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 
 KIV_EXPORT object *patcherbrowser_patcherprobe(object *panel)
 {

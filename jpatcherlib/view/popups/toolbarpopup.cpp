@@ -14,7 +14,7 @@
 #include "kiv/symbol.h"
 
 #include "core/internal/callcast.h"
-#include "core/internal/classreg.h"
+#include "core/internal/methodtable.h"
 
 #include <map>
 
