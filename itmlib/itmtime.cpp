@@ -9,7 +9,7 @@
 #include "kiv/itmtime.h"
 
 #include "core/internal/callcast.h"
-#include "core/sched/clock.h"
+#include "core/internal/sched.h"
 #include "itmlib/itm.h"
 #include "kiv/atom.h"
 #include "kiv/attr.h"

@@ -10,7 +10,7 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
-#include "core/sched/clock.h"
+#include "core/internal/sched.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/clock.h"

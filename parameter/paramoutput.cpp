@@ -16,7 +16,7 @@
 #include "parameter/paramobject.h"
 
 #include "core/internal/attranswer.h"  // the parameter of an owner, read on every change
-#include "core/sched/clock.h"          // whether the update-limit clock is set
+#include "core/internal/sched.h"       // whether the update-limit clock is set
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"

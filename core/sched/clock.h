@@ -5,12 +5,9 @@
 
 #pragma once
 
+#include "core/internal/sched.h"
 #include "kiv/clock.h"
 #include "kiv/systhread.h"
-
-// The global scheduler's mutex, which guards its clock list. The timer thread
-// waits on its condition with it.
-t_systhread_mutex sched_globalmutex(void);
 
 // The fire time of the global list's head into *fire; false when the list is
 // empty. The caller holds the global mutex.
@@ -29,8 +26,6 @@ long sched_istakeover(void);
 // calls it when an object that owns clocks is released.
 void clock_purgeowner(object *owner);
 
-// Whether the clock is queued, and its fire and logical times (read under its
-// scheduler's mutex).
-bool clock_isset(t_clock *c);
-double clock_getfiretime(t_clock *c);
+// The clock's logical time (read under its scheduler's mutex); whether it is
+// queued and its fire time are in core/internal/sched.h.
 double clock_getlogicaltime(t_clock *c);

@@ -11,7 +11,8 @@
 #include "kiv/setclock.h"
 #include "kiv/commonsyms.h"
 
-#include "core/sched/clock_parts.h"
+#include "core/internal/callcast.h"
+#include "core/internal/sched.h"
 #include "internals/control/ctlsupport.h"
 #include "internals/time/setclock.h"
 #include "kiv/class.h"
