@@ -5,7 +5,7 @@
 // the handler for the smallest remainder. Waits of 1 ms or less go straight
 // onto the message queue, longer ones through a one-shot timer descriptor.
 
-#include "core/prefs/prefbounds.h"
+#include "core/internal/prefs.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
 #include "kiv/commonsyms.h"
 
