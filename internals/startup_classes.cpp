@@ -9,8 +9,7 @@
 #include "kiv/internals.h"
 
 #include "core/internal/files.h"
-#include "core/filedb/objectcollection.h"
-#include "core/filedb/searchterm.h"
+#include "core/internal/filedb.h"
 #include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "jpatcherlib/lessons/lessonbrowser.h"
 

@@ -6,7 +6,7 @@
 // and written under the same lock.
 
 #include "runtime/pathcache.h"
-#include "core/filedb/sqlitedb.h"
+#include "core/internal/filedb.h"
 #include "kiv/console.h"
 #include "kiv/filedb.h"
 #include "kiv/object.h"

@@ -4,11 +4,12 @@
 
 #pragma once
 
+#include "core/internal/filedb.h"
+
 #include "kiv/categoryowner.h"
 
 struct _dictionary;
 
-object *browsermodel_get(void);
 struct _dictionary *browsermodel_results(object *model);
 // Runs the newest query now: the owner's SQL (or its own rows) through its
 // filter into a new results dictionary, announced as "results".

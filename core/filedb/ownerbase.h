@@ -5,6 +5,8 @@
 
 #pragma once
 
+#include "core/internal/filedb.h"
+
 #include "kiv/object.h"
 #include "kiv/types.h"
 
@@ -77,34 +79,15 @@ long ownerbase_getcheck(object *check);
 // The label beside step index of the audio owner's duration slider.
 std::string audio_durationlabel(long index);
 
-// The play circle the audio owner's preview answers is a component of the
-// interface layer, which registers how to make one for an owner and how to
-// show it progress (0 to 1) or reset it (not playing, no progress). Without
-// hooks the preview plays with no component.
-struct previewcomponent_hooks {
-    void *(*make)(object *owner);
-    void (*setprogress)(void *component, double progress);
-    void (*reset)(void *component);
-};
-void audio_setpreviewhooks(const previewcomponent_hooks *hooks);
+// The audio owner's hook record and audio_setpreviewhooks are in
+// core/internal/filedb.h.
 // What audio_setpreviewhooks set.
 extern previewcomponent_hooks g_preview_hooks;
 // The audio owner's preview patcher, null until its first preview component.
 object *audio_previewpatcher(object *owner);
 
-// The video owner's pictures come from the interface layer, which reads
-// movies: a row's thumbnail, or the showing frame of the row whose preview
-// plays (a surface the caller destroys, or null), and the start and stop of
-// a row's preview in the photo grid. Each owner keeps one state that the
-// hooks make on first use and release when the owner goes. Without hooks the
-// grid shows no pictures and plays nothing.
-struct moviepreview_hooks {
-    void *(*supplyimage)(void **state, long index, const char *file, short path);
-    void (*playpreview)(void **state, object *grid, long index, const char *file, short path,
-                        long play);
-    void (*release)(void *state);
-};
-void video_setpreviewhooks(const moviepreview_hooks *hooks);
+// The video owner's hook record and video_setpreviewhooks are in
+// core/internal/filedb.h.
 // What video_setpreviewhooks set.
 extern moviepreview_hooks g_movie_hooks;
 

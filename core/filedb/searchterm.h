@@ -5,6 +5,8 @@
 
 #pragma once
 
+#include "core/internal/filedb.h"
+
 #include "kiv/object.h"
 
 #include <memory>
@@ -58,9 +60,8 @@ struct t_searchterm_token {
     void *value;   // owned: char * for a term, t_linklist * for a group
     long op;
 };
-// Registers the class and publishes unibrowser_search_ootd as the thing of
-// "##unibrowser_search_ootd##"; once, at start-up.
-void searchterm_token_initclass(void);
+// searchterm_token_initclass, which start-up calls, is in
+// core/internal/filedb.h.
 // Match function for linklist searches: the same leaf flag, and the key's
 // prefix (when it has one) equal to the token's.
 long searchterm_token_match(t_searchterm_token *token, t_searchterm_token *key);

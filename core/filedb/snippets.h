@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include "core/internal/filedb.h"
+
 #include "kiv/types.h"
 
 #include <string>
@@ -15,10 +17,7 @@ short snippets_folder(void);
 // The name itself when no snippet file of that name is in the folder, else
 // the first free numbered form ("Loop 2", "Untitled Snippet 1 drums").
 std::string snippet_uniquename(const char *name, short folder);
-// Writes the snippet file under the unique form of the information's name
-// (stored back into it); 0 when it was written, -1 when not. *id is the file
-// database's id of the new file, 0 when it has none yet.
-long snippet_save(struct _dictionary *d, struct _dictionary *info, long *id);
+// snippet_save, which the browser calls, is in core/internal/filedb.h.
 // Deletes a snippet file of the user's snippets after the user agrees (no
 // answer keeps it); 0 when it was deleted, -1 when not or when the file is
 // outside the user's "Snippets" folder.

@@ -6,6 +6,8 @@
 
 #pragma once
 
+#include "core/internal/filedb.h"
+
 #include "kiv/types.h"
 
 #include <sqlite3.h>
@@ -15,15 +17,6 @@
 #include <string>
 #include <vector>
 
-struct sqlitedb_connection {
-    std::mutex lock;
-    sqlite3 *handle = nullptr;
-    std::string name;
-    ~sqlitedb_connection();
-};
-
-// The connection of a "sqlite" object, or null for anything else.
-std::shared_ptr<sqlitedb_connection> sqlitedb_connection_of(object *db);
 // Runs one statement of a "sqlite" object with the values bound, as text, to
 // its parameters in order, so that no value can change what the statement
 // does; its rows, when result is given, in a new "sqlite_result" there. 0, or
@@ -32,5 +25,5 @@ std::shared_ptr<sqlitedb_connection> sqlitedb_connection_of(object *db);
 // the values do not match.
 long sqlitedb_execbound(object *db, const char *sql, const std::vector<std::string> &values,
                         object **result);
-// Registers "sqlite", "sqlite_result" and "sqlite_view" in "nobox", once.
-void sqlitedb_initclasses(void);
+// The connection's record, sqlitedb_connection_of and sqlitedb_initclasses
+// are in core/internal/filedb.h.

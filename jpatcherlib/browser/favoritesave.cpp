@@ -12,7 +12,7 @@
 #include "jpatcherlib/browser/FavoriteSaveComponent.h"
 #include "jpatcherlib/view/frame/PatcherFrameComponent.h"
 
-#include "core/filedb/snippets.h"
+#include "core/internal/filedb.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 

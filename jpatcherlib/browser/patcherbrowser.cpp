@@ -15,7 +15,7 @@
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 
 #include "core/internal/layerhooks.h"
-#include "core/filedb/browsermodel.h"
+#include "core/internal/filedb.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 

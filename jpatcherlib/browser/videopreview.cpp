@@ -11,7 +11,7 @@
 
 #include "jpatcherlib/browser/videopreview.h"
 
-#include "core/filedb/ownerbase.h"
+#include "core/internal/filedb.h"
 #include "core/internal/callcast.h"
 #include "system/moviedecoder.h"
 

@@ -6,7 +6,7 @@
 
 #include "jpatcherlib/shell/jmenu_records.h"
 
-#include "core/filedb/foldermenu.h"
+#include "core/internal/filedb.h"
 
 #include "core/internal/callcast.h"
 #include "kiv/atom.h"

@@ -8,7 +8,7 @@
 #include "jpatcherlib/styles/PlayCircleComponent.h"
 #include "jpatcherlib/styles/paletteboxes.h"
 
-#include "core/filedb/ownerbase.h"
+#include "core/internal/filedb.h"
 
 #include <unordered_set>
 

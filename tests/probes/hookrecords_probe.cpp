@@ -54,8 +54,8 @@ HOOK_RECORD(patcherview_runonly_hooks, g_patcherview_runonly_hooks,
             "jpatcherlib/view/patcherview_hooks.h")
 HOOK_RECORD(patcherview_runonly_look_hooks, g_patcherview_runonly_look_hooks,
             "jpatcherlib/view/patcherview_hooks.h")
-HOOK_RECORD(previewcomponent_hooks, g_preview_hooks, "core/filedb/ownerbase.h")
-HOOK_RECORD(moviepreview_hooks, g_movie_hooks, "core/filedb/ownerbase.h")
+HOOK_RECORD(previewcomponent_hooks, g_preview_hooks, "core/internal/filedb.h")
+HOOK_RECORD(moviepreview_hooks, g_movie_hooks, "core/internal/filedb.h")
 HOOK_RECORD(favoritesave_commandhooks, g_favoritesave_commandhooks,
             "jpatcherlib/browser/favoritesave.h")
 #undef HOOK_RECORD
@@ -81,8 +81,8 @@ const HookRecord kRecords[] = {
              "jpatcherlib/view/patcherview_hooks.h"),
     HOOK_ROW(patcherview_runonly_look_hooks, g_patcherview_runonly_look_hooks,
              "jpatcherlib/view/patcherview_hooks.h"),
-    HOOK_ROW(previewcomponent_hooks, g_preview_hooks, "core/filedb/ownerbase.h"),
-    HOOK_ROW(moviepreview_hooks, g_movie_hooks, "core/filedb/ownerbase.h"),
+    HOOK_ROW(previewcomponent_hooks, g_preview_hooks, "core/internal/filedb.h"),
+    HOOK_ROW(moviepreview_hooks, g_movie_hooks, "core/internal/filedb.h"),
     HOOK_ROW(favoritesave_commandhooks, g_favoritesave_commandhooks,
              "jpatcherlib/browser/favoritesave.h"),
 };

@@ -8,7 +8,7 @@
 
 #include "jpatcherlib/view/popups/objectsearch.h"
 
-#include "core/filedb/objectnames.h"
+#include "core/internal/filedb.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
