@@ -7,7 +7,7 @@
 // thread.
 
 #include "core/internal/callcast.h"
-#include "core/internal/attranswer.h"
+#include "core/internal/prefs.h"
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
 #include "kiv/fileops.h"
@@ -23,6 +23,9 @@
 
 namespace {
 
+using prefs_parts::ret_atom;
+using prefs_parts::ret_float;
+
 double g_fontsize = 12.0;
 symbol *g_systemfont = nullptr;
 double g_fixwidthratio = 1.0;
@@ -31,7 +34,7 @@ bool number(const atom *a) { return a->type == ATOM_LONG || a->type == ATOM_FLOA
 
 long fontsize_get(void *, void *, long *count, atom **atoms)
 {
-    return attr_answerfloat(g_fontsize, count, atoms);
+    return ret_float(count, atoms, g_fontsize);
 }
 
 long fontsize_set(void *, void *, long count, atom *atoms)
@@ -44,8 +47,9 @@ long fontsize_set(void *, void *, long count, atom *atoms)
 
 long systemfont_get(void *, void *, long *count, atom **atoms)
 {
-    return attr_answersym(g_systemfont ? g_systemfont : preferences_defaultsystemfontname(), count,
-                          atoms);
+    atom a;
+    atom_setsym(&a, g_systemfont ? g_systemfont : preferences_defaultsystemfontname());
+    return ret_atom(count, atoms, a);
 }
 
 long systemfont_set(void *, void *, long count, atom *atoms)
@@ -82,7 +86,7 @@ long gridsize_set(void *, void *, long count, atom *atoms)
 
 long fixwidth_get(void *, void *, long *count, atom **atoms)
 {
-    return attr_answerfloat(g_fixwidthratio, count, atoms);
+    return ret_float(count, atoms, g_fixwidthratio);
 }
 
 long fixwidth_set(void *, void *, long count, atom *atoms)
@@ -98,7 +102,7 @@ long fixwidth_set(void *, void *, long count, atom *atoms)
 
 long refresh_get(void *, void *, long *count, atom **atoms)
 {
-    return attr_answerfloat((double)jgraphics_getrefreshrate(), count, atoms);
+    return ret_float(count, atoms, (double)jgraphics_getrefreshrate());
 }
 
 long refresh_set(void *, void *, long count, atom *atoms)
@@ -118,7 +122,9 @@ template <long Devices> long projectsfolder_get(void *, void *, long *count, ato
         *count = 0;
         return 0;
     }
-    return attr_answersym(gensym(name), count, atoms);
+    atom a;
+    atom_setsym(&a, gensym(name));
+    return ret_atom(count, atoms, a);
 }
 
 template <long Devices> long projectsfolder_set(void *, void *, long count, atom *atoms)

@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include "core/internal/prefs.h"
 #include "kiv/preferences.h"
 
 #include "kiv/atom.h"
@@ -19,11 +20,8 @@
 
 namespace prefs_parts {
 
-// One value out of a getter, into the caller's array when one is given,
-// else into a new one.
-long ret_atom(long *count, atom **atoms, const atom &v);
-long ret_long(long *count, atom **atoms, int64_t v);
-long ret_float(long *count, atom **atoms, double v);
+// ret_atom, ret_long and ret_float, a getter's one value, are in
+// core/internal/prefs.h.
 
 // Adds the attribute-attributes that describe a preference (category, label,
 // style, option pointer, notifier, invisible, save) to the class attribute
