@@ -16,7 +16,7 @@
 
 #pragma once
 
-#include "core/base/systhread.h"  // KIV_TLS_IE
+#include "core/base/systhread.h"  // KIV_TLS_IE, and the thread roles the sends test
 #include "core/internal/callcast.h"
 #include "kiv/class.h"
 #include "kiv/method.h"

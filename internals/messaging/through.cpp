@@ -579,7 +579,7 @@ KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, 
     // From the main thread every receiver is reached at once: the main
     // object's outlet and then each peer's, as the fan keeps them, with no
     // lock held while the receivers run (they may make or free receives).
-    if (systhread_ismainthread()) {
+    if (systhread_role_main()) {
         if (binding_fan *f = fan_current(x, send_generation())) {
             symbol *name = x->name;  // x may be freed by a receiver
             f->depth++;
@@ -594,7 +594,7 @@ KIV_EXPORT void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, 
             return;
         }
     }
-    t_scheduler *sender = systhread_ismainthread() ? nullptr : s;
+    t_scheduler *sender = systhread_role_main() ? nullptr : s;
     msgcopy *copy = nullptr;
     auto offer = [&](t_through *target) {
         if (sender && target->scheduler && target->scheduler != sender &&
@@ -643,7 +643,7 @@ KIV_EXPORT void through_scheduler_sendit(t_through *x, t_scheduler *s, object *h
 
 KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *handler, long flags)
 {
-    if (x && !handler && systhread_ismainthread() && fan_send<FAN_BANG>(x))
+    if (x && !handler && systhread_role_main() && fan_send<FAN_BANG>(x))
         return;
     if (x && !handler && x->state->peer_count.load(std::memory_order_acquire) == 0) {
         if (x->out && x->out->connections)
@@ -656,7 +656,7 @@ KIV_EXPORT void through_scheduler_bang(t_through *x, t_scheduler *s, object *han
 KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *handler, long flags,
                                       int64_t n)
 {
-    if (x && !handler && systhread_ismainthread() && fan_send<FAN_INT>(x, n))
+    if (x && !handler && systhread_role_main() && fan_send<FAN_INT>(x, n))
         return;
     if (x && !handler && x->state->peer_count.load(std::memory_order_acquire) == 0) {
         if (x->out && x->out->connections)
@@ -671,7 +671,7 @@ KIV_EXPORT void through_scheduler_int(t_through *x, t_scheduler *s, object *hand
 KIV_EXPORT void through_scheduler_float(t_through *x, t_scheduler *s, object *handler, long flags,
                                         double f)
 {
-    if (x && !handler && systhread_ismainthread() && fan_send<FAN_FLOAT>(x, f))
+    if (x && !handler && systhread_role_main() && fan_send<FAN_FLOAT>(x, f))
         return;
     atom a;
     atom_setfloat(&a, f);
