@@ -294,10 +294,17 @@ struct unpack_elem {
     short kind;  // ATOM_LONG, ATOM_FLOAT or ATOM_SYM
     outlet *out;
 };
+// An unpack of up to three ints (the common split of a pair or a triple)
+// also keeps, in the object itself, the kernel's copy of each outlet's
+// receiver (outlet_direct.h), so a list is handed on without a call into
+// each outlet; the copies follow the cords as they change.
+constexpr long kUnpackInline = 3;
 struct t_unpack {
     object ob;
     long count;
     unpack_elem *elems;
+    long direct_count;  // count when every element is an int and they fit, else 0
+    outlet_direct direct[kUnpackInline];
 };
 kivclass *g_unpack_class;
 
@@ -317,12 +324,42 @@ void unpack_send(unpack_elem *e, const atom *a)
         break;
     }
 }
+inline int64_t unpack_int_of(const atom *a)
+{
+    return a->type == ATOM_LONG ? a->value.integer : atom_toint(a);
+}
+template <bool Tail, bool StackClear>
+inline void unpack_send_direct(outlet *o, const outlet_direct *d, int64_t v)
+{
+    if (!outlet_direct_call<Tail, StackClear>(d, v))
+        outlet_int(o, v);
+}
+// The first n atoms into an unpack of ints, right to left, as unpack_send
+// sends them, each through its outlet's copy; the leftmost is the last act.
+template <bool StackClear> inline void unpack_ints_from(t_unpack *x, long n, const atom *argv)
+{
+    unpack_elem *const elems = x->elems;
+    for (long k = n - 1; k >= 1; k--) {
+        elems[k].value = argv[k];
+        unpack_send_direct<false, StackClear>(elems[k].out, x->direct + k, unpack_int_of(argv + k));
+    }
+    elems[0].value = argv[0];
+    unpack_send_direct<true, StackClear>(elems[0].out, x->direct, unpack_int_of(argv));
+}
 // The elements are read from a local: a send out of one outlet cannot
 // move them, so they are not loaded again after each.
 void unpack_list(t_unpack *x, symbol *, long argc, atom *argv)
 {
+    const long n = argc < x->count ? argc : x->count;
+    if (x->direct_count && n > 0) {
+        if (KIV_LIKELY(outlet_direct_stack_clear()))
+            unpack_ints_from<true>(x, n, argv);
+        else
+            unpack_ints_from<false>(x, n, argv);
+        return;
+    }
     unpack_elem *const elems = x->elems;
-    for (long k = (argc < x->count ? argc : x->count) - 1; k >= 0; k--)
+    for (long k = n - 1; k >= 0; k--)
         unpack_send(elems + k, argv + k);
 }
 void unpack_int(t_unpack *x, int64_t n)
@@ -398,6 +435,12 @@ void *unpack_new(symbol *, long argc, atom *argv)
                                         : e.kind == ATOM_FLOAT ? "float"
                                                                : nullptr);
     }
+    bool ints = x->count <= kUnpackInline;
+    for (long k = 0; k < x->count; k++)
+        ints &= x->elems[k].kind == ATOM_LONG;
+    for (long k = 0; ints && k < x->count; k++)
+        ints = outlet_direct_keep(x->elems[k].out, x->direct + k);
+    x->direct_count = ints ? x->count : 0;
     return x;
 }
 void unpack_free(t_unpack *x) { sysmem_freeptr(x->elems); }

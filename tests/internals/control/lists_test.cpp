@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using ctltest::Box;
@@ -76,6 +78,76 @@ TEST(Unpack, WorkedCases)
     };
     for (const Case &c : cases)
         run_case(c);
+}
+
+// A receiver that runs a step of the test when an int reaches it, so a test
+// can change cords while a send is under way.
+struct Hook {
+    object ob;
+    std::function<void()> *step;
+};
+void hook_int(Hook *h, int64_t) { (*h->step)(); }
+kivclass *hook_class()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("liststest.hook", nullptr, nullptr, sizeof(Hook), nullptr, 0, 0);
+        class_addmethod(k, ctltest::fn(hook_int), "int", ATOM_LONG, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// An unpack of ints reached through a cord hands each element on right to
+// left into whatever its cords lead to as they stand at that moment: a
+// pack's right inlet, several cords (newest first), a cord moved by an
+// earlier element's receiver, and a loop back into itself, which the stack
+// guard stops. Atoms that are not ints are read as ints, and a bang sends
+// the atoms last given.
+TEST(Unpack, IntsBehindACordFollowTheCordsAsTheyChange)
+{
+    Box u("unpack", "0 0"), p("pack", "0 0");
+    Capture cap;
+    outlet_add(outlet_nth(u.x, 1), inlet_nth(p.x, 1));
+    outlet_add(outlet_nth(u.x, 0), p.x);
+    cap.watch(p.x, 0, "p");
+    send(u.x, "3 4");
+    send(u.x, "5.7 x 9");
+    send(u.x, "8");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"p: list 3 4", "p: list 5 0", "p: list 8 0"}));
+
+    cap.watch(u.x, 1, "1");
+    send(u.x, "6 7");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: int 7", "p: list 6 7"}));
+
+    // The right element's receiver moves the left outlet's cord from the
+    // pack to a sink of its own before the left element goes.
+    std::function<void()> move = [&] {
+        outlet_rm(outlet_nth(u.x, 0), p.x);
+        cap.watch(u.x, 0, "0");
+    };
+    Hook *h = (Hook *)object_alloc(hook_class());
+    h->step = &move;
+    outlet_add(outlet_nth(u.x, 1), h);
+    send(u.x, "1 2");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: int 2", "0: int 1"}));
+    outlet_rm(outlet_nth(u.x, 1), h);
+    object_free(h);
+    send(u.x, "bang");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: int 2", "0: int 1"}));
+
+    outlet_add(outlet_nth(u.x, 0), u.x);
+    {
+        kivtest::ConsoleCapture console;
+        send(u.x, "4 5");
+    }
+    outlet_rm(outlet_nth(u.x, 0), u.x);
+    outlet_resume();
+    // The loop (the newest cord) runs until the guard stops every send, so
+    // the older cord of the left outlet gets nothing.
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: int 5"}));
+    send(u.x, "2 3");
+    EXPECT_EQ(cap.take(), (std::vector<std::string>{"1: int 3", "0: int 2"}));
 }
 
 TEST(Trigger, WorkedCases)
