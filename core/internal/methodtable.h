@@ -374,6 +374,14 @@ struct outlet_direct {
 // when d lies elsewhere.
 bool outlet_direct_keep(outlet *x, outlet_direct *d);
 
+// From now on an int reaching the proxy goes to store(owner, number, n) and
+// nothing else: no inlet number is set around the call. For an owner whose
+// int through that inlet only keeps the value, sending nothing and asking no
+// inlet number, so that the hop into a right inlet is a store. False, and
+// nothing changed, for anything but a proxy.
+typedef void (*proxy_int_store)(object *owner, long number, int64_t n);
+bool proxy_setintstore(void *proxy, proxy_int_store store);
+
 // A send through the copy is made as a jump where the compiler allows one
 // (an optimised build): the sender has nothing left to do, so the receiver
 // takes over its frame and a chain of boxes runs in the first box's stack

@@ -9,6 +9,7 @@
 #include "kiv/inlet.h"
 
 #include "core/base/runonce.h"
+#include "core/internal/methodtable.h"
 #include "core/objects/mess.h"
 #include "core/values/atom.h"
 #include "core/objects/obex.h"
@@ -545,6 +546,7 @@ struct proxy {
     method int_fn_, bang_fn_, float_fn_, list_fn_;
     symbol *mapped;
     inlet *in;
+    proxy_int_store int_store;  // null: ints go to the owner's "int" in a proxy's call
 };
 
 std::once_flag g_proxy_once;
@@ -599,13 +601,22 @@ void proxy_bang(proxy *p)
         proxy_missing(p, g_inlet_syms.bang);
 }
 
-void proxy_int(proxy *p, int64_t n)
+// Apart, so that an int kept by a store sets up no frame for the call.
+__attribute__((noinline)) void proxy_int_call(proxy *p, int64_t n)
 {
     proxy_call call(p);
     if (p->int_fn_)
         as_fn<int_fn>(p->int_fn_)(p->owner, n);
     else
         proxy_missing(p, g_inlet_syms.int_);
+}
+
+void proxy_int(proxy *p, int64_t n)
+{
+    if (p->int_store)
+        p->int_store(p->owner, p->number, n);
+    else
+        proxy_int_call(p, n);
 }
 
 void proxy_float(proxy *p, double f)
@@ -686,6 +697,14 @@ proxy *proxy_make(void *owner, long inlet_number, long *inlet_number_word)
 }
 
 }  // namespace
+
+bool proxy_setintstore(void *x, proxy_int_store store)
+{
+    if (!is_proxy(x))
+        return false;
+    ((proxy *)x)->int_store = store;
+    return true;
+}
 
 KIV_EXPORT void *proxy_new(void *owner, long inlet_number, long *inlet_number_word)
 {

@@ -134,6 +134,14 @@ void pack_int(t_pack *x, int64_t n)
     if (k == 0)
         pack_output(x);
 }
+// An int into a right inlet is only kept: its proxy calls this at once.
+void pack_store_int(object *x, long k, int64_t n)
+{
+    atom a;
+    a.type = ATOM_LONG;
+    a.value.integer = n;
+    pack_store((t_pack *)x, k, &a);
+}
 void pack_float(t_pack *x, double f)
 {
     atom a;
@@ -272,8 +280,10 @@ void *pack_new(symbol *, long argc, atom *argv)
             atom_setsym(e,
                         atom_gettype(argv + k) == ATOM_SYM ? atom_getsym(argv + k) : empty_sym());
     }
-    for (long k = count - 1; k >= 1; k--)
+    for (long k = count - 1; k >= 1; k--) {
         x->proxies[k] = proxy_new(x, k, &x->inletnum);
+        proxy_setintstore(x->proxies[k], pack_store_int);
+    }
     x->out = (outlet *)outlet_new(x, nullptr);
     return x;
 }
