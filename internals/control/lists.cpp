@@ -344,17 +344,28 @@ inline void unpack_send_direct(outlet *o, const outlet_direct *d, int64_t v)
     if (!outlet_direct_call<Tail, StackClear>(d, v))
         outlet_int(o, v);
 }
-// The first n atoms into an unpack of ints, right to left, as unpack_send
-// sends them, each through its outlet's copy; the leftmost is the last act.
+// Atom k of the list into an unpack of ints, as unpack_send sends it,
+// through its outlet's copy; the leftmost's is the last act (Tail).
+template <bool Tail, bool StackClear>
+inline void unpack_int_at(t_unpack *x, unpack_elem *elems, long k, const atom *argv)
+{
+    elems[k].value = argv[k];
+    unpack_send_direct<Tail, StackClear>(elems[k].out, x->direct + k, unpack_int_of(argv + k));
+}
+// The first n atoms (1 to kUnpackInline), right to left.
 template <bool StackClear> inline void unpack_ints_from(t_unpack *x, long n, const atom *argv)
 {
     unpack_elem *const elems = x->elems;
-    for (long k = n - 1; k >= 1; k--) {
-        elems[k].value = argv[k];
-        unpack_send_direct<false, StackClear>(elems[k].out, x->direct + k, unpack_int_of(argv + k));
+    switch (n) {
+    case 3:
+        unpack_int_at<false, StackClear>(x, elems, 2, argv);
+        [[fallthrough]];
+    case 2:
+        unpack_int_at<false, StackClear>(x, elems, 1, argv);
+        [[fallthrough]];
+    default:
+        unpack_int_at<true, StackClear>(x, elems, 0, argv);
     }
-    elems[0].value = argv[0];
-    unpack_send_direct<true, StackClear>(elems[0].out, x->direct, unpack_int_of(argv));
 }
 // The elements are read from a local: a send out of one outlet cannot
 // move them, so they are not loaded again after each.

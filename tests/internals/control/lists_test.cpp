@@ -76,6 +76,12 @@ TEST(Unpack, WorkedCases)
         {"unpack", "foo 0", {{0, "5 6"}, {0, "bar 7"}}, {"1: int 6", "1: int 7", "0: bar"}},
         {"unpack", "f i", {{0, "2"}, {0, "bang"}}, {"0: float 2", "1: int 0", "0: float 2"}},
         {"unpack", "", {{0, "1.9 2.9"}}, {"1: int 2", "0: int 1"}},
+        {"unpack",
+         "0 0 0",
+         {{0, "1 2 3"}, {0, "4 5"}, {0, "list 6"}, {0, "bang"}},
+         {"2: int 3", "1: int 2", "0: int 1", "1: int 5", "0: int 4", "0: int 6", "2: int 3",
+          "1: int 5", "0: int 6"}},
+        {"unpack", "0 0 0 0", {{0, "1 2 3 4"}}, {"3: int 4", "2: int 3", "1: int 2", "0: int 1"}},
     };
     for (const Case &c : cases)
         run_case(c);
