@@ -126,6 +126,14 @@ long pack_inlet(t_pack *x) { return x->inletnum; }
 
 void pack_int(t_pack *x, int64_t n)
 {
+    // The common case, an int into the left inlet over an int, stores and
+    // sends the list at once; pack_output would send a list for it too.
+    atom *first = x->elems;
+    if (KIV_LIKELY(x->inletnum == 0 && x->count > 0 && first->type == ATOM_LONG)) {
+        first->value.integer = n;
+        outlet_list(x->out, nullptr, x->count, first);
+        return;
+    }
     atom a;
     a.type = ATOM_LONG;
     a.value.integer = n;
@@ -135,12 +143,17 @@ void pack_int(t_pack *x, int64_t n)
         pack_output(x);
 }
 // An int into a right inlet is only kept: its proxy calls this at once.
-void pack_store_int(object *x, long k, int64_t n)
+void pack_store_int(object *o, long k, int64_t n)
 {
+    t_pack *x = (t_pack *)o;
+    if (KIV_LIKELY(k >= 0 && k < x->count && x->elems[k].type == ATOM_LONG)) {
+        x->elems[k].value.integer = n;
+        return;
+    }
     atom a;
     a.type = ATOM_LONG;
     a.value.integer = n;
-    pack_store((t_pack *)x, k, &a);
+    pack_store(x, k, &a);
 }
 void pack_float(t_pack *x, double f)
 {
