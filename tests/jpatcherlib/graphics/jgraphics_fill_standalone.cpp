@@ -1,7 +1,7 @@
-// Fills of device paths written straight into the image against the
-// toolkit's own fillPath of the same path, pixel for pixel, over a table of
-// shapes, colours, transforms and graphics states, on a background of
-// varied pixels so that any difference in blending shows.
+// Fills of device paths and glyphs written straight into the image against
+// the toolkit's own fillPath and GlyphArrangement::draw, pixel for pixel,
+// over a table of shapes, texts, colours, transforms and graphics states, on
+// a background of varied pixels so that any difference in blending shows.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
@@ -102,6 +102,42 @@ const std::vector<State> &states()
     return all;
 }
 
+// One case: the same background, state and colour on two images, one drawn
+// by `fast` and one by `reference`, then every pixel compared (the first few
+// differences are named).
+void expect_same_drawing(const State &state, juce::Colour colour, int width, unsigned seed,
+                         const std::string &what, const std::function<void(juce::Graphics &)> &fast,
+                         const std::function<void(juce::Graphics &)> &reference)
+{
+    juce::Image a(state.format, width, kH, false), b(state.format, width, kH, false);
+    fill_background(a, seed);
+    fill_background(b, seed);
+    {
+        juce::Graphics ga(a), gb(b);
+        state.apply(ga);
+        state.apply(gb);
+        ga.setColour(colour);
+        gb.setColour(colour);
+        fast(ga);
+        reference(gb);
+    }
+    const std::string name =
+        what + ", " + state.name + ", colour " + colour.toDisplayString(true).toStdString();
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < width; ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y) && differing++ < 3)
+                ADD_FAILURE() << name << ": differs at " << x << "," << y << ": "
+                              << a.getPixelAt(x, y).toDisplayString(true) << " vs "
+                              << b.getPixelAt(x, y).toDisplayString(true);
+}
+
+std::string transform_name(const juce::AffineTransform &t)
+{
+    return "transform " + std::to_string(t.mat00) + "/" + std::to_string(t.mat02) + "/" +
+           std::to_string(t.mat12);
+}
+
 TEST(DeviceFill, WritesWhatTheToolkitsFillWrites)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
@@ -115,33 +151,43 @@ TEST(DeviceFill, WritesWhatTheToolkitsFillWrites)
     for (const auto &[shape, path] : shapes())
         for (const State &state : states())
             for (const juce::Colour colour : colours)
-                for (const juce::AffineTransform &t : transforms) {
-                    juce::Image fast(state.format, kW, kH, false),
-                        plain(state.format, kW, kH, false);
-                    fill_background(fast, (unsigned)compared);
-                    fill_background(plain, (unsigned)compared);
-                    {
-                        juce::Graphics gf(fast), gp(plain);
-                        state.apply(gf);
-                        state.apply(gp);
-                        gf.setColour(colour);
-                        gp.setColour(colour);
-                        jg::fill_device_path(gf, path, t);
-                        gp.getInternalContext().fillPath(path, t);
-                    }
-                    int differing = 0;
-                    for (int y = 0; y < kH; ++y)
-                        for (int x = 0; x < kW; ++x)
-                            if (fast.getPixelAt(x, y) != plain.getPixelAt(x, y) && differing++ < 3)
-                                ADD_FAILURE()
-                                    << shape << ", " << state.name << ", colour "
-                                    << colour.toDisplayString(true) << ", transform " << t.mat00
-                                    << "/" << t.mat02 << ": differs at " << x << "," << y << ": "
-                                    << fast.getPixelAt(x, y).toDisplayString(true) << " vs "
-                                    << plain.getPixelAt(x, y).toDisplayString(true);
-                    ++compared;
-                }
+                for (const juce::AffineTransform &t : transforms)
+                    expect_same_drawing(
+                        state, colour, kW, (unsigned)compared++, shape + ", " + transform_name(t),
+                        [&](juce::Graphics &g) { jg::fill_device_path(g, path, t); },
+                        [&](juce::Graphics &g) { g.getInternalContext().fillPath(path, t); });
     EXPECT_EQ(compared, 8 * 7 * 5 * 3);
+}
+
+TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const juce::Font plain("Liberation Sans", 12.0f, juce::Font::plain);
+    const juce::Font fonts[] = {plain, juce::Font("Liberation Serif", 17.5f, juce::Font::bold),
+                                plain.withHorizontalScale(0.8f),
+                                juce::Font("Liberation Sans", 9.0f, juce::Font::underlined)};
+    // Dark and light colours (light ones are drawn heavier), opaque and not.
+    const juce::Colour colours[] = {juce::Colour(0xff101820), juce::Colour(0x90f0e0d0),
+                                    juce::Colour(0xffffffff), juce::Colour(0x30ff2040)};
+    const juce::AffineTransform transforms[] = {{},
+                                                juce::AffineTransform::translation(0.45f, 0.3f),
+                                                juce::AffineTransform::translation(-20.0f, 9.6f),
+                                                juce::AffineTransform::scale(1.5f)};
+    int compared = 0;
+    for (const juce::Font &font : fonts) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, "Kiv draws {20} chars!", 2.3f, 14.0f);
+        glyphs.addLineOfText(plain, "and two fonts", 5.0f, 40.0f);
+        for (const State &state : states())
+            for (const juce::Colour colour : colours)
+                for (const juce::AffineTransform &t : transforms)
+                    expect_same_drawing(
+                        state, colour, kW * 2, (unsigned)compared++,
+                        font.toString().toStdString() + ", " + transform_name(t),
+                        [&](juce::Graphics &g) { jg::draw_glyphs(g, glyphs, t); },
+                        [&](juce::Graphics &g) { glyphs.draw(g, t); });
+    }
+    EXPECT_EQ(compared, 4 * 7 * 4 * 4);
 }
 
 TEST(DeviceFill, LeavesAnEmptyPathAndAnEmptyClipUndrawn)
