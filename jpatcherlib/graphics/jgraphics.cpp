@@ -175,21 +175,6 @@ juce::Graphics *graphics_of(t_jgraphics *g)
     return g->state->group ? g->state->group->graphics : nullptr;
 }
 
-void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)
-{
-    if (path.isEmpty())
-        return;
-    juce::LowLevelGraphicsContext &c = out.getInternalContext();
-    if (c.isClipEmpty())
-        return;
-    const juce::Rectangle<int> around =
-        path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
-    c.saveState();
-    if (c.clipToRectangle(around))
-        c.fillPath(path, t);
-    c.restoreState();
-}
-
 void apply_source(t_jgraphics *g, float opacity)
 {
     juce::Graphics *out = graphics_of(g);

@@ -107,7 +107,14 @@ inline juce::AffineTransform full_transform(const t_jgraphics *g)
 // pixels from a table of the shape's size: the graphics the drawing layer
 // gets only translate and scale (no component of the program is rotated),
 // so the cut clip stays a list of rectangles that holds the whole shape.
+// A solid fill on the software renderer clipped to one rectangle is written
+// straight into its image (jgraphics_fill.cpp), the same pixels again.
 void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t);
+// Draws glyphs under a transform as the toolkit's GlyphArrangement::draw
+// does; solid glyphs on the software renderer are filled by
+// jgraphics_fill.cpp from the toolkit's own glyph cache.
+void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
+                 const juce::AffineTransform &t);
 // Gives the group target's graphics the fill of the current source.
 void apply_source(t_jgraphics *g, float opacity);
 // The pixel size of a surface: the image, or the recorded size of a wrapped graphics.

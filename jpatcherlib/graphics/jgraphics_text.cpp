@@ -425,7 +425,7 @@ KIV_EXPORT void jgraphics_show_text(t_jgraphics *g, const char *text)
     if (!out)
         return;
     jg::apply_source(g, 1.0f);
-    glyphs.draw(*out, jg::full_transform(g));
+    jg::draw_glyphs(*out, glyphs, jg::full_transform(g));
 }
 
 KIV_EXPORT void jgraphics_text_path(t_jgraphics *g, const char *text)
@@ -614,9 +614,6 @@ KIV_EXPORT void jtextlayout_draw(t_jtextlayout *tl, t_jgraphics *g)
             shown.addGlyph(tl->glyphs.getGlyph(i));
         drawn = &shown;
     }
-    if (t.isIdentity())
-        drawn->draw(*out);
-    else
-        drawn->draw(*out, t);
+    jg::draw_glyphs(*out, *drawn, t);
     jgraphics_restore(g);
 }

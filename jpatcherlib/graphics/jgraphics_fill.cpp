@@ -1,0 +1,281 @@
+// Filling device paths, the step every fill and stroke of the drawing layer
+// ends in, and drawing positioned glyphs. Solid fills on the toolkit's
+// software renderer are built and written here, the same pixels the renderer
+// would write, without its per-call state copies and with colour runs
+// blended four pixels at a time.
+// One thread at a time per graphics, as for the toolkit's own calls.
+
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using ListRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
+
+// The renderer keeps its current state in a protected stack; a pointer to
+// that member, formed through a subclass, reads it from any renderer.
+struct RendererState : juce::LowLevelGraphicsSoftwareRenderer {
+    static SavedState &of(juce::LowLevelGraphicsSoftwareRenderer &r)
+    {
+        return *(r.*(&RendererState::stack));
+    }
+};
+
+// dest[i] = colour over dest[i], per byte: colour + dest * (256 - alpha) / 256,
+// held to 255, exactly as the toolkit's pixel blend computes it.
+void blend_run(juce::PixelARGB *dest, juce::PixelARGB colour, int width)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32((int)colour.getNativeARGB()), zero);
+    const __m128i inverse = _mm_set1_epi16((short)(0x100 - colour.getAlpha()));
+    for (; i + 4 <= width; i += 4) {
+        __m128i *p = reinterpret_cast<__m128i *>(dest + i);
+        const __m128i d = _mm_loadu_si128(p);
+        const __m128i lo = _mm_add_epi16(
+            source, _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inverse), 8));
+        const __m128i hi = _mm_add_epi16(
+            source, _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inverse), 8));
+        _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < width; ++i)
+        dest[i].blend(colour);
+}
+
+// The edge table walk's callback for one premultiplied colour on 32-bit
+// pixels, following the toolkit's solid-colour filler case for case.
+struct SolidArgbFill {
+    const juce::Image::BitmapData &data;
+    juce::PixelARGB colour;
+    juce::PixelARGB *line = nullptr;
+
+    static void run(juce::PixelARGB *dest, juce::PixelARGB c, int width)
+    {
+        if (c.getAlpha() >= 0xff)
+            std::fill(dest, dest + width, c);
+        else
+            blend_run(dest, c, width);
+    }
+
+    void setEdgeTableYPos(int y) { line = (juce::PixelARGB *)data.getLinePointer(y); }
+    void handleEdgeTablePixel(int x, int alpha) const
+    {
+        line[x].blend(colour, (juce::uint32)alpha);
+    }
+    void handleEdgeTablePixelFull(int x) const { line[x].blend(colour); }
+    void handleEdgeTableLine(int x, int width, int alpha) const
+    {
+        juce::PixelARGB c = colour;
+        c.multiplyAlpha(alpha);
+        run(line + x, c, width);
+    }
+    void handleEdgeTableLineFull(int x, int width) const { run(line + x, colour, width); }
+};
+
+// The table filled with the state's colour on its 32-bit image.
+void fill_table(const SavedState &st, const juce::EdgeTable &table)
+{
+    const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
+    if (data.pixelStride != (int)sizeof(juce::PixelARGB)) {
+        juce::RenderingHelpers::EdgeTableFillers::renderSolidFill(
+            table, data, st.fillType.colour.getPixelARGB(), false, (juce::PixelARGB *)nullptr);
+        return;
+    }
+    SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+    table.iterate(fill);
+}
+
+// What the renderer does for saveState, clipToRectangle(around), fillPath
+// and restoreState with a solid colour on a 32-bit image clipped to one
+// rectangle; false, having drawn nothing, for any other target or state.
+bool fill_solid_in_place(juce::LowLevelGraphicsContext &c, const juce::Path &path,
+                         const juce::AffineTransform &t, juce::Rectangle<int> around)
+{
+    auto *renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&c);
+    if (!renderer)
+        return false;
+    SavedState &st = RendererState::of(*renderer);
+    if (st.transform.isRotated || !st.fillType.isColour() || !st.image.isARGB())
+        return false;
+    const auto *list = dynamic_cast<const ListRegion *>(st.clip.get());
+    if (!list || list->clip.getNumRectangles() != 1)
+        return false;
+    const juce::Rectangle<int> device = st.transform.isOnlyTranslated
+                                            ? st.transform.translated(around)
+                                            : st.transform.transformed(around);
+    const juce::Rectangle<int> clip = list->clip.getRectangle(0).getIntersection(device);
+    if (clip.isEmpty())
+        return true;
+    const juce::AffineTransform trans = st.transform.getTransformWith(t);
+    if (!path.getBoundsTransformed(trans).getSmallestIntegerContainer().intersects(clip))
+        return true;
+    juce::EdgeTable table(clip, path, trans);
+    if (table.isEmpty())
+        return true;
+    fill_table(st, table);
+    return true;
+}
+
+// The target's state when glyphs can be filled here: a solid colour on a
+// 32-bit image under a clip of rectangles, the state only translated.
+SavedState *glyph_target(juce::LowLevelGraphicsContext &c)
+{
+    auto *renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&c);
+    if (!renderer)
+        return nullptr;
+    SavedState &st = RendererState::of(*renderer);
+    if (!st.transform.isOnlyTranslated || !st.fillType.isColour() || !st.image.isARGB() ||
+        !dynamic_cast<const ListRegion *>(st.clip.get()))
+        return nullptr;
+    return &st;
+}
+
+// The renderer's glyph cache ages its entries by a count of draws it keeps
+// to itself; glyphs drawn here count on their own, so that they stay as
+// recently used as the renderer's own.
+std::atomic<int> g_glyph_draws{0};
+
+// One cached glyph at a device position, as the renderer's fillEdgeTable
+// fills it: moved there, lightened for light colours, cut to the clip.
+void fill_glyph(SavedState &st, const juce::Font &font, int glyph, juce::Point<float> pos,
+                juce::EdgeTable &table)
+{
+    auto cached = SavedState::GlyphCacheType::getInstance().findOrCreateGlyph(font, glyph);
+    if (!cached)
+        return;
+    cached->lastAccessCount = ++g_glyph_draws;
+    if (cached->snapToIntegerCoordinate)
+        pos.x = std::floor(pos.x + 0.5f);
+    if (!cached->edgeTable)
+        return;
+    table = *cached->edgeTable;
+    table.translate(pos.x, juce::roundToInt(pos.y));
+    const float brightness = st.fillType.colour.getBrightness() - 0.5f;
+    if (brightness > 0.0f)
+        table.multiplyLevels(1.0f + 1.6f * brightness);
+    const auto &clip = static_cast<const ListRegion *>(st.clip.get())->clip;
+    juce::RectangleList<int> outside(table.getMaximumBounds());
+    if (outside.subtract(clip))
+        for (const auto &r : outside)
+            table.excludeRectangle(r);
+    if (table.isEmpty())
+        return;
+    fill_table(st, table);
+}
+
+// Takes the glyph draws of the toolkit's GlyphArrangement::draw, the font,
+// glyph and transform of each exactly as it would send them to the target,
+// and notes whether it asked for anything else (an underline's fill, a
+// glyph under more than a translation).
+struct GlyphRecorder final : juce::LowLevelGraphicsContext {
+    struct Draw {
+        juce::Font font;
+        int glyph;
+        juce::AffineTransform t;
+    };
+    std::vector<Draw> draws;
+    std::vector<juce::Font> fonts;
+    bool other = false;
+
+    explicit GlyphRecorder(const juce::Font &current) : fonts{current} {}
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin(juce::Point<int>) override { other = true; }
+    void addTransform(const juce::AffineTransform &) override { other = true; }
+    float getPhysicalPixelScaleFactor() override { return 1.0f; }
+    bool clipToRectangle(const juce::Rectangle<int> &) override { return other = true; }
+    bool clipToRectangleList(const juce::RectangleList<int> &) override { return other = true; }
+    void excludeClipRectangle(const juce::Rectangle<int> &) override { other = true; }
+    void clipToPath(const juce::Path &, const juce::AffineTransform &) override { other = true; }
+    void clipToImageAlpha(const juce::Image &, const juce::AffineTransform &) override
+    {
+        other = true;
+    }
+    bool clipRegionIntersects(const juce::Rectangle<int> &) override { return true; }
+    juce::Rectangle<int> getClipBounds() const override { return {0, 0, 1 << 24, 1 << 24}; }
+    bool isClipEmpty() const override { return false; }
+    void saveState() override { fonts.push_back(fonts.back()); }
+    void restoreState() override
+    {
+        if (fonts.size() > 1)
+            fonts.pop_back();
+    }
+    void beginTransparencyLayer(float) override { other = true; }
+    void endTransparencyLayer() override { other = true; }
+    void setFill(const juce::FillType &) override { other = true; }
+    void setOpacity(float) override { other = true; }
+    void setInterpolationQuality(juce::Graphics::ResamplingQuality) override {}
+    void fillRect(const juce::Rectangle<int> &, bool) override { other = true; }
+    void fillRect(const juce::Rectangle<float> &) override { other = true; }
+    void fillRectList(const juce::RectangleList<float> &) override { other = true; }
+    void fillPath(const juce::Path &, const juce::AffineTransform &) override { other = true; }
+    void drawImage(const juce::Image &, const juce::AffineTransform &) override { other = true; }
+    void drawLine(const juce::Line<float> &) override { other = true; }
+    void setFont(const juce::Font &f) override { fonts.back() = f; }
+    const juce::Font &getFont() override { return fonts.back(); }
+    void drawGlyph(int glyph, const juce::AffineTransform &t) override
+    {
+        other = other || !t.isOnlyTranslation();
+        draws.push_back({fonts.back(), glyph, t});
+    }
+};
+
+}  // namespace
+
+namespace jg {
+
+void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
+                 const juce::AffineTransform &t)
+{
+    juce::LowLevelGraphicsContext &c = out.getInternalContext();
+    SavedState *st = t.isOnlyTranslation() ? glyph_target(c) : nullptr;
+    if (!st) {
+        glyphs.draw(out, t);
+        return;
+    }
+    GlyphRecorder recorder(c.getFont());
+    recorder.draws.reserve((size_t)glyphs.getNumGlyphs());
+    glyphs.draw(juce::Graphics(recorder), t);
+    if (recorder.other) {
+        glyphs.draw(out, t);
+        return;
+    }
+    if (c.isClipEmpty())
+        return;
+    const juce::Point<float> offset = st->transform.offset.toFloat();
+    juce::EdgeTable table(juce::Rectangle<int>(0, 0, 1, 1));
+    for (const GlyphRecorder::Draw &d : recorder.draws)
+        fill_glyph(*st, d.font, d.glyph,
+                   juce::Point<float>(d.t.getTranslationX(), d.t.getTranslationY()) + offset,
+                   table);
+}
+
+void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)
+{
+    if (path.isEmpty())
+        return;
+    juce::LowLevelGraphicsContext &c = out.getInternalContext();
+    if (c.isClipEmpty())
+        return;
+    const juce::Rectangle<int> around =
+        path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
+    if (fill_solid_in_place(c, path, t, around))
+        return;
+    c.saveState();
+    if (c.clipToRectangle(around))
+        c.fillPath(path, t);
+    c.restoreState();
+}
+
+}  // namespace jg

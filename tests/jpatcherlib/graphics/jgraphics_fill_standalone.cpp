@@ -1,0 +1,209 @@
+// Fills of device paths and glyphs written straight into the image against
+// the toolkit's own fillPath and GlyphArrangement::draw, pixel for pixel,
+// over a table of shapes, texts, colours, transforms and graphics states, on
+// a background of varied pixels so that any difference in blending shows.
+
+#include "jpatcherlib/graphics/jgraphics_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 61, kH = 47;
+
+juce::Path outline_of(const juce::Path &centre, float width)
+{
+    juce::Path out;
+    juce::PathStrokeType(width).createStrokedPath(out, centre);
+    return out;
+}
+
+std::vector<std::pair<std::string, juce::Path>> shapes()
+{
+    std::vector<std::pair<std::string, juce::Path>> out;
+    juce::Path p;
+    p.addRectangle(3.3f, 4.6f, 30.45f, 17.2f);
+    out.emplace_back("fractional rectangle", p);
+    p.clear();
+    p.addRectangle(5, 6, 20, 12);
+    out.emplace_back("whole-pixel rectangle", p);
+    p.clear();
+    p.addRoundedRectangle(7.2f, 2.9f, 40.1f, 30.3f, 4.0f);
+    out.emplace_back("rounded rectangle", p);
+    p.clear();
+    p.addCentredArc(30.5f, 22.25f, 14.0f, 14.0f, 0.0f, 0.0f, 4.7f, true);
+    out.emplace_back("stroked arc", outline_of(p, 1.5f));
+    p.clear();
+    p.startNewSubPath(4.1f, 30.2f);
+    p.cubicTo(50.0f, -5.0f, 3.0f, 60.0f, 55.7f, 20.3f);
+    out.emplace_back("stroked curve", outline_of(p, 2.25f));
+    p.clear();
+    p.addRectangle(10.4f, 3.0f, 0.3f, 30.0f);
+    out.emplace_back("sliver", p);
+    p.clear();
+    p.addEllipse(-12.0f, -9.5f, 90.0f, 70.25f);
+    out.emplace_back("past every side", p);
+    p.clear();
+    p.addStar({30.0f, 23.0f}, 5, 6.0f, 21.0f, 0.3f);
+    p.addEllipse(20, 14, 20, 18);
+    p.setUsingNonZeroWinding(false);
+    out.emplace_back("even-odd", p);
+    return out;
+}
+
+// Premultiplied pixels of every alpha, the same for each seed.
+void fill_background(juce::Image &image, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const juce::uint8 a = (juce::uint8)(rng() % 256);
+            auto under = [&] { return (juce::uint8)(a ? rng() % (a + 1u) : 0); };
+            const juce::uint8 r = under(), g = under(), b = under();
+            if (image.isARGB())
+                ((juce::PixelARGB *)data.getPixelPointer(x, y))->setARGB(a, r, g, b);
+            else
+                data.setPixelColour(x, y, juce::Colour(r, g, b));
+        }
+}
+
+struct State {
+    const char *name;
+    juce::Image::PixelFormat format;
+    std::function<void(juce::Graphics &)> apply;
+};
+
+const std::vector<State> &states()
+{
+    static const std::vector<State> all = {
+        {"whole image", juce::Image::ARGB, [](juce::Graphics &) {}},
+        {"clipped", juce::Image::ARGB, [](juce::Graphics &g) { g.reduceClipRegion(9, 5, 30, 28); }},
+        {"moved origin and clipped", juce::Image::ARGB,
+         [](juce::Graphics &g) {
+             g.setOrigin({3, -2});
+             g.reduceClipRegion(-1, 4, 50, 30);
+         }},
+        {"scaled", juce::Image::ARGB,
+         [](juce::Graphics &g) { g.addTransform(juce::AffineTransform::scale(1.5f, 0.75f)); }},
+        {"two-rectangle clip", juce::Image::ARGB,
+         [](juce::Graphics &g) {
+             g.excludeClipRegion({20, 10, 8, 40});
+         }},
+        {"rotated", juce::Image::ARGB,
+         [](juce::Graphics &g) { g.addTransform(juce::AffineTransform::rotation(0.2f)); }},
+        {"24-bit image", juce::Image::RGB, [](juce::Graphics &) {}},
+    };
+    return all;
+}
+
+// One case: the same background, state and colour on two images, one drawn
+// by `fast` and one by `reference`, then every pixel compared (the first few
+// differences are named).
+void expect_same_drawing(const State &state, juce::Colour colour, int width, unsigned seed,
+                         const std::string &what, const std::function<void(juce::Graphics &)> &fast,
+                         const std::function<void(juce::Graphics &)> &reference)
+{
+    juce::Image a(state.format, width, kH, false), b(state.format, width, kH, false);
+    fill_background(a, seed);
+    fill_background(b, seed);
+    {
+        juce::Graphics ga(a), gb(b);
+        state.apply(ga);
+        state.apply(gb);
+        ga.setColour(colour);
+        gb.setColour(colour);
+        fast(ga);
+        reference(gb);
+    }
+    const std::string name =
+        what + ", " + state.name + ", colour " + colour.toDisplayString(true).toStdString();
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < width; ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y) && differing++ < 3)
+                ADD_FAILURE() << name << ": differs at " << x << "," << y << ": "
+                              << a.getPixelAt(x, y).toDisplayString(true) << " vs "
+                              << b.getPixelAt(x, y).toDisplayString(true);
+}
+
+std::string transform_name(const juce::AffineTransform &t)
+{
+    return "transform " + std::to_string(t.mat00) + "/" + std::to_string(t.mat02) + "/" +
+           std::to_string(t.mat12);
+}
+
+TEST(DeviceFill, WritesWhatTheToolkitsFillWrites)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const juce::Colour colours[] = {juce::Colour(0xff3366cc), juce::Colour(0x80e01020),
+                                    juce::Colour(0x0540ff90), juce::Colour(0x01ffffff),
+                                    juce::Colour(0xfeffffff)};
+    const juce::AffineTransform transforms[] = {{},
+                                                juce::AffineTransform::translation(0.3f, 0.7f),
+                                                juce::AffineTransform::scale(1.25f, 0.8f)};
+    int compared = 0;
+    for (const auto &[shape, path] : shapes())
+        for (const State &state : states())
+            for (const juce::Colour colour : colours)
+                for (const juce::AffineTransform &t : transforms)
+                    expect_same_drawing(
+                        state, colour, kW, (unsigned)compared++, shape + ", " + transform_name(t),
+                        [&](juce::Graphics &g) { jg::fill_device_path(g, path, t); },
+                        [&](juce::Graphics &g) { g.getInternalContext().fillPath(path, t); });
+    EXPECT_EQ(compared, 8 * 7 * 5 * 3);
+}
+
+TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const juce::Font plain("Liberation Sans", 12.0f, juce::Font::plain);
+    const juce::Font fonts[] = {plain, juce::Font("Liberation Serif", 17.5f, juce::Font::bold),
+                                plain.withHorizontalScale(0.8f),
+                                juce::Font("Liberation Sans", 9.0f, juce::Font::underlined)};
+    // Dark and light colours (light ones are drawn heavier), opaque and not.
+    const juce::Colour colours[] = {juce::Colour(0xff101820), juce::Colour(0x90f0e0d0),
+                                    juce::Colour(0xffffffff), juce::Colour(0x30ff2040)};
+    const juce::AffineTransform transforms[] = {{},
+                                                juce::AffineTransform::translation(0.45f, 0.3f),
+                                                juce::AffineTransform::translation(-20.0f, 9.6f),
+                                                juce::AffineTransform::scale(1.5f)};
+    int compared = 0;
+    for (const juce::Font &font : fonts) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, "Kiv draws {20} chars!", 2.3f, 14.0f);
+        glyphs.addLineOfText(plain, "and two fonts", 5.0f, 40.0f);
+        for (const State &state : states())
+            for (const juce::Colour colour : colours)
+                for (const juce::AffineTransform &t : transforms)
+                    expect_same_drawing(
+                        state, colour, kW * 2, (unsigned)compared++,
+                        font.toString().toStdString() + ", " + transform_name(t),
+                        [&](juce::Graphics &g) { jg::draw_glyphs(g, glyphs, t); },
+                        [&](juce::Graphics &g) { glyphs.draw(g, t); });
+    }
+    EXPECT_EQ(compared, 4 * 7 * 4 * 4);
+}
+
+TEST(DeviceFill, LeavesAnEmptyPathAndAnEmptyClipUndrawn)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::Image image(juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g(image);
+    g.setColour(juce::Colours::red);
+    jg::fill_device_path(g, {}, {});
+    juce::Path square;
+    square.addRectangle(0, 0, 8, 8);
+    g.reduceClipRegion(0, 0, 0, 0);
+    jg::fill_device_path(g, square, {});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(image.getPixelAt(x, y).getARGB(), 0u) << x << "," << y;
+}
+
+}  // namespace
