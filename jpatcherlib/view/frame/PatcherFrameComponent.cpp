@@ -467,12 +467,17 @@ void PatcherFrameComponent::ensureWindowIsStillOnMonitor()
         sizeAnimation.startTimerHz(60);
         return;
     }
-    juce::Desktop::getInstance().getAnimator().animateComponent(top, fit.bounds, 1.0f,
-                                                                fit.durationMs, false, 1.0, 1.0);
+    auto &animator = juce::Desktop::getInstance().getAnimator();
     if (fit.durationMs <= 0) {
-        // Moved at once: the animator reports the end asynchronously.
+        // Moved at once, so it ends here: waiting for the animator to report
+        // the end would first paint the whole window in the in-between
+        // layout (the content at its old width beside a narrow drawer).
+        animator.cancelAnimation(top, false);
         top->setBounds(fit.bounds);
+        windowAnimationEnded();
+        return;
     }
+    animator.animateComponent(top, fit.bounds, 1.0f, fit.durationMs, false, 1.0, 1.0);
 }
 
 void PatcherFrameComponent::SizeAnimation::timerCallback()

@@ -2,12 +2,14 @@
 // Xvfb): its "rect" is the patcher's area, the toolbars around it, so a
 // rectangle set reads back as it was set, with the toolbars shown or
 // hidden; "toolbarvisible" shows and hides them; opening the drawer tells
-// the view's clients that "patcherdraweropen" changed.
+// the view's clients that "patcherdraweropen" changed; a window with no room
+// to grow by its drawer narrows its area for it at once.
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/class.h"
 #include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jtoolbar.h"
 #include "kiv/jwind.h"
@@ -95,17 +97,35 @@ const char *kTool =
     R"({"patcher": {"rect": [0.0, 0.0, 300.0, 300.0],
   "boxes": [{"box": {"kivclass": "message", "id": "obj-1", "text": "tool", "patching_rect": [10.0, 10.0, 100.0, 22.0]}}]}})";
 
+// kPatch in a window, with the toolbars above.
+object *open_patcher()
+{
+    define_toolbars();
+    object *patcher = kivtest::load_document(kPatch);
+    if (!patcher)
+        return nullptr;
+    object_attr_setsym(patcher, S("toolbarid"), S("viewframetest_group"));
+    object_method(patcher, S("vis"));
+    kivtest::run_for(300);
+    return patcher;
+}
+
+// A view of its own onto a patcher, to show in a drawer.
+object *drawer_view(object *patcher)
+{
+    atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, S(""));
+    return (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+}
+
 TEST(PatcherViewFrameWindow, RectToolbarsAndDrawer)
 {
     if (!kivtest::with_display())
         return;
     kivapplication_init();
-    define_toolbars();
-    object *patcher = kivtest::load_document(kPatch);
+    object *patcher = open_patcher();
     ASSERT_NE(patcher, nullptr);
-    object_attr_setsym(patcher, S("toolbarid"), S("viewframetest_group"));
-    object_method(patcher, S("vis"));
-    kivtest::run_for(300);
     object *view = jpatcher_get_firstview(patcher);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(object_attr_getlong(view, S("toolbarvisible")), 1);
@@ -151,10 +171,7 @@ TEST(PatcherViewFrameWindow, RectToolbarsAndDrawer)
     g_changed.clear();
     object *tool = kivtest::load_document(kTool);
     ASSERT_NE(tool, nullptr);
-    atom a[2];
-    atom_setobj(a, tool);
-    atom_setsym(a + 1, S(""));
-    object *toolview = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    object *toolview = drawer_view(tool);
     ASSERT_NE(toolview, nullptr);
     EXPECT_EQ(object_attr_getlong(view, S("patcherdraweropen")), 0);
     object_method(view, S("opendrawerwithpatcherview"), toolview);
@@ -166,8 +183,7 @@ TEST(PatcherViewFrameWindow, RectToolbarsAndDrawer)
     // Another view in the drawer changes what it shows; the drawer stays.
     object *other = kivtest::load_document(kTool);
     ASSERT_NE(other, nullptr);
-    atom_setobj(a, other);
-    object *otherview = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    object *otherview = drawer_view(other);
     ASSERT_NE(otherview, nullptr);
     object_method(view, S("opendrawerwithpatcherview"), otherview);
     kivtest::run_for(600);
@@ -186,6 +202,54 @@ TEST(PatcherViewFrameWindow, RectToolbarsAndDrawer)
     object_method(patcher, S("wclose"));
     kivtest::run_for(100);
     object_free(other);
+    object_free(tool);
+    kivapplication_free();
+}
+
+// A window with no room on its monitor to grow by the drawer gives the drawer
+// part of its area. That layout is there as the drawer opens: the window's
+// first paint after it must not show the area at its old width beside a
+// drawer squeezed into what the window could grow by.
+TEST(PatcherViewFrameWindow, ADrawerWithNoRoomToGrowNarrowsTheAreaAtOnce)
+{
+    if (!kivtest::with_display())
+        return;
+    kivapplication_init();
+    object *patcher = open_patcher();
+    ASSERT_NE(patcher, nullptr);
+    object *view = jpatcher_get_firstview(patcher);
+    ASSERT_NE(view, nullptr);
+    t_rect display = {0, 0, 0, 0};
+    jmonitor_getdisplayrect_forpoint(1, t_pt{200, 200}, &display);
+    ASSERT_GT(display.width, 500);
+    // Wide enough that the window plus the drawer overruns the monitor.
+    const Rect wide = {display.x + 20, display.y + 60, display.width - 160, 300};
+    ASSERT_EQ(set_rect(view, "rect", wide), 0);
+    kivtest::run_for(300);
+    ASSERT_EQ(get_rect(view, "rect")[2], wide[2]);
+
+    object *tool = kivtest::load_document(kTool);
+    ASSERT_NE(tool, nullptr);
+    object *toolview = drawer_view(tool);
+    ASSERT_NE(toolview, nullptr);
+    object_method(view, S("opendrawerwithpatcherview"), toolview);
+    // Before any queued event: the area already leaves the drawer its width
+    // inside the window.
+    const Rect area = get_rect(view, "rect");
+    const Rect window = get_rect(view, "windowrect");
+    long width = 0;
+    object_method(view, S("getdrawerwidth"), &width);
+    EXPECT_EQ(width, 400);
+    EXPECT_LT(area[2], wide[2]);
+    EXPECT_LE(area[0] + area[2] + width, window[0] + window[2]);
+    // ...and it is the layout the window keeps.
+    kivtest::run_for(600);
+    EXPECT_EQ(get_rect(view, "rect"), area);
+    EXPECT_EQ(get_rect(view, "windowrect"), window);
+
+    object_free(toolview);
+    object_method(patcher, S("wclose"));
+    kivtest::run_for(100);
     object_free(tool);
     kivapplication_free();
 }
