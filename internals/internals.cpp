@@ -110,6 +110,23 @@ void webbox_initclass()
 // pays for the classes it uses. An init function that registers several
 // classes has a row for each of their names, aliases included.
 const classreg_deferred kDeferredClasses[] = {
+    {"box", "+", operators_initclass},
+    {"box", "-", operators_initclass},
+    {"box", "*", operators_initclass},
+    {"box", "/", operators_initclass},
+    {"box", ">", operators_initclass},
+    {"box", ">=", operators_initclass},
+    {"box", "<", operators_initclass},
+    {"box", "<=", operators_initclass},
+    {"box", "==", operators_initclass},
+    {"box", "!=", operators_initclass},
+    {"box", "&&", operators_initclass},
+    {"box", "&", operators_initclass},
+    {"box", "||", operators_initclass},
+    {"box", "|", operators_initclass},
+    {"box", "%", operators_initclass},
+    {"box", ">>", operators_initclass},
+    {"box", "<<", operators_initclass},
     {"box", "list", lists_initclass},
     {"box", "messfilt", lists_initclass},
     {"box", "pack", lists_initclass},
@@ -307,8 +324,8 @@ KIV_EXPORT void internals_initclass(void)
     // receiver, handlers of the "kiv" object, hooks, preferences, quit
     // tasks, objects made at start-up, the legacy creation entries, and the
     // operators' entries in the name table (the help and file names of
-    // "+" and its kin).
-    operators_initclass();
+    // "+" and its kin; their classes join on first use).
+    operators_initnames();
     through_initclass();
     through_remote_init();
     menubar_initclass();
