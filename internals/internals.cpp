@@ -87,6 +87,7 @@
 #include "jpatcherlib/lessons/lessonwindow.h"
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
+#include "parameter/paramwindow.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
 #include "kiv/calendar.h"
 #include "kiv/dependencylist.h"
@@ -127,6 +128,13 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "%", operators_initclass},
     {"box", ">>", operators_initclass},
     {"box", "<<", operators_initclass},
+    // The data views, and the Parameter Objects window with its box, made
+    // with the first window that shows one.
+    {"nobox", "indexmap", indexmap_initclass},
+    {"nobox", "jcolumn", jdataview_initclass},
+    {"nobox", "jdataview", jdataview_initclass},
+    {"nobox", "param_hub_window", param_window_initclass},
+    {"box", "param_hub_windata", param_window_initclass},
     {"box", "list", lists_initclass},
     {"box", "messfilt", lists_initclass},
     {"box", "pack", lists_initclass},
