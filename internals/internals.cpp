@@ -88,6 +88,7 @@
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
 #include "parameter/paramwindow.h"
+#include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
 #include "kiv/calendar.h"
 #include "kiv/dependencylist.h"
@@ -312,6 +313,10 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "midiout", midiobjects_initclass},
     {"box", "midiparse", midiobjects_initclass},
     {"box", "midiformat", midiobjects_initclass},
+    // The format palette, its style renamer and the striped box it shows.
+    {"nobox", "formatpalette", formatpalette_initclass},
+    {"nobox", "renamer", formatpalette_initclass},
+    {"box", "stripey", formatpalette_initclass},
 };
 
 }  // namespace

@@ -87,16 +87,12 @@ void check_table()
     }
 }
 
-// The start makes none of them: a run pays for the classes it uses. The
-// search field's box is the exception: the format palette's renamer, made at
-// start-up, registers it too.
+// The start makes none of them: a run pays for the classes it uses.
 void check_start()
 {
     const std::set<std::string> held = kivtest::held_class_names();
-    for (const Row &r : table_rows()) {
-        const bool made = held.count(r.name_space + " " + r.name) != 0;
-        EXPECT_TRUE(!made || r.name == "searchentry") << r.name << " is made at start-up";
-    }
+    for (const Row &r : table_rows())
+        EXPECT_FALSE(held.count(r.name_space + " " + r.name)) << r.name << " is made at start-up";
 }
 
 // Listing a name space hands out its deferred classes, before any is used.
