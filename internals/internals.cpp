@@ -87,6 +87,8 @@
 #include "jpatcherlib/lessons/lessonwindow.h"
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
+#include "parameter/paramwindow.h"
+#include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
 #include "kiv/calendar.h"
 #include "kiv/dependencylist.h"
@@ -110,6 +112,30 @@ void webbox_initclass()
 // pays for the classes it uses. An init function that registers several
 // classes has a row for each of their names, aliases included.
 const classreg_deferred kDeferredClasses[] = {
+    {"box", "+", operators_initclass},
+    {"box", "-", operators_initclass},
+    {"box", "*", operators_initclass},
+    {"box", "/", operators_initclass},
+    {"box", ">", operators_initclass},
+    {"box", ">=", operators_initclass},
+    {"box", "<", operators_initclass},
+    {"box", "<=", operators_initclass},
+    {"box", "==", operators_initclass},
+    {"box", "!=", operators_initclass},
+    {"box", "&&", operators_initclass},
+    {"box", "&", operators_initclass},
+    {"box", "||", operators_initclass},
+    {"box", "|", operators_initclass},
+    {"box", "%", operators_initclass},
+    {"box", ">>", operators_initclass},
+    {"box", "<<", operators_initclass},
+    // The data views, and the Parameter Objects window with its box, made
+    // with the first window that shows one.
+    {"nobox", "indexmap", indexmap_initclass},
+    {"nobox", "jcolumn", jdataview_initclass},
+    {"nobox", "jdataview", jdataview_initclass},
+    {"nobox", "param_hub_window", param_window_initclass},
+    {"box", "param_hub_windata", param_window_initclass},
     {"box", "list", lists_initclass},
     {"box", "messfilt", lists_initclass},
     {"box", "pack", lists_initclass},
@@ -287,6 +313,10 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "midiout", midiobjects_initclass},
     {"box", "midiparse", midiobjects_initclass},
     {"box", "midiformat", midiobjects_initclass},
+    // The format palette, its style renamer and the striped box it shows.
+    {"nobox", "formatpalette", formatpalette_initclass},
+    {"nobox", "renamer", formatpalette_initclass},
+    {"box", "stripey", formatpalette_initclass},
 };
 
 }  // namespace
@@ -307,8 +337,8 @@ KIV_EXPORT void internals_initclass(void)
     // receiver, handlers of the "kiv" object, hooks, preferences, quit
     // tasks, objects made at start-up, the legacy creation entries, and the
     // operators' entries in the name table (the help and file names of
-    // "+" and its kin).
-    operators_initclass();
+    // "+" and its kin; their classes join on first use).
+    operators_initnames();
     through_initclass();
     through_remote_init();
     menubar_initclass();

@@ -1,8 +1,8 @@
 // The classes that windows, documents and outside callers find by name and
 // whose init functions do more than register a class: the package list, the
-// format palette (its preference option), the lessons' list, the search
-// token (a symbol bound to the object of the day) and the object
-// collections (read back from the preferences). The others found by name
+// lessons' list, the search token (a symbol bound to the object of the day)
+// and the object collections (read back from the preferences); and the
+// format palette's preference option, whose classes join on first use. The others found by name
 // are in the built-in classes' table of classes registered on first use.
 // Run once from the built-in classes' start-up; every call is idempotent.
 
@@ -16,7 +16,7 @@
 KIV_EXPORT void internals_startupclasses(void)
 {
     packages_initclass();
-    formatpalette_initclass();
+    formatpalette_definepreferences();
     lessonlist_initclass();
     searchterm_token_initclass();
     objectcollection_initclass();

@@ -304,8 +304,11 @@ void param_hub_show_window(t_param_hub *x)
     }
 }
 
+// The window's classes are made when a window is first shown (or their
+// names first looked up): a run without one never pays for them.
 void param_window_addmethods(kivclass *c)
 {
-    initclass();
     class_addmethod(c, as_method(param_hub_show_window), "show_window", ATOM_CANT, 0);
 }
+
+void param_window_initclass(void) { initclass(); }

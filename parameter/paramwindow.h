@@ -18,6 +18,12 @@ void param_hub_windata_attach(object *windata, t_param_hub *hub);
 // The box stops listening; its rows stay until it goes.
 void param_hub_windata_detach(object *windata);
 
+// ---- paramwindow.cpp ----
+
+// Makes and registers the window's class "param_hub_window" and its box's
+// class once.
+void param_window_initclass(void);
+
 // How a cell edit of a column becomes the atoms of the attribute it sets: a
 // number of the kind, the atoms as edited, or a menu label as its value.
 enum param_window_conversion {

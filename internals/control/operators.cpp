@@ -288,16 +288,33 @@ kivclass *make_class(op_row &r, bool flt)
     class_addmethod(c, as_method(stdinletinfo), "inletinfo", ATOM_CANT, 0);
     class_addmethod(c, as_method(binop_opname), "opname", ATOM_CANT, 0);
     class_register(_sym_box, c);  // the float class is refused: the name keeps the int class
-    nametab_add(gensym(r.name), gensym(r.long_name), gensym(r.long_name));
     return c;
 }
 
+bool g_names_entered = false;
+
 }  // namespace
+
+// Each class of an operator enters its names once, the integer classes
+// before the floating-point ones, so the name table holds what it would if
+// the classes were made with the names.
+void operators_initnames(void)
+{
+    if (g_names_entered)
+        return;
+    g_names_entered = true;
+    for (const op_row &r : g_ops)
+        nametab_add(gensym(r.name), gensym(r.long_name), gensym(r.long_name));
+    for (const op_row &r : g_ops)
+        if (r.flt_op)
+            nametab_add(gensym(r.name), gensym(r.long_name), gensym(r.long_name));
+}
 
 void operators_initclass(void)
 {
     if (g_ops[0].int_class)
         return;
+    operators_initnames();
     for (op_row &r : g_ops)
         r.int_class = make_class(r, false);
     for (op_row &r : g_ops)

@@ -839,8 +839,7 @@ void initclasses()
     g_class = c;
     renamer_initclass();
     stripey_initclass();
-    preferences_defineoption("showpatcherstyle", "Show Patcher Style", "Patching", &g_patcherlevel,
-                             nullptr, 0);
+    formatpalette_definepreferences();
 }
 
 // The view reaches the palette through its tool hooks (the palette sits a
@@ -1150,6 +1149,16 @@ void formatpalette_refreshwells(t_formatpalette *x)
 // ---- Entry point ----
 
 void formatpalette_initclass(void) { initclasses(); }
+
+void formatpalette_definepreferences(void)
+{
+    static bool defined = false;
+    if (defined)
+        return;
+    defined = true;
+    preferences_defineoption("showpatcherstyle", "Show Patcher Style", "Patching", &g_patcherlevel,
+                             nullptr, 0);
+}
 
 KIV_EXPORT object *formatpalette_show(object *targetview)
 {

@@ -99,8 +99,12 @@ void formatpalette_stylechoice(t_formatpalette *x, long id);
 // ---- Renamer (renamer.cpp) ----
 
 void renamer_initclass(void);
-// Registers "formatpalette" (nobox); once.
+// Registers "formatpalette" (nobox), with the renamer and the "stripey" box
+// it shows, and defines its preference; once.
 void formatpalette_initclass(void);
+// Defines the palette's preference option ("showpatcherstyle") without
+// making its classes; once.
+void formatpalette_definepreferences(void);
 // Opens the renamer under the palette; newstyle says which title it shows.
 object *renamer_open(t_formatpalette *palette, symbol *name, bool newstyle);
 // The palette goes first: the renamer forgets it.

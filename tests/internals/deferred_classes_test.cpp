@@ -15,6 +15,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/nametab.h"
 #include "kiv/object.h"
 #include "kiv/symbol.h"
 #include "kiv/sysmem.h"
@@ -86,16 +87,12 @@ void check_table()
     }
 }
 
-// The start makes none of them: a run pays for the classes it uses. The
-// search field's box is the exception: the format palette's renamer, made at
-// start-up, registers it too.
+// The start makes none of them: a run pays for the classes it uses.
 void check_start()
 {
     const std::set<std::string> held = kivtest::held_class_names();
-    for (const Row &r : table_rows()) {
-        const bool made = held.count(r.name_space + " " + r.name) != 0;
-        EXPECT_TRUE(!made || r.name == "searchentry") << r.name << " is made at start-up";
-    }
+    for (const Row &r : table_rows())
+        EXPECT_FALSE(held.count(r.name_space + " " + r.name)) << r.name << " is made at start-up";
 }
 
 // Listing a name space hands out its deferred classes, before any is used.
@@ -136,6 +133,34 @@ void check_patcher()
     object_free(patcher);
 }
 
+// The operators' file and help names are in the name table from the start,
+// one entry per class an operator has (integer, and floating-point where it
+// has one), and making the classes adds none. The count of a file name is
+// one more than its entries.
+void check_operator_names()
+{
+    struct Case {
+        const char *class_name, *file_name;
+        long count;
+    };
+    const Case cases[] = {
+        {"+", "plus", 3}, {"/", "div", 3}, {"&", "bitand", 2}, {"<<", "shiftleft", 2}};
+    auto expect_names = [&](const char *when) {
+        for (const Case &c : cases) {
+            char file[512] = "", help[256] = "";
+            EXPECT_EQ(nametab_filename(file, gensym(c.class_name)), 1) << c.class_name << when;
+            EXPECT_STREQ(file, c.file_name) << c.class_name << when;
+            EXPECT_EQ(nametab_helpname(help, gensym(c.class_name)), 1) << c.class_name << when;
+            EXPECT_STREQ(help, c.file_name) << c.class_name << when;
+            EXPECT_EQ(nametab_objectcount(c.file_name), c.count) << c.class_name << when;
+        }
+    };
+    ASSERT_FALSE(kivtest::held_class_names().count("box +"));
+    expect_names(" at the start");
+    EXPECT_NE(class_findbyname(gensym("box"), gensym("+")), nullptr);
+    expect_names(" once made");
+}
+
 struct Check {
     const char *name;
     void (*run)(void);
@@ -146,7 +171,8 @@ void PrintTo(const Check &check, std::ostream *out) { *out << check.name; }
 const Check kChecks[] = {{"start", check_start},
                          {"table", check_table},
                          {"listing", check_listing},
-                         {"patcher", check_patcher}};
+                         {"patcher", check_patcher},
+                         {"operator_names", check_operator_names}};
 
 class DeferredClassesCheck : public testing::TestWithParam<Check>
 {
