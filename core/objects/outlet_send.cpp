@@ -258,21 +258,20 @@ constexpr size_t kTraceEntries = 64, kTraces = 16;
 constexpr size_t kTraceBytes = kTraceEntries * sizeof(hop_entry);
 extern "C" {
 // The traces: kTraces of kTraceEntries receivers, for stubs at successive
-// stack depths. The cursor is a byte offset into them, so that whatever it
-// holds, a cursor below their size reads and writes only them, and its low
-// bits tell when its trace is full.
-constinit thread_local hop_entry kiv_hop_traces[kTraces * kTraceEntries]
+// stack depths. Each is aligned to its size, so that the cursor's low bits
+// tell when its trace is full.
+alignas(kTraceBytes) constinit thread_local hop_entry kiv_hop_traces[kTraces * kTraceEntries]
     __attribute__((visibility("hidden"))) KIV_TLS_IE = {};
 // Calls fn with the receiver (and the value) it is given, the cursor set to
 // the trace at that offset, then answers 1.
 // The three names are one stub: the method goes in the third argument
 // register whatever the value's type, the receiver's arguments staying
 // where the receiver reads them.
-void *kiv_send_hop_bang(object *receiver, int64_t unused, method fn, uintptr_t trace)
+void *kiv_send_hop_bang(object *receiver, int64_t unused, method fn, hop_entry *trace)
     __attribute__((visibility("hidden")));
-void *kiv_send_hop_int(object *receiver, int64_t v, method fn, uintptr_t trace)
+void *kiv_send_hop_int(object *receiver, int64_t v, method fn, hop_entry *trace)
     __attribute__((visibility("hidden")));
-void *kiv_send_hop_float(object *receiver, int64_t unused, method fn, uintptr_t trace, double v)
+void *kiv_send_hop_float(object *receiver, int64_t unused, method fn, hop_entry *trace, double v)
     __attribute__((visibility("hidden")));
 // A send's last act, made only by a send returning to the stub: jumps to fn
 // with the receiver and the value, or, at the end of a run, calls it through
@@ -321,18 +320,17 @@ kiv_send_hop_return:
     .size kiv_send_hop_int, .-kiv_send_hop_int
 
 # The jump itself. In: %rdx the receiver, %rcx its method, %rbx the cursor
-# (checked) and %r9 the next, %rax the traces' place from the thread
-# pointer; the value where the receiver reads it. The receiver passed on is
+# (checked) and %r9 the next; the value where the receiver reads it. The receiver passed on is
 # the trace's when it is the cache's, so that the next hop need not wait for
 # the cache's load.
 .macro KIV_SEND_JUMP
-    movq %fs:(%rax,%rbx), %rdi
+    movq (%rbx), %rdi
     movq %r9, %rbx
     cmpq %rdx, %rdi
     jne 1f
     jmp *%rcx
 1:
-    movq %rdx, %fs:-8(%rax,%rbx)
+    movq %rdx, -8(%rbx)
     movq %rdx, %rdi
     jmp *%rcx
 .endm
@@ -353,7 +351,10 @@ kiv_send_jump_int:
     cmpq %rax, (%rsp)
     jne 3f
     movq kiv_hop_traces@gottpoff(%rip), %rax
-    cmpq $0x2000 - 8, %rbx
+    addq %fs:0, %rax
+    movq %rbx, %r8
+    subq %rax, %r8
+    cmpq $0x2000 - 8, %r8
     jae 2f
     leaq 8(%rbx), %r9
     testl $0x1f8, %r9d
@@ -363,6 +364,7 @@ kiv_send_jump_int:
     movq %rsp, %rdi
     shlq $5, %rdi
     andl $0x1e00, %edi
+    addq %rax, %rdi
     movq %rcx, %r8
     movq %rdi, %rcx
     movq %rdx, %rdi
@@ -393,12 +395,15 @@ kiv_send_jump_int:
     jne \body
     cmpl $0, _ZN12outlet_parts23s_outlet_insideoverflowE(%rip)
     jne \body
-    cmpq $0x2000 - 8, %rbx
+    movq kiv_hop_traces@gottpoff(%rip), %rax
+    addq %fs:0, %rax
+    movq %rbx, %r8
+    subq %rax, %r8
+    cmpq $0x2000 - 8, %r8
     jae \body
     leaq 8(%rbx), %r9
     testl $0x1f8, %r9d
     jz \body
-    movq kiv_hop_traces@gottpoff(%rip), %rax
     movq 0x40(%rdi), %rdx
     movq 0x48(%rdi), %rcx
     KIV_SEND_JUMP
@@ -411,7 +416,10 @@ kiv_send_jump_int:
 )");
 
 // The trace of a stub entered at stack position sp, as the jumps pick one.
-inline uintptr_t hop_trace(uintptr_t sp) { return (sp >> 4) % kTraces * kTraceBytes; }
+inline hop_entry *hop_trace(uintptr_t sp)
+{
+    return &kiv_hop_traces[(sp >> 4) % kTraces * kTraceEntries];
+}
 #else
 #define KIV_SEND_HOPS 0
 #endif
