@@ -320,9 +320,9 @@ kiv_send_hop_return:
     .size kiv_send_hop_int, .-kiv_send_hop_int
 
 # The jump itself. In: %rdx the receiver, %rcx its method, %rbx the cursor
-# (checked) and %r9 the next; the value where the receiver reads it. The receiver passed on is
-# the trace's when it is the cache's, so that the next hop need not wait for
-# the cache's load.
+# (checked) and %r9 the next; the value where the receiver reads it. The
+# receiver passed on is the trace's when it is the cache's, so that the next
+# hop need not wait for the cache's load.
 .macro KIV_SEND_JUMP
     movq (%rbx), %rdi
     movq %r9, %rbx
