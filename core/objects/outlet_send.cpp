@@ -161,14 +161,6 @@ template <typename Value> inline auto call_value(Value v)
     return [v](object *r, method fn) { as_fn<typename value_send<Value>::fn>(fn)(r, v); };
 }
 
-// The same call made as a send's last act: what the receiver answers is
-// passed on (see send_may_jump for why nothing reads it).
-inline void *jump_bang(object *r, method fn) { return as_fn<bang_fn>(fn)(r); }
-template <typename Value> inline auto jump_value(Value v)
-{
-    return [v](object *r, method fn) { return as_fn<typename value_send<Value>::fn>(fn)(r, v); };
-}
-
 // Fills the cache words, the tag last: a word that changes under a tag that
 // still stands is never read with it, and a tag other than 0 stands only
 // over filled words, so a send that matches the tag needs no other test.
@@ -242,29 +234,61 @@ inline bool cached_method(const outlet *x, cache_kind kind, method *fn)
 // one frame deeper per hop, whose returns past the processor's return
 // predictor were most of a long chain's time. Nothing can tell: the stub is
 // the only code the receiver's answer reaches. So that a loop of such
-// receivers still meets the stack guard rather than turning forever, after
-// kDirectJumps jumps under one stub the next send calls through a stub of its
-// own, which keeps its frame, as the direct sends do (outlet_direct.h): the
-// stack grows with a loop, a frame per run of jumps. The count is the word
-// the stub pushes (its frame's padding), so it needs no store elsewhere and
-// every stub starts its own.
+// receivers still meets the stack guard rather than turning forever, after a
+// run of jumps under one stub the next send calls through a stub of its own,
+// which keeps its frame, as the direct sends do (outlet_direct.h): the stack
+// grows with a loop, a frame per run of jumps.
+//
+// What is left of a hop is two loads, one after the other: the receiver's
+// outlet, then the outlet's receiver. So that the next hop need not wait
+// for both, the jumps under a stub keep a trace of the receivers they jumped
+// to, one word each, in the thread's trace of the stub's stack depth; a run
+// of jumps is as long as a trace. The jump passes on the receiver the trace
+// holds for its place when it is the one the outlet's cache holds (the
+// processor goes on with it before the compare is done); else it keeps the
+// cache's receiver there for the next time. Either way the receiver called
+// is the cache's. The cursor into the trace is the stub's callee-saved
+// register, which every receiver keeps for it; a cursor that is not in this
+// thread's traces (code between that kept a value of its own there) ends
+// the run as a full trace does.
 #if defined(__x86_64__)
 #define KIV_SEND_HOPS 1
+typedef object *hop_entry;
+constexpr size_t kTraceEntries = 64, kTraces = 16;
+constexpr size_t kTraceBytes = kTraceEntries * sizeof(hop_entry);
 extern "C" {
-// Calls fn with the receiver (and the value) it is given, then answers 1;
-// its frame holds the count of the jumps made under it.
+// The traces: kTraces of kTraceEntries receivers, for stubs at successive
+// stack depths. Each is aligned to its size, so that the cursor's low bits
+// tell when its trace is full.
+alignas(kTraceBytes) constinit thread_local hop_entry kiv_hop_traces[kTraces * kTraceEntries]
+    __attribute__((visibility("hidden"))) KIV_TLS_IE = {};
+// Calls fn with the receiver (and the value) it is given, the cursor set to
+// the trace at that offset, then answers 1.
 // The three names are one stub: the method goes in the third argument
 // register whatever the value's type, the receiver's arguments staying
 // where the receiver reads them.
-void *kiv_send_hop_bang(object *receiver, int64_t unused, method fn)
+void *kiv_send_hop_bang(object *receiver, int64_t unused, method fn, hop_entry *trace)
     __attribute__((visibility("hidden")));
-void *kiv_send_hop_int(object *receiver, int64_t v, method fn)
+void *kiv_send_hop_int(object *receiver, int64_t v, method fn, hop_entry *trace)
     __attribute__((visibility("hidden")));
-void *kiv_send_hop_float(object *receiver, int64_t unused, method fn, double v)
+void *kiv_send_hop_float(object *receiver, int64_t unused, method fn, hop_entry *trace, double v)
+    __attribute__((visibility("hidden")));
+// A send's last act, made only by a send returning to the stub: jumps to fn
+// with the receiver and the value, or, at the end of a run, calls it through
+// a stub of its own. Reached by a call instead (a build that made the send's
+// last act a call), it only jumps to fn, leaving the cursor alone: it is then
+// its caller's register. The first argument is not read.
+void *kiv_send_jump_bang(void *unused, int64_t unused_too, object *receiver, method fn)
+    __attribute__((visibility("hidden")));
+void *kiv_send_jump_int(void *unused, int64_t v, object *receiver, method fn)
+    __attribute__((visibility("hidden")));
+void *kiv_send_jump_float(void *unused, int64_t unused_too, object *receiver, method fn, double v)
     __attribute__((visibility("hidden")));
 // Where a receiver called through the stub returns to.
 extern const char kiv_send_hop_return[] __attribute__((visibility("hidden")));
 }
+static_assert(kTraces * kTraceBytes == 0x2000 && kTraceBytes == 0x200,
+              "the stubs below compute with these sizes");
 asm(R"(
     .text
     .p2align 4
@@ -279,81 +303,204 @@ asm(R"(
     .set kiv_send_hop_float, kiv_send_hop_int
 kiv_send_hop_int:
     .cfi_startproc
-    pushq $0
+    pushq %rbx
     .cfi_def_cfa_offset 16
+    .cfi_offset %rbx, -16
+    movq %rcx, %rbx
     call *%rdx
     .globl kiv_send_hop_return
     .hidden kiv_send_hop_return
 kiv_send_hop_return:
-    addq $8, %rsp
+    popq %rbx
     .cfi_def_cfa_offset 8
+    .cfi_restore %rbx
     movl $1, %eax
     ret
     .cfi_endproc
     .size kiv_send_hop_int, .-kiv_send_hop_int
+
+# The jump itself. In: %rdx the receiver, %rcx its method, %rbx the cursor
+# (checked) and %r9 the next; the value where the receiver reads it. The
+# receiver passed on is the trace's when it is the cache's, so that the next
+# hop need not wait for the cache's load.
+.macro KIV_SEND_JUMP
+    movq (%rbx), %rdi
+    movq %r9, %rbx
+    cmpq %rdx, %rdi
+    jne 1f
+    jmp *%rcx
+1:
+    movq %rdx, -8(%rbx)
+    movq %rdx, %rdi
+    jmp *%rcx
+.endm
+
+    .p2align 4
+    .globl kiv_send_jump_int
+    .hidden kiv_send_jump_int
+    .type kiv_send_jump_int, @function
+    .globl kiv_send_jump_bang
+    .hidden kiv_send_jump_bang
+    .set kiv_send_jump_bang, kiv_send_jump_int
+    .globl kiv_send_jump_float
+    .hidden kiv_send_jump_float
+    .set kiv_send_jump_float, kiv_send_jump_int
+kiv_send_jump_int:
+    .cfi_startproc
+    leaq kiv_send_hop_return(%rip), %rax
+    cmpq %rax, (%rsp)
+    jne 3f
+    movq kiv_hop_traces@gottpoff(%rip), %rax
+    addq %fs:0, %rax
+    movq %rbx, %r8
+    subq %rax, %r8
+    cmpq $0x2000 - 8, %r8
+    jae 2f
+    leaq 8(%rbx), %r9
+    testl $0x1f8, %r9d
+    jz 2f
+    KIV_SEND_JUMP
+2:
+    movq %rsp, %rdi
+    shlq $5, %rdi
+    andl $0x1e00, %edi
+    addq %rax, %rdi
+    movq %rcx, %r8
+    movq %rdi, %rcx
+    movq %rdx, %rdi
+    movq %r8, %rdx
+    jmp kiv_send_hop_int
+3:
+    movq %rdx, %rdi
+    jmp *%rcx
+    .cfi_endproc
+    .size kiv_send_jump_int, .-kiv_send_jump_int
+
+# The public send of a kind whose typed cache tag is `tag`: a send returning
+# to the stub, from an outlet typed for it, while no send anywhere takes the
+# careful way and the cursor has room, jumps at once; any other goes to the
+# send's body, with its arguments as they came.
+.macro KIV_SEND_ENTRY name, body, tag
+    .p2align 4
+    .globl \name
+    .type \name, @function
+\name:
+    .cfi_startproc
+    leaq kiv_send_hop_return(%rip), %rax
+    cmpq %rax, (%rsp)
+    jne \body
+    testq %rdi, %rdi
+    jz \body
+    cmpl $\tag, 0x3c(%rdi)
+    jne \body
+    cmpl $0, _ZN12outlet_parts23s_outlet_insideoverflowE(%rip)
+    jne \body
+    movq kiv_hop_traces@gottpoff(%rip), %rax
+    addq %fs:0, %rax
+    movq %rbx, %r8
+    subq %rax, %r8
+    cmpq $0x2000 - 8, %r8
+    jae \body
+    leaq 8(%rbx), %r9
+    testl $0x1f8, %r9d
+    jz \body
+    movq 0x40(%rdi), %rdx
+    movq 0x48(%rdi), %rcx
+    KIV_SEND_JUMP
+    .cfi_endproc
+    .size \name, .-\name
+.endm
+    KIV_SEND_ENTRY outlet_bang, kiv_send_bang_body, 1
+    KIV_SEND_ENTRY outlet_int, kiv_send_int_body, 2
+    KIV_SEND_ENTRY outlet_float, kiv_send_float_body, 3
 )");
+
+// The trace of a stub entered at stack position sp, as the jumps pick one.
+inline hop_entry *hop_trace(uintptr_t sp)
+{
+    return &kiv_hop_traces[(sp >> 4) % kTraces * kTraceEntries];
+}
 #else
 #define KIV_SEND_HOPS 0
 #endif
 
 // The call of a receiver through the stub, answering 1 once it returns.
-inline void *hop_bang(object *r, method fn)
+inline void *hop_bang(object *r, method fn, uintptr_t sp)
 {
 #if KIV_SEND_HOPS
-    return kiv_send_hop_bang(r, 0, fn);
+    return kiv_send_hop_bang(r, 0, fn, hop_trace(sp));
 #else
+    (void)sp;
     call_bang(r, fn);
     return (void *)1;
 #endif
 }
-inline void *hop_value(object *r, method fn, int64_t v)
+inline void *hop_value(object *r, method fn, uintptr_t sp, int64_t v)
 {
 #if KIV_SEND_HOPS
-    return kiv_send_hop_int(r, v, fn);
+    return kiv_send_hop_int(r, v, fn, hop_trace(sp));
 #else
+    (void)sp;
     call_value(v)(r, fn);
     return (void *)1;
 #endif
 }
-inline void *hop_value(object *r, method fn, double v)
+inline void *hop_value(object *r, method fn, uintptr_t sp, double v)
 {
 #if KIV_SEND_HOPS
-    return kiv_send_hop_float(r, 0, fn, v);
+    return kiv_send_hop_float(r, 0, fn, hop_trace(sp), v);
 #else
+    (void)sp;
     call_value(v)(r, fn);
     return (void *)1;
 #endif
 }
 
 // Whether a send made under another, returning to `returns_to`, may jump to
-// its receiver (see above); counts the jump. slot is the address above the
-// send's return address: when the stub is the caller, its count.
-inline bool send_may_jump(const void *returns_to, void *slot)
+// its receiver (see above).
+inline bool send_may_jump(const void *returns_to)
 {
 #if KIV_SEND_HOPS
-    if (KIV_LIKELY(returns_to != kiv_send_hop_return))
-        return false;
-    uint64_t *count = (uint64_t *)slot;
-    if (KIV_LIKELY(*count < kDirectJumps)) {
-        ++*count;
-        return true;
-    }
+    return KIV_UNLIKELY(returns_to == kiv_send_hop_return);
 #else
     (void)returns_to;
-    (void)slot;
-#endif
     return false;
+#endif
+}
+
+// The same call made as a send's last act: what the receiver answers is
+// passed on (see send_may_jump for why nothing reads it).
+inline void *jump_bang(object *r, method fn)
+{
+#if KIV_SEND_HOPS
+    return kiv_send_jump_bang(nullptr, 0, r, fn);
+#else
+    return as_fn<bang_fn>(fn)(r);
+#endif
+}
+template <typename Value> inline auto jump_value(Value v)
+{
+    return [v](object *r, method fn) {
+#if KIV_SEND_HOPS
+        if constexpr (std::is_same_v<Value, double>)
+            return kiv_send_jump_float(nullptr, 0, r, fn, v);
+        else
+            return kiv_send_jump_int(nullptr, v, r, fn);
+#else
+        return as_fn<typename value_send<Value>::fn>(fn)(r, v);
+#endif
+    };
 }
 
 // A send through the cache words, fn being the method cached_method found,
-// returns_to and slot what send_may_jump asks. Its guards are one word
+// returns_to what send_may_jump asks. Its guards are one word
 // each: the slow-path count, the stack limit and the outermost send's mark.
 // A send made under another needs no mark of its own, so the hop of a chain
 // is the bare call (or jump, above); the outermost send marks itself;
 // anything else (tracing, an overflow somewhere, a stack near its end or not
 // measured yet) goes to careful(), the send's careful form. jump(receiver,
 // fn) calls the receiver as the send's last act, its answer being the send's;
-// hop(receiver, fn) calls it through the stub.
+// hop(receiver, fn, sp) calls it through the stub.
 // The outermost send's call, apart so that the sends' common ways keep no
 // register across a call and so set up no frame.
 template <typename Call>
@@ -365,9 +512,9 @@ __attribute__((noinline)) void *send_outermost(uintptr_t sp, object *receiver, m
 }
 
 template <typename Call, typename Jump, typename Hop, typename Careful>
-__attribute__((always_inline)) inline void *
-send_cached(outlet *x, method fn, const void *returns_to, void *slot, Call call, Jump jump, Hop hop,
-            Careful careful)
+__attribute__((always_inline)) inline void *send_cached(outlet *x, method fn,
+                                                        const void *returns_to, Call call,
+                                                        Jump jump, Hop hop, Careful careful)
 {
     const uintptr_t sp = stack_position();
     if (KIV_LIKELY(s_outlet_insideoverflow.load(std::memory_order_relaxed) == 0) &&
@@ -375,10 +522,10 @@ send_cached(outlet *x, method fn, const void *returns_to, void *slot, Call call,
         object *receiver = (object *)x->cache[0];
         // A send returning to the stub runs under the send that called
         // through it, whose mark stands: it need not read the mark.
-        if (send_may_jump(returns_to, slot))
+        if (send_may_jump(returns_to))
             return jump(receiver, fn);
         if (KIV_LIKELY(sp <= t_send.outer_sp))
-            return hop(receiver, fn);
+            return hop(receiver, fn, sp);
         return send_outermost(sp, receiver, fn, call);
     }
     return careful();
@@ -623,22 +770,25 @@ __attribute__((noinline)) static void *outlet_bang_end(outlet *x)
     return outlet_bang_walk(x);
 }
 
+#if KIV_SEND_HOPS
+extern "C" __attribute__((visibility("hidden"))) void *kiv_send_bang_body(outlet *x)
+#else
 KIV_EXPORT void *outlet_bang(outlet *x)
+#endif
 {
     if (KIV_UNLIKELY(!x))
         return nullptr;
     const void *returns_to = __builtin_return_address(0);
-    void *slot = __builtin_dwarf_cfa();
     if (KIV_LIKELY(x->cache_epoch == typed_tag(CACHE_BANG))) {
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, returns_to, slot, call_bang, jump_bang, hop_bang,
+        return send_cached(x, fn, returns_to, call_bang, jump_bang, hop_bang,
                            [x, fn] { return outlet_bang_careful(x, fn); });
     }
     if (x->cache[0]) {
         if (KIV_UNLIKELY(!cached_untyped_valid(x, CACHE_BANG)))
             return outlet_bang_walk(x);
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, returns_to, slot, call_bang, jump_bang, hop_bang,
+        return send_cached(x, fn, returns_to, call_bang, jump_bang, hop_bang,
                            [x, fn] { return outlet_bang_careful(x, fn); });
     }
     if (!x->connections) {
@@ -710,23 +860,22 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_end(outle
 // is never on an outlet without connections (any change of the connections
 // clears it).
 template <typename Value>
-__attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v, const void *returns_to,
-                                                         void *slot)
+__attribute__((always_inline)) inline void *outlet_value(outlet *x, Value v, const void *returns_to)
 {
     typedef value_send<Value> K;
     if (KIV_UNLIKELY(!x))
         return nullptr;
-    auto hop = [v](object *r, method fn) { return hop_value(r, fn, v); };
+    auto hop = [v](object *r, method fn, uintptr_t sp) { return hop_value(r, fn, sp, v); };
     if (KIV_LIKELY(x->cache_epoch == typed_tag(K::kind))) {
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, returns_to, slot, call_value(v), jump_value(v), hop,
+        return send_cached(x, fn, returns_to, call_value(v), jump_value(v), hop,
                            [x, v, fn] { return outlet_value_careful(x, v, fn); });
     }
     if (x->cache[0]) {
         if (KIV_UNLIKELY(!cached_untyped_valid(x, K::kind)))
             return outlet_value_walk(x, v);
         method fn = reinterpret_cast<method>(x->cache[1]);
-        return send_cached(x, fn, returns_to, slot, call_value(v), jump_value(v), hop,
+        return send_cached(x, fn, returns_to, call_value(v), jump_value(v), hop,
                            [x, v, fn] { return outlet_value_careful(x, v, fn); });
     }
     if (!x->connections) {
@@ -777,14 +926,22 @@ template <typename Value> __attribute__((noinline)) void *outlet_value_walk(outl
 
 }  // namespace
 
+#if KIV_SEND_HOPS
+extern "C" __attribute__((visibility("hidden"))) void *kiv_send_int_body(outlet *x, int64_t n)
+#else
 KIV_EXPORT void *outlet_int(outlet *x, int64_t n)
+#endif
 {
-    return outlet_value(x, n, __builtin_return_address(0), __builtin_dwarf_cfa());
+    return outlet_value(x, n, __builtin_return_address(0));
 }
 
+#if KIV_SEND_HOPS
+extern "C" __attribute__((visibility("hidden"))) void *kiv_send_float_body(outlet *x, double f)
+#else
 KIV_EXPORT void *outlet_float(outlet *x, double f)
+#endif
 {
-    return outlet_value(x, f, __builtin_return_address(0), __builtin_dwarf_cfa());
+    return outlet_value(x, f, __builtin_return_address(0));
 }
 
 // The receivers always get "list", whatever the selector.
@@ -855,11 +1012,11 @@ KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atom
         method fn = reinterpret_cast<method>(x->cache[1]);
         // A list's atoms are the sender's, so its hop is always a call.
         auto call = call_list(count, atoms);
-        auto hop = [call](object *r, method f) {
+        auto hop = [call](object *r, method f, auto...) {
             call(r, f);
             return (void *)1;
         };
-        return send_cached(x, fn, nullptr, nullptr, call, hop, hop,
+        return send_cached(x, fn, nullptr, call, hop, hop,
                            [=] { return outlet_list_careful(x, selector, count, atoms, fn); });
     }
     return outlet_list_walk(x, selector, count, atoms);

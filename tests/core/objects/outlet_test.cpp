@@ -910,6 +910,202 @@ TEST_F(OutletTest, ReceiversHandingOnAtOnceRunAChainInOrderAndALoopMeetsTheGuard
     }
 }
 
+// Two chains of handing-on receivers, longer than a run of jumps, sent into
+// one after the other from the same depth: each message reaches its own
+// chain's end through every receiver of that chain. Then a cord deep inside
+// the first chain is moved into the middle of the second, and cut again:
+// each next send follows the cords as they then are.
+TEST_F(OutletTest, ChainsOfHandingOnReceiversTakenInTurnEachReachTheirOwnEnd)
+{
+    kivclass *end_class = make_class("end", INT | FLOAT | BANG);
+    for (const HandOnKind &k : kHandOnKinds) {
+        SCOPED_TRACE(k.what);
+        kivclass *c = hand_on_class(k);
+        constexpr int kLength = 150, kMoved = 100;
+        std::vector<node *> chains[2];
+        node *ends[2] = {make_node(end_class, "E"), make_node(end_class, "F")};
+        node *drivers[2] = {make_node(end_class, "D", k.out_type),
+                            make_node(end_class, "D2", k.out_type)};
+        for (int which = 0; which < 2; ++which) {
+            std::vector<node *> &chain = chains[which];
+            for (int n = 0; n < kLength; ++n) {
+                chain.push_back(make_node(c, "H", k.out_type));
+                if (n > 0)
+                    outlet_add(chain[n - 1]->out, chain[n]);
+            }
+            outlet_add(chain.back()->out, ends[which]);
+            outlet_add(drivers[which]->out, chain[0]);
+        }
+        auto hops = [&](int which) {
+            std::vector<long> h;
+            for (node *x : chains[which])
+                h.push_back(x->hops);
+            return h;
+        };
+        // What reaches the second chain's end, F.
+        auto at_f = [&](int n) { return "F" + k.arrived(n).substr(1); };
+        auto send_both = [&](int n) {
+            g_log.clear();
+            EXPECT_EQ(k.send(drivers[0]->out, n), (void *)1);
+            EXPECT_EQ(k.send(drivers[1]->out, n), (void *)1);
+        };
+        for (int n = 0; n < 3; ++n) {
+            send_both(n);
+            EXPECT_EQ(g_log, (std::vector<std::string>{k.arrived(n), at_f(n)}));
+        }
+        EXPECT_EQ(hops(0), std::vector<long>(kLength, 3));
+        EXPECT_EQ(hops(1), std::vector<long>(kLength, 3));
+
+        // The first chain now runs into the second from its receiver kMoved.
+        outlet_rm(chains[0][kMoved - 1]->out, chains[0][kMoved]);
+        outlet_add(chains[0][kMoved - 1]->out, chains[1][kMoved]);
+        send_both(3);
+        EXPECT_EQ(g_log, (std::vector<std::string>{at_f(3), at_f(3)}));
+        std::vector<long> first(kLength, 4), second(kLength, 4);
+        for (int n = kMoved; n < kLength; ++n) {
+            first[n] = 3;
+            second[n] = 5;
+        }
+        EXPECT_EQ(hops(0), first);
+        EXPECT_EQ(hops(1), second);
+
+        // Cut there, the first chain's messages end at its receiver kMoved - 1.
+        outlet_rm(chains[0][kMoved - 1]->out, chains[1][kMoved]);
+        send_both(4);
+        EXPECT_EQ(g_log, std::vector<std::string>{at_f(4)});
+        EXPECT_EQ(chains[0][kMoved - 1]->hops, 5);
+        EXPECT_EQ(chains[1][kMoved]->hops, 6);
+
+        for (node *x : drivers)
+            object_free(x);
+        for (auto &chain : chains)
+            for (node *x : chain)
+                object_free(x);
+        for (node *x : ends)
+            object_free(x);
+    }
+}
+
+// Calls outlet_int with the callee-saved registers set to known values and
+// answers whether each came back as it was.
+extern "C" bool send_keeps_saved_registers(outlet *x, int64_t n);
+asm(R"(
+    .text
+    .globl send_keeps_saved_registers
+    .type send_keeps_saved_registers, @function
+send_keeps_saved_registers:
+    .cfi_startproc
+    pushq %rbx
+    .cfi_def_cfa_offset 16
+    pushq %rbp
+    .cfi_def_cfa_offset 24
+    pushq %r12
+    .cfi_def_cfa_offset 32
+    pushq %r13
+    .cfi_def_cfa_offset 40
+    pushq %r14
+    .cfi_def_cfa_offset 48
+    pushq %r15
+    .cfi_def_cfa_offset 56
+    subq $8, %rsp
+    .cfi_def_cfa_offset 64
+    movq $0x0b0b0b0b0b0b0b01, %rbx
+    movq $0x0b0b0b0b0b0b0b02, %rbp
+    movq $0x0b0b0b0b0b0b0b03, %r12
+    movq $0x0b0b0b0b0b0b0b04, %r13
+    movq $0x0b0b0b0b0b0b0b05, %r14
+    movq $0x0b0b0b0b0b0b0b06, %r15
+    call outlet_int@PLT
+    xorl %eax, %eax
+    movq $0x0b0b0b0b0b0b0b01, %rcx
+    cmpq %rcx, %rbx
+    jne 1f
+    movq $0x0b0b0b0b0b0b0b02, %rcx
+    cmpq %rcx, %rbp
+    jne 1f
+    movq $0x0b0b0b0b0b0b0b03, %rcx
+    cmpq %rcx, %r12
+    jne 1f
+    movq $0x0b0b0b0b0b0b0b04, %rcx
+    cmpq %rcx, %r13
+    jne 1f
+    movq $0x0b0b0b0b0b0b0b05, %rcx
+    cmpq %rcx, %r14
+    jne 1f
+    movq $0x0b0b0b0b0b0b0b06, %rcx
+    cmpq %rcx, %r15
+    jne 1f
+    movl $1, %eax
+1:
+    addq $8, %rsp
+    .cfi_def_cfa_offset 56
+    popq %r15
+    .cfi_def_cfa_offset 48
+    popq %r14
+    .cfi_def_cfa_offset 40
+    popq %r13
+    .cfi_def_cfa_offset 32
+    popq %r12
+    .cfi_def_cfa_offset 24
+    popq %rbp
+    .cfi_def_cfa_offset 16
+    popq %rbx
+    .cfi_def_cfa_offset 8
+    ret
+    .cfi_endproc
+    .size send_keeps_saved_registers, .-send_keeps_saved_registers
+)");
+
+// Sends the int on through the register check, the way a receiver inside a
+// send makes its send; records what the check answered.
+bool g_registers_kept = false;
+void check_registers_int(node *x, int64_t n)
+{
+    x->hops++;
+    g_registers_kept = send_keeps_saved_registers(x->out, n);
+}
+
+// A send that runs a chain of handing-on receivers (runs of jumps, the
+// calls between them, a loop stopped by the guard) gives its caller back the
+// registers a call must keep, whether it is the outermost send or one made
+// inside another.
+TEST_F(OutletTest, ASendRunningAChainKeepsItsCallersSavedRegisters)
+{
+    kivclass *c = hand_on_class(kHandOnKinds[0]);
+    kivclass *check = one_method_class("check", as_method(check_registers_int), "int", ATOM_LONG);
+    kivclass *end_class = make_class("end", INT);
+    node *checker = make_node(check, "C");
+    std::vector<node *> chain;
+    for (int n = 0; n < 300; ++n) {
+        chain.push_back(make_node(c, "H"));
+        outlet_add(n > 0 ? chain[n - 1]->out : checker->out, chain[n]);
+    }
+    node *end = make_node(end_class, "E");
+    outlet_add(chain.back()->out, end);
+    node *driver = make_node(end_class, "D");
+    outlet_add(driver->out, checker);
+    for (int n = 0; n < 3; ++n) {
+        g_log.clear();
+        g_registers_kept = false;
+        EXPECT_TRUE(send_keeps_saved_registers(chain[0]->out, n));
+        EXPECT_TRUE(send_keeps_saved_registers(driver->out, n));
+        EXPECT_TRUE(g_registers_kept);
+        EXPECT_EQ(g_log, std::vector<std::string>(2, "E int " + std::to_string(n)));
+    }
+    node *a = make_node(check, "A"), *b = make_node(c, "B");
+    outlet_add(a->out, b);
+    outlet_add(b->out, a);
+    EXPECT_TRUE(send_keeps_saved_registers(a->out, 1));
+    EXPECT_GT(a->hops + b->hops, 100);
+    outlet_rm(b->out, a);
+    for (node *x : {driver, checker})
+        object_free(x);
+    for (node *x : chain)
+        object_free(x);
+    for (node *x : {end, a, b})
+        object_free(x);
+}
+
 // Logs what reaches it, runs its hook, then sends the int on.
 void relay_int(node *x, int64_t n)
 {
