@@ -546,6 +546,12 @@ struct dictionary_store {
             }
             return {};
         };
+        return each_block(scan);
+    }
+    // Calls scan(entries, records, used) for the store's own block and then
+    // each block from the pool, oldest first, until one answers an entry.
+    template <typename Scan> Held each_block(Scan scan) const
+    {
         if (!block_size)
             return {};
         Held found = inline_size ? scan(first(), first_records(), blocks ? inline_size : block_used)
@@ -564,8 +570,18 @@ struct dictionary_store {
     }
     Held find(symbol *key) const
     {
-        if (index.empty())
-            return each_live([key](Held h) { return h.e->key == key; });
+        if (index.empty()) {
+            // A lookup reads only the keys: none of the walk's reads ahead.
+            if (!key)
+                return {};
+            return each_block(
+                [key](t_dictionary_entry *entries, TableRecord *records, size_t used) -> Held {
+                    for (size_t i = 0; i < used; i++)
+                        if (entries[i].key == key && entries[i].ob.magic == OBJECT_MAGIC)
+                            return {&entries[i], &records[i]};
+                    return {};
+                });
+        }
         size_t mask = index.size() - 1;
         for (size_t i = slot_of(key, mask); index[i].e; i = (i + 1) & mask)
             if (index[i].e->key == key)

@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <atomic>
 #include <unordered_set>
 #include <vector>
 
@@ -129,7 +130,19 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
 
 KIV_EXPORT long jbox_isbox(object *x)
 {
-    return x && x->magic == OBJECT_MAGIC && box_classes().count(object_class(x)) ? 1 : 0;
+    if (!x || x->magic != OBJECT_MAGIC)
+        return 0;
+    // Asked many times per box while a patcher loads, mostly of one class
+    // after another of the same: the last box class found answers without
+    // the set. A class never leaves the set, so the one kept stays a box's.
+    static std::atomic<kivclass *> last{nullptr};
+    kivclass *c = object_class(x);
+    if (c && c == last.load(std::memory_order_relaxed))
+        return 1;
+    if (!box_classes().count(c))
+        return 0;
+    last.store(c, std::memory_order_relaxed);
+    return 1;
 }
 
 t_jbox *jbox_cast(object *x) { return jbox_isbox(x) ? (t_jbox *)x : nullptr; }

@@ -20,16 +20,30 @@
 #include "kiv/registry.h"
 #include "kiv/symbol.h"
 
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-// The boxes of a pass, and the ones still alive; jpatcher_unlinkbox takes
-// a freed box out of every walk under way.
+// The boxes of a pass; jpatcher_unlinkbox takes a freed box out of every
+// walk under way, leaving null where it stood. Where each box stands is
+// found only once a box goes: most walks lose none, and a patcher holds
+// tens of thousands of boxes.
 struct BoxWalk {
     std::vector<object *> order;
-    std::unordered_set<object *> alive;
+    std::unordered_multimap<object *, size_t> where;
+
+    void forget(object *box)
+    {
+        if (where.empty())
+            for (size_t i = 0; i < order.size(); i++)
+                if (order[i])
+                    where.emplace(order[i], i);
+        auto [from, to] = where.equal_range(box);
+        for (auto it = from; it != to; ++it)
+            order[it->second] = nullptr;
+        where.erase(from, to);
+    }
 };
 std::vector<BoxWalk *> g_walks;
 
@@ -61,7 +75,7 @@ void send_to_box(object *box, symbol *message)
 void jpatcher_walk_forget(object *box)
 {
     for (BoxWalk *w : g_walks)
-        w->alive.erase(box);
+        w->forget(box);
 }
 
 void jpatcher_loadbang(jpatcher_record *p)
@@ -81,21 +95,20 @@ void jpatcher_loadbang(jpatcher_record *p)
             jbox_frozen_settle((t_jbox *)box);
     BoxWalk walk;
     walk.order = jpatcher_items(p->boxes);
-    walk.alive.insert(walk.order.begin(), walk.order.end());
     g_walks.push_back(&walk);
     static const char *const kBefore[3] = {nullptr, "loadbang_internal", "loadbang_loadbang"};
     for (int pass = 0; pass < 3; pass++) {
         if (kBefore[pass])
             object_notify(patcher, gensym(kBefore[pass]), nullptr);
         for (object *box : walk.order)
-            if (walk.alive.count(box) && pass_of(box) == pass)
+            if (box && pass_of(box) == pass)
                 send_to_box(box, _sym_loadbang);
     }
     object_notify(patcher, gensym("loadbang_end"), nullptr);
     jpatcher_snapshot_loadrestore(patcher);
     object_notify(patcher, S.aftersnapshotrestore, nullptr);
     for (object *box : walk.order)
-        if (walk.alive.count(box))
+        if (box)
             send_to_box(box, S.aftersnapshotrestore);
     g_walks.pop_back();
 }

@@ -240,9 +240,13 @@ bool style_patchlinecolor(object *patcher, t_jrgba *c)
 {
     // Asked once for every cord a patcher makes.
     static symbol *const s_style = _sym_style, *const s_key = gensym("patchlinecolor");
+    // A patcher without a style, the most common, is told first: its name
+    // is read once, where the attribute questions take several lookups.
+    symbol *name = object_attr_getsym(patcher, s_style);
+    if (!name || !*name->name)
+        return false;
     if (!object_attr_isstyleattr(patcher, s_key) || !object_attr_getinherited(patcher, s_key))
         return false;
-    symbol *name = object_attr_getsym(patcher, s_style);
     t_style *dflt = style_getdefault();
     for (int depth = 0; name && *name->name && depth < 16; depth++) {
         // The patcher's own styles first, then the library's.

@@ -35,6 +35,37 @@ std::string fixture(const char *name)
 
 object *box(object *patcher, const char *id) { return jpatcher_getboxfromid(patcher, gensym(id)); }
 
+// The boxes the next "kivtest.walkfreer" to hear loadbang frees, after it
+// logs its loadbang as a node does.
+std::vector<object *> &walk_victims()
+{
+    static std::vector<object *> victims;
+    return victims;
+}
+
+void walkfreer_loadbang(Node *x)
+{
+    box_log().push_back("loadbang " + node_id(x));
+    std::vector<object *> victims;
+    victims.swap(walk_victims());
+    for (object *v : victims)
+        object_free(v);
+}
+
+void walkfreer_register()
+{
+    static kivclass *c = [] {
+        kivclass *k = class_new("kivtest.walkfreer", as_method(node_new), as_method(node_free),
+                                sizeof(Node), nullptr, ATOM_GIMME, 0);
+        k->flags |= CLASS_FLAG_DICTIONARY_CONSTRUCTOR;
+        jbox_initclass(k, 0);
+        class_addmethod(k, as_method(walkfreer_loadbang), "loadbang", 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    (void)c;
+}
+
 std::vector<std::string> ids_in_order(object *patcher)
 {
     std::vector<std::string> out;
@@ -525,6 +556,43 @@ TEST_F(PatcherTest, AnObjectFreedDuringTheLoadbangDispatchIsNotSentAnything)
     loadbang_dequeue();
     EXPECT_EQ(box_log(), (std::vector<std::string>{"freer"}));
     object_free(freer);
+}
+
+TEST_F(PatcherTest, BoxesFreedByAnotherBoxsLoadbangHearNothingMoreOfTheWalk)
+{
+    walkfreer_register();
+    // Five boxes, the middle one freeing the others (the walk's order is
+    // taken from a patcher where it frees nothing).
+    auto build = [&](std::vector<object *> *nodes) {
+        object *p = empty();
+        for (const char *id : {"a", "b", "c", "d", "e"}) {
+            bool freer = std::string(id) == "c";
+            object *b = make_box(p, std::string(R"({"box": {"kivclass": ")") +
+                                        (freer ? "kivtest.walkfreer" : "kivtest.node") +
+                                        R"(", "id": ")" + id + R"("}})");
+            EXPECT_NE(b, nullptr) << id;
+            if (!freer)
+                nodes->push_back(b);
+        }
+        return p;
+    };
+    std::vector<object *> kept, freed;
+    loadbang_patcher(build(&kept));
+    loadbang_clearqueue();
+    std::vector<std::string> calm = box_log();
+    ASSERT_EQ(calm.size(), 5u);
+    auto at = std::find(calm.begin(), calm.end(), "loadbang c");
+    ASSERT_NE(at, calm.end());
+
+    box_log().clear();
+    object *p = build(&freed);
+    walk_victims() = freed;
+    loadbang_patcher(p);
+    loadbang_clearqueue();
+    // Those before the freer heard it; those after were freed first.
+    EXPECT_EQ(box_log(), std::vector<std::string>(calm.begin(), at + 1));
+    EXPECT_EQ(ids_in_order(p), std::vector<std::string>{"c"});
+    EXPECT_TRUE(walk_victims().empty());
 }
 
 // ---- Files ----
