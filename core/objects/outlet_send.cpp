@@ -1,9 +1,13 @@
 // The send family: bang, int, float, list, anything and their kin walk an
 // outlet's connections newest first under the per-thread stack guard; an
 // overflow disables the top patcher until its error is cleared.
-// Sends take no lock and allocate nothing.
+// Sends take no lock and allocate nothing but, once per thread, the traces
+// of its chains of jumps.
 
 #include "core/objects/outlet_send.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include "core/internal/layerhooks.h"
 #include "core/objects/outlet_direct.h"
@@ -257,11 +261,14 @@ typedef object *hop_entry;
 constexpr size_t kTraceEntries = 64, kTraces = 16;
 constexpr size_t kTraceBytes = kTraceEntries * sizeof(hop_entry);
 extern "C" {
-// The traces: kTraces of kTraceEntries receivers, for stubs at successive
-// stack depths. Each is aligned to its size, so that the cursor's low bits
-// tell when its trace is full.
-alignas(kTraceBytes) constinit thread_local hop_entry kiv_hop_traces[kTraces * kTraceEntries]
-    __attribute__((visibility("hidden"))) KIV_TLS_IE = {};
+// The thread's traces: kTraces of kTraceEntries receivers, for stubs at
+// successive stack depths. Each is aligned to its size, so that the cursor's
+// low bits tell when its trace is full. They live on the heap, made at the
+// thread's first stub, and only their address is thread-local: the kernel
+// is also loaded into hosts with dlopen, where the static thread-local
+// block has room for a few words, not for 8 KB.
+constinit thread_local hop_entry *kiv_hop_traces __attribute__((visibility("hidden")))
+KIV_TLS_IE = nullptr;
 // Calls fn with the receiver (and the value) it is given, the cursor set to
 // the trace at that offset, then answers 1.
 // The three names are one stub: the method goes in the third argument
@@ -351,7 +358,7 @@ kiv_send_jump_int:
     cmpq %rax, (%rsp)
     jne 3f
     movq kiv_hop_traces@gottpoff(%rip), %rax
-    addq %fs:0, %rax
+    movq %fs:(%rax), %rax
     movq %rbx, %r8
     subq %rax, %r8
     cmpq $0x2000 - 8, %r8
@@ -396,7 +403,7 @@ kiv_send_jump_int:
     cmpl $0, _ZN12outlet_parts23s_outlet_insideoverflowE(%rip)
     jne \body
     movq kiv_hop_traces@gottpoff(%rip), %rax
-    addq %fs:0, %rax
+    movq %fs:(%rax), %rax
     movq %rbx, %r8
     subq %rax, %r8
     cmpq $0x2000 - 8, %r8
@@ -415,10 +422,38 @@ kiv_send_jump_int:
     KIV_SEND_ENTRY outlet_float, kiv_send_float_body, 3
 )");
 
+// Makes the thread's traces. When memory is short, and once the thread's
+// traces are freed at its end (for a send from a later thread-exit handler),
+// the thread shares a spare set instead: a trace only guesses, every receiver it names is
+// checked against the outlet's cache before it is passed on, and the
+// stubs' own stores are all a trace ever sees.
+__attribute__((noinline)) hop_entry *hop_traces_make()
+{
+    alignas(kTraceBytes) static hop_entry spare[kTraces * kTraceEntries];
+    struct owner {
+        hop_entry *made = nullptr;
+        ~owner()
+        {
+            kiv_hop_traces = spare;
+            std::free(made);
+        }
+    };
+    static thread_local owner t_owner;
+    void *made = std::aligned_alloc(kTraceBytes, kTraces * kTraceBytes);
+    if (!made)
+        return kiv_hop_traces = spare;
+    std::memset(made, 0, kTraces * kTraceBytes);
+    t_owner.made = (hop_entry *)made;
+    return kiv_hop_traces = (hop_entry *)made;
+}
+
 // The trace of a stub entered at stack position sp, as the jumps pick one.
 inline hop_entry *hop_trace(uintptr_t sp)
 {
-    return &kiv_hop_traces[(sp >> 4) % kTraces * kTraceEntries];
+    hop_entry *traces = kiv_hop_traces;
+    if (KIV_UNLIKELY(!traces))
+        traces = hop_traces_make();
+    return traces + (sp >> 4) % kTraces * kTraceEntries;
 }
 #else
 #define KIV_SEND_HOPS 0
