@@ -267,8 +267,8 @@ extern "C" {
 // thread's first stub, and only their address is thread-local: the kernel
 // is also loaded into hosts with dlopen, where the static thread-local
 // block has room for a few words, not for 8 KB.
-constinit thread_local hop_entry *kiv_hop_traces __attribute__((visibility("hidden")))
-KIV_TLS_IE = nullptr;
+constinit thread_local hop_entry *kiv_hop_traces __attribute__((visibility("hidden"))) KIV_TLS_IE =
+    nullptr;
 // Calls fn with the receiver (and the value) it is given, the cursor set to
 // the trace at that offset, then answers 1.
 // The three names are one stub: the method goes in the third argument
