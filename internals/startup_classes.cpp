@@ -2,8 +2,9 @@
 // whose init functions do more than register a class: the package list, the
 // lessons' list, the search token (a symbol bound to the object of the day)
 // and the object collections (read back from the preferences); and the
-// format palette's preference option, whose classes join on first use. The others found by name
-// are in the built-in classes' table of classes registered on first use.
+// format palette's preference option, whose classes join on first use. The
+// others found by name are in the built-in classes' table of classes
+// registered on first use.
 // Run once from the built-in classes' start-up; every call is idempotent.
 
 #include "kiv/internals.h"

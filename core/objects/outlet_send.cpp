@@ -296,6 +296,11 @@ extern const char kiv_send_hop_return[] __attribute__((visibility("hidden")));
 }
 static_assert(kTraces * kTraceBytes == 0x2000 && kTraceBytes == 0x200,
               "the stubs below compute with these sizes");
+static_assert(offsetof(outlet, cache_epoch) == 0x3c && offsetof(outlet, cache) == 0x40,
+              "the stubs below read the cache's tag and words at these offsets");
+static_assert(typed_tag(CACHE_BANG) == 1 && typed_tag(CACHE_INT) == 2 &&
+                  typed_tag(CACHE_FLOAT) == 3,
+              "the stubs below compare the typed tags as these numbers");
 asm(R"(
     .text
     .p2align 4
@@ -423,10 +428,10 @@ kiv_send_jump_int:
 )");
 
 // Makes the thread's traces. When memory is short, and once the thread's
-// traces are freed at its end (for a send from a later thread-exit handler),
-// the thread shares a spare set instead: a trace only guesses, every receiver it names is
-// checked against the outlet's cache before it is passed on, and the
-// stubs' own stores are all a trace ever sees.
+// traces are freed at its end (for a send from a later thread-exit
+// handler), the thread shares a spare set instead: a trace only guesses,
+// every receiver it names is checked against the outlet's cache before it
+// is passed on, and the stubs' own stores are all a trace ever sees.
 __attribute__((noinline)) hop_entry *hop_traces_make()
 {
     alignas(kTraceBytes) static hop_entry spare[kTraces * kTraceEntries];
