@@ -1,6 +1,8 @@
 // The JSON reader on arbitrary bytes: every input either parses into a value
 // whose written text reads back and writes again unchanged, or fails with an
-// error text; nothing crashes, leaks or reads outside the input.
+// error text; nothing crashes, leaks or reads outside the input. A control
+// byte in front, which the reader skips, turns it from its descent through
+// plain text to its table: both ways give the same answer.
 
 #include "support/kernel.h"
 #include "kiv/atom.h"
@@ -43,6 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char error[JSONREADER_ERRORSTRING_SIZE];
     jsonreader_errorstring(r, result == 0 ? nullptr : copy, error);
     object_free(r);
+    char *skipped = (char *)malloc(size + 1);
+    skipped[0] = 1;
+    memcpy(skipped + 1, data, size);
+    t_jsonreader *tabled = jsonreader_new();
+    atom other{};
+    long other_result = jsonreader_parse_len(tabled, skipped, (long)size + 1, &other);
+    object_free(tabled);
+    free(skipped);
+    if ((result == 0) != (other_result == 0)) {
+        fprintf(stderr, "the two ways of reading disagree: %ld and %ld\n", result, other_result);
+        abort();
+    }
+    if (result == 0 && value.type == ATOM_OBJ && other.type == ATOM_OBJ &&
+        written(value) != written(other)) {
+        fprintf(stderr, "the two ways of reading read different values\n");
+        abort();
+    }
+    if (other_result == 0 && other.type == ATOM_OBJ && other.value.obj)
+        object_free(other.value.obj);
     free(copy);
     if (result == 0 && value.type == ATOM_OBJ && value.value.obj) {
         // What the writer writes reads back, and from then on the text is a

@@ -590,6 +590,22 @@ struct Parser {
         return append_value(a);
     }
 
+    bool pop_array()
+    {
+        if (st.top_mode() != M_ARRAY)
+            return false;
+        auto &f = st.top();
+        t_atomarray *array = atomarray_new((long)f.atoms.size(), f.atoms.data());
+        if (!array)
+            return false;
+        atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
+        f.atoms.clear();
+        st.depth--;
+        atom a;
+        atom_setobj(&a, array);
+        return append_value(a);
+    }
+
     // Values nest no deeper than freeing and writing them can recurse.
     int too_deep()
     {
@@ -663,23 +679,236 @@ struct Parser {
                 return -1;
             st.depth--;
             return pop_dictionary() ? 9 : -1;
-        case A_END_ARRAY: {
-            if (st.top_mode() != M_ARRAY)
-                return -1;
-            auto &f = st.top();
-            t_atomarray *array = atomarray_new((long)f.atoms.size(), f.atoms.data());
-            if (!array)
-                return -1;
-            atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
-            f.atoms.clear();
-            st.depth--;
-            atom a;
-            atom_setobj(&a, array);
-            return append_value(a) ? 9 : -1;
-        }
+        case A_END_ARRAY:
+            return pop_array() ? 9 : -1;
         default:
             return -1;
         }
+    }
+
+    // ---- Plain text, by descent ----
+    // Documents are written as strict JSON without escapes, and most of their
+    // bytes are the text of strings and numbers. Such text is read here by
+    // descent, several times faster than by the table, through the same frames
+    // and the same calls that make values (key_symbol, string_atom,
+    // number_atom, pop_member, pop_dictionary, pop_array), so the value made
+    // is the one run() makes. Anything else (an escape, a byte the table skips
+    // or decides by context, a number form run() refuses, deep nesting, bytes
+    // after the value) gives up with nothing left built, and run() reads the
+    // text from its start with its errors.
+    static constexpr size_t kPlainDepth = 64;
+
+    struct Plain {
+        const unsigned char *t;
+        int64_t n;
+        int64_t pos = 0;
+
+        void blank()
+        {
+            while (pos < n && (t[pos] == ' ' || t[pos] == '\n' || t[pos] == '\t' || t[pos] == '\r'))
+                pos++;
+        }
+        bool take(char c)
+        {
+            if (pos < n && t[pos] == c) {
+                pos++;
+                return true;
+            }
+            return false;
+        }
+        bool digit() const { return pos < n && t[pos] >= '0' && t[pos] <= '9'; }
+    };
+
+    // A string's text, after its opening quote, into the token.
+    bool plain_token(Plain &in)
+    {
+        const Tables &tb = tables();
+        int64_t start = in.pos;
+        while (in.pos < in.n && (tb.run_bytes[in.t[in.pos]] & R_STRING))
+            in.pos++;
+        if (in.pos == in.n || in.t[in.pos] != '"')
+            return false;
+        x->token_length = 0;
+        x->escaped = 0;
+        st.high = 0;
+        int64_t length = in.pos - start;
+        if (!token_room(length))
+            return false;
+        memcpy(x->token, in.t + start, (size_t)length);
+        x->token_length = length;
+        in.pos++;
+        return true;
+    }
+
+    // A number in the forms the table takes; the state passed on says
+    // whether run() would have read it as an integer (22) or not (23).
+    bool plain_number(Plain &in)
+    {
+        int64_t start = in.pos;
+        in.take('-');
+        bool zero = in.pos < in.n && in.t[in.pos] == '0';
+        if (zero) {
+            in.pos++;
+            if (in.digit())
+                return false;
+        } else if (in.digit()) {
+            while (in.digit())
+                in.pos++;
+        } else {
+            return false;
+        }
+        bool integer = true;
+        if (in.take('.')) {
+            integer = false;
+            while (in.digit())
+                in.pos++;
+        }
+        if (in.pos < in.n && (in.t[in.pos] == 'e' || in.t[in.pos] == 'E')) {
+            if (zero && integer)
+                return false;
+            integer = false;
+            in.pos++;
+            if (!in.take('+'))
+                in.take('-');
+            if (!in.digit())
+                return false;
+            while (in.digit())
+                in.pos++;
+        }
+        int64_t length = in.pos - start;
+        x->token_length = 0;
+        if (!token_room(length))
+            return false;
+        memcpy(x->token, in.t + start, (size_t)length);
+        x->token_length = length;
+        return append_value(number_atom(integer ? 22 : 23));
+    }
+
+    bool plain_word(Plain &in, const char *word)
+    {
+        size_t length = strlen(word);
+        if (in.n - in.pos < (int64_t)length || memcmp(in.t + in.pos, word, length) != 0)
+            return false;
+        in.pos += (int64_t)length;
+        return true;
+    }
+
+    // One value onto the frame on top.
+    bool plain_value(Plain &in)
+    {
+        if (in.pos == in.n)
+            return false;
+        atom a;
+        switch (in.t[in.pos]) {
+        case '{':
+            return plain_object(in);
+        case '[':
+            return plain_array(in);
+        case '"':
+            in.pos++;
+            if (!plain_token(in))
+                return false;
+            st.top().atoms.push_back(string_atom());
+            return true;
+        case 't':
+            if (!plain_word(in, "true"))
+                return false;
+            atom_setlong(&a, 1);
+            return append_value(a);
+        case 'f':
+            if (!plain_word(in, "false"))
+                return false;
+            atom_setlong(&a, 0);
+            return append_value(a);
+        case 'n':
+            if (!plain_word(in, "null"))
+                return false;
+            a.type = ATOM_NONE;
+            a.value.integer = 0;
+            return append_value(a);
+        default:
+            return plain_number(in);
+        }
+    }
+
+    bool plain_object(Plain &in)
+    {
+        if (st.depth >= kPlainDepth)
+            return false;
+        in.pos++;
+        st.push(M_DICTIONARY);
+        in.blank();
+        if (in.take('}'))
+            return pop_dictionary();
+        do {
+            in.blank();
+            if (!in.take('"') || !plain_token(in))
+                return false;
+            atom k;
+            atom_setsym(&k, key_symbol());
+            in.blank();
+            if (!in.take(':'))
+                return false;
+            in.blank();
+            st.push(M_DICTVALUE).atoms.push_back(k);
+            if (!plain_value(in))
+                return false;
+            x->key = k.value.sym;
+            if (!pop_member())
+                return false;
+            in.blank();
+        } while (in.take(','));
+        return in.take('}') && pop_dictionary();
+    }
+
+    bool plain_array(Plain &in)
+    {
+        if (st.depth >= kPlainDepth)
+            return false;
+        in.pos++;
+        st.push(M_ARRAY);
+        in.blank();
+        if (in.take(']'))
+            return pop_array();
+        do {
+            in.blank();
+            if (!plain_value(in))
+                return false;
+            in.blank();
+        } while (in.take(','));
+        return in.take(']') && pop_array();
+    }
+
+    // The whole text as one plain object or array; on false nothing of it
+    // is left built and the frames are as they were.
+    bool plain(const unsigned char *text, int64_t length, atom *out)
+    {
+        Plain in{text, length};
+        in.blank();
+        bool read =
+            in.pos < in.n && (in.t[in.pos] == '{' || in.t[in.pos] == '[') && plain_value(in);
+        if (read) {
+            in.blank();
+            read = in.pos == in.n && st.depth == 1 && st.frames[0].atoms.size() == 1;
+        }
+        if (!read) {
+            for (size_t i = 0; i < st.depth; i++)
+                free_atoms(st.frames[i].atoms);
+            st.depth = 1;
+            x->token_length = 0;
+            x->escaped = 0;
+            st.high = 0;
+            x->key = nullptr;
+            return false;
+        }
+        *out = st.frames[0].atoms[0];
+        st.frames[0].atoms.clear();
+        st.depth = 0;
+        x->position = length;
+        x->state = 9;
+        x->final_mode = M_DONE;
+        x->error = 0;
+        return true;
     }
 
     long run(const unsigned char *text, int64_t length, atom *out)
@@ -907,6 +1136,8 @@ KIV_EXPORT long jsonreader_parse_len(t_jsonreader *x, const char *text, long len
     Parser p{x, st};
     if (!x->token && !p.token_room(0))
         return KIV_ERR_GENERIC;
+    if (p.plain((const unsigned char *)text, length, out))
+        return 0;
     return p.run((const unsigned char *)text, length, out);
 }
 

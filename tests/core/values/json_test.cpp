@@ -592,3 +592,101 @@ TEST(Json, ReadDictionariesChangeLikeMadeOnes)
         release(p.value);
     }
 }
+
+namespace {
+
+// A value as text that tells every atom's type: a string value and a symbol
+// with the same text differ, and so do an integer and a float.
+std::string described(const atom &a)
+{
+    if (atomisdictionary(&a)) {
+        t_dictionary *d = (t_dictionary *)a.value.obj;
+        long count = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys(d, &count, &keys);
+        std::string out = "{";
+        for (long i = 0; i < count; i++) {
+            atom v{};
+            bool string = dictionary_entryisstring(d, keys[i]) != 0;
+            if (string) {
+                const char *text = nullptr;
+                dictionary_getstring(d, keys[i], &text);
+                out += std::string(keys[i]->name) + "=s:" + (text ? text : "") + ";";
+                continue;
+            }
+            dictionary_getatom(d, keys[i], &v);
+            out += std::string(keys[i]->name) + "=" + described(v) + ";";
+        }
+        dictionary_freekeys(d, count, keys);
+        return out + "}";
+    }
+    if (atomisatomarray(&a)) {
+        t_atomarray *array = (t_atomarray *)a.value.obj;
+        std::string out = "[";
+        for (long i = 0; i < array->count; i++)
+            out += described(array->atoms[i]) + ",";
+        return out + "]";
+    }
+    if (atomisstring(&a))
+        return "s:" + write_atom(a);
+    return std::to_string(a.type) + ":" + write_atom(a);
+}
+
+}  // namespace
+
+// Text is read first by descent and, where that gives up, by the table. A
+// control byte in front, which the table skips, makes the descent give up:
+// both ways must give the same value, or both fail.
+TEST(Json, PlainDescentReadsAsTheTableDoes)
+{
+    const std::string nested = std::string(70, '[') + "1" + std::string(70, ']');
+    const std::string texts[] = {
+        "{\"box\": {\"kivclass\": \"newobj\", \"id\": \"obj-1\", \"text\": \"+ 1\", "
+        "\"patching_rect\": [0.0, 0.0, 50.0, 22.0], \"numinlets\": 2}}",
+        "  {\n\t\"a\" :\r\n [ 1 , -2 , 3.5 , -0 , 1. , 1.e5 , 2E-3 , 7e+2 , 0.25 ] }  ",
+        "{\"v\": [true, false, null, {}, [], \"\", {\"\": \"\"}]}",
+        "{\"v\": \";\", \"w\": \",\", \"x\": \"$1\", \"y\": \"$10\", \"z\": \"$12\"}",
+        "{\"a\": 1, \"a\": 2.5, \"b\": {\"a\": [\"x\"]}}",
+        "{\"big\": 123456789012345678901234567890, \"small\": -9223372036854775809}",
+        "{\"f\": 1234567890.12345678, \"g\": 1e400, \"h\": 0.1234567890123456789}",
+        "{\"u\": \"caf\xc3\xa9 \xe2\x82\xac\"}",
+        "[1, [2, [3]], \"x\"]",
+        // Given up by the descent, read by the table.
+        "{\"v\": \"a\\nb\\u00e9\\u0000c\"}",
+        "{\"v\": \"\xc3\xa0\", \xa0 \"w\": 1}",
+        "{\"v\": 1\x01}",
+        "{\"v\": \"a\x01b\"}",
+        std::string("{\"v\": 1}\0junk", 13),
+        nested,
+        // Refused by both.
+        "{\"v\": 01}",
+        "{\"v\": 0e5}",
+        "{\"v\": 1e}",
+        "{\"v\": -}",
+        "{\"v\": +1}",
+        "{\"v\": .5}",
+        "{\"v\": tru}",
+        "{\"v\": truex}",
+        "{\"v\": 1,}",
+        "{\"v\" 1}",
+        "{\"v\": [1 2]}",
+        "{\"v\": 1} x",
+        "{\"v\": \"open}",
+        "{\"v\": [1, 2}",
+        "{\"v\": 1",
+        "[1]]",
+        "\"top\"",
+        "{,}",
+        "{\"v\": \"\xa0\"}",
+    };
+    for (const std::string &text : texts) {
+        Parsed got = parse(text);
+        Parsed want = parse("\x01" + text);
+        EXPECT_EQ(got.result, want.result) << text;
+        if (got.result == 0 && want.result == 0) {
+            EXPECT_EQ(described(got.value), described(want.value)) << text;
+        }
+        release(got.value);
+        release(want.value);
+    }
+}
