@@ -64,13 +64,29 @@ std::vector<pending_class> g_pending;
 std::recursive_mutex g_pending_lock;
 std::atomic<bool> g_any_pending{false};  // read without the lock on every miss
 
+// The tables of the two name spaces every box and object is made in. A name
+// space's table, once made, stays in the outer table for the run, so a
+// lookup in either skips the outer table's lookup and its lock.
+std::atomic<_hashtab *> g_box_table{nullptr}, g_nobox_table{nullptr};
+
 // The name space's table as it is, deferred classes not made.
 _hashtab *namespace_table(symbol *name_space)
 {
     if (!g_class_namespace)
         return nullptr;
+    if (!name_space)
+        name_space = _sym_nobox;
+    std::atomic<_hashtab *> *kept = name_space == _sym_box     ? &g_box_table
+                                    : name_space == _sym_nobox ? &g_nobox_table
+                                                               : nullptr;
+    if (kept)
+        if (_hashtab *table = kept->load(std::memory_order_acquire))
+            return table;
     // Class records are not objects: the tables never free them.
-    return class_subtable_enforce(g_class_namespace, name_space ? name_space : _sym_nobox, 2);
+    _hashtab *table = class_subtable_enforce(g_class_namespace, name_space, 2);
+    if (kept && table)
+        kept->store(table, std::memory_order_release);
+    return table;
 }
 
 // Runs an init function once, after taking every row it answers for. The

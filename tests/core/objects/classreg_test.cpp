@@ -77,6 +77,31 @@ TEST(Classreg, LookupsMatchExactlyOrIgnoringCaseAndDropExternalSuffixes)
     EXPECT_EQ(class_load(nullptr), -1);
 }
 
+// Lookups that miss before a class is registered (which may make the name
+// space's table) find it once it is, in each name space and under the null
+// that stands for "nobox".
+TEST(Classreg, AClassRegisteredAfterLookupsIsFoundInItsNameSpace)
+{
+    struct Case {
+        const char *space;
+        const char *asked_in;
+        const char *suffix;
+    } cases[] = {{"box", "box", "late.box"},
+                 {"nobox", "nobox", "late.nobox"},
+                 {"nobox", nullptr, "late.null"},
+                 {"a.space", "a.space", "late.space"}};
+    for (const Case &k : cases) {
+        std::string name = unique_name(k.suffix);
+        symbol *s = gensym(name.c_str());
+        symbol *asked = k.asked_in ? gensym(k.asked_in) : nullptr;
+        EXPECT_EQ(class_getifloaded(asked, s), nullptr) << k.suffix;
+        kivclass *c = make_class(name);
+        ASSERT_EQ(class_register(gensym(k.space), c), 0) << k.suffix;
+        EXPECT_EQ(class_getifloaded(asked, s), c) << k.suffix;
+        EXPECT_EQ(class_findbyname_casefree(asked, s), c) << k.suffix;
+    }
+}
+
 TEST(Classreg, BoxClassesTakeLegacyConstructorTypesAndSendbox)
 {
     kivclass *creator = creation_receiver_class();
