@@ -18,6 +18,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbol.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -879,6 +880,28 @@ struct Parser {
         return in.take(']') && pop_array();
     }
 
+    // The place at the text's end, as run() counts it: a line per CR, LF or
+    // CR LF, the column from the last of them.
+    void plain_place(const unsigned char *text, int64_t length)
+    {
+        const char *t = (const char *)text;
+        int64_t lines = 0, last = -1;
+        for (const char *p = t; (p = (const char *)memchr(p, '\r', (size_t)(t + length - p)));
+             p++) {
+            lines++;
+            last = std::max<int64_t>(last, p - t);
+        }
+        for (const char *p = t; (p = (const char *)memchr(p, '\n', (size_t)(t + length - p)));
+             p++) {
+            if (!(p > t && p[-1] == '\r'))
+                lines++;
+            last = std::max<int64_t>(last, p - t);
+        }
+        x->line = 1 + lines;
+        x->line_start = last < 0 ? 0 : last;
+        x->column = last < 0 ? 1 + length : length - last;
+    }
+
     // The whole text as one plain object or array; on false nothing of it
     // is left built and the frames are as they were.
     bool plain(const unsigned char *text, int64_t length, atom *out)
@@ -904,6 +927,7 @@ struct Parser {
         *out = st.frames[0].atoms[0];
         st.frames[0].atoms.clear();
         st.depth = 0;
+        plain_place(text, length);
         x->position = length;
         x->state = 9;
         x->final_mode = M_DONE;

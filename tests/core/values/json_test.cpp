@@ -689,4 +689,23 @@ TEST(Json, PlainDescentReadsAsTheTableDoes)
         release(got.value);
         release(want.value);
     }
+    // The place a read leaves at the end: lines by CR, LF and CR LF, the
+    // column counted from the last of them, as the table counts them.
+    struct Place {
+        const char *text;
+        int64_t line, column;
+    } places[] = {{"{}", 1, 3}, {"{\n\"a\":\r\n1,\r\"b\": 2}", 4, 8}, {"[1]\n", 2, 1}};
+    for (const Place &k : places) {
+        for (bool plain : {true, false}) {
+            std::string text = plain ? k.text : std::string("\x01") + k.text;
+            t_jsonreader *r = jsonreader_new();
+            atom a{};
+            ASSERT_EQ(jsonreader_parse_len(r, text.data(), (long)text.size(), &a), 0) << k.text;
+            EXPECT_EQ(r->line, k.line) << k.text << plain;
+            bool first_line = !strpbrk(k.text, "\r\n");
+            EXPECT_EQ(r->column, k.column + (!plain && first_line ? 1 : 0)) << k.text << plain;
+            release(a);
+            object_free(r);
+        }
+    }
 }
