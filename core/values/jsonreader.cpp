@@ -1,8 +1,10 @@
-// The JSON reader: dictionaries and atom arrays from JSON text, one pass with
-// one table lookup per byte (byte class and state give the next state or an
-// action). Partly built values wait on frames the reader keeps between parses;
-// a failure frees what was built and freezes state, line and column. Used by
-// the dictionary files and the JSON objects; a reader serves one thread at a time.
+// The JSON reader: dictionaries and atom arrays from JSON text. Plain text (no
+// escapes, no bytes that need context) is read by descent; anything else, and
+// every error, by one pass with one table lookup per byte (byte class and state
+// give the next state or an action). Partly built values wait on frames the
+// reader keeps between parses; a failure frees what was built and freezes
+// state, line and column. Used by the dictionary files and the JSON objects; a
+// reader serves one thread at a time.
 
 #include "core/values/json.h"
 #include "core/base/objecthooks.h"
