@@ -95,6 +95,9 @@
 #include "kiv/project.h"
 #include "kiv/saveastemplate.h"
 
+// The "colorselector" box class (jpatcherlib/look/colorselector.cpp); once.
+void colorselector_initclass(void);
+
 namespace {
 
 // The web page box; its engine loads with the first page it shows. The
@@ -317,6 +320,10 @@ const classreg_deferred kDeferredClasses[] = {
     {"nobox", "formatpalette", formatpalette_initclass},
     {"nobox", "renamer", formatpalette_initclass},
     {"box", "stripey", formatpalette_initclass},
+    // The colour selector box; the colour panel itself is made at start-up.
+    {"box", "colorselector", colorselector_initclass},
+    // The sidebar's reference tab; its "kiv" messages are defined at start-up.
+    {"nobox", "refbarwindow", refbarwindow_initclass},
 };
 
 }  // namespace
@@ -354,7 +361,7 @@ KIV_EXPORT void internals_initclass(void)
     // The sound browser's preview circle; the play circle box joins on use.
     previewcircle_register();
     lesson_sethandlers();
-    refbarwindow_initclass();
+    refbarwindow_sethandlers();
     // The inspector's preferences; its classes join with the first inspector.
     jinspector_recent_init();
     jinspector_definepreferences();
