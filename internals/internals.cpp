@@ -87,6 +87,7 @@
 #include "jpatcherlib/lessons/lessonwindow.h"
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
+#include "parameter/paramhub.h"
 #include "parameter/paramwindow.h"
 #include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
@@ -139,6 +140,8 @@ const classreg_deferred kDeferredClasses[] = {
     {"nobox", "jdataview", jdataview_initclass},
     {"nobox", "param_hub_window", param_window_initclass},
     {"box", "param_hub_windata", param_window_initclass},
+    // The box for looking inside the parameter system.
+    {"box", "param_tester", param_tester_init},
     {"box", "list", lists_initclass},
     {"box", "messfilt", lists_initclass},
     {"box", "pack", lists_initclass},

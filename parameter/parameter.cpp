@@ -57,7 +57,6 @@ void parameter_init(void)
         gensym_tr(label);
     param_global_init();
     param_hub_init();
-    param_tester_init();
     parameter_standins_init();
 }
 
