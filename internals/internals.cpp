@@ -88,6 +88,7 @@
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
 #include "parameter/paramhub.h"
+#include "parameter/paramobject.h"
 #include "parameter/paramwindow.h"
 #include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
@@ -140,7 +141,9 @@ const classreg_deferred kDeferredClasses[] = {
     {"nobox", "jdataview", jdataview_initclass},
     {"nobox", "param_hub_window", param_window_initclass},
     {"box", "param_hub_windata", param_window_initclass},
-    // The box for looking inside the parameter system.
+    // The parameter object, made with the first box that has a parameter, and
+    // the box for looking inside the parameter system.
+    {"nobox", "param_object", param_object_initclass},
     {"box", "param_tester", param_tester_init},
     {"box", "list", lists_initclass},
     {"box", "messfilt", lists_initclass},
