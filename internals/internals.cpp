@@ -87,6 +87,8 @@
 #include "jpatcherlib/lessons/lessonwindow.h"
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
+#include "parameter/paramhub.h"
+#include "parameter/paramobject.h"
 #include "parameter/paramwindow.h"
 #include "jpatcherlib/formatpalette/formatpalette_internal.h"
 #include "jpatcherlib/view/popups/calendarwindow.h"
@@ -94,6 +96,9 @@
 #include "kiv/dependencylist.h"
 #include "kiv/project.h"
 #include "kiv/saveastemplate.h"
+
+// The "colorselector" box class (jpatcherlib/look/colorselector.cpp); once.
+void colorselector_initclass(void);
 
 namespace {
 
@@ -136,6 +141,10 @@ const classreg_deferred kDeferredClasses[] = {
     {"nobox", "jdataview", jdataview_initclass},
     {"nobox", "param_hub_window", param_window_initclass},
     {"box", "param_hub_windata", param_window_initclass},
+    // The parameter object, made with the first box that has a parameter, and
+    // the box for looking inside the parameter system.
+    {"nobox", "param_object", param_object_initclass},
+    {"box", "param_tester", param_tester_init},
     {"box", "list", lists_initclass},
     {"box", "messfilt", lists_initclass},
     {"box", "pack", lists_initclass},
@@ -317,6 +326,10 @@ const classreg_deferred kDeferredClasses[] = {
     {"nobox", "formatpalette", formatpalette_initclass},
     {"nobox", "renamer", formatpalette_initclass},
     {"box", "stripey", formatpalette_initclass},
+    // The colour selector box; the colour panel itself is made at start-up.
+    {"box", "colorselector", colorselector_initclass},
+    // The sidebar's reference tab; its "kiv" messages are defined at start-up.
+    {"nobox", "refbarwindow", refbarwindow_initclass},
 };
 
 }  // namespace
@@ -354,7 +367,7 @@ KIV_EXPORT void internals_initclass(void)
     // The sound browser's preview circle; the play circle box joins on use.
     previewcircle_register();
     lesson_sethandlers();
-    refbarwindow_initclass();
+    refbarwindow_sethandlers();
     // The inspector's preferences; its classes join with the first inspector.
     jinspector_recent_init();
     jinspector_definepreferences();

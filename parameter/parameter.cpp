@@ -1,8 +1,9 @@
-// The parameter layer as the object layer sees it: start-up makes the
-// parameter object's class, the global parameter settings with the host's
-// colours, and the stand-ins for the hub and the audio-control object; the
-// object layer's hooks reach the owner side (paramowner.cpp) when a box class
-// is registered and when one of its objects is made.
+// The parameter layer as the object layer sees it: start-up makes the global
+// parameter settings with the host's colours and the stand-ins for the hub
+// and the audio-control object (the parameter object's class joins with the
+// first parameter, from the built-in classes' table of classes registered on
+// first use); the object layer's hooks reach the owner side (paramowner.cpp)
+// when a box class is registered and when one of its objects is made.
 
 #include "parameter/parameter.h"
 #include "parameter/paramcolors.h"
@@ -52,12 +53,10 @@ const char *const kLabels[] = {
 
 void parameter_init(void)
 {
-    param_object_initclass();
     for (const char *label : kLabels)
         gensym_tr(label);
     param_global_init();
     param_hub_init();
-    param_tester_init();
     parameter_standins_init();
 }
 

@@ -162,7 +162,8 @@ long param_hub_param_sort_byorder(void *a, void *b);
 
 // ---- paramtester.cpp ----
 
-// The "param_tester" box class; run by parameter_init.
+// The "param_tester" box class; made on its first lookup (the built-in
+// classes' table of classes registered on first use).
 void param_tester_init(void);
 
 // ---- paramautomation.cpp ----

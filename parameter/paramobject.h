@@ -152,7 +152,7 @@ struct t_param_object {
 
 // ---- class (paramobject.cpp) ----
 
-// Makes and registers the class once.
+// Makes and registers the class once; run by the first lookup of its name.
 void param_object_initclass(void);
 // A new parameter object for the owner; null without one.
 t_param_object *param_object_new(object *owner);

@@ -767,7 +767,7 @@ std::string fileops_userkivfolder(void)
     return fileops_userfolder("DOCUMENTS", "Documents") + "/Kiv 7";
 }
 
-short path_userkivfolder(void)
+std::string fileops_makeuserkivfolder(void)
 {
     std::string kiv = fileops_userkivfolder();
     std::error_code ec;
@@ -775,9 +775,15 @@ short path_userkivfolder(void)
     if (ec) {
         error("could not create '%s' folder in the documents folder (%i)", "Kiv 7",
               (int)kiv_errno_to_fileerr(ec.value()));
-        return 0;
+        return std::string();
     }
-    return folder_id(kiv);
+    return kiv;
+}
+
+short path_userkivfolder(void)
+{
+    std::string kiv = fileops_makeuserkivfolder();
+    return kiv.empty() ? 0 : folder_id(kiv);
 }
 
 std::string fileops_userdatafolder(void)

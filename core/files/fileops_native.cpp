@@ -136,12 +136,16 @@ bool fileops_holds(const std::string &path, const std::string &text)
 fileops_stat fileops_statpath(const std::string &path)
 {
     fileops_stat s{};
-    struct stat st, lst;
-    if (path.empty() || stat(path.c_str(), &st))
+    // The name's own status first: for all but a link it is already the
+    // status of what the name stands for, so only a link costs a second call.
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st))
         return s;
+    s.link = S_ISLNK(st.st_mode);
+    if (s.link && stat(path.c_str(), &st))
+        return fileops_stat{};
     s.exists = true;
     s.folder = S_ISDIR(st.st_mode);
-    s.link = lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     s.size = s.folder ? 0 : (uint64_t)st.st_size;
     s.created = st.st_ctim.tv_sec;
     s.modified = st.st_mtim.tv_sec;

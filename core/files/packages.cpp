@@ -7,7 +7,9 @@
 // the program runs is found. Main thread only.
 
 #include "core/internal/layerhooks.h"
+#include "core/files/fileops.h"
 #include "core/files/projects.h"
+#include "core/internal/files.h"
 
 #include "core/internal/callcast.h"
 #include "kiv/atom.h"
@@ -138,7 +140,16 @@ void watch_roots()
 // user added would never be found.
 short user_root()
 {
+    // Most homes have no such folder. Once the product folder of this name
+    // has a path, one look at the name answers for them, where naming the
+    // product folder as a path again would first resolve it again.
+    static std::string named;
+    const std::string kiv = fileops_makeuserkivfolder();
+    if (kiv.empty() || (kiv == named && !fileops_statpath(kiv + "/Packages").folder))
+        return 0;
     short product = path_userkivfolder(), id = 0;
+    if (product)
+        named = kiv;
     if (!product || path_getpath(product, "Packages", &id) != 0 ||
         !path_namesfolder(product, "Packages", 0))
         return 0;

@@ -16,7 +16,8 @@ KIV_BEGIN_C
 
 typedef void (*colorproxy_callback)(void *data, long phase, t_jrgba *color);
 
-/* Registers the three classes and makes the panel; later calls do nothing. */
+/* Registers the panel's two classes and makes the panel; later calls do
+   nothing. The "colorselector" box class joins on first use. */
 KIV_EXPORT void colorpanel_initclass(void);
 KIV_EXPORT object *colorpanel_get(void);
 /* With a colour: client (null: the patcher selection) takes the panel and

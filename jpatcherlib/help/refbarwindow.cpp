@@ -752,6 +752,10 @@ void refbarwindow_initclass()
                                                (long)offsetof(t_refbarwindow, ownerpatcherview)));
     class_register(_sym_nobox, c);
     g_class = c;
+}
+
+void refbarwindow_sethandlers()
+{
     // Reference pages are made at build time; the messages that would start
     // a batch are accepted and change nothing.
     kivobj_sethandler("refgen", as_method(kiv_refgen));

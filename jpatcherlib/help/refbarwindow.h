@@ -7,7 +7,11 @@
 
 #include "kiv/types.h"
 
+// Registers the class; once.
 void refbarwindow_initclass();
+// Defines the "kiv" receiver's "refgen" and "ref_generate" messages, which
+// are accepted and change nothing (reference pages are made at build time).
+void refbarwindow_sethandlers();
 // Opens a documentation link given as name/value pairs ("type", "name",
 // "display"), with no window: the tutorial or vignette file found on the
 // search path goes to the "kiv" receiver as "showdoc" with its full path; a

@@ -36,8 +36,6 @@
 #include <memory>
 #include <vector>
 
-void colorselector_initclass(void);  // colorselector.cpp
-
 namespace {
 
 struct ColorPanelMouseTrackTimer;
@@ -356,7 +354,6 @@ KIV_EXPORT void colorpanel_initclass(void)
         class_register(_sym_nobox, p);
         g_proxy_class = p;
     }
-    colorselector_initclass();
     g_panel = (t_colorpanel *)panel_new();
     quittask_install(as_method(panel_shutdown), nullptr);
     names();

@@ -274,6 +274,44 @@ TEST_F(FileopsTest, OpensCreatesAndReadsInformation)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A link answers for what it points at: a link to a file has the file's size
+// and date, a link to a folder names a folder, and a link to nothing is
+// missing, as the missing name itself is.
+TEST_F(FileopsTest, LinksAnswerForWhatTheyPointAt)
+{
+    fs::create_directory_symlink("sub", root / "sublink");
+    fs::create_symlink("sub/b.txt", root / "far");
+    fs::create_symlink("gone.txt", root / "dangling");
+    ASSERT_EQ(path_setfilemoddate("a.txt", path, 1000000000), 0);
+    ASSERT_EQ(path_setfilemoddate("b.txt", sub, 1100000000), 0);
+    struct stat st;
+    ASSERT_EQ(stat((root / "sub").c_str(), &st), 0);
+    const uint64_t sub_modified = (uint64_t)st.st_mtim.tv_sec;
+    const struct {
+        const char *name;
+        short exists, folder;
+        uint64_t size, modified;
+    } cases[] = {
+        {"a.txt", 1, 0, 5, 1000000000},
+        {"link", 1, 0, 5, 1000000000},
+        {"far", 1, 0, 4, 1100000000},
+        {"sub", 1, 1, 0, sub_modified},
+        {"sublink", 1, 1, 0, sub_modified},
+        {"dangling", 0, 0, 0, 0},
+        {"missing", 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(path_exists(path, c.name), c.exists);
+        EXPECT_EQ(path_namesfolder(path, c.name, 0), c.folder);
+        uint64_t created = 1, modified = 1, accessed = 1, size = 1;
+        EXPECT_EQ(path_getfiledatesandsize(c.name, path, &created, &modified, &accessed, &size),
+                  c.exists ? 0 : -1);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(modified, c.modified);
+    }
+}
+
 TEST_F(FileopsTest, CopiesMovesRenamesAndDeletesFiles)
 {
     EXPECT_EQ(path_copyfile(path, "a.txt", sub, "copy.txt"), 0);
