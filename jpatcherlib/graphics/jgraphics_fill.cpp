@@ -146,6 +146,82 @@ SavedState *glyph_target(juce::LowLevelGraphicsContext &c)
 // recently used as the renderer's own.
 std::atomic<int> g_glyph_draws{0};
 
+// A cached glyph's table is read in place rather than copied, moved and
+// reweighted for each draw (a copy is an allocation per glyph). Its lines
+// are private to the toolkit; an explicit instantiation, which may name
+// private members, hands out pointers to the three that the walk reads.
+template <typename Tag, typename Tag::type Member> struct Expose {
+    friend typename Tag::type member_of(Tag) { return Member; }
+};
+struct TableTag {
+    using type = juce::HeapBlock<int> juce::EdgeTable::*;
+    friend type member_of(TableTag);
+};
+struct StrideTag {
+    using type = int juce::EdgeTable::*;
+    friend type member_of(StrideTag);
+};
+template struct Expose<TableTag, &juce::EdgeTable::table>;
+template struct Expose<StrideTag, &juce::EdgeTable::lineStrideElements>;
+
+// The toolkit's EdgeTable::iterate over a table as translate(dx, dy) and,
+// for a multiplier above 0, multiplyLevels would leave a copy of it: every
+// x moved by shift (1/256 pixel), every level but a line's last scaled and
+// held to 255, the lines starting at top. Same arithmetic, same calls.
+template <class Callback>
+void iterate_moved(const juce::EdgeTable &et, int shift, int top, int multiplier,
+                   Callback &callback)
+{
+    const int *lineStart = et.*member_of(TableTag{});
+    const int stride = et.*member_of(StrideTag{});
+    const int height = et.getMaximumBounds().getHeight();
+    for (int y = 0; y < height; ++y) {
+        const int *line = lineStart;
+        lineStart += stride;
+        int numPoints = line[0];
+        if (--numPoints <= 0)
+            continue;
+        int x = *++line + shift;
+        int levelAccumulator = 0;
+        callback.setEdgeTableYPos(top + y);
+        while (--numPoints >= 0) {
+            int level = *++line;
+            if (multiplier > 0)
+                level = std::min(255, (level * multiplier) / 256);
+            const int endX = *++line + shift;
+            const int endOfRun = endX / 256;
+            if (endOfRun == x / 256) {
+                levelAccumulator += (endX - x) * level;
+            } else {
+                levelAccumulator += (0x100 - (x & 0xff)) * level;
+                levelAccumulator /= 256;
+                x /= 256;
+                if (levelAccumulator > 0) {
+                    if (levelAccumulator >= 255)
+                        callback.handleEdgeTablePixelFull(x);
+                    else
+                        callback.handleEdgeTablePixel(x, levelAccumulator);
+                }
+                if (level > 0) {
+                    const int numPix = endOfRun - ++x;
+                    if (numPix > 0)
+                        callback.handleEdgeTableLine(x, numPix, level);
+                }
+                levelAccumulator = (endX & 0xff) * level;
+            }
+            x = endX;
+        }
+        levelAccumulator /= 256;
+        if (levelAccumulator > 0) {
+            x /= 256;
+            if (levelAccumulator >= 255)
+                callback.handleEdgeTablePixelFull(x);
+            else
+                callback.handleEdgeTablePixel(x, levelAccumulator);
+        }
+    }
+}
+
 // One cached glyph at a device position, as the renderer's fillEdgeTable
 // fills it: moved there, lightened for light colours, cut to the clip.
 void fill_glyph(SavedState &st, const juce::Font &font, int glyph, juce::Point<float> pos,
@@ -159,12 +235,28 @@ void fill_glyph(SavedState &st, const juce::Font &font, int glyph, juce::Point<f
         pos.x = std::floor(pos.x + 0.5f);
     if (!cached->edgeTable)
         return;
-    table = *cached->edgeTable;
-    table.translate(pos.x, juce::roundToInt(pos.y));
     const float brightness = st.fillType.colour.getBrightness() - 0.5f;
+    const auto &clip = static_cast<const ListRegion *>(st.clip.get())->clip;
+    const int dy = juce::roundToInt(pos.y);
+    const juce::Rectangle<int> moved =
+        cached->edgeTable->getMaximumBounds().translated((int)std::floor(pos.x), dy);
+    // A glyph wholly inside one clip rectangle (a pixel to spare either side
+    // for the rounding of its move) loses nothing to the clip, so its table
+    // is walked where it lies.
+    if (clip.getNumRectangles() == 1 && clip.getRectangle(0).contains(moved.expanded(1, 0))) {
+        const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
+        if (data.pixelStride == (int)sizeof(juce::PixelARGB)) {
+            SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+            const float amount = 1.0f + 1.6f * brightness;
+            iterate_moved(*cached->edgeTable, (int)(pos.x * 256.0f), moved.getY(),
+                          brightness > 0.0f ? (int)(amount * 256.0f) : 0, fill);
+            return;
+        }
+    }
+    table = *cached->edgeTable;
+    table.translate(pos.x, dy);
     if (brightness > 0.0f)
         table.multiplyLevels(1.0f + 1.6f * brightness);
-    const auto &clip = static_cast<const ListRegion *>(st.clip.get())->clip;
     juce::RectangleList<int> outside(table.getMaximumBounds());
     if (outside.subtract(clip))
         for (const auto &r : outside)
