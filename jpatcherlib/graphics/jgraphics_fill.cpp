@@ -96,6 +96,220 @@ void fill_table(const SavedState &st, const juce::EdgeTable &table)
     table.iterate(fill);
 }
 
+// A cached glyph's table is read in place rather than copied, moved and
+// reweighted for each draw (a copy is an allocation per glyph). Its lines
+// are private to the toolkit; an explicit instantiation, which may name
+// private members, hands out pointers to the three that the walk reads.
+template <typename Tag, typename Tag::type Member> struct Expose {
+    friend typename Tag::type member_of(Tag) { return Member; }
+};
+struct TableTag {
+    using type = juce::HeapBlock<int> juce::EdgeTable::*;
+    friend type member_of(TableTag);
+};
+struct StrideTag {
+    using type = int juce::EdgeTable::*;
+    friend type member_of(StrideTag);
+};
+template struct Expose<TableTag, &juce::EdgeTable::table>;
+template struct Expose<StrideTag, &juce::EdgeTable::lineStrideElements>;
+
+// One line of the toolkit's EdgeTable::iterate: numPoints points (x in
+// 1/256 pixel, level), every x moved by shift and, for a multiplier above 0,
+// every level but the last scaled and held to 255 as multiplyLevels leaves
+// them. Same arithmetic, same calls.
+template <class Callback>
+void iterate_line(const int *line, int numPoints, int shift, int multiplier, Callback &callback)
+{
+    int x = *line + shift;
+    int levelAccumulator = 0;
+    while (--numPoints > 0) {
+        int level = *++line;
+        if (multiplier > 0)
+            level = std::min(255, (level * multiplier) / 256);
+        const int endX = *++line + shift;
+        const int endOfRun = endX / 256;
+        if (endOfRun == x / 256) {
+            levelAccumulator += (endX - x) * level;
+        } else {
+            levelAccumulator += (0x100 - (x & 0xff)) * level;
+            levelAccumulator /= 256;
+            x /= 256;
+            if (levelAccumulator > 0) {
+                if (levelAccumulator >= 255)
+                    callback.handleEdgeTablePixelFull(x);
+                else
+                    callback.handleEdgeTablePixel(x, levelAccumulator);
+            }
+            if (level > 0) {
+                const int numPix = endOfRun - ++x;
+                if (numPix > 0)
+                    callback.handleEdgeTableLine(x, numPix, level);
+            }
+            levelAccumulator = (endX & 0xff) * level;
+        }
+        x = endX;
+    }
+    levelAccumulator /= 256;
+    if (levelAccumulator > 0) {
+        x /= 256;
+        if (levelAccumulator >= 255)
+            callback.handleEdgeTablePixelFull(x);
+        else
+            callback.handleEdgeTablePixel(x, levelAccumulator);
+    }
+}
+
+// The toolkit's EdgeTable::iterate over a table as translate(dx, dy) and
+// multiplyLevels would leave a copy of it, the lines starting at top.
+template <class Callback>
+void iterate_moved(const juce::EdgeTable &et, int shift, int top, int multiplier,
+                   Callback &callback)
+{
+    const int *lineStart = et.*member_of(TableTag{});
+    const int stride = et.*member_of(StrideTag{});
+    const int height = et.getMaximumBounds().getHeight();
+    for (int y = 0; y < height; ++y, lineStart += stride)
+        if (lineStart[0] > 1) {
+            callback.setEdgeTableYPos(top + y);
+            iterate_line(lineStart + 1, lineStart[0], shift, multiplier, callback);
+        }
+}
+
+// A path of straight edges that are all level or upright once transformed
+// (rectangles, their mitred outlines) needs no edge table: an upright edge
+// adds one point to each line it crosses, its crossing in 1/256 of the line
+// as the level, and the lines' few points are summed, sorted and held as
+// the table's constructor and sanitiseLevels do, then walked as iterate
+// does. Up to kMaxUpright upright edges; false, having drawn nothing, for
+// any other path.
+constexpr int kMaxUpright = 8;
+
+struct Upright {
+    int x, top, bottom, direction;  // 1/256 pixel, relative to the clip's top
+};
+
+bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
+                   juce::Rectangle<int> clip, Upright *edges, int &count)
+{
+    const bool identity = t.isIdentity();
+    const int left = 256 * clip.getX(), right = 256 * clip.getRight();
+    const int top = 256 * clip.getY(), height = 256 * clip.getHeight();
+    float x = 0, y = 0, startx = 0, starty = 0;
+    count = 0;
+    auto edge = [&](float x1, float y1, float x2, float y2) {
+        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
+        if (a == b)
+            return true;
+        if (x1 != x2 || count == kMaxUpright)
+            return false;
+        a -= top;
+        b -= top;
+        int direction = -1;
+        if (a > b) {
+            std::swap(a, b);
+            direction = 1;
+        }
+        a = std::max(a, 0);
+        b = std::min(b, height);
+        if (a >= b)
+            return true;
+        int ex = juce::roundToInt((double)(256.0f * x1));
+        ex = ex < left ? left : ex >= right ? right - 1 : ex;
+        edges[count++] = {ex, a, b, direction};
+        return true;
+    };
+    juce::Path::Iterator it(path);
+    while (it.next()) {
+        using Type = juce::Path::Iterator::PathElementType;
+        float nx = it.x1, ny = it.y1;
+        switch (it.elementType) {
+        case Type::startNewSubPath:
+            if (!identity)
+                t.transformPoint(nx, ny);
+            x = startx = nx;
+            y = starty = ny;
+            break;
+        case Type::lineTo:
+            if (!identity)
+                t.transformPoint(nx, ny);
+            if (!edge(x, y, nx, ny))
+                return false;
+            x = nx;
+            y = ny;
+            break;
+        case Type::closePath:
+            if ((x != startx || y != starty) && !edge(x, y, startx, starty))
+                return false;
+            x = startx;
+            y = starty;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fill_upright(const SavedState &st, const juce::Path &path, const juce::AffineTransform &t,
+                  juce::Rectangle<int> clip)
+{
+    Upright edges[kMaxUpright];
+    int count = 0;
+    if (!upright_edges(path, t, clip, edges, count))
+        return false;
+    const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
+    if (data.pixelStride != (int)sizeof(juce::PixelARGB))
+        return false;
+    SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+    const bool nonzero = path.isUsingNonZeroWinding();
+    int line[2 * kMaxUpright];
+    for (int row = 0; row < clip.getHeight(); ++row) {
+        const int from = 256 * row, to = from + 256;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const int level = std::min(edges[i].bottom, to) - std::max(edges[i].top, from);
+            if (level <= 0)
+                continue;
+            // Insert in order of x, summing points at the same x.
+            int j = n;
+            while (j > 0 && line[2 * j - 2] > edges[i].x)
+                --j;
+            if (j > 0 && line[2 * j - 2] == edges[i].x) {
+                line[2 * j - 1] += edges[i].direction * level;
+                continue;
+            }
+            for (int k = n; k > j; --k) {
+                line[2 * k] = line[2 * k - 2];
+                line[2 * k + 1] = line[2 * k - 1];
+            }
+            line[2 * j] = edges[i].x;
+            line[2 * j + 1] = edges[i].direction * level;
+            ++n;
+        }
+        if (n < 2)
+            continue;
+        int level = 0;
+        for (int k = 0; k < n; ++k) {
+            level += line[2 * k + 1];
+            int corrected = std::abs(level);
+            if (corrected / 256) {
+                if (nonzero) {
+                    corrected = 255;
+                } else {
+                    corrected &= 511;
+                    if (corrected / 256)
+                        corrected = 511 - corrected;
+                }
+            }
+            line[2 * k + 1] = corrected;
+        }
+        fill.setEdgeTableYPos(clip.getY() + row);
+        iterate_line(line, n, 0, 0, fill);
+    }
+    return true;
+}
+
 // What the renderer does for saveState, clipToRectangle(around), fillPath
 // and restoreState with a solid colour on a 32-bit image clipped to one
 // rectangle; false, having drawn nothing, for any other target or state.
@@ -119,6 +333,8 @@ bool fill_solid_in_place(juce::LowLevelGraphicsContext &c, const juce::Path &pat
         return true;
     const juce::AffineTransform trans = st.transform.getTransformWith(t);
     if (!path.getBoundsTransformed(trans).getSmallestIntegerContainer().intersects(clip))
+        return true;
+    if (fill_upright(st, path, trans, clip))
         return true;
     juce::EdgeTable table(clip, path, trans);
     if (table.isEmpty())
@@ -145,82 +361,6 @@ SavedState *glyph_target(juce::LowLevelGraphicsContext &c)
 // to itself; glyphs drawn here count on their own, so that they stay as
 // recently used as the renderer's own.
 std::atomic<int> g_glyph_draws{0};
-
-// A cached glyph's table is read in place rather than copied, moved and
-// reweighted for each draw (a copy is an allocation per glyph). Its lines
-// are private to the toolkit; an explicit instantiation, which may name
-// private members, hands out pointers to the three that the walk reads.
-template <typename Tag, typename Tag::type Member> struct Expose {
-    friend typename Tag::type member_of(Tag) { return Member; }
-};
-struct TableTag {
-    using type = juce::HeapBlock<int> juce::EdgeTable::*;
-    friend type member_of(TableTag);
-};
-struct StrideTag {
-    using type = int juce::EdgeTable::*;
-    friend type member_of(StrideTag);
-};
-template struct Expose<TableTag, &juce::EdgeTable::table>;
-template struct Expose<StrideTag, &juce::EdgeTable::lineStrideElements>;
-
-// The toolkit's EdgeTable::iterate over a table as translate(dx, dy) and,
-// for a multiplier above 0, multiplyLevels would leave a copy of it: every
-// x moved by shift (1/256 pixel), every level but a line's last scaled and
-// held to 255, the lines starting at top. Same arithmetic, same calls.
-template <class Callback>
-void iterate_moved(const juce::EdgeTable &et, int shift, int top, int multiplier,
-                   Callback &callback)
-{
-    const int *lineStart = et.*member_of(TableTag{});
-    const int stride = et.*member_of(StrideTag{});
-    const int height = et.getMaximumBounds().getHeight();
-    for (int y = 0; y < height; ++y) {
-        const int *line = lineStart;
-        lineStart += stride;
-        int numPoints = line[0];
-        if (--numPoints <= 0)
-            continue;
-        int x = *++line + shift;
-        int levelAccumulator = 0;
-        callback.setEdgeTableYPos(top + y);
-        while (--numPoints >= 0) {
-            int level = *++line;
-            if (multiplier > 0)
-                level = std::min(255, (level * multiplier) / 256);
-            const int endX = *++line + shift;
-            const int endOfRun = endX / 256;
-            if (endOfRun == x / 256) {
-                levelAccumulator += (endX - x) * level;
-            } else {
-                levelAccumulator += (0x100 - (x & 0xff)) * level;
-                levelAccumulator /= 256;
-                x /= 256;
-                if (levelAccumulator > 0) {
-                    if (levelAccumulator >= 255)
-                        callback.handleEdgeTablePixelFull(x);
-                    else
-                        callback.handleEdgeTablePixel(x, levelAccumulator);
-                }
-                if (level > 0) {
-                    const int numPix = endOfRun - ++x;
-                    if (numPix > 0)
-                        callback.handleEdgeTableLine(x, numPix, level);
-                }
-                levelAccumulator = (endX & 0xff) * level;
-            }
-            x = endX;
-        }
-        levelAccumulator /= 256;
-        if (levelAccumulator > 0) {
-            x /= 256;
-            if (levelAccumulator >= 255)
-                callback.handleEdgeTablePixelFull(x);
-            else
-                callback.handleEdgeTablePixel(x, levelAccumulator);
-        }
-    }
-}
 
 // One cached glyph at a device position, as the renderer's fillEdgeTable
 // fills it: moved there, lightened for light colours, cut to the clip.

@@ -46,6 +46,23 @@ std::vector<std::pair<std::string, juce::Path>> shapes()
     p.addRectangle(10.4f, 3.0f, 0.3f, 30.0f);
     out.emplace_back("sliver", p);
     p.clear();
+    p.addRectangle(4.7f, 5.2f, 33.1f, 21.65f);
+    out.emplace_back("stroked rectangle", outline_of(p, 1.5f));
+    p.clear();
+    p.addRectangle(2.6f, 3.3f, 30.2f, 20.7f);
+    p.addRectangle(15.1f, 10.45f, 40.0f, 30.1f);
+    out.emplace_back("overlapping rectangles", p);
+    p.setUsingNonZeroWinding(false);
+    out.emplace_back("overlapping rectangles, even-odd", p);
+    p.clear();
+    p.startNewSubPath(6.3f, 4.1f);
+    p.lineTo(40.2f, 4.1f);
+    p.lineTo(40.2f, 30.6f);
+    p.lineTo(52.9f, 30.6f);
+    p.lineTo(52.9f, 41.3f);
+    p.lineTo(6.3f, 41.3f);
+    out.emplace_back("open steps", p);
+    p.clear();
     p.addEllipse(-12.0f, -9.5f, 90.0f, 70.25f);
     out.emplace_back("past every side", p);
     p.clear();
@@ -156,7 +173,7 @@ TEST(DeviceFill, WritesWhatTheToolkitsFillWrites)
                         state, colour, kW, (unsigned)compared++, shape + ", " + transform_name(t),
                         [&](juce::Graphics &g) { jg::fill_device_path(g, path, t); },
                         [&](juce::Graphics &g) { g.getInternalContext().fillPath(path, t); });
-    EXPECT_EQ(compared, 8 * 7 * 5 * 3);
+    EXPECT_EQ(compared, 12 * 7 * 5 * 3);
 }
 
 TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
