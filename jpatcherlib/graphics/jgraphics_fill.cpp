@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -357,20 +358,99 @@ SavedState *glyph_target(juce::LowLevelGraphicsContext &c)
     return &st;
 }
 
-// The renderer's glyph cache ages its entries by a count of draws it keeps
-// to itself; glyphs drawn here count on their own, so that they stay as
-// recently used as the renderer's own.
-std::atomic<int> g_glyph_draws{0};
+using CachedGlyph = decltype(SavedState::GlyphCacheType::getInstance().findOrCreateGlyph(
+    std::declval<const juce::Font &>(), 0));
+
+// The renderer's glyph cache finds a glyph by a search of all its entries
+// under a lock, for every glyph drawn. The glyphs drawn here are looked up
+// once each and held, per font by glyph number, under one lock per draw of
+// a run of glyphs. A held entry is never reused by the renderer's cache for
+// another glyph (it reuses only entries that no one else holds), so it stays
+// that font's glyph; one the cache has let go (it was cleared) is looked up
+// again. At most kHeldGlyphs of kHeldFonts fonts are held, so that the renderer's cache, which
+// grows when all its entries are held, stays small; past that all are let
+// go and held afresh. Deleted with the toolkit's other singletons.
+class HeldGlyphs final : private juce::DeletedAtShutdown
+{
+public:
+    static constexpr int kHeldGlyphs = 256, kMaxGlyphNumber = 4096;
+    static constexpr size_t kHeldFonts = 16;
+
+    // The renderer's entries for the draws, in order, under one lock.
+    template <class Draws> static void find(const Draws &draws, std::vector<CachedGlyph> &out)
+    {
+        const std::lock_guard<std::mutex> hold(s_lock);
+        // Made after the renderer's cache, so deleted before it.
+        if (!s_instance) {
+            SavedState::GlyphCacheType::getInstance();
+            s_instance = new HeldGlyphs();
+        }
+        for (const auto &d : draws)
+            out.push_back(s_instance->glyph(d.font, d.glyph));
+    }
+
+    ~HeldGlyphs() override
+    {
+        const std::lock_guard<std::mutex> hold(s_lock);
+        s_instance = nullptr;
+    }
+
+private:
+    struct FontGlyphs {
+        juce::Font font;
+        std::vector<CachedGlyph> glyphs;  // by glyph number
+    };
+
+    CachedGlyph glyph(const juce::Font &font, int number)
+    {
+        auto &cache = SavedState::GlyphCacheType::getInstance();
+        if (number < 0 || number >= kMaxGlyphNumber)
+            return cache.findOrCreateGlyph(font, number);
+        if (last >= fonts.size() || !(fonts[last].font == font)) {
+            last = 0;
+            while (last < fonts.size() && !(fonts[last].font == font))
+                ++last;
+            if (last == fonts.size()) {
+                if (fonts.size() == kHeldFonts) {
+                    fonts.clear();
+                    count = 0;
+                    last = 0;
+                }
+                fonts.push_back({font, {}});
+            }
+        }
+        std::vector<CachedGlyph> &glyphs = fonts[last].glyphs;
+        if ((int)glyphs.size() <= number)
+            glyphs.resize((size_t)number + 1);
+        CachedGlyph &held = glyphs[(size_t)number];
+        if (held && held->getReferenceCount() > 1)
+            return held;
+        if (!held && ++count > kHeldGlyphs) {
+            fonts.clear();
+            count = 0;
+            return glyph(font, number);
+        }
+        held = cache.findOrCreateGlyph(font, number);
+        return held;
+    }
+
+    std::vector<FontGlyphs> fonts;
+    size_t last = 0;
+    int count = 0;
+    static std::mutex s_lock;
+    static HeldGlyphs *s_instance;
+};
+
+std::mutex HeldGlyphs::s_lock;
+HeldGlyphs *HeldGlyphs::s_instance = nullptr;
 
 // One cached glyph at a device position, as the renderer's fillEdgeTable
 // fills it: moved there, lightened for light colours, cut to the clip.
-void fill_glyph(SavedState &st, const juce::Font &font, int glyph, juce::Point<float> pos,
+void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> pos,
                 juce::EdgeTable &table)
 {
-    auto cached = SavedState::GlyphCacheType::getInstance().findOrCreateGlyph(font, glyph);
     if (!cached)
         return;
-    cached->lastAccessCount = ++g_glyph_draws;
     if (cached->snapToIntegerCoordinate)
         pos.x = std::floor(pos.x + 0.5f);
     if (!cached->edgeTable)
@@ -486,11 +566,15 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     if (c.isClipEmpty())
         return;
     const juce::Point<float> offset = st->transform.offset.toFloat();
+    std::vector<CachedGlyph> cached;
+    cached.reserve(recorder.draws.size());
+    HeldGlyphs::find(recorder.draws, cached);
     juce::EdgeTable table(juce::Rectangle<int>(0, 0, 1, 1));
-    for (const GlyphRecorder::Draw &d : recorder.draws)
-        fill_glyph(*st, d.font, d.glyph,
-                   juce::Point<float>(d.t.getTranslationX(), d.t.getTranslationY()) + offset,
-                   table);
+    for (size_t i = 0; i < cached.size(); ++i) {
+        const juce::AffineTransform &at = recorder.draws[i].t;
+        fill_glyph(*st, cached[i],
+                   juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset, table);
+    }
 }
 
 void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)

@@ -207,6 +207,35 @@ TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
     EXPECT_EQ(compared, 4 * 7 * 4 * 4);
 }
 
+// Glyphs drawn here are held from draw to draw: more glyphs than are held at
+// once, in more fonts than are held at once, and glyphs drawn again after
+// the toolkit's caches were cleared still come out as the toolkit draws them.
+TEST(DeviceFill, DrawsTheToolkitsGlyphsWhateverItsCacheHolds)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const State &whole = states().front();
+    juce::String all;
+    for (juce::juce_wchar c = 33; c < 127; ++c)
+        all += juce::String::charToString(c);
+    int compared = 0;
+    auto compare = [&](const juce::Font &font, const juce::String &text, const char *what) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addJustifiedText(font, text, 1.3f, 10.0f, (float)kW * 4, juce::Justification::left);
+        expect_same_drawing(
+            whole, juce::Colour(0xffe0c0a0), kW * 4, (unsigned)compared++,
+            std::string(what) + ", " + font.toString().toStdString(),
+            [&](juce::Graphics &g) { jg::draw_glyphs(g, glyphs, {}); },
+            [&](juce::Graphics &g) { glyphs.draw(g, {}); });
+    };
+    for (int size = 6; size < 26; ++size)
+        compare(juce::Font("Liberation Sans", (float)size, juce::Font::plain), all,
+                "many glyphs and fonts");
+    const juce::Font serif("Liberation Serif", 11.0f, juce::Font::plain);
+    compare(serif, "Kiv draws 20 chars!!", "before the caches are cleared");
+    juce::Typeface::clearTypefaceCache();
+    compare(serif, "Kiv draws 20 chars!!", "after the caches are cleared");
+}
+
 TEST(DeviceFill, LeavesAnEmptyPathAndAnEmptyClipUndrawn)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
