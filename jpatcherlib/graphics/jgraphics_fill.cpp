@@ -8,7 +8,6 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -367,9 +366,11 @@ using CachedGlyph = decltype(SavedState::GlyphCacheType::getInstance().findOrCre
 // a run of glyphs. A held entry is never reused by the renderer's cache for
 // another glyph (it reuses only entries that no one else holds), so it stays
 // that font's glyph; one the cache has let go (it was cleared) is looked up
-// again. At most kHeldGlyphs of kHeldFonts fonts are held, so that the renderer's cache, which
-// grows when all its entries are held, stays small; past that all are let
-// go and held afresh. Deleted with the toolkit's other singletons.
+// again. At most kHeldGlyphs glyphs of kHeldFonts fonts are held, so that
+// the renderer's cache, which grows when all its entries are held, stays
+// small; past that all are let go and held afresh. Glyphs that are not held
+// are aged by a count of their own draws, so that they stay as recently used
+// as the renderer's own. Deleted with the toolkit's other singletons.
 class HeldGlyphs final : private juce::DeletedAtShutdown
 {
 public:
@@ -404,8 +405,12 @@ private:
     CachedGlyph glyph(const juce::Font &font, int number)
     {
         auto &cache = SavedState::GlyphCacheType::getInstance();
-        if (number < 0 || number >= kMaxGlyphNumber)
-            return cache.findOrCreateGlyph(font, number);
+        if (number < 0 || number >= kMaxGlyphNumber) {
+            CachedGlyph found = cache.findOrCreateGlyph(font, number);
+            if (found)
+                found->lastAccessCount = ++draws;
+            return found;
+        }
         if (last >= fonts.size() || !(fonts[last].font == font)) {
             last = 0;
             while (last < fonts.size() && !(fonts[last].font == font))
@@ -436,7 +441,7 @@ private:
 
     std::vector<FontGlyphs> fonts;
     size_t last = 0;
-    int count = 0;
+    int count = 0, draws = 0;
     static std::mutex s_lock;
     static HeldGlyphs *s_instance;
 };
