@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -114,19 +115,36 @@ struct StrideTag {
 template struct Expose<TableTag, &juce::EdgeTable::table>;
 template struct Expose<StrideTag, &juce::EdgeTable::lineStrideElements>;
 
+// A table's levels as they are (0 to 255).
+struct SameLevels {
+    int operator()(int level) const { return level; }
+};
+
+// A table's levels as multiplyLevels(amount) leaves them: scaled by
+// (int)(amount * 256) / 256 and held to 255, looked up rather than worked
+// out for each of a glyph's many points.
+struct ScaledLevels {
+    juce::uint8 scaled[256];
+    explicit ScaledLevels(float amount)
+    {
+        const int multiplier = (int)(amount * 256.0f);
+        for (int level = 0; level < 256; ++level)
+            scaled[level] = (juce::uint8)std::min(255, (level * multiplier) / 256);
+    }
+    int operator()(int level) const { return scaled[level & 255]; }
+};
+
 // One line of the toolkit's EdgeTable::iterate: numPoints points (x in
-// 1/256 pixel, level), every x moved by shift and, for a multiplier above 0,
-// every level but the last scaled and held to 255 as multiplyLevels leaves
-// them. Same arithmetic, same calls.
-template <class Callback>
-void iterate_line(const int *line, int numPoints, int shift, int multiplier, Callback &callback)
+// 1/256 pixel, level), every x moved by shift and every level but the last
+// mapped by levels. Same arithmetic, same calls.
+template <class Levels, class Callback>
+void iterate_line(const int *line, int numPoints, int shift, const Levels &levels,
+                  Callback &callback)
 {
     int x = *line + shift;
     int levelAccumulator = 0;
     while (--numPoints > 0) {
-        int level = *++line;
-        if (multiplier > 0)
-            level = std::min(255, (level * multiplier) / 256);
+        const int level = levels(*++line);
         const int endX = *++line + shift;
         const int endOfRun = endX / 256;
         if (endOfRun == x / 256) {
@@ -162,8 +180,8 @@ void iterate_line(const int *line, int numPoints, int shift, int multiplier, Cal
 
 // The toolkit's EdgeTable::iterate over a table as translate(dx, dy) and
 // multiplyLevels would leave a copy of it, the lines starting at top.
-template <class Callback>
-void iterate_moved(const juce::EdgeTable &et, int shift, int top, int multiplier,
+template <class Levels, class Callback>
+void iterate_moved(const juce::EdgeTable &et, int shift, int top, const Levels &levels,
                    Callback &callback)
 {
     const int *lineStart = et.*member_of(TableTag{});
@@ -172,7 +190,7 @@ void iterate_moved(const juce::EdgeTable &et, int shift, int top, int multiplier
     for (int y = 0; y < height; ++y, lineStart += stride)
         if (lineStart[0] > 1) {
             callback.setEdgeTableYPos(top + y);
-            iterate_line(lineStart + 1, lineStart[0], shift, multiplier, callback);
+            iterate_line(lineStart + 1, lineStart[0], shift, levels, callback);
         }
 }
 
@@ -305,7 +323,7 @@ bool fill_upright(const SavedState &st, const juce::Path &path, const juce::Affi
             line[2 * k + 1] = corrected;
         }
         fill.setEdgeTableYPos(clip.getY() + row);
-        iterate_line(line, n, 0, 0, fill);
+        iterate_line(line, n, 0, SameLevels{}, fill);
     }
     return true;
 }
@@ -452,7 +470,7 @@ HeldGlyphs *HeldGlyphs::s_instance = nullptr;
 // One cached glyph at a device position, as the renderer's fillEdgeTable
 // fills it: moved there, lightened for light colours, cut to the clip.
 void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> pos,
-                juce::EdgeTable &table)
+                const ScaledLevels *lighter, juce::EdgeTable &table)
 {
     if (!cached)
         return;
@@ -472,9 +490,11 @@ void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> po
         const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
         if (data.pixelStride == (int)sizeof(juce::PixelARGB)) {
             SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
-            const float amount = 1.0f + 1.6f * brightness;
-            iterate_moved(*cached->edgeTable, (int)(pos.x * 256.0f), moved.getY(),
-                          brightness > 0.0f ? (int)(amount * 256.0f) : 0, fill);
+            const int shift = (int)(pos.x * 256.0f);
+            if (lighter)
+                iterate_moved(*cached->edgeTable, shift, moved.getY(), *lighter, fill);
+            else
+                iterate_moved(*cached->edgeTable, shift, moved.getY(), SameLevels{}, fill);
             return;
         }
     }
@@ -574,11 +594,17 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     std::vector<CachedGlyph> cached;
     cached.reserve(recorder.draws.size());
     HeldGlyphs::find(recorder.draws, cached);
+    // Light colours are drawn heavier, by the renderer's own measure.
+    const float brightness = st->fillType.colour.getBrightness() - 0.5f;
+    std::optional<ScaledLevels> lighter;
+    if (brightness > 0.0f)
+        lighter.emplace(1.0f + 1.6f * brightness);
     juce::EdgeTable table(juce::Rectangle<int>(0, 0, 1, 1));
     for (size_t i = 0; i < cached.size(); ++i) {
         const juce::AffineTransform &at = recorder.draws[i].t;
         fill_glyph(*st, cached[i],
-                   juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset, table);
+                   juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset,
+                   lighter ? &*lighter : nullptr, table);
     }
 }
 
