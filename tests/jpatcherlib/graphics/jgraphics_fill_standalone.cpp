@@ -1,5 +1,6 @@
 // Fills of device paths and glyphs written straight into the image against
-// the toolkit's own fillPath and GlyphArrangement::draw, pixel for pixel,
+// the toolkit's own fillPath and GlyphArrangement::draw, pixel for pixel, and
+// lines of text laid out against its addLineOfText,
 // over a table of shapes, texts, colours, transforms and graphics states, on
 // a background of varied pixels so that any difference in blending shows.
 
@@ -234,6 +235,53 @@ TEST(DeviceFill, DrawsTheToolkitsGlyphsWhateverItsCacheHolds)
     compare(serif, "Kiv draws 20 chars!!", "before the caches are cleared");
     juce::Typeface::clearTypefaceCache();
     compare(serif, "Kiv draws 20 chars!!", "after the caches are cleared");
+}
+
+// Lines laid out from kept positions, the first time and again, in fonts
+// that differ only in what changes positions, against the toolkit's own.
+TEST(LineOfText, LaysOutWhatTheToolkitLaysOut)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const juce::Font plain("Liberation Sans", 12.0f, juce::Font::plain);
+    const juce::Font fonts[] = {plain,
+                                plain.withHeight(12.5f),
+                                juce::Font("Liberation Serif", 17.5f, juce::Font::bold),
+                                plain.withHorizontalScale(0.8f),
+                                plain.withExtraKerningFactor(0.15f),
+                                juce::Font("Liberation Sans", 9.0f, juce::Font::underlined)};
+    const char *const texts[] = {"Kiv draws 20 chars!!",
+                                 "",
+                                 "tab\tand  two spaces",
+                                 "a\xc2\xa0"
+                                 "b\xe2\x80\xaf"
+                                 "c",
+                                 "Gr\xc3\xbc\xc3\x9f"
+                                 "e \xe2\x80\x94 ok",
+                                 "AVAWAYTo kerned pairs"};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const juce::Font &font : fonts)
+            for (const char *text : texts) {
+                const juce::String line = juce::String::fromUTF8(text);
+                juce::GlyphArrangement ours, theirs;
+                jg::add_line_of_text(ours, font, line, 3.3f, 14.6f);
+                theirs.addLineOfText(font, line, 3.3f, 14.6f);
+                const std::string name = font.toString().toStdString() + ", \"" + text +
+                                         "\", pass " + std::to_string(pass);
+                ASSERT_EQ(ours.getNumGlyphs(), theirs.getNumGlyphs()) << name;
+                for (int i = 0; i < ours.getNumGlyphs(); ++i) {
+                    const juce::PositionedGlyph &a = ours.getGlyph(i), &b = theirs.getGlyph(i);
+                    EXPECT_EQ(a.getCharacter(), b.getCharacter()) << name << " " << i;
+                    EXPECT_EQ(a.getLeft(), b.getLeft()) << name << " " << i;
+                    EXPECT_EQ(a.getRight(), b.getRight()) << name << " " << i;
+                    EXPECT_EQ(a.getBaselineY(), b.getBaselineY()) << name << " " << i;
+                    EXPECT_EQ(a.isWhitespace(), b.isWhitespace()) << name << " " << i;
+                    // The outline is the glyph of that font where it stands.
+                    juce::Path pa, pb;
+                    a.createPath(pa);
+                    b.createPath(pb);
+                    EXPECT_TRUE(pa == pb) << name << " " << i;
+                }
+            }
 }
 
 TEST(DeviceFill, LeavesAnEmptyPathAndAnEmptyClipUndrawn)
