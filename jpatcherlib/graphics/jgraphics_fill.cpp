@@ -8,8 +8,9 @@
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -96,6 +97,237 @@ void fill_table(const SavedState &st, const juce::EdgeTable &table)
     table.iterate(fill);
 }
 
+// A cached glyph's table is read in place rather than copied, moved and
+// reweighted for each draw (a copy is an allocation per glyph). Its lines
+// are private to the toolkit; an explicit instantiation, which may name
+// private members, hands out pointers to the three that the walk reads.
+template <typename Tag, typename Tag::type Member> struct Expose {
+    friend typename Tag::type member_of(Tag) { return Member; }
+};
+struct TableTag {
+    using type = juce::HeapBlock<int> juce::EdgeTable::*;
+    friend type member_of(TableTag);
+};
+struct StrideTag {
+    using type = int juce::EdgeTable::*;
+    friend type member_of(StrideTag);
+};
+template struct Expose<TableTag, &juce::EdgeTable::table>;
+template struct Expose<StrideTag, &juce::EdgeTable::lineStrideElements>;
+
+// A table's levels as they are (0 to 255).
+struct SameLevels {
+    int operator()(int level) const { return level; }
+};
+
+// A table's levels as multiplyLevels(amount) leaves them: scaled by
+// (int)(amount * 256) / 256 and held to 255, looked up rather than worked
+// out for each of a glyph's many points.
+struct ScaledLevels {
+    juce::uint8 scaled[256];
+    explicit ScaledLevels(float amount)
+    {
+        const int multiplier = (int)(amount * 256.0f);
+        for (int level = 0; level < 256; ++level)
+            scaled[level] = (juce::uint8)std::min(255, (level * multiplier) / 256);
+    }
+    int operator()(int level) const { return scaled[level & 255]; }
+};
+
+// One line of the toolkit's EdgeTable::iterate: numPoints points (x in
+// 1/256 pixel, level), every x moved by shift and every level but the last
+// mapped by levels. Same arithmetic, same calls.
+template <class Levels, class Callback>
+void iterate_line(const int *line, int numPoints, int shift, const Levels &levels,
+                  Callback &callback)
+{
+    int x = *line + shift;
+    int levelAccumulator = 0;
+    while (--numPoints > 0) {
+        const int level = levels(*++line);
+        const int endX = *++line + shift;
+        const int endOfRun = endX / 256;
+        if (endOfRun == x / 256) {
+            levelAccumulator += (endX - x) * level;
+        } else {
+            levelAccumulator += (0x100 - (x & 0xff)) * level;
+            levelAccumulator /= 256;
+            x /= 256;
+            if (levelAccumulator > 0) {
+                if (levelAccumulator >= 255)
+                    callback.handleEdgeTablePixelFull(x);
+                else
+                    callback.handleEdgeTablePixel(x, levelAccumulator);
+            }
+            if (level > 0) {
+                const int numPix = endOfRun - ++x;
+                if (numPix > 0)
+                    callback.handleEdgeTableLine(x, numPix, level);
+            }
+            levelAccumulator = (endX & 0xff) * level;
+        }
+        x = endX;
+    }
+    levelAccumulator /= 256;
+    if (levelAccumulator > 0) {
+        x /= 256;
+        if (levelAccumulator >= 255)
+            callback.handleEdgeTablePixelFull(x);
+        else
+            callback.handleEdgeTablePixel(x, levelAccumulator);
+    }
+}
+
+// The toolkit's EdgeTable::iterate over a table as translate(dx, dy) and
+// multiplyLevels would leave a copy of it, the lines starting at top.
+template <class Levels, class Callback>
+void iterate_moved(const juce::EdgeTable &et, int shift, int top, const Levels &levels,
+                   Callback &callback)
+{
+    const int *lineStart = et.*member_of(TableTag{});
+    const int stride = et.*member_of(StrideTag{});
+    const int height = et.getMaximumBounds().getHeight();
+    for (int y = 0; y < height; ++y, lineStart += stride)
+        if (lineStart[0] > 1) {
+            callback.setEdgeTableYPos(top + y);
+            iterate_line(lineStart + 1, lineStart[0], shift, levels, callback);
+        }
+}
+
+// A path of straight edges that are all level or upright once transformed
+// (rectangles, their mitred outlines) needs no edge table: an upright edge
+// adds one point to each line it crosses, its crossing in 1/256 of the line
+// as the level, and the lines' few points are summed, sorted and held as
+// the table's constructor and sanitiseLevels do, then walked as iterate
+// does. Up to kMaxUpright upright edges; false, having drawn nothing, for
+// any other path.
+constexpr int kMaxUpright = 8;
+
+struct Upright {
+    int x, top, bottom, direction;  // 1/256 pixel, relative to the clip's top
+};
+
+bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
+                   juce::Rectangle<int> clip, Upright *edges, int &count)
+{
+    const bool identity = t.isIdentity();
+    const int left = 256 * clip.getX(), right = 256 * clip.getRight();
+    const int top = 256 * clip.getY(), height = 256 * clip.getHeight();
+    float x = 0, y = 0, startx = 0, starty = 0;
+    count = 0;
+    auto edge = [&](float x1, float y1, float x2, float y2) {
+        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
+        if (a == b)
+            return true;
+        if (x1 != x2 || count == kMaxUpright)
+            return false;
+        a -= top;
+        b -= top;
+        int direction = -1;
+        if (a > b) {
+            std::swap(a, b);
+            direction = 1;
+        }
+        a = std::max(a, 0);
+        b = std::min(b, height);
+        if (a >= b)
+            return true;
+        int ex = juce::roundToInt((double)(256.0f * x1));
+        ex = ex < left ? left : ex >= right ? right - 1 : ex;
+        edges[count++] = {ex, a, b, direction};
+        return true;
+    };
+    juce::Path::Iterator it(path);
+    while (it.next()) {
+        using Type = juce::Path::Iterator::PathElementType;
+        float nx = it.x1, ny = it.y1;
+        switch (it.elementType) {
+        case Type::startNewSubPath:
+            if (!identity)
+                t.transformPoint(nx, ny);
+            x = startx = nx;
+            y = starty = ny;
+            break;
+        case Type::lineTo:
+            if (!identity)
+                t.transformPoint(nx, ny);
+            if (!edge(x, y, nx, ny))
+                return false;
+            x = nx;
+            y = ny;
+            break;
+        case Type::closePath:
+            if ((x != startx || y != starty) && !edge(x, y, startx, starty))
+                return false;
+            x = startx;
+            y = starty;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fill_upright(const SavedState &st, const juce::Path &path, const juce::AffineTransform &t,
+                  juce::Rectangle<int> clip)
+{
+    Upright edges[kMaxUpright];
+    int count = 0;
+    if (!upright_edges(path, t, clip, edges, count))
+        return false;
+    const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
+    if (data.pixelStride != (int)sizeof(juce::PixelARGB))
+        return false;
+    SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+    const bool nonzero = path.isUsingNonZeroWinding();
+    int line[2 * kMaxUpright];
+    for (int row = 0; row < clip.getHeight(); ++row) {
+        const int from = 256 * row, to = from + 256;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const int level = std::min(edges[i].bottom, to) - std::max(edges[i].top, from);
+            if (level <= 0)
+                continue;
+            // Insert in order of x, summing points at the same x.
+            int j = n;
+            while (j > 0 && line[2 * j - 2] > edges[i].x)
+                --j;
+            if (j > 0 && line[2 * j - 2] == edges[i].x) {
+                line[2 * j - 1] += edges[i].direction * level;
+                continue;
+            }
+            for (int k = n; k > j; --k) {
+                line[2 * k] = line[2 * k - 2];
+                line[2 * k + 1] = line[2 * k - 1];
+            }
+            line[2 * j] = edges[i].x;
+            line[2 * j + 1] = edges[i].direction * level;
+            ++n;
+        }
+        if (n < 2)
+            continue;
+        int level = 0;
+        for (int k = 0; k < n; ++k) {
+            level += line[2 * k + 1];
+            int corrected = std::abs(level);
+            if (corrected / 256) {
+                if (nonzero) {
+                    corrected = 255;
+                } else {
+                    corrected &= 511;
+                    if (corrected / 256)
+                        corrected = 511 - corrected;
+                }
+            }
+            line[2 * k + 1] = corrected;
+        }
+        fill.setEdgeTableYPos(clip.getY() + row);
+        iterate_line(line, n, 0, SameLevels{}, fill);
+    }
+    return true;
+}
+
 // What the renderer does for saveState, clipToRectangle(around), fillPath
 // and restoreState with a solid colour on a 32-bit image clipped to one
 // rectangle; false, having drawn nothing, for any other target or state.
@@ -120,6 +352,8 @@ bool fill_solid_in_place(juce::LowLevelGraphicsContext &c, const juce::Path &pat
     const juce::AffineTransform trans = st.transform.getTransformWith(t);
     if (!path.getBoundsTransformed(trans).getSmallestIntegerContainer().intersects(clip))
         return true;
+    if (fill_upright(st, path, trans, clip))
+        return true;
     juce::EdgeTable table(clip, path, trans);
     if (table.isEmpty())
         return true;
@@ -141,30 +375,133 @@ SavedState *glyph_target(juce::LowLevelGraphicsContext &c)
     return &st;
 }
 
-// The renderer's glyph cache ages its entries by a count of draws it keeps
-// to itself; glyphs drawn here count on their own, so that they stay as
-// recently used as the renderer's own.
-std::atomic<int> g_glyph_draws{0};
+using CachedGlyph = decltype(SavedState::GlyphCacheType::getInstance().findOrCreateGlyph(
+    std::declval<const juce::Font &>(), 0));
+
+// The renderer's glyph cache finds a glyph by a search of all its entries
+// under a lock, for every glyph drawn. The glyphs drawn here are looked up
+// once each and held, per font by glyph number, under one lock per draw of
+// a run of glyphs. A held entry is never reused by the renderer's cache for
+// another glyph (it reuses only entries that no one else holds), so it stays
+// that font's glyph; one the cache has let go (it was cleared) is looked up
+// again. At most kHeldGlyphs glyphs of kHeldFonts fonts are held, so that
+// the renderer's cache, which grows when all its entries are held, stays
+// small; past that all are let go and held afresh. Glyphs that are not held
+// are aged by a count of their own draws, so that they stay as recently used
+// as the renderer's own. Deleted with the toolkit's other singletons.
+class HeldGlyphs final : private juce::DeletedAtShutdown
+{
+public:
+    static constexpr int kHeldGlyphs = 256, kMaxGlyphNumber = 4096;
+    static constexpr size_t kHeldFonts = 16;
+
+    // The renderer's entries for the draws, in order, under one lock.
+    template <class Draws> static void find(const Draws &draws, std::vector<CachedGlyph> &out)
+    {
+        const std::lock_guard<std::mutex> hold(s_lock);
+        // Made after the renderer's cache, so deleted before it.
+        if (!s_instance) {
+            SavedState::GlyphCacheType::getInstance();
+            s_instance = new HeldGlyphs();
+        }
+        for (const auto &d : draws)
+            out.push_back(s_instance->glyph(d.font, d.glyph));
+    }
+
+    ~HeldGlyphs() override
+    {
+        const std::lock_guard<std::mutex> hold(s_lock);
+        s_instance = nullptr;
+    }
+
+private:
+    struct FontGlyphs {
+        juce::Font font;
+        std::vector<CachedGlyph> glyphs;  // by glyph number
+    };
+
+    CachedGlyph glyph(const juce::Font &font, int number)
+    {
+        auto &cache = SavedState::GlyphCacheType::getInstance();
+        if (number < 0 || number >= kMaxGlyphNumber) {
+            CachedGlyph found = cache.findOrCreateGlyph(font, number);
+            if (found)
+                found->lastAccessCount = ++draws;
+            return found;
+        }
+        if (last >= fonts.size() || !(fonts[last].font == font)) {
+            last = 0;
+            while (last < fonts.size() && !(fonts[last].font == font))
+                ++last;
+            if (last == fonts.size()) {
+                if (fonts.size() == kHeldFonts) {
+                    fonts.clear();
+                    count = 0;
+                    last = 0;
+                }
+                fonts.push_back({font, {}});
+            }
+        }
+        std::vector<CachedGlyph> &glyphs = fonts[last].glyphs;
+        if ((int)glyphs.size() <= number)
+            glyphs.resize((size_t)number + 1);
+        CachedGlyph &held = glyphs[(size_t)number];
+        if (held && held->getReferenceCount() > 1)
+            return held;
+        if (!held && ++count > kHeldGlyphs) {
+            fonts.clear();
+            count = 0;
+            return glyph(font, number);
+        }
+        held = cache.findOrCreateGlyph(font, number);
+        return held;
+    }
+
+    std::vector<FontGlyphs> fonts;
+    size_t last = 0;
+    int count = 0, draws = 0;
+    static std::mutex s_lock;
+    static HeldGlyphs *s_instance;
+};
+
+std::mutex HeldGlyphs::s_lock;
+HeldGlyphs *HeldGlyphs::s_instance = nullptr;
 
 // One cached glyph at a device position, as the renderer's fillEdgeTable
 // fills it: moved there, lightened for light colours, cut to the clip.
-void fill_glyph(SavedState &st, const juce::Font &font, int glyph, juce::Point<float> pos,
-                juce::EdgeTable &table)
+void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> pos,
+                const ScaledLevels *lighter, juce::EdgeTable &table)
 {
-    auto cached = SavedState::GlyphCacheType::getInstance().findOrCreateGlyph(font, glyph);
     if (!cached)
         return;
-    cached->lastAccessCount = ++g_glyph_draws;
     if (cached->snapToIntegerCoordinate)
         pos.x = std::floor(pos.x + 0.5f);
     if (!cached->edgeTable)
         return;
-    table = *cached->edgeTable;
-    table.translate(pos.x, juce::roundToInt(pos.y));
     const float brightness = st.fillType.colour.getBrightness() - 0.5f;
+    const auto &clip = static_cast<const ListRegion *>(st.clip.get())->clip;
+    const int dy = juce::roundToInt(pos.y);
+    const juce::Rectangle<int> moved =
+        cached->edgeTable->getMaximumBounds().translated((int)std::floor(pos.x), dy);
+    // A glyph wholly inside one clip rectangle (a pixel to spare either side
+    // for the rounding of its move) loses nothing to the clip, so its table
+    // is walked where it lies.
+    if (clip.getNumRectangles() == 1 && clip.getRectangle(0).contains(moved.expanded(1, 0))) {
+        const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
+        if (data.pixelStride == (int)sizeof(juce::PixelARGB)) {
+            SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+            const int shift = (int)(pos.x * 256.0f);
+            if (lighter)
+                iterate_moved(*cached->edgeTable, shift, moved.getY(), *lighter, fill);
+            else
+                iterate_moved(*cached->edgeTable, shift, moved.getY(), SameLevels{}, fill);
+            return;
+        }
+    }
+    table = *cached->edgeTable;
+    table.translate(pos.x, dy);
     if (brightness > 0.0f)
         table.multiplyLevels(1.0f + 1.6f * brightness);
-    const auto &clip = static_cast<const ListRegion *>(st.clip.get())->clip;
     juce::RectangleList<int> outside(table.getMaximumBounds());
     if (outside.subtract(clip))
         for (const auto &r : outside)
@@ -254,11 +591,21 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     if (c.isClipEmpty())
         return;
     const juce::Point<float> offset = st->transform.offset.toFloat();
+    std::vector<CachedGlyph> cached;
+    cached.reserve(recorder.draws.size());
+    HeldGlyphs::find(recorder.draws, cached);
+    // Light colours are drawn heavier, by the renderer's own measure.
+    const float brightness = st->fillType.colour.getBrightness() - 0.5f;
+    std::optional<ScaledLevels> lighter;
+    if (brightness > 0.0f)
+        lighter.emplace(1.0f + 1.6f * brightness);
     juce::EdgeTable table(juce::Rectangle<int>(0, 0, 1, 1));
-    for (const GlyphRecorder::Draw &d : recorder.draws)
-        fill_glyph(*st, d.font, d.glyph,
-                   juce::Point<float>(d.t.getTranslationX(), d.t.getTranslationY()) + offset,
-                   table);
+    for (size_t i = 0; i < cached.size(); ++i) {
+        const juce::AffineTransform &at = recorder.draws[i].t;
+        fill_glyph(*st, cached[i],
+                   juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset,
+                   lighter ? &*lighter : nullptr, table);
+    }
 }
 
 void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)

@@ -115,6 +115,11 @@ void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::A
 // jgraphics_fill.cpp from the toolkit's own glyph cache.
 void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
                  const juce::AffineTransform &t);
+// Adds what GlyphArrangement::addLineOfText adds, the glyphs' positions
+// along the line kept from earlier lines of the same text and font
+// (jgraphics_lines.cpp).
+void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const juce::String &text,
+                      float x, float y);
 // Gives the group target's graphics the fill of the current source.
 void apply_source(t_jgraphics *g, float opacity);
 // The pixel size of a surface: the image, or the recorded size of a wrapped graphics.

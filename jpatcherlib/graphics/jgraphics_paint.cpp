@@ -45,8 +45,10 @@ void stroke_path(t_jgraphics *g, float alpha)
         set_winding(g);
         jg::apply_source(g, alpha);
         // As the toolkit's strokePath makes the outline, filled through the
-        // small-clip fill.
-        juce::Path outline;
+        // small-clip fill. The outline is made in a path kept by the thread,
+        // which the stroker clears and fills, so that its room is made once
+        // rather than grown point by point for every stroke.
+        thread_local juce::Path outline;
         jg_stroke_type(thickness, st.join, st.cap)
             .createStrokedPath(outline, g->path, st.base,
                                out->getInternalContext().getPhysicalPixelScaleFactor());

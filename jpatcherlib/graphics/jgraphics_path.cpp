@@ -147,6 +147,9 @@ KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, 
     const double oh = juce::jlimit(0.0, std::max(height, 0.0), ovalheight);
     juce::Path p;
     if (ow > 0 && oh > 0) {
+        // Room for the four corners' points (one per 0.05 radians of a
+        // quarter turn, three numbers each) and the sides, made once.
+        p.preallocateSpace(4 * 3 * 34 + 16);
         const float fx = (float)x, fy = (float)y, fw = (float)ow, fh = (float)oh;
         const float right = (float)(x + width - ow), bottom = (float)(y + height - oh);
         p.startNewSubPath(fx, (float)(y + oh / 2));

@@ -409,7 +409,7 @@ juce::GlyphArrangement line_at_current_point(t_jgraphics *g, const char *text)
     double x, y;
     jgraphics_get_current_point(g, &x, &y);
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(g->state->font, jg::utf8(text ? text : ""), (float)x, (float)y);
+    jg::add_line_of_text(glyphs, g->state->font, jg::utf8(text ? text : ""), (float)x, (float)y);
     const float width =
         glyphs.getNumGlyphs() ? glyphs.getBoundingBox(0, -1, true).getWidth() : 0.0f;
     jgraphics_move_to(g, x + width, y);

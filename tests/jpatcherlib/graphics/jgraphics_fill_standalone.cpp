@@ -1,5 +1,6 @@
 // Fills of device paths and glyphs written straight into the image against
-// the toolkit's own fillPath and GlyphArrangement::draw, pixel for pixel,
+// the toolkit's own fillPath and GlyphArrangement::draw, pixel for pixel, and
+// lines of text laid out against its addLineOfText,
 // over a table of shapes, texts, colours, transforms and graphics states, on
 // a background of varied pixels so that any difference in blending shows.
 
@@ -45,6 +46,23 @@ std::vector<std::pair<std::string, juce::Path>> shapes()
     p.clear();
     p.addRectangle(10.4f, 3.0f, 0.3f, 30.0f);
     out.emplace_back("sliver", p);
+    p.clear();
+    p.addRectangle(4.7f, 5.2f, 33.1f, 21.65f);
+    out.emplace_back("stroked rectangle", outline_of(p, 1.5f));
+    p.clear();
+    p.addRectangle(2.6f, 3.3f, 30.2f, 20.7f);
+    p.addRectangle(15.1f, 10.45f, 40.0f, 30.1f);
+    out.emplace_back("overlapping rectangles", p);
+    p.setUsingNonZeroWinding(false);
+    out.emplace_back("overlapping rectangles, even-odd", p);
+    p.clear();
+    p.startNewSubPath(6.3f, 4.1f);
+    p.lineTo(40.2f, 4.1f);
+    p.lineTo(40.2f, 30.6f);
+    p.lineTo(52.9f, 30.6f);
+    p.lineTo(52.9f, 41.3f);
+    p.lineTo(6.3f, 41.3f);
+    out.emplace_back("open steps", p);
     p.clear();
     p.addEllipse(-12.0f, -9.5f, 90.0f, 70.25f);
     out.emplace_back("past every side", p);
@@ -156,7 +174,7 @@ TEST(DeviceFill, WritesWhatTheToolkitsFillWrites)
                         state, colour, kW, (unsigned)compared++, shape + ", " + transform_name(t),
                         [&](juce::Graphics &g) { jg::fill_device_path(g, path, t); },
                         [&](juce::Graphics &g) { g.getInternalContext().fillPath(path, t); });
-    EXPECT_EQ(compared, 8 * 7 * 5 * 3);
+    EXPECT_EQ(compared, 12 * 7 * 5 * 3);
 }
 
 TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
@@ -188,6 +206,82 @@ TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
                         [&](juce::Graphics &g) { glyphs.draw(g, t); });
     }
     EXPECT_EQ(compared, 4 * 7 * 4 * 4);
+}
+
+// Glyphs drawn here are held from draw to draw: more glyphs than are held at
+// once, in more fonts than are held at once, and glyphs drawn again after
+// the toolkit's caches were cleared still come out as the toolkit draws them.
+TEST(DeviceFill, DrawsTheToolkitsGlyphsWhateverItsCacheHolds)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const State &whole = states().front();
+    juce::String all;
+    for (juce::juce_wchar c = 33; c < 127; ++c)
+        all += juce::String::charToString(c);
+    int compared = 0;
+    auto compare = [&](const juce::Font &font, const juce::String &text, const char *what) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addJustifiedText(font, text, 1.3f, 10.0f, (float)kW * 4, juce::Justification::left);
+        expect_same_drawing(
+            whole, juce::Colour(0xffe0c0a0), kW * 4, (unsigned)compared++,
+            std::string(what) + ", " + font.toString().toStdString(),
+            [&](juce::Graphics &g) { jg::draw_glyphs(g, glyphs, {}); },
+            [&](juce::Graphics &g) { glyphs.draw(g, {}); });
+    };
+    for (int size = 6; size < 26; ++size)
+        compare(juce::Font("Liberation Sans", (float)size, juce::Font::plain), all,
+                "many glyphs and fonts");
+    const juce::Font serif("Liberation Serif", 11.0f, juce::Font::plain);
+    compare(serif, "Kiv draws 20 chars!!", "before the caches are cleared");
+    juce::Typeface::clearTypefaceCache();
+    compare(serif, "Kiv draws 20 chars!!", "after the caches are cleared");
+}
+
+// Lines laid out from kept positions, the first time and again, in fonts
+// that differ only in what changes positions, against the toolkit's own.
+TEST(LineOfText, LaysOutWhatTheToolkitLaysOut)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const juce::Font plain("Liberation Sans", 12.0f, juce::Font::plain);
+    const juce::Font fonts[] = {plain,
+                                plain.withHeight(12.5f),
+                                juce::Font("Liberation Serif", 17.5f, juce::Font::bold),
+                                plain.withHorizontalScale(0.8f),
+                                plain.withExtraKerningFactor(0.15f),
+                                juce::Font("Liberation Sans", 9.0f, juce::Font::underlined)};
+    const char *const texts[] = {"Kiv draws 20 chars!!",
+                                 "",
+                                 "tab\tand  two spaces",
+                                 "a\xc2\xa0"
+                                 "b\xe2\x80\xaf"
+                                 "c",
+                                 "Gr\xc3\xbc\xc3\x9f"
+                                 "e \xe2\x80\x94 ok",
+                                 "AVAWAYTo kerned pairs"};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const juce::Font &font : fonts)
+            for (const char *text : texts) {
+                const juce::String line = juce::String::fromUTF8(text);
+                juce::GlyphArrangement ours, theirs;
+                jg::add_line_of_text(ours, font, line, 3.3f, 14.6f);
+                theirs.addLineOfText(font, line, 3.3f, 14.6f);
+                const std::string name = font.toString().toStdString() + ", \"" + text +
+                                         "\", pass " + std::to_string(pass);
+                ASSERT_EQ(ours.getNumGlyphs(), theirs.getNumGlyphs()) << name;
+                for (int i = 0; i < ours.getNumGlyphs(); ++i) {
+                    const juce::PositionedGlyph &a = ours.getGlyph(i), &b = theirs.getGlyph(i);
+                    EXPECT_EQ(a.getCharacter(), b.getCharacter()) << name << " " << i;
+                    EXPECT_EQ(a.getLeft(), b.getLeft()) << name << " " << i;
+                    EXPECT_EQ(a.getRight(), b.getRight()) << name << " " << i;
+                    EXPECT_EQ(a.getBaselineY(), b.getBaselineY()) << name << " " << i;
+                    EXPECT_EQ(a.isWhitespace(), b.isWhitespace()) << name << " " << i;
+                    // The outline is the glyph of that font where it stands.
+                    juce::Path pa, pb;
+                    a.createPath(pa);
+                    b.createPath(pb);
+                    EXPECT_TRUE(pa == pb) << name << " " << i;
+                }
+            }
 }
 
 TEST(DeviceFill, LeavesAnEmptyPathAndAnEmptyClipUndrawn)
