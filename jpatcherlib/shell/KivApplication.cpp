@@ -27,6 +27,7 @@
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 #include "system/toolkit_childprocess.h"
+#include "system/toolkit_fonts.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/filedb.h"
@@ -55,6 +56,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
@@ -334,6 +336,9 @@ public:
             kivdb_initonquery();
         else
             kivdb_init();
+        // Every use of a toolkit font comes after this (the console's rows
+        // are measured in one).
+        toolkit_fonts_wait();
         // Before the files open, so that they come up in front of it.
         if (!g_headless && preferences_getchar("kivatstartup"))
             KivConsoleWindow::show();
@@ -353,6 +358,8 @@ public:
 
     void shutdown() override
     {
+        // The toolkit deletes its font list at shutdown: never while it is built.
+        toolkit_fonts_wait();
         if (g_layer_hooks.web_shutdown)
             g_layer_hooks.web_shutdown();
         {
@@ -558,6 +565,11 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
         line += argv[i];
     }
     kivserver_setcommandline(line.c_str());
+    // A program that can show windows will use the toolkit's fonts: their
+    // list is built meanwhile.
+    const char *display = std::getenv("DISPLAY");
+    if (!g_headless && display && *display)
+        toolkit_fonts_prefetch();
     startup_bindstubonfirstexternal();
     watchQuitSignals();
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
