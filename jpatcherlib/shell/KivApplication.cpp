@@ -565,13 +565,16 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
         line += argv[i];
     }
     kivserver_setcommandline(line.c_str());
-    // A program that can show windows will use the toolkit's fonts: their
-    // list is built meanwhile.
-    const char *display = std::getenv("DISPLAY");
-    if (!g_headless && display && *display)
-        toolkit_fonts_prefetch();
     startup_bindstubonfirstexternal();
     watchQuitSignals();
+    // A program that can show windows will use the toolkit's fonts and make
+    // its desktop: the font list is built and the desktop's settings are
+    // read meanwhile.
+    const char *display = std::getenv("DISPLAY");
+    if (!g_headless && display && *display) {
+        toolkit_childprocess_prefetch();
+        toolkit_fonts_prefetch();
+    }
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);
 }

@@ -863,6 +863,15 @@ KIV_EXPORT long expr_listprobe(object *x, atom *result);
    process; any thread. */
 KIV_EXPORT void toolkitfonts_earlyprobe(long *early, long *returned_while_held, long *after_wait);
 
+/* ---- The toolkit's questions to gsettings (toolkitchild_probe.cpp) ---- */
+
+/* With a display named, asks gsettings ahead for the desktop's settings,
+   then asks for key of org.gnome.desktop.interface as the toolkit does,
+   twice, and runs gsettings for it directly: the three outputs, each cut to
+   size bytes. Once per process. */
+KIV_EXPORT void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct,
+                                         long size);
+
 KIV_END_C
 
 #endif
