@@ -4,7 +4,8 @@
 // thread as soon as it knows it has a display, and waits for it before its
 // first use of a font, so the scan overlaps the kernel's start-up and the
 // desktop's queries; the list is the toolkit's own, the same as if it were
-// built on first use. The toolkit's list is a singleton without a lock, so
+// built on first use; font work that needs the list and that nothing waits
+// for may follow on the same worker. The toolkit's list is a singleton without a lock, so
 // nothing else may begin it while the worker does: every start of it makes a
 // FreeType library first, and the link routes the toolkit's calls to
 // FT_Init_FreeType here (cmake/kiv_kernel.cmake), where any thread other than
@@ -39,27 +40,33 @@ void wait_built()
 
 }  // namespace
 
-void toolkit_fonts_prefetch(void (*first)(void))
+void toolkit_fonts_prefetch(void (*then)(void), void (*first)(void))
 {
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_worker)
         return;
     g_pending = true;
-    g_worker = new std::thread([first] {
+    g_worker = new std::thread([first, then] {
         if (first)
             first();
         juce::Font::findAllTypefaceNames();
-        std::lock_guard<std::mutex> done(g_lock);
-        g_pending = false;
-        g_built_changed.notify_all();
+        {
+            std::lock_guard<std::mutex> done(g_lock);
+            g_pending = false;
+            g_built_changed.notify_all();
+        }
+        if (then)
+            then();
     });
     g_worker_id = g_worker->get_id();
 }
 
-void toolkit_fonts_wait(void)
+void toolkit_fonts_wait(void) { wait_built(); }
+
+// Main thread only, as toolkit_fonts_prefetch.
+void toolkit_fonts_finish(void)
 {
-    std::unique_lock<std::mutex> hold(g_lock);
-    g_built_changed.wait(hold, [] { return !g_pending; });
+    wait_built();
     if (g_worker && g_worker->joinable())
         g_worker->join();
 }

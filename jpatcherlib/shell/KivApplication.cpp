@@ -15,6 +15,7 @@
 #include "core/internal/files.h"
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/inspector/inspectorcontroller.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
@@ -358,8 +359,8 @@ public:
 
     void shutdown() override
     {
-        // The toolkit deletes its font list at shutdown: never while it is built.
-        toolkit_fonts_wait();
+        // The toolkit deletes its font list at shutdown: never while it is in use.
+        toolkit_fonts_finish();
         if (g_layer_hooks.web_shutdown)
             g_layer_hooks.web_shutdown();
         {
@@ -573,7 +574,7 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
     const char *display = std::getenv("DISPLAY");
     if (!g_headless && display && *display) {
         toolkit_childprocess_prefetch();
-        toolkit_fonts_prefetch();
+        toolkit_fonts_prefetch(jg::em_index_all);
     }
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);

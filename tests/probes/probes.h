@@ -872,6 +872,12 @@ KIV_EXPORT void toolkitfonts_earlyprobe(long *early, long *returned_while_held, 
 KIV_EXPORT void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct,
                                          long size);
 
+/* ---- Font em ratios (emindex_probe.cpp) ---- */
+
+/* Indexes every installed face's em ratio now, as a windowed start-up does
+   on its font worker. Any thread. */
+KIV_EXPORT void jgraphics_emindexallprobe(void);
+
 KIV_END_C
 
 #endif

@@ -35,7 +35,7 @@ bool begin_library()
 
 void toolkitfonts_earlyprobe(long *early, long *returned_while_held, long *after_wait)
 {
-    toolkit_fonts_prefetch(hold_worker);
+    toolkit_fonts_prefetch(nullptr, hold_worker);
     std::atomic<bool> returned{false};
     std::thread other([&] {
         begin_library();
