@@ -118,6 +118,9 @@ target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
 # The toolkit's desktop theme query runs a child process; a program that can
 # show no window answers it without one (system/toolkit_childprocess.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi)
+# The toolkit's font list may be built on a worker thread at start-up; any
+# other thread that begins it meanwhile waits for it (system/toolkit_fonts.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=FT_Init_FreeType)
 # Without a display named the toolkit's window system loads no X client
 # library (system/toolkit_dynlib.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce14DynamicLibrary4openERKNS_6StringE)

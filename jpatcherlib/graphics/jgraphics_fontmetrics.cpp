@@ -4,9 +4,12 @@
 // font files of the folders the toolkit itself scans, indexed by family and
 // style. Opening every file costs a start-up a few milliseconds per dozen
 // files, so the files are listed once and opened in that order only until
-// the face asked for is indexed; a face no file names opens them all. Used
-// by the font handles of jgraphics_text.cpp; any thread, one mutex guards
-// the index.
+// the face asked for is indexed; a face no file names opens them all. A
+// windowed start-up indexes them all on its font worker, one file at a time,
+// so a face asked for meanwhile waits for one file at most; files are indexed
+// in the same order whoever opens them, so the ratios are the same. Used by
+// the font handles of jgraphics_text.cpp; any thread, one mutex guards the
+// index.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
@@ -108,6 +111,23 @@ void list_fonts()
                 g_files.push_back(entry.getFile());
 }
 
+// Indexes the next file; false once every file is.
+bool index_next()
+{
+    if (!g_listed)
+        list_fonts();
+    if (!g_library)
+        return false;
+    if (g_next >= g_files.size()) {
+        FT_Done_FreeType(g_library);
+        g_library = nullptr;
+        g_files.clear();
+        return false;
+    }
+    index_file(g_library, g_files[g_next++]);
+    return true;
+}
+
 // The ratio of that face, indexing further files in order until one names
 // it; null when none does. Earlier files win, as when all are indexed.
 const float *find_ratio(const FaceKey &key)
@@ -116,21 +136,23 @@ const float *find_ratio(const FaceKey &key)
         auto it = g_ratios.find(key);
         if (it != g_ratios.end())
             return &it->second;
-        if (!g_library)
+        if (!index_next())
             return nullptr;
-        if (g_next >= g_files.size()) {
-            FT_Done_FreeType(g_library);
-            g_library = nullptr;
-            g_files.clear();
-            return nullptr;
-        }
-        index_file(g_library, g_files[g_next++]);
     }
 }
 
 }  // namespace
 
 namespace jg {
+
+void em_index_all()
+{
+    for (;;) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (!index_next())
+            return;
+    }
+}
 
 float em_height_ratio(const juce::String &family, const juce::String &style)
 {

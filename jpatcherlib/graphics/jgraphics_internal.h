@@ -84,6 +84,8 @@ namespace jg {
 // The face's (ascent + descent) / em as its font file gives it: the toolkit
 // height of a font of em size 1. 0 when the face or its file is unknown.
 float em_height_ratio(const juce::String &family, const juce::String &style);
+// Indexes every installed face's ratio ahead of the first question; any thread.
+void em_index_all();
 
 // Outside text as a toolkit string; bytes that are not UTF-8 become U+FFFD
 // (the toolkit reads past the end of broken sequences). len -1: up to the zero.

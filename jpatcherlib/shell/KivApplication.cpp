@@ -15,6 +15,7 @@
 #include "core/internal/files.h"
 #include "jpatcherlib/browser/browserboxes.h"
 #include "jpatcherlib/inspector/inspectorcontroller.h"
+#include "jpatcherlib/graphics/jgraphics_internal.h"
 #include "jpatcherlib/shell/KivConsoleWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/MainThreadEventHandler.h"
@@ -27,6 +28,7 @@
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
 #include "jpatcherlib/view/popups/toolbarpopup.h"
 #include "system/toolkit_childprocess.h"
+#include "system/toolkit_fonts.h"
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
 #include "kiv/filedb.h"
@@ -55,6 +57,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
@@ -334,6 +337,9 @@ public:
             kivdb_initonquery();
         else
             kivdb_init();
+        // Every use of a toolkit font comes after this (the console's rows
+        // are measured in one).
+        toolkit_fonts_wait();
         // Before the files open, so that they come up in front of it.
         if (!g_headless && preferences_getchar("kivatstartup"))
             KivConsoleWindow::show();
@@ -353,6 +359,8 @@ public:
 
     void shutdown() override
     {
+        // The toolkit deletes its font list at shutdown: never while it is in use.
+        toolkit_fonts_finish();
         if (g_layer_hooks.web_shutdown)
             g_layer_hooks.web_shutdown();
         {
@@ -560,6 +568,14 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
     kivserver_setcommandline(line.c_str());
     startup_bindstubonfirstexternal();
     watchQuitSignals();
+    // A program that can show windows will use the toolkit's fonts and make
+    // its desktop: the font list is built and the desktop's settings are
+    // read meanwhile.
+    const char *display = std::getenv("DISPLAY");
+    if (!g_headless && display && *display) {
+        toolkit_childprocess_prefetch();
+        toolkit_fonts_prefetch(jg::em_index_all);
+    }
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);
 }

@@ -854,6 +854,30 @@ KIV_EXPORT long hookrecords_probe_isset(long i, long entry);
    result as expr_eval does and returns what it returns. */
 KIV_EXPORT long expr_listprobe(object *x, atom *result);
 
+/* ---- The toolkit's font list built at start-up (toolkitfonts_probe.cpp) ---- */
+
+/* Starts the list's worker held before it builds, has another thread begin
+   the list, then lets the worker go and waits for it: how many early uses
+   were counted, whether the other thread went on while the worker was held
+   (1) and the count after one more use once the list is built. Once per
+   process; any thread. */
+KIV_EXPORT void toolkitfonts_earlyprobe(long *early, long *returned_while_held, long *after_wait);
+
+/* ---- The toolkit's questions to gsettings (toolkitchild_probe.cpp) ---- */
+
+/* With a display named, asks gsettings ahead for the desktop's settings,
+   then asks for key of org.gnome.desktop.interface as the toolkit does,
+   twice, and runs gsettings for it directly: the three outputs, each cut to
+   size bytes. Once per process. */
+KIV_EXPORT void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct,
+                                         long size);
+
+/* ---- Font em ratios (emindex_probe.cpp) ---- */
+
+/* Indexes every installed face's em ratio now, as a windowed start-up does
+   on its font worker. Any thread. */
+KIV_EXPORT void jgraphics_emindexallprobe(void);
+
 KIV_END_C
 
 #endif

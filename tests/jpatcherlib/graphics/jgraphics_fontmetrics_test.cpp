@@ -1,8 +1,11 @@
 // Font sizes against an outside baseline: a size is the font's em, so a
 // font measures as cairo measures the same face at the same size (both read
-// the face's file through fontconfig and FreeType, cairo unhinted here).
+// the face's file through fontconfig and FreeType, cairo unhinted here),
+// whether the faces are indexed as they are asked for or all ahead, as a
+// windowed start-up does.
 
 #include "jpatcherlib/jgraphics_support.h"
+#include "probes/probes.h"
 
 #include "kiv/symbol.h"
 
@@ -35,7 +38,7 @@ struct CairoFont {
     CairoFont &operator=(const CairoFont &) = delete;
 };
 
-TEST(JgraphicsFontMetrics, ASizeIsTheEmAndTextMeasuresAsCairoMeasuresIt)
+void expectSizesAreTheEm()
 {
     struct Case {
         const char *family;  // as cairo names it; Kiv's own name may be an alias of it
@@ -83,6 +86,14 @@ TEST(JgraphicsFontMetrics, ASizeIsTheEmAndTextMeasuresAsCairoMeasuresIt)
     // What cairo's font lookups keep would show as leaks at exit.
     cairo_debug_reset_static_data();
     FcFini();
+}
+
+TEST(JgraphicsFontMetrics, ASizeIsTheEmAndTextMeasuresAsCairoMeasuresIt) { expectSizesAreTheEm(); }
+
+TEST(JgraphicsFontMetrics, TheMeasuresAreTheSameWithEveryFaceIndexedAhead)
+{
+    jgraphics_emindexallprobe();
+    expectSizesAreTheEm();
 }
 
 }  // namespace

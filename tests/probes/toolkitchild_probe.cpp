@@ -1,0 +1,45 @@
+// The toolkit's questions to gsettings, asked as the toolkit asks them (this
+// file's calls of ChildProcess::start go the way the toolkit's do) after the
+// program asked them ahead, and once more; beside the answer gsettings gives
+// when run directly.
+
+#include "system/toolkit_childprocess.h"
+#include "tests/probes/probes.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+
+namespace {
+
+void copy_out(const juce::String &text, char *out, long size)
+{
+    if (out && size > 0)
+        snprintf(out, (size_t)size, "%s", text.toRawUTF8());
+}
+
+juce::String ask(const juce::String &command)
+{
+    juce::ChildProcess child;
+    if (!child.start(command, juce::ChildProcess::wantStdOut))
+        return "(not started)";
+    return child.waitForProcessToFinish(10000) ? child.readAllProcessOutput() : "(no end)";
+}
+
+}  // namespace
+
+void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct, long size)
+{
+    toolkit_childprocess_prefetch();
+    const juce::String command =
+        juce::String("/usr/bin/gsettings get org.gnome.desktop.interface ") + key;
+    copy_out(ask(command), first, size);
+    copy_out(ask(command), again, size);
+    juce::ChildProcess child;
+    juce::String answer = "(not started)";
+    if (child.start(
+            juce::StringArray{"/usr/bin/gsettings", "get", "org.gnome.desktop.interface", key},
+            juce::ChildProcess::wantStdOut))
+        answer = child.waitForProcessToFinish(10000) ? child.readAllProcessOutput() : "(no end)";
+    copy_out(answer, direct, size);
+}
