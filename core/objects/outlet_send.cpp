@@ -303,7 +303,11 @@ static_assert(typed_tag(CACHE_BANG) == 1 && typed_tag(CACHE_INT) == 2 &&
               "the stubs below compare the typed tags as these numbers");
 asm(R"(
     .text
-    .p2align 4
+# Each stub and each typed entry starts a cache line of its own: a chain of
+# hops runs through these few lines and nothing else of the kernel's, and
+# where they fall against line boundaries changes its speed by a tenth or
+# more, so code added anywhere before them must not move them within a line.
+    .p2align 6
     .globl kiv_send_hop_int
     .hidden kiv_send_hop_int
     .type kiv_send_hop_int, @function
@@ -347,7 +351,7 @@ kiv_send_hop_return:
     jmp *%rcx
 .endm
 
-    .p2align 4
+    .p2align 6
     .globl kiv_send_jump_int
     .hidden kiv_send_jump_int
     .type kiv_send_jump_int, @function
@@ -393,7 +397,7 @@ kiv_send_jump_int:
 # careful way and the cursor has room, jumps at once; any other goes to the
 # send's body, with its arguments as they came.
 .macro KIV_SEND_ENTRY name, body, tag
-    .p2align 4
+    .p2align 6
     .globl \name
     .type \name, @function
 \name:
