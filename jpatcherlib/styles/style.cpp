@@ -154,20 +154,46 @@ bool first_entry(t_dictionary *sub, long *n, atom **v)
     return ok;
 }
 
+// The style stores its own copy: the dictionary the value came from still
+// owns any object in it, and an object held by both would be freed twice.
+// A value with an object that cannot be copied is not stored.
 void store_atoms(t_dictionary *d, symbol *key, long count, atom *atoms)
 {
     dictionary_deleteentry(d, key);
-    if (count == 1 && atom_gettype(atoms) == ATOM_OBJ && atom_getobj(atoms)) {
-        auto *src = (t_dictionary *)atom_getobj(atoms);
-        if (object_classname(src) == _sym_dictionary)
-            dictionary_appenddictionary(d, key, (object *)dictionary_clone(src));
-        else
-            dictionary_appendatom(d, key, atoms);
-    } else if (count == 1) {
-        dictionary_appendatom(d, key, atoms);
-    } else {
-        dictionary_appendatoms(d, key, count, atoms);
+    if (count == 1 && atom_gettype(atoms) == ATOM_OBJ && atom_getobj(atoms) &&
+        object_classname(atom_getobj(atoms)) == _sym_dictionary) {
+        dictionary_appenddictionary(d, key,
+                                    (object *)dictionary_clone((t_dictionary *)atom_getobj(atoms)));
+        return;
     }
+    const bool objects = std::any_of(
+        atoms, atoms + count, [](const atom &a) { return a.type == ATOM_OBJ && a.value.obj; });
+    if (!objects) {
+        if (count == 1)
+            dictionary_appendatom(d, key, atoms);
+        else
+            dictionary_appendatoms(d, key, count, atoms);
+        return;
+    }
+    long n = 0;
+    atom *copy = nullptr;
+    if (cloneatoms(count, atoms, &n, &copy) != 0 || !copy)
+        return;
+    bool copied = true;
+    for (long i = 0; i < n; i++)
+        copied = copied && !(copy[i].type == ATOM_OBJ && copy[i].value.obj &&
+                             copy[i].value.obj == atoms[i].value.obj);
+    if (!copied) {
+        for (long i = 0; i < n; i++)
+            if (copy[i].type == ATOM_OBJ && copy[i].value.obj &&
+                copy[i].value.obj != atoms[i].value.obj)
+                object_free(copy[i].value.obj);
+    } else if (n == 1) {
+        dictionary_appendatom(d, key, copy);
+    } else {
+        dictionary_appendatoms(d, key, n, copy);
+    }
+    sysmem_freeptr(copy);
 }
 
 // Hands the value to the caller: into its array when it gave one, else in a

@@ -208,6 +208,33 @@ TEST_F(StyleTest, StyleDictionaryReadsDefaultsAndAnswersEveryClass)
     object_free(s);
 }
 
+// A damaged document can give a style values that hold dictionaries: the
+// style keeps copies, so the document and the style each free their own.
+TEST_F(StyleTest, AStyleKeepsItsOwnCopiesOfValuesThatHoldDictionaries)
+{
+    t_dictionary *d = dictionary_fromjson(
+        "{\"patcher\":{\"boxes\":[{\"box\":{\"id\":\"a\"}},{\"box\":{\"id\":\"b\"}}],"
+        "\"one\":{\"x\":1},\"lines\":[]}}");
+    ASSERT_NE(d, nullptr);
+    t_style *s = style_fromdictionary(d);
+    ASSERT_NE(s, nullptr);
+    object_free(d);
+    long n = 0;
+    atom *v = nullptr;
+    ASSERT_EQ(style_getvalue(s, S("boxes"), S("boxes"), S("patcher"), &n, &v, nullptr), 0);
+    ASSERT_EQ(n, 2);
+    ASSERT_EQ(atom_gettype(v), ATOM_OBJ);
+    symbol *id = nullptr;
+    EXPECT_EQ(object_classname(atom_getobj(v)), S("dictionary"));
+    t_dictionary *box = nullptr;
+    ASSERT_EQ(dictionary_getdictionary((t_dictionary *)atom_getobj(v), S("box"), (object **)&box),
+              0);
+    ASSERT_EQ(dictionary_getsym(box, S("id"), &id), 0);
+    EXPECT_EQ(id, S("a"));
+    sysmem_freeptr(v);
+    object_free(s);
+}
+
 TEST_F(StyleTest, StylesEqualAtEightBitsPerChannel)
 {
     struct Case {
