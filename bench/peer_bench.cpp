@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -34,7 +35,10 @@
 
 namespace {
 
-constexpr int kRounds = 11;
+// Rounds per median. A figure is a difference of two whole runs, a few
+// milliseconds of work against runs of ten or more, so it takes this many
+// for the median to hold still from one bench run to the next.
+constexpr int kRounds = 21;
 // The client chain: 1,000 ints sent down 500 objects.
 constexpr int kClientChain = 500, kClientSends = 1000;
 const char *const kPeer = "/usr/bin/pd";
@@ -337,11 +341,37 @@ const std::vector<Case> &cases()
     return all;
 }
 
-std::string tmpPath(const std::string &name)
+// The bench's own folder, made once under $TMPDIR and removed at exit: the
+// graphs' files and the home both programs run with. Kiv watches the folder
+// of a document it opens, and the kernel's cost of a folder watch grows with
+// the entries of the folder, so graphs in a shared, crowded $TMPDIR would
+// add a cost of that folder (and its changes from run to run) to every run;
+// and a run must not write into the home of whoever runs the bench.
+const std::string &benchFolder()
 {
-    const char *tmp = std::getenv("TMPDIR");
-    return std::string(tmp ? tmp : "/tmp") + "/" + name;
+    static const std::string folder = [] {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/peer_bench_XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (!mkdtemp(name.data())) {
+            std::perror("peer_bench: the bench's folder");
+            std::exit(1);
+        }
+        std::string made(name.data());
+        std::filesystem::create_directories(made + "/home");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(benchFolder(), ec);
+        });
+        return made;
+    }();
+    return folder;
 }
+
+std::string tmpPath(const std::string &name) { return benchFolder() + "/" + name; }
+
+std::string benchHome() { return benchFolder() + "/home"; }
 
 std::string kivProgram()
 {
@@ -368,6 +398,9 @@ bool runOnce(const std::vector<std::string> &argv, const std::string &output, Ru
         const char *to = output.empty() ? "/dev/null" : output.c_str();
         if (!freopen(to, "w", stdout) || dup2(fileno(stdout), fileno(stderr)) < 0)
             _exit(126);
+        setenv("HOME", benchHome().c_str(), 1);
+        for (const char *xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            unsetenv(xdg);
         std::vector<char *> args;
         for (const std::string &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));
@@ -409,16 +442,15 @@ std::vector<double> checkValues(const std::string &file)
 enum RunResult { RUN_OK, RUN_FAILED, RUN_WRONG };
 
 // One of a case's graphs written for one program: the empty patcher, the
-// case's graph left idle, or the graph running its work. The files are named
-// for this process, so runs of the benchmark side by side keep apart.
+// case's graph left idle, or the graph running its work. The files are in
+// the bench's own folder, so runs of the benchmark side by side keep apart.
 struct Subject {
     std::vector<std::string> argv;
     std::string file, output;  // output: where the first run's probes go, or none
 
     Subject(const Case &c, bool peer, bool run)
     {
-        std::string stem = tmpPath(std::string("peer_bench_") + std::to_string(getpid()) + "_" +
-                                   c.name + (run ? "" : "_idle"));
+        std::string stem = tmpPath(std::string(c.name) + (run ? "" : "_idle"));
         file = stem + (peer ? ".pd" : ".kivpat");
         if (run && !c.expected.empty())
             output = stem + ".out";
@@ -491,6 +523,12 @@ Pair alternate(const Case &c)
         subjects.push_back(std::make_unique<Subject>(cases()[0], peer, false));
         subjects.push_back(std::make_unique<Subject>(c, peer, false));
         subjects.push_back(c.load_only ? nullptr : std::make_unique<Subject>(c, peer, true));
+    }
+    // A run first, unmeasured, so every measured run meets a home that an
+    // earlier run settled, as a user's does.
+    for (size_t at = 0; at < programs.size(); ++at) {
+        RunFigures warm;
+        subjects[at * 3]->run(cases()[0], false, &warm);
     }
     for (int round = 0; round < c.runs; ++round) {
         // Each round starts with the other program, so neither always runs
