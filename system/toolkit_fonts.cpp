@@ -32,13 +32,13 @@ std::thread *g_worker = nullptr;  // never destroyed: a joinable thread at exit 
 std::thread::id g_worker_id;
 std::atomic<long> g_early{0};
 
-void wait_built()
+}  // namespace
+
+void toolkit_fonts_wait(void)
 {
     std::unique_lock<std::mutex> hold(g_lock);
     g_built_changed.wait(hold, [] { return !g_pending; });
 }
-
-}  // namespace
 
 void toolkit_fonts_prefetch(void (*then)(void), void (*first)(void))
 {
@@ -61,12 +61,10 @@ void toolkit_fonts_prefetch(void (*then)(void), void (*first)(void))
     g_worker_id = g_worker->get_id();
 }
 
-void toolkit_fonts_wait(void) { wait_built(); }
-
 // Main thread only, as toolkit_fonts_prefetch.
 void toolkit_fonts_finish(void)
 {
-    wait_built();
+    toolkit_fonts_wait();
     if (g_worker && g_worker->joinable())
         g_worker->join();
 }
@@ -84,7 +82,7 @@ extern "C" FT_Error __wrap_FT_Init_FreeType(FT_Library *library)
     }
     if (early) {
         g_early.fetch_add(1);
-        wait_built();
+        toolkit_fonts_wait();
     }
     return __real_FT_Init_FreeType(library);
 }

@@ -653,7 +653,7 @@ long path_mergefolder(short srcpath, short dstpath, const char *name, long subfo
 
 // ---- well-known folders ----
 
-static short folder_id(const std::string &native)
+short fileops_folderid(const std::string &native)
 {
     fileops_stat st = fileops_statpath(native);
     return st.exists && st.folder ? path_register_canonical(path_canonical(native)) : 0;
@@ -758,9 +758,15 @@ std::string fileops_userfolder(const char *key, const char *usual)
     return home + "/" + usual;
 }
 
-short path_desktopfolder(void) { return folder_id(fileops_userfolder("DESKTOP", "Desktop")); }
-short path_userdocfolder(void) { return folder_id(fileops_userfolder("DOCUMENTS", "Documents")); }
-short path_userfolder(void) { return folder_id(home_folder()); }
+short path_desktopfolder(void)
+{
+    return fileops_folderid(fileops_userfolder("DESKTOP", "Desktop"));
+}
+short path_userdocfolder(void)
+{
+    return fileops_folderid(fileops_userfolder("DOCUMENTS", "Documents"));
+}
+short path_userfolder(void) { return fileops_folderid(home_folder()); }
 
 std::string fileops_userkivfolder(void)
 {
@@ -783,7 +789,7 @@ std::string fileops_makeuserkivfolder(void)
 short path_userkivfolder(void)
 {
     std::string kiv = fileops_makeuserkivfolder();
-    return kiv.empty() ? 0 : folder_id(kiv);
+    return kiv.empty() ? 0 : fileops_folderid(kiv);
 }
 
 std::string fileops_userdatafolder(void)
@@ -810,7 +816,7 @@ short path_sharedkivfolder(void)
               (int)kiv_errno_to_fileerr(ec ? ec.value() : ENOTDIR));
         return 0;
     }
-    remembered = folder_id(kiv);
+    remembered = fileops_folderid(kiv);
     return remembered;
 }
 
@@ -868,7 +874,7 @@ long path_kitf_getapppath(char *result)
 short path_tempfolder(void)
 {
     std::string folder = fileops_tempfolder();
-    return folder.empty() ? 0 : folder_id(folder);
+    return folder.empty() ? 0 : fileops_folderid(folder);
 }
 
 // ---- temporary copies ----

@@ -24,6 +24,9 @@ struct fileops_stat {
 
 // Status of a path; links are followed. exists false when missing.
 fileops_stat fileops_statpath(const std::string &path);
+// The path id of a folder named natively, registered when new; 0 when the
+// name is no folder.
+short fileops_folderid(const std::string &native);
 
 // Copies one file (contents and permission bits); the destination is
 // replaced only once the copy is complete.

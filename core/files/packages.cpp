@@ -147,7 +147,7 @@ short user_root()
     const std::string kiv = fileops_makeuserkivfolder();
     if (kiv.empty() || (kiv == named && !fileops_statpath(kiv + "/Packages").folder))
         return 0;
-    short product = path_userkivfolder(), id = 0;
+    short product = fileops_folderid(kiv), id = 0;
     if (product)
         named = kiv;
     if (!product || path_getpath(product, "Packages", &id) != 0 ||
