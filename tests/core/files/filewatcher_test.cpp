@@ -94,6 +94,15 @@ protected:
     }
     void TearDown() override { object_free(owner); }
 
+    // A started watcher of the name in the test's folder, or null.
+    t_filewatcher *started(const char *name)
+    {
+        t_filewatcher *w = filewatcher_new(&owner->ob, path, name);
+        if (w)
+            filewatcher_start(w);
+        return w;
+    }
+
     fs::path folder;
     short path = 0;
     Owner *owner = nullptr;
@@ -136,12 +145,10 @@ TEST_F(FilewatcherTest, ABurstOfSavesGivesOneCallASecondAfterTheLast)
 
 TEST_F(FilewatcherTest, FileWatchersIgnoreSiblingsAndFolderWatchersDoNot)
 {
-    t_filewatcher *file = filewatcher_new(&owner->ob, path, "a.txt");
-    t_filewatcher *dir = filewatcher_new(&owner->ob, path, "");
+    t_filewatcher *file = started("a.txt");
+    t_filewatcher *dir = started("");
     ASSERT_NE(file, nullptr);
     ASSERT_NE(dir, nullptr);
-    filewatcher_start(file);
-    filewatcher_start(dir);
     write_file(folder / "b.txt", "sibling changed");
     serve_for(std::chrono::milliseconds(1800));
     ASSERT_EQ(g_calls.size(), 1u);
@@ -349,9 +356,8 @@ TEST_F(DrivenWatchTest, EveryKindOfChangeToAWatchedFileIsReportedOnce)
         SCOPED_TRACE(c.name);
         write_file(folder / "a.txt", "start");
         fs::remove(folder / "moved.txt");
-        t_filewatcher *w = filewatcher_new(&owner->ob, path, "a.txt");
+        t_filewatcher *w = started("a.txt");
         ASSERT_NE(w, nullptr);
-        filewatcher_start(w);
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i));
             const long before = calls_for("a.txt");
@@ -365,9 +371,8 @@ TEST_F(DrivenWatchTest, EveryKindOfChangeToAWatchedFileIsReportedOnce)
 
 TEST_F(DrivenWatchTest, AFileWatcherLeavesTheFolderEntriesUnwatched)
 {
-    t_filewatcher *w = filewatcher_new(&owner->ob, path, "a.txt");
+    t_filewatcher *w = started("a.txt");
     ASSERT_NE(w, nullptr);
-    filewatcher_start(w);
     const uint32_t folder_mask = watch_mask(folder);
     EXPECT_NE(folder_mask & IN_CREATE, 0u);
     EXPECT_NE(folder_mask & IN_MOVED_TO, 0u);
@@ -388,9 +393,8 @@ TEST_F(DrivenWatchTest, AFileWatcherLeavesTheFolderEntriesUnwatched)
               0);
 
     // A folder watcher of the same folder still sees its entries change.
-    t_filewatcher *dir = filewatcher_new(&owner->ob, path, "");
+    t_filewatcher *dir = started("");
     ASSERT_NE(dir, nullptr);
-    filewatcher_start(dir);
     EXPECT_NE(watch_mask(folder) & IN_CLOSE_WRITE, 0u);
     object_free(dir);
 
@@ -399,4 +403,25 @@ TEST_F(DrivenWatchTest, AFileWatcherLeavesTheFolderEntriesUnwatched)
     EXPECT_EQ(watch_mask(folder), 0u);
     EXPECT_EQ(watch_mask(folder / "a.txt"), 0u);
     object_free(w);
+}
+
+TEST_F(DrivenWatchTest, WatchersOfOneFileShareItsWatchThroughASave)
+{
+    t_filewatcher *first = started("a.txt");
+    t_filewatcher *second = started("a.txt");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    write_file(folder / "a.txt.new", "saved beside");
+    fs::rename(folder / "a.txt.new", folder / "a.txt");
+    settle();
+    EXPECT_EQ(calls_for("a.txt"), 2);
+
+    // The one left keeps the new file's watch.
+    object_free(first);
+    EXPECT_NE(watch_mask(folder / "a.txt") & IN_MODIFY, 0u);
+    write_file(folder / "a.txt", "written in place");
+    settle();
+    EXPECT_EQ(calls_for("a.txt"), 3);
+    object_free(second);
+    EXPECT_EQ(watch_mask(folder / "a.txt"), 0u);
 }
