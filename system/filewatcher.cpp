@@ -1,15 +1,22 @@
 // File watchers on inotify. One thread per process reads the change events
-// of every watched folder and moves each concerned watcher's update one
-// second on; when a watcher's second has passed the thread sets its queue
-// element, so the update and the owner's "filechanged" run on the main
-// thread. The source's mutex guards the watcher list, the folder watches and
-// every watcher's due time; the watcher's other fields belong to the main
-// thread.
+// of every watch and moves each concerned watcher's update one second on;
+// when a watcher's second has passed the thread sets its queue element, so
+// the update and the owner's "filechanged" run on the main thread. A folder
+// watcher watches its folder for everything that happens in it. A file
+// watcher watches its folder only for names coming and going, and the file
+// itself for its content and attributes: a folder watched for changes within
+// its entries makes the kernel mark every entry of the folder at each watch,
+// which costs milliseconds in a folder of many files. A file made or moved in
+// under the watched name is another inode, so the thread watches it then and
+// drops the watch of the one it replaced. The source's mutex guards the
+// entries, the watches and every watcher's due time; the watcher's other
+// fields belong to the main thread.
 
 #include "kiv/commonsyms.h"
 #include "kiv/filewatcher.h"
 
 #include "core/internal/callcast.h"
+#include "core/internal/testcontrol.h"
 #include "core/files/fileops.h"
 #include "core/files/path.h"
 #include "kiv/atom.h"
@@ -42,23 +49,44 @@ namespace {
 // Changes closer together than this are one burst.
 constexpr int64_t kSettleNs = 1000000000;
 
-constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                             IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// A folder's own events: none of them can happen to an entry, so a watch
+// for only these leaves the entries unmarked.
+constexpr uint32_t kNameEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kContentEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB;
+constexpr uint32_t kFolderEvents = kNameEvents | kContentEvents;
+constexpr uint32_t kFileEvents = kContentEvents | IN_DELETE_SELF | IN_MOVE_SELF;
 
-int64_t now_ns()
+// The steady clock, or the clock a test drives ("filewatcher_clock": bool
+// (*)(int64_t *now), false while the test leaves the steady clock on).
+int64_t now_ns(bool *driven = nullptr)
 {
+    auto *clock = (bool (*)(int64_t *))testcontrol_hook("filewatcher_clock");
+    int64_t now = 0;
+    bool fake = clock && clock(&now);
+    if (driven)
+        *driven = fake;
+    if (fake)
+        return now;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+struct Entry {
+    t_filewatcher *watcher;
+    std::string folder;  // native
+    std::string file;    // native, empty for a folder watcher
+    int inode = -1;      // the watch on the file itself, or -1
+};
 
 struct Source {
     std::mutex mutex;
     int inotify = -1;
     int wake = -1;
     bool running = false;
-    std::map<int, int> watch_users;  // folder watch -> watchers using it
-    std::vector<t_filewatcher *> watchers;
+    std::map<int, int> watch_users;  // watch -> entries using it
+    std::vector<Entry> entries;
 };
 
 Source &source()
@@ -77,18 +105,74 @@ void wake_thread(Source &s)
     }
 }
 
+// One user fewer of a watch; the last one's going removes it.
+void drop_watch(Source &s, int wd)
+{
+    auto it = wd >= 0 ? s.watch_users.find(wd) : s.watch_users.end();
+    if (it == s.watch_users.end())
+        return;  // the kernel ended it already
+    if (--it->second <= 0) {
+        s.watch_users.erase(it);
+        inotify_rm_watch(s.inotify, wd);
+    }
+}
+
+// Watches the folder for what the entry needs of it; the watch of a folder
+// that holds watchers of both kinds keeps the larger mask. -1 on failure.
+int watch_folder(Source &s, const Entry &e, bool contents)
+{
+    return inotify_add_watch(s.inotify, e.folder.c_str(),
+                             (contents ? kFolderEvents : kNameEvents) | IN_MASK_ADD);
+}
+
+// Watches the inode now under the entry's name and drops the watch of the one
+// before. A file that cannot be watched itself (unreadable) is watched within
+// its folder instead; one that is gone is watched again once it is made.
+void watch_file(Source &s, Entry &e)
+{
+    int wd = inotify_add_watch(s.inotify, e.file.c_str(), kFileEvents);
+    int err = wd < 0 ? errno : 0;
+    if (wd >= 0 && wd == e.inode)
+        return;
+    drop_watch(s, e.inode);
+    e.inode = wd;
+    if (wd >= 0)
+        s.watch_users[wd]++;
+    else if (err != ENOENT && err != ENOTDIR)
+        watch_folder(s, e, true);
+}
+
 // Moves on the update of every watcher that the event concerns: all folder
-// watchers of that folder, and the file watchers of the name it carries.
+// watchers of that folder, the file watchers of the name it carries, and the
+// file watchers of the inode it happened to.
 void note_event(Source &s, const inotify_event *ev, int64_t now)
 {
-    bool whole_folder = (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0;
-    for (t_filewatcher *w : s.watchers) {
-        if (w->subscription != ev->wd && !(ev->mask & IN_Q_OVERFLOW))
+    const bool overflow = (ev->mask & IN_Q_OVERFLOW) != 0;
+    const bool whole_folder = (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0;
+    for (Entry &e : s.entries) {
+        t_filewatcher *w = e.watcher;
+        if (ev->wd >= 0 && ev->wd == e.inode) {
+            if (ev->mask & IN_IGNORED)
+                e.inode = -1;
+            w->due = now + kSettleNs;
             continue;
-        if (w->name[0] && !whole_folder && !(ev->len && !strcmp(ev->name, w->name)))
+        }
+        if (w->subscription != ev->wd && !overflow)
             continue;
+        const bool named = ev->len && !strcmp(ev->name, w->name);
+        if (w->name[0] && !whole_folder && !named)
+            continue;
+        if (w->name[0] && (overflow || (named && (ev->mask & (IN_CREATE | IN_MOVED_TO))))) {
+            watch_file(s, e);
+        } else if (named && (ev->mask & (IN_DELETE | IN_MOVED_FROM))) {
+            // What went away under the name is no longer the watched file.
+            drop_watch(s, e.inode);
+            e.inode = -1;
+        }
         w->due = now + kSettleNs;
     }
+    if (ev->mask & IN_IGNORED)
+        s.watch_users.erase(ev->wd);
 }
 
 void run_source()
@@ -99,8 +183,10 @@ void run_source()
         int timeout = -1;
         {
             std::lock_guard<std::mutex> lock(s.mutex);
-            int64_t now = now_ns(), next = 0;
-            for (t_filewatcher *w : s.watchers) {
+            bool driven = false;
+            int64_t now = now_ns(&driven), next = 0;
+            for (Entry &e : s.entries) {
+                t_filewatcher *w = e.watcher;
                 if (w->due && w->due <= now) {
                     w->due = 0;
                     qelem_set(w->update);
@@ -110,6 +196,9 @@ void run_source()
             }
             if (next)
                 timeout = (int)std::max<int64_t>(1, (next - now + 999999) / 1000000);
+            // A driven clock moves without waking the thread.
+            if (driven && (timeout < 0 || timeout > 2))
+                timeout = 2;
         }
         pollfd fds[2] = {{s.inotify, POLLIN, 0}, {s.wake, POLLIN, 0}};
         if (poll(fds, 2, timeout) < 0 && errno != EINTR)
@@ -253,13 +342,17 @@ void filewatcher_start(t_filewatcher *x)
     Source &s = source();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        int wd = source_ready(s) ? inotify_add_watch(s.inotify, folder.c_str(), kEvents) : -1;
+        Entry e{x, folder, x->name[0] ? folder + "/" + x->name : std::string()};
+        int wd = source_ready(s) ? watch_folder(s, e, e.file.empty()) : -1;
         int err = wd < 0 ? (s.running ? errno : ENOSYS) : 0;
         x->subscription = wd;
         x->due = 0;
-        if (wd >= 0)
+        if (wd >= 0) {
             s.watch_users[wd]++;
-        s.watchers.push_back(x);
+            if (!e.file.empty())
+                watch_file(s, e);
+        }
+        s.entries.push_back(std::move(e));
         if (err)
             error("filewatcher: %s: can't subscribe to file, error %d", x->name,
                   (int)kiv_errno_to_fileerr(err));
@@ -275,13 +368,13 @@ void filewatcher_stop(t_filewatcher *x)
     Source &s = source();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        auto it = std::find(s.watchers.begin(), s.watchers.end(), x);
-        if (it != s.watchers.end())
-            s.watchers.erase(it);
-        if (x->subscription >= 0 && --s.watch_users[x->subscription] <= 0) {
-            s.watch_users.erase(x->subscription);
-            inotify_rm_watch(s.inotify, x->subscription);
+        auto it = std::find_if(s.entries.begin(), s.entries.end(),
+                               [x](const Entry &e) { return e.watcher == x; });
+        if (it != s.entries.end()) {
+            drop_watch(s, it->inode);
+            s.entries.erase(it);
         }
+        drop_watch(s, x->subscription);
         x->subscription = -1;
         x->due = 0;
     }

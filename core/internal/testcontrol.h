@@ -10,7 +10,9 @@
 // (*)(long *result, char *name, short *path, t_fourcc *type): a test's
 // queued answer to a file dialog) and "filedb_scanned" (void (*)(const char
 // *folder, long read): each folder a scan read (1) or kept unread (0), on
-// the scanning thread).
+// the scanning thread) and "filewatcher_clock" (bool (*)(int64_t *now): the
+// time in steady nanoseconds a test drives the file watchers' settling with,
+// false while it leaves them on the steady clock; on the watchers' thread).
 
 #pragma once
 

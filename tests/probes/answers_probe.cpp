@@ -1,6 +1,8 @@
 // The answers a test queues for the alerts and file dialogs the program
-// shows, and what the file database's scans tell a test: the "alert_answer",
-// "dialog_answer" and "filedb_scanned" test hooks, set when libkiv.so loads.
+// shows, what the file database's scans tell a test, and the clock a test
+// drives the file watchers' settling with: the "alert_answer",
+// "dialog_answer", "filedb_scanned" and "filewatcher_clock" test hooks, set
+// when libkiv.so loads.
 
 #include "core/internal/testcontrol.h"
 #include "tests/probes/probes.h"
@@ -9,6 +11,8 @@
 #include "kiv/strings.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -77,10 +81,23 @@ void scanned(const char *folder, long read)
         watch(folder);
 }
 
+// Asked on the watchers' thread.
+std::atomic<bool> g_clock_driven{false};
+std::atomic<int64_t> g_clock_now{0};
+
+bool driven_clock(int64_t *now)
+{
+    if (!g_clock_driven.load())
+        return false;
+    *now = g_clock_now.load();
+    return true;
+}
+
 [[maybe_unused]] const bool g_set =
     testcontrol_sethook("alert_answer", (void *)&next_alert_answer) &&
     testcontrol_sethook("dialog_answer", (void *)&next_dialog_answer) &&
-    testcontrol_sethook("filedb_scanned", (void *)&scanned);
+    testcontrol_sethook("filedb_scanned", (void *)&scanned) &&
+    testcontrol_sethook("filewatcher_clock", (void *)&driven_clock);
 
 }  // namespace
 
@@ -106,3 +123,14 @@ KIV_EXPORT void kivdb_scanstatsprobe(long *read, long *kept)
 }
 
 KIV_EXPORT void kivdb_scanwatchprobe(void (*watch)(const char *folder)) { g_scan_watch = watch; }
+
+KIV_EXPORT void filewatcher_clockprobe(int drive)
+{
+    if (drive && !g_clock_driven.load())
+        g_clock_now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    g_clock_driven = drive != 0;
+}
+
+KIV_EXPORT void filewatcher_advanceprobe(int64_t ns) { g_clock_now.fetch_add(ns); }

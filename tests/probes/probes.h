@@ -838,6 +838,11 @@ KIV_EXPORT void jdialog_answerprobe(long result, const char *name, short path, t
 KIV_EXPORT void kivdb_scanstatsprobe(long *read, long *kept);
 /* Called on the scanning thread after each folder read; null stops it. */
 KIV_EXPORT void kivdb_scanwatchprobe(void (*watch)(const char *folder));
+/* Nonzero: the file watchers' settling runs on a clock that stands still
+   (starting at the steady clock's now) until filewatcher_advanceprobe moves
+   it; 0: on the steady clock again. */
+KIV_EXPORT void filewatcher_clockprobe(int drive);
+KIV_EXPORT void filewatcher_advanceprobe(int64_t ns);
 
 /* ---- The layers' hook records (hookrecords_probe.cpp) ---- */
 

@@ -2,7 +2,9 @@
 // "filechanged" a second after the last; a file watcher ignores its
 // siblings while a folder watcher does not; a change within the same second
 // and size is still seen; stop cancels a pending update; collective paths
-// and missing files never start.
+// and missing files never start. On a clock the test moves: each kind of
+// change to a watched file is reported once, and a file watcher's folder
+// watch leaves the folder's entries unwatched.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -11,18 +13,24 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "probes/probes.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
@@ -86,6 +94,15 @@ protected:
     }
     void TearDown() override { object_free(owner); }
 
+    // A started watcher of the name in the test's folder, or null.
+    t_filewatcher *started(const char *name)
+    {
+        t_filewatcher *w = filewatcher_new(&owner->ob, path, name);
+        if (w)
+            filewatcher_start(w);
+        return w;
+    }
+
     fs::path folder;
     short path = 0;
     Owner *owner = nullptr;
@@ -128,12 +145,10 @@ TEST_F(FilewatcherTest, ABurstOfSavesGivesOneCallASecondAfterTheLast)
 
 TEST_F(FilewatcherTest, FileWatchersIgnoreSiblingsAndFolderWatchersDoNot)
 {
-    t_filewatcher *file = filewatcher_new(&owner->ob, path, "a.txt");
-    t_filewatcher *dir = filewatcher_new(&owner->ob, path, "");
+    t_filewatcher *file = started("a.txt");
+    t_filewatcher *dir = started("");
     ASSERT_NE(file, nullptr);
     ASSERT_NE(dir, nullptr);
-    filewatcher_start(file);
-    filewatcher_start(dir);
     write_file(folder / "b.txt", "sibling changed");
     serve_for(std::chrono::milliseconds(1800));
     ASSERT_EQ(g_calls.size(), 1u);
@@ -192,4 +207,221 @@ TEST_F(FilewatcherTest, ANamedSubfolderIsWatchedAsAFolder)
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].path, w->path);
     object_free(w);
+}
+
+namespace {
+
+// The watchers' settling on a clock the test moves, and a fence: a change
+// in a folder of its own that a folder watcher reports. The thread reads
+// every watch's events in the order they happened, so once the fence's call
+// has come, each change made before it was read, and the burst it made was
+// settled in the same pass or an earlier one.
+class DrivenWatchTest : public FilewatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        FilewatcherTest::SetUp();
+        fences = fs::path(std::getenv("TMPDIR")) / kivtest::unique_name("fence");
+        fs::create_directories(fences);
+        write_file(fences / "tick", "");
+        short fence_path = 0;
+        ASSERT_EQ(path_fromnativefolder(fences.c_str(), &fence_path), 0);
+        filewatcher_clockprobe(1);
+        fence_watcher = filewatcher_new(&owner->ob, fence_path, "");
+        ASSERT_NE(fence_watcher, nullptr);
+        filewatcher_start(fence_watcher);
+    }
+    void TearDown() override
+    {
+        object_free(fence_watcher);
+        filewatcher_clockprobe(0);
+        FilewatcherTest::TearDown();
+    }
+
+    long calls_for(const std::string &name) const
+    {
+        return std::count_if(g_calls.begin(), g_calls.end(),
+                             [&](const Call &c) { return c.name == name; });
+    }
+
+    // Twice: the second fence's call comes from a pass after the one that
+    // settled the first, so every update set by then has run.
+    void settle()
+    {
+        for (int round = 0; round < 2; ++round) {
+            const long before = calls_for("");
+            write_file(fences / "tick", std::string(++ticks, 'x'));
+            // The bound only keeps a broken watcher from hanging the run.
+            const auto give_up = clock_type::now() + std::chrono::seconds(60);
+            while (calls_for("") == before && clock_type::now() < give_up) {
+                filewatcher_advanceprobe(250000000);
+                sched_dequeue();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_GT(calls_for(""), before) << "the fence's change was never reported";
+        }
+        sched_dequeue();
+    }
+
+    fs::path fences;
+    t_filewatcher *fence_watcher = nullptr;
+    int ticks = 0;
+};
+
+// The watches of this process's inotify instances, read from /proc: each
+// watched inode with its event mask.
+std::vector<std::pair<unsigned long, uint32_t>> inotify_watches()
+{
+    std::vector<std::pair<unsigned long, uint32_t>> found;
+    for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(fd.path(), ec).string() != "anon_inode:inotify")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        for (std::string line; std::getline(info, line);) {
+            auto ino = line.find(" ino:"), mask = line.find(" mask:");
+            if (line.rfind("inotify ", 0) != 0 || ino == std::string::npos ||
+                mask == std::string::npos)
+                continue;
+            found.emplace_back(std::stoul(line.substr(ino + 5), nullptr, 16),
+                               (uint32_t)std::stoul(line.substr(mask + 6), nullptr, 16));
+        }
+    }
+    return found;
+}
+
+// The mask of the watch on the file's inode, 0 when it has none.
+uint32_t watch_mask(const fs::path &p)
+{
+    struct stat st {
+    };
+    if (stat(p.c_str(), &st) != 0)
+        return 0;
+    for (const auto &[ino, mask] : inotify_watches())
+        if (ino == (unsigned long)st.st_ino)
+            return mask;
+    return 0;
+}
+
+// Events the kernel can report for a folder's entries: a watch for any of
+// them makes it mark every entry of the folder.
+constexpr uint32_t kEntryEvents =
+    IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_OPEN;
+
+}  // namespace
+
+TEST_F(DrivenWatchTest, EveryKindOfChangeToAWatchedFileIsReportedOnce)
+{
+    int step = 0;
+    // Each write has a size of its own, so that two within the file system's
+    // timestamp grain still differ.
+    auto content = [&] { return std::string((size_t)++step * 3, 'c'); };
+    auto in_place = [&] { write_file(folder / "a.txt", content()); };
+    auto saved_beside = [&] {
+        write_file(folder / "a.txt.new", content());
+        fs::rename(folder / "a.txt.new", folder / "a.txt");
+    };
+    auto dated = [&] {
+        fs::last_write_time(folder / "a.txt",
+                            fs::last_write_time(folder / "a.txt") - std::chrono::hours(++step));
+    };
+    auto deleted = [&] { fs::remove(folder / "a.txt"); };
+    auto made = [&] { write_file(folder / "a.txt", content()); };
+    auto remade = [&] {
+        fs::remove(folder / "a.txt");
+        write_file(folder / "a.txt", content());
+    };
+    auto renamed_away = [&] { fs::rename(folder / "a.txt", folder / "moved.txt"); };
+    auto moved_written = [&] { write_file(folder / "moved.txt", content()); };
+    auto sibling = [&] { write_file(folder / "b.txt", content()); };
+
+    struct Step {
+        std::function<void()> change;
+        long calls;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"written in place", {{in_place, 1}, {in_place, 1}}},
+        {"modification date set", {{dated, 1}}},
+        {"replaced by a save beside it", {{saved_beside, 1}, {in_place, 1}, {saved_beside, 1}}},
+        {"deleted and made again at once", {{remade, 1}, {in_place, 1}}},
+        {"deleted, then made", {{deleted, 1}, {made, 1}, {in_place, 1}}},
+        {"renamed away, then made", {{renamed_away, 1}, {moved_written, 0}, {made, 1}}},
+        {"a sibling written", {{sibling, 0}, {in_place, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(folder / "a.txt", "start");
+        fs::remove(folder / "moved.txt");
+        t_filewatcher *w = started("a.txt");
+        ASSERT_NE(w, nullptr);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const long before = calls_for("a.txt");
+            c.steps[i].change();
+            settle();
+            EXPECT_EQ(calls_for("a.txt") - before, c.steps[i].calls);
+        }
+        object_free(w);
+    }
+}
+
+TEST_F(DrivenWatchTest, AFileWatcherLeavesTheFolderEntriesUnwatched)
+{
+    t_filewatcher *w = started("a.txt");
+    ASSERT_NE(w, nullptr);
+    const uint32_t folder_mask = watch_mask(folder);
+    EXPECT_NE(folder_mask & IN_CREATE, 0u);
+    EXPECT_NE(folder_mask & IN_MOVED_TO, 0u);
+    EXPECT_EQ(folder_mask & kEntryEvents, 0u) << std::hex << folder_mask;
+    EXPECT_NE(watch_mask(folder / "a.txt") & IN_MODIFY, 0u);
+
+    // A save beside it moves the watch to the new file; the old one's ends.
+    struct stat old {
+    };
+    ASSERT_EQ(stat((folder / "a.txt").c_str(), &old), 0);
+    write_file(folder / "a.txt.new", "saved");
+    fs::rename(folder / "a.txt.new", folder / "a.txt");
+    settle();
+    EXPECT_NE(watch_mask(folder / "a.txt") & IN_MODIFY, 0u);
+    const auto watches = inotify_watches();
+    EXPECT_EQ(std::count_if(watches.begin(), watches.end(),
+                            [&](const auto &watch) { return watch.first == old.st_ino; }),
+              0);
+
+    // A folder watcher of the same folder still sees its entries change.
+    t_filewatcher *dir = started("");
+    ASSERT_NE(dir, nullptr);
+    EXPECT_NE(watch_mask(folder) & IN_CLOSE_WRITE, 0u);
+    object_free(dir);
+
+    // Stopped, the watcher leaves no watch behind.
+    filewatcher_stop(w);
+    EXPECT_EQ(watch_mask(folder), 0u);
+    EXPECT_EQ(watch_mask(folder / "a.txt"), 0u);
+    object_free(w);
+}
+
+TEST_F(DrivenWatchTest, WatchersOfOneFileShareItsWatchThroughASave)
+{
+    t_filewatcher *first = started("a.txt");
+    t_filewatcher *second = started("a.txt");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    write_file(folder / "a.txt.new", "saved beside");
+    fs::rename(folder / "a.txt.new", folder / "a.txt");
+    settle();
+    EXPECT_EQ(calls_for("a.txt"), 2);
+
+    // The one left keeps the new file's watch.
+    object_free(first);
+    EXPECT_NE(watch_mask(folder / "a.txt") & IN_MODIFY, 0u);
+    write_file(folder / "a.txt", "written in place");
+    settle();
+    EXPECT_EQ(calls_for("a.txt"), 3);
+    object_free(second);
+    EXPECT_EQ(watch_mask(folder / "a.txt"), 0u);
 }
