@@ -39,8 +39,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -251,12 +253,51 @@ bool resolve_by_descriptor(const char *native, char *resolved)
              memcmp(resolved + n - (sizeof kGone - 1), kGone, sizeof kGone - 1) == 0);
 }
 
+// An absolute name with no empty, "." or ".." component and no slash at its
+// end: the form the kernel names a descriptor by.
+bool is_plain_absolute(const std::string &native)
+{
+    if (native.size() < 2 || native[0] != '/' || native.back() == '/')
+        return native == "/";
+    for (size_t start = 1; start <= native.size();) {
+        size_t end = native.find('/', start);
+        if (end == std::string::npos)
+            end = native.size();
+        size_t len = end - start;
+        if (len == 0 || (len == 1 && native[start] == '.') ||
+            (len == 2 && native[start] == '.' && native[start + 1] == '.'))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// True when a plain absolute name reaches an existing file or folder through
+// no link at all: the kernel would name it as it stands, so reading the
+// descriptor's link back is not needed. Any link on the way (or a kernel
+// without the call) answers false and the name is resolved in full.
+bool names_itself(const std::string &native)
+{
+    if (!is_plain_absolute(native))
+        return false;
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    int fd = (int)syscall(SYS_openat2, AT_FDCWD, native.c_str(), &how, sizeof how);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 }  // namespace
 
 std::string path_canonical(const std::string &native)
 {
     if (native.empty())
         return std::string();
+    if (names_itself(native))
+        return native;
     char resolved[PATH_MAX];
     if (resolve_by_descriptor(native.c_str(), resolved) || realpath(native.c_str(), resolved))
         return resolved;

@@ -58,6 +58,44 @@ TEST(PathTable, SameFolderSameIdUnderEveryName)
     EXPECT_EQ(path_fromnativefolder(tree.file("plain.txt").c_str(), &sub), -1);
 }
 
+// A folder is registered under the name the kernel gives it now: a name
+// asked for again after a link on its way was made or moved names the
+// folder the link leads to then, and spellings of one plain name are one.
+TEST(PathTable, AFolderAskedForAgainAfterALinkChangedIsWhereTheLinkLeadsNow)
+{
+    kivtest::TempTree tree;
+    tree.dir("real/sub");
+    tree.dir("other/sub");
+    auto native_of = [](short id) {
+        char native[KIV_PATH_MAX] = "";
+        return path_tonativefolder(id, native, sizeof native) == 0 ? std::string(native)
+                                                                   : std::string("-");
+    };
+    auto ask = [&](const std::string &name) {
+        short id = 0;
+        return path_fromnativefolder(name.c_str(), &id) == 0 ? id : (short)0;
+    };
+    const std::string root = tree.root.string();
+    const std::string real = (tree.root / "real").string();
+    for (const std::string &spelling :
+         {real, real + "/", root + "//real", root + "/./real", root + "/other/../real"})
+        EXPECT_EQ(native_of(ask(spelling)), real) << spelling;
+    EXPECT_EQ(ask(root + "/missing"), 0);
+
+    fs::create_directory_symlink(tree.root / "real", tree.root / "link");
+    EXPECT_EQ(native_of(ask(root + "/link/sub")), real + "/sub");
+    fs::remove(tree.root / "link");
+    fs::create_directory_symlink(tree.root / "other", tree.root / "link");
+    EXPECT_EQ(native_of(ask(root + "/link/sub")), root + "/other/sub");
+
+    // A folder on the way that was asked for plainly becomes a link.
+    EXPECT_EQ(native_of(ask(real + "/sub")), real + "/sub");
+    fs::rename(tree.root / "real", tree.root / "moved");
+    fs::create_directory_symlink(tree.root / "moved", tree.root / "real");
+    EXPECT_EQ(native_of(ask(real + "/sub")), root + "/moved/sub");
+    EXPECT_EQ(native_of(ask(real)), root + "/moved");
+}
+
 // A subfolder asked for by name is the folder its own full name registers,
 // whatever kind of entry the name is: links are followed, and a name that is
 // no folder, or leads to none, gives no id.
