@@ -30,8 +30,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -233,27 +236,112 @@ struct Package {
     std::string name;
 };
 
+// A root's packages as last read, beside what the root's own entry said just
+// before that read. While it still says the same, nothing was added to the
+// root, taken from it or renamed in it, so a need takes this list instead of
+// reading the root again (start-up has several). A root whose times are not
+// yet behind the clock the file system stamps changes with is read every
+// time: a change in the same tick could leave its times as they were. So is
+// a root holding a link, since where a link leads can change while the root
+// stays as it was.
+struct RootListing {
+    short root = 0;
+    struct stat seen {
+    };
+    std::vector<Package> packages;
+};
+std::vector<RootListing> g_listings;
+
+bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool same_entry(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
+           a.st_nlink == b.st_nlink && a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) &&
+           same_time(a.st_ctim, b.st_ctim);
+}
+
+bool before(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Read after the stat: a later change is stamped at this tick or after it.
+bool settled(const struct stat &st)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return before(st.st_mtim, now) && before(st.st_ctim, now);
+}
+
+RootListing *listing_of(short root)
+{
+    for (RootListing &each : g_listings)
+        if (each.root == root)
+            return &each;
+    return nullptr;
+}
+
+// The packages of one root, read from the folder unless the list kept for it
+// still holds.
+void append_root_packages(short root, std::vector<Package> &found)
+{
+    char native[KIV_PATH_MAX] = "";
+    struct stat seen {
+    };
+    bool known = path_tonativefolder(root, native, sizeof native) == 0 && native[0] &&
+                 stat(native, &seen) == 0;
+    RootListing *kept = known ? listing_of(root) : nullptr;
+    if (kept && same_entry(kept->seen, seen)) {
+        found.insert(found.end(), kept->packages.begin(), kept->packages.end());
+        return;
+    }
+    t_folderstate *state = path_openfolder(root);
+    if (!state)
+        return;
+    std::vector<Package> packages;
+    bool keep = known && settled(seen);
+    char name[KIV_PATH_MAX];
+    uint32_t type = 0;
+    while (path_foldernextfile(state, &type, name, 1)) {
+        if (keep) {
+            struct stat entry {
+            };
+            std::string item = std::string(native) + "/" + name;
+            keep = lstat(item.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode);
+        }
+        if (type != FOUR_CHAR_CODE('f', 'o', 'l', 'd') || name[0] == '.')
+            continue;
+        short id = 0;
+        if (path_getpath(root, name, &id) == 0)
+            packages.push_back({id, name});
+    }
+    path_closefolder(state);
+    found.insert(found.end(), packages.begin(), packages.end());
+    if (!keep) {
+        if (kept)
+            kept->seen = {};  // never matches a real folder: read again next time
+        return;
+    }
+    if (!kept) {
+        g_listings.push_back({root, {}, {}});
+        kept = &g_listings.back();
+    }
+    kept->seen = seen;
+    kept->packages = std::move(packages);
+}
+
 // Every package folder of every root, in root order and then in the order the
-// folder iteration gives. Read once per need: a caller that wants several
-// kinds of subfolder walks this list instead of reading the roots again.
+// folder iteration gives. A caller that wants several kinds of subfolder
+// walks this list instead of asking for it again.
 std::vector<Package> package_folders()
 {
     std::vector<Package> found;
-    for (short root : g_roots) {
-        t_folderstate *state = path_openfolder(root);
-        if (!state)
-            continue;
-        char name[KIV_PATH_MAX];
-        uint32_t type = 0;
-        while (path_foldernextfile(state, &type, name, 1)) {
-            if (type != FOUR_CHAR_CODE('f', 'o', 'l', 'd') || name[0] == '.')
-                continue;
-            short id = 0;
-            if (path_getpath(root, name, &id) == 0)
-                found.push_back({id, name});
-        }
-        path_closefolder(state);
-    }
+    for (short root : g_roots)
+        append_root_packages(root, found);
     return found;
 }
 

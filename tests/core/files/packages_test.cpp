@@ -24,6 +24,11 @@
 #include <filesystem>
 #include <vector>
 #include <fstream>
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -143,6 +148,76 @@ TEST(Packages, TheUsersPackagesFolderIsARoot)
     EXPECT_NE(packages_getpackagepath("mine"), 0);
     std::error_code ec;
     fs::remove_all(fs::path(product) / "Packages", ec);
+}
+
+// The names of the package folders in the user's root, or in the folder
+// above it (where a link in the root leads), as the lists give them; asked
+// for once the root's times are behind the clock, so that a list kept from an
+// earlier ask could answer.
+std::vector<std::string> user_packages(const std::filesystem::path &root)
+{
+    namespace fs = std::filesystem;
+    struct stat st {
+    };
+    if (stat(root.c_str(), &st) == 0) {
+        auto later = [](const timespec &a, const timespec &b) {
+            return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+        };
+        timespec now{};
+        do
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        while (!later(now, st.st_mtim) || !later(now, st.st_ctim));
+    }
+    std::vector<std::string> names;
+    t_linklist *list = packages_createsubpathlist(".", 0);
+    for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++) {
+        char folder[KIV_PATH_MAX] = "";
+        path_tonativefolder((short)(intptr_t)linklist_getindex(list, i), folder, sizeof folder);
+        fs::path p(folder);
+        if (p.parent_path() == root || p.parent_path() == root.parent_path())
+            names.push_back(p.filename().string());
+    }
+    if (list)
+        object_free(list);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Asked for again and again, the packages are those the root holds at each
+// ask: added, removed, renamed, and behind a link whose folder went away.
+TEST(Packages, EachAskSeesTheRootAsItIsThen)
+{
+    namespace fs = std::filesystem;
+    using Names = std::vector<std::string>;
+    char product[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_tonativefolder(path_userkivfolder(), product, sizeof product), 0);
+    const fs::path root = fs::path(product) / "Packages";
+    const fs::path outside = fs::path(product) / "outside";
+    fs::create_directories(root / "a");
+    fs::create_directories(outside);
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        Names expected;
+    };
+    const Step steps[] = {
+        {"first", [] {}, {"a"}},
+        {"again", [] {}, {"a"}},
+        {"added", [&] { fs::create_directory(root / "b"); }, {"a", "b"}},
+        {"removed", [&] { fs::remove(root / "a"); }, {"b"}},
+        {"renamed", [&] { fs::rename(root / "b", root / "c"); }, {"c"}},
+        {"a file", [&] { std::ofstream(root / "d") << "x"; }, {"c"}},
+        {"a link", [&] { fs::create_directory_symlink(outside, root / "l"); }, {"c", "outside"}},
+        {"its folder gone", [&] { fs::remove(outside); }, {"c"}},
+        {"its folder back", [&] { fs::create_directory(outside); }, {"c", "outside"}},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        EXPECT_EQ(user_packages(root), step.expected) << step.what;
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::remove_all(outside, ec);
 }
 
 }  // namespace
