@@ -17,7 +17,7 @@
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstddef>
