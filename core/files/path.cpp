@@ -253,16 +253,18 @@ bool resolve_by_descriptor(const char *native, char *resolved)
              memcmp(resolved + n - (sizeof kGone - 1), kGone, sizeof kGone - 1) == 0);
 }
 
-// An absolute name with no empty, "." or ".." component and no slash at its
-// end: the form the kernel names a descriptor by.
+// An absolute name with no empty, "." or ".." component, but for one slash
+// at its end: the form the kernel names a descriptor by, once that slash is
+// taken off.
 bool is_plain_absolute(const std::string &native)
 {
-    if (native.size() < 2 || native[0] != '/' || native.back() == '/')
+    if (native.size() < 2 || native[0] != '/')
         return native == "/";
-    for (size_t start = 1; start <= native.size();) {
+    size_t end_of_name = native.size() - (native.back() == '/' ? 1 : 0);
+    for (size_t start = 1; start <= end_of_name;) {
         size_t end = native.find('/', start);
-        if (end == std::string::npos)
-            end = native.size();
+        if (end == std::string::npos || end > end_of_name)
+            end = end_of_name;
         size_t len = end - start;
         if (len == 0 || (len == 1 && native[start] == '.') ||
             (len == 2 && native[start] == '.' && native[start + 1] == '.'))
@@ -273,9 +275,10 @@ bool is_plain_absolute(const std::string &native)
 }
 
 // True when a plain absolute name reaches an existing file or folder through
-// no link at all: the kernel would name it as it stands, so reading the
-// descriptor's link back is not needed. Any link on the way (or a kernel
-// without the call) answers false and the name is resolved in full.
+// no link at all: the kernel would name it as it stands (a slash at its end
+// asks for a folder, and goes), so reading the descriptor's link back is not
+// needed. Any link on the way (or a kernel without the call) answers false
+// and the name is resolved in full.
 bool names_itself(const std::string &native)
 {
     if (!is_plain_absolute(native))
@@ -297,7 +300,8 @@ std::string path_canonical(const std::string &native)
     if (native.empty())
         return std::string();
     if (names_itself(native))
-        return native;
+        return native.size() > 1 && native.back() == '/' ? native.substr(0, native.size() - 1)
+                                                         : native;
     char resolved[PATH_MAX];
     if (resolve_by_descriptor(native.c_str(), resolved) || realpath(native.c_str(), resolved))
         return resolved;

@@ -7,6 +7,7 @@
 #include "kiv/sysinfo.h"
 
 #include "core/startup/sysinfo.h"
+#include "core/files/path.h"
 #include "system/ownlibrary.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"
@@ -55,8 +56,7 @@ std::string install_root_name()
     const char *own = ownlibrary_path();
     if (!*own)
         return "";
-    std::error_code ec;
-    std::filesystem::path lib = std::filesystem::weakly_canonical(own, ec);
+    std::filesystem::path lib = path_canonical(own);
     return lib.parent_path().parent_path().filename().string();
 }
 
