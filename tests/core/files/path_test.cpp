@@ -84,6 +84,7 @@ TEST(PathTable, AFolderAskedForAgainAfterALinkChangedIsWhereTheLinkLeadsNow)
 
     fs::create_directory_symlink(tree.root / "real", tree.root / "link");
     EXPECT_EQ(native_of(ask(root + "/link/sub")), real + "/sub");
+    EXPECT_EQ(native_of(ask(root + "/link/")), real);
     fs::remove(tree.root / "link");
     fs::create_directory_symlink(tree.root / "other", tree.root / "link");
     EXPECT_EQ(native_of(ask(root + "/link/sub")), root + "/other/sub");
