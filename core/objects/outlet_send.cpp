@@ -264,11 +264,14 @@ typedef object *hop_entry;
 constexpr size_t kTraceEntries = 64, kTraces = 16;
 constexpr size_t kTraceBytes = kTraceEntries * sizeof(hop_entry);
 extern "C" {
-// The thread's traces: kTraces of kTraceEntries receivers, for stubs at
-// successive stack depths. They live on the heap, made at the thread's first
-// stub, and only their address is thread-local: the kernel is also loaded
-// into hosts with dlopen, where the static thread-local block has room for
-// a few words, not for 8 KB.
+// The thread's traces: kTraces of kTraceEntries receivers. A send's first
+// stub takes the one of its stack depth, each stub a run of jumps calls
+// through the one after its caller's, so that one chain's runs never share
+// a trace (shared, each run would overwrite the other's every time) while
+// the chain has no more runs than there are traces. They live on the heap,
+// made at the thread's first stub, and only their address is thread-local:
+// the kernel is also loaded into hosts with dlopen, where the static
+// thread-local block has room for a few words, not for 8 KB.
 constinit thread_local hop_entry *kiv_hop_traces __attribute__((visibility("hidden"))) KIV_TLS_IE =
     nullptr;
 // Calls fn with the receiver (and the value) it is given, its run of jumps
@@ -378,12 +381,15 @@ kiv_send_jump_int:
     cmpq $63, %rbx
     ja 2f
     KIV_SEND_JUMP
-# A new stub, its trace the one of its stack depth (as hop_trace picks it).
+# A new stub, its trace the one after its caller's, so that the runs of one
+# chain, one after the other, each keep a trace of their own (the mask keeps
+# it within the thread's traces whatever the caller's frame holds).
 2:
     movq kiv_hop_traces@gottpoff(%rip), %rax
     movq %fs:(%rax), %rax
-    movq %rsp, %rdi
-    shlq $4, %rdi
+    movq 8(%rsp), %rdi
+    subq %rax, %rdi
+    addq $0x200, %rdi
     andl $0x1e00, %edi
     addq %rax, %rdi
     movq %rcx, %r8
@@ -454,7 +460,7 @@ __attribute__((noinline)) hop_entry *hop_traces_make()
     return kiv_hop_traces = (hop_entry *)made;
 }
 
-// The trace of a stub entered at stack position sp, as the jumps pick one.
+// The trace of a send's first stub, entered at stack position sp.
 inline hop_entry *hop_trace(uintptr_t sp)
 {
     hop_entry *traces = kiv_hop_traces;
