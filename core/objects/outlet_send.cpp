@@ -251,26 +251,31 @@ inline bool cached_method(const outlet *x, cache_kind kind, method *fn)
 // holds for its place when it is the one the outlet's cache holds (the
 // processor goes on with it before the compare is done); else it keeps the
 // cache's receiver there for the next time. Either way the receiver called
-// is the cache's. The cursor into the trace is the stub's callee-saved
-// register, which every receiver keeps for it; a cursor that is not in this
-// thread's traces (code between that kept a value of its own there) ends
-// the run as a full trace does.
+// is the cache's. The stub keeps its trace's address in its own frame, just
+// above the return address every send of its run finds on top of the stack,
+// and the place in the trace in its callee-saved register, which every
+// receiver keeps for it. That place is only ever used as an index below the
+// trace's length: a value outside (code between that kept a value of its
+// own there) ends the run as a full trace does, so no register a receiver
+// left behind can make a jump read or write outside the stub's trace.
 #if defined(__x86_64__)
 #define KIV_SEND_HOPS 1
 typedef object *hop_entry;
 constexpr size_t kTraceEntries = 64, kTraces = 16;
 constexpr size_t kTraceBytes = kTraceEntries * sizeof(hop_entry);
 extern "C" {
-// The thread's traces: kTraces of kTraceEntries receivers, for stubs at
-// successive stack depths. Each is aligned to its size, so that the cursor's
-// low bits tell when its trace is full. They live on the heap, made at the
-// thread's first stub, and only their address is thread-local: the kernel
-// is also loaded into hosts with dlopen, where the static thread-local
-// block has room for a few words, not for 8 KB.
+// The thread's traces: kTraces of kTraceEntries receivers. A send's first
+// stub takes the one of its stack depth, each stub a run of jumps calls
+// through the one after its caller's, so that one chain's runs never share
+// a trace (shared, each run would overwrite the other's every time) while
+// the chain has no more runs than there are traces. They live on the heap,
+// made at the thread's first stub, and only their address is thread-local:
+// the kernel is also loaded into hosts with dlopen, where the static
+// thread-local block has room for a few words, not for 8 KB.
 constinit thread_local hop_entry *kiv_hop_traces __attribute__((visibility("hidden"))) KIV_TLS_IE =
     nullptr;
-// Calls fn with the receiver (and the value) it is given, the cursor set to
-// the trace at that offset, then answers 1.
+// Calls fn with the receiver (and the value) it is given, its run of jumps
+// starting at the first place of the trace, then answers 1.
 // The three names are one stub: the method goes in the third argument
 // register whatever the value's type, the receiver's arguments staying
 // where the receiver reads them.
@@ -283,8 +288,8 @@ void *kiv_send_hop_float(object *receiver, int64_t unused, method fn, hop_entry 
 // A send's last act, made only by a send returning to the stub: jumps to fn
 // with the receiver and the value, or, at the end of a run, calls it through
 // a stub of its own. Reached by a call instead (a build that made the send's
-// last act a call), it only jumps to fn, leaving the cursor alone: it is then
-// its caller's register. The first argument is not read.
+// last act a call), it only jumps to fn, leaving the place in the trace
+// alone: the register is then its caller's. The first argument is not read.
 void *kiv_send_jump_bang(void *unused, int64_t unused_too, object *receiver, method fn)
     __attribute__((visibility("hidden")));
 void *kiv_send_jump_int(void *unused, int64_t v, object *receiver, method fn)
@@ -294,7 +299,7 @@ void *kiv_send_jump_float(void *unused, int64_t unused_too, object *receiver, me
 // Where a receiver called through the stub returns to.
 extern const char kiv_send_hop_return[] __attribute__((visibility("hidden")));
 }
-static_assert(kTraces * kTraceBytes == 0x2000 && kTraceBytes == 0x200,
+static_assert(kTraces == 16 && kTraceEntries == 64 && kTraceBytes == 0x200,
               "the stubs below compute with these sizes");
 static_assert(offsetof(outlet, cache_epoch) == 0x3c && offsetof(outlet, cache) == 0x40,
               "the stubs below read the cache's tag and words at these offsets");
@@ -322,11 +327,17 @@ kiv_send_hop_int:
     pushq %rbx
     .cfi_def_cfa_offset 16
     .cfi_offset %rbx, -16
-    movq %rcx, %rbx
+    pushq %rcx
+    .cfi_def_cfa_offset 24
+    pushq %rcx
+    .cfi_def_cfa_offset 32
+    xorl %ebx, %ebx
     call *%rdx
     .globl kiv_send_hop_return
     .hidden kiv_send_hop_return
 kiv_send_hop_return:
+    addq $16, %rsp
+    .cfi_def_cfa_offset 16
     popq %rbx
     .cfi_def_cfa_offset 8
     .cfi_restore %rbx
@@ -335,18 +346,19 @@ kiv_send_hop_return:
     .cfi_endproc
     .size kiv_send_hop_int, .-kiv_send_hop_int
 
-# The jump itself. In: %rdx the receiver, %rcx its method, %rbx the cursor
-# (checked) and %r9 the next; the value where the receiver reads it. The
-# receiver passed on is the trace's when it is the cache's, so that the next
-# hop need not wait for the cache's load.
+# The jump itself. In: %rdx the receiver, %rcx its method, %rbx the place in
+# the trace (checked: below 64), the trace at 8(%rsp), the value where the
+# receiver reads it. The receiver passed on is the trace's when it is the
+# cache's, so that the next hop need not wait for the cache's load.
 .macro KIV_SEND_JUMP
-    movq (%rbx), %rdi
-    movq %r9, %rbx
+    movq 8(%rsp), %r8
+    movq (%r8,%rbx,8), %rdi
+    addq $1, %rbx
     cmpq %rdx, %rdi
     jne 1f
     jmp *%rcx
 1:
-    movq %rdx, -8(%rbx)
+    movq %rdx, -8(%r8,%rbx,8)
     movq %rdx, %rdi
     jmp *%rcx
 .endm
@@ -366,19 +378,18 @@ kiv_send_jump_int:
     leaq kiv_send_hop_return(%rip), %rax
     cmpq %rax, (%rsp)
     jne 3f
+    cmpq $63, %rbx
+    ja 2f
+    KIV_SEND_JUMP
+# A new stub, its trace the one after its caller's, so that the runs of one
+# chain, one after the other, each keep a trace of their own (the mask keeps
+# it within the thread's traces whatever the caller's frame holds).
+2:
     movq kiv_hop_traces@gottpoff(%rip), %rax
     movq %fs:(%rax), %rax
-    movq %rbx, %r8
-    subq %rax, %r8
-    cmpq $0x2000 - 8, %r8
-    jae 2f
-    leaq 8(%rbx), %r9
-    testl $0x1f8, %r9d
-    jz 2f
-    KIV_SEND_JUMP
-2:
-    movq %rsp, %rdi
-    shlq $5, %rdi
+    movq 8(%rsp), %rdi
+    subq %rax, %rdi
+    addq $0x200, %rdi
     andl $0x1e00, %edi
     addq %rax, %rdi
     movq %rcx, %r8
@@ -394,7 +405,7 @@ kiv_send_jump_int:
 
 # The public send of a kind whose typed cache tag is `tag`: a send returning
 # to the stub, from an outlet typed for it, while no send anywhere takes the
-# careful way and the cursor has room, jumps at once; any other goes to the
+# careful way and the run has room, jumps at once; any other goes to the
 # send's body, with its arguments as they came.
 .macro KIV_SEND_ENTRY name, body, tag
     .p2align 6
@@ -411,15 +422,8 @@ kiv_send_jump_int:
     jne \body
     cmpl $0, _ZN12outlet_parts23s_outlet_insideoverflowE(%rip)
     jne \body
-    movq kiv_hop_traces@gottpoff(%rip), %rax
-    movq %fs:(%rax), %rax
-    movq %rbx, %r8
-    subq %rax, %r8
-    cmpq $0x2000 - 8, %r8
-    jae \body
-    leaq 8(%rbx), %r9
-    testl $0x1f8, %r9d
-    jz \body
+    cmpq $63, %rbx
+    ja \body
     movq 0x40(%rdi), %rdx
     movq 0x48(%rdi), %rcx
     KIV_SEND_JUMP
@@ -456,13 +460,13 @@ __attribute__((noinline)) hop_entry *hop_traces_make()
     return kiv_hop_traces = (hop_entry *)made;
 }
 
-// The trace of a stub entered at stack position sp, as the jumps pick one.
+// The trace of a send's first stub, entered at stack position sp.
 inline hop_entry *hop_trace(uintptr_t sp)
 {
     hop_entry *traces = kiv_hop_traces;
     if (KIV_UNLIKELY(!traces))
         traces = hop_traces_make();
-    return traces + (sp >> 4) % kTraces * kTraceEntries;
+    return traces + (sp >> 5) % kTraces * kTraceEntries;
 }
 #else
 #define KIV_SEND_HOPS 0

@@ -63,13 +63,24 @@ KIV_EXPORT long outlet_add(outlet *x, void *receiver);
 KIV_EXPORT long outlet_canadd(outlet *x, void *receiver);
 KIV_EXPORT void outlet_rm(outlet *x, void *receiver);
 
-/* Sending: 1 when the connections were walked, 0 when nothing was sent. */
-KIV_EXPORT void *outlet_bang(outlet *x);
-KIV_EXPORT void *outlet_int(outlet *x, int64_t n);
-KIV_EXPORT void *outlet_float(outlet *x, double f);
-KIV_EXPORT void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms);
-KIV_EXPORT void *outlet_anything(outlet *x, symbol *selector, long count, atom *atoms);
-KIV_EXPORT void *outlet_anything_exact(outlet *x, symbol *selector, long count, atom *atoms);
+/* Sending: 1 when the connections were walked, 0 when nothing was sent.
+   A patch spends most of its time in these: a client built with GCC calls
+   them through its address table at once rather than through a stub that
+   jumps there, one jump less per message (what was to be looked up when
+   first called is then looked up as the client is loaded). */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KIV_SEND_CALL __attribute__((noplt))
+#else
+#define KIV_SEND_CALL
+#endif
+KIV_EXPORT KIV_SEND_CALL void *outlet_bang(outlet *x);
+KIV_EXPORT KIV_SEND_CALL void *outlet_int(outlet *x, int64_t n);
+KIV_EXPORT KIV_SEND_CALL void *outlet_float(outlet *x, double f);
+KIV_EXPORT KIV_SEND_CALL void *outlet_list(outlet *x, symbol *selector, long count, atom *atoms);
+KIV_EXPORT KIV_SEND_CALL void *outlet_anything(outlet *x, symbol *selector, long count,
+                                               atom *atoms);
+KIV_EXPORT KIV_SEND_CALL void *outlet_anything_exact(outlet *x, symbol *selector, long count,
+                                                     atom *atoms);
 KIV_EXPORT void *outlet_disint(outlet *x, int64_t n);
 KIV_EXPORT void *outlet_fixfix(outlet *x, int64_t a, int64_t b);
 KIV_EXPORT void *outlet_substmess(outlet *x, outlet *outlets, symbol *selector, long count,

@@ -986,6 +986,94 @@ TEST_F(OutletTest, ChainsOfHandingOnReceiversTakenInTurnEachReachTheirOwnEnd)
     }
 }
 
+// A receiver that hands its int on and, against the calling convention,
+// leaves a value of its own in %rbx as it goes whenever what it returns to
+// gives the register back for it: the stub that a chain's receivers return
+// through. While g_rbx_leave is clear, the receiver g_rbx_probe notes where
+// it returns to instead, which, called from inside a chain, is that stub.
+extern "C" {
+int64_t g_rbx_left = 0;
+bool g_rbx_leave = false;
+void *g_rbx_probe = nullptr;
+const void *g_rbx_stub = nullptr;
+void hand_on_int_leaving_rbx(node *x, int64_t n);
+}
+asm(R"(
+    .text
+    .globl hand_on_int_leaving_rbx
+    .type hand_on_int_leaving_rbx, @function
+hand_on_int_leaving_rbx:
+    .cfi_startproc
+    incq 56(%rdi)
+    movq (%rsp), %rax
+    cmpb $0, g_rbx_leave(%rip)
+    jne 1f
+    cmpq g_rbx_probe(%rip), %rdi
+    jne 2f
+    movq %rax, g_rbx_stub(%rip)
+    jmp 2f
+1:
+    cmpq g_rbx_stub(%rip), %rax
+    jne 2f
+    movq g_rbx_left(%rip), %rbx
+2:
+    movq 40(%rdi), %rdi
+    jmp outlet_int@PLT
+    .cfi_endproc
+    .size hand_on_int_leaving_rbx, .-hand_on_int_leaving_rbx
+)");
+
+// Whatever a receiver inside a chain leaves in the register that a run of
+// jumps keeps its place in (in range or not, small or huge), the chain
+// delivers every int, in order, through every receiver, and the thread's
+// sends go on as before: nothing is read or written where the value points.
+TEST_F(OutletTest, AReceiverLeavingAnyValueInTheChainsRegisterStillRunsTheChain)
+{
+    kivclass *end_class = make_class("end", INT);
+    kivclass *first_class = hand_on_class(kHandOnKinds[0]);
+    kivclass *odd_class =
+        one_method_class("leavesrbx", as_method(hand_on_int_leaving_rbx), "int", ATOM_LONG);
+    const int64_t left[] = {0, 1, 62, 63, 64, 65, -1, INT64_MIN, 1ll << 40, 0x0b0b0b0b0b0b0b01};
+    for (const char *out_type : {"int", (const char *)nullptr}) {
+        SCOPED_TRACE(out_type ? "typed" : "untyped");
+        // The first receiver is called by the outermost send itself, so it
+        // keeps the convention; the others run under a stub.
+        node *driver = make_node(end_class, "D", out_type);
+        std::vector<node *> chain{make_node(first_class, "H", out_type)};
+        outlet_add(driver->out, chain[0]);
+        for (int n = 1; n < 200; ++n) {
+            chain.push_back(make_node(odd_class, "L", out_type));
+            outlet_add(chain[n - 1]->out, chain[n]);
+        }
+        node *end = make_node(end_class, "E");
+        outlet_add(chain.back()->out, end);
+        // A first send fills the outlets' caches, calling each receiver; in
+        // the second, the probe notes the stub.
+        g_rbx_probe = chain[1];
+        for (int n = 0; n < 2; ++n)
+            EXPECT_EQ(outlet_int(driver->out, -1), (void *)1);
+        ASSERT_NE(g_rbx_stub, nullptr);
+        g_rbx_leave = true;
+        for (int64_t value : left) {
+            SCOPED_TRACE(value);
+            g_rbx_left = value;
+            g_log.clear();
+            for (node *x : chain)
+                x->hops = 0;
+            for (int n = 0; n < 3; ++n)
+                EXPECT_EQ(outlet_int(driver->out, n), (void *)1);
+            EXPECT_EQ(g_log, (std::vector<std::string>{"E int 0", "E int 1", "E int 2"}));
+            for (node *x : chain)
+                EXPECT_EQ(x->hops, 3);
+        }
+        g_rbx_leave = false;
+        object_free(driver);
+        for (node *x : chain)
+            object_free(x);
+        object_free(end);
+    }
+}
+
 // Calls outlet_int with the callee-saved registers set to known values and
 // answers whether each came back as it was.
 extern "C" bool send_keeps_saved_registers(outlet *x, int64_t n);
