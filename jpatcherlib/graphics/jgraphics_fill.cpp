@@ -328,6 +328,206 @@ bool fill_upright(const SavedState &st, const juce::Path &path, const juce::Affi
     return true;
 }
 
+// The points of a path of straight edges, line by line, as the toolkit's
+// EdgeTable constructor samples them (each edge stepped down in at most 1/256
+// of a pixel's width across, x taken at each step's middle), kept by the
+// thread so that a fill makes no allocation once its rows are as wide as the
+// widest drawn. The constructor reaches each edge through a flattening
+// iterator and leaves each line sorted for a later walk; here the edges come
+// straight from the path and each line is sorted as it is walked.
+class EdgeRows
+{
+public:
+    // The edges of the path under t within clip; false, with none kept, for
+    // a path holding a curve.
+    bool build(const juce::Path &path, const juce::AffineTransform &t, juce::Rectangle<int> clip)
+    {
+        rows = clip.getHeight();
+        if (stride == 0)
+            stride = 2 * 16 + 1;
+        // Grown only: a shrunk vector would clear its rows again as it grew.
+        if (cells.size() < (size_t)(rows * stride))
+            cells.resize((size_t)(rows * stride));
+        for (int row = 0; row < rows; ++row)
+            cells[(size_t)(row * stride)] = 0;
+        left = 256 * clip.getX();
+        right = 256 * clip.getRight();
+        top = 256 * clip.getY();
+        const bool identity = t.isIdentity();
+        float x = 0, y = 0, startx = 0, starty = 0;
+        juce::Path::Iterator it(path);
+        while (it.next()) {
+            using Type = juce::Path::Iterator::PathElementType;
+            float nx = it.x1, ny = it.y1;
+            switch (it.elementType) {
+            case Type::startNewSubPath:
+                if (!identity)
+                    t.transformPoint(nx, ny);
+                x = startx = nx;
+                y = starty = ny;
+                break;
+            case Type::lineTo:
+                if (!identity)
+                    t.transformPoint(nx, ny);
+                edge(x, y, nx, ny);
+                x = nx;
+                y = ny;
+                break;
+            case Type::closePath:
+                if (x != startx || y != starty)
+                    edge(x, y, startx, starty);
+                x = startx;
+                y = starty;
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Each line's points in order of x, those at one x summed, the running
+    // level made absolute and held to the winding rule as the table's
+    // sanitiseLevels does, then walked as its iterate does.
+    template <class Callback> void walk(int firstRow, bool nonzero, Callback &callback)
+    {
+        for (int row = 0; row < rows; ++row) {
+            int *line = &cells[(size_t)(row * stride)];
+            const int count = line[0];
+            if (count < 2)
+                continue;
+            Point *points = reinterpret_cast<Point *>(line + 1);
+            sort(points, count);
+            int n = 0, level = 0;
+            for (int i = 0; i < count;) {
+                const int x = points[i].x;
+                level += points[i++].level;
+                while (i < count && points[i].x == x)
+                    level += points[i++].level;
+                int corrected = std::abs(level);
+                if (corrected / 256) {
+                    if (nonzero) {
+                        corrected = 255;
+                    } else {
+                        corrected &= 511;
+                        if (corrected / 256)
+                            corrected = 511 - corrected;
+                    }
+                }
+                points[n++] = {x, corrected};
+            }
+            if (n < 2)
+                continue;
+            points[n - 1].level = 0;
+            callback.setEdgeTableYPos(firstRow + row);
+            iterate_line(line + 1, n, 0, SameLevels{}, callback);
+        }
+    }
+
+private:
+    struct Point {
+        int x, level;
+    };
+
+    static void sort(Point *points, int count)
+    {
+        if (count > 24) {
+            std::sort(points, points + count,
+                      [](const Point &a, const Point &b) { return a.x < b.x; });
+            return;
+        }
+        for (int i = 1; i < count; ++i) {
+            const Point p = points[i];
+            int j = i;
+            while (j > 0 && points[j - 1].x > p.x) {
+                points[j] = points[j - 1];
+                --j;
+            }
+            points[j] = p;
+        }
+    }
+
+    void edge(float x1, float y1, float x2, float y2)
+    {
+        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
+        if (a == b)
+            return;
+        a -= top;
+        b -= top;
+        const int startY = a;
+        int direction = -1;
+        if (a > b) {
+            std::swap(a, b);
+            direction = 1;
+        }
+        a = std::max(a, 0);
+        b = std::min(b, 256 * rows);
+        if (a >= b)
+            return;
+        const double startX = 256.0f * x1;
+        const double multiplier = (x2 - x1) / (y2 - y1);
+        const int stepSize = juce::jlimit(1, 256, 256 / (1 + (int)std::abs(multiplier)));
+        do {
+            const int step = std::min({stepSize, b - a, 256 - (a & 255)});
+            int x = juce::roundToInt(startX + multiplier * ((a + (step >> 1)) - startY));
+            x = x < left ? left : x >= right ? right - 1 : x;
+            add(a / 256, x, direction * step);
+            a += step;
+        } while (a < b);
+    }
+
+    void add(int row, int x, int level)
+    {
+        int *line = &cells[(size_t)(row * stride)];
+        if (line[0] == stride / 2) {
+            widen();
+            line = &cells[(size_t)(row * stride)];
+        }
+        line[1 + 2 * line[0]] = x;
+        line[2 + 2 * line[0]] = level;
+        ++line[0];
+    }
+
+    // Every row given twice the room, its points kept.
+    void widen()
+    {
+        const int wider = 2 * stride - 1;
+        std::vector<int> moved(std::max(cells.size(), (size_t)(rows * wider)));
+        for (int row = 0; row < rows; ++row) {
+            const int *from = &cells[(size_t)(row * stride)];
+            std::copy(from, from + 1 + 2 * from[0], &moved[(size_t)(row * wider)]);
+        }
+        cells.swap(moved);
+        stride = wider;
+    }
+
+    std::vector<int> cells;  // per row: a count, then that many (x, level)
+    int stride = 0, rows = 0;
+    int left = 0, right = 0, top = 0;  // 1/256 pixel
+};
+
+// Found once per fill: a thread's own variable costs a call each time it is
+// named in a shared library.
+__attribute__((noinline)) EdgeRows &thread_rows()
+{
+    thread_local EdgeRows rows;
+    return rows;
+}
+
+// The path's edge table filled with the state's colour on its 32-bit image,
+// built and walked here; false, having drawn nothing, for a path with curves.
+bool fill_lines(const SavedState &st, const juce::Path &path, const juce::AffineTransform &t,
+                juce::Rectangle<int> clip)
+{
+    const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
+    EdgeRows &rows = thread_rows();
+    if (data.pixelStride != (int)sizeof(juce::PixelARGB) || !rows.build(path, t, clip))
+        return false;
+    SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+    rows.walk(clip.getY(), path.isUsingNonZeroWinding(), fill);
+    return true;
+}
+
 // What the renderer does for saveState, clipToRectangle(around), fillPath
 // and restoreState with a solid colour on a 32-bit image clipped to one
 // rectangle; false, having drawn nothing, for any other target or state.
@@ -352,7 +552,7 @@ bool fill_solid_in_place(juce::LowLevelGraphicsContext &c, const juce::Path &pat
     const juce::AffineTransform trans = st.transform.getTransformWith(t);
     if (!path.getBoundsTransformed(trans).getSmallestIntegerContainer().intersects(clip))
         return true;
-    if (fill_upright(st, path, trans, clip))
+    if (fill_upright(st, path, trans, clip) || fill_lines(st, path, trans, clip))
         return true;
     juce::EdgeTable table(clip, path, trans);
     if (table.isEmpty())
