@@ -194,49 +194,15 @@ void iterate_moved(const juce::EdgeTable &et, int shift, int top, const Levels &
         }
 }
 
-// A path of straight edges that are all level or upright once transformed
-// (rectangles, their mitred outlines) needs no edge table: an upright edge
-// adds one point to each line it crosses, its crossing in 1/256 of the line
-// as the level, and the lines' few points are summed, sorted and held as
-// the table's constructor and sanitiseLevels do, then walked as iterate
-// does. Up to kMaxUpright upright edges; false, having drawn nothing, for
-// any other path.
-constexpr int kMaxUpright = 8;
-
-struct Upright {
-    int x, top, bottom, direction;  // 1/256 pixel, relative to the clip's top
-};
-
-bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
-                   juce::Rectangle<int> clip, Upright *edges, int &count)
+// Calls edge(x1, y1, x2, y2) for each straight edge of the path under t in
+// the order the toolkit's flattening iterator gives them (a sub-path is
+// closed only where the path closes it); false when edge does or the path
+// holds a curve.
+template <class Edge>
+bool for_each_edge(const juce::Path &path, const juce::AffineTransform &t, Edge &&edge)
 {
     const bool identity = t.isIdentity();
-    const int left = 256 * clip.getX(), right = 256 * clip.getRight();
-    const int top = 256 * clip.getY(), height = 256 * clip.getHeight();
     float x = 0, y = 0, startx = 0, starty = 0;
-    count = 0;
-    auto edge = [&](float x1, float y1, float x2, float y2) {
-        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
-        if (a == b)
-            return true;
-        if (x1 != x2 || count == kMaxUpright)
-            return false;
-        a -= top;
-        b -= top;
-        int direction = -1;
-        if (a > b) {
-            std::swap(a, b);
-            direction = 1;
-        }
-        a = std::max(a, 0);
-        b = std::min(b, height);
-        if (a >= b)
-            return true;
-        int ex = juce::roundToInt((double)(256.0f * x1));
-        ex = ex < left ? left : ex >= right ? right - 1 : ex;
-        edges[count++] = {ex, a, b, direction};
-        return true;
-    };
     juce::Path::Iterator it(path);
     while (it.next()) {
         using Type = juce::Path::Iterator::PathElementType;
@@ -267,6 +233,67 @@ bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
         }
     }
     return true;
+}
+
+// A running level made absolute and held to the winding rule, as the
+// table's sanitiseLevels holds it.
+int held_level(int level, bool nonzero)
+{
+    int corrected = std::abs(level);
+    if (corrected / 256) {
+        if (nonzero) {
+            corrected = 255;
+        } else {
+            corrected &= 511;
+            if (corrected / 256)
+                corrected = 511 - corrected;
+        }
+    }
+    return corrected;
+}
+
+// A path of straight edges that are all level or upright once transformed
+// (rectangles, their mitred outlines) needs no edge table: an upright edge
+// adds one point to each line it crosses, its crossing in 1/256 of the line
+// as the level, and the lines' few points are summed, sorted and held as
+// the table's constructor and sanitiseLevels do, then walked as iterate
+// does. Up to kMaxUpright upright edges; false, having drawn nothing, for
+// any other path.
+constexpr int kMaxUpright = 8;
+
+struct Upright {
+    int x, top, bottom, direction;  // 1/256 pixel, relative to the clip's top
+};
+
+bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
+                   juce::Rectangle<int> clip, Upright *edges, int &count)
+{
+    const int left = 256 * clip.getX(), right = 256 * clip.getRight();
+    const int top = 256 * clip.getY(), height = 256 * clip.getHeight();
+    count = 0;
+    auto edge = [&](float x1, float y1, float x2, float y2) {
+        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
+        if (a == b)
+            return true;
+        if (x1 != x2 || count == kMaxUpright)
+            return false;
+        a -= top;
+        b -= top;
+        int direction = -1;
+        if (a > b) {
+            std::swap(a, b);
+            direction = 1;
+        }
+        a = std::max(a, 0);
+        b = std::min(b, height);
+        if (a >= b)
+            return true;
+        int ex = juce::roundToInt((double)(256.0f * x1));
+        ex = ex < left ? left : ex >= right ? right - 1 : ex;
+        edges[count++] = {ex, a, b, direction};
+        return true;
+    };
+    return for_each_edge(path, t, edge);
 }
 
 bool fill_upright(const SavedState &st, const juce::Path &path, const juce::AffineTransform &t,
@@ -310,17 +337,7 @@ bool fill_upright(const SavedState &st, const juce::Path &path, const juce::Affi
         int level = 0;
         for (int k = 0; k < n; ++k) {
             level += line[2 * k + 1];
-            int corrected = std::abs(level);
-            if (corrected / 256) {
-                if (nonzero) {
-                    corrected = 255;
-                } else {
-                    corrected &= 511;
-                    if (corrected / 256)
-                        corrected = 511 - corrected;
-                }
-            }
-            line[2 * k + 1] = corrected;
+            line[2 * k + 1] = held_level(level, nonzero);
         }
         fill.setEdgeTableYPos(clip.getY() + row);
         iterate_line(line, n, 0, SameLevels{}, fill);
@@ -353,37 +370,10 @@ public:
         left = 256 * clip.getX();
         right = 256 * clip.getRight();
         top = 256 * clip.getY();
-        const bool identity = t.isIdentity();
-        float x = 0, y = 0, startx = 0, starty = 0;
-        juce::Path::Iterator it(path);
-        while (it.next()) {
-            using Type = juce::Path::Iterator::PathElementType;
-            float nx = it.x1, ny = it.y1;
-            switch (it.elementType) {
-            case Type::startNewSubPath:
-                if (!identity)
-                    t.transformPoint(nx, ny);
-                x = startx = nx;
-                y = starty = ny;
-                break;
-            case Type::lineTo:
-                if (!identity)
-                    t.transformPoint(nx, ny);
-                edge(x, y, nx, ny);
-                x = nx;
-                y = ny;
-                break;
-            case Type::closePath:
-                if (x != startx || y != starty)
-                    edge(x, y, startx, starty);
-                x = startx;
-                y = starty;
-                break;
-            default:
-                return false;
-            }
-        }
-        return true;
+        return for_each_edge(path, t, [this](float x1, float y1, float x2, float y2) {
+            edge(x1, y1, x2, y2);
+            return true;
+        });
     }
 
     // Each line's points in order of x, those at one x summed, the running
@@ -404,17 +394,7 @@ public:
                 level += points[i++].level;
                 while (i < count && points[i].x == x)
                     level += points[i++].level;
-                int corrected = std::abs(level);
-                if (corrected / 256) {
-                    if (nonzero) {
-                        corrected = 255;
-                    } else {
-                        corrected &= 511;
-                        if (corrected / 256)
-                            corrected = 511 - corrected;
-                    }
-                }
-                points[n++] = {x, corrected};
+                points[n++] = {x, held_level(level, nonzero)};
             }
             if (n < 2)
                 continue;
