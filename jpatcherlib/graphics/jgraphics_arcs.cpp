@@ -6,6 +6,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -105,7 +106,8 @@ void add_arc(juce::Path &path, float x, float y, float w, float h, float from, f
                     path.lineTo(point(std::sin(a), std::cos(a)));
                 break;
             }
-            steps.extend_to(i + 1);
+            if (i >= steps.angle.size())
+                steps.extend_to(std::min(i + 32, KeptSteps::kMaxSteps));
             if (!before(steps.angle[i]))
                 break;
             path.lineTo(point(steps.sine[i], steps.cosine[i]));

@@ -447,25 +447,31 @@ private:
         const double startX = 256.0f * x1;
         const double multiplier = (x2 - x1) / (y2 - y1);
         const int stepSize = juce::jlimit(1, 256, 256 / (1 + (int)std::abs(multiplier)));
+        // The bounds and the row in locals: the points written through the
+        // row's pointer could otherwise be the members, read again each step.
+        const int lo = left, hi = right - 1;
+        int room = stride / 2;
+        size_t rowStride = (size_t)stride;
+        int *line = cells.data() + (size_t)(a / 256) * rowStride;
         do {
-            const int step = std::min({stepSize, b - a, 256 - (a & 255)});
+            const int step = std::min(std::min(stepSize, b - a), 256 - (a & 255));
             int x = juce::roundToInt(startX + multiplier * ((a + (step >> 1)) - startY));
-            x = x < left ? left : x >= right ? right - 1 : x;
-            add(a / 256, x, direction * step);
+            x = x < lo ? lo : x > hi ? hi : x;
+            const int n = line[0];
+            if (n == room) {
+                const size_t row = (size_t)(line - cells.data()) / rowStride;
+                widen();
+                room = stride / 2;
+                rowStride = (size_t)stride;
+                line = cells.data() + row * rowStride;
+            }
+            line[1 + 2 * n] = x;
+            line[2 + 2 * n] = direction * step;
+            line[0] = n + 1;
             a += step;
+            if ((a & 255) == 0)
+                line += rowStride;
         } while (a < b);
-    }
-
-    void add(int row, int x, int level)
-    {
-        int *line = &cells[(size_t)(row * stride)];
-        if (line[0] == stride / 2) {
-            widen();
-            line = &cells[(size_t)(row * stride)];
-        }
-        line[1 + 2 * line[0]] = x;
-        line[2 + 2 * line[0]] = level;
-        ++line[0];
     }
 
     // Every row given twice the room, its points kept.
