@@ -404,6 +404,16 @@ public:
         }
     }
 
+    // The room let go once a fill has needed more than kKeptCells, so that
+    // one huge or many-crossed shape does not stay held by the thread.
+    void trim()
+    {
+        if (cells.size() <= kKeptCells)
+            return;
+        std::vector<int>().swap(cells);
+        stride = 0;
+    }
+
 private:
     struct Point {
         int x, level;
@@ -474,6 +484,8 @@ private:
         } while (a < b);
     }
 
+    static constexpr size_t kKeptCells = 1 << 18;
+
     // Every row given twice the room, its points kept.
     void widen()
     {
@@ -511,6 +523,7 @@ bool fill_lines(const SavedState &st, const juce::Path &path, const juce::Affine
         return false;
     SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
     rows.walk(clip.getY(), path.isUsingNonZeroWinding(), fill);
+    rows.trim();
     return true;
 }
 

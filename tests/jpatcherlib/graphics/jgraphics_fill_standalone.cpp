@@ -197,6 +197,28 @@ TEST(DeviceFill, WritesWhatTheToolkitsFillWrites)
     EXPECT_EQ(compared, 15 * 7 * 5 * 3);
 }
 
+// A shape crossing each line thousands of times takes more room than a
+// thread keeps between fills; the fills after it still draw what the
+// toolkit draws.
+TEST(DeviceFill, DrawsTheSameAfterAShapeOfThousandsOfCrossings)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::Path fine;
+    for (int tooth = 0; tooth < 3000; ++tooth) {
+        const float x = 0.5f + 0.02f * (float)tooth;
+        fine.addTriangle(x, 1.3f, x + 0.013f, 1.3f, x + 0.006f, 45.6f);
+    }
+    std::vector<std::pair<std::string, juce::Path>> order = {{"fine comb", fine}};
+    for (const auto &shape : shapes())
+        order.push_back(shape);
+    unsigned seed = 7;
+    for (const auto &[name, path] : order)
+        expect_same_drawing(
+            states()[0], juce::Colour(0x80e01020), kW, seed++, name,
+            [&](juce::Graphics &g) { jg::fill_device_path(g, path, {}); },
+            [&](juce::Graphics &g) { g.getInternalContext().fillPath(path, {}); });
+}
+
 TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
