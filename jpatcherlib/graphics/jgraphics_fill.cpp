@@ -194,49 +194,15 @@ void iterate_moved(const juce::EdgeTable &et, int shift, int top, const Levels &
         }
 }
 
-// A path of straight edges that are all level or upright once transformed
-// (rectangles, their mitred outlines) needs no edge table: an upright edge
-// adds one point to each line it crosses, its crossing in 1/256 of the line
-// as the level, and the lines' few points are summed, sorted and held as
-// the table's constructor and sanitiseLevels do, then walked as iterate
-// does. Up to kMaxUpright upright edges; false, having drawn nothing, for
-// any other path.
-constexpr int kMaxUpright = 8;
-
-struct Upright {
-    int x, top, bottom, direction;  // 1/256 pixel, relative to the clip's top
-};
-
-bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
-                   juce::Rectangle<int> clip, Upright *edges, int &count)
+// Calls edge(x1, y1, x2, y2) for each straight edge of the path under t in
+// the order the toolkit's flattening iterator gives them (a sub-path is
+// closed only where the path closes it); false when edge does or the path
+// holds a curve.
+template <class Edge>
+bool for_each_edge(const juce::Path &path, const juce::AffineTransform &t, Edge &&edge)
 {
     const bool identity = t.isIdentity();
-    const int left = 256 * clip.getX(), right = 256 * clip.getRight();
-    const int top = 256 * clip.getY(), height = 256 * clip.getHeight();
     float x = 0, y = 0, startx = 0, starty = 0;
-    count = 0;
-    auto edge = [&](float x1, float y1, float x2, float y2) {
-        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
-        if (a == b)
-            return true;
-        if (x1 != x2 || count == kMaxUpright)
-            return false;
-        a -= top;
-        b -= top;
-        int direction = -1;
-        if (a > b) {
-            std::swap(a, b);
-            direction = 1;
-        }
-        a = std::max(a, 0);
-        b = std::min(b, height);
-        if (a >= b)
-            return true;
-        int ex = juce::roundToInt((double)(256.0f * x1));
-        ex = ex < left ? left : ex >= right ? right - 1 : ex;
-        edges[count++] = {ex, a, b, direction};
-        return true;
-    };
     juce::Path::Iterator it(path);
     while (it.next()) {
         using Type = juce::Path::Iterator::PathElementType;
@@ -267,6 +233,67 @@ bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
         }
     }
     return true;
+}
+
+// A running level made absolute and held to the winding rule, as the
+// table's sanitiseLevels holds it.
+int held_level(int level, bool nonzero)
+{
+    int corrected = std::abs(level);
+    if (corrected / 256) {
+        if (nonzero) {
+            corrected = 255;
+        } else {
+            corrected &= 511;
+            if (corrected / 256)
+                corrected = 511 - corrected;
+        }
+    }
+    return corrected;
+}
+
+// A path of straight edges that are all level or upright once transformed
+// (rectangles, their mitred outlines) needs no edge table: an upright edge
+// adds one point to each line it crosses, its crossing in 1/256 of the line
+// as the level, and the lines' few points are summed, sorted and held as
+// the table's constructor and sanitiseLevels do, then walked as iterate
+// does. Up to kMaxUpright upright edges; false, having drawn nothing, for
+// any other path.
+constexpr int kMaxUpright = 8;
+
+struct Upright {
+    int x, top, bottom, direction;  // 1/256 pixel, relative to the clip's top
+};
+
+bool upright_edges(const juce::Path &path, const juce::AffineTransform &t,
+                   juce::Rectangle<int> clip, Upright *edges, int &count)
+{
+    const int left = 256 * clip.getX(), right = 256 * clip.getRight();
+    const int top = 256 * clip.getY(), height = 256 * clip.getHeight();
+    count = 0;
+    auto edge = [&](float x1, float y1, float x2, float y2) {
+        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
+        if (a == b)
+            return true;
+        if (x1 != x2 || count == kMaxUpright)
+            return false;
+        a -= top;
+        b -= top;
+        int direction = -1;
+        if (a > b) {
+            std::swap(a, b);
+            direction = 1;
+        }
+        a = std::max(a, 0);
+        b = std::min(b, height);
+        if (a >= b)
+            return true;
+        int ex = juce::roundToInt((double)(256.0f * x1));
+        ex = ex < left ? left : ex >= right ? right - 1 : ex;
+        edges[count++] = {ex, a, b, direction};
+        return true;
+    };
+    return for_each_edge(path, t, edge);
 }
 
 bool fill_upright(const SavedState &st, const juce::Path &path, const juce::AffineTransform &t,
@@ -310,21 +337,193 @@ bool fill_upright(const SavedState &st, const juce::Path &path, const juce::Affi
         int level = 0;
         for (int k = 0; k < n; ++k) {
             level += line[2 * k + 1];
-            int corrected = std::abs(level);
-            if (corrected / 256) {
-                if (nonzero) {
-                    corrected = 255;
-                } else {
-                    corrected &= 511;
-                    if (corrected / 256)
-                        corrected = 511 - corrected;
-                }
-            }
-            line[2 * k + 1] = corrected;
+            line[2 * k + 1] = held_level(level, nonzero);
         }
         fill.setEdgeTableYPos(clip.getY() + row);
         iterate_line(line, n, 0, SameLevels{}, fill);
     }
+    return true;
+}
+
+// The points of a path of straight edges, line by line, as the toolkit's
+// EdgeTable constructor samples them (each edge stepped down in at most 1/256
+// of a pixel's width across, x taken at each step's middle), kept by the
+// thread so that a fill makes no allocation once its rows are as wide as the
+// widest drawn. The constructor reaches each edge through a flattening
+// iterator and leaves each line sorted for a later walk; here the edges come
+// straight from the path and each line is sorted as it is walked.
+class EdgeRows
+{
+public:
+    // The edges of the path under t within clip; false, with none kept, for
+    // a path holding a curve.
+    bool build(const juce::Path &path, const juce::AffineTransform &t, juce::Rectangle<int> clip)
+    {
+        rows = clip.getHeight();
+        if (stride == 0)
+            stride = 2 * 16 + 1;
+        // Grown only: a shrunk vector would clear its rows again as it grew.
+        if (cells.size() < (size_t)(rows * stride))
+            cells.resize((size_t)(rows * stride));
+        for (int row = 0; row < rows; ++row)
+            cells[(size_t)(row * stride)] = 0;
+        left = 256 * clip.getX();
+        right = 256 * clip.getRight();
+        top = 256 * clip.getY();
+        return for_each_edge(path, t, [this](float x1, float y1, float x2, float y2) {
+            edge(x1, y1, x2, y2);
+            return true;
+        });
+    }
+
+    // Each line's points in order of x, those at one x summed, the running
+    // level made absolute and held to the winding rule as the table's
+    // sanitiseLevels does, then walked as its iterate does.
+    template <class Callback> void walk(int firstRow, bool nonzero, Callback &callback)
+    {
+        for (int row = 0; row < rows; ++row) {
+            int *line = &cells[(size_t)(row * stride)];
+            const int count = line[0];
+            if (count < 2)
+                continue;
+            Point *points = reinterpret_cast<Point *>(line + 1);
+            sort(points, count);
+            int n = 0, level = 0;
+            for (int i = 0; i < count;) {
+                const int x = points[i].x;
+                level += points[i++].level;
+                while (i < count && points[i].x == x)
+                    level += points[i++].level;
+                points[n++] = {x, held_level(level, nonzero)};
+            }
+            if (n < 2)
+                continue;
+            points[n - 1].level = 0;
+            callback.setEdgeTableYPos(firstRow + row);
+            iterate_line(line + 1, n, 0, SameLevels{}, callback);
+        }
+    }
+
+    // The room let go once a fill has needed more than kKeptCells, so that
+    // one huge or many-crossed shape does not stay held by the thread.
+    void trim()
+    {
+        if (cells.size() <= kKeptCells)
+            return;
+        std::vector<int>().swap(cells);
+        stride = 0;
+    }
+
+private:
+    struct Point {
+        int x, level;
+    };
+
+    static void sort(Point *points, int count)
+    {
+        if (count > 24) {
+            std::sort(points, points + count,
+                      [](const Point &a, const Point &b) { return a.x < b.x; });
+            return;
+        }
+        for (int i = 1; i < count; ++i) {
+            const Point p = points[i];
+            int j = i;
+            while (j > 0 && points[j - 1].x > p.x) {
+                points[j] = points[j - 1];
+                --j;
+            }
+            points[j] = p;
+        }
+    }
+
+    void edge(float x1, float y1, float x2, float y2)
+    {
+        int a = juce::roundToInt(y1 * 256.0f), b = juce::roundToInt(y2 * 256.0f);
+        if (a == b)
+            return;
+        a -= top;
+        b -= top;
+        const int startY = a;
+        int direction = -1;
+        if (a > b) {
+            std::swap(a, b);
+            direction = 1;
+        }
+        a = std::max(a, 0);
+        b = std::min(b, 256 * rows);
+        if (a >= b)
+            return;
+        const double startX = 256.0f * x1;
+        const double multiplier = (x2 - x1) / (y2 - y1);
+        const int stepSize = juce::jlimit(1, 256, 256 / (1 + (int)std::abs(multiplier)));
+        // The bounds and the row in locals: the points written through the
+        // row's pointer could otherwise be the members, read again each step.
+        const int lo = left, hi = right - 1;
+        int room = stride / 2;
+        size_t rowStride = (size_t)stride;
+        int *line = cells.data() + (size_t)(a / 256) * rowStride;
+        do {
+            const int step = std::min(std::min(stepSize, b - a), 256 - (a & 255));
+            int x = juce::roundToInt(startX + multiplier * ((a + (step >> 1)) - startY));
+            x = x < lo ? lo : x > hi ? hi : x;
+            const int n = line[0];
+            if (n == room) {
+                const size_t row = (size_t)(line - cells.data()) / rowStride;
+                widen();
+                room = stride / 2;
+                rowStride = (size_t)stride;
+                line = cells.data() + row * rowStride;
+            }
+            line[1 + 2 * n] = x;
+            line[2 + 2 * n] = direction * step;
+            line[0] = n + 1;
+            a += step;
+            if ((a & 255) == 0)
+                line += rowStride;
+        } while (a < b);
+    }
+
+    static constexpr size_t kKeptCells = 1 << 18;
+
+    // Every row given twice the room, its points kept.
+    void widen()
+    {
+        const int wider = 2 * stride - 1;
+        std::vector<int> moved(std::max(cells.size(), (size_t)(rows * wider)));
+        for (int row = 0; row < rows; ++row) {
+            const int *from = &cells[(size_t)(row * stride)];
+            std::copy(from, from + 1 + 2 * from[0], &moved[(size_t)(row * wider)]);
+        }
+        cells.swap(moved);
+        stride = wider;
+    }
+
+    std::vector<int> cells;  // per row: a count, then that many (x, level)
+    int stride = 0, rows = 0;
+    int left = 0, right = 0, top = 0;  // 1/256 pixel
+};
+
+// Found once per fill: a thread's own variable costs a call each time it is
+// named in a shared library.
+__attribute__((noinline)) EdgeRows &thread_rows()
+{
+    thread_local EdgeRows rows;
+    return rows;
+}
+
+// The path's edge table filled with the state's colour on its 32-bit image,
+// built and walked here; false, having drawn nothing, for a path with curves.
+bool fill_lines(const SavedState &st, const juce::Path &path, const juce::AffineTransform &t,
+                juce::Rectangle<int> clip)
+{
+    const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
+    EdgeRows &rows = thread_rows();
+    if (data.pixelStride != (int)sizeof(juce::PixelARGB) || !rows.build(path, t, clip))
+        return false;
+    SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+    rows.walk(clip.getY(), path.isUsingNonZeroWinding(), fill);
+    rows.trim();
     return true;
 }
 
@@ -352,7 +551,7 @@ bool fill_solid_in_place(juce::LowLevelGraphicsContext &c, const juce::Path &pat
     const juce::AffineTransform trans = st.transform.getTransformWith(t);
     if (!path.getBoundsTransformed(trans).getSmallestIntegerContainer().intersects(clip))
         return true;
-    if (fill_upright(st, path, trans, clip))
+    if (fill_upright(st, path, trans, clip) || fill_lines(st, path, trans, clip))
         return true;
     juce::EdgeTable table(clip, path, trans);
     if (table.isEmpty())

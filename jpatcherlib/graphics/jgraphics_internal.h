@@ -122,6 +122,10 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
 // (jgraphics_lines.cpp).
 void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const juce::String &text,
                       float x, float y);
+// Adds the points Path::addArc adds, its sines and cosines kept from
+// earlier arcs of the same start angle (jgraphics_arcs.cpp).
+void add_arc(juce::Path &path, float x, float y, float w, float h, float from, float to,
+             bool startAsNewSubPath);
 // Gives the group target's graphics the fill of the current source.
 void apply_source(t_jgraphics *g, float opacity);
 // The pixel size of a surface: the image, or the recorded size of a wrapped graphics.

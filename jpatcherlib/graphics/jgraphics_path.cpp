@@ -54,11 +54,11 @@ void add_arc(t_jgraphics *g, double xc, double yc, double rx, double ry, double 
     const float x = (float)(xc - rx), y = (float)(yc - ry), w = (float)(2 * rx),
                 h = (float)(2 * ry);
     if (st.user.isIdentity()) {
-        g->path.addArc(x, y, w, h, (float)a1, (float)a2, start);
+        jg::add_arc(g->path, x, y, w, h, (float)a1, (float)a2, start);
         return;
     }
     g->path.applyTransform(st.inverse);
-    g->path.addArc(x, y, w, h, (float)a1, (float)a2, start);
+    jg::add_arc(g->path, x, y, w, h, (float)a1, (float)a2, start);
     g->path.applyTransform(st.user);
 }
 
@@ -145,7 +145,14 @@ KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, 
 {
     const double ow = juce::jlimit(0.0, std::max(width, 0.0), ovalwidth);
     const double oh = juce::jlimit(0.0, std::max(height, 0.0), ovalheight);
-    juce::Path p;
+    // Under no user transform the points go straight into the current path,
+    // as adding them through one would leave finite points as they are.
+    const bool direct = g->state->user.isIdentity() && std::isfinite(x) && std::isfinite(y) &&
+                        std::isfinite(width) && std::isfinite(height) &&
+                        std::abs(x) + std::abs(width) < 1e30 &&
+                        std::abs(y) + std::abs(height) < 1e30;
+    juce::Path local;
+    juce::Path &p = direct ? g->path : local;
     if (ow > 0 && oh > 0) {
         // Room for the four corners' points (one per 0.05 radians of a
         // quarter turn, three numbers each) and the sides, made once.
@@ -153,16 +160,16 @@ KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, 
         const float fx = (float)x, fy = (float)y, fw = (float)ow, fh = (float)oh;
         const float right = (float)(x + width - ow), bottom = (float)(y + height - oh);
         p.startNewSubPath(fx, (float)(y + oh / 2));
-        p.addArc(fx, fy, fw, fh, (float)(1.5 * kPi), (float)(2 * kPi));
+        jg::add_arc(p, fx, fy, fw, fh, (float)(1.5 * kPi), (float)(2 * kPi), false);
         if (width - ow > 0)
             p.lineTo((float)(x + width - ow / 2), fy);
-        p.addArc(right, fy, fw, fh, 0.0f, (float)(0.5 * kPi));
+        jg::add_arc(p, right, fy, fw, fh, 0.0f, (float)(0.5 * kPi), false);
         if (height - oh > 0)
             p.lineTo((float)(x + width), (float)(y + height - oh / 2));
-        p.addArc(right, bottom, fw, fh, (float)(0.5 * kPi), (float)kPi);
+        jg::add_arc(p, right, bottom, fw, fh, (float)(0.5 * kPi), (float)kPi, false);
         if (width - ow > 0)
             p.lineTo((float)(x + ow / 2), (float)(y + height));
-        p.addArc(fx, bottom, fw, fh, (float)kPi, (float)(1.5 * kPi));
+        jg::add_arc(p, fx, bottom, fw, fh, (float)kPi, (float)(1.5 * kPi), false);
         p.closeSubPath();
     } else {
         p.startNewSubPath((float)x, (float)y);
@@ -171,7 +178,8 @@ KIV_EXPORT void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, 
         p.lineTo((float)x, (float)(y + height));
         p.closeSubPath();
     }
-    append_user(g, p);
+    if (!direct)
+        append_user(g, p);
 }
 
 KIV_EXPORT void jgraphics_ellipse(t_jgraphics *g, double x, double y, double width, double height)
@@ -184,7 +192,8 @@ KIV_EXPORT void jgraphics_ellipse(t_jgraphics *g, double x, double y, double wid
 KIV_EXPORT void jgraphics_oval(t_jgraphics *g, double x, double y, double width, double height)
 {
     g->path.startNewSubPath((float)(x + width / 2), (float)y);
-    g->path.addArc((float)x, (float)y, (float)width, (float)height, 0.0f, (float)(2 * kPi), true);
+    jg::add_arc(g->path, (float)x, (float)y, (float)width, (float)height, 0.0f, (float)(2 * kPi),
+                true);
     g->path.closeSubPath();
 }
 

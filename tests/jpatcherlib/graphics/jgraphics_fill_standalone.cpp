@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +73,24 @@ std::vector<std::pair<std::string, juce::Path>> shapes()
     p.addEllipse(20, 14, 20, 18);
     p.setUsingNonZeroWinding(false);
     out.emplace_back("even-odd", p);
+    p.clear();
+    // More crossings on a line than a line first has room for, and than the
+    // short sort takes.
+    for (int tooth = 0; tooth < 30; ++tooth) {
+        const float x = 1.3f + 1.9f * (float)tooth;
+        p.addTriangle(x, 2.7f, x + 1.45f, 2.7f, x + 0.7f, 44.2f);
+    }
+    out.emplace_back("comb", p);
+    p.clear();
+    // Sides meeting at one x, whose points on a line sum to nothing.
+    p.addRectangle(4.5f, 3.25f, 12.0f, 20.5f);
+    p.addRectangle(16.5f, 9.75f, 14.0f, 20.5f);
+    p.addRectangle(4.5f, 23.75f, 12.0f, 10.0f);
+    out.emplace_back("abutting rectangles", p);
+    p.clear();
+    p.addTriangle(-3.2f, 20.1f, 70.4f, 21.3f, 30.6f, 22.05f);
+    p.addTriangle(2.2f, 40.9f, 58.3f, 5.15f, 59.9f, 5.6f);
+    out.emplace_back("shallow slivers", p);
     return out;
 }
 
@@ -174,7 +194,29 @@ TEST(DeviceFill, WritesWhatTheToolkitsFillWrites)
                         state, colour, kW, (unsigned)compared++, shape + ", " + transform_name(t),
                         [&](juce::Graphics &g) { jg::fill_device_path(g, path, t); },
                         [&](juce::Graphics &g) { g.getInternalContext().fillPath(path, t); });
-    EXPECT_EQ(compared, 12 * 7 * 5 * 3);
+    EXPECT_EQ(compared, 15 * 7 * 5 * 3);
+}
+
+// A shape crossing each line thousands of times takes more room than a
+// thread keeps between fills; the fills after it still draw what the
+// toolkit draws.
+TEST(DeviceFill, DrawsTheSameAfterAShapeOfThousandsOfCrossings)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    juce::Path fine;
+    for (int tooth = 0; tooth < 3000; ++tooth) {
+        const float x = 0.5f + 0.02f * (float)tooth;
+        fine.addTriangle(x, 1.3f, x + 0.013f, 1.3f, x + 0.006f, 45.6f);
+    }
+    std::vector<std::pair<std::string, juce::Path>> order = {{"fine comb", fine}};
+    for (const auto &shape : shapes())
+        order.push_back(shape);
+    unsigned seed = 7;
+    for (const auto &[name, path] : order)
+        expect_same_drawing(
+            states()[0], juce::Colour(0x80e01020), kW, seed++, name,
+            [&](juce::Graphics &g) { jg::fill_device_path(g, path, {}); },
+            [&](juce::Graphics &g) { g.getInternalContext().fillPath(path, {}); });
 }
 
 TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
@@ -298,6 +340,59 @@ TEST(DeviceFill, LeavesAnEmptyPathAndAnEmptyClipUndrawn)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(image.getPixelAt(x, y).getARGB(), 0u) << x << "," << y;
+}
+
+// The elements of two paths, equal where both are NaN.
+void expect_same_path(const juce::Path &a, const juce::Path &b, const std::string &name)
+{
+    auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    juce::Path::Iterator ia(a), ib(b);
+    int element = 0;
+    for (;; ++element) {
+        const bool more = ia.next();
+        ASSERT_EQ(more, ib.next()) << name << ": element " << element;
+        if (!more)
+            break;
+        ASSERT_EQ(ia.elementType, ib.elementType) << name << ": element " << element;
+        ASSERT_TRUE(same(ia.x1, ib.x1) && same(ia.y1, ib.y1))
+            << name << ": element " << element << " at " << ia.x1 << "," << ia.y1 << " vs " << ib.x1
+            << "," << ib.y1;
+    }
+}
+
+TEST(Arcs, AddThePointsTheToolkitAdds)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Box {
+        float x, y, w, h;
+    };
+    const Box boxes[] = {{10.3f, 7.9f, 32.6f, 32.6f},       {-4.0f, 3.5f, 8.0f, 5.0f},
+                         {1e6f, -2e5f, 0.01f, 0.02f},       {5.0f, 5.0f, 0.0f, 9.0f},
+                         {5.0f, 5.0f, -6.0f, -6.0f},        {0.0f, 0.0f, kInf, 4.0f},
+                         {std::nanf(""), 1.0f, 3.0f, 3.0f}, {3e38f, 1.0f, 3e38f, 3e38f}};
+    const std::pair<float, float> turns[] = {{1.5707964f, 6.2831855f},
+                                             {0.0f, 1.5707964f},
+                                             {4.712389f, 3.1415927f},
+                                             {2.0f, 2.0f},
+                                             {-1.0f, 7.5f},
+                                             {0.0f, 40.0f},
+                                             {40.0f, -3.0f},
+                                             {1.0f, 1.04f}};
+    for (const Box &box : boxes)
+        for (const auto &[from, to] : turns)
+            for (const bool start : {true, false})
+                // Twice: the second time from the kept steps.
+                for (int pass = 0; pass < 2; ++pass) {
+                    juce::Path ours, theirs;
+                    ours.startNewSubPath(1.0f, 2.0f);
+                    theirs.startNewSubPath(1.0f, 2.0f);
+                    jg::add_arc(ours, box.x, box.y, box.w, box.h, from, to, start);
+                    theirs.addArc(box.x, box.y, box.w, box.h, from, to, start);
+                    expect_same_path(ours, theirs,
+                                     "box " + std::to_string(box.x) + "/" + std::to_string(box.w) +
+                                         ", " + std::to_string(from) + " to " + std::to_string(to) +
+                                         (start ? ", new sub-path" : ""));
+                }
 }
 
 }  // namespace
