@@ -449,9 +449,15 @@ KIV_EXPORT long jpatcher_boxspan(object *patcher, object *view, long count, atom
         x1 = y1 = x2 = y2 = 0;
     if (!presenting(view)) {
         const bool locked = view && object_attr_getlong(view, _sym_locked);
+        // Sorted, so that each cord's ends are looked up in log time: the
+        // view asks for the span of every box of a big patcher several
+        // times while it opens.
+        std::sort(set.begin(), set.end());
+        const auto in_set = [&set](object *b) {
+            return std::binary_search(set.begin(), set.end(), b);
+        };
         for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {
-            if (std::find(set.begin(), set.end(), jpatchline_get_box1(l)) == set.end() ||
-                std::find(set.begin(), set.end(), jpatchline_get_box2(l)) == set.end())
+            if (!in_set(jpatchline_get_box1(l)) || !in_set(jpatchline_get_box2(l)))
                 continue;
             if (locked && jpatchline_get_hidden(l))
                 continue;
