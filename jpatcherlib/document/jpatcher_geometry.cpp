@@ -437,10 +437,12 @@ KIV_EXPORT long jpatcher_boxspan(object *patcher, object *view, long count, atom
         return 0;
     double x1 = kFar, y1 = kFar, x2 = -kFar, y2 = -kFar;
     bool any = false;
+    symbol *const which = layout(view);  // once, not for each of many boxes
     for (object *b : set) {
         if (view && jbox_get_hidden(b))
             continue;
-        const t_rect r = rect_of(b, view);
+        t_rect r{};
+        jbox_getrect(b, which, &r);
         x1 = std::min(x1, r.x), y1 = std::min(y1, r.y);
         x2 = std::max(x2, r.x + r.width), y2 = std::max(y2, r.y + r.height);
         any = true;
