@@ -461,9 +461,8 @@ void PatcherComponent::paintShownAreaBeforeShowing()
         viewport->getViewArea().getIntersection(content->getLocalBounds());
     if (area.isEmpty() || !drawbounds_image_fits(area.getWidth(), area.getHeight()))
         return;
-    static symbol *const told = gensym("patcherview_vis");
     for (auto &bc : boxComponents)
-        if (bc->isVisible() && zgetfn(bc->getObject(), told))
+        if (bc->isVisible() && zgetfn(bc->getObject(), _sym_patcherview_vis))
             return;
     const juce::Displays::Display *display =
         juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getBounds());
