@@ -437,10 +437,12 @@ KIV_EXPORT long jpatcher_boxspan(object *patcher, object *view, long count, atom
         return 0;
     double x1 = kFar, y1 = kFar, x2 = -kFar, y2 = -kFar;
     bool any = false;
+    symbol *const which = layout(view);  // once, not for each of many boxes
     for (object *b : set) {
         if (view && jbox_get_hidden(b))
             continue;
-        const t_rect r = rect_of(b, view);
+        t_rect r{};
+        jbox_getrect(b, which, &r);
         x1 = std::min(x1, r.x), y1 = std::min(y1, r.y);
         x2 = std::max(x2, r.x + r.width), y2 = std::max(y2, r.y + r.height);
         any = true;
@@ -449,9 +451,15 @@ KIV_EXPORT long jpatcher_boxspan(object *patcher, object *view, long count, atom
         x1 = y1 = x2 = y2 = 0;
     if (!presenting(view)) {
         const bool locked = view && object_attr_getlong(view, _sym_locked);
+        // Sorted, so that each cord's ends are looked up in log time: the
+        // view asks for the span of every box of a big patcher several
+        // times while it opens.
+        std::sort(set.begin(), set.end());
+        const auto in_set = [&set](object *b) {
+            return std::binary_search(set.begin(), set.end(), b);
+        };
         for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {
-            if (std::find(set.begin(), set.end(), jpatchline_get_box1(l)) == set.end() ||
-                std::find(set.begin(), set.end(), jpatchline_get_box2(l)) == set.end())
+            if (!in_set(jpatchline_get_box1(l)) || !in_set(jpatchline_get_box2(l)))
                 continue;
             if (locked && jpatchline_get_hidden(l))
                 continue;

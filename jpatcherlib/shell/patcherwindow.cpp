@@ -812,6 +812,8 @@ void open_window(object *patcher)
         made = true;
     }
     x->visible = 1;
+    if (PatcherComponent *pc = x->view ? patcherview_getcomponent(x->view) : nullptr)
+        pc->paintShownAreaBeforeShowing();
     object_method(x->wind, _sym_vis);
     // A new window of an editable document (read from a file or made by
     // File > New) opens its drawer on the tab it takes with nothing chosen

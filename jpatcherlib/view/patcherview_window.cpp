@@ -95,6 +95,8 @@ void dovisible(t_patcherview *x, long front)
         jpatcher_redrawpendingnow(x->patcher);
     juce::Component *focus = nullptr;
     if (x->window) {
+        if (x->component)
+            x->component->paintShownAreaBeforeShowing();
         object_method(x->window, _sym_vis, (void *)front);
         if (front == 1 && has(x->window, "getdefaultfocuscomponent"))
             object_method(x->window, _sym_getdefaultfocuscomponent, &focus);

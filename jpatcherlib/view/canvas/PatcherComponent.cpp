@@ -443,6 +443,33 @@ void PatcherComponent::requestBoundsUpdate()
 
 void PatcherComponent::boundsTask(PatcherComponent *self) { self->doUpdateBounds(); }
 
+// A box takes its size limits at its first paint in a view, and most boxes
+// read from a file then change size. Painted first on a window already
+// shown, every such change costs the toolkit a question to the display
+// (whether the window is minimised) for the box and again for its text, and
+// asks for the whole area to be painted a second time. Painted here, off the
+// screen, while the window is still hidden, the boxes settle without either,
+// and the window's first paint finds them laid out, their layers drawn. A
+// box whose object hears when its view is shown keeps its first paint for
+// after it has heard, and so then does every other box.
+void PatcherComponent::paintShownAreaBeforeShowing()
+{
+    juce::Component *top = getTopLevelComponent();
+    if (!top || top->isVisible() || !isVisible() || zoomController.getBoundsAnimationTime() != 0)
+        return;
+    const juce::Rectangle<int> area =
+        viewport->getViewArea().getIntersection(content->getLocalBounds());
+    if (area.isEmpty() || !drawbounds_image_fits(area.getWidth(), area.getHeight()))
+        return;
+    for (auto &bc : boxComponents)
+        if (bc->isVisible() && zgetfn(bc->getObject(), _sym_patcherview_vis))
+            return;
+    const juce::Displays::Display *display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getBounds());
+    const float scale = display ? (float)display->scale : 1.0f;
+    content->createComponentSnapshot(area, true, scale);
+}
+
 void PatcherComponent::freeCachedImages()
 {
     for (auto &bc : boxComponents)

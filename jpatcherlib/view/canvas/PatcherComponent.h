@@ -130,6 +130,9 @@ public:
     // on the next pass of the low-priority queue.
     void doUpdateBounds();
     void requestBoundsUpdate();
+    // Paints what the view will show, off the screen, before its window is
+    // first shown; see the definition.
+    void paintShownAreaBeforeShowing();
     void setBoundsFrozen(bool frozen) { boundsFrozen = frozen; }
     // The canvas rectangle of the whole extent and of what is visible now.
     juce::Rectangle<double> getViewSpan();

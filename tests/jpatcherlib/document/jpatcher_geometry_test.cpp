@@ -5,10 +5,12 @@
 #include "jpatcherlib/patcher_support.h"
 
 #include "kiv/jpatcher_geometry.h"
+#include "kiv/jpatchline.h"
 #include "kiv/sysmem.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace kivtest;
@@ -186,6 +188,44 @@ TEST_F(GeometryTest, SpansAndTabs)
     sysmem_freeptr(bags);
     jpatcher_baglines(patcher, box("obj-1"), &bagged, &bags);
     EXPECT_EQ(bagged, 0);
+}
+
+TEST_F(GeometryTest, ASpanTakesTheCordsBetweenItsBoxesOnly)
+{
+    // Two cords bent far out, one to the right (obj-3 to obj-4) and one
+    // down (obj-1 to obj-2), so that each one's part in a span shows.
+    jpatcher_connect(patcher, box("obj-3"), 0, box("obj-4"), 0);
+    jpatcher_connect(patcher, box("obj-1"), 0, box("obj-2"), 0);
+    const double right[4] = {600, 10, 600, 50}, down[4] = {10, 500, 60, 500};
+    int k = 0;
+    for (object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l), k++) {
+        const double *bend = jpatchline_get_box1(l) == box("obj-3") ? right : down;
+        atom mids[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(mids + i, bend[i]);
+        object_attr_setvalueof(l, gensym("midpoints"), 4, mids);
+    }
+    ASSERT_EQ(k, 2);
+    struct Case {
+        std::vector<const char *> ids;  // empty: every box
+        bool reachesRight, reachesDown;
+    };
+    const Case cases[] = {
+        {{}, true, true},
+        {{"obj-3", "obj-4"}, true, false},
+        {{"obj-4", "obj-3", "obj-1"}, true, false},
+        {{"obj-2", "obj-1", "obj-4"}, false, true},
+        {{"obj-3", "obj-2"}, false, false},
+        {{"obj-3"}, false, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<atom> chosen = set(c.ids);
+        t_rect r{};
+        ASSERT_EQ(jpatcher_boxspan(patcher, nullptr, (long)chosen.size(), chosen.data(), &r), 0);
+        const std::string name = c.ids.empty() ? "all" : c.ids.front();
+        EXPECT_EQ(r.x + r.width >= 600, c.reachesRight) << name << " " << c.ids.size();
+        EXPECT_EQ(r.y + r.height >= 500, c.reachesDown) << name << " " << c.ids.size();
+    }
 }
 
 }  // namespace
