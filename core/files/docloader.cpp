@@ -15,6 +15,7 @@
 #include "core/internal/callcast.h"
 #include "core/objects/eval.h"
 #include "core/objects/object.h"
+#include "core/values/json.h"
 
 #include "core/files/loader.h"
 #include "core/files/loadlimit.h"
@@ -552,6 +553,10 @@ bool build_streamed(const char *name, short path, const char *text, long length,
         object_free(d);
         d = nullptr;
     }
+    // What an element's box or cord reads of these only as names (its
+    // class, its id, the ends of a cord) is made a name as it is read.
+    static symbol *const names[] = {_sym_kivclass, _sym_id, _sym_source, _sym_destination};
+    jsonreader_setnamekeys(s.reader, names, 4);
     object *x = nullptr;
     if (d) {
         s.patcher_dictionary = P;

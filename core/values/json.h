@@ -5,6 +5,13 @@
 
 #include "kiv/json.h"
 
+// The reader makes the string values of these keys (up to four) in the
+// dictionary one level in ({"box": {"id": "b1"}}), and the strings of arrays
+// under them, names at once, as their first read as names would; a word
+// starting "#" stays a string. For a reader whose caller reads those keys
+// only through the converting getters.
+void jsonreader_setnamekeys(t_jsonreader *x, symbol *const *keys, long count);
+
 // Parser states past the table's own: the parse ended inside a value.
 constexpr int kJsonStateEndOfText = 109;
 // Objects and arrays nested more than 1024 deep.

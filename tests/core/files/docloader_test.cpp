@@ -360,6 +360,14 @@ TEST(DocLoader, AFileReadElementByElementMakesThePatcherOfTheWholeText)
         R"({"patcher":{"boxes":[)" + print + ",3," + printer("three") + "]}}",
         R"({"patcher":{"boxes":)" + print + R"(,"lines":"none"}})",
         R"({"patcher":{"boxes":[)" + print + "," + printer("1e5 -0.25 0 true") + "]}}",
+        // Ids a box reads as names: a word the arguments replace, an empty
+        // one, and cords that find their boxes by them.
+        R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","id":"#1-a","text":"loadbang"}},)"
+        R"({"box":{"kivclass":"message","id":"","text":"hi $1"}},)" +
+            printer("named") +
+            R"(],"lines":[{"patchline":{"source":["#1-a",0],)"
+            R"("destination":["",0]}},{"patchline":{"source":["",0],)"
+            R"("destination":["obj-2",0]}}]}})",
         // Long enough that the text behind the boxes and cords built is
         // given back while the rest is still read.
         chain_text(3000),
