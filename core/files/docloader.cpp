@@ -486,7 +486,7 @@ long loader_streamcount(object *patcher_dictionary, long which)
     return (long)(which == 0 ? s->split.boxes : s->split.lines).size();
 }
 
-object *loader_streamtake(object *patcher_dictionary, long which, long i)
+object *loader_streamtake(object *patcher_dictionary, long which, long i, bool *bare)
 {
     long count = loader_streamcount(patcher_dictionary, which);
     if (i < 0 || i >= count)
@@ -501,8 +501,11 @@ object *loader_streamtake(object *patcher_dictionary, long which, long i)
         return nullptr;
     }
     atom out{};
-    if (jsonreader_parse_len(s->reader, s->text + e.offset, (long)e.length, &out) == 0 &&
-        atom_gettype(&out) == ATOM_OBJ) {
+    jsonreader_setunwrap(s->reader, !bare ? nullptr : which == 0 ? _sym_box : _sym_patchline);
+    long read = jsonreader_parse_len(s->reader, s->text + e.offset, (long)e.length, &out);
+    if (bare)
+        *bare = read == 0 && jsonreader_unwrapped(s->reader);
+    if (read == 0 && atom_gettype(&out) == ATOM_OBJ) {
         s->next[which] = std::max(s->next[which], i + 1);
         if (s->release && i + 1 == s->next[which])
             stream_release(s, which,

@@ -316,6 +316,11 @@ struct jsonreader_state {
     static constexpr size_t kNameKeys = 4;
     symbol *name_keys[kNameKeys] = {};
     bool naming = false;  // inside the value of one of them
+    // A text that is one object of one member under this key, whose value is
+    // an object, gives that inner object alone (unwrapped then says so): a
+    // caller that would only look inside saves making and freeing the outer.
+    symbol *unwrap_key = nullptr;
+    bool unwrapped = false;
 
     // Whether the value of the member just begun is one of them: the frames
     // are the text's, the outer dictionary, its member, this dictionary and
@@ -890,7 +895,18 @@ struct Parser {
                 return false;
             in.blank();
         } while (in.take(','));
-        return in.take('}') && pop_dictionary();
+        if (!in.take('}'))
+            return false;
+        std::vector<atom> &members = st.top().atoms;
+        if (st.unwrap_key && st.depth == 2 && members.size() == 2 &&
+            members[0].value.sym == st.unwrap_key && atomisdictionary(&members[1])) {
+            atom inner = members[1];
+            members.clear();
+            st.depth--;
+            st.unwrapped = true;
+            return append_value(inner);
+        }
+        return pop_dictionary();
     }
 
     bool plain_array(Plain &in)
@@ -946,6 +962,7 @@ struct Parser {
             read = in.pos == in.n && st.depth == 1 && st.frames[0].atoms.size() == 1;
         }
         if (!read) {
+            st.unwrapped = false;
             for (size_t i = 0; i < st.depth; i++)
                 free_atoms(st.frames[i].atoms);
             st.depth = 1;
@@ -1154,6 +1171,14 @@ void jsonreader_setnamekeys(t_jsonreader *x, symbol *const *keys, long count)
         slots[i] = keys && i < (size_t)std::max(count, 0L) ? keys[i] : nullptr;
 }
 
+void jsonreader_setunwrap(t_jsonreader *x, symbol *key)
+{
+    if (x && x->stack)
+        x->stack->unwrap_key = key;
+}
+
+bool jsonreader_unwrapped(const t_jsonreader *x) { return x && x->stack && x->stack->unwrapped; }
+
 KIV_EXPORT void jsonreader_free(t_jsonreader *x)
 {
     if (!x)
@@ -1196,6 +1221,7 @@ KIV_EXPORT long jsonreader_parse_len(t_jsonreader *x, const char *text, long len
     jsonreader_state &st = *x->stack;
     st.depth = 0;
     st.high = 0;
+    st.unwrapped = false;
     st.push(M_DONE);
     Parser p{x, st};
     if (!x->token && !p.token_room(0))

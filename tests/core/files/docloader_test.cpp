@@ -368,6 +368,15 @@ TEST(DocLoader, AFileReadElementByElementMakesThePatcherOfTheWholeText)
             R"(],"lines":[{"patchline":{"source":["#1-a",0],)"
             R"("destination":["",0]}},{"patchline":{"source":["",0],)"
             R"("destination":["obj-2",0]}}]}})",
+        // Elements that are not one "box" or "patchline" holding a
+        // dictionary: more members, another key, a value of another kind, a
+        // box that holds a "box" of its own.
+        R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"},)"
+        R"("note":1},{"patchline":{"kivclass":"newobj","text":"print lost"}},{"box":5},)"
+        R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print outer","box":)"
+        R"({"kivclass":"message","text":"inner"}}}],"lines":[{"patchline":{"source":["obj-1",0],)"
+        R"("destination":["obj-2",0]},"x":[]},{"box":{"source":["obj-1",0],"destination":)"
+        R"(["obj-2",0]}},{"patchline":[1]}]}})",
         // Long enough that the text behind the boxes and cords built is
         // given back while the rest is still read.
         chain_text(3000),
