@@ -15,6 +15,7 @@
 #include "core/internal/callcast.h"
 #include "core/objects/eval.h"
 #include "core/objects/object.h"
+#include "core/values/json.h"
 
 #include "core/files/loader.h"
 #include "core/files/loadlimit.h"
@@ -485,7 +486,7 @@ long loader_streamcount(object *patcher_dictionary, long which)
     return (long)(which == 0 ? s->split.boxes : s->split.lines).size();
 }
 
-object *loader_streamtake(object *patcher_dictionary, long which, long i)
+object *loader_streamtake(object *patcher_dictionary, long which, long i, bool *bare)
 {
     long count = loader_streamcount(patcher_dictionary, which);
     if (i < 0 || i >= count)
@@ -500,8 +501,11 @@ object *loader_streamtake(object *patcher_dictionary, long which, long i)
         return nullptr;
     }
     atom out{};
-    if (jsonreader_parse_len(s->reader, s->text + e.offset, (long)e.length, &out) == 0 &&
-        atom_gettype(&out) == ATOM_OBJ) {
+    jsonreader_setunwrap(s->reader, !bare ? nullptr : which == 0 ? _sym_box : _sym_patchline);
+    long read = jsonreader_parse_len(s->reader, s->text + e.offset, (long)e.length, &out);
+    if (bare)
+        *bare = read == 0 && jsonreader_unwrapped(s->reader);
+    if (read == 0 && atom_gettype(&out) == ATOM_OBJ) {
         s->next[which] = std::max(s->next[which], i + 1);
         if (s->release && i + 1 == s->next[which])
             stream_release(s, which,
@@ -552,6 +556,10 @@ bool build_streamed(const char *name, short path, const char *text, long length,
         object_free(d);
         d = nullptr;
     }
+    // What an element's box or cord reads of these only as names (its
+    // class, its id, the ends of a cord) is made a name as it is read.
+    static symbol *const names[] = {_sym_kivclass, _sym_id, _sym_source, _sym_destination};
+    jsonreader_setnamekeys(s.reader, names, 4);
     object *x = nullptr;
     if (d) {
         s.patcher_dictionary = P;

@@ -237,7 +237,10 @@ long loader_streamcount(object *patcher_dictionary, long which);
 // Element i of them, parsed: a new dictionary the caller frees. Null when it
 // cannot be read: the build then stops, and the loader reads the text whole
 // and reports it as any unreadable document.
-object *loader_streamtake(object *patcher_dictionary, long which, long i);
+// With bare given, an element that is one "box" (boxes) or "patchline"
+// (cords) member may come as that member's own dictionary, and *bare then
+// says so.
+object *loader_streamtake(object *patcher_dictionary, long which, long i, bool *bare = nullptr);
 
 // The folder and type loader_setpath chose for the next box of an unknown
 // class, taken once (both cleared); false when none was chosen.

@@ -179,20 +179,42 @@ KIV_EXPORT inlet *inlet4(void *owner, void *destination, const char *message,
                        translated ? gensym(translated) : nullptr);
 }
 
-static inlet *numbered_inlet(void *owner, short n, const char *type, const char *prefix)
+// The type and the names "in1" to "in9" (or "ft1" to "ft9") of the numbered
+// inlets of one kind, made once: every box of a class with a numbered inlet
+// asks for one.
+struct NumberedInlets {
+    symbol *type;
+    symbol *names[9];
+    NumberedInlets(const char *type_name, const char *prefix) : type(gensym(type_name))
+    {
+        for (int k = 0; k < 9; k++) {
+            char name[4] = {prefix[0], prefix[1], (char)('1' + k), 0};
+            names[k] = gensym(name);
+        }
+    }
+};
+
+static inlet *numbered_inlet(void *owner, short n, const NumberedInlets &kind)
 {
     if (n < 1 || n > 9) {
         error("- external object error:");
         error("inlet %ld out of range", (long)n);
         return nullptr;
     }
-    char name[4] = {prefix[0], prefix[1], (char)('0' + n), 0};
-    return c_inlet_new(owner, owner, gensym(type), gensym(name));
+    return c_inlet_new(owner, owner, kind.type, kind.names[n - 1]);
 }
 
-KIV_EXPORT inlet *intin(void *owner, short n) { return numbered_inlet(owner, n, "int", "in"); }
+KIV_EXPORT inlet *intin(void *owner, short n)
+{
+    static const NumberedInlets ints("int", "in");
+    return numbered_inlet(owner, n, ints);
+}
 
-KIV_EXPORT inlet *floatin(void *owner, short n) { return numbered_inlet(owner, n, "float", "ft"); }
+KIV_EXPORT inlet *floatin(void *owner, short n)
+{
+    static const NumberedInlets floats("float", "ft");
+    return numbered_inlet(owner, n, floats);
+}
 
 // Also removes the connections still coming in, which would otherwise point
 // at freed memory on the sending outlets.

@@ -309,7 +309,31 @@ struct jsonreader_state {
     // The symbols of recent keys: a document repeats a few keys many times.
     static constexpr size_t kKeySlots = 256;
     symbol *keys[kKeySlots] = {};
+    // Keys of the dictionary one level in ({"box": {"id": ...}}) whose
+    // string values, and the strings of arrays under them, are made names at
+    // once: a reader whose caller reads them as names saves making each a
+    // string object that its first read turns into a name.
+    static constexpr size_t kNameKeys = 4;
+    symbol *name_keys[kNameKeys] = {};
+    bool naming = false;  // inside the value of one of them
+    // A text that is one object of one member under this key, whose value is
+    // an object, gives that inner object alone (unwrapped then says so): a
+    // caller that would only look inside saves making and freeing the outer.
+    symbol *unwrap_key = nullptr;
+    bool unwrapped = false;
 
+    // Whether the value of the member just begun is one of them: the frames
+    // are the text's, the outer dictionary, its member, this dictionary and
+    // this member.
+    bool names_value(symbol *key) const
+    {
+        if (depth != 5)
+            return false;
+        for (symbol *k : name_keys)
+            if (k && k == key)
+                return true;
+        return false;
+    }
     Frame &top() { return frames[depth - 1]; }
     Frame &push(int32_t mode)
     {
@@ -503,7 +527,7 @@ struct Parser {
         return a;
     }
 
-    atom string_atom()
+    atom string_atom(bool named = false)
     {
         flush_high();
         const char *t = token_text();
@@ -532,6 +556,12 @@ struct Parser {
                     return a;
                 }
             }
+        }
+        // The name its first read would make of the string; a word the
+        // arguments replace ("#" first) stays a string, as they expect.
+        if (named && !x->escaped && t[0] != '#') {
+            atom_setsym(&a, gensym(t));
+            return a;
         }
         // A \u0000 escape ends the text there.
         t_string *s = string_new_len(t, token_text_length(t));
@@ -811,7 +841,7 @@ struct Parser {
             in.pos++;
             if (!plain_token(in))
                 return false;
-            st.top().atoms.push_back(string_atom());
+            st.top().atoms.push_back(string_atom(st.naming));
             return true;
         case 't':
             if (!plain_word(in, "true"))
@@ -854,14 +884,29 @@ struct Parser {
                 return false;
             in.blank();
             st.push(M_DICTVALUE).atoms.push_back(k);
-            if (!plain_value(in))
+            const bool naming = st.naming;
+            st.naming = st.names_value(k.value.sym);
+            const bool read = plain_value(in);
+            st.naming = naming;
+            if (!read)
                 return false;
             x->key = k.value.sym;
             if (!pop_member())
                 return false;
             in.blank();
         } while (in.take(','));
-        return in.take('}') && pop_dictionary();
+        if (!in.take('}'))
+            return false;
+        std::vector<atom> &members = st.top().atoms;
+        if (st.unwrap_key && st.depth == 2 && members.size() == 2 &&
+            members[0].value.sym == st.unwrap_key && atomisdictionary(&members[1])) {
+            atom inner = members[1];
+            members.clear();
+            st.depth--;
+            st.unwrapped = true;
+            return append_value(inner);
+        }
+        return pop_dictionary();
     }
 
     bool plain_array(Plain &in)
@@ -917,6 +962,7 @@ struct Parser {
             read = in.pos == in.n && st.depth == 1 && st.frames[0].atoms.size() == 1;
         }
         if (!read) {
+            st.unwrapped = false;
             for (size_t i = 0; i < st.depth; i++)
                 free_atoms(st.frames[i].atoms);
             st.depth = 1;
@@ -1116,6 +1162,23 @@ KIV_EXPORT t_jsonreader *jsonreader_new(void)
     return x;
 }
 
+void jsonreader_setnamekeys(t_jsonreader *x, symbol *const *keys, long count)
+{
+    if (!x || !x->stack)
+        return;
+    symbol **slots = x->stack->name_keys;
+    for (size_t i = 0; i < jsonreader_state::kNameKeys; i++)
+        slots[i] = keys && i < (size_t)std::max(count, 0L) ? keys[i] : nullptr;
+}
+
+void jsonreader_setunwrap(t_jsonreader *x, symbol *key)
+{
+    if (x && x->stack)
+        x->stack->unwrap_key = key;
+}
+
+bool jsonreader_unwrapped(const t_jsonreader *x) { return x && x->stack && x->stack->unwrapped; }
+
 KIV_EXPORT void jsonreader_free(t_jsonreader *x)
 {
     if (!x)
@@ -1158,6 +1221,7 @@ KIV_EXPORT long jsonreader_parse_len(t_jsonreader *x, const char *text, long len
     jsonreader_state &st = *x->stack;
     st.depth = 0;
     st.high = 0;
+    st.unwrapped = false;
     st.push(M_DONE);
     Parser p{x, st};
     if (!x->token && !p.token_room(0))

@@ -13,9 +13,15 @@
 #include <vector>
 
 // The bits of a box's b_boxstate: jbox_ready ran (changes are told to the
-// patcher), the first layout in a view is still to come, and (object boxes)
-// the box has no text and holds a placeholder with one inlet and one outlet.
-enum : char { JBOX_STATE_READY = 0x1, JBOX_STATE_LAYOUTPENDING = 0x2, JBOX_STATE_EMPTY = 0x4 };
+// patcher), the first layout in a view is still to come, (object boxes) the
+// box has no text and holds a placeholder with one inlet and one outlet, and
+// the box's style inheritance flags are still to be made, when first asked.
+enum : char {
+    JBOX_STATE_READY = 0x1,
+    JBOX_STATE_LAYOUTPENDING = 0x2,
+    JBOX_STATE_EMPTY = 0x4,
+    JBOX_STATE_STYLEPENDING = 0x8
+};
 
 // The box record when x is a box, else null.
 t_jbox *jbox_cast(object *x);

@@ -146,6 +146,10 @@ kivclass *jpatcher_initclass(void);
 void jpatcher_registerinternals(kivclass *c);
 object *jpatcher_newinstance(jpatcher_record *p, symbol *s, long argc, atom *argv);
 
+// jpatcher_newobject of an element given as the box's own dictionary (what
+// the element holds under "box").
+long jpatcher_newobject_box(object *patcher, t_dictionary *box, atom *result);
+
 // Registers the patcher's attributes on its class.
 void jpatcher_addattributes(kivclass *c);
 // The further settings, the global name and the read-only state views.

@@ -466,12 +466,13 @@ void load_key(jpatcher_record *p, t_dictionary *P, const SavedKey &k)
 class RenamedStyle
 {
 public:
-    RenamedStyle(object *patcher, t_dictionary *element, bool renamed)
+    // bare: the element is the box's own dictionary.
+    RenamedStyle(object *patcher, t_dictionary *element, bool renamed, bool bare = false)
     {
         if (!renamed || !g_jpatcher_hooks.patcher_renamedstyle)
             return;
         object *inner = nullptr;
-        box_ = dictionary_getdictionary(element, _sym_box, &inner) == 0 && inner
+        box_ = !bare && dictionary_getdictionary(element, _sym_box, &inner) == 0 && inner
                    ? (t_dictionary *)inner
                    : element;
         symbol *name = nullptr;
@@ -640,24 +641,33 @@ long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, b
     // a box whose style had to take a new name is made with that name.
     if (read_own_styles)
         renamed = read_styles(p, P);
-    using maker = bool (*)(object *, atom *, bool);
-    maker make_box = [](object *into, atom *element, bool restyle) {
+    // bare: the element read from the text came as the dictionary it holds
+    // under "box" or "patchline", without the one around it.
+    using maker = bool (*)(object *, atom *, bool, bool);
+    maker make_box = [](object *into, atom *element, bool restyle, bool bare) {
         t_dictionary *e = atom_gettype(element) == ATOM_OBJ
                               ? (t_dictionary *)object_dictionaryarg(1, element)
                               : nullptr;
         if (!e)
             return false;
-        RenamedStyle moved(into, e, restyle);
+        RenamedStyle moved(into, e, restyle, bare);
         atom rv{};
-        jpatcher_newobject(into, _sym_newobject, 1, element, &rv);
+        if (bare)
+            jpatcher_newobject_box(into, e, &rv);
+        else
+            jpatcher_newobject(into, _sym_newobject, 1, element, &rv);
         return true;
     };
-    maker make_line = [](object *into, atom *element, bool) {
+    maker make_line = [](object *into, atom *element, bool, bool bare) {
         t_dictionary *e = atom_gettype(element) == ATOM_OBJ
                               ? (t_dictionary *)object_dictionaryarg(1, element)
                               : nullptr;
         object *line = nullptr;
-        if (!e || dictionary_getdictionary(e, _sym_patchline, &line) != 0 || !line)
+        if (!e)
+            return false;
+        if (bare)
+            line = &e->ob;
+        else if (dictionary_getdictionary(e, _sym_patchline, &line) != 0 || !line)
             return false;
         atom args[2];
         atom_setobj(args, into);
@@ -697,17 +707,18 @@ long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, b
     for (long which = 0; which < 2; which++) {
         maker make = which == 0 ? make_box : make_line;
         for (long i = 0, count = loader_streamcount(&P->ob, which); i < count; i++) {
-            object *e = loader_streamtake(&P->ob, which, i);
+            bool bare = false;
+            object *e = loader_streamtake(&P->ob, which, i, &bare);
             if (!e)
                 break;
             atom a;
             atom_setobj(&a, e);
-            make(patcher, &a, renamed);
+            make(patcher, &a, renamed, bare);
             object_free(e);
         }
         if (dictionary_getatoms(P, lists[which], &n, &v) == 0)
             for (long i = 0; i < n; i++)
-                if (make(patcher, v + i, renamed))
+                if (make(patcher, v + i, renamed, false))
                     release(v + i);
     }
     jpatcher_bulkend(patcher);

@@ -133,6 +133,49 @@ object *make_from_dictionary(jpatcher_record *p, t_dictionary *d, symbol *classn
 
 }  // namespace
 
+namespace {
+
+// The box of the box's own dictionary: -1 without a class to make.
+long box_from_dictionary(jpatcher_record *p, t_dictionary *d, object **box)
+{
+    symbol *classname = nullptr;
+    if (dictionary_getsym(d, _sym_kivclass, &classname) != 0 || !classname ||
+        classname == _sym_nothing)
+        return -1;
+    *box = make_from_dictionary(p, d, classname);
+    return 0;
+}
+
+// What a new box gives its caller: the result, and the box as the patcher's
+// last and newest.
+void give_newobject(jpatcher_record *p, object *box, atom *result)
+{
+    if (!result)
+        return;
+    atom_setobj(result, box);
+    p->lastobject = box;
+    if (box) {
+        jpatcher_appendnewobject(&p->ob, box);
+        if (p->hidenewboxes)
+            jbox_set_hidden(box, 1);
+    }
+}
+
+}  // namespace
+
+long jpatcher_newobject_box(object *patcher, t_dictionary *d, atom *result)
+{
+    jpatcher_record *p = jpatcher_cast(patcher);
+    if (!p || !d)
+        return -1;
+    NewObjectScope scope(p);
+    object *box = nullptr;
+    if (box_from_dictionary(p, d, &box) != 0)
+        return -1;
+    give_newobject(p, box, result);
+    return 0;
+}
+
 KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *, long argc, atom *argv, atom *result)
 {
     jpatcher_record *p = jpatcher_cast(patcher);
@@ -147,11 +190,8 @@ KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *, long argc, atom *a
         object *inner = nullptr;
         if (dictionary_getdictionary(d, _sym_box, &inner) == 0 && inner)
             d = (t_dictionary *)inner;
-        symbol *classname = nullptr;
-        if (dictionary_getsym(d, _sym_kivclass, &classname) != 0 || !classname ||
-            classname == _sym_nothing)
+        if (box_from_dictionary(p, d, &box) != 0)
             return -1;
-        box = make_from_dictionary(p, d, classname);
     } else if (atom_gettype(argv) == ATOM_SYM) {
         atom rv{};
         if (object_method_typed(patcher, atom_getsym(argv), argc, argv, &rv) != 0)
@@ -162,15 +202,7 @@ KIV_EXPORT long jpatcher_newobject(object *patcher, symbol *, long argc, atom *a
     } else {
         return -1;
     }
-    if (result) {
-        atom_setobj(result, box);
-        p->lastobject = box;
-        if (box) {
-            jpatcher_appendnewobject(patcher, box);
-            if (p->hidenewboxes)
-                jbox_set_hidden(box, 1);
-        }
-    }
+    give_newobject(p, box, result);
     return 0;
 }
 

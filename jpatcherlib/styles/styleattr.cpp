@@ -13,6 +13,7 @@
 
 #include "jpatcherlib/styles/styleattr_internal.h"
 
+#include "jpatcherlib/document/jbox_internal.h"
 #include "jpatcherlib/document/jpatcher_hooks.h"
 #include "jpatcherlib/styles/style_internal.h"
 
@@ -183,7 +184,19 @@ t_inheritab *inheritab_new()
 t_inheritab *table_of(void *x)
 {
     object *table = nullptr;
-    if (!x || object_obex_lookup(x, syms().inheritab, &table) != 0 || !table)
+    if (!x)
+        return nullptr;
+    if (object_obex_lookup(x, syms().inheritab, &table) == 0 && table)
+        return (t_inheritab *)table;
+    // A box's flags are made when first asked for, as they would have been
+    // made when the box was: a patcher's boxes are mostly never asked while
+    // it loads.
+    t_jbox *b = jbox_cast((object *)x);
+    if (!b || !(b->b_boxstate & JBOX_STATE_STYLEPENDING))
+        return nullptr;
+    b->b_boxstate &= ~JBOX_STATE_STYLEPENDING;
+    object_style_initinheritance(x);
+    if (object_obex_lookup(x, syms().inheritab, &table) != 0 || !table)
         return nullptr;
     return (t_inheritab *)table;
 }
@@ -1121,7 +1134,12 @@ KIV_EXPORT void style_patcherattrchanged(object *patcher, symbol *name)
 namespace {
 
 [[maybe_unused]] const bool g_hooks_registered = [] {
-    g_jpatcher_hooks.box_initstyle = [](object *box) { object_style_initinheritance(box); };
+    g_jpatcher_hooks.box_initstyle = [](object *box) {
+        if (t_jbox *b = jbox_cast(box))
+            b->b_boxstate |= JBOX_STATE_STYLEPENDING;
+        else
+            object_style_initinheritance(box);
+    };
     g_jpatcher_hooks.patcher_initstyle = [](object *patcher) { jpatcher_style_init(patcher); };
     g_jpatcher_hooks.patcher_dropstyles = [](object *patcher) {
         style_pasterenames_clear(patcher);

@@ -360,6 +360,23 @@ TEST(DocLoader, AFileReadElementByElementMakesThePatcherOfTheWholeText)
         R"({"patcher":{"boxes":[)" + print + ",3," + printer("three") + "]}}",
         R"({"patcher":{"boxes":)" + print + R"(,"lines":"none"}})",
         R"({"patcher":{"boxes":[)" + print + "," + printer("1e5 -0.25 0 true") + "]}}",
+        // Ids a box reads as names: a word the arguments replace, an empty
+        // one, and cords that find their boxes by them.
+        R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","id":"#1-a","text":"loadbang"}},)"
+        R"({"box":{"kivclass":"message","id":"","text":"hi $1"}},)" +
+            printer("named") +
+            R"(],"lines":[{"patchline":{"source":["#1-a",0],)"
+            R"("destination":["",0]}},{"patchline":{"source":["",0],)"
+            R"("destination":["obj-2",0]}}]}})",
+        // Elements that are not one "box" or "patchline" holding a
+        // dictionary: more members, another key, a value of another kind, a
+        // box that holds a "box" of its own.
+        R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","id":"obj-1","text":"loadbang"},)"
+        R"("note":1},{"patchline":{"kivclass":"newobj","text":"print lost"}},{"box":5},)"
+        R"({"box":{"kivclass":"newobj","id":"obj-2","text":"print outer","box":)"
+        R"({"kivclass":"message","text":"inner"}}}],"lines":[{"patchline":{"source":["obj-1",0],)"
+        R"("destination":["obj-2",0]},"x":[]},{"box":{"source":["obj-1",0],"destination":)"
+        R"(["obj-2",0]}},{"patchline":[1]}]}})",
         // Long enough that the text behind the boxes and cords built is
         // given back while the rest is still read.
         chain_text(3000),

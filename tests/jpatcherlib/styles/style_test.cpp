@@ -64,6 +64,45 @@ TEST_F(StyleTest, InheritingAttributesWalkBoxStylePatcherStyleThenDefault)
     EXPECT_EQ(colour_of(b, "tricolor"), kBlue);
 }
 
+// A box's inheritance flags, made when first asked for, are those made at
+// once for an object of its class, whichever question comes first.
+TEST_F(StyleTest, ABoxFirstAskedLaterInheritsAsOneAskedAtOnce)
+{
+    auto inheriting = [](object *x) {
+        long n = 0;
+        symbol **names = nullptr;
+        object_style_getinheritedattrs(x, &n, &names);
+        std::vector<std::string> out;
+        for (long i = 0; i < n; i++)
+            out.push_back(names[i]->name);
+        sysmem_freeptr(names);
+        return out;
+    };
+    object *eager = box("obj-1");
+    ASSERT_NE(eager, nullptr);
+    object_style_initinheritance(eager);
+    const std::vector<std::string> all = inheriting(eager);
+    ASSERT_FALSE(all.empty());
+    // The first question: the list, whether there is a table, a read, a set.
+    object *listed = box("obj-2");
+    EXPECT_EQ(inheriting(listed), all);
+    object *asked = box("obj-3");
+    EXPECT_EQ(object_style_hasinheritab(asked), 1);
+    EXPECT_EQ(inheriting(asked), all);
+    object *read = box("obj-4");
+    EXPECT_EQ(colour_of(read, "color"), default_color());
+    EXPECT_EQ(inheriting(read), all);
+    object *set = box("obj-5");
+    set_colour(set, "color", kBlue);
+    EXPECT_EQ(object_attr_getinherited(set, S("color")), 0);
+    EXPECT_EQ(colour_of(set, "color"), kBlue);
+    for (const std::string &name : all) {
+        if (name != "color") {
+            EXPECT_EQ(object_attr_getinherited(set, S(name.c_str())), 1) << name;
+        }
+    }
+}
+
 TEST_F(StyleTest, ChangesAlongTheChainAreSeenAtTheNextRead)
 {
     t_style *top = add_style(patcher, "top", "", "color", kRed);
