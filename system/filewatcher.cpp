@@ -24,6 +24,7 @@
 #include "kiv/console.h"
 #include "kiv/errors.h"
 #include "kiv/fileops.h"
+#include "kiv/legacy.h"
 #include "kiv/mess.h"
 #include "kiv/path.h"
 #include "kiv/strings.h"
@@ -87,6 +88,7 @@ struct Source {
     bool running = false;
     std::map<int, int> watch_users;  // watch -> entries using it
     std::vector<Entry> entries;
+    bool quit_installed = false;  // the quit task is due to end every watch
 };
 
 Source &source()
@@ -223,8 +225,31 @@ void run_source()
 }
 
 // Starts the source once; false when inotify is not available.
+// At quit every watch is ended. The kernel lets go of a watch ended by its
+// owner in the background, where it takes down the watches still standing
+// when the process exits only after a grace period that the exit waits for:
+// about ten milliseconds added to every quit that watched a document.
+void quit_watches(void *)
+{
+    Source &s = source();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (const auto &[wd, users] : s.watch_users)
+        inotify_rm_watch(s.inotify, wd);
+    s.watch_users.clear();
+    for (Entry &e : s.entries) {
+        e.inode = -1;
+        e.watcher->subscription = -1;
+        e.watcher->due = 0;
+    }
+    s.quit_installed = false;
+}
+
 bool source_ready(Source &s)
 {
+    if (!s.quit_installed) {
+        // Once per run of the kernel: a new start after a shutdown installs it again.
+        s.quit_installed = quittask_install(as_method(quit_watches), nullptr) != nullptr;
+    }
     if (s.running)
         return true;
     s.inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

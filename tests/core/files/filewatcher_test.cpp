@@ -10,6 +10,7 @@
 #include "kiv/class.h"
 #include "kiv/defer.h"
 #include "kiv/filewatcher.h"
+#include "kiv/legacy.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
@@ -403,6 +404,27 @@ TEST_F(DrivenWatchTest, AFileWatcherLeavesTheFolderEntriesUnwatched)
     EXPECT_EQ(watch_mask(folder), 0u);
     EXPECT_EQ(watch_mask(folder / "a.txt"), 0u);
     object_free(w);
+}
+
+// Quitting ends every watch, so the process's exit does not wait on the
+// kernel to take them down; a watcher started after a new start watches again.
+TEST_F(DrivenWatchTest, QuittingEndsEveryWatch)
+{
+    t_filewatcher *file = started("a.txt");
+    t_filewatcher *dir = started("");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(dir, nullptr);
+    ASSERT_NE(watch_mask(folder / "a.txt"), 0u);
+    quittask_exec();
+    EXPECT_EQ(watch_mask(folder), 0u);
+    EXPECT_EQ(watch_mask(folder / "a.txt"), 0u);
+    filewatcher_stop(file);  // stopping afterwards is harmless
+    t_filewatcher *again = started("a.txt");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(watch_mask(folder / "a.txt") & IN_MODIFY, 0u);
+    object_free(again);
+    object_free(dir);
+    object_free(file);
 }
 
 TEST_F(DrivenWatchTest, WatchersOfOneFileShareItsWatchThroughASave)
