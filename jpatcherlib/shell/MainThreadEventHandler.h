@@ -14,6 +14,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
+
 class MainThreadEventHandler : private juce::AsyncUpdater
 {
 public:
@@ -45,7 +47,10 @@ private:
     void arm();  // lock held
 
     juce::CriticalSection lock;
-    t_kivapp_waitstate state{0, 0, 0, 2.0, 33.3333, 0.0, 0.0, 0.0};
+    // The system timer counts from its first reading, a moment before the
+    // first request: a queue never serviced yet is served at once, not held
+    // for an interval from that moment.
+    t_kivapp_waitstate state{0, 0, 0, 2.0, 33.3333, -HUGE_VAL, 0.0, 0.0};
     bool armed = false;
     bool armedAsync = false;  // armed on the message queue rather than the timer
     double armedAt = 0.0;     // when the armed service is due, system timer ms

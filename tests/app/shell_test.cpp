@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,10 @@ TEST(EventHandler, WaitsForTheSmallestRemainderAndServesDueKindsAtOnce)
         {"both due together", {1, 1, 0, 2.0, 33.3333, 100, 80, 0}, 113.4, 0.0, 3},
         {"interval of 10 ms", {1, 0, 1, 10.0, 33.3333, 100, 0, 104}, 105.0, 5.0, 0},
         {"1 ms or less left counts as due", {0, 0, 1, 2.0, 33.3333, 0, 0, 100}, 101.2, 0.0, 4},
+        // The handler starts with its queue never served: the first request,
+        // however soon after the timer's origin, is due at once, while the
+        // system queue keeps its spacing from the origin.
+        {"queue never served", {1, 1, 0, 2.0, 33.3333, -HUGE_VAL, 0, 0}, 0.3, 0.0, 1},
     };
     for (const WaitCase &c : cases) {
         EXPECT_NEAR(kivapplication_computewait(&c.state, c.now), c.wait, 1e-6) << c.what;
