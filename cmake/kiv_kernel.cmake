@@ -145,6 +145,9 @@ target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6St
 # The toolkit's font list may be built on a worker thread at start-up; any
 # other thread that begins it meanwhile waits for it (system/toolkit_fonts.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=FT_Init_FreeType)
+# The face the toolkit opens for a font is taken by the program's own
+# typeface (system/toolkit_fonts.cpp, jpatcherlib/look/KivTypeface.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=FT_New_Face -Wl,--wrap=FT_Done_Face)
 # Without a display named the toolkit's window system loads no X client
 # library (system/toolkit_dynlib.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce14DynamicLibrary4openERKNS_6StringE)

@@ -31,6 +31,7 @@ bool g_pending = false;           // started and not yet built
 std::thread *g_worker = nullptr;  // never destroyed: a joinable thread at exit aborts
 std::thread::id g_worker_id;
 std::atomic<long> g_early{0};
+thread_local FT_Face g_opened = nullptr;
 
 }  // namespace
 
@@ -85,4 +86,31 @@ extern "C" FT_Error __wrap_FT_Init_FreeType(FT_Library *library)
         toolkit_fonts_wait();
     }
     return __real_FT_Init_FreeType(library);
+}
+
+FT_Face toolkit_fonts_takeopenedface(void)
+{
+    FT_Face face = g_opened;
+    g_opened = nullptr;
+    return face;
+}
+
+extern "C" FT_Error __real_FT_New_Face(FT_Library library, const char *path, FT_Long index,
+                                       FT_Face *face);
+extern "C" FT_Error __real_FT_Done_Face(FT_Face face);
+
+extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_Long index,
+                                       FT_Face *face)
+{
+    const FT_Error error = __real_FT_New_Face(library, path, index, face);
+    if (error == 0 && face)
+        g_opened = *face;
+    return error;
+}
+
+extern "C" FT_Error __wrap_FT_Done_Face(FT_Face face)
+{
+    if (face && face == g_opened)
+        g_opened = nullptr;
+    return __real_FT_Done_Face(face);
 }

@@ -18,3 +18,9 @@ void toolkit_fonts_finish(void);
 // How many times another thread began the list while the worker was still
 // due to build it: each waited for the worker before going on.
 long toolkit_fonts_earlyuses(void);
+
+// The FreeType face the toolkit opened last on this thread, if it is still
+// open, and forgets it: a typeface of the program's own takes the face the
+// toolkit opened for a font (jpatcherlib/look/KivTypeface.cpp). The link
+// routes the toolkit's FT_New_Face and FT_Done_Face here.
+struct FT_FaceRec_ *toolkit_fonts_takeopenedface(void);

@@ -119,12 +119,16 @@ bool KivLookAndFeel::isActive(const juce::Component *c)
 
 juce::Typeface::Ptr KivLookAndFeel::getTypefaceForFont(const juce::Font &font)
 {
-    if (font.getTypefaceName() == "Sans Serif") {
-        juce::Font sans(juce::Font::getDefaultSansSerifFontName(), font.getHeight(),
-                        font.getStyleFlags());
-        return LookAndFeel_V1::getTypefaceForFont(sans);
-    }
-    return LookAndFeel_V1::getTypefaceForFont(font);
+    auto toolkits = [&] {
+        if (font.getTypefaceName() == "Sans Serif") {
+            juce::Font sans(juce::Font::getDefaultSansSerifFontName(), font.getHeight(),
+                            font.getStyleFlags());
+            return LookAndFeel_V1::getTypefaceForFont(sans);
+        }
+        return LookAndFeel_V1::getTypefaceForFont(font);
+    };
+    auto &made = hooks().typeface;
+    return made ? made(toolkits) : toolkits();
 }
 
 void KivLookAndFeel::drawButtonBackground(juce::Graphics &g, juce::Button &button,

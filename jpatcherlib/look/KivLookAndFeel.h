@@ -8,9 +8,10 @@
 //
 // The class touches nothing of the kernel: what it needs from it (the
 // scroll-bar preference, the system font's name, the named interface
-// colours) comes through the three hooks of KivLookAndFeel::Hooks, which the
-// look's start-up fills; left empty they answer classic scroll bars, the
-// toolkit's sans-serif face and transparent colours.
+// colours, the typefaces) comes through the hooks of KivLookAndFeel::Hooks,
+// which the look's start-up fills; left empty they answer classic scroll
+// bars, the toolkit's sans-serif face, transparent colours and the toolkit's
+// typefaces.
 
 #pragma once
 
@@ -41,6 +42,10 @@ public:
         // A named interface colour: up to two colours; false when undefined.
         std::function<bool(const char *name, juce::Colour &first, juce::Colour &second)>
             interfaceColours;
+        // The typeface to use for a font, given the making of the toolkit's
+        // own: left empty, the toolkit's.
+        std::function<juce::Typeface::Ptr(const std::function<juce::Typeface::Ptr()> &make)>
+            typeface;
     };
     static Hooks &hooks();
 

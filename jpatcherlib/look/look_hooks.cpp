@@ -8,6 +8,7 @@
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
 #include "jpatcherlib/look/JColourSelector.h"
 #include "jpatcherlib/look/KivLookAndFeel.h"
+#include "jpatcherlib/look/KivTypeface.h"
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
 
 #include "kiv/filedialog.h"
@@ -52,6 +53,7 @@ bool load_swatches()
         jcolor_getjucecolors(gensym(name), first, second);
         return true;
     };
+    look.typeface = KivTypeface::fromToolkit;
     ColourSwatches::loader() = swatches_init;
     ColourSwatches::saver() = save_swatches;
     ColourSwatches::fileLoader() = load_swatches;

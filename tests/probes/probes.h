@@ -883,6 +883,20 @@ KIV_EXPORT void toolkitchild_answerprobe(const char *key, char *first, char *aga
    on its font worker. Any thread. */
 KIV_EXPORT void jgraphics_emindexallprobe(void);
 
+/* ---- The program's typefaces (typeface_probe.cpp) ---- */
+
+/* Holds the look's typeface for a face (family, bold, italic) against the
+   toolkit's own for it: ascent, descent, every glyph's outline and edge
+   table among the printable characters of Latin-1 and a few beyond, the
+   width of each of them alone and after each other, and the glyph positions
+   of a sample text. Returns how many of those differ and writes the first
+   difference into why (cut to size bytes); -1 when the look's typeface is
+   the toolkit's own (the face was not taken), -2 when either has none.
+   *kerned counts the pairs of characters whose width is not the sum of
+   theirs alone. Main thread. */
+KIV_EXPORT long typeface_compareprobe(const char *family, long bold, long italic, long *kerned,
+                                      char *why, long size);
+
 KIV_END_C
 
 #endif

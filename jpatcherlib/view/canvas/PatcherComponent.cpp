@@ -451,7 +451,9 @@ void PatcherComponent::boundsTask(PatcherComponent *self) { self->doUpdateBounds
 // screen, while the window is still hidden, the boxes settle without either,
 // and the window's first paint finds them laid out, their layers drawn. A
 // box whose object hears when its view is shown keeps its first paint for
-// after it has heard, and so then does every other box.
+// after it has heard, and so then does every other box. The cords are left
+// out of this paint: their ends move as the boxes settle, so the window's
+// first paint draws them again in any case.
 void PatcherComponent::paintShownAreaBeforeShowing()
 {
     juce::Component *top = getTopLevelComponent();
@@ -467,7 +469,9 @@ void PatcherComponent::paintShownAreaBeforeShowing()
     const juce::Displays::Display *display =
         juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getBounds());
     const float scale = display ? (float)display->scale : 1.0f;
+    paintingBeforeShowing = true;
     content->createComponentSnapshot(area, true, scale);
+    paintingBeforeShowing = false;
 }
 
 void PatcherComponent::freeCachedImages()
@@ -920,6 +924,8 @@ void plain_segment(juce::Image::BitmapData &bits, juce::Point<float> a, juce::Po
 
 void PatcherComponent::paintCords(juce::Graphics &g)
 {
+    if (paintingBeforeShowing)
+        return;
     const juce::Rectangle<int> clip = g.getClipBounds();
     const juce::AffineTransform t = zoomController.getCanvasToWorld().translated(
         (float)ZoomController::worldOrigin, (float)ZoomController::worldOrigin);

@@ -363,6 +363,8 @@ private:
     bool populating = false;
     bool actingOnBoxes = false;
     bool pendingLines = false;
+    // While the area is painted off the screen before the window shows.
+    bool paintingBeforeShowing = false;
 
     JUCE_DECLARE_NON_COPYABLE(PatcherComponent)
 };
