@@ -54,6 +54,18 @@ void blend_run(juce::PixelARGB *dest, juce::PixelARGB colour, int width)
         dest[i].blend(colour);
 }
 
+}  // namespace
+
+void jg::solid_run(juce::PixelARGB *dest, juce::PixelARGB colour, int width)
+{
+    if (colour.getAlpha() >= 0xff)
+        std::fill(dest, dest + width, colour);
+    else
+        blend_run(dest, colour, width);
+}
+
+namespace {
+
 // The edge table walk's callback for one premultiplied colour on 32-bit
 // pixels, following the toolkit's solid-colour filler case for case.
 struct SolidArgbFill {
@@ -63,10 +75,7 @@ struct SolidArgbFill {
 
     static void run(juce::PixelARGB *dest, juce::PixelARGB c, int width)
     {
-        if (c.getAlpha() >= 0xff)
-            std::fill(dest, dest + width, c);
-        else
-            blend_run(dest, c, width);
+        jg::solid_run(dest, c, width);
     }
 
     void setEdgeTableYPos(int y) { line = (juce::PixelARGB *)data.getLinePointer(y); }
@@ -527,25 +536,38 @@ bool fill_lines(const SavedState &st, const juce::Path &path, const juce::Affine
     return true;
 }
 
+// The renderer's state when it fills a solid colour on a 32-bit image
+// clipped to one rectangle, given in clip; null for any other target.
+SavedState *solid_state(juce::LowLevelGraphicsContext &c, juce::Rectangle<int> &clip)
+{
+    auto *renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&c);
+    if (!renderer)
+        return nullptr;
+    SavedState &st = RendererState::of(*renderer);
+    if (st.transform.isRotated || !st.fillType.isColour() || !st.image.isARGB())
+        return nullptr;
+    const auto *list = dynamic_cast<const ListRegion *>(st.clip.get());
+    if (!list || list->clip.getNumRectangles() != 1)
+        return nullptr;
+    clip = list->clip.getRectangle(0);
+    return &st;
+}
+
 // What the renderer does for saveState, clipToRectangle(around), fillPath
 // and restoreState with a solid colour on a 32-bit image clipped to one
 // rectangle; false, having drawn nothing, for any other target or state.
 bool fill_solid_in_place(juce::LowLevelGraphicsContext &c, const juce::Path &path,
                          const juce::AffineTransform &t, juce::Rectangle<int> around)
 {
-    auto *renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&c);
-    if (!renderer)
+    juce::Rectangle<int> only;
+    SavedState *state = solid_state(c, only);
+    if (!state)
         return false;
-    SavedState &st = RendererState::of(*renderer);
-    if (st.transform.isRotated || !st.fillType.isColour() || !st.image.isARGB())
-        return false;
-    const auto *list = dynamic_cast<const ListRegion *>(st.clip.get());
-    if (!list || list->clip.getNumRectangles() != 1)
-        return false;
+    SavedState &st = *state;
     const juce::Rectangle<int> device = st.transform.isOnlyTranslated
                                             ? st.transform.translated(around)
                                             : st.transform.transformed(around);
-    const juce::Rectangle<int> clip = list->clip.getRectangle(0).getIntersection(device);
+    const juce::Rectangle<int> clip = only.getIntersection(device);
     if (clip.isEmpty())
         return true;
     const juce::AffineTransform trans = st.transform.getTransformWith(t);
@@ -805,6 +827,17 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
                    juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset,
                    lighter ? &*lighter : nullptr, table);
     }
+}
+
+bool solid_target(juce::Graphics &out, SolidTarget &target)
+{
+    const SavedState *st = solid_state(out.getInternalContext(), target.clip);
+    if (!st)
+        return false;
+    target.image = st->image;
+    target.colour = st->fillType.colour.getPixelARGB();
+    target.transform = st->transform.getTransform();
+    return true;
 }
 
 void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)
