@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -236,52 +236,63 @@ public:
             std::swap(y0, y1);
             direction = -1;
         }
+        const int top = (int)y0, last = std::min(height, ceiling(y1));
+        // Most of a ring's or a curve's edges lie within one line.
+        if (last == top + 1) {
+            cross(top, x0, x1, (y1 - y0) * direction);
+            return;
+        }
         const float slope = (x1 - x0) / (y1 - y0);
         float x = x0;
-        const int last = std::min(height, ceiling(y1));
-        for (int row = (int)y0; row < last; ++row) {
+        for (int row = top; row < last; ++row) {
             const float dy = std::min((float)row + 1, y1) - std::max((float)row, y0);
             const float next = x + slope * dy;
-            const float d = dy * direction;
-            const float left = std::min(x, next), right = std::max(x, next);
-            float *line = &cells[(size_t)row * (size_t)width];
-            const int first = (int)left;
-            const int end = std::min(width - 1, ceiling(right));
-            if (end <= first + 1) {
-                // Within one column: the part of the cell to the right of
-                // the edge's middle, and the rest into the next cell.
-                const float mid = 0.5f * (x + next) - (float)first;
-                line[first] += d - d * mid;
-                line[first + 1] += d * mid;
-                grow(row, first, first + 1);
-            } else {
-                const float s = 1 / (right - left);
-                const float leftFrac = left - (float)first;
-                const float a0 = 0.5f * s * (1 - leftFrac) * (1 - leftFrac);
-                const float rightFrac = right - (float)end + 1;
-                const float am = 0.5f * s * rightFrac * rightFrac;
-                line[first] += d * a0;
-                if (end == first + 2) {
-                    line[first + 1] += d * (1 - a0 - am);
-                } else {
-                    const float a1 = s * (1.5f - leftFrac);
-                    line[first + 1] += d * (a1 - a0);
-                    for (int c = first + 2; c < end - 1; ++c)
-                        line[c] += d * s;
-                    const float a2 = a1 + (float)(end - first - 3) * s;
-                    line[end - 1] += d * (1 - a2 - am);
-                }
-                line[end] += d * am;
-                grow(row, first, end);
-            }
+            cross(row, x, next, dy * direction);
             x = next;
         }
+    }
+
+    // The part of an edge within one line, from x to next across, of d
+    // of the line's height (negative going up).
+    void cross(int row, float x, float next, float d)
+    {
+        const float left = std::min(x, next), right = std::max(x, next);
+        float *line = &cells[(size_t)row * (size_t)width];
+        const int first = (int)left;
+        const int end = std::min(width - 1, ceiling(right));
+        if (end <= first + 1) {
+            // Within one column: the part of the cell to the right of the
+            // edge's middle, and the rest into the next cell.
+            const float mid = 0.5f * (x + next) - (float)first;
+            line[first] += d - d * mid;
+            line[first + 1] += d * mid;
+            grow(row, first, first + 1);
+            return;
+        }
+        const float s = reciprocal(right - left);
+        const float leftFrac = left - (float)first;
+        const float a0 = 0.5f * s * (1 - leftFrac) * (1 - leftFrac);
+        const float rightFrac = right - (float)end + 1;
+        const float am = 0.5f * s * rightFrac * rightFrac;
+        line[first] += d * a0;
+        if (end == first + 2) {
+            line[first + 1] += d * (1 - a0 - am);
+        } else {
+            const float a1 = s * (1.5f - leftFrac);
+            line[first + 1] += d * (a1 - a0);
+            for (int c = first + 2; c < end - 1; ++c)
+                line[c] += d * s;
+            const float a2 = a1 + (float)(end - first - 3) * s;
+            line[end - 1] += d * (1 - a2 - am);
+        }
+        line[end] += d * am;
+        grow(row, first, end);
     }
 
     // The first cell from x on (up to stop) that is not zero.
     static int skip_zeros(const float *line, int x, int stop)
     {
-#if defined(__SSE2__)
+#if defined(__SSE__)
         const __m128 zero = _mm_setzero_ps();
         while (x + 4 <= stop && _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(line + x), zero)) == 0)
             x += 4;
@@ -305,25 +316,42 @@ public:
             float *line = &cells[(size_t)row * (size_t)width];
             int x = lo;
             if (row >= top && row < bottom) {
+                // Each cell read is cleared; the rest are zero already.
                 float sum = 0;
-                for (; x < from && x <= hi; ++x)
+                for (; x < from && x <= hi; ++x) {
                     sum += line[x];
+                    line[x] = 0;
+                }
                 const int stop = std::min(hi + 1, to);
                 while (x < stop) {
                     sum += line[x];
-                    int next = x + 1;
-                    next = skip_zeros(line, next, stop);
+                    line[x] = 0;
+                    const int next = skip_zeros(line, x + 1, stop);
                     const int level = (int)(std::min(1.0f, std::abs(sum)) * 255.0f + 0.5f);
                     if (level > 0)
                         span(row, x, next - x, level);
                     x = next;
                 }
             }
-            std::fill(line + lo, line + hi + 1, 0.0f);
+            if (x <= hi)
+                std::fill(line + x, line + hi + 1, 0.0f);
         }
     }
 
 private:
+    // 1 / v to within a few parts in ten million, without a division's
+    // wait: the cells' shares of an edge always sum to its whole however
+    // near this is, since the last share is what the others leave.
+    static float reciprocal(float v)
+    {
+#if defined(__SSE__)
+        const float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(v)));
+        return r * (2.0f - v * r);
+#else
+        return 1.0f / v;
+#endif
+    }
+
     // The least whole number not below v, for v not negative.
     static int ceiling(float v)
     {
@@ -492,8 +520,21 @@ void fill_ring(const juce::Image::BitmapData &data, juce::PixelARGB colour,
             if (c > left && c < right)
                 cuts[n++] = c;
     }
-    std::sort(cuts, cuts + n);
-    n = (int)(std::unique(cuts, cuts + n) - cuts);
+    // In order, each once.
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        int j = kept;
+        while (j > 0 && cuts[j - 1] > cuts[i])
+            --j;
+        if (j > 0 && cuts[j - 1] == cuts[i])
+            continue;
+        const int cut = cuts[i];
+        for (int k = kept; k > j; --k)
+            cuts[k] = cuts[k - 1];
+        cuts[j] = cut;
+        ++kept;
+    }
+    n = kept;
     for (int y = top; y < bottom; ++y) {
         const double down = overlap(y, outer.getY(), outer.getBottom());
         const double downInside = overlap(y, inner.getY(), inner.getBottom());
