@@ -294,8 +294,11 @@ public:
     {
 #if defined(__SSE__)
         const __m128 zero = _mm_setzero_ps();
-        while (x + 4 <= stop && _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(line + x), zero)) == 0)
-            x += 4;
+        for (; x + 4 <= stop; x += 4) {
+            const int nonzero = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(line + x), zero));
+            if (nonzero)
+                return x + __builtin_ctz((unsigned)nonzero);
+        }
 #endif
         while (x < stop && line[x] == 0.0f)
             ++x;
