@@ -616,8 +616,11 @@ public:
     static constexpr int kHeldGlyphs = 256, kMaxGlyphNumber = 4096;
     static constexpr size_t kHeldFonts = 16;
 
-    // The renderer's entries for the draws, in order, under one lock.
-    template <class Draws> static void find(const Draws &draws, std::vector<CachedGlyph> &out)
+    // The renderer's entries for the draws, in order, under one lock; each
+    // draw's font is fonts[draw.font].
+    template <class Draws>
+    static void find(const Draws &draws, const std::vector<juce::Font> &fonts,
+                     std::vector<CachedGlyph> &out)
     {
         const std::lock_guard<std::mutex> hold(s_lock);
         // Made after the renderer's cache, so deleted before it.
@@ -625,8 +628,9 @@ public:
             SavedState::GlyphCacheType::getInstance();
             s_instance = new HeldGlyphs();
         }
+        s_instance->lastFound = nullptr;
         for (const auto &d : draws)
-            out.push_back(s_instance->glyph(d.font, d.glyph));
+            out.push_back(s_instance->glyph(fonts[d.font], d.glyph));
     }
 
     ~HeldGlyphs() override
@@ -650,7 +654,9 @@ private:
                 found->lastAccessCount = ++draws;
             return found;
         }
-        if (last >= fonts.size() || !(fonts[last].font == font)) {
+        // A font compares its names; the one just found for this very font
+        // object is taken as it is.
+        if (&font != lastFound && (last >= fonts.size() || !(fonts[last].font == font))) {
             last = 0;
             while (last < fonts.size() && !(fonts[last].font == font))
                 ++last;
@@ -663,6 +669,7 @@ private:
                 fonts.push_back({font, {}});
             }
         }
+        lastFound = &font;
         std::vector<CachedGlyph> &glyphs = fonts[last].glyphs;
         if ((int)glyphs.size() <= number)
             glyphs.resize((size_t)number + 1);
@@ -672,6 +679,7 @@ private:
         if (!held && ++count > kHeldGlyphs) {
             fonts.clear();
             count = 0;
+            lastFound = nullptr;
             return glyph(font, number);
         }
         held = cache.findOrCreateGlyph(font, number);
@@ -680,6 +688,7 @@ private:
 
     std::vector<FontGlyphs> fonts;
     size_t last = 0;
+    const juce::Font *lastFound = nullptr;  // within one find, the font fonts[last] holds
     int count = 0, draws = 0;
     static std::mutex s_lock;
     static HeldGlyphs *s_instance;
@@ -737,16 +746,19 @@ void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> po
 // and notes whether it asked for anything else (an underline's fill, a
 // glyph under more than a translation).
 struct GlyphRecorder final : juce::LowLevelGraphicsContext {
+    // A draw names its font by its place in fonts, each font set kept
+    // once: a copy of a font per glyph costs two atomic counts.
     struct Draw {
-        juce::Font font;
+        size_t font;
         int glyph;
         juce::AffineTransform t;
     };
     std::vector<Draw> draws;
-    std::vector<juce::Font> fonts;
+    std::vector<juce::Font> fonts;  // in the order they were set
+    std::vector<size_t> current;    // the font of each saved state, then the current one
     bool other = false;
 
-    explicit GlyphRecorder(const juce::Font &current) : fonts{current} {}
+    explicit GlyphRecorder(const juce::Font &font) : fonts{font}, current{0} {}
 
     bool isVectorDevice() const override { return false; }
     void setOrigin(juce::Point<int>) override { other = true; }
@@ -763,11 +775,11 @@ struct GlyphRecorder final : juce::LowLevelGraphicsContext {
     bool clipRegionIntersects(const juce::Rectangle<int> &) override { return true; }
     juce::Rectangle<int> getClipBounds() const override { return {0, 0, 1 << 24, 1 << 24}; }
     bool isClipEmpty() const override { return false; }
-    void saveState() override { fonts.push_back(fonts.back()); }
+    void saveState() override { current.push_back(current.back()); }
     void restoreState() override
     {
-        if (fonts.size() > 1)
-            fonts.pop_back();
+        if (current.size() > 1)
+            current.pop_back();
     }
     void beginTransparencyLayer(float) override { other = true; }
     void endTransparencyLayer() override { other = true; }
@@ -780,12 +792,16 @@ struct GlyphRecorder final : juce::LowLevelGraphicsContext {
     void fillPath(const juce::Path &, const juce::AffineTransform &) override { other = true; }
     void drawImage(const juce::Image &, const juce::AffineTransform &) override { other = true; }
     void drawLine(const juce::Line<float> &) override { other = true; }
-    void setFont(const juce::Font &f) override { fonts.back() = f; }
-    const juce::Font &getFont() override { return fonts.back(); }
+    void setFont(const juce::Font &f) override
+    {
+        fonts.push_back(f);
+        current.back() = fonts.size() - 1;
+    }
+    const juce::Font &getFont() override { return fonts[current.back()]; }
     void drawGlyph(int glyph, const juce::AffineTransform &t) override
     {
         other = other || !t.isOnlyTranslation();
-        draws.push_back({fonts.back(), glyph, t});
+        draws.push_back({current.back(), glyph, t});
     }
 };
 
@@ -814,7 +830,7 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     const juce::Point<float> offset = st->transform.offset.toFloat();
     std::vector<CachedGlyph> cached;
     cached.reserve(recorder.draws.size());
-    HeldGlyphs::find(recorder.draws, cached);
+    HeldGlyphs::find(recorder.draws, recorder.fonts, cached);
     // Light colours are drawn heavier, by the renderer's own measure.
     const float brightness = st->fillType.colour.getBrightness() - 0.5f;
     std::optional<ScaledLevels> lighter;
