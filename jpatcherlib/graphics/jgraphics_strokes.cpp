@@ -34,6 +34,9 @@ constexpr double kFold = 0.01;
 // it the toolkit's mitre limit (three widths beyond the corner) or its
 // handling of a reversal could apply.
 constexpr double kSharpest = -0.9;
+// How far from its point a mitre of the sharpest turn reaches, in half
+// widths: 1 / cos(half the turn) = 1 / sqrt((1 + kSharpest) / 2) = 4.47.
+constexpr double kMitreReach = 4.5;
 // Beyond these, a stroke is the toolkit's to draw.
 constexpr double kFar = 1e6;
 constexpr long kMaxCells = 1L << 22;
@@ -590,15 +593,15 @@ bool stroke_solid(juce::Graphics &out, const juce::Path &path, const juce::Affin
         return false;
     if (outline.points.empty())
         return true;
-    double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
-    for (const Point &p : outline.points) {
-        if (!(std::abs(p.x) < kFar && std::abs(p.y) < kFar))
-            return false;
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
+    // The outline lies within the path's bounds (its curves' control
+    // points included) widened by the longest mitre followed.
+    const juce::Rectangle<float> bounds = path.getBounds().transformedBy(t.followedBy(r));
+    const double reach = kMitreReach * hw + 1;
+    const double left = bounds.getX() - reach, right = bounds.getRight() + reach;
+    const double top = bounds.getY() - reach, bottom = bounds.getBottom() + reach;
+    if (!(std::abs(left) < kFar && std::abs(right) < kFar && std::abs(top) < kFar &&
+          std::abs(bottom) < kFar))
+        return false;
     const int bx = (int)std::floor(left), by = (int)std::floor(top);
     const int w = (int)std::ceil(right) - bx + 1, h = (int)std::ceil(bottom) - by + 1;
     const juce::Rectangle<int> clip = target.clip.getIntersection({bx, by, w, h});
