@@ -54,6 +54,18 @@ void blend_run(juce::PixelARGB *dest, juce::PixelARGB colour, int width)
         dest[i].blend(colour);
 }
 
+}  // namespace
+
+void jg::solid_run(juce::PixelARGB *dest, juce::PixelARGB colour, int width)
+{
+    if (colour.getAlpha() >= 0xff)
+        std::fill(dest, dest + width, colour);
+    else
+        blend_run(dest, colour, width);
+}
+
+namespace {
+
 // The edge table walk's callback for one premultiplied colour on 32-bit
 // pixels, following the toolkit's solid-colour filler case for case.
 struct SolidArgbFill {
@@ -63,10 +75,7 @@ struct SolidArgbFill {
 
     static void run(juce::PixelARGB *dest, juce::PixelARGB c, int width)
     {
-        if (c.getAlpha() >= 0xff)
-            std::fill(dest, dest + width, c);
-        else
-            blend_run(dest, c, width);
+        jg::solid_run(dest, c, width);
     }
 
     void setEdgeTableYPos(int y) { line = (juce::PixelARGB *)data.getLinePointer(y); }
@@ -527,25 +536,38 @@ bool fill_lines(const SavedState &st, const juce::Path &path, const juce::Affine
     return true;
 }
 
+// The renderer's state when it fills a solid colour on a 32-bit image
+// clipped to one rectangle, given in clip; null for any other target.
+SavedState *solid_state(juce::LowLevelGraphicsContext &c, juce::Rectangle<int> &clip)
+{
+    auto *renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&c);
+    if (!renderer)
+        return nullptr;
+    SavedState &st = RendererState::of(*renderer);
+    if (st.transform.isRotated || !st.fillType.isColour() || !st.image.isARGB())
+        return nullptr;
+    const auto *list = dynamic_cast<const ListRegion *>(st.clip.get());
+    if (!list || list->clip.getNumRectangles() != 1)
+        return nullptr;
+    clip = list->clip.getRectangle(0);
+    return &st;
+}
+
 // What the renderer does for saveState, clipToRectangle(around), fillPath
 // and restoreState with a solid colour on a 32-bit image clipped to one
 // rectangle; false, having drawn nothing, for any other target or state.
 bool fill_solid_in_place(juce::LowLevelGraphicsContext &c, const juce::Path &path,
                          const juce::AffineTransform &t, juce::Rectangle<int> around)
 {
-    auto *renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&c);
-    if (!renderer)
+    juce::Rectangle<int> only;
+    SavedState *state = solid_state(c, only);
+    if (!state)
         return false;
-    SavedState &st = RendererState::of(*renderer);
-    if (st.transform.isRotated || !st.fillType.isColour() || !st.image.isARGB())
-        return false;
-    const auto *list = dynamic_cast<const ListRegion *>(st.clip.get());
-    if (!list || list->clip.getNumRectangles() != 1)
-        return false;
+    SavedState &st = *state;
     const juce::Rectangle<int> device = st.transform.isOnlyTranslated
                                             ? st.transform.translated(around)
                                             : st.transform.transformed(around);
-    const juce::Rectangle<int> clip = list->clip.getRectangle(0).getIntersection(device);
+    const juce::Rectangle<int> clip = only.getIntersection(device);
     if (clip.isEmpty())
         return true;
     const juce::AffineTransform trans = st.transform.getTransformWith(t);
@@ -594,8 +616,11 @@ public:
     static constexpr int kHeldGlyphs = 256, kMaxGlyphNumber = 4096;
     static constexpr size_t kHeldFonts = 16;
 
-    // The renderer's entries for the draws, in order, under one lock.
-    template <class Draws> static void find(const Draws &draws, std::vector<CachedGlyph> &out)
+    // The renderer's entries for the draws, in order, under one lock; each
+    // draw's font is fonts[draw.font].
+    template <class Draws>
+    static void find(const Draws &draws, const std::vector<juce::Font> &fonts,
+                     std::vector<CachedGlyph> &out)
     {
         const std::lock_guard<std::mutex> hold(s_lock);
         // Made after the renderer's cache, so deleted before it.
@@ -603,8 +628,9 @@ public:
             SavedState::GlyphCacheType::getInstance();
             s_instance = new HeldGlyphs();
         }
+        s_instance->lastFound = nullptr;
         for (const auto &d : draws)
-            out.push_back(s_instance->glyph(d.font, d.glyph));
+            out.push_back(s_instance->glyph(fonts[d.font], d.glyph));
     }
 
     ~HeldGlyphs() override
@@ -628,7 +654,9 @@ private:
                 found->lastAccessCount = ++draws;
             return found;
         }
-        if (last >= fonts.size() || !(fonts[last].font == font)) {
+        // A font compares its names; the one just found for this very font
+        // object is taken as it is.
+        if (&font != lastFound && (last >= fonts.size() || !(fonts[last].font == font))) {
             last = 0;
             while (last < fonts.size() && !(fonts[last].font == font))
                 ++last;
@@ -641,6 +669,7 @@ private:
                 fonts.push_back({font, {}});
             }
         }
+        lastFound = &font;
         std::vector<CachedGlyph> &glyphs = fonts[last].glyphs;
         if ((int)glyphs.size() <= number)
             glyphs.resize((size_t)number + 1);
@@ -650,6 +679,7 @@ private:
         if (!held && ++count > kHeldGlyphs) {
             fonts.clear();
             count = 0;
+            lastFound = nullptr;
             return glyph(font, number);
         }
         held = cache.findOrCreateGlyph(font, number);
@@ -658,6 +688,7 @@ private:
 
     std::vector<FontGlyphs> fonts;
     size_t last = 0;
+    const juce::Font *lastFound = nullptr;  // within one find, the font fonts[last] holds
     int count = 0, draws = 0;
     static std::mutex s_lock;
     static HeldGlyphs *s_instance;
@@ -715,16 +746,19 @@ void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> po
 // and notes whether it asked for anything else (an underline's fill, a
 // glyph under more than a translation).
 struct GlyphRecorder final : juce::LowLevelGraphicsContext {
+    // A draw names its font by its place in fonts, each font set kept
+    // once: a copy of a font per glyph costs two atomic counts.
     struct Draw {
-        juce::Font font;
+        size_t font;
         int glyph;
         juce::AffineTransform t;
     };
     std::vector<Draw> draws;
-    std::vector<juce::Font> fonts;
+    std::vector<juce::Font> fonts;  // in the order they were set
+    std::vector<size_t> current;    // the font of each saved state, then the current one
     bool other = false;
 
-    explicit GlyphRecorder(const juce::Font &current) : fonts{current} {}
+    explicit GlyphRecorder(const juce::Font &font) : fonts{font}, current{0} {}
 
     bool isVectorDevice() const override { return false; }
     void setOrigin(juce::Point<int>) override { other = true; }
@@ -741,11 +775,11 @@ struct GlyphRecorder final : juce::LowLevelGraphicsContext {
     bool clipRegionIntersects(const juce::Rectangle<int> &) override { return true; }
     juce::Rectangle<int> getClipBounds() const override { return {0, 0, 1 << 24, 1 << 24}; }
     bool isClipEmpty() const override { return false; }
-    void saveState() override { fonts.push_back(fonts.back()); }
+    void saveState() override { current.push_back(current.back()); }
     void restoreState() override
     {
-        if (fonts.size() > 1)
-            fonts.pop_back();
+        if (current.size() > 1)
+            current.pop_back();
     }
     void beginTransparencyLayer(float) override { other = true; }
     void endTransparencyLayer() override { other = true; }
@@ -758,12 +792,16 @@ struct GlyphRecorder final : juce::LowLevelGraphicsContext {
     void fillPath(const juce::Path &, const juce::AffineTransform &) override { other = true; }
     void drawImage(const juce::Image &, const juce::AffineTransform &) override { other = true; }
     void drawLine(const juce::Line<float> &) override { other = true; }
-    void setFont(const juce::Font &f) override { fonts.back() = f; }
-    const juce::Font &getFont() override { return fonts.back(); }
+    void setFont(const juce::Font &f) override
+    {
+        fonts.push_back(f);
+        current.back() = fonts.size() - 1;
+    }
+    const juce::Font &getFont() override { return fonts[current.back()]; }
     void drawGlyph(int glyph, const juce::AffineTransform &t) override
     {
         other = other || !t.isOnlyTranslation();
-        draws.push_back({fonts.back(), glyph, t});
+        draws.push_back({current.back(), glyph, t});
     }
 };
 
@@ -792,7 +830,7 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     const juce::Point<float> offset = st->transform.offset.toFloat();
     std::vector<CachedGlyph> cached;
     cached.reserve(recorder.draws.size());
-    HeldGlyphs::find(recorder.draws, cached);
+    HeldGlyphs::find(recorder.draws, recorder.fonts, cached);
     // Light colours are drawn heavier, by the renderer's own measure.
     const float brightness = st->fillType.colour.getBrightness() - 0.5f;
     std::optional<ScaledLevels> lighter;
@@ -805,6 +843,17 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
                    juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset,
                    lighter ? &*lighter : nullptr, table);
     }
+}
+
+bool solid_target(juce::Graphics &out, SolidTarget &target)
+{
+    const SavedState *st = solid_state(out.getInternalContext(), target.clip);
+    if (!st)
+        return false;
+    target.image = st->image;
+    target.colour = st->fillType.colour.getPixelARGB();
+    target.transform = st->transform.getTransform();
+    return true;
 }
 
 void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)

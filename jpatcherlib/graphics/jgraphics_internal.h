@@ -112,6 +112,25 @@ inline juce::AffineTransform full_transform(const t_jgraphics *g)
 // A solid fill on the software renderer clipped to one rectangle is written
 // straight into its image (jgraphics_fill.cpp), the same pixels again.
 void fill_device_path(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t);
+// What a solid fill on the software renderer writes to: its 32-bit image,
+// the premultiplied colour, the one clip rectangle and the transform, all in
+// device pixels; false for any other target, fill or clip.
+struct SolidTarget {
+    juce::Image image;
+    juce::PixelARGB colour;
+    juce::Rectangle<int> clip;
+    juce::AffineTransform transform;
+};
+bool solid_target(juce::Graphics &out, SolidTarget &target);
+// Width pixels wholly covered by a premultiplied colour, as the toolkit's
+// solid fill writes them.
+void solid_run(juce::PixelARGB *dest, juce::PixelARGB colour, int width);
+// Strokes a path under a transform with mitred joins and flat ends in a
+// solid colour on the software renderer from an outline and a coverage of
+// its own (jgraphics_strokes.cpp); false, having drawn nothing, where that
+// does not apply and the toolkit's stroker is to draw it.
+bool stroke_solid(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t,
+                  float thickness);
 // Draws glyphs under a transform as the toolkit's GlyphArrangement::draw
 // does; solid glyphs on the software renderer are filled by
 // jgraphics_fill.cpp from the toolkit's own glyph cache.

@@ -44,6 +44,8 @@ void stroke_path(t_jgraphics *g, float alpha)
         const float thickness = (float)st.linewidth * scale_factor(jg::full_transform(g));
         set_winding(g);
         jg::apply_source(g, alpha);
+        if (st.join == 0 && st.cap == 0 && jg::stroke_solid(*out, g->path, st.base, thickness))
+            return;
         // As the toolkit's strokePath makes the outline, filled through the
         // small-clip fill. The outline is made in a path kept by the thread,
         // which the stroker clears and fills, so that its room is made once
