@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <unordered_map>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <atomic>
@@ -84,16 +85,28 @@ void apply_entry(t_jbox *b, t_dictionary *d, symbol *key)
 class GivenKeys
 {
 public:
-    explicit GivenKeys(t_dictionary *from) : d(from) { dictionary_getkeys(d, &count, &keys); }
+    explicit GivenKeys(t_dictionary *from) : d(from)
+    {
+        dictionary_getkeys(d, &count, &keys);
+        for (long i = 0; keys && i < count; i++)
+            mask |= bit(keys[i]);
+    }
     ~GivenKeys() { dictionary_freekeys(d, count, keys); }
     GivenKeys(const GivenKeys &) = delete;
     GivenKeys &operator=(const GivenKeys &) = delete;
-    bool has(symbol *key) const { return std::find(keys, keys + count, key) != keys + count; }
+    // Most keys asked for are not given: a bit of each given key's address
+    // turns them away without a pass over the keys.
+    bool has(symbol *key) const
+    {
+        return (mask & bit(key)) && std::find(keys, keys + count, key) != keys + count;
+    }
 
 private:
+    static uint64_t bit(const symbol *key) { return uint64_t{1} << (((uintptr_t)key >> 4) & 63); }
     t_dictionary *d;
     long count = 0;
     symbol **keys = nullptr;
+    uint64_t mask = 0;
 };
 
 bool class_is_textbox(symbol *name)
