@@ -518,6 +518,11 @@ void classreg_defer(const classreg_deferred *table, long count);
 // that box and lowers it.
 void object_newboxpending_set(void);
 
+// object_new_typed of a class already found by name in its name space: the
+// same construction without looking the name up again. For a caller that
+// has just had the class from class_findbyname or its case-free form.
+void *object_new_ofclass(kivclass *c, long count, atom *atoms);
+
 // Whether p is the address of an object that object_alloc made and that has
 // not been freed since. Safe on any pointer (it is never read); for checking
 // pointers of unknown origin, such as a symbol's thing, before use.

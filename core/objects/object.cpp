@@ -496,7 +496,11 @@ KIV_EXPORT void *object_new_typed_flags(symbol *name_space, symbol *class_name, 
                                         atom *atoms, long flags)
 {
     (void)flags;
-    kivclass *c = class_findbyname(name_space, class_name);
+    return object_new_ofclass(class_findbyname(name_space, class_name), count, atoms);
+}
+
+void *object_new_ofclass(kivclass *c, long count, atom *atoms)
+{
     if (!c || !c->new_entry)
         return nullptr;
     if (count < 0 || (count > 0 && !atoms))

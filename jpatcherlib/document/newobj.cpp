@@ -230,7 +230,7 @@ object *make_from_text(t_jnewobj *x, symbol *ns, Words &words, kivclass *found)
     replace_document_arguments(args);
     g_kiv_newest = nullptr;
     object_newboxpending_set();
-    object *made = (object *)object_new_typed(ns, c->name, (long)args.size(), args.data());
+    object *made = (object *)object_new_ofclass(c, (long)args.size(), args.data());
     if (made && jbox_isbox(made)) {
         object_free(made);
         made = nullptr;
