@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -27,8 +28,10 @@ namespace {
 
 // Bytes one platform read or write moves at most.
 constexpr uint64_t kMaxTransfer = 0xFFFFFFFFull;
-// Chunk of the text conversion and of copies.
+// Chunk of the text conversion on writing and of copies.
 constexpr uint64_t kChunk = 4096;
+// Chunk of a text file's reading with its line breaks converted.
+constexpr uint64_t kTextChunk = 65536;
 
 bool is_memory(t_filehandle fh) { return fh->mem != nullptr; }
 bool is_subfile(t_filehandle fh) { return (fh->flags & SYSFILE_SUBFILE) != 0; }
@@ -702,13 +705,15 @@ long sysfile_readtextfile(t_filehandle fh, char **h, uint64_t maxlen, long flags
         std::string out;
         out.reserve(len);
         bool pending_cr = false;
-        char chunk[kChunk];
+        // Read in large pieces: a document of megabytes then takes tens of
+        // reads rather than hundreds.
+        std::vector<char> chunk(kTextChunk);
         for (;;) {
-            uint64_t n = kChunk;
-            long err = sysfile_read(fh, &n, chunk);
+            uint64_t n = kTextChunk;
+            long err = sysfile_read(fh, &n, chunk.data());
             if (!n || (err && err != KIV_FILEERR_EOF))
                 break;
-            convert_breaks(chunk, n, brk, &pending_cr, out);
+            convert_breaks(chunk.data(), n, brk, &pending_cr, out);
         }
         if (handle_fill(h, out.data(), out.size(), terminate))
             result = -1;

@@ -234,11 +234,11 @@ TEST(Sysfile, TextReaderConvertsEveryLineBreak)
     for (const Case &c : cases)
         EXPECT_EQ(read_text(text, c.flags), c.expected) << c.flags;
 
-    // A CR that ends one 4096-byte chunk and the LF that starts the next are
-    // one break.
-    std::string across(4095, 'x');
+    // A CR that ends one 64 KB piece of the reading and the LF that starts
+    // the next are one break.
+    std::string across(65535, 'x');
     across += "\r\ny";
-    std::string expected(4095, 'x');
+    std::string expected(65535, 'x');
     expected += "\ny";
     EXPECT_EQ(read_text(across, TEXT_LB_UNIX), expected);
     // 0x200 ends the text with exactly one zero byte, whatever the growth.
