@@ -149,7 +149,7 @@ KIV_EXPORT long jbox_isbox(object *x)
     // after another of the same: the last box class found answers without
     // the set. A class never leaves the set, so the one kept stays a box's.
     static std::atomic<kivclass *> last{nullptr};
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (c && c == last.load(std::memory_order_relaxed))
         return 1;
     if (!box_classes().count(c))
