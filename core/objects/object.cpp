@@ -315,7 +315,7 @@ void release_sequence(object *x, bool embedded = false)
         error("freeobject: %lx: bad object", (unsigned long)x);
         return;
     }
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     obex_record *r = obex_record_of(x);
     if (r && !embedded && r->refcount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) {
         // Still referenced: one registration of the object is given up.
@@ -634,7 +634,7 @@ KIV_EXPORT kivclass *object_class(void *x) { return object_class_inline(x); }
 
 KIV_EXPORT symbol *object_classname(void *x)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     return c && c->name ? c->name : _sym_nothing;
 }
 
