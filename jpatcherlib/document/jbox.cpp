@@ -141,24 +141,33 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
     return 0;
 }
 
-KIV_EXPORT long jbox_isbox(object *x)
+namespace {
+
+// Asked many times per box while a patcher loads, mostly of one class after
+// another of the same: the last box class found answers without the set. A
+// class never leaves the set, so the one kept stays a box's.
+std::atomic<kivclass *> g_last_box_class{nullptr};
+
+// The box test, here for both the exported test and the cast, which would
+// otherwise reach it through a call of the exported name.
+inline bool is_box(object *x)
 {
     if (!x || x->magic != OBJECT_MAGIC)
-        return 0;
-    // Asked many times per box while a patcher loads, mostly of one class
-    // after another of the same: the last box class found answers without
-    // the set. A class never leaves the set, so the one kept stays a box's.
-    static std::atomic<kivclass *> last{nullptr};
+        return false;
     kivclass *c = object_class_inline(x);
-    if (c && c == last.load(std::memory_order_relaxed))
-        return 1;
+    if (c && c == g_last_box_class.load(std::memory_order_relaxed))
+        return true;
     if (!box_classes().count(c))
-        return 0;
-    last.store(c, std::memory_order_relaxed);
-    return 1;
+        return false;
+    g_last_box_class.store(c, std::memory_order_relaxed);
+    return true;
 }
 
-t_jbox *jbox_cast(object *x) { return jbox_isbox(x) ? (t_jbox *)x : nullptr; }
+}  // namespace
+
+KIV_EXPORT long jbox_isbox(object *x) { return is_box(x) ? 1 : 0; }
+
+t_jbox *jbox_cast(object *x) { return is_box(x) ? (t_jbox *)x : nullptr; }
 
 // ---- The text field, made when first asked for ----
 
