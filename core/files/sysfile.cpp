@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -27,8 +28,10 @@ namespace {
 
 // Bytes one platform read or write moves at most.
 constexpr uint64_t kMaxTransfer = 0xFFFFFFFFull;
-// Chunk of the text conversion and of copies.
+// Chunk of the text conversion on writing and of copies.
 constexpr uint64_t kChunk = 4096;
+// Chunk of a text file's reading with its line breaks converted.
+constexpr uint64_t kTextChunk = 65536;
 
 bool is_memory(t_filehandle fh) { return fh->mem != nullptr; }
 bool is_subfile(t_filehandle fh) { return (fh->flags & SYSFILE_SUBFILE) != 0; }
@@ -150,11 +153,12 @@ const char *text_break(long flags)
     return "\n";
 }
 
-// Appends text to out with every CR, LF and CR LF turned into brk. A CR that
-// ends one piece is held in *pending_cr so that an LF at the head of the next
-// piece joins it.
-void convert_breaks(const char *text, uint64_t len, const char *brk, bool *pending_cr,
-                    std::string &out)
+// Hands run() each stretch of text without a line break and brk() each CR,
+// LF and CR LF, in order. A CR that ends one piece is held in *pending_cr so
+// that an LF at the head of the next piece joins it. What a break is is read
+// before brk() runs, so brk() may write over it.
+template <typename Run, typename Break>
+void each_break(const char *text, uint64_t len, bool *pending_cr, Run run, Break brk)
 {
     uint64_t i = 0;
     if (*pending_cr && len) {
@@ -162,7 +166,7 @@ void convert_breaks(const char *text, uint64_t len, const char *brk, bool *pendi
         if (text[0] == '\n')
             i = 1;
     }
-    // Runs without a break are copied whole: a document is mostly such runs.
+    // Runs without a break are taken whole: a document is mostly such runs.
     // The next CR and LF are each found once, not again for every break.
     auto next = [&](char c, uint64_t from) {
         const void *p = memchr(text + from, c, len - from);
@@ -175,11 +179,12 @@ void convert_breaks(const char *text, uint64_t len, const char *brk, bool *pendi
         if (lf < i)
             lf = next('\n', i);
         uint64_t at = std::min(cr, lf);
-        out.append(text + i, at - i);
+        run(text + i, at - i);
         if (at == len)
             break;
-        out += brk;
-        if (text[at] == '\r') {
+        const bool is_cr = text[at] == '\r';
+        brk();
+        if (is_cr) {
             if (at + 1 == len)
                 *pending_cr = true;
             else if (text[at + 1] == '\n')
@@ -187,6 +192,33 @@ void convert_breaks(const char *text, uint64_t len, const char *brk, bool *pendi
         }
         i = at + 1;
     }
+}
+
+// Appends text to out with every CR, LF and CR LF turned into brk.
+void convert_breaks(const char *text, uint64_t len, const char *brk, bool *pending_cr,
+                    std::string &out)
+{
+    each_break(
+        text, len, pending_cr, [&](const char *run, uint64_t n) { out.append(run, n); },
+        [&] { out += brk; });
+}
+
+// The whole text with every CR, LF and CR LF turned into the one character
+// brk where it lies: the text only shortens, so what is written never passes
+// what is still to read. The new length.
+uint64_t convert_breaks_in_place(char *text, uint64_t len, char brk)
+{
+    bool pending_cr = false;
+    uint64_t out = 0;
+    each_break(
+        text, len, &pending_cr,
+        [&](const char *run, uint64_t n) {
+            if (run != text + out)
+                memmove(text + out, run, n);
+            out += n;
+        },
+        [&] { text[out++] = brk; });
+    return out;
 }
 
 bool valid_utf8(const unsigned char *s, uint64_t len)
@@ -696,19 +728,41 @@ long sysfile_readtextfile(t_filehandle fh, char **h, uint64_t maxlen, long flags
             else if (handle_fill(h, nullptr, got, terminate))
                 result = -1;
         }
+    } else if (const char *brk = text_break(flags); brk[0] && !brk[1]) {
+        // A break of one character never lengthens the text: the whole file
+        // is read into the handle and its breaks converted there, without a
+        // second copy of a document of megabytes. The maximum only sizes the
+        // start; one byte more finds the end of a file of that length.
+        uint64_t room = len + 1, have = 0;
+        bool failed = sysmem_resizehandle(h, room) != 0;
+        while (!failed) {
+            if (have == room) {
+                room *= 2;
+                if ((failed = sysmem_resizehandle(h, room) != 0))
+                    break;
+            }
+            uint64_t n = std::min(kTextChunk, room - have);
+            long err = sysfile_read(fh, &n, *h + have);
+            if (!n || (err && err != KIV_FILEERR_EOF))
+                break;
+            have += n;
+        }
+        if (failed || handle_fill(h, nullptr, convert_breaks_in_place(*h, have, brk[0]), terminate))
+            result = -1;
     } else {
         // The whole file is read in chunks; the maximum only sizes the start.
-        const char *brk = text_break(flags);
         std::string out;
         out.reserve(len);
         bool pending_cr = false;
-        char chunk[kChunk];
+        // Read in large pieces: a document of megabytes then takes tens of
+        // reads rather than hundreds.
+        std::vector<char> chunk(kTextChunk);
         for (;;) {
-            uint64_t n = kChunk;
-            long err = sysfile_read(fh, &n, chunk);
+            uint64_t n = kTextChunk;
+            long err = sysfile_read(fh, &n, chunk.data());
             if (!n || (err && err != KIV_FILEERR_EOF))
                 break;
-            convert_breaks(chunk, n, brk, &pending_cr, out);
+            convert_breaks(chunk.data(), n, brk, &pending_cr, out);
         }
         if (handle_fill(h, out.data(), out.size(), terminate))
             result = -1;

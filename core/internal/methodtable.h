@@ -12,7 +12,8 @@
 // whose sends make chains call their receivers' methods through. Everything
 // on the send path here is inline and stays so: it is what a hop costs.
 // At the end, the class registry and what code above reads of classes
-// and the objects they make.
+// and the objects they make: an object's class read inline, and a class
+// found by name made into an object without its name looked up again.
 
 #pragma once
 
@@ -517,6 +518,22 @@ void classreg_defer(const classreg_deferred *table, long count);
 // binding "#B" to the new box; the next allocation of a box class records
 // that box and lowers it.
 void object_newboxpending_set(void);
+
+// object_class, inline for the paths that ask it several times per message
+// (attribute lookups, notifications, the extension record) or per box (the
+// box and patcher tests).
+inline kivclass *object_class_inline(const void *x)
+{
+    const object *ob = (const object *)x;
+    if (!ob || ob->magic != OBJECT_MAGIC || !ob->messages)
+        return nullptr;
+    return (kivclass *)(ob->messages - 1)->selector;
+}
+
+// object_new_typed of a class already found by name in its name space: the
+// same construction without looking the name up again. For a caller that
+// has just had the class from class_findbyname or its case-free form.
+void *object_new_ofclass(kivclass *c, long count, atom *atoms);
 
 // Whether p is the address of an object that object_alloc made and that has
 // not been freed since. Safe on any pointer (it is never read); for checking

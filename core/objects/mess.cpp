@@ -300,7 +300,7 @@ namespace {
 // object's own methods (for classes that have them), else the class's list.
 method function_for(object *x, symbol *s)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     if (!c)
         return nullptr;
     if (c->flags & CLASS_FLAG_OBJECT_METHODS) {

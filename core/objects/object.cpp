@@ -315,7 +315,7 @@ void release_sequence(object *x, bool embedded = false)
         error("freeobject: %lx: bad object", (unsigned long)x);
         return;
     }
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     obex_record *r = obex_record_of(x);
     if (r && !embedded && r->refcount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) {
         // Still referenced: one registration of the object is given up.
@@ -496,7 +496,11 @@ KIV_EXPORT void *object_new_typed_flags(symbol *name_space, symbol *class_name, 
                                         atom *atoms, long flags)
 {
     (void)flags;
-    kivclass *c = class_findbyname(name_space, class_name);
+    return object_new_ofclass(class_findbyname(name_space, class_name), count, atoms);
+}
+
+void *object_new_ofclass(kivclass *c, long count, atom *atoms)
+{
     if (!c || !c->new_entry)
         return nullptr;
     if (count < 0 || (count > 0 && !atoms))
@@ -630,7 +634,7 @@ KIV_EXPORT kivclass *object_class(void *x) { return object_class_inline(x); }
 
 KIV_EXPORT symbol *object_classname(void *x)
 {
-    kivclass *c = object_class(x);
+    kivclass *c = object_class_inline(x);
     return c && c->name ? c->name : _sym_nothing;
 }
 

@@ -14,16 +14,6 @@
 // none); null when the class has no such message.
 void *object_callmessage(object *x, symbol *selector);
 
-// object_class, inline for the kernel's own paths that ask it several times
-// per message (attribute lookups, notifications, the extension record).
-inline kivclass *object_class_inline(const void *x)
-{
-    const object *ob = (const object *)x;
-    if (!ob || ob->magic != OBJECT_MAGIC || !ob->messages)
-        return nullptr;
-    return (kivclass *)(ob->messages - 1)->selector;
-}
-
 // An object inside memory its owner keeps (a container of another object):
 // a header for a class that is not tiny and has no extension word, without
 // the allocation, the live-object record or anything else object_alloc

@@ -126,10 +126,14 @@ KIV_EXPORT void atomarray_free(t_atomarray *x)
         return;
     if (x->flags & ATOMARRAY_FLAG_FREECHILDREN) {
         // A document's arrays of dictionaries lie scattered: each child and
-        // what freeing it reads are asked for elements ahead.
+        // what freeing it reads are asked for elements ahead. An array of
+        // numbers and names, the most common, holds nothing to free or ask
+        // for.
         for (long i = 0; i < x->count; i++) {
+            if (x->atoms[i].type != ATOM_OBJ)
+                continue;
             dictionary_prefetch_ahead(x->atoms, x->count, i, true);
-            if (object *o = (object *)atom_getobj(&x->atoms[i]))
+            if (object *o = x->atoms[i].value.obj)
                 g_object_interface.free(o);
         }
     }

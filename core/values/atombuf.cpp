@@ -150,21 +150,33 @@ KIV_EXPORT void atombuf_text_flags(t_atombuf **x, char **text, long length, long
         return;
     struct AtombufTextToken;
     char *token = thread_buffer<AtombufTextToken, char, TOKENIZER_BUFSIZE>();
-    std::vector<atom> atoms;
+    // Most box texts are a few words: they are gathered on the stack, and
+    // only a longer text takes memory for them.
+    constexpr long kLocal = 16;
+    atom local[kLocal];
+    std::vector<atom> more;
+    long count = 0;
     if (text && *text && length > 0) {
         char *cursor = *text;
         long pos = 0;
         atom a;
         while (readatom_flags(token, &cursor, &pos, length, &a, flags)) {
-            if ((long)atoms.size() == kBoxAtoms) {
+            if (count == kBoxAtoms) {
                 // A box holds at most 4096 atoms; the rest are dropped.
                 bug("atombuf_text");
                 break;
             }
-            atoms.push_back(a);
+            if (count < kLocal) {
+                local[count] = a;
+            } else {
+                if (count == kLocal)
+                    more.assign(local, local + kLocal);
+                more.push_back(a);
+            }
+            count++;
         }
     }
-    t_atombuf *fresh = (t_atombuf *)atombuf_new((long)atoms.size(), atoms.data());
+    t_atombuf *fresh = (t_atombuf *)atombuf_new(count, count > kLocal ? more.data() : local);
     if (!fresh)
         return;
     atombuf_free(*x);

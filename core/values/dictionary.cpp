@@ -48,6 +48,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <initializer_list>
 #include <utility>
@@ -787,7 +788,7 @@ void entry_remove(t_dictionary *d, Held h)
 // lock: a value's own free may read this dictionary), then gives the
 // entries back to the store, or keeps them readable while a walk of the
 // order runs or a list still holds one of their nodes.
-void entries_release(t_dictionary *d, const std::vector<Held> &gone)
+void entries_release(t_dictionary *d, std::span<const Held> gone)
 {
     for (Held h : gone)
         entry_release_value(h.e);
@@ -1891,7 +1892,7 @@ long remove_entry(t_dictionary *d, symbol *key, bool keep_value)
     }
     if (keep_value)
         atom_setlong(&h.e->value, 0);
-    entries_release(d, {h});
+    entries_release(d, {&h, 1});
     return 0;
 }
 

@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <unordered_map>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <atomic>
@@ -84,16 +85,28 @@ void apply_entry(t_jbox *b, t_dictionary *d, symbol *key)
 class GivenKeys
 {
 public:
-    explicit GivenKeys(t_dictionary *from) : d(from) { dictionary_getkeys(d, &count, &keys); }
+    explicit GivenKeys(t_dictionary *from) : d(from)
+    {
+        dictionary_getkeys(d, &count, &keys);
+        for (long i = 0; keys && i < count; i++)
+            mask |= bit(keys[i]);
+    }
     ~GivenKeys() { dictionary_freekeys(d, count, keys); }
     GivenKeys(const GivenKeys &) = delete;
     GivenKeys &operator=(const GivenKeys &) = delete;
-    bool has(symbol *key) const { return std::find(keys, keys + count, key) != keys + count; }
+    // Most keys asked for are not given: a bit of each given key's address
+    // turns them away without a pass over the keys.
+    bool has(symbol *key) const
+    {
+        return (mask & bit(key)) && std::find(keys, keys + count, key) != keys + count;
+    }
 
 private:
+    static uint64_t bit(const symbol *key) { return uint64_t{1} << (((uintptr_t)key >> 4) & 63); }
     t_dictionary *d;
     long count = 0;
     symbol **keys = nullptr;
+    uint64_t mask = 0;
 };
 
 bool class_is_textbox(symbol *name)
@@ -128,24 +141,33 @@ KIV_EXPORT long jbox_initclass(kivclass *c, long flags)
     return 0;
 }
 
-KIV_EXPORT long jbox_isbox(object *x)
+namespace {
+
+// Asked many times per box while a patcher loads, mostly of one class after
+// another of the same: the last box class found answers without the set. A
+// class never leaves the set, so the one kept stays a box's.
+std::atomic<kivclass *> g_last_box_class{nullptr};
+
+// The box test, here for both the exported test and the cast, which would
+// otherwise reach it through a call of the exported name.
+inline bool is_box(object *x)
 {
     if (!x || x->magic != OBJECT_MAGIC)
-        return 0;
-    // Asked many times per box while a patcher loads, mostly of one class
-    // after another of the same: the last box class found answers without
-    // the set. A class never leaves the set, so the one kept stays a box's.
-    static std::atomic<kivclass *> last{nullptr};
-    kivclass *c = object_class(x);
-    if (c && c == last.load(std::memory_order_relaxed))
-        return 1;
+        return false;
+    kivclass *c = object_class_inline(x);
+    if (c && c == g_last_box_class.load(std::memory_order_relaxed))
+        return true;
     if (!box_classes().count(c))
-        return 0;
-    last.store(c, std::memory_order_relaxed);
-    return 1;
+        return false;
+    g_last_box_class.store(c, std::memory_order_relaxed);
+    return true;
 }
 
-t_jbox *jbox_cast(object *x) { return jbox_isbox(x) ? (t_jbox *)x : nullptr; }
+}  // namespace
+
+KIV_EXPORT long jbox_isbox(object *x) { return is_box(x) ? 1 : 0; }
+
+t_jbox *jbox_cast(object *x) { return is_box(x) ? (t_jbox *)x : nullptr; }
 
 // ---- The text field, made when first asked for ----
 

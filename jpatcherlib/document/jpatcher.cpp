@@ -17,6 +17,7 @@
 #include "core/internal/layerhooks.h"
 #include "core/internal/files.h"
 #include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/attribute_access.h"
@@ -76,7 +77,8 @@ const jpatcher_symbols &jpatcher_syms(void)
 
 jpatcher_record *jpatcher_cast(object *x)
 {
-    return x && g_jpatcher_class && x->magic == OBJECT_MAGIC && object_class(x) == g_jpatcher_class
+    return x && g_jpatcher_class && x->magic == OBJECT_MAGIC &&
+                   object_class_inline(x) == g_jpatcher_class
                ? (jpatcher_record *)x
                : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "jpatcherlib/document/jbox_internal.h"
 #include "kiv/commonsyms.h"
 #include "jpatcherlib/document/jpatcher.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -97,14 +98,14 @@ object *make_from_dictionary(jpatcher_record *p, t_dictionary *d, symbol *classn
         dictionary_appendobject_flags(d, _sym_pound_P, &p->ob, CONTAINER_FLAG_REFERENCE);
         atom a;
         atom_setobj(&a, d);
-        box = (object *)object_new_typed(p->classnamespace, c->name, 1, &a);
+        box = (object *)object_new_ofclass(c, 1, &a);
         dictionary_chuckentry(d, _sym_pound_P);
         apply_replaced_args(d);
     } else if (c) {
         atom a[2];
         atom_setobj(a, &p->ob);
         atom_setobj(a + 1, d);
-        box = (object *)object_new_typed(p->classnamespace, c->name, 2, a);
+        box = (object *)object_new_ofclass(c, 2, a);
     }
     _sym_pound_D->thing = saved_dictionary;
     if (box && !jbox_isbox(box)) {

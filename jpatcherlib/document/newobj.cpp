@@ -51,6 +51,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,7 @@ bool text_has_separator(const Words &words)
 // Words "#0" to "#9" of the text stand for the document arguments of the
 // patcher being loaded (an abstraction's box words); the box keeps its text
 // as typed.
-void replace_document_arguments(std::vector<atom> &words)
+void replace_document_arguments(std::span<atom> words)
 {
     atom *v = nullptr;
     const long n = loader_documentarguments(&v);
@@ -226,11 +227,13 @@ object *make_from_text(t_jnewobj *x, symbol *ns, Words &words, kivclass *found)
         object_error(&x->box.b_ob, "%s: %s", name->name, str_tr("No such object"));
         return nullptr;
     }
-    std::vector<atom> args(words.begin() + 1, words.end());
+    // The words after the class name are the arguments, put in their place:
+    // the box reads its words no more once its object is made.
+    std::span<atom> args(words.begin() + 1, words.end());
     replace_document_arguments(args);
     g_kiv_newest = nullptr;
     object_newboxpending_set();
-    object *made = (object *)object_new_typed(ns, c->name, (long)args.size(), args.data());
+    object *made = (object *)object_new_ofclass(c, (long)args.size(), args.data());
     if (made && jbox_isbox(made)) {
         object_free(made);
         made = nullptr;

@@ -21,6 +21,7 @@
 #include "kiv/jfill.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_views.h"
+#include "kiv/obex.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 
@@ -240,8 +241,13 @@ bool style_patchlinecolor(object *patcher, t_jrgba *c)
 {
     // Asked once for every cord a patcher makes.
     static symbol *const s_style = _sym_style, *const s_key = gensym("patchlinecolor");
-    // A patcher without a style, the most common, is told first: its name
-    // is read once, where the attribute questions take several lookups.
+    // A patcher without a style, the most common, is told first: the
+    // "style" attribute reads the name the patcher keeps, so a patcher that
+    // keeps none has none, told by one lookup where reading the attribute
+    // takes several.
+    symbol *kept = nullptr;
+    if (object_obex_lookupsym(patcher, s_style, &kept) != 0 || !kept || !*kept->name)
+        return false;
     symbol *name = object_attr_getsym(patcher, s_style);
     if (!name || !*name->name)
         return false;

@@ -234,11 +234,11 @@ TEST(Sysfile, TextReaderConvertsEveryLineBreak)
     for (const Case &c : cases)
         EXPECT_EQ(read_text(text, c.flags), c.expected) << c.flags;
 
-    // A CR that ends one 4096-byte chunk and the LF that starts the next are
-    // one break.
-    std::string across(4095, 'x');
+    // A CR that ends one 64 KB piece of the reading and the LF that starts
+    // the next are one break.
+    std::string across(65535, 'x');
     across += "\r\ny";
-    std::string expected(4095, 'x');
+    std::string expected(65535, 'x');
     expected += "\ny";
     EXPECT_EQ(read_text(across, TEXT_LB_UNIX), expected);
     // 0x200 ends the text with exactly one zero byte, whatever the growth.
@@ -247,6 +247,45 @@ TEST(Sysfile, TextReaderConvertsEveryLineBreak)
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), '\0');
         EXPECT_EQ(out.find('\0'), out.size() - 1);
+    }
+}
+
+// Long texts with breaks of every kind scattered through them, around the
+// sizes of the reader's pieces, read as a plain conversion gives them,
+// whether the breaks are converted in place or into a copy.
+TEST(Sysfile, TextReaderConvertsTheBreaksOfLongTexts)
+{
+    auto converted = [](const std::string &t, const std::string &brk) {
+        std::string out;
+        for (size_t i = 0; i < t.size(); i++) {
+            if (t[i] == '\r' || t[i] == '\n') {
+                out += brk;
+                if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+                    i++;
+            } else {
+                out += t[i];
+            }
+        }
+        return out;
+    };
+    const char *pieces[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n\n"};
+    for (size_t size : {1ul, 65535ul, 65536ul, 65537ul, 200000ul}) {
+        std::string text;
+        for (size_t k = 0; text.size() < size; k++)
+            text += (k % 7 ? std::string(k % 13 + 1, (char)('a' + k % 26)) : pieces[k / 7 % 5]);
+        text.resize(size);
+        // A break across the first piece's end: a CR ending it, an LF
+        // starting the next.
+        if (size > 65536) {
+            text[65535] = '\r';
+            text[65536] = '\n';
+        }
+        for (long flags : {TEXT_LB_UNIX, TEXT_LB_MAC, TEXT_LB_PC}) {
+            const std::string brk = flags == TEXT_LB_PC    ? "\r\n"
+                                    : flags == TEXT_LB_MAC ? "\r"
+                                                           : "\n";
+            EXPECT_EQ(read_text(text, flags), converted(text, brk)) << size << " " << flags;
+        }
     }
 }
 

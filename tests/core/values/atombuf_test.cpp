@@ -83,6 +83,27 @@ TEST(Atombuf, TextKeepsAtMost4096Atoms)
     atombuf_free(x);
 }
 
+// Texts of a few words and of many keep every word in its place, around
+// the count where the words stop fitting the reader's first room.
+TEST(Atombuf, TextKeepsEveryWordInOrder)
+{
+    for (int words : {1, 15, 16, 17, 18, 33, 200}) {
+        std::string t;
+        for (int i = 0; i < words; ++i)
+            t += (i % 2 ? "w" + std::to_string(i) : std::to_string(i)) + " ";
+        t_atombuf *x = from_text(t);
+        ASSERT_EQ(x->count, words) << words;
+        for (int i = 0; i < words; ++i) {
+            if (i % 2)
+                EXPECT_EQ(atom_getsym(&x->atoms[i]), gensym(("w" + std::to_string(i)).c_str()))
+                    << words << " " << i;
+            else
+                EXPECT_EQ(atom_getlong(&x->atoms[i]), i) << words << " " << i;
+        }
+        atombuf_free(x);
+    }
+}
+
 TEST(Atombuf, TextFlagsLeaveSeparatorsAlone)
 {
     t_atombuf *x = from_text("a,b c;d", 3);
