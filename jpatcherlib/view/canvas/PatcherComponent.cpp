@@ -22,6 +22,7 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "core/internal/callcast.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
+#include "jpatcherlib/widgets/ActivationRepaint.h"
 #include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
 
 #include "kiv/atom.h"
@@ -171,6 +172,8 @@ PatcherComponent::PatcherComponent(object *p, object *v)
     : DragRecipient(this), patcher(p), view(v), zoomController(*this)
 {
     boundsUpdate = qelem_new(this, as_method(&PatcherComponent::boundsTask));
+    // Boxes and cords look the same in a window that is not the active one.
+    kivwidgets::markPaintsAlikeWhenInactive(*this);
     content = new PatcherContentComponent(*this);
     world = new PatcherWorldComponent();
     for (int i = 0; i < numLayers; i++)
