@@ -282,6 +282,7 @@ void KivTopLevelWindow::noteActive(bool active)
     }
     if (target && zgetfn(target, _sym_activate))
         object_method_typed(target, _sym_activate, 1, &a, nullptr);
+    kivwidgets::tellActivationChanged(*this);
     kivwidgets::repaintWhatActivationChanges(*this);
 }
 

@@ -86,6 +86,20 @@ juce::RectangleList<int> areaActivationChanges(juce::Component &top)
     return area;
 }
 
+void tellActivationChanged(juce::Component &top)
+{
+    // Listeners may show or hide components as they hear: the children are
+    // taken first.
+    juce::Array<juce::Component *> children(top.getChildren());
+    for (juce::Component *child : children) {
+        if (!child->isVisible() || child->getProperties().contains(paintsAlike))
+            continue;
+        if (auto *listener = dynamic_cast<ActivationListener *>(child))
+            listener->windowActivationChanged();
+        tellActivationChanged(*child);
+    }
+}
+
 void repaintWhatActivationChanges(juce::Component &top)
 {
     for (const juce::Rectangle<int> &r : areaActivationChanges(top))

@@ -22,4 +22,18 @@ void markFollowsActivation(juce::Component &c);
 juce::RectangleList<int> areaActivationChanges(juce::Component &top);
 void repaintWhatActivationChanges(juce::Component &top);
 
+// A component whose state (not only its look) follows its window's
+// activation, told when the window becomes the active one or stops being it
+// rather than finding out at its next paint.
+class ActivationListener
+{
+public:
+    virtual ~ActivationListener() = default;
+    virtual void windowActivationChanged() = 0;
+};
+
+// Tells every shown listener under the top component, outside what paints
+// alike; a listener shown later looks for itself.
+void tellActivationChanged(juce::Component &top);
+
 }  // namespace kivwidgets

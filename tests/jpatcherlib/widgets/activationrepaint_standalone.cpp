@@ -127,4 +127,29 @@ TEST(ActivationRepaint, APartThatPaintsAlikeRepaintsOnlyItsFollowers)
                          juce::RectangleList<int>(R(10, 10, 10, 10))));
 }
 
+struct Listener : juce::Component, kivwidgets::ActivationListener {
+    int told = 0;
+    void windowActivationChanged() override { ++told; }
+};
+
+// Shown listeners hear, at any depth; hidden ones (and what they hold) and
+// those inside what paints alike do not.
+TEST(ActivationRepaint, ShownListenersOutsideWhatPaintsAlikeAreTold)
+{
+    Window w;
+    Listener onTop, inBar, hidden, underHidden, inCanvas;
+    w.top.addAndMakeVisible(onTop);
+    w.bar.addAndMakeVisible(inBar);
+    w.bar.addChildComponent(hidden);
+    hidden.addAndMakeVisible(underHidden);
+    w.box.addAndMakeVisible(inCanvas);
+    kivwidgets::markPaintsAlikeWhenInactive(w.canvas);
+    kivwidgets::tellActivationChanged(w.top);
+    EXPECT_EQ(onTop.told, 1);
+    EXPECT_EQ(inBar.told, 1);
+    EXPECT_EQ(hidden.told, 0);
+    EXPECT_EQ(underHidden.told, 0);
+    EXPECT_EQ(inCanvas.told, 0);
+}
+
 }  // namespace
