@@ -13,6 +13,7 @@
 
 #include "core/internal/callcast.h"
 #include "jpatcherlib/graphics/jgraphics_bridge.h"
+#include "jpatcherlib/widgets/ActivationRepaint.h"
 #include "kiv/atom.h"
 #include "kiv/atomtext.h"
 #include "kiv/attribute_access.h"
@@ -75,7 +76,11 @@ object *cellcanvas_new(t_jgraphics *g)
 
 // Not opaque: the view paints nothing of its own. Its list paints the rows and
 // the stripes below them, and what lies behind the view shows in the inset.
-DataViewComponent::DataViewComponent(t_jdataview *m) : model(m) {}
+// Its selection is paler while its patcher view is not the active one.
+DataViewComponent::DataViewComponent(t_jdataview *m) : model(m)
+{
+    kivwidgets::markFollowsActivation(*this);
+}
 
 namespace {
 // The list shows its rows over its own background; below the last row it

@@ -9,6 +9,7 @@
 #include "jpatcherlib/look/TrackingTooltipWindow.h"
 #include "jpatcherlib/shell/KivMenuModel.h"
 #include "jpatcherlib/shell/WindowRefreshGate.h"
+#include "jpatcherlib/widgets/ActivationRepaint.h"
 #include "kiv/atom.h"
 #include "kiv/jcommand.h"
 #include "kiv/jwind.h"
@@ -281,7 +282,8 @@ void KivTopLevelWindow::noteActive(bool active)
     }
     if (target && zgetfn(target, _sym_activate))
         object_method_typed(target, _sym_activate, 1, &a, nullptr);
-    repaint();
+    kivwidgets::tellActivationChanged(*this);
+    kivwidgets::repaintWhatActivationChanges(*this);
 }
 
 void KivTopLevelWindow::bringToFront()

@@ -10,6 +10,7 @@
 #include "jpatcherlib/view/PatcherviewFrame.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
 #include "jpatcherlib/view/patcherview.h"
+#include "jpatcherlib/widgets/ActivationRepaint.h"
 #include "core/internal/attranswer.h"
 #include "core/internal/callcast.h"
 #include "core/internal/methodtable.h"
@@ -173,7 +174,7 @@ void view_activate(t_patcherview *x, long state)
     }
     x->active = on;
     if (x->component)
-        x->component->repaint();
+        kivwidgets::repaintWhatActivationChanges(*x->component);
     if (x->skipnextactivation) {
         x->skipnextactivation = 0;
         return;

@@ -22,6 +22,8 @@
 #include "jpatcherlib/view/patcherview.h"
 #include "core/internal/callcast.h"
 #include "jpatcherlib/view/patcherview_hooks.h"
+#include "jpatcherlib/document/jbox_internal.h"
+#include "jpatcherlib/widgets/ActivationRepaint.h"
 #include "jpatcherlib/widgets/MyBubbleMessageComponent.h"
 
 #include "kiv/atom.h"
@@ -171,6 +173,8 @@ PatcherComponent::PatcherComponent(object *p, object *v)
     : DragRecipient(this), patcher(p), view(v), zoomController(*this)
 {
     boundsUpdate = qelem_new(this, as_method(&PatcherComponent::boundsTask));
+    // Boxes and cords look the same in a window that is not the active one.
+    kivwidgets::markPaintsAlikeWhenInactive(*this);
     content = new PatcherContentComponent(*this);
     world = new PatcherWorldComponent();
     for (int i = 0; i < numLayers; i++)
@@ -469,6 +473,14 @@ void PatcherComponent::paintShownAreaBeforeShowing()
     const juce::Displays::Display *display =
         juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getBounds());
     const float scale = display ? (float)display->scale : 1.0f;
+    // The boxes this paint reaches take their size limits first, so that each
+    // is drawn into its layers once, at the size it keeps, rather than drawn,
+    // resized and drawn again at the window's first paint.
+    for (auto &bc : boxComponents)
+        if (bc->isVisible() &&
+            content->getLocalArea(bc.get(), bc->getLocalBounds()).intersects(area))
+            if (t_jbox *b = jbox_cast(bc->getObject()))
+                jbox_firstlayout(b);
     paintingBeforeShowing = true;
     content->createComponentSnapshot(area, true, scale);
     paintingBeforeShowing = false;

@@ -1167,15 +1167,26 @@ void PatcherToolbarComponent::setMouseInside(bool on)
         pin->repaint();
 }
 
-void PatcherToolbarComponent::paint(juce::Graphics &g)
+void PatcherToolbarComponent::paint(juce::Graphics &g) { g.fillAll(background(isWindowActive())); }
+
+// The state poll runs while the window is active; the items' states and looks
+// follow it.
+void PatcherToolbarComponent::windowActivationChanged()
 {
     const bool active = isWindowActive();
-    if (active != windowActive) {
-        windowActive = active;
-        refreshState();
-        updateToolbar();
-    }
-    g.fillAll(background(active));
+    if (active == windowActive)
+        return;
+    windowActive = active;
+    refreshState();
+    updateToolbar();
+}
+
+// A toolbar shown after its window's activation changed catches up.
+void PatcherToolbarComponent::visibilityChanged()
+{
+    juce::Toolbar::visibilityChanged();
+    if (isVisible())
+        windowActivationChanged();
 }
 
 void PatcherToolbarComponent::resized()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "jpatcherlib/view/frame/ToolbarItemPress.h"
+#include "jpatcherlib/widgets/ActivationRepaint.h"
 #include "kiv/interfacetypes.h"
 #include "kiv/types.h"
 
@@ -214,7 +215,9 @@ private:
     bool pendingShow = false;
 };
 
-class PatcherToolbarComponent : public juce::Toolbar, private juce::Timer
+class PatcherToolbarComponent : public juce::Toolbar,
+                                public kivwidgets::ActivationListener,
+                                private juce::Timer
 {
 public:
     PatcherToolbarComponent(PatcherFrameComponent &frame, int side);
@@ -265,6 +268,8 @@ public:
     void paint(juce::Graphics &g) override;
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
+    void windowActivationChanged() override;
 
 private:
     void createItems();
