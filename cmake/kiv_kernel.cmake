@@ -52,30 +52,6 @@ enable_language(ASM)
 list(APPEND KIV_KERNEL_SOURCES ${CMAKE_SOURCE_DIR}/core/base/lazylibs.S)
 
 add_library(kiv SHARED ${KIV_KERNEL_SOURCES})
-# Every unit that includes the toolkit's graphics header builds the toolkit's
-# named colours at load time, each by a call, in .bss of its own. The files
-# that include it are compiled in the groups of cmake/libkiv_unity.groups
-# (written by scripts/unity-groups), one unit to a group, so loading the
-# library builds them some seventy times rather than three hundred. A file
-# the list does not name is compiled on its own.
-set(groups_file ${CMAKE_SOURCE_DIR}/cmake/libkiv_unity.groups)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${groups_file})
-file(STRINGS ${groups_file} unity_groups REGEX "^[^#]")
-foreach(line ${unity_groups})
-  string(REPLACE " " ";" members "${line}")
-  list(POP_FRONT members group)
-  list(TRANSFORM members PREPEND ${CMAKE_SOURCE_DIR}/)
-  set(present "")
-  foreach(member ${members})
-    if(member IN_LIST KIV_KERNEL_SOURCES)
-      list(APPEND present ${member})
-    endif()
-  endforeach()
-  if(present)
-    set_source_files_properties(${present} PROPERTIES UNITY_GROUP ${group})
-  endif()
-endforeach()
-set_target_properties(kiv PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 # The operators' direct sends become jumps where the compiler makes sibling
 # calls (core/objects/outlet_direct.h); the test build, which makes none at
 # its level, makes them in that one file, so its tests send as a release does.

@@ -139,7 +139,7 @@ $1 == "def" {
     if (!($2 in where)) {
         file = $3
         sub(/^.*\/kiv\.dir\/(\.\/)?/, "", file)
-        where[$2] = folder(unit_source(file, $3))
+        where[$2] = folder(file)
     }
     next
 }

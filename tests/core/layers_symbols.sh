@@ -17,11 +17,9 @@ report=$(nm -A "$@" | awk -v ranksfile="$ranks" "$(cat "$(dirname "$0")/layer_ra
 BEGIN { read_ranks(ranksfile) }
 {
     c = index($0, ":")
-    object = substr($0, 1, c - 1)
-    file = object
+    file = substr($0, 1, c - 1)
     sub(/^.*\/kiv\.dir\/(\.\/)?/, "", file)
     sub(/\.o$/, "", file)
-    file = unit_source(file, object)
     if (!(file in folder)) {
         dir = file
         sub(/\/[^\/]*$/, "", dir)
