@@ -131,6 +131,11 @@ void solid_run(juce::PixelARGB *dest, juce::PixelARGB colour, int width);
 // does not apply and the toolkit's stroker is to draw it.
 bool stroke_solid(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t,
                   float thickness);
+// Fills a path other than an upright rectangle under a transform, nonzero
+// winding, in a solid colour on the software renderer by the same exact
+// area coverage; false, having drawn nothing, where that does not apply and
+// fill_device_path is to draw it.
+bool fill_solid(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t);
 // Draws glyphs under a transform as the toolkit's GlyphArrangement::draw
 // does; solid glyphs on the software renderer are filled by
 // jgraphics_fill.cpp from the toolkit's own glyph cache.

@@ -31,6 +31,8 @@ void fill_path(t_jgraphics *g, float alpha)
         return;
     set_winding(g);
     jg::apply_source(g, alpha);
+    if (jg::fill_solid(*out, g->path, g->state->base))
+        return;
     jg::fill_device_path(*out, g->path, g->state->base);
 }
 

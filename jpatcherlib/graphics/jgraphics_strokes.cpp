@@ -6,7 +6,10 @@
 // two sides offset by half the width, and each pixel gets the exact area of
 // the outline over it. A path this cannot follow exactly (a turn too sharp,
 // a side that folds back on itself, a closed line of two points) is left to
-// the toolkit. One thread at a time per graphics; the room is the thread's.
+// the toolkit. Solid fills of paths other than rectangles (a box's rounded
+// corners, a knob's disc) take the same coverage of the path's own loops,
+// where the toolkit's fill would sample their many short edges in 1/256 of
+// a pixel. One thread at a time per graphics; the room is the thread's.
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
@@ -50,8 +53,11 @@ struct Point {
 class Outline
 {
 public:
-    void clear()
+    // merging: whether short steps merge (a stroke's), or each is kept (a
+    // fill's, whose edges cost less to lay down than to merge).
+    void clear(bool merging)
     {
+        merge = merging;
         points.clear();
         loopEnds.clear();
         line.clear();
@@ -78,7 +84,7 @@ public:
                 line.back() = p;
             return;
         }
-        if (line.size() > 2 && merged.size() < kMaxMerged) {
+        if (merge && line.size() > 2 && merged.size() < kMaxMerged) {
             const Point from = line[line.size() - 2];
             const double vx = p.x - from.x, vy = p.y - from.y;
             const double length = vx * vx + vy * vy;
@@ -132,14 +138,7 @@ public:
     // where the sides cannot be followed exactly.
     bool finish(bool closed, double hw)
     {
-        if (!merged.empty()) {
-            // The last segments as they came, the end square to the last.
-            const Point end = line.back();
-            line.pop_back();
-            line.insert(line.end(), merged.begin(), merged.end());
-            line.push_back(end);
-            merged.clear();
-        }
+        unmerge();
         if (closed && line.size() > 1) {
             const double dx = line.back().x - line.front().x, dy = line.back().y - line.front().y;
             if (dx * dx + dy * dy <= kShortest)
@@ -201,12 +200,38 @@ public:
         return true;
     }
 
+    // The current sub-path as a loop of its own, closed whether or not it
+    // was, as a fill takes it; a sub-path of fewer than three points
+    // covers nothing.
+    void close_loop()
+    {
+        unmerge();
+        if (line.size() >= 3) {
+            points.insert(points.end(), line.begin(), line.end());
+            loopEnds.push_back(points.size());
+        }
+        line.clear();
+    }
+
     std::vector<Point> points;
     std::vector<size_t> loopEnds;  // one past each loop's last point
 
 private:
+    // The last segments as they came, the end square to the last.
+    void unmerge()
+    {
+        if (merged.empty())
+            return;
+        const Point end = line.back();
+        line.pop_back();
+        line.insert(line.end(), merged.begin(), merged.end());
+        line.push_back(end);
+        merged.clear();
+    }
+
     static constexpr size_t kMaxMerged = 8;
     std::vector<Point> line, merged, dir, offset;
+    bool merge = true;
 };
 
 // Exact area coverage of closed loops over a box of whole pixels: each edge
@@ -382,7 +407,7 @@ struct Room {
     Coverage coverage;
 };
 
-// Found once per stroke: a thread's own variable costs a call each time it
+// Found once per stroke or fill: a thread's own variable costs a call each time it
 // is named in a shared library.
 __attribute__((noinline)) Room &thread_room()
 {
@@ -390,12 +415,19 @@ __attribute__((noinline)) Room &thread_room()
     return room;
 }
 
-// The path's outline at half width hw under t, into outline; false where
-// it is the toolkit's to stroke.
+// The path's outline at half width hw under t, into outline, or with hw
+// zero the path's own loops to fill; false where it is the toolkit's to
+// stroke.
 bool build_outline(Outline &outline, const juce::Path &path, const juce::AffineTransform &t,
                    double hw)
 {
-    outline.clear();
+    outline.clear(hw > 0);
+    auto finish = [&](bool closed) {
+        if (hw > 0)
+            return outline.finish(closed, hw);
+        outline.close_loop();
+        return true;
+    };
     auto device = [&](float x, float y) {
         return Point{(double)t.mat00 * x + (double)t.mat02, (double)t.mat11 * y + (double)t.mat12};
     };
@@ -404,7 +436,7 @@ bool build_outline(Outline &outline, const juce::Path &path, const juce::AffineT
         using Type = juce::Path::Iterator::PathElementType;
         switch (it.elementType) {
         case Type::startNewSubPath:
-            if (outline.started() && !outline.finish(false, hw))
+            if (outline.started() && !finish(false))
                 return false;
             outline.move_to(device(it.x1, it.y1));
             break;
@@ -427,12 +459,12 @@ bool build_outline(Outline &outline, const juce::Path &path, const juce::AffineT
             outline.curve_to(device(it.x1, it.y1), device(it.x2, it.y2), device(it.x3, it.y3));
             break;
         case Type::closePath:
-            if (!outline.started() || !outline.finish(true, hw))
+            if (!outline.started() || !finish(true))
                 return false;
             break;
         }
     }
-    return !outline.started() || outline.finish(false, hw);
+    return !outline.started() || finish(false);
 }
 
 // A path that is one closed rectangle, upright under t, its box under t in
@@ -555,6 +587,54 @@ void fill_ring(const juce::Image::BitmapData &data, juce::PixelARGB colour,
     }
 }
 
+// The outline's loops in the target's colour by their exact area, nonzero
+// winding, within bounds (device pixels) widened by reach; false, having
+// drawn nothing, where the box is too far out or too large.
+bool cover(const jg::SolidTarget &target, const Outline &outline, Coverage &coverage,
+           const juce::Rectangle<float> &bounds, double reach)
+{
+    if (outline.points.empty())
+        return true;
+    const double left = bounds.getX() - reach, right = bounds.getRight() + reach;
+    const double top = bounds.getY() - reach, bottom = bounds.getBottom() + reach;
+    if (!(std::abs(left) < kFar && std::abs(right) < kFar && std::abs(top) < kFar &&
+          std::abs(bottom) < kFar))
+        return false;
+    const int bx = (int)std::floor(left), by = (int)std::floor(top);
+    const int w = (int)std::ceil(right) - bx + 1, h = (int)std::ceil(bottom) - by + 1;
+    const juce::Rectangle<int> clip = target.clip.getIntersection({bx, by, w, h});
+    if (clip.isEmpty())
+        return true;
+    if ((long)w * h > kMaxCells)
+        return false;
+    const juce::Image::BitmapData data(target.image, juce::Image::BitmapData::readWrite);
+    if (data.pixelStride != (int)sizeof(juce::PixelARGB))
+        return false;
+    coverage.begin(w, h);
+    size_t start = 0;
+    for (const size_t end : outline.loopEnds) {
+        for (size_t i = start; i < end; ++i) {
+            const Point &a = outline.points[i];
+            const Point &b = outline.points[i + 1 < end ? i + 1 : start];
+            coverage.edge((float)(a.x - bx), (float)(a.y - by), (float)(b.x - bx),
+                          (float)(b.y - by));
+        }
+        start = end;
+    }
+    coverage.sweep(clip.getX() - bx, clip.getRight() - bx, clip.getY() - by, clip.getBottom() - by,
+                   [&](int row, int x, int count, int level) {
+                       write_span(data, target.colour, bx + x, by + row, count, level);
+                   });
+    return true;
+}
+
+// Upright, a scale alike both ways.
+bool upright_and_even(const juce::AffineTransform &t, const juce::AffineTransform &r)
+{
+    return t.mat01 == 0 && t.mat10 == 0 && r.mat01 == 0 && r.mat10 == 0 && r.mat00 == r.mat11 &&
+           r.mat00 > 0;
+}
+
 }  // namespace
 
 namespace jg {
@@ -566,9 +646,8 @@ bool stroke_solid(juce::Graphics &out, const juce::Path &path, const juce::Affin
     if (!solid_target(out, target))
         return false;
     const juce::AffineTransform &r = target.transform;
-    // Upright, a scale alike both ways: the pen stays round in device pixels.
-    if (t.mat01 != 0 || t.mat10 != 0 || r.mat01 != 0 || r.mat10 != 0 || r.mat00 != r.mat11 ||
-        !(r.mat00 > 0))
+    // The pen stays round in device pixels.
+    if (!upright_and_even(t, r))
         return false;
     const double hw = 0.5 * (double)thickness * (double)r.mat00;
     if (!(hw > 0 && hw < kFar))
@@ -588,47 +667,30 @@ bool stroke_solid(juce::Graphics &out, const juce::Path &path, const juce::Affin
         return true;
     }
     Room &room = thread_room();
-    Outline &outline = room.outline;
-    if (!build_outline(outline, path, t.followedBy(r), hw))
+    if (!build_outline(room.outline, path, t.followedBy(r), hw))
         return false;
-    if (outline.points.empty())
-        return true;
     // The outline lies within the path's bounds (its curves' control
     // points included) widened by the longest mitre followed.
-    const juce::Rectangle<float> bounds = path.getBounds().transformedBy(t.followedBy(r));
-    const double reach = kMitreReach * hw + 1;
-    const double left = bounds.getX() - reach, right = bounds.getRight() + reach;
-    const double top = bounds.getY() - reach, bottom = bounds.getBottom() + reach;
-    if (!(std::abs(left) < kFar && std::abs(right) < kFar && std::abs(top) < kFar &&
-          std::abs(bottom) < kFar))
+    return cover(target, room.outline, room.coverage,
+                 path.getBounds().transformedBy(t.followedBy(r)), kMitreReach * hw + 1);
+}
+
+bool fill_solid(juce::Graphics &out, const juce::Path &path, const juce::AffineTransform &t)
+{
+    if (path.isEmpty() || !path.isUsingNonZeroWinding())
         return false;
-    const int bx = (int)std::floor(left), by = (int)std::floor(top);
-    const int w = (int)std::ceil(right) - bx + 1, h = (int)std::ceil(bottom) - by + 1;
-    const juce::Rectangle<int> clip = target.clip.getIntersection({bx, by, w, h});
-    if (clip.isEmpty())
-        return true;
-    if ((long)w * h > kMaxCells)
+    SolidTarget target;
+    if (!solid_target(out, target) || !upright_and_even(t, target.transform))
         return false;
-    const juce::Image::BitmapData data(target.image, juce::Image::BitmapData::readWrite);
-    if (data.pixelStride != (int)sizeof(juce::PixelARGB))
+    const juce::AffineTransform device = t.followedBy(target.transform);
+    // A rectangle keeps the toolkit's own fill, which covers it exactly.
+    juce::Rectangle<float> box;
+    if (upright_rectangle(path, device, box))
         return false;
-    Coverage &coverage = room.coverage;
-    coverage.begin(w, h);
-    size_t start = 0;
-    for (const size_t end : outline.loopEnds) {
-        for (size_t i = start; i < end; ++i) {
-            const Point &a = outline.points[i];
-            const Point &b = outline.points[i + 1 < end ? i + 1 : start];
-            coverage.edge((float)(a.x - bx), (float)(a.y - by), (float)(b.x - bx),
-                          (float)(b.y - by));
-        }
-        start = end;
-    }
-    coverage.sweep(clip.getX() - bx, clip.getRight() - bx, clip.getY() - by, clip.getBottom() - by,
-                   [&](int row, int x, int count, int level) {
-                       write_span(data, target.colour, bx + x, by + row, count, level);
-                   });
-    return true;
+    Room &room = thread_room();
+    if (!build_outline(room.outline, path, device, 0))
+        return false;
+    return cover(target, room.outline, room.coverage, path.getBounds().transformedBy(device), 1);
 }
 
 }  // namespace jg
