@@ -47,6 +47,11 @@ set(KIV_JUCE_DEFINITIONS
 target_compile_definitions(kiv_juce PUBLIC ${KIV_JUCE_DEFINITIONS})
 get_target_property(KIV_JUCE_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(kiv_juce SYSTEM PUBLIC ${KIV_JUCE_INCLUDES} ${KIV_X11_INCLUDE_DIRS})
+# Our wrapper of the graphics module's header (cmake/juce/juce_graphics/
+# juce_graphics.h) is found before the module's own, by our files and by the
+# toolkit's other modules alike: it lets the compiler fold the named colours
+# each including file would otherwise make at load time.
+target_include_directories(kiv_juce SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/cmake/juce)
 target_include_directories(kiv_juce SYSTEM PRIVATE ${KIV_JUCE_CURL_INCLUDE_DIRS})
 # The VST 2 headers the toolkit's VST host includes: fst's, with the speaker
 # arrangement given its full size (cmake/vst2/pluginterfaces/vst2.x/aeffect.h).
