@@ -3424,12 +3424,14 @@ def calendar_month(s, quit_patcher):
 
     def cells(colour):
         # A day's number (and today's mark) can split its fill into
-        # pieces: pieces a few pixels apart are one cell.
+        # pieces, which lie within one another or touch: those are one cell.
+        # Two filled days of one column (today's and a week on) are a grid
+        # line apart and stay two.
         found = blobs(s, near(colour, 3), area, 10)
         merged = []
         for (x0, y0, x1, y1) in found:
             for i, (a0, b0, a1, b1) in enumerate(merged):
-                if x0 <= a1 + 6 and a0 <= x1 + 6 and y0 <= b1 + 6 and b0 <= y1 + 6:
+                if x0 <= a1 + 1 and a0 <= x1 + 1 and y0 <= b1 + 1 and b0 <= y1 + 1:
                     merged[i] = (min(x0, a0), min(y0, b0), max(x1, a1), max(y1, b1))
                     break
             else:
