@@ -256,15 +256,16 @@ void bind(void *lib, const std::string &executable)
     constexpr size_t prefix = sizeof "fset_" - 1;
     long handed = 0, missing = 0;
     for (size_t i = 0; i < g_apibind_count; i++) {
-        const apibind_entry &e = g_apibind_names[i];
-        if (!e.address)
+        void *address = g_apibind_addresses[i];
+        if (!address)
             continue;
-        const size_t length = strnlen(e.name, sizeof setter - prefix - 1);
-        memcpy(setter + prefix, e.name, length);
+        const char *name = apibind_name(g_apibind_names[i]);
+        const size_t length = strnlen(name, sizeof setter - prefix - 1);
+        memcpy(setter + prefix, name, length);
         setter[prefix + length] = 0;
         auto set = (void (*)(void *))function(setter);
         if (set) {
-            set(e.address);
+            set(address);
             handed++;
         } else {
             missing++;
