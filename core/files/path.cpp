@@ -127,7 +127,13 @@ short register_locked(t_pathobject *record)
 // The native name of `name` inside the folder `native`.
 static std::string child_native(const std::string &native, const char *name)
 {
-    return native == "/" ? "/" + std::string(name) : native + "/" + name;
+    size_t length = strlen(name);
+    std::string child;
+    child.reserve(native.size() + 1 + length);
+    child.append(native);
+    if (native != "/")
+        child.push_back('/');
+    return child.append(name, length);
 }
 
 bool path_sameentry(const struct stat &a, const struct stat &b)
@@ -730,15 +736,13 @@ static PlainSubfolder plain_subfolder(const std::string &native, const char *nam
     if (!is_canonical_form(native) || strchr(name, '/') || !strcmp(name, ".") ||
         !strcmp(name, ".."))
         return PlainSubfolder::Unsure;
-    std::string child = child_native(native, name);
-    switch (listed_entry(native, name)) {
-    case Listed::Other:
-        return PlainSubfolder::Missing;
-    case Listed::Link:
+    Listed listed = listed_entry(native, name);
+    if (listed == Listed::Other)
+        return PlainSubfolder::Missing;  // most names asked for in a walk are not there
+    if (listed == Listed::Link)
         return PlainSubfolder::Unsure;
-    case Listed::Folder:
-        break;
-    case Listed::Unknown: {
+    std::string child = child_native(native, name);
+    if (listed == Listed::Unknown) {
         struct stat st;
         if (lstat(child.c_str(), &st) != 0)
             return errno == ENOENT ? PlainSubfolder::Missing : PlainSubfolder::Unsure;
@@ -746,7 +750,6 @@ static PlainSubfolder plain_subfolder(const std::string &native, const char *nam
             return PlainSubfolder::Unsure;
         if (!S_ISDIR(st.st_mode))
             return PlainSubfolder::Missing;
-    }
     }
     t_pathobject record{0, gensym(child.c_str())};
     *id = pathobject_genpath(&record);
