@@ -274,27 +274,37 @@ void append_root_packages(short root, std::vector<Package> &found)
         found.insert(found.end(), kept->packages.begin(), kept->packages.end());
         return;
     }
-    t_folderstate *state = path_openfolder(root);
-    if (!state)
-        return;
     std::vector<Package> packages;
     bool keep = known && path_settledentry(seen);
-    char name[KIV_PATH_MAX];
-    uint32_t type = 0;
-    while (path_foldernextfile(state, &type, name, 1)) {
-        if (keep) {
-            struct stat entry {
-            };
-            std::string item = std::string(native) + "/" + name;
-            keep = lstat(item.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode);
-        }
-        if (type != FOUR_CHAR_CODE('f', 'o', 'l', 'd') || name[0] == '.')
-            continue;
+    auto add = [&](const char *name) {
         short id = 0;
-        if (path_getpath(root, name, &id) == 0)
+        if (name[0] != '.' && path_getpath(root, name, &id) == 0)
             packages.push_back({id, name});
+    };
+    // A root with no links is read as the search path's walk read it (the
+    // factory root lies in the application folder it walked).
+    std::vector<std::string> plain;
+    if (known && path_plainsubfolders(native, plain)) {
+        for (const std::string &name : plain)
+            add(name.c_str());
+    } else {
+        t_folderstate *state = path_openfolder(root);
+        if (!state)
+            return;
+        char name[KIV_PATH_MAX];
+        uint32_t type = 0;
+        while (path_foldernextfile(state, &type, name, 1)) {
+            if (keep) {
+                struct stat entry {
+                };
+                std::string item = std::string(native) + "/" + name;
+                keep = lstat(item.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode);
+            }
+            if (type == FOUR_CHAR_CODE('f', 'o', 'l', 'd'))
+                add(name);
+        }
+        path_closefolder(state);
     }
-    path_closefolder(state);
     found.insert(found.end(), packages.begin(), packages.end());
     if (!keep) {
         if (kept)

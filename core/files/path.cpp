@@ -4,7 +4,8 @@
 // (s_path_table_mutex), so two threads registering one folder get one id. The
 // lists (search, startup, help, default, support) are singly linked, changed
 // on the main thread only; appending to the search list also indexes the
-// folder in the fast cache.
+// folder in the fast cache. Walks keep each folder's reading for the next
+// asker (under s_listing_mutex; see "listings kept between walks").
 
 #include "core/files/path.h"
 
@@ -247,24 +248,44 @@ Listing *standing_locked(const std::string &native)
     return &kept;
 }
 
-// The plain subfolders of a folder in the file system's order, from the
-// kept listing or read now. A reading is kept for later askers in this walk,
-// and past it when settled.
+// The folder's listing, kept or read now into `scratch`; null when it cannot
+// be read. A reading is kept for later askers in this walk, and past it when
+// settled. Under s_listing_mutex.
+Listing *listing_locked(const std::string &native, Listing &scratch)
+{
+    if (Listing *kept = standing_locked(native))
+        return kept;
+    if (!read_listing(native, scratch))
+        return nullptr;
+    if (!s_walk && !scratch.settled)
+        return &scratch;
+    scratch.walk = s_walk;
+    return &(s_listings[native] = std::move(scratch));
+}
+
+// The plain subfolders of a folder in the file system's order.
 std::vector<std::string> listed_folders(const std::string &native)
 {
     std::lock_guard<std::mutex> hold(s_listing_mutex);
-    if (Listing *kept = standing_locked(native))
-        return kept->folders;
-    Listing fresh;
-    if (!read_listing(native, fresh))
-        return {};
-    std::vector<std::string> folders = fresh.folders;
-    if (s_walk || fresh.settled) {
-        fresh.walk = s_walk;
-        s_listings[native] = std::move(fresh);
-    }
-    return folders;
+    Listing scratch;
+    Listing *listing = listing_locked(native, scratch);
+    return listing ? listing->folders : std::vector<std::string>();
 }
+
+}  // namespace
+
+bool path_plainsubfolders(const std::string &native, std::vector<std::string> &names)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    Listing scratch;
+    Listing *listing = listing_locked(native, scratch);
+    if (!listing || !listing->links.empty())
+        return false;
+    names = listing->folders;
+    return true;
+}
+
+namespace {
 
 enum class Listed { Folder, Link, Other, Unknown };
 

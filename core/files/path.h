@@ -8,6 +8,7 @@
 #include "kiv/path.h"
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -41,6 +42,11 @@ bool path_sameentry(const struct stat &before, const struct stat &now);
 // changes with, taken after the entry: only then does a later change show in
 // them, where one in the same tick could leave them as they were.
 bool path_settledentry(const struct stat &st);
+
+// The names of a folder's subfolders in the order the file system gives
+// them, from the reading a walk kept while it stands; false when the folder
+// cannot be read or holds links, which a reading cannot tell the kind of.
+bool path_plainsubfolders(const std::string &native, std::vector<std::string> &names);
 
 // Listings of subfolders made during one walk of folders are taken as they
 // stand by any later asker in the same walk, where outside one each is first
