@@ -790,8 +790,14 @@ KIV_EXPORT long systhread_getstacksize(void)
 KIV_EXPORT void *systhread_getstackbase(void)
 {
     bool main = systhread_ismainthread();
-    if (main && g_main_stackbase)
+    if (main && g_initialised) {
+        // Found at the first asking: the thread library reads the process's
+        // whole memory map for the main thread's bounds, which a run that
+        // never checks its stack need not pay for at start-up.
+        if (!g_main_stackbase)
+            g_main_stackbase = compute_stackbase(true);
         return g_main_stackbase;
+    }
     if (g_initialised) {
         if (void *recorded = g_thread_timer_stackbase)
             return recorded;
@@ -812,5 +818,4 @@ KIV_EXPORT void systhread_init(void)
         return;
     g_thread_is_main = true;
     g_initialised = true;
-    g_main_stackbase = compute_stackbase(true);
 }

@@ -12,7 +12,6 @@
 #include "core/files/pathname.h"
 #include "core/files/sysfile.h"
 #include "system/bundle.h"
-#include "system/ownlibrary.h"
 #include "kiv/charset.h"
 #include "kiv/export.h"
 #include "kiv/console.h"
@@ -831,11 +830,11 @@ static bool is_application_tree(const fs::path &folder)
 
 static std::string application_tree(void)
 {
-    const char *own = ownlibrary_path();
-    if (!*own)
+    const std::string &own = path_ownlibrary();
+    if (own.empty())
         return std::string();
     // The running code's tree: the library sits in its lib folder.
-    fs::path tree = fs::path(path_canonical(own)).parent_path().parent_path();
+    fs::path tree = fs::path(own).parent_path().parent_path();
     if (tree.empty())
         return std::string();
     if (is_application_tree(tree))

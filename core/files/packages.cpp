@@ -8,6 +8,7 @@
 
 #include "core/internal/layerhooks.h"
 #include "core/files/fileops.h"
+#include "core/files/path.h"
 #include "core/files/projects.h"
 #include "core/internal/files.h"
 
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -252,31 +252,6 @@ struct RootListing {
 };
 std::vector<RootListing> g_listings;
 
-bool same_time(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool same_entry(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
-           a.st_nlink == b.st_nlink && a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) &&
-           same_time(a.st_ctim, b.st_ctim);
-}
-
-bool before(const timespec &a, const timespec &b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// Read after the stat: a later change is stamped at this tick or after it.
-bool settled(const struct stat &st)
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return before(st.st_mtim, now) && before(st.st_ctim, now);
-}
-
 RootListing *listing_of(short root)
 {
     for (RootListing &each : g_listings)
@@ -295,31 +270,41 @@ void append_root_packages(short root, std::vector<Package> &found)
     bool known = path_tonativefolder(root, native, sizeof native) == 0 && native[0] &&
                  stat(native, &seen) == 0;
     RootListing *kept = known ? listing_of(root) : nullptr;
-    if (kept && same_entry(kept->seen, seen)) {
+    if (kept && path_sameentry(kept->seen, seen)) {
         found.insert(found.end(), kept->packages.begin(), kept->packages.end());
         return;
     }
-    t_folderstate *state = path_openfolder(root);
-    if (!state)
-        return;
     std::vector<Package> packages;
-    bool keep = known && settled(seen);
-    char name[KIV_PATH_MAX];
-    uint32_t type = 0;
-    while (path_foldernextfile(state, &type, name, 1)) {
-        if (keep) {
-            struct stat entry {
-            };
-            std::string item = std::string(native) + "/" + name;
-            keep = lstat(item.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode);
-        }
-        if (type != FOUR_CHAR_CODE('f', 'o', 'l', 'd') || name[0] == '.')
-            continue;
+    bool keep = known && path_settledentry(seen);
+    auto add = [&](const char *name) {
         short id = 0;
-        if (path_getpath(root, name, &id) == 0)
+        if (name[0] != '.' && path_getpath(root, name, &id) == 0)
             packages.push_back({id, name});
+    };
+    // A root with no links is read as the search path's walk read it (the
+    // factory root lies in the application folder it walked).
+    std::vector<std::string> plain;
+    if (known && path_plainsubfolders(native, plain)) {
+        for (const std::string &name : plain)
+            add(name.c_str());
+    } else {
+        t_folderstate *state = path_openfolder(root);
+        if (!state)
+            return;
+        char name[KIV_PATH_MAX];
+        uint32_t type = 0;
+        while (path_foldernextfile(state, &type, name, 1)) {
+            if (keep) {
+                struct stat entry {
+                };
+                std::string item = std::string(native) + "/" + name;
+                keep = lstat(item.c_str(), &entry) == 0 && !S_ISLNK(entry.st_mode);
+            }
+            if (type == FOUR_CHAR_CODE('f', 'o', 'l', 'd'))
+                add(name);
+        }
+        path_closefolder(state);
     }
-    path_closefolder(state);
     found.insert(found.end(), packages.begin(), packages.end());
     if (!keep) {
         if (kept)
@@ -380,8 +365,7 @@ t_linklist *subpathlist_of(const std::vector<Package> &packages, const char *nam
         short sub = 0;
         if (strcmp(name, ".") == 0)
             append_unique(list, package.id);
-        else if (path_getpath(package.id, name, &sub) == 0 && sub &&
-                 path_namesfolder(package.id, name, 0))
+        else if (path_getpath(package.id, name, &sub) == 0 && sub)  // a folder, or no answer
             append_unique(list, sub);
     }
     return list;
@@ -459,10 +443,15 @@ KIV_EXPORT void packages_path_build(void)
 {
     if (safe_mode())
         return;
+    // Most package folders lie in the application folder's tree, which the
+    // search path's own walk read just before.
+    path_walkbegin();
     init_roots();
     t_dictionary *info = dictionary_new();
-    if (!info)
+    if (!info) {
+        path_walkend();
         return;
+    }
     std::vector<Package> packages = package_folders();
     for (const Package &each : packages) {
         short package = each.id;
@@ -503,6 +492,7 @@ KIV_EXPORT void packages_path_build(void)
         if (list)
             object_free(list);
     }
+    path_walkend();
 }
 
 KIV_EXPORT t_dictionary *packages_cloneinfo(void)

@@ -4,7 +4,8 @@
 // (s_path_table_mutex), so two threads registering one folder get one id. The
 // lists (search, startup, help, default, support) are singly linked, changed
 // on the main thread only; appending to the search list also indexes the
-// folder in the fast cache.
+// folder in the fast cache. Walks keep each folder's reading for the next
+// asker (under s_listing_mutex; see "listings kept between walks").
 
 #include "core/files/path.h"
 
@@ -29,7 +30,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -119,6 +123,210 @@ short register_locked(t_pathobject *record)
     return record->id = copy->id;
 }
 
+}  // namespace
+
+// The native name of `name` inside the folder `native`.
+static std::string child_native(const std::string &native, const char *name)
+{
+    size_t length = strlen(name);
+    std::string child;
+    child.reserve(native.size() + 1 + length);
+    child.append(native);
+    if (native != "/")
+        child.push_back('/');
+    return child.append(name, length);
+}
+
+bool path_sameentry(const struct stat &a, const struct stat &b)
+{
+    auto same = [](const timespec &x, const timespec &y) {
+        return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+    };
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
+           a.st_nlink == b.st_nlink && a.st_size == b.st_size && same(a.st_mtim, b.st_mtim) &&
+           same(a.st_ctim, b.st_ctim);
+}
+
+bool path_settledentry(const struct stat &st)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    auto before = [&now](const timespec &t) {
+        return t.tv_sec < now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec < now.tv_nsec);
+    };
+    return before(st.st_mtim) && before(st.st_ctim);
+}
+
+// ---- listings kept between walks -------------------------------------------
+
+namespace {
+
+// What one reading of a folder found: its plain subfolders (no links) in the
+// order the file system gave them and the names of its links, beside the
+// folder's own entry as it was read. Start-up walks the application folder's
+// tree twice (its support folders, then the whole tree) and the packages'
+// folders once more after that, and asks for many subfolders that are not
+// there: each folder is read once and later askers take what was kept.
+// Within one walk a listing stands as it was read. Outside it, or in a later
+// walk, it stands while the folder's entry is as it was, which any addition,
+// removal or rename in the folder changes; but only when the folder's times
+// were behind the clock at the reading, since a change in the same tick could
+// leave them as they were.
+struct Listing {
+    struct stat seen {
+    };
+    bool settled = false;
+    unsigned long walk = 0;  // the walk it was read in or last found standing in
+    std::vector<std::string> folders;
+    std::vector<std::string> links;
+};
+
+std::mutex &s_listing_mutex = *new std::mutex();
+std::unordered_map<std::string, Listing> &s_listings =
+    *new std::unordered_map<std::string, Listing>();
+long s_walk_depth = 0;
+unsigned long s_walk = 0;  // the walk under way; 0 outside any
+unsigned long s_walks = 0;
+
+// One reading of the folder; false when it cannot be opened. The entries are
+// read straight from the descriptor whose entry is kept: a directory stream
+// would look at the folder again for itself. An entry whose type the file
+// system does not give is looked at once.
+bool read_listing(const std::string &native, Listing &out)
+{
+    int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (fstat(fd, &out.seen) != 0) {
+        close(fd);
+        return false;
+    }
+    constexpr size_t kBuffer = 32768;
+    std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    ssize_t got;
+    while ((got = getdents64(fd, buffer.get(), kBuffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64 *d = (const struct dirent64 *)(buffer.get() + at);
+            at += d->d_reclen;
+            const char *name = d->d_name;
+            if (!strcmp(name, ".") || !strcmp(name, ".."))
+                continue;
+            unsigned char type = d->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (lstat(child_native(native, name).c_str(), &st) != 0)
+                    continue;  // gone since it was listed
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
+            if (type == DT_DIR)
+                out.folders.emplace_back(name);
+            else if (type == DT_LNK)
+                out.links.emplace_back(name);
+        }
+    }
+    close(fd);
+    out.settled = path_settledentry(out.seen);
+    return got == 0;
+}
+
+// The kept listing of the folder while it stands, else null (and it is
+// dropped). Under s_listing_mutex.
+Listing *standing_locked(const std::string &native)
+{
+    auto found = s_listings.find(native);
+    if (found == s_listings.end())
+        return nullptr;
+    Listing &kept = found->second;
+    if (s_walk && kept.walk == s_walk)
+        return &kept;
+    struct stat now;
+    if (!kept.settled || stat(native.c_str(), &now) != 0 || !path_sameentry(kept.seen, now)) {
+        s_listings.erase(found);
+        return nullptr;
+    }
+    kept.walk = s_walk;
+    return &kept;
+}
+
+// The folder's listing, kept or read now into `scratch`; null when it cannot
+// be read. A reading is kept for later askers in this walk, and past it when
+// settled. Under s_listing_mutex.
+Listing *listing_locked(const std::string &native, Listing &scratch)
+{
+    if (Listing *kept = standing_locked(native))
+        return kept;
+    if (!read_listing(native, scratch))
+        return nullptr;
+    if (!s_walk && !scratch.settled)
+        return &scratch;
+    scratch.walk = s_walk;
+    return &(s_listings[native] = std::move(scratch));
+}
+
+// The plain subfolders of a folder in the file system's order.
+std::vector<std::string> listed_folders(const std::string &native)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    Listing scratch;
+    Listing *listing = listing_locked(native, scratch);
+    return listing ? listing->folders : std::vector<std::string>();
+}
+
+}  // namespace
+
+bool path_plainsubfolders(const std::string &native, std::vector<std::string> &names)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    Listing scratch;
+    Listing *listing = listing_locked(native, scratch);
+    if (!listing || !listing->links.empty())
+        return false;
+    names = listing->folders;
+    return true;
+}
+
+namespace {
+
+enum class Listed { Folder, Link, Other, Unknown };
+
+// What a walk under way already knows of the name inside the folder, from a
+// listing it kept: Other for anything neither a folder nor a link, present or
+// not. Unknown outside a walk, where one look at the name costs no more than
+// checking a listing.
+Listed listed_entry(const std::string &native, const char *name)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    if (!s_walk)
+        return Listed::Unknown;
+    Listing *kept = standing_locked(native);
+    if (!kept)
+        return Listed::Unknown;
+    auto holds = [name](const std::vector<std::string> &names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    return holds(kept->folders) ? Listed::Folder
+           : holds(kept->links) ? Listed::Link
+                                : Listed::Other;
+}
+
+}  // namespace
+
+KIV_EXPORT void path_walkbegin(void)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    if (s_walk_depth++ == 0)
+        s_walk = ++s_walks;
+}
+
+KIV_EXPORT void path_walkend(void)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    if (s_walk_depth > 0 && --s_walk_depth == 0)
+        s_walk = 0;
+}
+
+namespace {
+
 bool is_directory(const std::string &native)
 {
     struct stat st;
@@ -159,11 +367,23 @@ std::string full_name(short id)
     return native.empty() ? std::string() : pathname_fromnative(native, true);
 }
 
+}  // namespace
+
+const std::string &path_ownlibrary(void)
+{
+    static const std::string lib = [] {
+        const char *own = ownlibrary_path();
+        return *own ? path_canonical(own) : std::string();
+    }();
+    return lib;
+}
+
+namespace {
+
 // The installed tree: <root>/lib/libkiv.so, resources in <root>/share/kiv.
 std::string install_root()
 {
-    if (const char *own = ownlibrary_path(); *own) {
-        std::string lib = path_canonical(own);
+    if (const std::string &lib = path_ownlibrary(); !lib.empty()) {
         fs::path root = fs::path(lib).parent_path().parent_path();
         if (!root.empty())
             return root.string();
@@ -213,6 +433,9 @@ void support_subpaths()
         pathlink_free(top);
     path_addtoskiplist("unibrowser");
     path_enableskiplist(1);  // path_init turns it off after its own walk
+    // Most of the names are not there: one reading of the folder answers for
+    // all of them, and the walk of the application folder takes it again.
+    listed_folders(path_native(s_path_oqzpath));
     for (const char *name : kStandard) {
         short id = subfolder(s_path_oqzpath, name);
         if (!id)
@@ -523,12 +746,6 @@ static bool is_canonical_form(const std::string &native)
     return true;
 }
 
-// The native name of `name` inside the folder `native`.
-static std::string child_native(const std::string &native, const char *name)
-{
-    return native == "/" ? "/" + std::string(name) : native + "/" + name;
-}
-
 enum class PlainSubfolder { Found, Missing, Unsure };
 
 // A registered folder's name is its canonical form, so a subfolder reached by
@@ -540,14 +757,21 @@ static PlainSubfolder plain_subfolder(const std::string &native, const char *nam
     if (!is_canonical_form(native) || strchr(name, '/') || !strcmp(name, ".") ||
         !strcmp(name, ".."))
         return PlainSubfolder::Unsure;
-    std::string child = child_native(native, name);
-    struct stat st;
-    if (lstat(child.c_str(), &st) != 0)
-        return errno == ENOENT ? PlainSubfolder::Missing : PlainSubfolder::Unsure;
-    if (S_ISLNK(st.st_mode))
+    Listed listed = listed_entry(native, name);
+    if (listed == Listed::Other)
+        return PlainSubfolder::Missing;  // most names asked for in a walk are not there
+    if (listed == Listed::Link)
         return PlainSubfolder::Unsure;
-    if (!S_ISDIR(st.st_mode))
-        return PlainSubfolder::Missing;
+    std::string child = child_native(native, name);
+    if (listed == Listed::Unknown) {
+        struct stat st;
+        if (lstat(child.c_str(), &st) != 0)
+            return errno == ENOENT ? PlainSubfolder::Missing : PlainSubfolder::Unsure;
+        if (S_ISLNK(st.st_mode))
+            return PlainSubfolder::Unsure;
+        if (!S_ISDIR(st.st_mode))
+            return PlainSubfolder::Missing;
+    }
     t_pathobject record{0, gensym(child.c_str())};
     *id = pathobject_genpath(&record);
     return *id ? PlainSubfolder::Found : PlainSubfolder::Unsure;
@@ -571,21 +795,32 @@ KIV_EXPORT long path_getpath_pack(short pathid, const char *name, short *out, lo
     return path_getpath(pathid, name, out);
 }
 
+// A folder's own name: the last part of its native name, or the boot
+// volume's name for the root.
+static std::string own_name(const std::string &native)
+{
+    return native == "/" ? std::string(s_boot_vol_string) : fs::path(native).filename().string();
+}
+
+std::string path_foldername(short pathid)
+{
+    std::string native = path_native(pathid);
+    return native.empty() ? std::string() : own_name(native);
+}
+
 KIV_EXPORT long path_getname(short pathid, char *name, short *parent)
 {
     std::string native = path_native(pathid);
     if (native.empty())
         return -1;
+    if (name)
+        strncpy_zero(name, own_name(native).c_str(), KIV_PATH_MAX);
     if (native == "/") {
-        if (name)
-            strncpy_zero(name, s_boot_vol_string, KIV_PATH_MAX);
         if (parent)
             *parent = 0;
         return -1;
     }
     fs::path p(native);
-    if (name)
-        strncpy_zero(name, p.filename().c_str(), KIV_PATH_MAX);
     // The parent of a folder registered in canonical form is canonical too.
     std::string above = p.parent_path().string();
     short up =
@@ -697,14 +932,9 @@ KIV_EXPORT t_pathlink *pathlink_new(short id, short root, short parent, short su
 
 KIV_EXPORT void pathlink_free(t_pathlink *link) { sysmem_freeptr(link); }
 
-KIV_EXPORT void path_build(t_pathlink **list, short pathid, long subfolders)
+// path_build once the folder is known to be no root.
+static void build_below_root(t_pathlink **list, short pathid, long subfolders)
 {
-    if (!list || pathid == 0)
-        return;
-    if (subfolders && path_isroot(pathid)) {
-        error("cannot build search path from root directory");
-        return;
-    }
     t_pathlink *existing;
     t_pathlink *top = pathlink_new(pathid, pathid, 0, subfolders ? 1 : 0);
     if (!top)
@@ -716,6 +946,17 @@ KIV_EXPORT void path_build(t_pathlink **list, short pathid, long subfolders)
         path_eachdo(pathid, walk_add, list, pathid);
         s_path_builddepth--;
     }
+}
+
+KIV_EXPORT void path_build(t_pathlink **list, short pathid, long subfolders)
+{
+    if (!list || pathid == 0)
+        return;
+    if (subfolders && path_isroot(pathid)) {
+        error("cannot build search path from root directory");
+        return;
+    }
+    build_below_root(list, pathid, subfolders);
 }
 
 KIV_EXPORT long pathlink_append(t_pathlink **list, t_pathlink *link, t_pathlink **existing)
@@ -897,17 +1138,6 @@ KIV_EXPORT void path_settemp_children(t_pathlink **list, short pathid, long recu
 
 // ---- walks -----------------------------------------------------------------
 
-// A folder entry that is a folder itself and no link; the entry's own type
-// where the file system gives one, else one lstat.
-static bool is_plain_folder(const std::string &base, const struct dirent *d)
-{
-    if (d->d_type != DT_UNKNOWN)
-        return d->d_type == DT_DIR;
-    std::string child = child_native(base, d->d_name);
-    struct stat st;
-    return lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 KIV_EXPORT void path_getsubdirectories(t_pathobject *record, path_walkfn fn, void *arg, short root)
 {
     if (!record || !fn)
@@ -919,17 +1149,13 @@ KIV_EXPORT void path_getsubdirectories(t_pathobject *record, path_walkfn fn, voi
     // and no folder stays open while the walk goes deeper. Symbolic links are
     // never entered (they are aliases, not folders), so no walk can loop.
     std::string base = record->folder->name;
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(base.c_str())) {
-        while (struct dirent *d = readdir(dir)) {
-            const char *name = d->d_name;
-            if (name[0] == '.' || !is_plain_folder(base, d) || path_ispackagename(name) ||
-                path_checkskiplist(name))
-                continue;
-            names.emplace_back(name);
-        }
-        closedir(dir);
-    }
+    std::vector<std::string> names = listed_folders(base);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string &name) {
+                                   return name[0] == '.' || path_ispackagename(name) ||
+                                          path_checkskiplist(name.c_str());
+                               }),
+                names.end());
     std::sort(names.begin(), names.end());
     // A canonical folder's subfolder that is no link is canonical as it is.
     bool canonical = is_canonical_form(base);
@@ -1031,6 +1257,7 @@ KIV_EXPORT void path_init(void)
         if (s_path_table.empty())
             allocate_locked(kInitialSlots);
     }
+    path_walkbegin();
     // The application folder: <root>/share/kiv when the tree has one, else
     // the root of the tree; the contents folder is the root itself (the parent
     // of the program's "bin" folder).
@@ -1044,7 +1271,7 @@ KIV_EXPORT void path_init(void)
     // reaches the support folder again when that lies inside it.
     support_subpaths();
     if (g_kiv_path && !path_isroot(g_kiv_path))
-        path_build(&g_path_pathlist_search, g_kiv_path, 1);
+        build_below_root(&g_path_pathlist_search, g_kiv_path, 1);
     // The externals that ship with the program sit in <root>/lib/kiv: the
     // folder itself is searched, not the frameworks and drivers inside it.
     std::string shipped = (fs::path(root) / "lib" / "kiv").string();
@@ -1056,6 +1283,7 @@ KIV_EXPORT void path_init(void)
         }
     }
     path_enableskiplist(0);
+    path_walkend();
     gensym("__pathlist_search__")->thing = (object *)(void *)&g_path_pathlist_search;
     gensym("__pathlist_startup__")->thing = (object *)(void *)&g_path_pathlist_startup;
     gensym("__pathlist_help__")->thing = (object *)(void *)&g_path_pathlist_help;

@@ -8,6 +8,9 @@
 #include "kiv/path.h"
 
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 // path_native, the native folder of an id, is in core/internal/files.h.
 
@@ -21,6 +24,38 @@ short path_register_canonical(const std::string &canonical);
 // The canonical absolute native form of a path: symbolic links resolved when
 // it exists, "." and ".." removed otherwise. Empty for an empty input.
 std::string path_canonical(const std::string &native);
+
+// A folder's own name as path_getname gives it, without the parent it also
+// registers (a look at the file system); empty for an id that names none.
+std::string path_foldername(short pathid);
+
+// The kernel library's own file in canonical form, or empty when the loader
+// lists no such object. Resolved at the first asking: the library stays where
+// it was loaded from while the process runs, and start-up asks for it from
+// several modules.
+const std::string &path_ownlibrary(void);
+
+// Whether a folder's entry, taken again, shows no addition, removal or
+// rename in it since it was first taken.
+bool path_sameentry(const struct stat &before, const struct stat &now);
+// Whether the entry's times are behind the clock the file system stamps
+// changes with, taken after the entry: only then does a later change show in
+// them, where one in the same tick could leave them as they were.
+bool path_settledentry(const struct stat &st);
+
+// The names of a folder's subfolders in the order the file system gives
+// them, from the reading a walk kept while it stands; false when the folder
+// cannot be read or holds links, which a reading cannot tell the kind of.
+bool path_plainsubfolders(const std::string &native, std::vector<std::string> &names);
+
+// Listings of subfolders made during one walk of folders are taken as they
+// stand by any later asker in the same walk, where outside one each is first
+// checked against the folder's own entry. path_init and packages_path_build
+// hold one each; nested holds join the outer one. Exported for the tests.
+extern "C" {
+KIV_EXPORT void path_walkbegin(void);
+KIV_EXPORT void path_walkend(void);
+}
 
 // True when the folder name names a package (a bundle folder such as
 // "x.kvo"), which walks do not enter.

@@ -75,14 +75,6 @@ symbol *conformed(symbol *path)
                : path;
 }
 
-std::string folder_name(short id)
-{
-    char name[KIV_PATH_MAX] = "";
-    short parent;
-    path_getname(id, name, &parent);
-    return name;
-}
-
 long found(short id, short *pathid)
 {
     if (pathid)
@@ -276,7 +268,7 @@ KIV_EXPORT long path_nameinpath(const char *name, short parent, short *pathid)
     if (!name || !*name)
         return -1;
     for (t_pathlink *p = g_path_pathlist_search; p; p = p->next) {
-        if ((p->parent == parent || p->id == parent) && folder_name(p->id) == name) {
+        if ((p->parent == parent || p->id == parent) && path_foldername(p->id) == name) {
             if (pathid)
                 *pathid = p->id;
             return 0;
@@ -290,7 +282,7 @@ KIV_EXPORT long nameinpath(const char *name, short *pathid)
     if (!name || !*name)
         return -1;
     for (t_pathlink *p = g_path_pathlist_search; p; p = p->next) {
-        if (folder_name(p->id) == name) {
+        if (path_foldername(p->id) == name) {
             if (pathid)
                 *pathid = p->id;
             return 0;

@@ -8,7 +8,6 @@
 
 #include "core/startup/sysinfo.h"
 #include "core/files/path.h"
-#include "system/ownlibrary.h"
 #include "kiv/charset.h"
 #include "kiv/console.h"
 #include "kiv/strings.h"
@@ -53,10 +52,10 @@ void store_conformed(char *dest, long size, const std::string &name)
 
 std::string install_root_name()
 {
-    const char *own = ownlibrary_path();
-    if (!*own)
+    const std::string &own = path_ownlibrary();
+    if (own.empty())
         return "";
-    std::filesystem::path lib = path_canonical(own);
+    std::filesystem::path lib = own;
     return lib.parent_path().parent_path().filename().string();
 }
 

@@ -1,7 +1,8 @@
 // Path ids and search lists: one id per folder for the life of the process,
 // ids that survive table growth, a table that stops at the 16-bit limit, one
 // id when two threads register one folder, and walks that never loop or enter
-// packages.
+// packages, and walks that take a folder's earlier reading only while it is
+// as it was then.
 
 #include "kiv/path.h"
 #include "kiv/pathcache.h"
@@ -14,12 +15,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
+
+// The kernel's bracket around one walk of folders, which tests reach only here.
+extern "C" {
+void path_walkbegin(void);
+void path_walkend(void);
+}
 
 namespace {
 
@@ -29,6 +40,46 @@ std::vector<short> list_ids(t_pathlink *head)
     for (t_pathlink *p = head; p; p = p->next)
         ids.push_back(p->id);
     return ids;
+}
+
+// The names, relative to the tree, of what a build from `top` lists.
+std::vector<std::string> built_names(const kivtest::TempTree &tree, const std::string &top)
+{
+    t_pathlink *list = nullptr;
+    path_build(&list, tree.id(top), 1);
+    std::vector<std::string> names;
+    for (t_pathlink *p = list; p; p = p->next) {
+        char native[KIV_PATH_MAX] = "";
+        path_tonativefolder(p->id, native, sizeof native);
+        names.push_back(fs::relative(native, tree.root).string());
+    }
+    path_freelist(&list);
+    return names;
+}
+
+// Waits until every folder of the tree carries times behind the clock the
+// file system stamps changes with: a reading taken then is one a later build
+// may keep, which is the case each change below must be seen through.
+void until_settled(const fs::path &root)
+{
+    auto settled = [](const fs::path &folder) {
+        struct stat st;
+        timespec now{};
+        if (stat(folder.c_str(), &st) != 0 || clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+            return false;
+        auto behind = [&now](const timespec &t) {
+            return t.tv_sec < now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec < now.tv_nsec);
+        };
+        return behind(st.st_mtim) && behind(st.st_ctim);
+    };
+    for (;;) {
+        bool all = settled(root);
+        for (auto it = fs::recursive_directory_iterator(root); all && it != decltype(it)(); ++it)
+            all = it->is_symlink() || !it->is_directory() || settled(it->path());
+        if (all)
+            return;
+        std::this_thread::yield();
+    }
 }
 
 }  // namespace
@@ -305,4 +356,87 @@ TEST(PathLists, AddNamedTakesCanonicalAndNativeNames)
     path_addnamed(PATH_LIST_HELP, full, 0, 0);
     path_addnamed(PATH_LIST_HELP, (tree.root / "two").c_str(), 0, 0);
     EXPECT_EQ(list_ids(g_path_pathlist_help), (std::vector<short>{tree.id("one"), tree.id("two")}));
+}
+
+// Each build reads the tree as it is then, though folders read by an earlier
+// build and left as they were are not read again.
+TEST(PathLists, EachBuildSeesTheTreeAsItIsThen)
+{
+    using Names = std::vector<std::string>;
+    kivtest::TempTree tree;
+    tree.dir("top/a/x");
+    tree.dir("top/b");
+    tree.dir("outside");
+    const fs::path top = tree.root / "top";
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        Names expected;
+    };
+    const Step steps[] = {
+        {"first", [] {}, {"top", "top/a", "top/a/x", "top/b"}},
+        {"again", [] {}, {"top", "top/a", "top/a/x", "top/b"}},
+        {"added",
+         [&] { fs::create_directory(top / "c"); },
+         {"top", "top/a", "top/a/x", "top/b", "top/c"}},
+        {"removed", [&] { fs::remove(top / "b"); }, {"top", "top/a", "top/a/x", "top/c"}},
+        {"renamed",
+         [&] { fs::rename(top / "a", top / "d"); },
+         {"top", "top/c", "top/d", "top/d/x"}},
+        {"added deeper",
+         [&] { fs::create_directory(top / "d/y"); },
+         {"top", "top/c", "top/d", "top/d/x", "top/d/y"}},
+        {"a file",
+         [&] { std::ofstream(top / "e") << "x"; },
+         {"top", "top/c", "top/d", "top/d/x", "top/d/y"}},
+        {"a folder become a link",
+         [&] {
+             fs::remove(top / "c");
+             fs::create_directory_symlink(tree.root / "outside", top / "c");
+         },
+         {"top", "top/d", "top/d/x", "top/d/y"}},
+    };
+    for (const Step &step : steps) {
+        until_settled(tree.root);
+        step.change();
+        EXPECT_EQ(built_names(tree, "top"), step.expected) << step.what;
+    }
+}
+
+// Inside a walk, a subfolder asked for by name is answered from the folder's
+// reading as one look at the name would answer.
+TEST(PathLists, ASubfolderAskedForInAWalkIsAnsweredAsOutsideIt)
+{
+    kivtest::TempTree tree;
+    tree.dir("top/sub");
+    tree.dir("elsewhere");
+    tree.file("top/file");
+    fs::create_directory_symlink(tree.root / "elsewhere", tree.root / "top/link");
+    fs::create_symlink(tree.root / "top/file", tree.root / "top/filelink");
+    fs::create_directory_symlink(tree.root / "nowhere", tree.root / "top/dangling");
+    const short top = tree.id("top");
+    const struct {
+        const char *name;
+        short expected;
+    } cases[] = {
+        {"sub", tree.id("top/sub")},
+        {"link", tree.id("elsewhere")},
+        {"missing", 0},
+        {"file", 0},
+        {"filelink", 0},
+        {"dangling", 0},
+    };
+    auto ask = [&](const char *name) {
+        short id = 0;
+        return path_getpath(top, name, &id) == 0 ? id : (short)0;
+    };
+    path_walkbegin();
+    t_pathlink *list = nullptr;
+    path_build(&list, top, 1);  // reads the folder for the walk
+    path_freelist(&list);
+    for (const auto &c : cases)
+        EXPECT_EQ(ask(c.name), c.expected) << c.name;
+    path_walkend();
+    for (const auto &c : cases)
+        EXPECT_EQ(ask(c.name), c.expected) << c.name << " after the walk";
 }
