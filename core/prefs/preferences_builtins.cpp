@@ -321,11 +321,15 @@ long kivattr_set(void *, void *attr, long count, atom *atoms)
 symbol *g_named_folders[2] = {nullptr, nullptr};
 
 // 0 for the projects' row, 1 for the device projects', -1 for any other.
+// Asked of every preference each time the file is saved: the two names are
+// looked up once.
 long folder_row(symbol *name)
 {
-    if (name == S("defaultprojectsfolder"))
+    static symbol *const projects = S("defaultprojectsfolder");
+    static symbol *const devices = S("defaultk4tdevicesfolder");
+    if (name == projects)
         return 0;
-    return name == S("defaultk4tdevicesfolder") ? 1 : -1;
+    return name == devices ? 1 : -1;
 }
 
 long folder_get(void *, void *attr, long *count, atom **atoms)

@@ -81,10 +81,12 @@ std::string prefs_native(const char *file)
     return folder.empty() ? folder : folder + "/" + file;
 }
 
+// Asked of every name the file holds: compared as text, so reading the file
+// looks no name up for it.
 bool is_obsolete(symbol *key)
 {
     for (const char *o : kObsolete)
-        if (key == S(o))
+        if (!strcmp(key->name, o))
             return true;
     return false;
 }
