@@ -105,6 +105,23 @@ long option_set(void *, void *attr, long count, atom *atoms)
     return 0;
 }
 
+// Whether the attribute has an attribute of that name, made or still kept as
+// text. Asked for every preference described: a kept one is read alone, so
+// the attribute's other kept parts stay text until something reads them.
+bool has_attrattr(object *attr, symbol *name)
+{
+    if (!attr)
+        return false;
+    long n = 0, result = 0;
+    atom *av = nullptr;
+    if (attrdefer_getvalue(attr, name, &n, &av, &result)) {
+        if (av)
+            sysmem_freeptr(av);
+        return true;
+    }
+    return object_attr_get(attr, name) != nullptr;
+}
+
 }  // namespace
 
 namespace prefs_parts {
@@ -144,8 +161,8 @@ void describe(kivclass *c, object *x, symbol *name, const char *label, const cha
     if (flags & PREFERENCES_FLAG_INVISIBLE) {
         atom_setlong(&a, 1);
         addatoms("invisible", "long", 1, &a);
-    } else if (x ? object_attr_attr_get(x, name, _sym_invisible)
-                 : class_attr_attr_get(c, name, _sym_invisible)) {
+    } else if (has_attrattr(x ? object_attr_get(x, name) : class_attr_get(c, name),
+                            _sym_invisible)) {
         atom_setlong(&a, 0);
         addatoms("invisible", "long", 1, &a);
     }

@@ -178,11 +178,14 @@ TEST(Preferences, FileDropsObsoleteNamesKeepsUnknownOnesAndFeedsLateDefinitions)
     EXPECT_EQ(preferences_getlong("nobody_defines_this"), 3);
     EXPECT_EQ(attrattr_text(gensym("nobody_defines_this"), "invisible"), "1");
 
-    // A component defined after the file was read takes the stored value.
+    // A component defined after the file was read takes the stored value,
+    // and the setting, hidden while nobody defined it, is shown from then on.
+    EXPECT_EQ(attrattr_text(gensym("late_component_value"), "invisible"), "1");
     g_taken = 0;
     preferences_define("late_component_value", "long", "Late", nullptr, "Test", 0, nullptr,
                        kivtest::as_method(late_set), 0);
     EXPECT_EQ(g_taken, 42);
+    EXPECT_EQ(attrattr_text(gensym("late_component_value"), "invisible"), "0");
 
     ASSERT_EQ(preferences_savenow(), 0);
     std::string text = slurp(prefs_folder() / "kivpreferences.kivpref");
