@@ -883,9 +883,10 @@ KIV_EXPORT void toolkitfonts_listprobe(long ahead, const char *const *files, lon
 /* With a display named, asks gsettings ahead for the desktop's settings,
    then asks for key of org.gnome.desktop.interface as the toolkit does,
    twice, and runs gsettings for it directly: the three outputs, each cut to
-   size bytes. Once per process. */
+   size bytes, and whether the first asking's child had already finished
+   when its start returned (1). Once per process. */
 KIV_EXPORT void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct,
-                                         long size);
+                                         long size, long *first_done);
 
 /* ---- Font em ratios (emindex_probe.cpp) ---- */
 
