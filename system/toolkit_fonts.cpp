@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,9 +59,36 @@ thread_local FT_Face g_opened = nullptr;
 
 // ---- faces opened ahead of the toolkit's scan ----
 
-// At most this many helpers, and one core fewer than the machine has: the
-// worker scans along with them.
-constexpr unsigned kMaxHelpers = 3;
+// At most this many helpers, and only as many as the machine has cores idle
+// now beside the worker's: on a busy machine a helper takes its time from
+// the program's other threads, the one that opens the window among them,
+// and the list is then built by the worker alone, as before.
+constexpr long kMaxHelpers = 3;
+
+// Runnable tasks on the whole machine now, from the kernel's count; -1 when
+// it cannot be read.
+long running_tasks()
+{
+    FILE *stat = std::fopen("/proc/stat", "r");
+    if (!stat)
+        return -1;
+    char line[256];
+    long running = -1;
+    while (std::fgets(line, sizeof line, stat))
+        if (std::sscanf(line, "procs_running %ld", &running) == 1)
+            break;
+    std::fclose(stat);
+    return running;
+}
+
+long idle_helpers()
+{
+    const long cores = (long)std::thread::hardware_concurrency();
+    const long running = running_tasks();
+    if (cores < 2 || running < 0)
+        return 0;
+    return std::max(0L, std::min(kMaxHelpers, cores - running));
+}
 
 struct AheadFile {
     enum State { kFree, kOpening, kOpened, kToolkit };
@@ -185,17 +213,19 @@ void list_ahead(Ahead &ahead, std::vector<std::string> (*list)(void))
     ahead.opened.notify_all();
 }
 
-void start_ahead(std::vector<std::string> (*list)(void))
+void start_ahead(std::vector<std::string> (*list)(void), long helpers)
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned helpers = std::min(kMaxHelpers, cores > 1 ? cores - 1 : 0);
-    if (!list || helpers == 0)
+    if (!list)
+        return;
+    if (helpers < 0)
+        helpers = idle_helpers();
+    if (helpers == 0)
         return;
     auto *ahead = new Ahead;
     ahead->scanning = true;
     ahead->live = true;
     g_ahead = ahead;
-    for (unsigned h = 0; h < helpers; ++h)
+    for (long h = 0; h < helpers; ++h)
         ahead->helpers.emplace_back([ahead, list, h] {
             if (h == 0)
                 list_ahead(*ahead, list);
@@ -285,14 +315,14 @@ void toolkit_fonts_wait(void)
 }
 
 void toolkit_fonts_prefetch(void (*then)(void), void (*first)(void),
-                            std::vector<std::string> (*files)(void))
+                            std::vector<std::string> (*files)(void), long helpers)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_worker)
         return;
     g_pending = true;
-    g_worker = new std::thread([first, then, files] {
-        start_ahead(files);
+    g_worker = new std::thread([first, then, files, helpers] {
+        start_ahead(files, helpers);
         if (first)
             first();
         juce::Font::findAllTypefaceNames();

@@ -10,9 +10,12 @@
 // work that needs the list and no one waits for); `first` runs on it before
 // it builds, once the helpers have started (a test holds the worker there);
 // `files`, when given, names on the worker the font files the toolkit will
-// scan, in its order, which helper threads then open ahead of it.
+// scan, in its order, which helper threads then open ahead of it: as many
+// as the machine has cores idle, up to three, or `helpers` when that is 0
+// or more (a test).
 void toolkit_fonts_prefetch(void (*then)(void) = nullptr, void (*first)(void) = nullptr,
-                            std::vector<std::string> (*files)(void) = nullptr);
+                            std::vector<std::string> (*files)(void) = nullptr,
+                            long helpers = -1);
 
 // Waits until the list is built; before the first use of a toolkit font
 // (a typeface, a font's measures, painting text). At once with no prefetch.

@@ -868,8 +868,8 @@ KIV_EXPORT long expr_listprobe(object *x, atom *result);
    process; any thread. */
 KIV_EXPORT void toolkitfonts_earlyprobe(long *early, long *returned_while_held, long *after_wait);
 
-/* Builds the toolkit's list, with the given font files opened ahead by the
-   worker's helpers when ahead is 1 (the em index then runs on the worker) or
+/* Builds the toolkit's list, with the given font files opened ahead by two
+   helpers of the worker when ahead is 1 (the em index then runs on the worker) or
    by the toolkit alone on first use when 0, and writes what the list and the
    em index hold: each family with its styles in the toolkit's order and each
    face's em height ratio, one line each, cut to size. handed: how many faces

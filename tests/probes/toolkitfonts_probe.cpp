@@ -59,7 +59,7 @@ void toolkitfonts_listprobe(long ahead, const char *const *files, long count, ch
 {
     g_files.assign(files, files + count);
     if (ahead) {
-        toolkit_fonts_prefetch(jg::em_index_all, wait_for_helpers, given_files);
+        toolkit_fonts_prefetch(jg::em_index_all, wait_for_helpers, given_files, 2);
         toolkit_fonts_finish();
     }
     std::string out;

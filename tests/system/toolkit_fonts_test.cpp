@@ -15,7 +15,6 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,8 +64,6 @@ std::vector<std::string> make_font_folder(const fs::path &folder)
 
 TEST(ToolkitFonts, FacesOpenedAheadBuildTheListAndTheEmIndexTheToolkitBuildsAlone)
 {
-    if (std::thread::hardware_concurrency() < 2)
-        GTEST_SKIP() << "one core: no helpers open faces ahead";
     const fs::path folder = fs::path(std::getenv("HOME")) / "fonts";
     std::vector<std::string> files = make_font_folder(folder);
     ASSERT_GE(files.size(), 5u);
