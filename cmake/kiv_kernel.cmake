@@ -116,8 +116,10 @@ target_link_options(kiv PRIVATE -Wl,-z,pack-relative-relocs -Wl,-O1)
 # go straight to them rather than through the procedure linkage table.
 target_link_options(kiv PRIVATE -Wl,-Bsymbolic-functions)
 # The toolkit's desktop theme query runs a child process; a program that can
-# show no window answers it without one (system/toolkit_childprocess.cpp).
-target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi)
+# show no window answers it without one, and one that can is handed the early
+# answer by a child it finds finished (system/toolkit_childprocess.cpp).
+target_link_options(kiv PRIVATE -Wl,--wrap=_ZN4juce12ChildProcess5startERKNS_6StringEi
+  -Wl,--wrap=fork)
 # The toolkit's font list may be built on a worker thread at start-up; any
 # other thread that begins it meanwhile waits for it (system/toolkit_fonts.cpp).
 target_link_options(kiv PRIVATE -Wl,--wrap=FT_Init_FreeType)

@@ -9,9 +9,13 @@
 // toolkit then asks, it is handed the answer gsettings gave, through a child
 // that only prints it, so what the toolkit reads is the same. Each early
 // answer serves one question; later ones, and any asked before its answer
-// came in time, run gsettings as before. Every other child process the
-// toolkit starts goes ahead. The link routes the toolkit's
-// ChildProcess::start(const String&, int) here (cmake/kiv_kernel.cmake); a
+// came in time, run gsettings as before. The toolkit looks whether its child
+// has finished and, while it has not, sleeps 2 ms before it looks again; the
+// child that prints is waited for here until it has exited (left unreaped
+// for the toolkit to reap), so the toolkit's first look finds it done, and
+// the link routes the toolkit's fork here to learn the child's id. Every
+// other child process the toolkit starts goes ahead. The link routes the
+// toolkit's ChildProcess::start(const String&, int) here (cmake/kiv_kernel.cmake); a
 // member function takes its object first. The program says it runs headless
 // before it makes the toolkit's desktop.
 
@@ -29,6 +33,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -66,6 +71,15 @@ struct EarlyAnswers {
     bool used[kQuestionCount] = {};
 };
 EarlyAnswers *g_early = nullptr;
+
+// The child the toolkit forks on this thread while the printing child is
+// started, 0 otherwise.
+thread_local bool g_watchfork = false;
+thread_local pid_t g_forked = 0;
+
+// An answer this long could fill the pipe before the toolkit reads it: its
+// child is left to the toolkit's own waiting.
+constexpr size_t kWaitableAnswer = 4096;
 
 pid_t spawn_question(const Question &question, int &out)
 {
@@ -186,8 +200,29 @@ extern "C" bool __wrap__ZN4juce12ChildProcess5startERKNS_6StringEi(juce::ChildPr
     if (!canShowWindows() && command.startsWith("/usr/bin/gsettings get org.gnome.desktop."))
         return false;
     std::string answer;
-    if (take_answer(command, answer))
-        return self->start(juce::StringArray{kPrintf, "%s", juce::String::fromUTF8(answer.c_str())},
-                           streams);
+    if (take_answer(command, answer)) {
+        g_watchfork = answer.size() < kWaitableAnswer;
+        g_forked = 0;
+        const bool started = self->start(
+            juce::StringArray{kPrintf, "%s", juce::String::fromUTF8(answer.c_str())}, streams);
+        g_watchfork = false;
+        if (started && g_forked > 0) {
+            siginfo_t info;
+            while (waitid(P_PID, (id_t)g_forked, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+            }
+        }
+        g_forked = 0;
+        return started;
+    }
     return __real__ZN4juce12ChildProcess5startERKNS_6StringEi(self, command, streams);
+}
+
+extern "C" pid_t __real_fork(void);
+
+extern "C" pid_t __wrap_fork(void)
+{
+    const pid_t pid = __real_fork();
+    if (pid > 0 && g_watchfork)
+        g_forked = pid;
+    return pid;
 }

@@ -6,8 +6,10 @@
 // files, so the files are listed once and opened in that order only until
 // the face asked for is indexed; a face no file names opens them all. A
 // windowed start-up indexes them all on its font worker, one file at a time,
-// so a face asked for meanwhile waits for one file at most; files are indexed
-// in the same order whoever opens them, so the ratios are the same. Used by
+// so a face asked for meanwhile waits for one file at most, and from what the
+// toolkit's own scan read of each face, without opening its file again;
+// files are indexed in the same order whoever opens them, so the ratios are
+// the same. Used by
 // the font handles of jgraphics_text.cpp; any thread, one mutex guards the
 // index.
 
@@ -15,6 +17,7 @@
 
 #include "jpatcherlib/graphics/jxml.h"
 #include "kiv/console.h"
+#include "system/toolkit_fonts.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -80,21 +83,51 @@ juce::StringArray font_folders()
     return folders;
 }
 
+void keep_ratio(bool named, const char *family, const char *style, bool scalable, long em,
+                long height)
+{
+    if (named && scalable && em > 0 && height > 0)
+        g_ratios.emplace(FaceKey{family, style}, (float)height / (float)em);
+}
+
 // Every face of one file; the first file that names a family and style wins.
+// A face the toolkit's scan already read is not opened again.
 void index_file(FT_Library library, const juce::File &file)
 {
     const std::string path = file.getFullPathName().toStdString();
+    std::vector<toolkit_scannedface> scanned;
+    toolkit_fonts_scannedfile(path, &scanned);
     for (FT_Long i = 0, faces = 1; i < faces; ++i) {
+        if ((size_t)i < scanned.size()) {
+            const toolkit_scannedface &face = scanned[(size_t)i];
+            if (!face.opened)
+                return;
+            faces = face.faces;
+            keep_ratio(face.named, face.family.c_str(), face.style.c_str(), face.scalable, face.em,
+                       face.ascender - face.descender);
+            continue;
+        }
         FT_Face face = nullptr;
         if (FT_New_Face(library, path.c_str(), i, &face) != 0)
             return;
         faces = face->num_faces;
-        const long height = (long)face->ascender - (long)face->descender;
-        if (face->family_name && FT_IS_SCALABLE(face) && face->units_per_EM > 0 && height > 0)
-            g_ratios.emplace(FaceKey{face->family_name, face->style_name ? face->style_name : ""},
-                             (float)height / (float)face->units_per_EM);
+        keep_ratio(face->family_name != nullptr, face->family_name,
+                   face->style_name ? face->style_name : "", FT_IS_SCALABLE(face),
+                   face->units_per_EM, (long)face->ascender - (long)face->descender);
         FT_Done_Face(face);
     }
+}
+
+// The font files of those folders in the order the toolkit scans them.
+std::vector<juce::File> scanned_files()
+{
+    std::vector<juce::File> files;
+    for (const juce::String &folder : font_folders())
+        for (const auto &entry : juce::RangedDirectoryIterator(
+                 juce::File::getCurrentWorkingDirectory().getChildFile(folder), true))
+            if (entry.getFile().hasFileExtension("ttf;pfb;pcf;otf"))
+                files.push_back(entry.getFile());
+    return files;
 }
 
 void list_fonts()
@@ -104,11 +137,7 @@ void list_fonts()
         g_library = nullptr;
         return;
     }
-    for (const juce::String &folder : font_folders())
-        for (const auto &entry : juce::RangedDirectoryIterator(
-                 juce::File::getCurrentWorkingDirectory().getChildFile(folder), true))
-            if (entry.getFile().hasFileExtension("ttf;pfb;pcf;otf"))
-                g_files.push_back(entry.getFile());
+    g_files = scanned_files();
 }
 
 // Indexes the next file; false once every file is.
@@ -144,6 +173,14 @@ const float *find_ratio(const FaceKey &key)
 }  // namespace
 
 namespace jg {
+
+std::vector<std::string> font_files()
+{
+    std::vector<std::string> paths;
+    for (const juce::File &file : scanned_files())
+        paths.push_back(file.getFullPathName().toStdString());
+    return paths;
+}
 
 void em_index_all()
 {

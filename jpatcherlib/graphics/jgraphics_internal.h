@@ -86,6 +86,8 @@ namespace jg {
 float em_height_ratio(const juce::String &family, const juce::String &style);
 // Indexes every installed face's ratio ahead of the first question; any thread.
 void em_index_all();
+// The paths of the font files the toolkit scans for its list, in its order.
+std::vector<std::string> font_files();
 
 // Outside text as a toolkit string; bytes that are not UTF-8 become U+FFFD
 // (the toolkit reads past the end of broken sequences). len -1: up to the zero.

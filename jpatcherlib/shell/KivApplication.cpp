@@ -574,7 +574,7 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
     const char *display = std::getenv("DISPLAY");
     if (!g_headless && display && *display) {
         toolkit_childprocess_prefetch();
-        toolkit_fonts_prefetch(jg::em_index_all);
+        toolkit_fonts_prefetch(jg::em_index_all, nullptr, jg::font_files);
     }
     juce::JUCEApplicationBase::createInstance = &createKivApplication;
     return juce::JUCEApplicationBase::main(argc, (const char **)argv);

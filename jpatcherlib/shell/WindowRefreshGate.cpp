@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 // The toolkit's refresh timer class and its X window class, as the linker
 // knows them; both live in the same library as this file.
@@ -51,11 +52,14 @@ public:
 
     bool bind()
     {
+        juce::ComponentPeer *was = peer;
         unbind();
         auto *p = owner.getPeer();
         refresh = findRefreshTimer(p);
         if (!refresh)
             return false;
+        if (p != was)
+            seenExposure = false;
         peer = p;
         interval = refresh->getTimerInterval() > 0 ? refresh->getTimerInterval() : 16;
         peer->addVBlankListener(this);
@@ -130,9 +134,21 @@ private:
         refresh->stopTimer();
     }
 
+    // The window's first exposure is painted at once: it shows the window's
+    // first picture, which would otherwise wait up to a frame for the timer's
+    // next tick. Later exposures (a window moved off this one, say) wait for
+    // the frame as before, so that a burst of them is painted once.
+    void exposed()
+    {
+        wake();
+        if (std::exchange(seenExposure, true) || !isBound())
+            return;
+        peer->performAnyPendingRepaintsNow();
+    }
+
     struct Exposure : juce::Component {
         explicit Exposure(Gate &g) : gate(g) {}
-        void handleCommandMessage(int) override { gate.wake(); }
+        void handleCommandMessage(int) override { gate.exposed(); }
         Gate &gate;
     };
 
@@ -143,6 +159,7 @@ private:
     int interval = 16;
     int idleFrames = 0;
     bool asked = false;
+    bool seenExposure = false;  // by the window bound now
 };
 
 }  // namespace

@@ -868,14 +868,25 @@ KIV_EXPORT long expr_listprobe(object *x, atom *result);
    process; any thread. */
 KIV_EXPORT void toolkitfonts_earlyprobe(long *early, long *returned_while_held, long *after_wait);
 
+/* Builds the toolkit's list, with the given font files opened ahead by two
+   helpers of the worker when ahead is 1 (the em index then runs on the worker) or
+   by the toolkit alone on first use when 0, and writes what the list and the
+   em index hold: each family with its styles in the toolkit's order and each
+   face's em height ratio, one line each, cut to size. handed: how many faces
+   the toolkit was handed; the worker waits until the helpers have opened
+   every file given. Once per process. */
+KIV_EXPORT void toolkitfonts_listprobe(long ahead, const char *const *files, long count, char *text,
+                                       long size, long *handed);
+
 /* ---- The toolkit's questions to gsettings (toolkitchild_probe.cpp) ---- */
 
 /* With a display named, asks gsettings ahead for the desktop's settings,
    then asks for key of org.gnome.desktop.interface as the toolkit does,
    twice, and runs gsettings for it directly: the three outputs, each cut to
-   size bytes. Once per process. */
+   size bytes, and whether the first asking's child had already finished
+   when its start returned (1). Once per process. */
 KIV_EXPORT void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct,
-                                         long size);
+                                         long size, long *first_done);
 
 /* ---- Font em ratios (emindex_probe.cpp) ---- */
 

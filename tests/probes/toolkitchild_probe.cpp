@@ -18,22 +18,25 @@ void copy_out(const juce::String &text, char *out, long size)
         snprintf(out, (size_t)size, "%s", text.toRawUTF8());
 }
 
-juce::String ask(const juce::String &command)
+juce::String ask(const juce::String &command, long *done_at_start = nullptr)
 {
     juce::ChildProcess child;
     if (!child.start(command, juce::ChildProcess::wantStdOut))
         return "(not started)";
+    if (done_at_start)
+        *done_at_start = child.isRunning() ? 0 : 1;
     return child.waitForProcessToFinish(10000) ? child.readAllProcessOutput() : "(no end)";
 }
 
 }  // namespace
 
-void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct, long size)
+void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct, long size,
+                              long *first_done)
 {
     toolkit_childprocess_prefetch();
     const juce::String command =
         juce::String("/usr/bin/gsettings get org.gnome.desktop.interface ") + key;
-    copy_out(ask(command), first, size);
+    copy_out(ask(command, first_done), first, size);
     copy_out(ask(command), again, size);
     juce::ChildProcess child;
     juce::String answer = "(not started)";

@@ -1,6 +1,7 @@
 // The desktop's questions to gsettings asked ahead at start-up: the toolkit
 // reads the same answer as from gsettings itself, the first time from the
-// early answer and every later time from a child of its own.
+// early answer, through a child already finished when the toolkit first
+// looks, and every later time from a child of its own.
 
 #include "probes/probes.h"
 
@@ -17,8 +18,12 @@ TEST(ToolkitChildProcess, TheDesktopReadsTheAnswersGsettingsGivesWhenAskedAhead)
     // Only a program that can show windows asks ahead.
     setenv("DISPLAY", ":0", 0);
     char first[256], again[256], direct[256];
-    toolkitchild_answerprobe("gtk-theme", first, again, direct, sizeof first);
+    long firstDone = -1;
+    toolkitchild_answerprobe("gtk-theme", first, again, direct, sizeof first, &firstDone);
     EXPECT_FALSE(std::string(direct).empty());
     EXPECT_EQ(std::string(first), direct);
     EXPECT_EQ(std::string(again), direct);
+    // The early answer's child has exited by the time its start returns, so
+    // the toolkit's first look finds it done rather than sleeping.
+    EXPECT_EQ(firstDone, 1);
 }
