@@ -108,6 +108,26 @@ TEST(DocLoader, ABadDocumentGivesOneLineAndNoPatcher)
          "error parsing patcher file bad.kivpat: "},
         {R"({"patcher":{"lines":[{"patchline":{}}, 7 8]}})",
          "error parsing patcher file bad.kivpat: "},
+        // Faults deep inside a later element are found before anything is
+        // made, as much as those between the elements.
+        {R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)"
+         R"({"box":{"text":"x","patching_rect":[0, 01]}}]}})",
+         "error parsing patcher file bad.kivpat: "},
+        {R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)"
+         R"({"box":{"text":"x","a":{"b":[1e]}}}]}})",
+         "error parsing patcher file bad.kivpat: "},
+        {R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)"
+         R"({"box":{"text":"x \q"}}]}})",
+         "error parsing patcher file bad.kivpat: "},
+        {R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)"
+         R"({"box":{"text":"x","a":[[1}]}}]}})",
+         "error parsing patcher file bad.kivpat: "},
+        {R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)"
+         R"({"box":{"text":"x","a":{"b":1,}}}]}})",
+         "error parsing patcher file bad.kivpat: "},
+        {R"({"patcher":{"lines":[{"patchline":{"source":["obj-1",0]}},)"
+         R"({"patchline":{"source":["obj-1" 0]}}]}})",
+         "error parsing patcher file bad.kivpat: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
