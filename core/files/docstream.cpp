@@ -248,29 +248,21 @@ private:
                 return false;
             switch (t[pos]) {
             case '{':
+            case '[': {
+                const bool object = t[pos] == '{';
                 if (depth + top + 1 > kMaxDepth)
                     return false;
                 pos++;
                 blank();
-                if (peek('}')) {
+                if (peek(object ? '}' : ']')) {
                     pos++;
                     break;
                 }
-                open[top++] = true;
-                if (!key())
+                open[top++] = object;
+                if (object && !key())
                     return false;
                 continue;
-            case '[':
-                if (depth + top + 1 > kMaxDepth)
-                    return false;
-                pos++;
-                blank();
-                if (peek(']')) {
-                    pos++;
-                    break;
-                }
-                open[top++] = false;
-                continue;
+            }
             case '"': {
                 size_t start = 0, length = 0;
                 bool escaped = false;
