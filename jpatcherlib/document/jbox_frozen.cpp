@@ -28,7 +28,6 @@
 #include "kiv/sysmem.h"
 
 #include "core/internal/callcast.h"
-#include "core/values/dictionary.h"
 
 #include <algorithm>
 #include <algorithm>
@@ -95,8 +94,7 @@ std::vector<symbol *> keys_with_placeholders(t_dictionary *d)
                 return;
             }
     };
-    // Only read: the walk that needs no copy of the order will do.
-    dictionary_walk(d, check, &found);
+    dictionary_funall(d, check, &found);
     return found;
 }
 
