@@ -8,7 +8,9 @@
 
 #include "core/files/docstream.h"
 
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -17,18 +19,48 @@ namespace {
 // frames, two per object.
 constexpr int kMaxDepth = 200;
 
-// The bytes a string holds as they stand: not a control character, a quote
-// or a backslash.
-struct PlainBytes {
-    bool is[256] = {};
-    constexpr PlainBytes()
-    {
-        for (int c = 0x20; c < 256; c++)
-            is[c] = c != '"' && c != '\\';
+// Where the run of plain string bytes starting at pos ends: the first byte
+// at or after it that is a quote, a backslash or a control character, else
+// n. Strings hold most of a document's bytes, so eight are tested at once:
+// in each of the masks below the lowest flagged byte is the first one that
+// matches, whatever the bytes above it.
+inline size_t plain_end(const unsigned char *t, size_t pos, size_t n)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        auto zero_bytes = [](uint64_t v) { return (v - ones) & ~v & highs; };
+        while (pos + 8 <= n) {
+            uint64_t w;
+            memcpy(&w, t + pos, 8);
+            uint64_t stop = zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\')) |
+                            ((w - ones * 0x20) & ~w & highs);
+            if (stop)
+                return pos + (size_t)std::countr_zero(stop) / 8;
+            pos += 8;
+        }
     }
-    constexpr bool operator[](unsigned char c) const { return is[c]; }
-};
-constexpr PlainBytes kPlain;
+    for (; pos < n; pos++) {
+        unsigned char b = t[pos];
+        if (b < 0x20 || b == '"' || b == '\\')
+            break;
+    }
+    return pos;
+}
+
+// Where the blanks (space, tab, line feed, carriage return) starting at pos
+// end. Most tokens follow the one before at once, and a byte above the
+// space is never a blank: one test answers them.
+inline size_t blank_end(const unsigned char *t, size_t pos, size_t n)
+{
+    if (pos < n && t[pos] > ' ')
+        return pos;
+    // The one space a writer puts after a colon or a comma.
+    if (pos + 1 < n && t[pos] == ' ' && t[pos + 1] > ' ')
+        return pos + 1;
+    while (pos < n && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n' || t[pos] == '\r'))
+        pos++;
+    return pos;
+}
 
 class Scanner
 {
@@ -68,11 +100,7 @@ private:
         pos++;
         return true;
     }
-    void blank()
-    {
-        while (pos < n && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n' || t[pos] == '\r'))
-            pos++;
-    }
+    void blank() { pos = blank_end((const unsigned char *)t, pos, n); }
     bool is_key(size_t key, size_t length, const char *name) const
     {
         return length == strlen(name) && memcmp(t + key, name, length) == 0;
@@ -87,9 +115,7 @@ private:
         *start = pos;
         *escaped = false;
         while (pos < n) {
-            // Plain characters, the bulk of any string, pass on one test.
-            while (pos < n && kPlain[(unsigned char)t[pos]])
-                pos++;
+            pos = plain_end((const unsigned char *)t, pos, n);
             if (pos >= n)
                 break;
             unsigned char c = (unsigned char)t[pos];
@@ -207,30 +233,94 @@ private:
         }
     }
 
-    // Any value at pos, inside a container at depth.
+    // Any value at pos, inside a container at depth, in one loop with the
+    // open containers on a stack of its own: a patcher's elements are most
+    // of its text, and read this way each token costs a few tests rather
+    // than a descent through calls.
     bool value(int depth)
     {
-        if (pos >= n)
+        // true for an open object, false for an open array.
+        bool open[kMaxDepth + 1];
+        int top = 0;
+        for (;;) {
+            // A value starts at pos.
+            if (pos >= n)
+                return false;
+            switch (t[pos]) {
+            case '{':
+            case '[': {
+                const bool object = t[pos] == '{';
+                if (depth + top + 1 > kMaxDepth)
+                    return false;
+                pos++;
+                blank();
+                if (peek(object ? '}' : ']')) {
+                    pos++;
+                    break;
+                }
+                open[top++] = object;
+                if (object && !key())
+                    return false;
+                continue;
+            }
+            case '"': {
+                size_t start = 0, length = 0;
+                bool escaped = false;
+                if (!string(&start, &length, &escaped))
+                    return false;
+                break;
+            }
+            case 't':
+                if (!word("true"))
+                    return false;
+                break;
+            case 'f':
+                if (!word("false"))
+                    return false;
+                break;
+            case 'n':
+                if (!word("null"))
+                    return false;
+                break;
+            default:
+                if (!number())
+                    return false;
+                break;
+            }
+            // A value has ended: the containers it closes, then the next
+            // member or element.
+            for (;;) {
+                if (top == 0)
+                    return true;
+                blank();
+                if (pos >= n)
+                    return false;
+                char c = t[pos++];
+                if (c == ',') {
+                    blank();
+                    if (open[top - 1] && !key())
+                        return false;
+                    break;
+                }
+                if (c != (open[top - 1] ? '}' : ']'))
+                    return false;
+                top--;
+            }
+        }
+    }
+
+    // A member's key and its colon, up to the value.
+    bool key()
+    {
+        size_t start = 0, length = 0;
+        bool escaped = false;
+        if (!string(&start, &length, &escaped))
             return false;
-        switch (t[pos]) {
-        case '{':
-            return members(depth + 1, [&](size_t, size_t) { return value(depth + 1); });
-        case '[':
-            return elements(depth + 1, [&] { return value(depth + 1); });
-        case '"': {
-            size_t start = 0, length = 0;
-            bool escaped = false;
-            return string(&start, &length, &escaped);
-        }
-        case 't':
-            return word("true");
-        case 'f':
-            return word("false");
-        case 'n':
-            return word("null");
-        default:
-            return number();
-        }
+        blank();
+        if (!take(':'))
+            return false;
+        blank();
+        return true;
     }
 
     // The patcher object: its "boxes" and "lines" arrays of objects are

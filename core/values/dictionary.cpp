@@ -1293,6 +1293,36 @@ KIV_EXPORT long dictionary_appendatom_flags(t_dictionary *d, symbol *key, const 
     return 0;
 }
 
+size_t dictionary_fill(t_dictionary *d, const atom *pairs, size_t count)
+{
+    if (!tables_ok(d) || !pairs || d->store->count)
+        return 0;
+    size_t stored = 0;
+    {
+        StoreLock lock(d);
+        dictionary_store *st = d->store;
+        for (; stored < count; stored++) {
+            symbol *key = pairs[2 * stored].value.sym;
+            // A key given twice goes the usual way, which keeps the first
+            // place and the last value.
+            if (!key || st->find(key).e)
+                break;
+            Held h = st->make(key, &pairs[2 * stored + 1], 0);
+            if (!h.e)
+                return stored;
+            if (!entry_add(d, h)) {
+                h.e->value.type = ATOM_NONE;
+                st->dispose(h);
+                return stored;
+            }
+        }
+    }
+    for (; stored < count; stored++)
+        if (dictionary_appendatom(d, pairs[2 * stored].value.sym, &pairs[2 * stored + 1]) != 0)
+            break;
+    return stored;
+}
+
 KIV_EXPORT long dictionary_appendatom(t_dictionary *d, symbol *key, const atom *value)
 {
     return dictionary_appendatom_flags(d, key, value, 0);

@@ -18,6 +18,13 @@ t_dictionary *dictionary_new_sized(size_t keys);
 // The same, read-only (dictionary_readonly(d, 1)) from the start.
 t_dictionary *dictionary_new_sized_unlocked(size_t keys);
 
+// Stores count pairs (pairs[2i] a key's symbol, pairs[2i + 1] its value,
+// taken over) into d, just made and still empty, as dictionary_appendatom
+// would one by one; none of them is announced, as no client can have
+// attached to a dictionary nobody else has seen. The number stored: those
+// after it stay the caller's.
+size_t dictionary_fill(t_dictionary *d, const atom *pairs, size_t count);
+
 // Asks ahead, while an array of count atoms is walked (or freed) in order
 // at atoms[i], for what the atoms after it are read for, in stages an
 // element apart: the value four on, then the store (a string's text, an

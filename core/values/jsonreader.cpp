@@ -309,6 +309,10 @@ struct jsonreader_state {
     // The symbols of recent keys: a document repeats a few keys many times.
     static constexpr size_t kKeySlots = 256;
     symbol *keys[kKeySlots] = {};
+    // The same for the string values made names at once (below): a
+    // document names a box's class and a cord's ends over and over, and
+    // one cord's end is often the next cord's start.
+    symbol *names[kKeySlots] = {};
     // Keys of the dictionary one level in ({"box": {"id": ...}}) whose
     // string values, and the strings of arrays under them, are made names at
     // once: a reader whose caller reads them as names saves making each a
@@ -447,7 +451,10 @@ struct Parser {
         return x->escaped ? strlen(t) : (size_t)x->token_length;
     }
 
-    symbol *key_symbol()
+    symbol *key_symbol() { return cached_symbol(st.keys); }
+
+    // The symbol of the token's text, through a table of recent ones.
+    symbol *cached_symbol(symbol *(&slots)[jsonreader_state::kKeySlots])
     {
         const char *t = token_text();
         size_t n = token_text_length(t);
@@ -462,7 +469,7 @@ struct Parser {
         h ^= h >> 32;
         // The cached symbol's own text is compared: a name that gensym
         // changes (a context mark, an overlong name) is simply looked up.
-        symbol *&cached = st.keys[(h ^ (h >> 15)) & (jsonreader_state::kKeySlots - 1)];
+        symbol *&cached = slots[(h ^ (h >> 15)) & (jsonreader_state::kKeySlots - 1)];
         if (cached) {
             const char *c = symbol_text(cached);
             if (strncmp(c, t, n) == 0 && c[n] == 0)
@@ -560,7 +567,7 @@ struct Parser {
         // The name its first read would make of the string; a word the
         // arguments replace ("#" first) stays a string, as they expect.
         if (named && !x->escaped && t[0] != '#') {
-            atom_setsym(&a, gensym(t));
+            atom_setsym(&a, cached_symbol(st.names));
             return a;
         }
         // A \u0000 escape ends the text there.
@@ -606,10 +613,7 @@ struct Parser {
         t_dictionary *d = dictionary_new_sized_unlocked(members.size() / 2);
         if (!d)
             return false;
-        size_t i = 0;
-        for (; i + 1 < members.size(); i += 2)
-            if (dictionary_appendatom(d, members[i].value.sym, &members[i + 1]) != 0)
-                break;
+        size_t i = 2 * dictionary_fill(d, members.data(), members.size() / 2);
         if (i + 1 < members.size()) {
             // Those not stored are freed with the frame.
             members.erase(members.begin(), members.begin() + (ptrdiff_t)i);
@@ -778,28 +782,44 @@ struct Parser {
     bool plain_number(Plain &in)
     {
         int64_t start = in.pos;
-        in.take('-');
+        const bool negative = in.take('-');
+        // The digits as they pass, for the forms taken at once below.
+        int64_t m = 0, digits = 0, places = 0;
+        // Past 18 digits the count only says there are too many.
+        auto digit_run = [&](bool fraction) {
+            for (; in.digit(); in.pos++) {
+                if (digits >= 18) {
+                    digits = 19;
+                    break;
+                }
+                m = m * 10 + (in.t[in.pos] - '0');
+                digits++;
+                places += fraction;
+            }
+            while (in.digit())
+                in.pos++;
+        };
         bool zero = in.pos < in.n && in.t[in.pos] == '0';
         if (zero) {
             in.pos++;
+            digits = 1;
             if (in.digit())
                 return false;
         } else if (in.digit()) {
-            while (in.digit())
-                in.pos++;
+            digit_run(false);
         } else {
             return false;
         }
-        bool integer = true;
+        bool integer = true, exponent = false;
         if (in.take('.')) {
             integer = false;
-            while (in.digit())
-                in.pos++;
+            digit_run(true);
         }
         if (in.pos < in.n && (in.t[in.pos] == 'e' || in.t[in.pos] == 'E')) {
             if (zero && integer)
                 return false;
             integer = false;
+            exponent = true;
             in.pos++;
             if (!in.take('+'))
                 in.take('-');
@@ -814,6 +834,21 @@ struct Parser {
             return false;
         memcpy(x->token, in.t + start, (size_t)length);
         x->token_length = length;
+        // An integer of at most 18 digits, or a decimal of at most 15 with
+        // no exponent, is the value number_atom would make of it: the
+        // integer exactly, the decimal by plain_decimal's one division.
+        atom a;
+        if (integer && digits <= 18) {
+            atom_setlong(&a, negative ? -m : m);
+            return append_value(a);
+        }
+        if (!integer && !exponent && digits <= 15) {
+            static const double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            double v = (double)m / tens[places];
+            atom_setfloat(&a, negative ? -v : v);
+            return append_value(a);
+        }
         return append_value(number_atom(integer ? 22 : 23));
     }
 

@@ -77,16 +77,20 @@ bool is_placeholder(const atom *a)
 std::vector<symbol *> keys_with_placeholders(t_dictionary *d)
 {
     std::vector<symbol *> found;
+    // Called for every box a document makes, so the entry's atom is read
+    // where it lies: numbers, the most of what a box saves, are passed over
+    // without a call.
     auto check = [](t_dictionary_entry *e, void *into) {
-        atom v;
-        dictionary_entry_getvalue(e, &v);
+        const atom &v = e->value;
+        if (v.type != ATOM_SYM && v.type != ATOM_OBJ)
+            return;
         long n = 1;
-        atom *values = &v;
-        if (v.type == ATOM_OBJ && atomisatomarray(&v))
+        atom *values = const_cast<atom *>(&v);
+        if (v.type == ATOM_OBJ && atomisatomarray(values))
             atomarray_getatoms((t_atomarray *)atom_getobj(&v), &n, &values);
         for (long i = 0; i < n && values; i++)
             if (is_placeholder(values + i)) {
-                ((std::vector<symbol *> *)into)->push_back(dictionary_entry_getkey(e));
+                ((std::vector<symbol *> *)into)->push_back(e->key);
                 return;
             }
     };

@@ -303,7 +303,9 @@ KIV_EXPORT symbol *jpatcher_mappedid(object *patcher, symbol *id)
     jpatcher_record *p = jpatcher_cast(patcher);
     if (!p || !id)
         return id;
-    if (p->pastemap) {
+    // Every cord of a document asks for both its ends, and a document whose
+    // boxes all kept their own ids leaves the map empty.
+    if (p->pastemap && dictionary_getentrycount(p->pastemap) > 0) {
         symbol *to = nullptr;
         if (dictionary_getsym(p->pastemap, id, &to) == 0 && to)
             return to;

@@ -643,14 +643,22 @@ long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, b
         renamed = read_styles(p, P);
     // bare: the element read from the text came as the dictionary it holds
     // under "box" or "patchline", without the one around it.
-    using maker = bool (*)(object *, atom *, bool, bool);
-    maker make_box = [](object *into, atom *element, bool restyle, bool bare) {
+    // What every element is made with: whether styles took new names, and
+    // the cords' class, looked up once for all of them rather than by name
+    // for each.
+    struct Making {
+        bool restyle;
+        kivclass *line_class;
+    };
+    const Making making = {renamed, class_findbyname(_sym_nobox, _sym_jpatchline)};
+    using maker = bool (*)(object *, atom *, const Making &, bool);
+    maker make_box = [](object *into, atom *element, const Making &m, bool bare) {
         t_dictionary *e = atom_gettype(element) == ATOM_OBJ
                               ? (t_dictionary *)object_dictionaryarg(1, element)
                               : nullptr;
         if (!e)
             return false;
-        RenamedStyle moved(into, e, restyle, bare);
+        RenamedStyle moved(into, e, m.restyle, bare);
         atom rv{};
         if (bare)
             jpatcher_newobject_box(into, e, &rv);
@@ -658,7 +666,7 @@ long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, b
             jpatcher_newobject(into, _sym_newobject, 1, element, &rv);
         return true;
     };
-    maker make_line = [](object *into, atom *element, bool, bool bare) {
+    maker make_line = [](object *into, atom *element, const Making &m, bool bare) {
         t_dictionary *e = atom_gettype(element) == ATOM_OBJ
                               ? (t_dictionary *)object_dictionaryarg(1, element)
                               : nullptr;
@@ -672,7 +680,10 @@ long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, b
         atom args[2];
         atom_setobj(args, into);
         atom_setobj(args + 1, line);
-        object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
+        if (m.line_class)
+            object_new_ofclass(m.line_class, 2, args);
+        else
+            object_new_typed(_sym_nobox, _sym_jpatchline, 2, args);
         return true;
     };
     long n = 0;
@@ -713,12 +724,12 @@ long paste_contents(jpatcher_record *p, t_dictionary *D, bool read_own_styles, b
                 break;
             atom a;
             atom_setobj(&a, e);
-            make(patcher, &a, renamed, bare);
+            make(patcher, &a, making, bare);
             object_free(e);
         }
         if (dictionary_getatoms(P, lists[which], &n, &v) == 0)
             for (long i = 0; i < n; i++)
-                if (make(patcher, v + i, renamed, false))
+                if (make(patcher, v + i, making, false))
                     release(v + i);
     }
     jpatcher_bulkend(patcher);

@@ -10,6 +10,7 @@
 #include "jpatcherlib/document/jpatcher.h"
 #include "jpatcherlib/document/jpatcher_services.h"
 #include "core/internal/callcast.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/defer.h"
 #include "kiv/jpatcher.h"
@@ -59,15 +60,55 @@ int pass_of(object *box)
     return 1;
 }
 
-void send_to_box(object *box, symbol *message)
+// What zgetfn answers for one message and the objects of the class asked
+// last. A walk asks every box, and the object in it, twice, and most boxes
+// of a patcher are of a few classes: the answer stands while the class's
+// objects have no methods of their own and the send generation, which
+// every change of a class's messages raises, reads as it did.
+class MethodMemo
 {
-    if (zgetfn(box, message)) {
-        object_method(box, message);
+public:
+    explicit MethodMemo(symbol *message) : message_(message) {}
+
+    bool answers(object *x)
+    {
+        if (!atom_objectvalid(x))
+            return zgetfn(x, message_) != nullptr;
+        kivclass *c = object_class_inline(x);
+        if (c && (c->flags & CLASS_FLAG_OBJECT_METHODS))
+            return zgetfn(x, message_) != nullptr;
+        const uint64_t generation = send_generation();
+        if (c != class_ || generation != generation_ || !class_) {
+            class_ = c;
+            generation_ = generation;
+            found_ = zgetfn(x, message_) != nullptr;
+        }
+        return found_;
+    }
+
+private:
+    symbol *message_;
+    kivclass *class_ = nullptr;
+    uint64_t generation_ = 0;
+    bool found_ = false;
+};
+
+// A message's memos for the boxes and for the objects in them.
+struct SendMemo {
+    explicit SendMemo(symbol *sent) : message(sent), box(sent), inside(sent) {}
+    symbol *message;
+    MethodMemo box, inside;
+};
+
+void send_to_box(object *box, SendMemo &memo)
+{
+    if (memo.box.answers(box)) {
+        object_method(box, memo.message);
         return;
     }
     object *o = jbox_isbox(box) ? jbox_get_object(box) : nullptr;
-    if (o && o != box && zgetfn(o, message))
-        object_method(o, message);
+    if (o && o != box && memo.inside.answers(o))
+        object_method(o, memo.message);
 }
 
 }  // namespace
@@ -97,19 +138,21 @@ void jpatcher_loadbang(jpatcher_record *p)
     walk.order = jpatcher_items(p->boxes);
     g_walks.push_back(&walk);
     static const char *const kBefore[3] = {nullptr, "loadbang_internal", "loadbang_loadbang"};
+    SendMemo loadbang(_sym_loadbang);
     for (int pass = 0; pass < 3; pass++) {
         if (kBefore[pass])
             object_notify(patcher, gensym(kBefore[pass]), nullptr);
         for (object *box : walk.order)
             if (box && pass_of(box) == pass)
-                send_to_box(box, _sym_loadbang);
+                send_to_box(box, loadbang);
     }
     object_notify(patcher, gensym("loadbang_end"), nullptr);
     jpatcher_snapshot_loadrestore(patcher);
     object_notify(patcher, S.aftersnapshotrestore, nullptr);
+    SendMemo restored(S.aftersnapshotrestore);
     for (object *box : walk.order)
         if (box)
-            send_to_box(box, S.aftersnapshotrestore);
+            send_to_box(box, restored);
     g_walks.pop_back();
 }
 

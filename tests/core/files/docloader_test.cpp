@@ -97,17 +97,32 @@ TEST(DocLoader, PatcherFilesAreKnownByTheirFirstBytes)
 TEST(DocLoader, ABadDocumentGivesOneLineAndNoPatcher)
 {
     struct Case {
-        const char *text, *line;
+        std::string text;
+        const char *line;
     };
+    // A box list whose first box would complain when made, then the
+    // element given: a fault anywhere in it must stop the load before
+    // anything is made.
+    auto after_a_complaint = [](const std::string &element) {
+        return R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)" +
+               element + "]}}";
+    };
+    const char *const unreadable = "error parsing patcher file bad.kivpat: ";
     const Case cases[] = {
-        {R"({"patcher":{"boxes":[ )", "error parsing patcher file bad.kivpat: "},
+        {R"({"patcher":{"boxes":[ )", unreadable},
         {R"({"x":"patcher"})", "patcher file bad.kivpat missing patcher!"},
-        // A box after one that would complain when made: nothing is made.
-        {R"({"patcher":{"boxes":[{"box":{"kivclass":"newobj","text":"frobnicate"}},)"
-         R"({"box":{"text":"x",}}]}})",
-         "error parsing patcher file bad.kivpat: "},
-        {R"({"patcher":{"lines":[{"patchline":{}}, 7 8]}})",
-         "error parsing patcher file bad.kivpat: "},
+        {after_a_complaint(R"({"box":{"text":"x",}})"), unreadable},
+        {R"({"patcher":{"lines":[{"patchline":{}}, 7 8]}})", unreadable},
+        // Faults deep inside a later element are found as well as those
+        // between the elements.
+        {after_a_complaint(R"({"box":{"text":"x","patching_rect":[0, 01]}})"), unreadable},
+        {after_a_complaint(R"({"box":{"text":"x","a":{"b":[1e]}}})"), unreadable},
+        {after_a_complaint(R"({"box":{"text":"x \q"}})"), unreadable},
+        {after_a_complaint(R"({"box":{"text":"x","a":[[1}]}})"), unreadable},
+        {after_a_complaint(R"({"box":{"text":"x","a":{"b":1,}}})"), unreadable},
+        {R"({"patcher":{"lines":[{"patchline":{"source":["obj-1",0]}},)"
+         R"({"patchline":{"source":["obj-1" 0]}}]}})",
+         unreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

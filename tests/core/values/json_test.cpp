@@ -310,6 +310,21 @@ TEST(Json, ReaderValues)
     EXPECT_TRUE(dictionary_hasentry(d, gensym(";")));
     release(p.value);
 
+    // A key given again keeps its first place and takes the last value.
+    p = parse("{\"a\":1, \"b\":2, \"a\":3}");
+    ASSERT_EQ(p.result, 0);
+    d = (t_dictionary *)p.value.value.obj;
+    long count = 0;
+    symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &count, &keys);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(keys[0], gensym("a"));
+    EXPECT_EQ(keys[1], gensym("b"));
+    dictionary_freekeys(d, count, keys);
+    dictionary_getlong(d, gensym("a"), &v);
+    EXPECT_EQ(v, 3);
+    release(p.value);
+
     struct Case {
         const char *text;
         long type;
@@ -649,6 +664,13 @@ TEST(Json, PlainDescentReadsAsTheTableDoes)
         "{\"a\": 1, \"a\": 2.5, \"b\": {\"a\": [\"x\"]}}",
         "{\"big\": 123456789012345678901234567890, \"small\": -9223372036854775809}",
         "{\"f\": 1234567890.12345678, \"g\": 1e400, \"h\": 0.1234567890123456789}",
+        // Integers of 18 digits and past them, decimals of 15 digits and
+        // past them, each side of where the descent stops taking them as
+        // it reads their digits.
+        "[123456789012345678, -999999999999999999, 1000000000000000000, -1234567890123456789, "
+        "9223372036854775807, -9223372036854775808, 0, -0, 100]",
+        "[123456789012345.6, -12345678901234.56, 1234567890123456.7, 0.00000000000001, "
+        "0.000000000000001, 99.990, -0.0, 5e0, 1.5E+2, 0.5e-1]",
         "{\"u\": \"caf\xc3\xa9 \xe2\x82\xac\"}",
         "[1, [2, [3]], \"x\"]",
         // Given up by the descent, read by the table.
