@@ -2,11 +2,12 @@
 // every name: the built-in and the common ones (static records whose hashes
 // are worked out at compile time) and those made at run time (records carved
 // from blocks, each followed by its own text). The table starts at the size
-// a start-up needs and doubles when half full; a table it outgrows is kept, never freed,
-// so a reader still probing it finds every name it held. Lookups take no
-// lock: a record is completely written before the release store of its slot,
-// and readers load the table and its slots with acquire loads. Only creation
-// (and growth) takes the symbol mutex, and looks again under it.
+// a start-up needs and grows when half full; a table it outgrows is kept,
+// never freed, so a reader still probing it finds every name it held.
+// Lookups take no lock: a record is completely written before the release
+// store of its slot, and readers load the table and its slots with acquire
+// loads. Only creation (and growth) takes the symbol mutex, and looks again
+// under it.
 
 #include "core/values/symbol.h"
 
@@ -307,13 +308,16 @@ symbol *lookup_hashed(const char *name, uint64_t hash)
     }
 }
 
-// Doubles the table: a new one with every slot of the old, published before
-// the old is left to the readers that still hold it. The caller holds the
-// symbol mutex. False when memory ran out (the old table stays, full or not).
+// Grows the table fourfold: a new one with every slot of the old, published
+// before the old is left to the readers that still hold it. Four times, so
+// that a large patcher's names pay for few tables, each written in whole
+// pages and each filled from records that are no longer in the cache. The
+// caller holds the symbol mutex. False when memory ran out (the old table
+// stays, full or not).
 bool table_grow()
 {
     const SlotTable *old = s_table.load(std::memory_order_relaxed);
-    uint64_t count = (old->mask + 1) * 2;
+    uint64_t count = (old->mask + 1) * 4;
     auto *slots = reinterpret_cast<std::atomic<uint64_t> *>(
         sysmem_newptrclear((t_ptr_size)(count * sizeof(std::atomic<uint64_t>))));
     auto *grown = reinterpret_cast<SlotTable *>(sysmem_newptr(sizeof(SlotTable)));
@@ -324,11 +328,18 @@ bool table_grow()
     }
     pages_write(slots, count);
     *grown = SlotTable{slots, count - 1, old};
-    for (uint64_t i = 0; i <= old->mask; i++)
+    // A record's hash is read a few slots ahead of its turn, so that the
+    // reads of records far apart overlap.
+    constexpr uint64_t kAhead = 8;
+    for (uint64_t i = 0; i <= old->mask; i++) {
+        if (i + kAhead <= old->mask)
+            if (uint64_t ahead = old->slots[i + kAhead].load(std::memory_order_relaxed))
+                __builtin_prefetch(slot_symbol(ahead) + 1);
         if (uint64_t slot = old->slots[i].load(std::memory_order_relaxed)) {
             symbol *s = slot_symbol(slot);
             slot_put(grown, s, symbol_tablehash(s));
         }
+    }
     s_table.store(grown, std::memory_order_release);
     return true;
 }

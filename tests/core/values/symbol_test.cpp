@@ -226,7 +226,7 @@ TEST(Symbol, ConcurrentCreationGivesOneRecordPerName)
 
 TEST(Symbol, ReadersFindEveryNameWhileTheTableGrows)
 {
-    // Enough new names to double the table several times, made by two
+    // Enough new names to grow the table several times, made by two
     // threads while two others look up names made before and names the
     // makers have just published: none may be missed or made twice.
     constexpr int kBefore = 2000, kMakers = 2, kEach = 30000;
