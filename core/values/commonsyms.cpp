@@ -15,12 +15,6 @@
 
 namespace {
 
-const char *const kCommonNames[COMMON_SYMBOLS_COUNT] = {
-#define COMMON_SYMBOL(field, text) text,
-#include "kiv/commonsyms_table.inc"
-#undef COMMON_SYMBOL
-};
-
 std::mutex s_init_mutex;
 
 }  // namespace
@@ -41,7 +35,7 @@ void common_symbols_init(void)
         return;
     table->leading = 500;
     symbol **words = reinterpret_cast<symbol **>(table) + 1;
-    symbol_intern_all(kCommonNames, COMMON_SYMBOLS_COUNT, words);
+    symbol_intern_common(words);
     // Published complete, so a reader never sees a partly filled block.
     published.store(table, std::memory_order_release);
 }

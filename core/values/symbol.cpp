@@ -1,49 +1,38 @@
-// The symbol table: the built-in names in a static array reached through a
-// small open-addressed index that never changes after start-up, and every
-// other name in chains of records carved from blocks. Lookups take no lock:
-// a new record is completely written before the release store that makes it
-// its chain's head, and readers follow heads and links with acquire loads.
-// Only creation takes the symbol mutex, and looks again under it.
+// The symbol table: one open-addressed table of tagged record pointers for
+// every name: the built-in and the common ones (static records whose hashes
+// are worked out at compile time) and those made at run time (records carved
+// from blocks, each followed by its own text). The table starts at the size
+// a start-up needs and grows when half full; a table it outgrows is kept,
+// never freed, so a reader still probing it finds every name it held.
+// Lookups take no lock: a record is completely written before the release
+// store of its slot, and readers load the table and its slots with acquire
+// loads. Only creation (and growth) takes the symbol mutex, and looks again
+// under it.
 
 #include "core/values/symbol.h"
 
+#include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/strings.h"
 #include "kiv/sysmem.h"
 #include "kiv/systhread.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
-// A record made at run time: the two exported fields, then the chain link,
-// which is written once before the record is published and never again. The
-// rest lets a lookup settle on the record's own cache line: a fold of the
-// table hash, a hash of the whole text (which tells apart names that share
-// their first 8 characters) and the first 16 bytes of the text, zero-padded.
-constexpr size_t kHeadBytes = 16;
-struct RunSymbol {
-    symbol sym;
-    std::atomic<RunSymbol *> next;
-    uint32_t hashfold;
-    uint32_t fullhash;
-    char head[kHeadBytes];
-};
-static_assert(sizeof(RunSymbol) == 48, "a run-time record is six words");
-static_assert(std::atomic<RunSymbol *>::is_always_lock_free);
-
-constexpr size_t kRecordBlockBytes = 3840;  // 80 records
-constexpr size_t kRecordsPerBlock = kRecordBlockBytes / sizeof(RunSymbol);
-constexpr size_t kNameBlockBytes = 32768;
-constexpr size_t kChainHeads = 32768;  // the last 19 stay null
-
 // The hash of at most 8 bytes of the name: h = (h + c) * c for each byte c,
 // from h = 1, wrapping, bytes taken as signed (128..255 count as -128..-1).
-// "obj:" names of 9 or more characters hash their last 8 instead.
+// "obj:" names of 9 or more characters hash their last 8 instead. It numbers
+// the chains the statistics and lookupsym report; the table itself is
+// probed by hash_text, which reads the whole name.
 inline uint64_t hash_name(const char *name)
 {
     const char *t = name;
@@ -60,34 +49,175 @@ inline uint64_t hash_name(const char *name)
     return h;
 }
 
-const char *const kBuiltinNames[kSymbolBuiltinCount - 1] = {
-#include "core/values/symbol_builtins.inc"
+// The table's hash of a name and its length: the length, then the text
+// eight bytes at a time (a short text in two overlapping halves, or three of
+// its bytes), each word folded in with a multiply. A name longer than
+// kSymbolMaxLength characters gets only its length (the caller cuts it and
+// hashes again). constexpr so that the built-in names are hashed by the
+// compiler, which must read the bytes as the run-time loads do.
+struct TextHash {
+    uint64_t hash;
+    size_t len;
 };
+constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+
+template <int N> constexpr uint64_t load_bytes(const char *p)
+{
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        if constexpr (N == 8) {
+            uint64_t w;
+            memcpy(&w, p, 8);
+            return w;
+        } else {
+            uint32_t w;
+            memcpy(&w, p, 4);
+            return w;
+        }
+    }
+    uint64_t w = 0;
+    for (int i = 0; i < N; i++)
+        w |= (uint64_t)(unsigned char)p[i] << (8 * i);
+    return w;
+}
+
+constexpr uint64_t hash_fold_word(uint64_t h, uint64_t w)
+{
+    h = (h ^ w) * kHashMultiplier;
+    return h ^ h >> 32;
+}
+
+constexpr size_t text_length(const char *name)
+{
+    if (!std::is_constant_evaluated())
+        return strnlen(name, kSymbolMaxLength + 1);
+    size_t n = 0;
+    while (n <= kSymbolMaxLength && name[n])
+        n++;
+    return n;
+}
+
+constexpr TextHash hash_text(const char *name)
+{
+    const size_t len = text_length(name);
+    if (len > kSymbolMaxLength)
+        return {0, len};
+    uint64_t h = 0x243F6A8885A308D3ull ^ len * kHashMultiplier;
+    if (len > 8) {
+        const char *p = name;
+        for (size_t n = len; n > 8; n -= 8, p += 8)
+            h = hash_fold_word(h, load_bytes<8>(p));
+        h = hash_fold_word(h, load_bytes<8>(name + len - 8));
+    } else if (len >= 4) {
+        h = hash_fold_word(h, load_bytes<4>(name) | load_bytes<4>(name + len - 4) << 32);
+    } else if (len > 0) {
+        h = hash_fold_word(h, (uint64_t)(unsigned char)name[0] |
+                                  (uint64_t)(unsigned char)name[len / 2] << 8 |
+                                  (uint64_t)(unsigned char)name[len - 1] << 16);
+    }
+    h *= 0xFF51AFD7ED558CCDull;
+    return {h ^ h >> 33, len};
+}
+
+// The names the table starts with, in array order: the built-in names (the
+// empty symbol last), and the common names.
+constexpr const char *kBuiltinNames[kSymbolBuiltinCount] = {
+#include "core/values/symbol_builtins.inc"
+    "",
+};
+constexpr const char *kCommonNames[COMMON_SYMBOLS_COUNT] = {
+#define COMMON_SYMBOL(field, text) text,
+#include "kiv/commonsyms_table.inc"
+#undef COMMON_SYMBOL
+};
+
+// Their hashes, worked out by the compiler.
+template <size_t N> struct NameHashes {
+    uint64_t h[N];
+};
+template <size_t N> constexpr NameHashes<N> hashes_of(const char *const (&names)[N])
+{
+    NameHashes<N> out{};
+    for (size_t i = 0; i < N; i++)
+        out.h[i] = hash_text(names[i]).hash;
+    return out;
+}
+constexpr NameHashes<kSymbolBuiltinCount> kBuiltinHashes = hashes_of(kBuiltinNames);
+constexpr NameHashes<COMMON_SYMBOLS_COUNT> kCommonHashes = hashes_of(kCommonNames);
 
 symbol s_builtins[kSymbolBuiltinCount];
 
-// The built-in index: each slot holds a built-in record and the hash of its
-// name, and a bitmap of the taken slots lets most other names skip the index
-// after one bit test. Written once by table_build, then only read.
-struct IndexSlot {
-    symbol *sym;
+inline bool is_builtin(const symbol *s)
+{
+    return s >= s_builtins && s < s_builtins + kSymbolBuiltinCount;
+}
+
+// The records of the common names that are not built-in, made (in place,
+// with the static text) when the common symbols are: they count as made at
+// run time, as any name outside the built-in array does. Row i serves the
+// common name i; a row whose name was found already (a built-in name or an
+// earlier row's) stays empty, its name null.
+symbol s_common[COMMON_SYMBOLS_COUNT];
+
+inline bool is_common(const symbol *s)
+{
+    return s >= s_common && s < s_common + COMMON_SYMBOLS_COUNT;
+}
+
+// A record made at run time: the two exported fields and the name's table
+// hash (which growth re-reads), then the text, so that comparing a name
+// reads the record's own cache line. Records are 8-byte aligned.
+struct RunSymbol {
+    symbol sym;
     uint64_t hash;
 };
-IndexSlot s_mess_sym_stat[kSymbolIndexSlots];
-uint64_t s_stat_taken[(kSymbolIndexSlots + 63) / 64];
+static_assert(sizeof(RunSymbol) == 24, "a run-time record is three words before its text");
 
-// The chain heads of the run-time table; set up once by table_build.
-std::atomic<RunSymbol *> *s_mess_sym_hash = nullptr;
+// A slot holds a record's address in its low 48 bits and the top 16 bits of
+// the name's hash above them, so a probe passes other names without reading
+// their records. Zero is an empty slot. Records live below 2^48 (the record
+// allocator refuses memory that does not), as user addresses do on every
+// platform the kernel runs on.
+constexpr unsigned kTagShift = 48;
+constexpr uint64_t kAddressMask = (1ull << kTagShift) - 1;
+inline uint64_t slot_of(const symbol *s, uint64_t hash)
+{
+    return (uint64_t)(uintptr_t)s | (hash >> kTagShift << kTagShift);
+}
+inline symbol *slot_symbol(uint64_t slot) { return (symbol *)(uintptr_t)(slot & kAddressMask); }
+inline bool below_tag(const void *p, size_t bytes)
+{
+    return ((uint64_t)(uintptr_t)p + bytes) >> kTagShift == 0;
+}
+
+struct SlotTable {
+    std::atomic<uint64_t> *slots;
+    uint64_t mask;           // slot count - 1; the count is a power of two
+    const SlotTable *older;  // the table this one replaced, kept for its readers
+};
+inline uint64_t home_slot(uint64_t hash, uint64_t mask) { return hash & mask; }
+
+// The first table holds a headless start's names (about three thousand) at
+// under half full; it is static so that its pages are only those the names
+// reach.
+constexpr uint64_t kFirstSlots = 8192;
+std::atomic<uint64_t> s_first_slots[kFirstSlots];
+SlotTable s_first_table{s_first_slots, kFirstSlots - 1, nullptr};
+std::atomic<const SlotTable *> s_table{&s_first_table};
+uint64_t s_slots_used = 0;  // guarded by the symbol mutex
 
 // Records made so far: a lookup that missed before the symbol mutex was
 // taken still misses under it when none was made in between.
 std::atomic<uint64_t> s_records_made{0};
 
-// Cursors into the current record and name blocks; guarded by the symbol mutex.
-RunSymbol *s_record_next = nullptr;
-RunSymbol *s_record_end = nullptr;
-char *s_name_next = nullptr;
-char *s_name_end = nullptr;
+// Records are carved from blocks; each block starts with the address of the
+// one before it, so the blocks stay reachable (slots hold tagged addresses,
+// which a leak checker does not follow). Guarded by the symbol mutex.
+constexpr size_t kRecordBlockBytes = 16384;
+// A record larger than this gets a block of its own.
+constexpr size_t kOwnBlockRecord = kRecordBlockBytes / 4;
+void *s_blocks = nullptr;
+char *s_record_next = nullptr;
+char *s_record_end = nullptr;
 
 // Plain and static: it exists before the first name is made, so taking it
 // costs no check of whether it was made yet.
@@ -101,58 +231,55 @@ std::atomic<long> s_mess_context_inuse{0};
 std::mutex s_build_mutex;
 std::atomic<bool> s_table_ready{false};
 
+// Puts a symbol into the table t, which has room; the caller holds the
+// symbol mutex (or builds the table) and knows the name is not in t.
+void slot_put(const SlotTable *t, const symbol *s, uint64_t hash)
+{
+    uint64_t i = home_slot(hash, t->mask);
+    while (t->slots[i].load(std::memory_order_relaxed))
+        i = (i + 1) & t->mask;
+    t->slots[i].store(slot_of(s, hash), std::memory_order_release);
+}
+
+// Names reach every page of a table, and each probe reads before it writes:
+// a cleared page first read would fault twice, once for the shared zero page
+// and again for the first slot stored in it, so each page is written first.
+void pages_write(std::atomic<uint64_t> *slots, uint64_t count)
+{
+    constexpr uint64_t kSlotsPerPage = 4096 / sizeof(std::atomic<uint64_t>);
+    for (uint64_t i = 0; i < count; i += kSlotsPerPage)
+        slots[i].store(0, std::memory_order_relaxed);
+}
+
+uint64_t symbol_tablehash(const symbol *s)
+{
+    if (is_builtin(s))
+        return kBuiltinHashes.h[s - s_builtins];
+    if (is_common(s))
+        return kCommonHashes.h[s - s_common];
+    return reinterpret_cast<const RunSymbol *>(s)->hash;
+}
+
 bool table_build_locked()
 {
-    s_name_next = sysmem_newptrclear(kNameBlockBytes);
-    if (!s_name_next) {
+    if (!below_tag(s_builtins, sizeof s_builtins) || !below_tag(s_common, sizeof s_common)) {
         debug_printf("no space for symtab");
         return false;
     }
-    s_name_end = s_name_next + kNameBlockBytes;
-    // Record blocks need no clearing: record_make writes every field of a
-    // record before it is published.
-    s_record_next = reinterpret_cast<RunSymbol *>(sysmem_newptr(kRecordBlockBytes));
-    if (!s_record_next) {
-        debug_printf("no space for symtab 2");
-        return false;
-    }
-    s_record_end = s_record_next + kRecordsPerBlock;
-    void *heads = sysmem_newptrclear(kChainHeads * sizeof(std::atomic<RunSymbol *>));
-    if (!heads) {
-        debug_printf("no space for symtab 3");
-        return false;
-    }
-    // The cleared block already holds null heads (a lock-free atomic pointer
-    // is the plain word), so one write per page is enough: start-up's names
-    // reach every page, and a page first read would fault twice, once for
-    // the shared zero page and again for the first head stored in it.
-    static_assert(sizeof(std::atomic<RunSymbol *>) == sizeof(RunSymbol *));
-    s_mess_sym_hash = static_cast<std::atomic<RunSymbol *> *>(heads);
-    constexpr size_t kHeadsPerPage = 4096 / sizeof(std::atomic<RunSymbol *>);
-    for (size_t i = 0; i < kChainHeads; i += kHeadsPerPage)
-        s_mess_sym_hash[i].store(nullptr, std::memory_order_relaxed);
-
-    for (int i = 0; i < kSymbolBuiltinCount - 1; i++)
+    pages_write(s_first_slots, kFirstSlots);
+    for (int i = 0; i < kSymbolBuiltinCount; i++) {
         s_builtins[i] = symbol{kBuiltinNames[i], nullptr};
-    s_builtins[kSymbolBuiltinCount - 1] = symbol{"", nullptr};
-
-    for (symbol &b : s_builtins) {
-        uint64_t h = hash_name(b.name);
-        uint64_t slot = h % kSymbolIndexSlots;
-        while (s_mess_sym_stat[slot].sym)
-            slot = slot + 1 == kSymbolIndexSlots ? 0 : slot + 1;
-        s_mess_sym_stat[slot] = IndexSlot{&b, h};
-        s_stat_taken[slot / 64] |= 1ull << (slot % 64);
+        slot_put(&s_first_table, &s_builtins[i], kBuiltinHashes.h[i]);
     }
+    s_slots_used = kSymbolBuiltinCount;
     // "a" to "f" close the built-in list, just before the empty symbol.
     for (int i = 0; i < 6; i++)
         g_kiv_ports[i] = &s_builtins[kSymbolBuiltinCount - 7 + i];
     return true;
 }
 
-// Builds the tables once, whichever thread asks first. The table cannot work
-// without its first blocks, so a failed start leaves it unbuilt and gensym
-// answers null.
+// Builds the table once, whichever thread asks first. A failed start leaves
+// it unbuilt and gensym answers null.
 __attribute__((noinline)) bool table_build()
 {
     std::lock_guard<std::mutex> guard(s_build_mutex);
@@ -163,115 +290,132 @@ __attribute__((noinline)) bool table_build()
 
 inline bool table_ready() { return s_table_ready.load(std::memory_order_acquire) || table_build(); }
 
-// Most names are short: compare them in line, and leave long tails to strcmp.
-inline bool same_text(const char *a, const char *b)
+// The symbol of a name of at most kSymbolMaxLength characters with that
+// table hash, or null.
+symbol *lookup_hashed(const char *name, uint64_t hash)
 {
-    for (size_t i = 0; i < kHeadBytes; i++) {
-        if (a[i] != b[i])
-            return false;
-        if (!a[i])
-            return true;
-    }
-    return strcmp(a + kHeadBytes, b + kHeadBytes) == 0;
-}
-
-// The record's text equals the name: its head holds the first 16 bytes (and
-// the terminator of a shorter text), the name block only the rest is needed.
-inline bool record_has_text(const RunSymbol *r, const char *name)
-{
-    for (size_t i = 0; i < kHeadBytes; i++) {
-        if (r->head[i] != name[i])
-            return false;
-        if (!name[i])
-            return true;
-    }
-    return strcmp(r->sym.name + kHeadBytes, name + kHeadBytes) == 0;
-}
-
-inline uint32_t hash_fold(uint64_t h) { return (uint32_t)(h ^ h >> 32); }
-
-// FNV-1a over the whole text.
-uint32_t full_hash(const char *name)
-{
-    uint32_t f = 2166136261u;
-    for (const unsigned char *p = (const unsigned char *)name; *p; p++)
-        f = (f ^ *p) * 16777619u;
-    return f;
-}
-
-symbol *lookup_hashed(const char *name, uint64_t h)
-{
-    uint64_t slot = h % kSymbolIndexSlots;
-    // The chain head is read first so that its load overlaps the index probe.
-    RunSymbol *r = s_mess_sym_hash[h % kSymbolChains].load(std::memory_order_acquire);
-    if (s_stat_taken[slot / 64] >> (slot % 64) & 1) {
-        while (symbol *b = s_mess_sym_stat[slot].sym) {
-            if (s_mess_sym_stat[slot].hash == h && same_text(b->name, name))
-                return b;
-            slot = slot + 1 == kSymbolIndexSlots ? 0 : slot + 1;
-        }
-    }
-    uint32_t fold = hash_fold(h);
-    for (; r; r = r->next.load(std::memory_order_acquire)) {
-        if (r->hashfold == fold) {
-            if (record_has_text(r, name))
-                return &r->sym;
-            break;
-        }
-    }
-    if (!r)
-        return nullptr;
-    // The chain holds other names with the same first 8 characters: hash the
-    // whole text once to pass over them without comparing.
-    uint32_t full = full_hash(name);
-    while ((r = r->next.load(std::memory_order_acquire))) {
-        if (r->hashfold == fold && r->fullhash == full && record_has_text(r, name))
-            return &r->sym;
-    }
-    return nullptr;
-}
-
-// Makes the record for a name of len characters (len <= kSymbolMaxLength) and
-// hash h at the head of its chain. The caller holds the symbol mutex and has
-// looked again under it.
-symbol *record_make(const char *name, size_t len, uint64_t h)
-{
-    if (s_record_next == s_record_end) {
-        RunSymbol *block = reinterpret_cast<RunSymbol *>(sysmem_newptr(kRecordBlockBytes));
-        if (!block) {
-            debug_printf("no space for new symbol");
+    const SlotTable *t = s_table.load(std::memory_order_acquire);
+    const uint64_t tag = hash >> kTagShift, mask = t->mask;
+    for (uint64_t i = home_slot(hash, mask);; i = (i + 1) & mask) {
+        uint64_t slot = t->slots[i].load(std::memory_order_acquire);
+        if (!slot)
             return nullptr;
+        if (slot >> kTagShift == tag) {
+            symbol *s = slot_symbol(slot);
+            if (strcmp(s->name, name) == 0)
+                return s;
         }
-        s_record_next = block;
-        s_record_end = block + kRecordsPerBlock;
     }
-    size_t n = len + 1;
-    if ((size_t)(s_name_end - s_name_next) < n) {
-        char *block = sysmem_newptrclear(kNameBlockBytes);
-        if (!block) {
-            debug_printf("no space for new string");
-            return nullptr;
-        }
-        s_name_next = block;
-        s_name_end = block + kNameBlockBytes;
-    }
-    char *text = s_name_next;
-    memcpy(text, name, len);
-    text[len] = 0;
-    s_name_next += n;
+}
 
-    std::atomic<RunSymbol *> &head = s_mess_sym_hash[h % kSymbolChains];
-    RunSymbol *r = new (s_record_next)
-        RunSymbol{symbol{text, nullptr}, {nullptr}, hash_fold(h), full_hash(text), {}};
-    memcpy(r->head, text, n < kHeadBytes ? n : kHeadBytes);
-    r->next.store(head.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    // Publishes the complete record: a reader that sees it as the head sees its
-    // text, its cleared thing and its link.
-    head.store(r, std::memory_order_release);
-    s_record_next++;
-    // Released after the head: a thread that reads this count sees the record.
+// Grows the table fourfold: a new one with every slot of the old, published
+// before the old is left to the readers that still hold it. Four times, so
+// that a large patcher's names pay for few tables, each written in whole
+// pages and each filled from records that are no longer in the cache. The
+// caller holds the symbol mutex. False when memory ran out (the old table
+// stays, full or not).
+bool table_grow()
+{
+    const SlotTable *old = s_table.load(std::memory_order_relaxed);
+    uint64_t count = (old->mask + 1) * 4;
+    auto *slots = reinterpret_cast<std::atomic<uint64_t> *>(
+        sysmem_newptrclear((t_ptr_size)(count * sizeof(std::atomic<uint64_t>))));
+    auto *grown = reinterpret_cast<SlotTable *>(sysmem_newptr(sizeof(SlotTable)));
+    if (!slots || !grown) {
+        sysmem_freeptr(slots);
+        sysmem_freeptr(grown);
+        return false;
+    }
+    pages_write(slots, count);
+    *grown = SlotTable{slots, count - 1, old};
+    // A record's hash is read a few slots ahead of its turn, so that the
+    // reads of records far apart overlap.
+    constexpr uint64_t kAhead = 8;
+    for (uint64_t i = 0; i <= old->mask; i++) {
+        if (i + kAhead <= old->mask)
+            if (uint64_t ahead = old->slots[i + kAhead].load(std::memory_order_relaxed))
+                __builtin_prefetch(slot_symbol(ahead) + 1);
+        if (uint64_t slot = old->slots[i].load(std::memory_order_relaxed)) {
+            symbol *s = slot_symbol(slot);
+            slot_put(grown, s, symbol_tablehash(s));
+        }
+    }
+    s_table.store(grown, std::memory_order_release);
+    return true;
+}
+
+// Room in the table for one more name: it grows when half full, and a table
+// that cannot grow takes names while one slot stays empty (which ends every
+// probe). The caller holds the symbol mutex.
+bool table_room()
+{
+    uint64_t slots = s_table.load(std::memory_order_relaxed)->mask + 1;
+    if ((s_slots_used + 1) * 2 <= slots || table_grow())
+        return true;
+    return s_slots_used + 1 < slots;
+}
+
+// Publishes a new name's complete record (a reader that finds its slot sees
+// its text and its cleared thing), then counts it. The caller holds the
+// symbol mutex and has made room.
+void record_publish(const symbol *s, uint64_t hash)
+{
+    slot_put(s_table.load(std::memory_order_relaxed), s, hash);
+    s_slots_used++;
+    // Released after the slot: a thread that reads this count sees the record.
     s_records_made.store(s_records_made.load(std::memory_order_relaxed) + 1,
                          std::memory_order_release);
+}
+
+// Room for one record of `bytes` (a multiple of 8), or null.
+char *record_space(size_t bytes)
+{
+    if (bytes > kOwnBlockRecord) {
+        char *own = sysmem_newptr((t_ptr_size)(bytes + 8));
+        if (!own || !below_tag(own, bytes + 8)) {
+            sysmem_freeptr(own);
+            return nullptr;
+        }
+        memcpy(own, &s_blocks, sizeof s_blocks);
+        s_blocks = own;
+        return own + 8;
+    }
+    if ((size_t)(s_record_end - s_record_next) < bytes) {
+        char *block = sysmem_newptr(kRecordBlockBytes);
+        if (!block || !below_tag(block, kRecordBlockBytes)) {
+            sysmem_freeptr(block);
+            return nullptr;
+        }
+        memcpy(block, &s_blocks, sizeof s_blocks);
+        s_blocks = block;
+        s_record_next = block + 8;
+        s_record_end = block + kRecordBlockBytes;
+    }
+    char *at = s_record_next;
+    s_record_next += bytes;
+    return at;
+}
+
+// Makes the record for a name of len characters (len <= kSymbolMaxLength)
+// and table hash `hash`, and puts it in the table. The caller holds the
+// symbol mutex and has looked again under it.
+symbol *record_make(const char *name, size_t len, uint64_t hash)
+{
+    if (!table_room()) {
+        debug_printf("no space for new symbol");
+        return nullptr;
+    }
+    size_t bytes = (sizeof(RunSymbol) + len + 1 + 7) & ~(size_t)7;
+    char *at = record_space(bytes);
+    if (!at) {
+        debug_printf("no space for new symbol");
+        return nullptr;
+    }
+    char *text = at + sizeof(RunSymbol);
+    memcpy(text, name, len);
+    text[len] = 0;
+    RunSymbol *r = new (at) RunSymbol{symbol{text, nullptr}, hash};
+    record_publish(&r->sym, hash);
     return &r->sym;
 }
 
@@ -318,47 +462,44 @@ uint64_t symbol_hash(const char *name) { return hash_name(name); }
 
 symbol *lookupsym(const char *name, uint64_t *chain)
 {
-    uint64_t h = hash_name(name);
-    symbol *s = lookup_hashed(name, h);
+    TextHash th = hash_text(name);
+    // A name longer than any record holds never matches.
+    symbol *s = th.len <= kSymbolMaxLength ? lookup_hashed(name, th.hash) : nullptr;
     if (!s && chain)
-        *chain = h % kSymbolChains;
+        *chain = hash_name(name) % kSymbolChains;
     return s;
 }
 
 namespace {
 
-// A name longer than any record holds never matches; it stands for its first
-// kSymbolMaxLength characters, which are looked up (and hashed: "obj:" names
-// hash their tail) as the name itself. False when memory ran out.
-bool cut_to_length(PreparedName &p, size_t &len)
+// A name longer than any record holds stands for its first kSymbolMaxLength
+// characters, which are looked up (and hashed) as the name itself. False
+// when memory ran out.
+bool cut_to_length(PreparedName &p, TextHash &th)
 {
-    len = strnlen(p.text, kSymbolMaxLength + 1);
-    if (len <= kSymbolMaxLength)
+    if (th.len <= kSymbolMaxLength)
         return true;
-    len = kSymbolMaxLength;
-    char *cut = static_cast<char *>(malloc(len + 1));
+    char *cut = static_cast<char *>(malloc(kSymbolMaxLength + 1));
     if (!cut)
         return false;
-    memcpy(cut, p.text, len);
-    cut[len] = 0;
+    memcpy(cut, p.text, kSymbolMaxLength);
+    cut[kSymbolMaxLength] = 0;
     free(p.owned);
     p.text = p.owned = cut;
+    th = hash_text(cut);
     return true;
 }
 
-// The symbol of a prepared name, made when there is none. The caller holds
-// the symbol mutex; `missed` says the name was looked up and not found while
-// s_records_made read `made`.
-symbol *intern_locked(PreparedName &p, bool missed = false, uint64_t made = 0)
+// The symbol of a prepared name with its hash, made when there is none. The
+// caller holds the symbol mutex; `missed` says the name (not cut) was looked
+// up and not found while s_records_made read `made`.
+symbol *intern_locked(PreparedName &p, TextHash th, bool missed = false, uint64_t made = 0)
 {
-    size_t len = 0;
-    if (!cut_to_length(p, len))
+    if (!cut_to_length(p, th))
         return nullptr;
-    uint64_t h = hash_name(p.text);
-    bool still_missing =
-        missed && len < kSymbolMaxLength && s_records_made.load(std::memory_order_relaxed) == made;
-    symbol *s = still_missing ? nullptr : lookup_hashed(p.text, h);
-    return s ? s : record_make(p.text, len, h);
+    bool still_missing = missed && s_records_made.load(std::memory_order_relaxed) == made;
+    symbol *s = still_missing ? nullptr : lookup_hashed(p.text, th.hash);
+    return s ? s : record_make(p.text, th.len, th.hash);
 }
 
 }  // namespace
@@ -371,35 +512,34 @@ KIV_EXPORT symbol *gensym(const char *name)
     if (!substitute_context(p))
         return nullptr;
     uint64_t made = s_records_made.load(std::memory_order_acquire);
-    if (symbol *s = lookup_hashed(p.text, hash_name(p.text)))
-        return s;
+    TextHash th = hash_text(p.text);
+    bool whole = th.len <= kSymbolMaxLength;
+    if (whole)
+        if (symbol *s = lookup_hashed(p.text, th.hash))
+            return s;
     std::lock_guard<std::mutex> hold(g_symtab_lock);
-    return intern_locked(p, true, made);
+    return intern_locked(p, th, whole, made);
 }
 
-void symbol_intern_all(const char *const *names, size_t count, symbol **out)
+void symbol_intern_common(symbol **out)
 {
     if (!table_ready()) {
-        for (size_t i = 0; i < count; i++)
+        for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++)
             out[i] = nullptr;
         return;
     }
-    // A start's first names find every chain head and index slot cold: those
-    // of the names a few rows on are asked for while one is looked up.
-    constexpr size_t kAhead = 8;
-    auto ask_ahead = [](const char *name) {
-        uint64_t h = hash_name(name);
-        __builtin_prefetch(&s_mess_sym_hash[h % kSymbolChains]);
-        __builtin_prefetch(&s_mess_sym_stat[h % kSymbolIndexSlots]);
-    };
-    for (size_t i = 0; i < count && i < kAhead; i++)
-        ask_ahead(names[i]);
+    // No common name begins with "---", so the context never changes one.
     std::lock_guard<std::mutex> hold(g_symtab_lock);
-    for (size_t i = 0; i < count; i++) {
-        if (i + kAhead < count)
-            ask_ahead(names[i + kAhead]);
-        PreparedName p{names[i]};
-        out[i] = substitute_context(p) ? intern_locked(p) : nullptr;
+    for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++) {
+        symbol *s = lookup_hashed(kCommonNames[i], kCommonHashes.h[i]);
+        if (!s && table_room()) {
+            s = &s_common[i];
+            *s = symbol{kCommonNames[i], nullptr};
+            record_publish(s, kCommonHashes.h[i]);
+        }
+        if (!s)
+            debug_printf("no space for new symbol");
+        out[i] = s;
     }
 }
 
@@ -445,13 +585,15 @@ KIV_EXPORT long utils_getcontextnumber(void)
 
 namespace {
 
-long chain_length(uint64_t i)
+// Calls fn(symbol) for every record made at run time, in no particular order.
+// Reads the current table without the lock, as lookups do.
+template <typename Fn> void each_runtime_record(Fn fn)
 {
-    long n = 0;
-    for (RunSymbol *r = s_mess_sym_hash[i].load(std::memory_order_acquire); r;
-         r = r->next.load(std::memory_order_acquire))
-        n++;
-    return n;
+    const SlotTable *t = s_table.load(std::memory_order_acquire);
+    for (uint64_t i = 0; i <= t->mask; i++)
+        if (uint64_t slot = t->slots[i].load(std::memory_order_acquire))
+            if (symbol *s = slot_symbol(slot); !is_builtin(s))
+                fn(s);
 }
 
 }  // namespace
@@ -464,27 +606,27 @@ bool symbol_isrecord(const void *p)
                     end = (uintptr_t)(s_builtins + kSymbolBuiltinCount);
     if (at >= first && at < end)
         return (at - first) % sizeof(symbol) == 0;
-    // Records are published lock-free, so the chains can be read as they are.
-    for (uint64_t i = 0; i < kSymbolChains; i++)
-        for (RunSymbol *r = s_mess_sym_hash[i].load(std::memory_order_acquire); r;
-             r = r->next.load(std::memory_order_acquire))
-            if ((uintptr_t)&r->sym == at)
-                return true;
-    return false;
+    const uintptr_t common = (uintptr_t)s_common,
+                    common_end = (uintptr_t)(s_common + COMMON_SYMBOLS_COUNT);
+    if (at >= common && at < common_end)
+        return (at - common) % sizeof(symbol) == 0 &&
+               __atomic_load_n(&s_common[(at - common) / sizeof(symbol)].name, __ATOMIC_ACQUIRE);
+    bool found = false;
+    each_runtime_record([&](symbol *s) { found = found || (uintptr_t)s == at; });
+    return found;
 }
 
 KIV_EXPORT long long symtab_total(void)
 {
     if (!table_ready())
         return 0;
-    long long total = 0;
+    long long made;
     {
         std::lock_guard<std::mutex> hold(g_symtab_lock);
-        for (uint64_t i = 0; i < kSymbolChains; i++)
-            total += chain_length(i);
+        made = (long long)s_records_made.load(std::memory_order_relaxed);
     }
-    post("%lld static symbols", (long long)kSymbolIndexSlots);
-    return (long long)kSymbolIndexSlots + total;
+    post("%lld static symbols", (long long)kSymbolStaticCount);
+    return (long long)kSymbolStaticCount + made;
 }
 
 KIV_EXPORT void sym_hash_stats(long small, long large, long verbose)
@@ -497,12 +639,16 @@ KIV_EXPORT void sym_hash_stats(long small, long large, long verbose)
         large = 256;
     if (large < small)
         large = small + 1;
+    // The chains are those of the short hash: the run-time records counted by
+    // the chain their first eight characters choose.
+    std::vector<long> lengths(kSymbolChains, 0);
+    each_runtime_record([&](symbol *s) { lengths[hash_name(s->name) % kSymbolChains]++; });
     const char *heading = "____________SYS_HASH_STATS____________\n";
     cpost("%s", heading);
     long total = 0, minlen = 0, maxlen = 0, first = -1, last = -1;
     long empty = 0, nsmall = 0, nmedium = 0, nlarge = 0;
     for (uint64_t i = 0; i < kSymbolChains; i++) {
-        long len = chain_length(i);
+        long len = lengths[i];
         if (verbose)
             cpost("sym_hash[%d] len:%d\n", (int)i, (int)len);
         total += len;

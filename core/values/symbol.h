@@ -9,35 +9,37 @@
 #include <cstddef>
 #include <cstdint>
 
-// Built-in records (531 names, then the empty symbol), the slots of their
-// index, and the chains of the run-time table.
+// Built-in records (531 names, then the empty symbol); the count of static
+// symbols symtab_total reports for them (callers and logs compare against
+// that figure); and the chains of the short hash that lookupsym and the
+// statistics number run-time names by.
 constexpr int kSymbolBuiltinCount = 532;
-constexpr uint64_t kSymbolIndexSlots = 1973;
+constexpr uint64_t kSymbolStaticCount = 1973;
 constexpr uint64_t kSymbolChains = 32749;
 // Texts are kept to this many characters; longer names are cut before lookup.
 constexpr size_t kSymbolMaxLength = 32767;
 
-// The hash of at most 8 characters: of the name, or of the last 8 of an
-// "obj:" name of 9 or more characters. The empty text hashes to 1.
+// The short hash, of at most 8 characters: of the name, or of the last 8 of
+// an "obj:" name of 9 or more characters. The empty text hashes to 1.
 uint64_t symbol_hash(const char *name);
 
-// The existing symbol for the text, or null with *chain set to the chain the
-// text hashes to. Takes no lock.
+// The existing symbol for the text, or null with *chain set to the chain its
+// short hash chooses. Takes no lock.
 symbol *lookupsym(const char *name, uint64_t *chain);
 
 // True when p is the address of a symbol of the table; reads only the
-// table, never p, so any pointer may be asked about. Slow (it walks every
-// chain): for services whose callers may pass a name as a symbol or as a C
+// table, never p, so any pointer may be asked about. Slow (it reads every
+// slot): for services whose callers may pass a name as a symbol or as a C
 // string.
 bool symbol_isrecord(const void *p);
 
 // The six port symbols "a" to "f", set when the table is built.
 extern symbol *g_kiv_ports[6];
 
-// The symbols of count names, made where there are none, into out in the
-// same order: what gensym gives each, for a long list at once (the common
-// symbols), under one hold of the symbol mutex.
-void symbol_intern_all(const char *const *names, size_t count, symbol **out);
+// The symbols of the common names, in table order, into out (room for
+// COMMON_SYMBOLS_COUNT): what gensym gives each, under one hold of the
+// symbol mutex, with the names' own static texts for the records made.
+void symbol_intern_common(symbol **out);
 
 // Makes the common-symbols block once; later calls do nothing.
 void common_symbols_init(void);

@@ -12,8 +12,8 @@
 
 KIV_BEGIN_C
 
-/* The record externals see. Records made at run time carry a chain link after
-   these two fields; built-in records have only these two. */
+/* The record externals see. Records made at run time carry the table's hash
+   and their text after these two fields; built-in records have only these two. */
 struct symbol {
   const char *name; /* NUL-terminated, owned by the table, never changes */
   object *thing;    /* null when nothing is bound; the table never writes it after creation */
@@ -41,11 +41,12 @@ KIV_EXPORT void mess_init(void);
 /* Kept for old callers: the symbol table lives as long as the process. */
 KIV_EXPORT void mess_free(void);
 
-/* Posts "%lld static symbols" with the size of the built-in index and returns
-   that size plus the number of symbols made at run time. */
+/* Posts "%lld static symbols" with the static count (1973) and returns that
+   count plus the number of symbols made at run time. */
 KIV_EXPORT long long symtab_total(void);
 
-/* Writes statistics of the run-time chains to the system log. */
+/* Writes statistics of the run-time symbols to the system log, by the 32749
+   chains of a hash of at most eight characters. */
 KIV_EXPORT void sym_hash_stats(long small, long large, long verbose);
 
 KIV_END_C

@@ -1,6 +1,6 @@
 // The symbol table: identity, the built-in records and their order, the
-// chains the hash chooses, concurrent creation, long names, the "---" context
-// and the totals.
+// chains the hash chooses, concurrent creation, growth under readers, long
+// names, the "---" context and the totals.
 
 #include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -65,6 +66,32 @@ TEST(Symbol, EqualTextsGiveOneRecordThatOwnsItsText)
     EXPECT_STREQ(empty->name, "");
     EXPECT_EQ(gensym(""), empty);
     EXPECT_EQ(gensym(nullptr), nullptr);
+}
+
+TEST(Symbol, OnlyTheTextUpToItsEndChoosesTheRecord)
+{
+    // The same text in buffers whose bytes past the terminator differ, and
+    // texts one byte apart, at every length and position a word-wise hash
+    // treats apart (short texts, whole words, the overlapping last word).
+    for (size_t len = 0; len <= 40; len++) {
+        std::string text = (freshName("kt") + std::string(40, 'm')).substr(0, len);
+        char a[64], b[64];
+        memset(a, 'x', sizeof a);
+        memset(b, 'y', sizeof b);
+        memcpy(a, text.c_str(), len + 1);
+        memcpy(b, text.c_str(), len + 1);
+        symbol *s = gensym(a);
+        ASSERT_NE(s, nullptr) << len;
+        EXPECT_EQ(gensym(b), s) << "length " << len;
+        EXPECT_EQ(std::string(s->name), text);
+        for (size_t at = 0; at < len; at++) {
+            std::string other = text;
+            other[at] = other[at] == 'q' ? 'r' : 'q';
+            symbol *o = gensym(other.c_str());
+            EXPECT_NE(o, s) << "length " << len << " byte " << at;
+            EXPECT_EQ(gensym(other.c_str()), o);
+        }
+    }
 }
 
 TEST(Symbol, BuiltinNamesAreOneStaticArrayInTheirOrderEndingWithTheEmptySymbol)
@@ -195,6 +222,68 @@ TEST(Symbol, ConcurrentCreationGivesOneRecordPerName)
     }
     EXPECT_EQ(distinct.size(), (size_t)kThreads * kOwn);
     EXPECT_EQ(symtab_total(), before + kShared + kThreads * kOwn);
+}
+
+TEST(Symbol, ReadersFindEveryNameWhileTheTableGrows)
+{
+    // Enough new names to grow the table several times, made by two
+    // threads while two others look up names made before and names the
+    // makers have just published: none may be missed or made twice.
+    constexpr int kBefore = 2000, kMakers = 2, kEach = 30000;
+    std::vector<std::string> old_names;
+    std::vector<symbol *> old_syms;
+    for (int i = 0; i < kBefore; i++) {
+        old_names.push_back(freshName("kivtest-grow-old"));
+        old_syms.push_back(gensym(old_names.back().c_str()));
+    }
+    long long before = symtab_total();
+    std::vector<std::vector<std::string>> names(kMakers);
+    for (int m = 0; m < kMakers; m++)
+        for (int i = 0; i < kEach; i++)
+            names[m].push_back("kivtest-grow-" + std::to_string(m) + "-" + std::to_string(i));
+    std::vector<std::vector<symbol *>> made(kMakers, std::vector<symbol *>(kEach));
+    std::vector<std::atomic<int>> published(kMakers);
+    std::atomic<bool> done{false};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> threads;
+    for (int m = 0; m < kMakers; m++)
+        threads.emplace_back([&, m] {
+            for (int i = 0; i < kEach; i++) {
+                made[m][i] = gensym(names[m][i].c_str());
+                published[m].store(i + 1, std::memory_order_release);
+            }
+        });
+    for (int r = 0; r < 2; r++)
+        threads.emplace_back([&, r] {
+            for (int k = 0; !done.load(std::memory_order_acquire); k++) {
+                int i = (k * 7 + r) % kBefore;
+                if (gensym(old_names[i].c_str()) != old_syms[i])
+                    wrong++;
+                int m = k % kMakers;
+                int n = published[m].load(std::memory_order_acquire);
+                if (n > 0 && gensym(names[m][(k * 13) % n].c_str()) != made[m][(k * 13) % n])
+                    wrong++;
+            }
+        });
+    threads[0].join();
+    threads[1].join();
+    done = true;
+    for (size_t t = 2; t < threads.size(); t++)
+        threads[t].join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(symtab_total(), before + kMakers * kEach);
+    for (int m = 0; m < kMakers; m++)
+        for (int i = 0; i < kEach; i += 997)
+            EXPECT_EQ(gensym(names[m][i].c_str()), made[m][i]) << names[m][i];
+    for (int i = 0; i < kBefore; i += 101)
+        EXPECT_EQ(gensym(old_names[i].c_str()), old_syms[i]) << old_names[i];
+    // The static records moved to the grown table too.
+    symbol *first = gensym(kBuiltinNames[0]);
+    for (size_t i = 0; i < sizeof kBuiltinNames / sizeof kBuiltinNames[0]; i++)
+        EXPECT_EQ(gensym(kBuiltinNames[i]), first + i) << kBuiltinNames[i];
+    symbol *const *common = reinterpret_cast<symbol *const *>(common_symbols_gettable()) + 1;
+    for (int i = 0; i < COMMON_SYMBOLS_COUNT; i++)
+        EXPECT_EQ(gensym(common[i]->name), common[i]) << common[i]->name;
 }
 
 TEST(Symbol, LongNamesStandForTheirFirst32767Characters)
