@@ -145,7 +145,10 @@ struct ScaledLevels {
 
 // One line of the toolkit's EdgeTable::iterate: numPoints points (x in
 // 1/256 pixel, level), every x moved by shift and every level but the last
-// mapped by levels. Same arithmetic, same calls.
+// mapped by levels. Same arithmetic, same calls. Every line walked here
+// lies in an image once moved, so no x is negative (the toolkit asserts as
+// much of its own), nor is the running level: its divisions by 256 are
+// shifts, which a signed division is not.
 template <class Levels, class Callback>
 void iterate_line(const int *line, int numPoints, int shift, const Levels &levels,
                   Callback &callback)
@@ -155,13 +158,13 @@ void iterate_line(const int *line, int numPoints, int shift, const Levels &level
     while (--numPoints > 0) {
         const int level = levels(*++line);
         const int endX = *++line + shift;
-        const int endOfRun = endX / 256;
-        if (endOfRun == x / 256) {
+        const int endOfRun = endX >> 8;
+        if (endOfRun == x >> 8) {
             levelAccumulator += (endX - x) * level;
         } else {
             levelAccumulator += (0x100 - (x & 0xff)) * level;
-            levelAccumulator /= 256;
-            x /= 256;
+            levelAccumulator >>= 8;
+            x >>= 8;
             if (levelAccumulator > 0) {
                 if (levelAccumulator >= 255)
                     callback.handleEdgeTablePixelFull(x);
@@ -177,9 +180,9 @@ void iterate_line(const int *line, int numPoints, int shift, const Levels &level
         }
         x = endX;
     }
-    levelAccumulator /= 256;
+    levelAccumulator >>= 8;
     if (levelAccumulator > 0) {
-        x /= 256;
+        x >>= 8;
         if (levelAccumulator >= 255)
             callback.handleEdgeTablePixelFull(x);
         else
@@ -697,29 +700,42 @@ private:
 std::mutex HeldGlyphs::s_lock;
 HeldGlyphs *HeldGlyphs::s_instance = nullptr;
 
-// One cached glyph at a device position, as the renderer's fillEdgeTable
-// fills it: moved there, lightened for light colours, cut to the clip.
-void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> pos,
-                const ScaledLevels *lighter, juce::EdgeTable &table)
+// Cached glyphs filled at device positions as the renderer's fillEdgeTable
+// fills each: moved there, lightened for light colours, cut to the clip.
+// What every glyph of one draw shares is found once: the colour, its
+// lightening, the clip and the image's pixels (opened when a first glyph
+// is written in place).
+class GlyphFill
 {
-    if (!cached)
-        return;
-    if (cached->snapToIntegerCoordinate)
-        pos.x = std::floor(pos.x + 0.5f);
-    if (!cached->edgeTable)
-        return;
-    const float brightness = st.fillType.colour.getBrightness() - 0.5f;
-    const auto &clip = static_cast<const ListRegion *>(st.clip.get())->clip;
-    const int dy = juce::roundToInt(pos.y);
-    const juce::Rectangle<int> moved =
-        cached->edgeTable->getMaximumBounds().translated((int)std::floor(pos.x), dy);
-    // A glyph wholly inside one clip rectangle (a pixel to spare either side
-    // for the rounding of its move) loses nothing to the clip, so its table
-    // is walked where it lies.
-    if (clip.getNumRectangles() == 1 && clip.getRectangle(0).contains(moved.expanded(1, 0))) {
-        const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
-        if (data.pixelStride == (int)sizeof(juce::PixelARGB)) {
-            SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+public:
+    explicit GlyphFill(SavedState &state)
+        : st(state), clip(static_cast<const ListRegion *>(state.clip.get())->clip),
+          colour(state.fillType.colour.getPixelARGB()),
+          brightness(state.fillType.colour.getBrightness() - 0.5f)
+    {
+        // Light colours are drawn heavier, by the renderer's own measure.
+        if (brightness > 0.0f)
+            lighter.emplace(1.0f + 1.6f * brightness);
+        if (clip.getNumRectangles() == 1)
+            only = clip.getRectangle(0);
+    }
+
+    void fill(const CachedGlyph &cached, juce::Point<float> pos)
+    {
+        if (!cached)
+            return;
+        if (cached->snapToIntegerCoordinate)
+            pos.x = std::floor(pos.x + 0.5f);
+        if (!cached->edgeTable)
+            return;
+        const int dy = juce::roundToInt(pos.y);
+        const juce::Rectangle<int> moved =
+            cached->edgeTable->getMaximumBounds().translated((int)std::floor(pos.x), dy);
+        // A glyph wholly inside one clip rectangle (a pixel to spare either
+        // side for the rounding of its move) loses nothing to the clip, so
+        // its table is walked where it lies.
+        if (!only.isEmpty() && only.contains(moved.expanded(1, 0)) && open()) {
+            SolidArgbFill fill{*data, colour};
             const int shift = (int)(pos.x * 256.0f);
             if (lighter)
                 iterate_moved(*cached->edgeTable, shift, moved.getY(), *lighter, fill);
@@ -727,19 +743,38 @@ void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> po
                 iterate_moved(*cached->edgeTable, shift, moved.getY(), SameLevels{}, fill);
             return;
         }
+        table = *cached->edgeTable;
+        table.translate(pos.x, dy);
+        if (brightness > 0.0f)
+            table.multiplyLevels(1.0f + 1.6f * brightness);
+        juce::RectangleList<int> outside(table.getMaximumBounds());
+        if (outside.subtract(clip))
+            for (const auto &r : outside)
+                table.excludeRectangle(r);
+        if (table.isEmpty())
+            return;
+        fill_table(st, table);
     }
-    table = *cached->edgeTable;
-    table.translate(pos.x, dy);
-    if (brightness > 0.0f)
-        table.multiplyLevels(1.0f + 1.6f * brightness);
-    juce::RectangleList<int> outside(table.getMaximumBounds());
-    if (outside.subtract(clip))
-        for (const auto &r : outside)
-            table.excludeRectangle(r);
-    if (table.isEmpty())
-        return;
-    fill_table(st, table);
-}
+
+private:
+    // The image's pixels, open from the first glyph written in place; false
+    // where they are not 32-bit pixels.
+    bool open()
+    {
+        if (!data)
+            data.emplace(st.image, juce::Image::BitmapData::readWrite);
+        return data->pixelStride == (int)sizeof(juce::PixelARGB);
+    }
+
+    SavedState &st;
+    const juce::RectangleList<int> &clip;
+    juce::Rectangle<int> only;  // the clip's one rectangle, or empty
+    const juce::PixelARGB colour;
+    const float brightness;
+    std::optional<ScaledLevels> lighter;
+    std::optional<juce::Image::BitmapData> data;
+    juce::EdgeTable table{juce::Rectangle<int>(0, 0, 1, 1)};
+};
 
 // Takes the glyph draws of the toolkit's GlyphArrangement::draw, the font,
 // glyph and transform of each exactly as it would send them to the target,
@@ -831,17 +866,11 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     std::vector<CachedGlyph> cached;
     cached.reserve(recorder.draws.size());
     HeldGlyphs::find(recorder.draws, recorder.fonts, cached);
-    // Light colours are drawn heavier, by the renderer's own measure.
-    const float brightness = st->fillType.colour.getBrightness() - 0.5f;
-    std::optional<ScaledLevels> lighter;
-    if (brightness > 0.0f)
-        lighter.emplace(1.0f + 1.6f * brightness);
-    juce::EdgeTable table(juce::Rectangle<int>(0, 0, 1, 1));
+    GlyphFill fill(*st);
     for (size_t i = 0; i < cached.size(); ++i) {
         const juce::AffineTransform &at = recorder.draws[i].t;
-        fill_glyph(*st, cached[i],
-                   juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset,
-                   lighter ? &*lighter : nullptr, table);
+        fill.fill(cached[i],
+                  juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset);
     }
 }
 
