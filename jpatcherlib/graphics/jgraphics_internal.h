@@ -143,9 +143,10 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
                  const juce::AffineTransform &t);
 // Adds what GlyphArrangement::addLineOfText adds, the glyphs' positions
 // along the line kept from earlier lines of the same text and font
-// (jgraphics_lines.cpp).
-void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const juce::String &text,
-                      float x, float y);
+// (jgraphics_lines.cpp); the width of the box around the glyphs added,
+// whitespace included, as getBoundingBox measures them.
+float add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font,
+                       const juce::String &text, float x, float y);
 // Adds the points Path::addArc adds, its sines and cosines kept from
 // earlier arcs of the same start angle (jgraphics_arcs.cpp).
 void add_arc(juce::Path &path, float x, float y, float w, float h, float from, float to,

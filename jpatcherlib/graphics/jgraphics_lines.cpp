@@ -3,6 +3,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -38,7 +39,11 @@ public:
             if (s_instance) {
                 auto range = s_instance->layouts.equal_range(key);
                 for (auto it = range.first; it != range.second; ++it)
-                    if (it->second->face == face && it->second->text == text &&
+                    // Equal bytes are equal texts, told without decoding
+                    // either; texts alike only once decoded are laid out
+                    // afresh, to the same glyphs.
+                    if (it->second->face == face &&
+                        std::strcmp(it->second->text.toRawUTF8(), text.toRawUTF8()) == 0 &&
                         it->second->font == font)
                         return it->second;
             }
@@ -73,13 +78,18 @@ LineLayouts *LineLayouts::s_instance = nullptr;
 
 namespace jg {
 
-void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const juce::String &text,
-                      float x, float y)
+float add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font,
+                       const juce::String &text, float x, float y)
 {
     if (text.isEmpty())
-        return;
+        return 0.0f;
     const std::shared_ptr<const LineLayouts::Layout> layout = LineLayouts::of(font, text);
     const int count = layout->glyphs.size();
+    // Each glyph's box as PositionedGlyph::getBounds gives it, joined in
+    // order as getBoundingBox joins them, with the font asked once rather
+    // than under its lock for each glyph.
+    const float top = y - font.getAscent(), height = font.getHeight();
+    juce::Rectangle<float> box;
     auto t = text.getCharPointer();
     for (int i = 0; i < count; ++i) {
         const float nextX = layout->offsets.getUnchecked(i + 1);
@@ -90,9 +100,12 @@ void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const
         const juce::juce_wchar c = *t;
         const bool space =
             c == 0x00a0 || c == 0x2007 || c == 0x202f || c == 0x2060 || t.isWhitespace();
+        const float left = x + thisX, width = nextX - thisX;
         out.addGlyph(juce::PositionedGlyph(font, t.getAndAdvance(), layout->glyphs.getUnchecked(i),
-                                           x + thisX, y, nextX - thisX, space));
+                                           left, y, width, space));
+        box = box.getUnion({left, top, width, height});
     }
+    return box.getWidth();
 }
 
 }  // namespace jg

@@ -409,9 +409,8 @@ juce::GlyphArrangement line_at_current_point(t_jgraphics *g, const char *text)
     double x, y;
     jgraphics_get_current_point(g, &x, &y);
     juce::GlyphArrangement glyphs;
-    jg::add_line_of_text(glyphs, g->state->font, jg::utf8(text ? text : ""), (float)x, (float)y);
-    const float width =
-        glyphs.getNumGlyphs() ? glyphs.getBoundingBox(0, -1, true).getWidth() : 0.0f;
+    const float width = jg::add_line_of_text(glyphs, g->state->font, jg::utf8(text ? text : ""),
+                                             (float)x, (float)y);
     jgraphics_move_to(g, x + width, y);
     return glyphs;
 }

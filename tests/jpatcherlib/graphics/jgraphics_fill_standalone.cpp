@@ -280,7 +280,8 @@ TEST(DeviceFill, DrawsTheToolkitsGlyphsWhateverItsCacheHolds)
 }
 
 // Lines laid out from kept positions, the first time and again, in fonts
-// that differ only in what changes positions, against the toolkit's own.
+// that differ only in what changes positions, against the toolkit's own,
+// with the width of their box.
 TEST(LineOfText, LaysOutWhatTheToolkitLaysOut)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
@@ -305,11 +306,12 @@ TEST(LineOfText, LaysOutWhatTheToolkitLaysOut)
             for (const char *text : texts) {
                 const juce::String line = juce::String::fromUTF8(text);
                 juce::GlyphArrangement ours, theirs;
-                jg::add_line_of_text(ours, font, line, 3.3f, 14.6f);
+                const float width = jg::add_line_of_text(ours, font, line, 3.3f, 14.6f);
                 theirs.addLineOfText(font, line, 3.3f, 14.6f);
                 const std::string name = font.toString().toStdString() + ", \"" + text +
                                          "\", pass " + std::to_string(pass);
                 ASSERT_EQ(ours.getNumGlyphs(), theirs.getNumGlyphs()) << name;
+                EXPECT_EQ(width, theirs.getBoundingBox(0, -1, true).getWidth()) << name;
                 for (int i = 0; i < ours.getNumGlyphs(); ++i) {
                     const juce::PositionedGlyph &a = ours.getGlyph(i), &b = theirs.getGlyph(i);
                     EXPECT_EQ(a.getCharacter(), b.getCharacter()) << name << " " << i;
