@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -91,6 +92,40 @@ struct SolidArgbFill {
         run(line + x, c, width);
     }
     void handleEdgeTableLineFull(int x, int width) const { run(line + x, colour, width); }
+};
+
+// A glyph's walk blends its colour at a partial level into most of the
+// pixels it meets, the colour's share of each blend the same for each level
+// through a draw: worked out once per level, as PixelARGB::blend(colour,
+// level) works it out, the rest of each blend is the same arithmetic.
+struct LevelBlends {
+    juce::uint32 even[256], odd[256], inverse[256];
+
+    explicit LevelBlends(juce::PixelARGB colour)
+    {
+        for (juce::uint32 level = 0; level < 256; ++level) {
+            even[level] = juce::maskPixelComponents(level * colour.getEvenBytes());
+            odd[level] = juce::maskPixelComponents(level * colour.getOddBytes());
+            inverse[level] = 0x100 - (odd[level] >> 16);
+        }
+    }
+
+    void blend(juce::PixelARGB &dest, int level) const
+    {
+        const juce::uint32 rb =
+            even[level] + juce::maskPixelComponents(dest.getEvenBytes() * inverse[level]);
+        const juce::uint32 ag =
+            odd[level] + juce::maskPixelComponents(dest.getOddBytes() * inverse[level]);
+        const juce::uint32 pixel =
+            juce::clampPixelComponents(rb) | (juce::clampPixelComponents(ag) << 8);
+        std::memcpy(static_cast<void *>(&dest), &pixel, sizeof pixel);
+    }
+};
+
+struct GlyphArgbFill : SolidArgbFill {
+    const LevelBlends &levels;
+
+    void handleEdgeTablePixel(int x, int alpha) const { levels.blend(line[x], alpha); }
 };
 
 // The table filled with the state's colour on its 32-bit image.
@@ -735,7 +770,9 @@ public:
         // side for the rounding of its move) loses nothing to the clip, so
         // its table is walked where it lies.
         if (!only.isEmpty() && only.contains(moved.expanded(1, 0)) && open()) {
-            SolidArgbFill fill{*data, colour};
+            if (!blends)
+                blends.emplace(colour);
+            GlyphArgbFill fill{{*data, colour}, *blends};
             const int shift = (int)(pos.x * 256.0f);
             if (lighter)
                 iterate_moved(*cached->edgeTable, shift, moved.getY(), *lighter, fill);
@@ -773,6 +810,7 @@ private:
     const float brightness;
     std::optional<ScaledLevels> lighter;
     std::optional<juce::Image::BitmapData> data;
+    std::optional<LevelBlends> blends;  // made with the first glyph written in place
     juce::EdgeTable table{juce::Rectangle<int>(0, 0, 1, 1)};
 };
 
