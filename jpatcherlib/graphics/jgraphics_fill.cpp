@@ -753,6 +753,7 @@ public:
             lighter.emplace(1.0f + 1.6f * brightness);
         if (clip.getNumRectangles() == 1)
             only = clip.getRectangle(0);
+        reach = clip.getBounds();
     }
 
     void fill(const CachedGlyph &cached, juce::Point<float> pos)
@@ -780,6 +781,10 @@ public:
                 iterate_moved(*cached->edgeTable, shift, moved.getY(), SameLevels{}, fill);
             return;
         }
+        // A glyph wholly outside the clip, by more than the two pixels its
+        // move may round to, would be cut away whole.
+        if (!reach.intersects(moved.expanded(2, 0)))
+            return;
         table = *cached->edgeTable;
         table.translate(pos.x, dy);
         if (brightness > 0.0f)
@@ -806,6 +811,7 @@ private:
     SavedState &st;
     const juce::RectangleList<int> &clip;
     juce::Rectangle<int> only;  // the clip's one rectangle, or empty
+    juce::Rectangle<int> reach;  // around the whole clip
     const juce::PixelARGB colour;
     const float brightness;
     std::optional<ScaledLevels> lighter;
