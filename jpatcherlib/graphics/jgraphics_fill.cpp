@@ -795,12 +795,16 @@ public:
                 table.excludeRectangle(r);
         if (table.isEmpty())
             return;
+        // One view of the pixels at a time, as each glyph had its own: an
+        // image whose view is a copy gets this glyph's pixels written back
+        // before the next view is taken.
+        data.reset();
         fill_table(st, table);
     }
 
 private:
-    // The image's pixels, open from the first glyph written in place; false
-    // where they are not 32-bit pixels.
+    // The image's pixels, open from the first glyph written in place until a
+    // glyph cut to the clip is filled; false where they are not 32-bit pixels.
     bool open()
     {
         if (!data)
