@@ -888,6 +888,23 @@ struct GlyphRecorder final : juce::LowLevelGraphicsContext {
     }
 };
 
+// The glyph draws in order, each draw's font fonts[draw.font], on the
+// target's state.
+void fill_draws(SavedState &st, const std::vector<GlyphRecorder::Draw> &draws,
+                const std::vector<juce::Font> &fonts)
+{
+    const juce::Point<float> offset = st.transform.offset.toFloat();
+    std::vector<CachedGlyph> cached;
+    cached.reserve(draws.size());
+    HeldGlyphs::find(draws, fonts, cached);
+    GlyphFill fill(st);
+    for (size_t i = 0; i < cached.size(); ++i) {
+        const juce::AffineTransform &at = draws[i].t;
+        fill.fill(cached[i],
+                  juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset);
+    }
+}
+
 }  // namespace
 
 namespace jg {
@@ -910,16 +927,27 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     }
     if (c.isClipEmpty())
         return;
-    const juce::Point<float> offset = st->transform.offset.toFloat();
-    std::vector<CachedGlyph> cached;
-    cached.reserve(recorder.draws.size());
-    HeldGlyphs::find(recorder.draws, recorder.fonts, cached);
-    GlyphFill fill(*st);
-    for (size_t i = 0; i < cached.size(); ++i) {
-        const juce::AffineTransform &at = recorder.draws[i].t;
-        fill.fill(cached[i],
-                  juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset);
-    }
+    fill_draws(*st, recorder.draws, recorder.fonts);
+}
+
+bool draw_glyph_line(juce::Graphics &out, const juce::Font &font, const std::vector<int> &glyphs,
+                     const std::vector<float> &lefts, float y, const juce::AffineTransform &t)
+{
+    juce::LowLevelGraphicsContext &c = out.getInternalContext();
+    SavedState *st = t.isOnlyTranslation() ? glyph_target(c) : nullptr;
+    if (!st)
+        return false;
+    if (c.isClipEmpty())
+        return true;
+    // The draws GlyphArrangement::draw would give the recorder: one font,
+    // each glyph moved as it moves a glyph.
+    std::vector<GlyphRecorder::Draw> draws;
+    draws.reserve(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        draws.push_back(
+            {0, glyphs[i], juce::AffineTransform::translation(lefts[i], y).followedBy(t)});
+    fill_draws(*st, draws, {font});
+    return true;
 }
 
 bool solid_target(juce::Graphics &out, SolidTarget &target)
