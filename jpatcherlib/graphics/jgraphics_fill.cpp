@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -93,6 +94,40 @@ struct SolidArgbFill {
     void handleEdgeTableLineFull(int x, int width) const { run(line + x, colour, width); }
 };
 
+// A glyph's walk blends its colour at a partial level into most of the
+// pixels it meets, the colour's share of each blend the same for each level
+// through a draw: worked out once per level, as PixelARGB::blend(colour,
+// level) works it out, the rest of each blend is the same arithmetic.
+struct LevelBlends {
+    juce::uint32 even[256], odd[256], inverse[256];
+
+    explicit LevelBlends(juce::PixelARGB colour)
+    {
+        for (juce::uint32 level = 0; level < 256; ++level) {
+            even[level] = juce::maskPixelComponents(level * colour.getEvenBytes());
+            odd[level] = juce::maskPixelComponents(level * colour.getOddBytes());
+            inverse[level] = 0x100 - (odd[level] >> 16);
+        }
+    }
+
+    void blend(juce::PixelARGB &dest, int level) const
+    {
+        const juce::uint32 rb =
+            even[level] + juce::maskPixelComponents(dest.getEvenBytes() * inverse[level]);
+        const juce::uint32 ag =
+            odd[level] + juce::maskPixelComponents(dest.getOddBytes() * inverse[level]);
+        const juce::uint32 pixel =
+            juce::clampPixelComponents(rb) | (juce::clampPixelComponents(ag) << 8);
+        std::memcpy(static_cast<void *>(&dest), &pixel, sizeof pixel);
+    }
+};
+
+struct GlyphArgbFill : SolidArgbFill {
+    const LevelBlends &levels;
+
+    void handleEdgeTablePixel(int x, int alpha) const { levels.blend(line[x], alpha); }
+};
+
 // The table filled with the state's colour on its 32-bit image.
 void fill_table(const SavedState &st, const juce::EdgeTable &table)
 {
@@ -145,7 +180,10 @@ struct ScaledLevels {
 
 // One line of the toolkit's EdgeTable::iterate: numPoints points (x in
 // 1/256 pixel, level), every x moved by shift and every level but the last
-// mapped by levels. Same arithmetic, same calls.
+// mapped by levels. Same arithmetic, same calls. Every line walked here
+// lies in an image once moved, so no x is negative (the toolkit asserts as
+// much of its own), nor is the running level: its divisions by 256 are
+// shifts, which a signed division is not.
 template <class Levels, class Callback>
 void iterate_line(const int *line, int numPoints, int shift, const Levels &levels,
                   Callback &callback)
@@ -155,13 +193,13 @@ void iterate_line(const int *line, int numPoints, int shift, const Levels &level
     while (--numPoints > 0) {
         const int level = levels(*++line);
         const int endX = *++line + shift;
-        const int endOfRun = endX / 256;
-        if (endOfRun == x / 256) {
+        const int endOfRun = endX >> 8;
+        if (endOfRun == x >> 8) {
             levelAccumulator += (endX - x) * level;
         } else {
             levelAccumulator += (0x100 - (x & 0xff)) * level;
-            levelAccumulator /= 256;
-            x /= 256;
+            levelAccumulator >>= 8;
+            x >>= 8;
             if (levelAccumulator > 0) {
                 if (levelAccumulator >= 255)
                     callback.handleEdgeTablePixelFull(x);
@@ -177,9 +215,9 @@ void iterate_line(const int *line, int numPoints, int shift, const Levels &level
         }
         x = endX;
     }
-    levelAccumulator /= 256;
+    levelAccumulator >>= 8;
     if (levelAccumulator > 0) {
-        x /= 256;
+        x >>= 8;
         if (levelAccumulator >= 255)
             callback.handleEdgeTablePixelFull(x);
         else
@@ -697,29 +735,45 @@ private:
 std::mutex HeldGlyphs::s_lock;
 HeldGlyphs *HeldGlyphs::s_instance = nullptr;
 
-// One cached glyph at a device position, as the renderer's fillEdgeTable
-// fills it: moved there, lightened for light colours, cut to the clip.
-void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> pos,
-                const ScaledLevels *lighter, juce::EdgeTable &table)
+// Cached glyphs filled at device positions as the renderer's fillEdgeTable
+// fills each: moved there, lightened for light colours, cut to the clip.
+// What every glyph of one draw shares is found once: the colour, its
+// lightening, the clip and the image's pixels (opened when a first glyph
+// is written in place).
+class GlyphFill
 {
-    if (!cached)
-        return;
-    if (cached->snapToIntegerCoordinate)
-        pos.x = std::floor(pos.x + 0.5f);
-    if (!cached->edgeTable)
-        return;
-    const float brightness = st.fillType.colour.getBrightness() - 0.5f;
-    const auto &clip = static_cast<const ListRegion *>(st.clip.get())->clip;
-    const int dy = juce::roundToInt(pos.y);
-    const juce::Rectangle<int> moved =
-        cached->edgeTable->getMaximumBounds().translated((int)std::floor(pos.x), dy);
-    // A glyph wholly inside one clip rectangle (a pixel to spare either side
-    // for the rounding of its move) loses nothing to the clip, so its table
-    // is walked where it lies.
-    if (clip.getNumRectangles() == 1 && clip.getRectangle(0).contains(moved.expanded(1, 0))) {
-        const juce::Image::BitmapData data(st.image, juce::Image::BitmapData::readWrite);
-        if (data.pixelStride == (int)sizeof(juce::PixelARGB)) {
-            SolidArgbFill fill{data, st.fillType.colour.getPixelARGB()};
+public:
+    explicit GlyphFill(SavedState &state)
+        : st(state), clip(static_cast<const ListRegion *>(state.clip.get())->clip),
+          colour(state.fillType.colour.getPixelARGB()),
+          brightness(state.fillType.colour.getBrightness() - 0.5f)
+    {
+        // Light colours are drawn heavier, by the renderer's own measure.
+        if (brightness > 0.0f)
+            lighter.emplace(1.0f + 1.6f * brightness);
+        if (clip.getNumRectangles() == 1)
+            only = clip.getRectangle(0);
+        reach = clip.getBounds();
+    }
+
+    void fill(const CachedGlyph &cached, juce::Point<float> pos)
+    {
+        if (!cached)
+            return;
+        if (cached->snapToIntegerCoordinate)
+            pos.x = std::floor(pos.x + 0.5f);
+        if (!cached->edgeTable)
+            return;
+        const int dy = juce::roundToInt(pos.y);
+        const juce::Rectangle<int> moved =
+            cached->edgeTable->getMaximumBounds().translated((int)std::floor(pos.x), dy);
+        // A glyph wholly inside one clip rectangle (a pixel to spare either
+        // side for the rounding of its move) loses nothing to the clip, so
+        // its table is walked where it lies.
+        if (!only.isEmpty() && only.contains(moved.expanded(1, 0)) && open()) {
+            if (!blends)
+                blends.emplace(colour);
+            GlyphArgbFill fill{{*data, colour}, *blends};
             const int shift = (int)(pos.x * 256.0f);
             if (lighter)
                 iterate_moved(*cached->edgeTable, shift, moved.getY(), *lighter, fill);
@@ -727,19 +781,48 @@ void fill_glyph(SavedState &st, const CachedGlyph &cached, juce::Point<float> po
                 iterate_moved(*cached->edgeTable, shift, moved.getY(), SameLevels{}, fill);
             return;
         }
+        // A glyph wholly outside the clip, by more than the two pixels its
+        // move may round to, would be cut away whole.
+        if (!reach.intersects(moved.expanded(2, 0)))
+            return;
+        table = *cached->edgeTable;
+        table.translate(pos.x, dy);
+        if (brightness > 0.0f)
+            table.multiplyLevels(1.0f + 1.6f * brightness);
+        juce::RectangleList<int> outside(table.getMaximumBounds());
+        if (outside.subtract(clip))
+            for (const auto &r : outside)
+                table.excludeRectangle(r);
+        if (table.isEmpty())
+            return;
+        // One view of the pixels at a time, as each glyph had its own: an
+        // image whose view is a copy gets this glyph's pixels written back
+        // before the next view is taken.
+        data.reset();
+        fill_table(st, table);
     }
-    table = *cached->edgeTable;
-    table.translate(pos.x, dy);
-    if (brightness > 0.0f)
-        table.multiplyLevels(1.0f + 1.6f * brightness);
-    juce::RectangleList<int> outside(table.getMaximumBounds());
-    if (outside.subtract(clip))
-        for (const auto &r : outside)
-            table.excludeRectangle(r);
-    if (table.isEmpty())
-        return;
-    fill_table(st, table);
-}
+
+private:
+    // The image's pixels, open from the first glyph written in place until a
+    // glyph cut to the clip is filled; false where they are not 32-bit pixels.
+    bool open()
+    {
+        if (!data)
+            data.emplace(st.image, juce::Image::BitmapData::readWrite);
+        return data->pixelStride == (int)sizeof(juce::PixelARGB);
+    }
+
+    SavedState &st;
+    const juce::RectangleList<int> &clip;
+    juce::Rectangle<int> only;  // the clip's one rectangle, or empty
+    juce::Rectangle<int> reach;  // around the whole clip
+    const juce::PixelARGB colour;
+    const float brightness;
+    std::optional<ScaledLevels> lighter;
+    std::optional<juce::Image::BitmapData> data;
+    std::optional<LevelBlends> blends;  // made with the first glyph written in place
+    juce::EdgeTable table{juce::Rectangle<int>(0, 0, 1, 1)};
+};
 
 // Takes the glyph draws of the toolkit's GlyphArrangement::draw, the font,
 // glyph and transform of each exactly as it would send them to the target,
@@ -805,6 +888,23 @@ struct GlyphRecorder final : juce::LowLevelGraphicsContext {
     }
 };
 
+// The glyph draws in order, each draw's font fonts[draw.font], on the
+// target's state.
+void fill_draws(SavedState &st, const std::vector<GlyphRecorder::Draw> &draws,
+                const std::vector<juce::Font> &fonts)
+{
+    const juce::Point<float> offset = st.transform.offset.toFloat();
+    std::vector<CachedGlyph> cached;
+    cached.reserve(draws.size());
+    HeldGlyphs::find(draws, fonts, cached);
+    GlyphFill fill(st);
+    for (size_t i = 0; i < cached.size(); ++i) {
+        const juce::AffineTransform &at = draws[i].t;
+        fill.fill(cached[i],
+                  juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset);
+    }
+}
+
 }  // namespace
 
 namespace jg {
@@ -827,22 +927,27 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
     }
     if (c.isClipEmpty())
         return;
-    const juce::Point<float> offset = st->transform.offset.toFloat();
-    std::vector<CachedGlyph> cached;
-    cached.reserve(recorder.draws.size());
-    HeldGlyphs::find(recorder.draws, recorder.fonts, cached);
-    // Light colours are drawn heavier, by the renderer's own measure.
-    const float brightness = st->fillType.colour.getBrightness() - 0.5f;
-    std::optional<ScaledLevels> lighter;
-    if (brightness > 0.0f)
-        lighter.emplace(1.0f + 1.6f * brightness);
-    juce::EdgeTable table(juce::Rectangle<int>(0, 0, 1, 1));
-    for (size_t i = 0; i < cached.size(); ++i) {
-        const juce::AffineTransform &at = recorder.draws[i].t;
-        fill_glyph(*st, cached[i],
-                   juce::Point<float>(at.getTranslationX(), at.getTranslationY()) + offset,
-                   lighter ? &*lighter : nullptr, table);
-    }
+    fill_draws(*st, recorder.draws, recorder.fonts);
+}
+
+bool draw_glyph_line(juce::Graphics &out, const juce::Font &font, const std::vector<int> &glyphs,
+                     const std::vector<float> &lefts, float y, const juce::AffineTransform &t)
+{
+    juce::LowLevelGraphicsContext &c = out.getInternalContext();
+    SavedState *st = t.isOnlyTranslation() ? glyph_target(c) : nullptr;
+    if (!st)
+        return false;
+    if (c.isClipEmpty())
+        return true;
+    // The draws GlyphArrangement::draw would give the recorder: one font,
+    // each glyph moved as it moves a glyph.
+    std::vector<GlyphRecorder::Draw> draws;
+    draws.reserve(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        draws.push_back(
+            {0, glyphs[i], juce::AffineTransform::translation(lefts[i], y).followedBy(t)});
+    fill_draws(*st, draws, {font});
+    return true;
 }
 
 bool solid_target(juce::Graphics &out, SolidTarget &target)

@@ -145,9 +145,19 @@ void draw_glyphs(juce::Graphics &out, const juce::GlyphArrangement &glyphs,
                  const juce::AffineTransform &t);
 // Adds what GlyphArrangement::addLineOfText adds, the glyphs' positions
 // along the line kept from earlier lines of the same text and font
-// (jgraphics_lines.cpp).
-void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const juce::String &text,
-                      float x, float y);
+// (jgraphics_lines.cpp); the width of the box around the glyphs added,
+// whitespace included, as getBoundingBox measures them.
+float add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font,
+                       const juce::String &text, float x, float y);
+// The same line without its glyphs made: the number and left edge of each
+// glyph that is drawn (whitespace is not), and the same width.
+float line_glyphs(const juce::Font &font, const juce::String &text, float x, float y,
+                  std::vector<int> &glyphs, std::vector<float> &lefts);
+// Draws such a line at baseline y under a transform as draw_glyphs draws
+// the same glyphs of a font that is not underlined; false, having drawn
+// nothing, where it would not fill them itself.
+bool draw_glyph_line(juce::Graphics &out, const juce::Font &font, const std::vector<int> &glyphs,
+                     const std::vector<float> &lefts, float y, const juce::AffineTransform &t);
 // Adds the points Path::addArc adds, its sines and cosines kept from
 // earlier arcs of the same start angle (jgraphics_arcs.cpp).
 void add_arc(juce::Path &path, float x, float y, float w, float h, float from, float to,

@@ -3,6 +3,7 @@
 
 #include "jpatcherlib/graphics/jgraphics_internal.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -38,7 +39,11 @@ public:
             if (s_instance) {
                 auto range = s_instance->layouts.equal_range(key);
                 for (auto it = range.first; it != range.second; ++it)
-                    if (it->second->face == face && it->second->text == text &&
+                    // Equal bytes are equal texts, told without decoding
+                    // either; texts alike only once decoded are laid out
+                    // afresh, to the same glyphs.
+                    if (it->second->face == face &&
+                        std::strcmp(it->second->text.toRawUTF8(), text.toRawUTF8()) == 0 &&
                         it->second->font == font)
                         return it->second;
             }
@@ -69,17 +74,23 @@ private:
 std::mutex LineLayouts::s_lock;
 LineLayouts *LineLayouts::s_instance = nullptr;
 
-}  // namespace
-
-namespace jg {
-
-void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const juce::String &text,
-                      float x, float y)
+// The glyphs of a line as GlyphArrangement::addLineOfText places them, the
+// most there can be to begin(count), then each to glyph(character, number,
+// left, width, whitespace), and the width of the box around them,
+// whitespace included, as getBoundingBox measures it: each glyph's box as
+// PositionedGlyph::getBounds gives it, joined in order, with the font asked
+// once rather than under its lock for each glyph.
+template <class Begin, class Glyph>
+float lay_out(const juce::Font &font, const juce::String &text, float x, float y, Begin &&begin,
+              Glyph &&glyph)
 {
     if (text.isEmpty())
-        return;
+        return 0.0f;
     const std::shared_ptr<const LineLayouts::Layout> layout = LineLayouts::of(font, text);
     const int count = layout->glyphs.size();
+    begin(count);
+    const float top = y - font.getAscent(), height = font.getHeight();
+    juce::Rectangle<float> box;
     auto t = text.getCharPointer();
     for (int i = 0; i < count; ++i) {
         const float nextX = layout->offsets.getUnchecked(i + 1);
@@ -90,9 +101,41 @@ void add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font, const
         const juce::juce_wchar c = *t;
         const bool space =
             c == 0x00a0 || c == 0x2007 || c == 0x202f || c == 0x2060 || t.isWhitespace();
-        out.addGlyph(juce::PositionedGlyph(font, t.getAndAdvance(), layout->glyphs.getUnchecked(i),
-                                           x + thisX, y, nextX - thisX, space));
+        const float left = x + thisX, width = nextX - thisX;
+        glyph(t.getAndAdvance(), layout->glyphs.getUnchecked(i), left, width, space);
+        box = box.getUnion({left, top, width, height});
     }
+    return box.getWidth();
+}
+
+}  // namespace
+
+namespace jg {
+
+float add_line_of_text(juce::GlyphArrangement &out, const juce::Font &font,
+                       const juce::String &text, float x, float y)
+{
+    return lay_out(
+        font, text, x, y, [](int) {},
+        [&](juce::juce_wchar c, int glyph, float left, float width, bool space) {
+            out.addGlyph(juce::PositionedGlyph(font, c, glyph, left, y, width, space));
+        });
+}
+
+float line_glyphs(const juce::Font &font, const juce::String &text, float x, float y,
+                  std::vector<int> &glyphs, std::vector<float> &lefts)
+{
+    auto begin = [&](int count) {
+        glyphs.reserve(glyphs.size() + (size_t)count);
+        lefts.reserve(lefts.size() + (size_t)count);
+    };
+    return lay_out(font, text, x, y, begin,
+                   [&](juce::juce_wchar, int glyph, float left, float, bool space) {
+                       if (!space) {
+                           glyphs.push_back(glyph);
+                           lefts.push_back(left);
+                       }
+                   });
 }
 
 }  // namespace jg

@@ -409,9 +409,8 @@ juce::GlyphArrangement line_at_current_point(t_jgraphics *g, const char *text)
     double x, y;
     jgraphics_get_current_point(g, &x, &y);
     juce::GlyphArrangement glyphs;
-    jg::add_line_of_text(glyphs, g->state->font, jg::utf8(text ? text : ""), (float)x, (float)y);
-    const float width =
-        glyphs.getNumGlyphs() ? glyphs.getBoundingBox(0, -1, true).getWidth() : 0.0f;
+    const float width = jg::add_line_of_text(glyphs, g->state->font, jg::utf8(text ? text : ""),
+                                             (float)x, (float)y);
     jgraphics_move_to(g, x + width, y);
     return glyphs;
 }
@@ -420,12 +419,35 @@ juce::GlyphArrangement line_at_current_point(t_jgraphics *g, const char *text)
 
 KIV_EXPORT void jgraphics_show_text(t_jgraphics *g, const char *text)
 {
-    juce::GlyphArrangement glyphs = line_at_current_point(g, text);
+    const juce::Font &font = g->state->font;
+    if (font.isUnderlined()) {
+        juce::GlyphArrangement glyphs = line_at_current_point(g, text);
+        juce::Graphics *out = jg::graphics_of(g);
+        if (!out)
+            return;
+        jg::apply_source(g, 1.0f);
+        jg::draw_glyphs(*out, glyphs, jg::full_transform(g));
+        return;
+    }
+    // Most lines are drawn straight from their layout, without the glyphs a
+    // text path or an underline needs made for them.
+    double x, y;
+    jgraphics_get_current_point(g, &x, &y);
+    const juce::String line = jg::utf8(text ? text : "");
+    std::vector<int> glyphs;
+    std::vector<float> lefts;
+    const float width = jg::line_glyphs(font, line, (float)x, (float)y, glyphs, lefts);
+    jgraphics_move_to(g, x + width, y);
     juce::Graphics *out = jg::graphics_of(g);
     if (!out)
         return;
     jg::apply_source(g, 1.0f);
-    jg::draw_glyphs(*out, glyphs, jg::full_transform(g));
+    const juce::AffineTransform t = jg::full_transform(g);
+    if (jg::draw_glyph_line(*out, font, glyphs, lefts, (float)y, t))
+        return;
+    juce::GlyphArrangement placed;
+    jg::add_line_of_text(placed, font, line, (float)x, (float)y);
+    jg::draw_glyphs(*out, placed, t);
 }
 
 KIV_EXPORT void jgraphics_text_path(t_jgraphics *g, const char *text)

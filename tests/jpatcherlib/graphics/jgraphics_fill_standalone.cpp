@@ -250,6 +250,41 @@ TEST(DeviceFill, DrawsTheGlyphsTheToolkitDraws)
     EXPECT_EQ(compared, 4 * 7 * 4 * 4);
 }
 
+// A line drawn straight from its layout, as a text is shown, against the
+// toolkit's own line of glyphs: where it declines, nothing is drawn.
+TEST(DeviceFill, DrawsALineAsTheToolkitDrawsItsGlyphs)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const juce::Font plain("Liberation Sans", 12.0f, juce::Font::plain);
+    const juce::Font fonts[] = {plain, juce::Font("Liberation Serif", 17.5f, juce::Font::bold),
+                                plain.withHorizontalScale(0.8f)};
+    const juce::Colour colours[] = {juce::Colour(0xff101820), juce::Colour(0x90f0e0d0)};
+    const juce::AffineTransform transforms[] = {{},
+                                                juce::AffineTransform::translation(-20.0f, 9.6f),
+                                                juce::AffineTransform::scale(1.5f)};
+    const juce::String text = "Kiv draws {20} chars!";
+    int compared = 0;
+    for (const juce::Font &font : fonts)
+        for (const State &state : states())
+            for (const juce::Colour colour : colours)
+                for (const juce::AffineTransform &t : transforms) {
+                    std::vector<int> numbers;
+                    std::vector<float> lefts;
+                    juce::GlyphArrangement glyphs;
+                    const float width = jg::line_glyphs(font, text, 2.3f, 14.0f, numbers, lefts);
+                    EXPECT_EQ(width, jg::add_line_of_text(glyphs, font, text, 2.3f, 14.0f));
+                    expect_same_drawing(
+                        state, colour, kW * 2, (unsigned)compared++,
+                        font.toString().toStdString() + ", " + transform_name(t),
+                        [&](juce::Graphics &g) {
+                            if (!jg::draw_glyph_line(g, font, numbers, lefts, 14.0f, t))
+                                glyphs.draw(g, t);
+                        },
+                        [&](juce::Graphics &g) { glyphs.draw(g, t); });
+                }
+    EXPECT_EQ(compared, 3 * 7 * 2 * 3);
+}
+
 // Glyphs drawn here are held from draw to draw: more glyphs than are held at
 // once, in more fonts than are held at once, and glyphs drawn again after
 // the toolkit's caches were cleared still come out as the toolkit draws them.
@@ -280,7 +315,8 @@ TEST(DeviceFill, DrawsTheToolkitsGlyphsWhateverItsCacheHolds)
 }
 
 // Lines laid out from kept positions, the first time and again, in fonts
-// that differ only in what changes positions, against the toolkit's own.
+// that differ only in what changes positions, against the toolkit's own,
+// with the width of their box.
 TEST(LineOfText, LaysOutWhatTheToolkitLaysOut)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
@@ -305,11 +341,12 @@ TEST(LineOfText, LaysOutWhatTheToolkitLaysOut)
             for (const char *text : texts) {
                 const juce::String line = juce::String::fromUTF8(text);
                 juce::GlyphArrangement ours, theirs;
-                jg::add_line_of_text(ours, font, line, 3.3f, 14.6f);
+                const float width = jg::add_line_of_text(ours, font, line, 3.3f, 14.6f);
                 theirs.addLineOfText(font, line, 3.3f, 14.6f);
                 const std::string name = font.toString().toStdString() + ", \"" + text +
                                          "\", pass " + std::to_string(pass);
                 ASSERT_EQ(ours.getNumGlyphs(), theirs.getNumGlyphs()) << name;
+                EXPECT_EQ(width, theirs.getBoundingBox(0, -1, true).getWidth()) << name;
                 for (int i = 0; i < ours.getNumGlyphs(); ++i) {
                     const juce::PositionedGlyph &a = ours.getGlyph(i), &b = theirs.getGlyph(i);
                     EXPECT_EQ(a.getCharacter(), b.getCharacter()) << name << " " << i;
