@@ -38,6 +38,7 @@
 #include <sys/utsname.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -406,11 +407,30 @@ long kivobj_sethandler(const char *selector, method handler)
         return KIV_ERR_INVALID_PTR;
     symbol *s = S(selector);
     messlist *list = g_kiv_class->message_list;
-    for (int64_t i = 1; list && i < g_kiv_class->message_count && list[i].selector; i++) {
-        if (list[i].selector != s)
-            continue;
+    if (!list)
+        return KIV_ERR_GENERIC;
+    // The modules set their handlers at start-up, each for a run of messages
+    // the class lists one after another: the search starts after the entry
+    // found last and goes round, so it rarely passes more than a few of the
+    // class's three hundred messages. Messages are only ever added, so the
+    // entry found last stays before the list's end.
+    static std::atomic<int64_t> s_after{0};
+    const int64_t after = s_after.load(std::memory_order_relaxed);
+    const int64_t count = g_kiv_class->message_count;
+    auto find = [&](int64_t from, int64_t to) -> int64_t {
+        for (int64_t i = from; i < to && list[i].selector; i++)
+            if (list[i].selector == s)
+                return i;
+        return 0;
+    };
+    const int64_t start = after + 1 < count ? after + 1 : 1;
+    int64_t i = find(start, count);
+    if (!i && start > 1)
+        i = find(1, start);
+    if (i) {
         list[i].function = handler;
         set_method_object_handler(s, handler);
+        s_after.store(i, std::memory_order_relaxed);
         return 0;
     }
     return KIV_ERR_GENERIC;
