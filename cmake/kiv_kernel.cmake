@@ -145,7 +145,9 @@ set_target_properties(kiv PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/libk
 # scripts/startup-order) together at the front of the code: the kernel maps a
 # library's pages in blocks around each first touch, so start-up code spread
 # through the library makes most of it resident. Names the list no longer
-# matches are skipped; the order only moves code, never changes it.
+# matches are skipped; the order only moves code, never changes it. The rest
+# of the code starts on the next page, so that an edit of start-up code moves
+# it by whole pages, never within its cache lines.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   set(order ${CMAKE_SOURCE_DIR}/cmake/libkiv_startup.order)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${order})
@@ -161,12 +163,23 @@ SECTIONS
 {
   .text.kivstartup :
   {
-@placed@  }
+@placed@    . = ALIGN(4096);
+  }
 }
 INSERT BEFORE .text;
 " @ONLY)
   target_compile_options(kiv PRIVATE -ffunction-sections)
   target_compile_options(kiv_juce PRIVATE -ffunction-sections)
+  # The functions messages pass through start on a cache line of their own:
+  # where one lands within its line otherwise follows from the size of all
+  # the code linked before it, and an edit of unrelated code once moved the
+  # boxes' list paths by half a line and made a chain of them a fifth slower
+  # with the same instructions.
+  file(GLOB message_path CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/core/objects/*.cpp ${CMAKE_SOURCE_DIR}/core/values/atom*.cpp
+    ${CMAKE_SOURCE_DIR}/internals/control/*.cpp ${CMAKE_SOURCE_DIR}/internals/messaging/*.cpp
+    ${CMAKE_SOURCE_DIR}/internals/ui/message.cpp)
+  set_property(SOURCE ${message_path} APPEND PROPERTY COMPILE_OPTIONS -falign-functions=64)
   # With a section per function the link can drop what nothing reaches (the
   # exported functions are kept): code, and the vtables and tables only that
   # code named, which the loader would relocate at every start.
