@@ -97,7 +97,7 @@ struct AheadFile {
     FT_Library library = nullptr;  // this file's own, while a face of it is open
     std::vector<FT_Face> faces;    // by face index; null where it would not open
     std::vector<bool> handed;
-    int open = 0;                  // faces of the library not closed yet
+    int open = 0;  // faces of the library not closed yet
 };
 
 // Made by the worker before its scan and never destroyed: a face handed over
@@ -106,15 +106,15 @@ struct Ahead {
     std::mutex lock;
     std::condition_variable opened;
     bool listed = false;
-    std::vector<AheadFile> files;                      // in the toolkit's order, once listed
-    std::unordered_map<std::string, size_t> by_path;   // fixed once listed
-    std::unordered_map<FT_Face, size_t> handed;        // handed over and not closed yet
-    std::atomic<size_t> next{0};                       // files the helpers took, from the last
-    std::atomic<bool> stop{false};                     // the scan is over
-    std::atomic<long> done{0};                         // files the helpers have opened
+    std::vector<AheadFile> files;                     // in the toolkit's order, once listed
+    std::unordered_map<std::string, size_t> by_path;  // fixed once listed
+    std::unordered_map<FT_Face, size_t> handed;       // handed over and not closed yet
+    std::atomic<size_t> next{0};                      // files the helpers took, from the last
+    std::atomic<bool> stop{false};                    // the scan is over
+    std::atomic<long> done{0};                        // files the helpers have opened
     std::vector<std::thread> helpers;
-    bool scanning = false;                             // set by the worker only
-    std::atomic<bool> live{false};                     // faces of the helpers' libraries open
+    bool scanning = false;          // set by the worker only
+    std::atomic<bool> live{false};  // faces of the helpers' libraries open
 };
 std::atomic<Ahead *> g_ahead{nullptr};
 

@@ -14,8 +14,7 @@
 // as the machine has cores idle, up to three, or `helpers` when that is 0
 // or more (a test).
 void toolkit_fonts_prefetch(void (*then)(void) = nullptr, void (*first)(void) = nullptr,
-                            std::vector<std::string> (*files)(void) = nullptr,
-                            long helpers = -1);
+                            std::vector<std::string> (*files)(void) = nullptr, long helpers = -1);
 
 // Waits until the list is built; before the first use of a toolkit font
 // (a typeface, a font's measures, painting text). At once with no prefetch.
@@ -39,7 +38,7 @@ struct toolkit_scannedface {
     long faces = 0;       // how many faces the file holds, as its first says
     bool scalable = false;
     long em = 0, ascender = 0, descender = 0;
-    bool named = false;   // the face has a family name
+    bool named = false;  // the face has a family name
     std::string family, style;
 };
 

@@ -814,7 +814,7 @@ private:
 
     SavedState &st;
     const juce::RectangleList<int> &clip;
-    juce::Rectangle<int> only;  // the clip's one rectangle, or empty
+    juce::Rectangle<int> only;   // the clip's one rectangle, or empty
     juce::Rectangle<int> reach;  // around the whole clip
     const juce::PixelARGB colour;
     const float brightness;

@@ -54,8 +54,8 @@ void wait_for_helpers()
 
 }  // namespace
 
-void toolkitfonts_listprobe(long ahead, const char *const *files, long count, char *text,
-                            long size, long *handed)
+void toolkitfonts_listprobe(long ahead, const char *const *files, long count, char *text, long size,
+                            long *handed)
 {
     g_files.assign(files, files + count);
     if (ahead) {

@@ -50,8 +50,8 @@ std::vector<std::string> make_font_folder(const fs::path &folder)
     for (const char *path : installed) {
         if (!fs::exists(path))
             continue;
-        const fs::path to = (files.size() % 3 == 2 ? folder / "more" : folder) /
-                            fs::path(path).filename();
+        const fs::path to =
+            (files.size() % 3 == 2 ? folder / "more" : folder) / fs::path(path).filename();
         fs::copy_file(path, to);
         files.push_back(to.string());
     }

@@ -15,10 +15,8 @@
 
 #include_next <juce_graphics/juce_graphics.h>
 
-inline juce::Colour::Colour (juce::uint32 col) noexcept
-    : argb (static_cast<juce::uint8> ((col >> 24) & 0xff),
-            static_cast<juce::uint8> ((col >> 16) & 0xff),
-            static_cast<juce::uint8> ((col >> 8) & 0xff),
-            static_cast<juce::uint8> (col & 0xff))
-{
-}
+inline juce::Colour::Colour(juce::uint32 col) noexcept
+    : argb(static_cast<juce::uint8>((col >> 24) & 0xff),
+           static_cast<juce::uint8>((col >> 16) & 0xff),
+           static_cast<juce::uint8>((col >> 8) & 0xff), static_cast<juce::uint8>(col & 0xff))
+{}

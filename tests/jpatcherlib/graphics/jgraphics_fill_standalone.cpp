@@ -259,9 +259,8 @@ TEST(DeviceFill, DrawsALineAsTheToolkitDrawsItsGlyphs)
     const juce::Font fonts[] = {plain, juce::Font("Liberation Serif", 17.5f, juce::Font::bold),
                                 plain.withHorizontalScale(0.8f)};
     const juce::Colour colours[] = {juce::Colour(0xff101820), juce::Colour(0x90f0e0d0)};
-    const juce::AffineTransform transforms[] = {{},
-                                                juce::AffineTransform::translation(-20.0f, 9.6f),
-                                                juce::AffineTransform::scale(1.5f)};
+    const juce::AffineTransform transforms[] = {
+        {}, juce::AffineTransform::translation(-20.0f, 9.6f), juce::AffineTransform::scale(1.5f)};
     const juce::String text = "Kiv draws {20} chars!";
     int compared = 0;
     for (const juce::Font &font : fonts)

@@ -90,7 +90,6 @@ TEST(KivLook, ConstructorColoursAndFonts)
     EXPECT_EQ(look().popupItemLeftBorder, 0);
 }
 
-
 // Our files make packed colours with the constructor body the build's wrapper of
 // the graphics module gives the compiler; the toolkit's own files use its
 // out-of-line one. Both must pack alike, for the named constants too.
@@ -98,7 +97,8 @@ TEST(KivLook, PackedAndNamedColoursMatchTheToolkitsOwn)
 {
     for (juce::uint32 packed : {0x00000000u, 0xff000000u, 0x80402010u, 0x01ff7f80u, 0xfffefdfcu}) {
         const juce::Colour mine(packed);
-        const juce::Colour toolkits = juce::Colour::fromString(juce::String::toHexString((int)packed));
+        const juce::Colour toolkits =
+            juce::Colour::fromString(juce::String::toHexString((int)packed));
         EXPECT_EQ(mine, toolkits) << std::hex << packed;
         EXPECT_EQ(mine.getARGB(), packed);
         EXPECT_EQ(mine.getAlpha(), packed >> 24);
@@ -110,10 +110,12 @@ TEST(KivLook, PackedAndNamedColoursMatchTheToolkitsOwn)
         const char *name;
         juce::Colour constant;
     };
-    for (const Named &c : {Named{"red", juce::Colours::red}, Named{"aliceblue", juce::Colours::aliceblue},
-                           Named{"yellowgreen", juce::Colours::yellowgreen},
-                           Named{"darkorange", juce::Colours::darkorange}}) {
-        EXPECT_EQ(juce::Colours::findColourForName(c.name, juce::Colours::black), c.constant) << c.name;
+    for (const Named &c :
+         {Named{"red", juce::Colours::red}, Named{"aliceblue", juce::Colours::aliceblue},
+          Named{"yellowgreen", juce::Colours::yellowgreen},
+          Named{"darkorange", juce::Colours::darkorange}}) {
+        EXPECT_EQ(juce::Colours::findColourForName(c.name, juce::Colours::black), c.constant)
+            << c.name;
     }
     EXPECT_EQ(juce::Colours::red.getARGB(), 0xffff0000u);
 }
