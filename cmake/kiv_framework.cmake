@@ -12,6 +12,9 @@ function(kiv_add_framework name)
   add_library(${name} SHARED ${FW_SOURCES})
   target_link_libraries(${name} PRIVATE kiv)
   kiv_own_cxx_runtime(${name})
+  # Start-up loads the audio framework: its relative relocations packed into
+  # a bitmap, as the kernel's are.
+  target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
   target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
