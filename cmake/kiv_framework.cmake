@@ -12,9 +12,11 @@ function(kiv_add_framework name)
   add_library(${name} SHARED ${FW_SOURCES})
   target_link_libraries(${name} PRIVATE kiv)
   kiv_own_cxx_runtime(${name})
-  # Start-up loads the audio framework: its relative relocations packed into
-  # a bitmap, as the kernel's are.
-  target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
+  # Start-up loads the audio framework, binding every reference at once: its
+  # relative relocations are packed into a bitmap, and its calls to its own
+  # exported functions go straight to them, as the kernel's do, rather than
+  # each being looked up by name through every loaded library first.
+  target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs -Wl,-Bsymbolic-functions)
   target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/include ${KIV_GENERATED_INCLUDE})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME ${name}
