@@ -652,11 +652,7 @@ long path_mergefolder(short srcpath, short dstpath, const char *name, long subfo
 
 // ---- well-known folders ----
 
-short fileops_folderid(const std::string &native)
-{
-    fileops_stat st = fileops_statpath(native);
-    return st.exists && st.folder ? path_register_canonical(path_canonical(native)) : 0;
-}
+short fileops_folderid(const std::string &native) { return path_register_native(native); }
 
 static std::string home_folder()
 {

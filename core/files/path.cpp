@@ -502,18 +502,42 @@ bool is_plain_absolute(const std::string &native)
 // asks for a folder, and goes), so reading the descriptor's link back is not
 // needed. Any link on the way (or a kernel without the call) answers false
 // and the name is resolved in full.
-bool names_itself(const std::string &native)
+bool names_itself(const std::string &native, int flags = 0)
 {
     if (!is_plain_absolute(native))
         return false;
     open_how how{};
-    how.flags = O_PATH | O_CLOEXEC;
+    how.flags = O_PATH | O_CLOEXEC | (unsigned)flags;
     how.resolve = RESOLVE_NO_SYMLINKS;
     int fd = (int)syscall(SYS_openat2, AT_FDCWD, native.c_str(), &how, sizeof how);
     if (fd < 0)
         return false;
     close(fd);
     return true;
+}
+
+std::string without_end_slash(const std::string &native)
+{
+    return native.size() > 1 && native.back() == '/' ? native.substr(0, native.size() - 1)
+                                                      : native;
+}
+
+enum class FolderName { Itself, None, Unsure };
+
+// What one open of the name tells of the folder it names: Itself for an
+// existing folder reached through no link, which is then its own canonical
+// name and needs no look at its kind; None when nothing or no folder is
+// there (a missing or plain-file component met before any link, which
+// following links could not change); Unsure for a link on the way, a name
+// not plain and absolute, or a kernel without the call, which the full
+// resolution answers.
+FolderName folder_name(const std::string &native)
+{
+    if (!is_plain_absolute(native))
+        return FolderName::Unsure;
+    if (names_itself(native, O_DIRECTORY))
+        return FolderName::Itself;
+    return errno == ENOENT || errno == ENOTDIR ? FolderName::None : FolderName::Unsure;
 }
 
 }  // namespace
@@ -523,8 +547,7 @@ std::string path_canonical(const std::string &native)
     if (native.empty())
         return std::string();
     if (names_itself(native))
-        return native.size() > 1 && native.back() == '/' ? native.substr(0, native.size() - 1)
-                                                         : native;
+        return without_end_slash(native);
     char resolved[PATH_MAX];
     if (resolve_by_descriptor(native.c_str(), resolved) || realpath(native.c_str(), resolved))
         return resolved;
@@ -572,6 +595,16 @@ KIV_EXPORT long pathobject_fromnative(t_pathobject *out, const char *folder)
 {
     if (!out || !folder || !*folder)
         return -1;
+    switch (folder_name(folder)) {
+    case FolderName::Itself:
+        out->id = 0;
+        out->folder = gensym(without_end_slash(folder).c_str());
+        return 0;
+    case FolderName::None:
+        return -1;
+    case FolderName::Unsure:
+        break;
+    }
     std::string canonical = path_canonical(folder);
     if (!is_directory(canonical))
         return -1;
