@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 struct toolfile {
     FILE *file = nullptr;
     bool writing = false;
@@ -171,6 +173,11 @@ KIV_EXPORT int64_t toolfile_length(t_toolfile *f)
         return 0;
     if (f->in_memory)
         return (int64_t)f->data.size();
+    // A plain file being read is as long as its entry says: seeking to its
+    // end and back would cost three calls and a look at the entry anyway.
+    struct stat st;
+    if (!f->writing && fstat(fileno(f->file), &st) == 0 && S_ISREG(st.st_mode))
+        return (int64_t)st.st_size;
     off_t here = ftello(f->file);
     if (here < 0 || fseeko(f->file, 0, SEEK_END) != 0)
         return 0;
