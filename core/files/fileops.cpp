@@ -111,8 +111,10 @@ long split_existing(const std::string &native, short *path, char *filename,
     if (!st.exists)
         return -1;
     fs::path p(target);
+    // The name was just resolved and found there, so its folder (itself, or
+    // the one holding it) is one without another look.
     if (st.folder && !(packages_are_files && path_ispackagename(p.filename().string()))) {
-        short id = path_register_canonical(target);
+        short id = path_register_knownfolder(target);
         if (!id)
             return -1;
         *path = id;
@@ -120,7 +122,7 @@ long split_existing(const std::string &native, short *path, char *filename,
             *filename = 0;
         return 0;
     }
-    short id = path_register_canonical(p.parent_path().string());
+    short id = path_register_knownfolder(p.parent_path().string());
     if (!id)
         return -1;
     *path = id;
@@ -171,10 +173,7 @@ long path_frompotentialpathname(const char *name, short *path, char *filename)
         native.pop_back();
     fs::path p(native);
     std::string folder = p.parent_path().string();
-    fileops_stat st = fileops_statpath(folder);
-    if (!st.exists || !st.folder)
-        return -1;
-    short id = path_register_canonical(path_canonical(folder));
+    short id = path_register_native(folder);
     if (!id)
         return -1;
     *path = id;
@@ -297,7 +296,7 @@ long path_infoforopensysfile(t_filehandle fh, char *filename, short *path)
     if (ec || target.empty() || target.native()[0] != '/')
         return -1;
     fs::path folder = target.parent_path();
-    short id = path_register_canonical(path_canonical(folder.string()));
+    short id = path_register_native(folder.string());
     if (!id)
         return -1;
     *path = id;
@@ -593,7 +592,7 @@ static long folder_create(short path, const char *name, short *newpath, bool fre
     } else if (!st.folder) {
         return -1;
     }
-    short id = path_register_canonical(path_canonical(native));
+    short id = path_register_native(native);
     if (!id)
         return -1;
     if (newpath)

@@ -587,6 +587,13 @@ short path_register_canonical(const std::string &canonical)
 {
     if (canonical.empty() || !is_directory(canonical))
         return 0;
+    return path_register_knownfolder(canonical);
+}
+
+short path_register_knownfolder(const std::string &canonical)
+{
+    if (canonical.empty())
+        return 0;
     t_pathobject record{0, gensym(canonical.c_str())};
     return pathobject_genpath(&record);
 }
