@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -307,42 +308,77 @@ long path_infoforopensysfile(t_filehandle fh, char *filename, short *path)
 
 // ---- folder iteration ----
 
+// The entries are read straight from the folder's descriptor, which a
+// directory stream would first look at for its buffer's size; an entry's kind
+// comes with it from the file system, so only a link (or a file system that
+// gives no kinds) is looked at.
 struct folderstate {
-    DIR *dir;
+    int fd;
     std::string folder;
     long count;    // items returned plus one
     long folders;  // plain folders returned
+    std::unique_ptr<char[]> buffer;
+    ssize_t filled = 0, at = 0;
 };
+
+constexpr size_t kFolderBuffer = 32768;
 
 t_folderstate *path_openfolder(short path)
 {
     std::string folder = native_of(path, nullptr);
     if (folder.empty())
         return nullptr;
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
+    int fd = open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
-    t_folderstate *state = new (std::nothrow) folderstate{dir, folder, 1, 0};
-    if (!state)
-        closedir(dir);
+    t_folderstate *state = new (std::nothrow) folderstate{fd, folder, 1, 0, nullptr};
+    if (state)
+        state->buffer.reset(new (std::nothrow) char[kFolderBuffer]);
+    if (!state || !state->buffer) {
+        delete state;
+        close(fd);
+        return nullptr;
+    }
     return state;
 }
+
+namespace {
+
+const struct dirent64 *next_entry(t_folderstate *state)
+{
+    if (state->at >= state->filled) {
+        state->filled = getdents64(state->fd, state->buffer.get(), kFolderBuffer);
+        state->at = 0;
+        if (state->filled <= 0)
+            return nullptr;
+    }
+    const struct dirent64 *d = (const struct dirent64 *)(state->buffer.get() + state->at);
+    state->at += d->d_reclen;
+    return d;
+}
+
+}  // namespace
 
 short path_foldernextfile(t_folderstate *state, uint32_t *filetype, char *name, short flags)
 {
     if (!state || !name)
         return 0;
-    while (struct dirent *d = readdir(state->dir)) {
+    while (const struct dirent64 *d = next_entry(state)) {
         const char *n = d->d_name;
         if (!strcmp(n, ".") || !strcmp(n, "..") || !strcmp(n, ".DS_Store"))
             continue;
-        std::string item = state->folder + "/" + n;
-        struct stat st;
-        bool ok = (flags & 4) ? lstat(item.c_str(), &st) == 0 : stat(item.c_str(), &st) == 0;
-        if (!ok && lstat(item.c_str(), &st) != 0)
-            continue;  // vanished since it was listed
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type != DT_DIR && d->d_type != DT_REG &&
+            !(d->d_type == DT_LNK && (flags & 4))) {
+            std::string item = state->folder + "/" + n;
+            struct stat st;
+            bool ok = (flags & 4) ? lstat(item.c_str(), &st) == 0 : stat(item.c_str(), &st) == 0;
+            if (!ok && lstat(item.c_str(), &st) != 0)
+                continue;  // vanished since it was listed
+            folder = S_ISDIR(st.st_mode);
+        }
         uint32_t type = 0;
-        if (S_ISDIR(st.st_mode)) {
+        if (folder) {
             size_t len = strlen(n);
             bool kvo = len > 4 && !strcmp(n + len - 4, ".kvo");
             bool package = kvo || path_ispackagename(n);
@@ -370,7 +406,7 @@ void path_closefolder(t_folderstate *state)
 {
     if (!state)
         return;
-    closedir(state->dir);
+    close(state->fd);
     delete state;
 }
 
