@@ -9,12 +9,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <sys/stat.h>
 
+// The stream's buffer is the file's own: stdio would look at the file's entry
+// for the size of one it made itself.
+constexpr size_t kStreamBuffer = 8192;
+
 struct toolfile {
     FILE *file = nullptr;
+    std::unique_ptr<char[]> buffer;  // outlives the stream
     bool writing = false;
     bool in_memory = false;
     std::vector<char> data;  // memory reading
@@ -67,6 +73,8 @@ KIV_EXPORT t_toolfile *toolfile_new(const char *name, short path, uint32_t type)
         return nullptr;
     }
     t_toolfile *f = new toolfile;
+    f->buffer.reset(new char[kStreamBuffer]);
+    setvbuf(file, f->buffer.get(), _IOFBF, kStreamBuffer);
     f->file = file;
     f->writing = type != 0;
     return f;
