@@ -1303,7 +1303,10 @@ KIV_EXPORT void path_init(void)
     // of the program's "bin" folder).
     std::string root = install_root();
     std::string app = (fs::path(root) / "share" / "kiv").string();
-    g_kiv_path = path_register_native(is_directory(app) ? app : root);
+    // Registering looks at the name as a folder already.
+    g_kiv_path = path_register_native(app);
+    if (!g_kiv_path)
+        g_kiv_path = path_register_native(root);
     s_path_contents = path_register_native(root);
     path_setdefault(g_kiv_path, 0);
     find_support_folder();
@@ -1315,12 +1318,10 @@ KIV_EXPORT void path_init(void)
     // The externals that ship with the program sit in <root>/lib/kiv: the
     // folder itself is searched, not the frameworks and drivers inside it.
     std::string shipped = (fs::path(root) / "lib" / "kiv").string();
-    if (is_directory(shipped)) {
-        if (short id = path_register_native(shipped)) {
-            t_pathobject record;
-            pathobject_frompath(&record, id);
-            pathlink_add(&g_path_pathlist_search, &record, id, id);
-        }
+    if (short id = path_register_native(shipped)) {
+        t_pathobject record;
+        pathobject_frompath(&record, id);
+        pathlink_add(&g_path_pathlist_search, &record, id, id);
     }
     path_enableskiplist(0);
     path_walkend();
