@@ -803,9 +803,8 @@ std::string fileops_userkivfolder(void)
     return fileops_userfolder("DOCUMENTS", "Documents") + "/Kiv 7";
 }
 
-std::string fileops_makeuserkivfolder(void)
+static std::string make_userkivfolder(std::string kiv)
 {
-    std::string kiv = fileops_userkivfolder();
     std::error_code ec;
     fs::create_directories(kiv, ec);
     if (ec) {
@@ -816,9 +815,16 @@ std::string fileops_makeuserkivfolder(void)
     return kiv;
 }
 
+std::string fileops_makeuserkivfolder(void) { return make_userkivfolder(fileops_userkivfolder()); }
+
 short path_userkivfolder(void)
 {
-    std::string kiv = fileops_makeuserkivfolder();
+    // The folder is there in all but a first run: registering it is the one
+    // look at it, and only a miss makes it.
+    std::string kiv = fileops_userkivfolder();
+    if (short id = fileops_folderid(kiv))
+        return id;
+    kiv = make_userkivfolder(kiv);
     return kiv.empty() ? 0 : fileops_folderid(kiv);
 }
 
