@@ -770,6 +770,34 @@ long fileops_userdirsfolder(const char *text, long textsize, const char *key, co
     return 0;
 }
 
+// The text of user-dirs.dirs; empty when it is missing or is no file
+// xdg-user-dirs wrote. Start-up asks for the documents folder several times:
+// the text last read is taken again while the file's entry is as it was then,
+// which rewriting the file changes, but only when the entry's times were
+// behind the clock at that reading, since a change in the same tick could
+// leave them as they were.
+static std::string userdirs_text(const std::string &file)
+{
+    static std::mutex lock;
+    static std::string &kept_file = *new std::string(), &kept_text = *new std::string();
+    static struct stat kept {
+    };
+    struct stat now;
+    if (stat(file.c_str(), &now) != 0)
+        return std::string();
+    std::lock_guard<std::mutex> hold(lock);
+    if (kept_file == file && path_sameentry(kept, now))
+        return kept_text;
+    std::string text;
+    if (boundedread_file(file, USERDIRS_MAX_TEXT, &text) != BoundedRead::ok)
+        text.clear();
+    bool settled = path_settledentry(now);
+    kept_file = settled ? file : std::string();
+    kept = now;
+    kept_text = text;
+    return text;
+}
+
 std::string fileops_userfolder(const char *key, const char *usual)
 {
     std::string var = std::string("XDG_") + key + "_DIR";
@@ -779,11 +807,10 @@ std::string fileops_userfolder(const char *key, const char *usual)
     const char *config = getenv("XDG_CONFIG_HOME");
     std::string file =
         (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
-    std::string text;
+    std::string text = userdirs_text(file);
     char found[KIV_PATH_MAX];
-    if (boundedread_file(file, USERDIRS_MAX_TEXT, &text) == BoundedRead::ok &&
-        fileops_userdirsfolder(text.data(), (long)text.size(), key, home.c_str(), found,
-                               sizeof found) == 0)
+    if (!text.empty() && fileops_userdirsfolder(text.data(), (long)text.size(), key, home.c_str(),
+                                                found, sizeof found) == 0)
         return found;
     return home + "/" + usual;
 }

@@ -684,6 +684,13 @@ TEST(FileopsFolders, TheDocumentsFolderComesFromTheEnvironmentThenUserDirs)
         << "without user-dirs.dirs";
     write_file(config / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(listed));
+    // Rewritten at once with a text of the same length: read again.
+    const fs::path other = home / "Dokumentz";
+    fs::create_directories(other);
+    write_file(config / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumentz\"\n");
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(other));
+    write_file(config / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(listed));
     setenv("XDG_DOCUMENTS_DIR", named.c_str(), 1);
     EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(named));
     setenv("XDG_DOCUMENTS_DIR", "", 1);
@@ -692,6 +699,7 @@ TEST(FileopsFolders, TheDocumentsFolderComesFromTheEnvironmentThenUserDirs)
     fs::remove(config / "user-dirs.dirs");
     fs::remove_all(listed);
     fs::remove_all(named);
+    fs::remove_all(other);
     if (made)
         fs::remove(home / "Documents");
 }
