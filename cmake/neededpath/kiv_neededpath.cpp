@@ -36,8 +36,7 @@ bool file_offset(const std::vector<char> &image, const Elf64_Ehdr &eh, Elf64_Add
     for (unsigned i = 0; i < eh.e_phnum; i++) {
         Elf64_Phdr ph;
         std::memcpy(&ph, image.data() + eh.e_phoff + (size_t)i * eh.e_phentsize, sizeof ph);
-        if (ph.p_type == PT_LOAD && address >= ph.p_vaddr &&
-            address < ph.p_vaddr + ph.p_filesz) {
+        if (ph.p_type == PT_LOAD && address >= ph.p_vaddr && address < ph.p_vaddr + ph.p_filesz) {
             *out = ph.p_offset + (address - ph.p_vaddr);
             return true;
         }

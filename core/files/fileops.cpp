@@ -368,8 +368,7 @@ short path_foldernextfile(t_folderstate *state, uint32_t *filetype, char *name, 
         if (!strcmp(n, ".") || !strcmp(n, "..") || !strcmp(n, ".DS_Store"))
             continue;
         bool folder = d->d_type == DT_DIR;
-        if (d->d_type != DT_DIR && d->d_type != DT_REG &&
-            !(d->d_type == DT_LNK && (flags & 4))) {
+        if (d->d_type != DT_DIR && d->d_type != DT_REG && !(d->d_type == DT_LNK && (flags & 4))) {
             std::string item = state->folder + "/" + n;
             struct stat st;
             bool ok = (flags & 4) ? lstat(item.c_str(), &st) == 0 : stat(item.c_str(), &st) == 0;
@@ -780,8 +779,7 @@ static std::string userdirs_text(const std::string &file)
 {
     static std::mutex lock;
     static std::string &kept_file = *new std::string(), &kept_text = *new std::string();
-    static struct stat kept {
-    };
+    static struct stat kept {};
     struct stat now;
     if (stat(file.c_str(), &now) != 0)
         return std::string();

@@ -518,8 +518,7 @@ bool names_itself(const std::string &native, int flags = 0)
 
 std::string without_end_slash(const std::string &native)
 {
-    return native.size() > 1 && native.back() == '/' ? native.substr(0, native.size() - 1)
-                                                      : native;
+    return native.size() > 1 && native.back() == '/' ? native.substr(0, native.size() - 1) : native;
 }
 
 enum class FolderName { Itself, None, Unsure };
