@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -111,8 +112,10 @@ long split_existing(const std::string &native, short *path, char *filename,
     if (!st.exists)
         return -1;
     fs::path p(target);
+    // The name was just resolved and found there, so its folder (itself, or
+    // the one holding it) is one without another look.
     if (st.folder && !(packages_are_files && path_ispackagename(p.filename().string()))) {
-        short id = path_register_canonical(target);
+        short id = path_register_knownfolder(target);
         if (!id)
             return -1;
         *path = id;
@@ -120,7 +123,7 @@ long split_existing(const std::string &native, short *path, char *filename,
             *filename = 0;
         return 0;
     }
-    short id = path_register_canonical(p.parent_path().string());
+    short id = path_register_knownfolder(p.parent_path().string());
     if (!id)
         return -1;
     *path = id;
@@ -171,10 +174,7 @@ long path_frompotentialpathname(const char *name, short *path, char *filename)
         native.pop_back();
     fs::path p(native);
     std::string folder = p.parent_path().string();
-    fileops_stat st = fileops_statpath(folder);
-    if (!st.exists || !st.folder)
-        return -1;
-    short id = path_register_canonical(path_canonical(folder));
+    short id = path_register_native(folder);
     if (!id)
         return -1;
     *path = id;
@@ -297,7 +297,7 @@ long path_infoforopensysfile(t_filehandle fh, char *filename, short *path)
     if (ec || target.empty() || target.native()[0] != '/')
         return -1;
     fs::path folder = target.parent_path();
-    short id = path_register_canonical(path_canonical(folder.string()));
+    short id = path_register_native(folder.string());
     if (!id)
         return -1;
     *path = id;
@@ -308,42 +308,76 @@ long path_infoforopensysfile(t_filehandle fh, char *filename, short *path)
 
 // ---- folder iteration ----
 
+// The entries are read straight from the folder's descriptor, which a
+// directory stream would first look at for its buffer's size; an entry's kind
+// comes with it from the file system, so only a link (or a file system that
+// gives no kinds) is looked at.
 struct folderstate {
-    DIR *dir;
+    int fd;
     std::string folder;
     long count;    // items returned plus one
     long folders;  // plain folders returned
+    std::unique_ptr<char[]> buffer;
+    ssize_t filled = 0, at = 0;
 };
+
+constexpr size_t kFolderBuffer = 32768;
 
 t_folderstate *path_openfolder(short path)
 {
     std::string folder = native_of(path, nullptr);
     if (folder.empty())
         return nullptr;
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
+    int fd = open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
-    t_folderstate *state = new (std::nothrow) folderstate{dir, folder, 1, 0};
-    if (!state)
-        closedir(dir);
+    t_folderstate *state = new (std::nothrow) folderstate{fd, folder, 1, 0, nullptr};
+    if (state)
+        state->buffer.reset(new (std::nothrow) char[kFolderBuffer]);
+    if (!state || !state->buffer) {
+        delete state;
+        close(fd);
+        return nullptr;
+    }
     return state;
 }
+
+namespace {
+
+const struct dirent64 *next_entry(t_folderstate *state)
+{
+    if (state->at >= state->filled) {
+        state->filled = getdents64(state->fd, state->buffer.get(), kFolderBuffer);
+        state->at = 0;
+        if (state->filled <= 0)
+            return nullptr;
+    }
+    const struct dirent64 *d = (const struct dirent64 *)(state->buffer.get() + state->at);
+    state->at += d->d_reclen;
+    return d;
+}
+
+}  // namespace
 
 short path_foldernextfile(t_folderstate *state, uint32_t *filetype, char *name, short flags)
 {
     if (!state || !name)
         return 0;
-    while (struct dirent *d = readdir(state->dir)) {
+    while (const struct dirent64 *d = next_entry(state)) {
         const char *n = d->d_name;
         if (!strcmp(n, ".") || !strcmp(n, "..") || !strcmp(n, ".DS_Store"))
             continue;
-        std::string item = state->folder + "/" + n;
-        struct stat st;
-        bool ok = (flags & 4) ? lstat(item.c_str(), &st) == 0 : stat(item.c_str(), &st) == 0;
-        if (!ok && lstat(item.c_str(), &st) != 0)
-            continue;  // vanished since it was listed
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type != DT_DIR && d->d_type != DT_REG && !(d->d_type == DT_LNK && (flags & 4))) {
+            std::string item = state->folder + "/" + n;
+            struct stat st;
+            bool ok = (flags & 4) ? lstat(item.c_str(), &st) == 0 : stat(item.c_str(), &st) == 0;
+            if (!ok && lstat(item.c_str(), &st) != 0)
+                continue;  // vanished since it was listed
+            folder = S_ISDIR(st.st_mode);
+        }
         uint32_t type = 0;
-        if (S_ISDIR(st.st_mode)) {
+        if (folder) {
             size_t len = strlen(n);
             bool kvo = len > 4 && !strcmp(n + len - 4, ".kvo");
             bool package = kvo || path_ispackagename(n);
@@ -371,7 +405,7 @@ void path_closefolder(t_folderstate *state)
 {
     if (!state)
         return;
-    closedir(state->dir);
+    close(state->fd);
     delete state;
 }
 
@@ -593,7 +627,7 @@ static long folder_create(short path, const char *name, short *newpath, bool fre
     } else if (!st.folder) {
         return -1;
     }
-    short id = path_register_canonical(path_canonical(native));
+    short id = path_register_native(native);
     if (!id)
         return -1;
     if (newpath)
@@ -652,11 +686,7 @@ long path_mergefolder(short srcpath, short dstpath, const char *name, long subfo
 
 // ---- well-known folders ----
 
-short fileops_folderid(const std::string &native)
-{
-    fileops_stat st = fileops_statpath(native);
-    return st.exists && st.folder ? path_register_canonical(path_canonical(native)) : 0;
-}
+short fileops_folderid(const std::string &native) { return path_register_native(native); }
 
 static std::string home_folder()
 {
@@ -739,6 +769,33 @@ long fileops_userdirsfolder(const char *text, long textsize, const char *key, co
     return 0;
 }
 
+// The text of user-dirs.dirs; empty when it is missing or is no file
+// xdg-user-dirs wrote. Start-up asks for the documents folder several times:
+// the text last read is taken again while the file's entry is as it was then,
+// which rewriting the file changes, but only when the entry's times were
+// behind the clock at that reading, since a change in the same tick could
+// leave them as they were.
+static std::string userdirs_text(const std::string &file)
+{
+    static std::mutex lock;
+    static std::string &kept_file = *new std::string(), &kept_text = *new std::string();
+    static struct stat kept {};
+    struct stat now;
+    if (stat(file.c_str(), &now) != 0)
+        return std::string();
+    std::lock_guard<std::mutex> hold(lock);
+    if (kept_file == file && path_sameentry(kept, now))
+        return kept_text;
+    std::string text;
+    if (boundedread_file(file, USERDIRS_MAX_TEXT, &text) != BoundedRead::ok)
+        text.clear();
+    bool settled = path_settledentry(now);
+    kept_file = settled ? file : std::string();
+    kept = now;
+    kept_text = text;
+    return text;
+}
+
 std::string fileops_userfolder(const char *key, const char *usual)
 {
     std::string var = std::string("XDG_") + key + "_DIR";
@@ -748,11 +805,10 @@ std::string fileops_userfolder(const char *key, const char *usual)
     const char *config = getenv("XDG_CONFIG_HOME");
     std::string file =
         (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
-    std::string text;
+    std::string text = userdirs_text(file);
     char found[KIV_PATH_MAX];
-    if (boundedread_file(file, USERDIRS_MAX_TEXT, &text) == BoundedRead::ok &&
-        fileops_userdirsfolder(text.data(), (long)text.size(), key, home.c_str(), found,
-                               sizeof found) == 0)
+    if (!text.empty() && fileops_userdirsfolder(text.data(), (long)text.size(), key, home.c_str(),
+                                                found, sizeof found) == 0)
         return found;
     return home + "/" + usual;
 }
@@ -772,9 +828,8 @@ std::string fileops_userkivfolder(void)
     return fileops_userfolder("DOCUMENTS", "Documents") + "/Kiv 7";
 }
 
-std::string fileops_makeuserkivfolder(void)
+static std::string make_userkivfolder(std::string kiv)
 {
-    std::string kiv = fileops_userkivfolder();
     std::error_code ec;
     fs::create_directories(kiv, ec);
     if (ec) {
@@ -785,9 +840,16 @@ std::string fileops_makeuserkivfolder(void)
     return kiv;
 }
 
+std::string fileops_makeuserkivfolder(void) { return make_userkivfolder(fileops_userkivfolder()); }
+
 short path_userkivfolder(void)
 {
-    std::string kiv = fileops_makeuserkivfolder();
+    // The folder is there in all but a first run: registering it is the one
+    // look at it, and only a miss makes it.
+    std::string kiv = fileops_userkivfolder();
+    if (short id = fileops_folderid(kiv))
+        return id;
+    kiv = make_userkivfolder(kiv);
     return kiv.empty() ? 0 : fileops_folderid(kiv);
 }
 

@@ -46,8 +46,17 @@ jsonfile_status jsonfile_load(const char *name, short path, t_dictionary **out, 
         set_why(why, "can't read the file");
         return jsonfile_status::unreadable;
     }
+    // The size just taken sizes the read, where the text reader would look
+    // at the file's entry again for it.
     char **text = (char **)sysmem_newhandle(0);
-    long err = text ? sysfile_readtextfile(fh, text, 0, TEXT_NULL_TERMINATE) : -1;
+    uint64_t got = size;
+    long err = !text || sysmem_resizehandle(text, size + 1) ? -1 : sysfile_read(fh, &got, *text);
+    if (err == KIV_FILEERR_EOF)
+        err = 0;
+    if (!err && got < size)
+        err = sysmem_resizehandle(text, got + 1);
+    if (!err)
+        (*text)[got] = 0;
     sysfile_close(fh);
     if (err) {
         if (text)

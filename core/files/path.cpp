@@ -502,18 +502,41 @@ bool is_plain_absolute(const std::string &native)
 // asks for a folder, and goes), so reading the descriptor's link back is not
 // needed. Any link on the way (or a kernel without the call) answers false
 // and the name is resolved in full.
-bool names_itself(const std::string &native)
+bool names_itself(const std::string &native, int flags = 0)
 {
     if (!is_plain_absolute(native))
         return false;
     open_how how{};
-    how.flags = O_PATH | O_CLOEXEC;
+    how.flags = O_PATH | O_CLOEXEC | (unsigned)flags;
     how.resolve = RESOLVE_NO_SYMLINKS;
     int fd = (int)syscall(SYS_openat2, AT_FDCWD, native.c_str(), &how, sizeof how);
     if (fd < 0)
         return false;
     close(fd);
     return true;
+}
+
+std::string without_end_slash(const std::string &native)
+{
+    return native.size() > 1 && native.back() == '/' ? native.substr(0, native.size() - 1) : native;
+}
+
+enum class FolderName { Itself, None, Unsure };
+
+// What one open of the name tells of the folder it names: Itself for an
+// existing folder reached through no link, which is then its own canonical
+// name and needs no look at its kind; None when nothing or no folder is
+// there (a missing or plain-file component met before any link, which
+// following links could not change); Unsure for a link on the way, a name
+// not plain and absolute, or a kernel without the call, which the full
+// resolution answers.
+FolderName folder_name(const std::string &native)
+{
+    if (!is_plain_absolute(native))
+        return FolderName::Unsure;
+    if (names_itself(native, O_DIRECTORY))
+        return FolderName::Itself;
+    return errno == ENOENT || errno == ENOTDIR ? FolderName::None : FolderName::Unsure;
 }
 
 }  // namespace
@@ -523,8 +546,7 @@ std::string path_canonical(const std::string &native)
     if (native.empty())
         return std::string();
     if (names_itself(native))
-        return native.size() > 1 && native.back() == '/' ? native.substr(0, native.size() - 1)
-                                                         : native;
+        return without_end_slash(native);
     char resolved[PATH_MAX];
     if (resolve_by_descriptor(native.c_str(), resolved) || realpath(native.c_str(), resolved))
         return resolved;
@@ -564,6 +586,13 @@ short path_register_canonical(const std::string &canonical)
 {
     if (canonical.empty() || !is_directory(canonical))
         return 0;
+    return path_register_knownfolder(canonical);
+}
+
+short path_register_knownfolder(const std::string &canonical)
+{
+    if (canonical.empty())
+        return 0;
     t_pathobject record{0, gensym(canonical.c_str())};
     return pathobject_genpath(&record);
 }
@@ -572,6 +601,16 @@ KIV_EXPORT long pathobject_fromnative(t_pathobject *out, const char *folder)
 {
     if (!out || !folder || !*folder)
         return -1;
+    switch (folder_name(folder)) {
+    case FolderName::Itself:
+        out->id = 0;
+        out->folder = gensym(without_end_slash(folder).c_str());
+        return 0;
+    case FolderName::None:
+        return -1;
+    case FolderName::Unsure:
+        break;
+    }
     std::string canonical = path_canonical(folder);
     if (!is_directory(canonical))
         return -1;
@@ -1263,7 +1302,10 @@ KIV_EXPORT void path_init(void)
     // of the program's "bin" folder).
     std::string root = install_root();
     std::string app = (fs::path(root) / "share" / "kiv").string();
-    g_kiv_path = path_register_native(is_directory(app) ? app : root);
+    // Registering looks at the name as a folder already.
+    g_kiv_path = path_register_native(app);
+    if (!g_kiv_path)
+        g_kiv_path = path_register_native(root);
     s_path_contents = path_register_native(root);
     path_setdefault(g_kiv_path, 0);
     find_support_folder();
@@ -1275,12 +1317,10 @@ KIV_EXPORT void path_init(void)
     // The externals that ship with the program sit in <root>/lib/kiv: the
     // folder itself is searched, not the frameworks and drivers inside it.
     std::string shipped = (fs::path(root) / "lib" / "kiv").string();
-    if (is_directory(shipped)) {
-        if (short id = path_register_native(shipped)) {
-            t_pathobject record;
-            pathobject_frompath(&record, id);
-            pathlink_add(&g_path_pathlist_search, &record, id, id);
-        }
+    if (short id = path_register_native(shipped)) {
+        t_pathobject record;
+        pathobject_frompath(&record, id);
+        pathlink_add(&g_path_pathlist_search, &record, id, id);
     }
     path_enableskiplist(0);
     path_walkend();

@@ -20,6 +20,9 @@ short path_register_native(const std::string &folder);
 // The same for a folder named in the form path_canonical just gave (or a
 // subfolder of such a name that is no link), which is not resolved again.
 short path_register_canonical(const std::string &canonical);
+// The same for a canonical name the caller has just found to be a folder,
+// which is not looked at again.
+short path_register_knownfolder(const std::string &canonical);
 
 // The canonical absolute native form of a path: symbolic links resolved when
 // it exists, "." and ".." removed otherwise. Empty for an empty input.

@@ -23,12 +23,14 @@ namespace fs = std::filesystem;
 
 PrefsRead prefsfile_readtext(const std::string &native, std::string *out, size_t limit)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(native, ec))
-        return fs::exists(native, ec) ? PrefsRead::unreadable : PrefsRead::missing;
-    uintmax_t size = fs::file_size(native, ec);
-    if (ec)
+    // One look at the entry gives its kind and its size. A name that cannot
+    // be looked at counts as missing: the built-in settings stand.
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0)
+        return PrefsRead::missing;
+    if (!S_ISREG(st.st_mode))
         return PrefsRead::unreadable;
+    uintmax_t size = (uintmax_t)st.st_size;
     if (size > limit)
         return PrefsRead::toobig;
     std::ifstream in(native, std::ios::binary);

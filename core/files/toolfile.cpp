@@ -9,10 +9,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+
+// The stream's buffer is the file's own: stdio would look at the file's entry
+// for the size of one it made itself.
+constexpr size_t kStreamBuffer = 8192;
 
 struct toolfile {
     FILE *file = nullptr;
+    std::unique_ptr<char[]> buffer;  // outlives the stream
     bool writing = false;
     bool in_memory = false;
     std::vector<char> data;  // memory reading
@@ -65,6 +73,8 @@ KIV_EXPORT t_toolfile *toolfile_new(const char *name, short path, uint32_t type)
         return nullptr;
     }
     t_toolfile *f = new toolfile;
+    f->buffer.reset(new char[kStreamBuffer]);
+    setvbuf(file, f->buffer.get(), _IOFBF, kStreamBuffer);
     f->file = file;
     f->writing = type != 0;
     return f;
@@ -171,6 +181,11 @@ KIV_EXPORT int64_t toolfile_length(t_toolfile *f)
         return 0;
     if (f->in_memory)
         return (int64_t)f->data.size();
+    // A plain file being read is as long as its entry says: seeking to its
+    // end and back would cost three calls and a look at the entry anyway.
+    struct stat st;
+    if (!f->writing && fstat(fileno(f->file), &st) == 0 && S_ISREG(st.st_mode))
+        return (int64_t)st.st_size;
     off_t here = ftello(f->file);
     if (here < 0 || fseeko(f->file, 0, SEEK_END) != 0)
         return 0;

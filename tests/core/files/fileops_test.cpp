@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -227,6 +228,31 @@ TEST_F(FileopsTest, IterationHidesOnlyTheSystemsOwnNames)
     EXPECT_EQ(kvo_type, 0x694C6158u);  // "iLaX"
     EXPECT_EQ(sub_type, 0x666F6C64u);  // "fold"
     EXPECT_EQ(path_openfolder(12), nullptr);
+}
+
+// The iteration's kinds: a link to a folder lists as a folder when links are
+// followed and as a file when they are not (flag 4), a link to nothing as a
+// file either way.
+TEST_F(FileopsTest, IterationGivesLinksTheKindOfWhatTheyPointAt)
+{
+    fs::create_directory_symlink("sub", root / "sublink");
+    fs::create_symlink("gone.txt", root / "dangling");
+    const uint32_t fold = 0x666F6C64u;
+    for (short flags : {0, 4}) {
+        SCOPED_TRACE(flags);
+        t_folderstate *state = path_openfolder(path);
+        ASSERT_NE(state, nullptr);
+        std::map<std::string, bool> folder;
+        uint32_t type;
+        char name[KIV_PATH_MAX];
+        while (path_foldernextfile(state, &type, name, flags))
+            folder[name] = type == fold;
+        path_closefolder(state);
+        EXPECT_TRUE(folder.at("sub"));
+        EXPECT_EQ(folder.at("sublink"), flags == 0);
+        EXPECT_FALSE(folder.at("dangling"));
+        EXPECT_FALSE(folder.at("a.txt"));
+    }
 }
 
 TEST_F(FileopsTest, OpensCreatesAndReadsInformation)
@@ -658,6 +684,13 @@ TEST(FileopsFolders, TheDocumentsFolderComesFromTheEnvironmentThenUserDirs)
         << "without user-dirs.dirs";
     write_file(config / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
     EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(listed));
+    // Rewritten at once with a text of the same length: read again.
+    const fs::path other = home / "Dokumentz";
+    fs::create_directories(other);
+    write_file(config / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumentz\"\n");
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(other));
+    write_file(config / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(listed));
     setenv("XDG_DOCUMENTS_DIR", named.c_str(), 1);
     EXPECT_EQ(fs::path(native_of(path_userdocfolder())), fs::canonical(named));
     setenv("XDG_DOCUMENTS_DIR", "", 1);
@@ -666,6 +699,7 @@ TEST(FileopsFolders, TheDocumentsFolderComesFromTheEnvironmentThenUserDirs)
     fs::remove(config / "user-dirs.dirs");
     fs::remove_all(listed);
     fs::remove_all(named);
+    fs::remove_all(other);
     if (made)
         fs::remove(home / "Documents");
 }

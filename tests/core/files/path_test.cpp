@@ -107,6 +107,10 @@ TEST(PathTable, SameFolderSameIdUnderEveryName)
     EXPECT_EQ(parent, a);
     EXPECT_NE(path_getpath(a, "missing", &sub), 0);
     EXPECT_EQ(path_fromnativefolder(tree.file("plain.txt").c_str(), &sub), -1);
+    EXPECT_EQ(path_fromnativefolder((fs::path(tree.file("plain.txt")) / "x").c_str(), &sub), -1);
+    EXPECT_EQ(path_fromnativefolder((tree.root / "nowhere").c_str(), &sub), -1);
+    EXPECT_EQ(path_fromnativefolder(((tree.root / "a").string() + "/").c_str(), &sub), 0);
+    EXPECT_EQ(sub, a) << "a slash at the end";
 }
 
 // A folder is registered under the name the kernel gives it now: a name
