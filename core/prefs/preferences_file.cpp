@@ -255,12 +255,15 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
         }
         if (!object_attr_get(x, name)) {
             object *attr = (object *)attribute_new(name->name, _sym_atom, 0, nullptr, nullptr);
-            if (iskiv)
+            if (iskiv) {
                 class_addattr(object_class(x), attr);
-            else
+                describe_made(object_class(x), attr, name, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, PREFERENCES_FLAG_INVISIBLE);
+            } else {
                 object_addattr(x, attr);
-            describe(object_class(x), iskiv ? nullptr : x, name, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, PREFERENCES_FLAG_INVISIBLE);
+                describe(object_class(x), x, name, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         PREFERENCES_FLAG_INVISIBLE);
+            }
         }
         object_attr_setvalueof(x, name, n, av);
         sysmem_freeptr(av);

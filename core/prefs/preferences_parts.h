@@ -28,6 +28,16 @@ namespace prefs_parts {
 // `name`, or to the object's own attribute when x is given.
 void describe(kivclass *c, object *x, symbol *name, const char *label, const char *style,
               const char *category, char *ptr, preferences_notifyfn notify, long flags);
+// What describe(c, nullptr, ...) adds, for the class attribute `attr` the
+// caller has just made and added as `name`, kept as ready words rather than
+// texts to parse; false, with nothing added, where a text is not one plain
+// word (then describe() adds it).
+bool describe_words(kivclass *c, object *attr, symbol *name, const char *label, const char *style,
+                    const char *category, char *ptr, preferences_notifyfn notify, long flags);
+// describe_words(), else describe(): the description of a class attribute
+// the caller has just made.
+void describe_made(kivclass *c, object *attr, symbol *name, const char *label, const char *style,
+                   const char *category, char *ptr, preferences_notifyfn notify, long flags);
 // Whether the attribute `name` of x is saved in its file: its "save" mark,
 // unless it is a row that answers a value the user never set.
 bool preference_saved(object *x, symbol *name);
