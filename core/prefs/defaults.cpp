@@ -9,6 +9,7 @@
 #include "kiv/defaults.h"
 
 #include "core/files/prefsfile.h"
+#include "core/prefs/preferences_parts.h"
 #include "kiv/atomtext.h"
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -513,11 +514,13 @@ KIV_EXPORT long defaults_startup(void)
         object_free(list);
     }
     short path = 0;
-    long err = preferences_path("", 1, &path);
+    std::string folder;
+    long err = prefs_parts::prefs_folder(&folder, &path);
     if (err)
         return err;
     t_dictionary *sub = nullptr;
-    preferences_restore(x, kDefaultsFile, _sym_defaults, 0, &g_filedict, &sub);
+    if (x)
+        prefs_parts::restore_in(x, folder, kDefaultsFile, _sym_defaults, &g_filedict, &sub);
     g_dirty = false;  // reading the file is not a change
     return 0;
 }
@@ -525,9 +528,10 @@ KIV_EXPORT long defaults_startup(void)
 KIV_EXPORT void defaults_shutdown(void)
 {
     short path = 0;
-    if (g_singleton && g_dirty && preferences_path("", 1, &path) == 0)
-        preferences_savefile(g_singleton, _sym_defaults, kDefaultsFile, 0,
-                             PREFERENCES_SAVE_ALL | PREFERENCES_SAVE_CHANGEDONLY);
+    std::string folder;
+    if (g_singleton && g_dirty && prefs_parts::prefs_folder(&folder, &path) == 0)
+        prefs_parts::savefile_in(g_singleton, _sym_defaults, folder, kDefaultsFile,
+                                 PREFERENCES_SAVE_ALL | PREFERENCES_SAVE_CHANGEDONLY);
     g_dirty = false;
     if (g_filedict)
         object_free(g_filedict);

@@ -1,8 +1,10 @@
 // Interface labels by class and item identifier. The class table maps a
 // class name to its item table, which maps an identifier to the translated
-// label symbol. Filled at start-up on the main thread, read-only afterwards;
-// before that (or with no "interfaces" folder) every look-up falls back to
-// the identifier itself.
+// label symbol. Start-up names the file; it is read by the first call that
+// needs the tables, on whichever thread, while calls on others wait, and
+// the tables are read-only afterwards. Before start-up (or with no
+// "interfaces" folder) every look-up falls back to the identifier itself.
+// Most runs never show a label, and a headless one never does.
 
 #include "kiv/commonsyms.h"
 #include "kiv/localize.h"
@@ -22,7 +24,9 @@
 #include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -34,6 +38,29 @@ t_hashtab *classes()
     if (!g_classes)
         g_classes = hashtab_new(0);
     return g_classes;
+}
+
+// The application's file, named at start-up and read when first needed:
+// none, waiting, or being read (by the thread that holds g_pendinglock).
+enum Pending { kNone, kWaiting, kReading };
+std::atomic<int> g_pending{kNone};
+std::recursive_mutex g_pendinglock;
+short g_pendingfolder = 0;
+
+long interface_fromfile(const char *name, short path);
+
+// Reads the file start-up named, before anything reads or adds to the
+// tables: a later file's entries replace its own as they would have.
+void read_pending()
+{
+    if (g_pending.load(std::memory_order_acquire) == kNone)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(g_pendinglock);
+    if (g_pending.load(std::memory_order_relaxed) != kWaiting)
+        return;  // read meanwhile, or being read by this thread
+    g_pending.store(kReading, std::memory_order_relaxed);
+    interface_fromfile("kivelements.json", g_pendingfolder);
+    g_pending.store(kNone, std::memory_order_release);
 }
 
 struct Syms {
@@ -65,6 +92,7 @@ template <typename Fn> void each_dictionary(t_dictionary *d, symbol *key, Fn fn)
 
 KIV_EXPORT long localize_class_fromdictionary(t_dictionary *entry)
 {
+    read_pending();
     symbol *classname = nullptr;
     if (!entry || !classes() || dictionary_getsym(entry, syms().classname, &classname) != 0 ||
         !classname)
@@ -89,6 +117,7 @@ KIV_EXPORT long localize_class_fromdictionary(t_dictionary *entry)
 
 KIV_EXPORT long localize_interface_fromjsonfile(const char *name, short path)
 {
+    read_pending();
     t_dictionary *d = nullptr;
     long result = jsonfile_read(name, path, &d);
     if (!d)
@@ -99,7 +128,9 @@ KIV_EXPORT long localize_interface_fromjsonfile(const char *name, short path)
     return result;
 }
 
-KIV_EXPORT long localize_interface_fromfile(const char *name, short path)
+namespace {
+
+long interface_fromfile(const char *name, short path)
 {
     if (!name)
         return KIV_ERR_GENERIC;
@@ -110,6 +141,14 @@ KIV_EXPORT long localize_interface_fromfile(const char *name, short path)
     return localize_interface_fromjsonfile(cut, path);
 }
 
+}  // namespace
+
+KIV_EXPORT long localize_interface_fromfile(const char *name, short path)
+{
+    read_pending();
+    return interface_fromfile(name, path);
+}
+
 KIV_EXPORT long localize_init(void)
 {
     short folder = 0;
@@ -118,12 +157,16 @@ KIV_EXPORT long localize_init(void)
         return err;
     if (!classes())
         return KIV_ERR_OUT_OF_MEM;
-    localize_interface_fromfile("kivelements.json", folder);
+    read_pending();  // a file named by an earlier start-up comes first
+    std::lock_guard<std::recursive_mutex> hold(g_pendinglock);
+    g_pendingfolder = folder;
+    g_pending.store(kWaiting, std::memory_order_release);
     return 0;
 }
 
 KIV_EXPORT long localize_lookupstring(symbol *classname, symbol *id, const char **text)
 {
+    read_pending();
     object *items = nullptr;
     symbol *label = nullptr;
     if (g_classes && classname && id && hashtab_lookup(g_classes, classname, &items) == 0 &&

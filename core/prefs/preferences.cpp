@@ -7,6 +7,7 @@
 #include "core/internal/callcast.h"
 #include "core/prefs/preferences_parts.h"
 
+#include "core/internal/attranswer.h"
 #include "core/internal/layerhooks.h"
 #include "core/objects/attrdefer.h"
 #include "core/prefs/preferences_startup.h"
@@ -22,10 +23,16 @@
 #include "kiv/commonsyms.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 using namespace prefs_parts;
 
@@ -173,6 +180,159 @@ void describe(kivclass *c, object *x, symbol *name, const char *label, const cha
             if (object *attr = class_attr_get(c, name))
                 g_saved.insert(attr);
     }
+}
+
+}  // namespace prefs_parts
+
+namespace {
+
+// The most entries describe() gives one attribute: category, label, style,
+// option pointer, notifier, invisible, save.
+constexpr size_t kMostEntries = 7;
+
+// Ready entries of the attributes described as words, one run after
+// another. An attribute points at its span, and may outlive any one class
+// set-up, so nothing here is ever freed.
+using WordSpan = std::span<const attrdefer_entry>;
+constexpr size_t kArenaBytes = 4096;
+std::vector<std::unique_ptr<std::byte[]>> g_arena;
+size_t g_arenaused = kArenaBytes;
+
+// Runs start on 8 bytes, where the span, the entries and the atoms align.
+static_assert(sizeof(WordSpan) % 8 == 0 && sizeof(attrdefer_entry) % 8 == 0 &&
+              sizeof(atom) % 8 == 0 && alignof(WordSpan) <= 8 && alignof(attrdefer_entry) <= 8 &&
+              alignof(atom) <= 8);
+
+std::byte *arena_take(size_t bytes)
+{
+    bytes = (bytes + 7) & ~size_t(7);
+    if (g_arenaused + bytes > kArenaBytes) {
+        g_arena.emplace_back(new std::byte[kArenaBytes]);
+        g_arenaused = 0;
+    }
+    std::byte *p = g_arena.back().get() + g_arenaused;
+    g_arenaused += bytes;
+    return p;
+}
+
+bool is_letter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+// The one symbol the text parses as, or null where parsing it could give
+// anything else: letters, digits and brackets, a letter first, and spaces
+// only within quotes around the whole text. Of the words that start with a
+// letter, only strtod's "inf" and "nan" forms read as numbers.
+symbol *one_word(const char *text)
+{
+    char word[256];
+    size_t len = strlen(text);
+    bool quoted = len >= 2 && text[0] == '"' && text[len - 1] == '"';
+    size_t n = quoted ? len - 2 : len;
+    if (n == 0 || n >= sizeof word)
+        return nullptr;
+    memcpy(word, quoted ? text + 1 : text, n);
+    word[n] = '\0';
+    if (!is_letter(word[0]))
+        return nullptr;
+    for (size_t i = 0; i < n; i++) {
+        char ch = word[i];
+        if (!is_letter(ch) && !(ch >= '0' && ch <= '9') && ch != '(' && ch != ')' &&
+            !(ch == ' ' && quoted))
+            return nullptr;
+    }
+    if (strchr("iInN", word[0])) {
+        char *end = nullptr;
+        strtod(word, &end);
+        if (end && *end == '\0')
+            return nullptr;
+    }
+    return gensym(word);
+}
+
+// one_word() of a category or a style, which most preferences share, each
+// time from the same literal: the last few texts are known by their place
+// and then compared, since a caller's buffer may hold another text there.
+symbol *same_word(const char *text)
+{
+    static struct {
+        const char *text;
+        std::string copy;
+        symbol *word;
+    } seen[8];
+    static size_t next = 0;
+    for (const auto &s : seen)
+        if (s.text == text && s.copy == text)
+            return s.word;
+    symbol *word = one_word(text);
+    seen[next] = {text, text, word};
+    next = (next + 1) % std::size(seen);
+    return word;
+}
+
+}  // namespace
+
+namespace prefs_parts {
+
+bool describe_words(kivclass *c, object *attr, symbol *name, const char *label, const char *style,
+                    const char *category, char *ptr, preferences_notifyfn notify, long flags)
+{
+    if (!attr || class_attr_get(c, name) != attr)
+        return false;
+    symbol *words[3] = {category ? same_word(str_tr(category)) : nullptr,
+                        label ? one_word(mayquote(str_tr(label))) : nullptr,
+                        style ? same_word(style) : nullptr};
+    if ((category && !words[0]) || (label && !words[1]) || (style && !words[2]))
+        return false;
+    static symbol *const optionpointer = S("optionpointer");
+    static symbol *const notifier = S("notifier");
+    attrdefer_entry entries[kMostEntries];
+    atom atoms[kMostEntries];
+    size_t n = 0;
+    auto add = [&](symbol *attrattr, symbol *type) {
+        entries[n] = {attrattr, type, 0, 1, nullptr};
+        return &atoms[n++];
+    };
+    // The order describe() adds them in, which is the order they are made.
+    symbol *const wordnames[3] = {_sym_category, _sym_label, _sym_style};
+    for (int i = 0; i < 3; i++)
+        if (words[i])
+            atom_setsym(add(wordnames[i], _sym_symbol), words[i]);
+    // Pointers to the owner's byte and function, stored as they are and
+    // never followed, as describe() keeps them.
+    if (ptr)
+        atom_setobj(add(optionpointer, _sym_pointer), ptr);
+    if (notify)
+        atom_setobj(add(notifier, _sym_pointer), (void *)notify);
+    if (flags & PREFERENCES_FLAG_INVISIBLE)
+        atom_setlong(add(_sym_invisible, _sym_long), 1);
+    if (!(flags & PREFERENCES_FLAG_DONTSAVE))
+        atom_setlong(add(_sym_save, _sym_long), 1);
+    // The span, then the entries, then their atoms, in one run.
+    const size_t before = g_arenaused, chunks = g_arena.size();
+    std::byte *run = arena_take(sizeof(WordSpan) + n * (sizeof(attrdefer_entry) + sizeof(atom)));
+    auto *kept = new (run) WordSpan;
+    auto *keptentries = new (run + sizeof(WordSpan)) attrdefer_entry[n];
+    auto *keptatoms = new (run + sizeof(WordSpan) + n * sizeof(attrdefer_entry)) atom[n];
+    for (size_t i = 0; i < n; i++) {
+        keptatoms[i] = atoms[i];
+        keptentries[i] = entries[i];
+        keptentries[i].atoms = &keptatoms[i];
+    }
+    *kept = WordSpan(keptentries, n);
+    if (!attrdefer_keep_shared(attr, kept)) {
+        if (g_arena.size() == chunks)
+            g_arenaused = before;
+        return false;
+    }
+    if (!(flags & PREFERENCES_FLAG_DONTSAVE))
+        g_saved.insert(attr);
+    return true;
+}
+
+void describe_made(kivclass *c, object *attr, symbol *name, const char *label, const char *style,
+                   const char *category, char *ptr, preferences_notifyfn notify, long flags)
+{
+    if (!describe_words(c, attr, name, label, style, category, ptr, notify, flags))
+        describe(c, nullptr, name, label, style, category, ptr, notify, flags);
 }
 
 bool preference_saved(object *x, symbol *name)
@@ -346,7 +506,7 @@ KIV_EXPORT object *preferences_define(const char *name, const char *type, const 
     if (!attr)
         return nullptr;
     class_addattr(c, attr);
-    describe(c, nullptr, s, label, style, category, nullptr, nullptr, flags);
+    describe_made(c, attr, s, label, style, category, nullptr, nullptr, flags);
     return attr;
 }
 
@@ -361,7 +521,10 @@ KIV_EXPORT object *preferences_defineoption(const char *name, const char *label,
     object *attr = class_attr_get(c, s);
     if (!attr) {
         attr = new_option(c, name, ptr, notify);
-    } else if (ptr) {
+        describe_made(c, attr, s, label, "onoff", category, ptr, notify, flags);
+        return attr;
+    }
+    if (ptr) {
         // A value the file gave before the owner existed reaches its byte.
         long n = 0;
         atom *av = nullptr;
@@ -385,7 +548,7 @@ KIV_EXPORT object *preferences_class_defineoption(kivclass *c, const char *name,
     if (!c || !name || !*name)
         return nullptr;
     object *attr = new_option(c, name, ptr, notify);
-    describe(c, nullptr, S(name), label, "onoff", category, ptr, notify, flags);
+    describe_made(c, attr, S(name), label, "onoff", category, ptr, notify, flags);
     return attr;
 }
 
@@ -400,7 +563,7 @@ KIV_EXPORT object *preferences_class_define(kivclass *c, const char *name, const
     if (!attr)
         return nullptr;
     class_addattr(c, attr);
-    describe(c, nullptr, S(name), label, style, category, nullptr, nullptr, flags);
+    describe_made(c, attr, S(name), label, style, category, nullptr, nullptr, flags);
     return attr;
 }
 

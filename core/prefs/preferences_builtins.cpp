@@ -441,8 +441,8 @@ KIV_EXPORT void preferences_kivclass(kivclass *c)
             attr = (object *)attribute_new(b.name, S(b.type), 0, nullptr, nullptr);
             class_addattr(c, attr);
         }
-        describe(c, nullptr, name, b.label, b.style, b.category, byte, notify,
-                 b.hidden ? PREFERENCES_FLAG_INVISIBLE : 0);
+        describe_made(c, attr, name, b.label, b.style, b.category, byte, notify,
+                      b.hidden ? PREFERENCES_FLAG_INVISIBLE : 0);
         if (b.enumvals) {
             std::string vals;
             // Choices of the enumindex rows are shown translated.

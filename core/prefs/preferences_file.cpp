@@ -75,12 +75,6 @@ object *make_watcher(const char *classname, method notify)
 
 namespace {
 
-std::string prefs_native(const char *file)
-{
-    std::string folder = prefsfile_folder(true);
-    return folder.empty() ? folder : folder + "/" + file;
-}
-
 // Asked of every name the file holds: compared as text, so reading the file
 // looks no name up for it.
 bool is_obsolete(symbol *key)
@@ -108,23 +102,24 @@ KIV_EXPORT long preferences_readdictionary(const char *filename, t_dictionary **
         return KIV_ERR_GENERIC;
     *d = nullptr;
     short path = 0;
-    long err = preferences_path("", 1, &path);
+    std::string folder;
+    long err = prefs_folder(&folder, &path);
     if (err)
         return err;
-    std::string native = prefs_native(filename);
-    return prefsfile_readjson(native, d) == PrefsRead::ok ? 0 : KIV_ERR_GENERIC;
+    return prefsfile_readjson(folder + "/" + filename, d) == PrefsRead::ok ? 0 : KIV_ERR_GENERIC;
 }
 
 KIV_EXPORT long preferences_writedictionary(t_dictionary *d, const char *filename)
 {
     short path = 0;
-    long err = preferences_path("", 1, &path);
+    std::string folder;
+    long err = prefs_folder(&folder, &path);
     if (err)
         return err;
     std::string text;
     if (!d || !filename || !prefsfile_tojson(d, &text))
         return KIV_ERR_GENERIC;
-    return prefsfile_writetext(prefs_native(filename), text);
+    return prefsfile_writetext(folder + "/" + filename, text);
 }
 
 namespace {
@@ -146,11 +141,9 @@ bool equal_to_prototype(object *x, symbol *name, long n, atom *av)
 
 }  // namespace
 
-KIV_EXPORT void preferences_savefile(object *x, symbol *key, const char *filename, short path,
-                                     long flags)
+void prefs_parts::savefile_in(object *x, symbol *key, const std::string &folder,
+                              const char *filename, long flags)
 {
-    if (!x || !key || !filename)
-        return;
     t_dictionary *outer = dictionary_new();
     t_dictionary *inner = dictionary_new();
     dictionary_appenddictionary(outer, key, (object *)inner);
@@ -185,16 +178,26 @@ KIV_EXPORT void preferences_savefile(object *x, symbol *key, const char *filenam
     std::string text;
     bool ok = prefsfile_tojson(outer, &text);
     object_free(outer);
-    std::string folder = path ? std::string() : prefsfile_folder(true);
-    if (path) {
-        char native[2048];
-        if (path_tonativefolder(path, native, sizeof native) == 0)
-            folder = native;
-    }
     long err = (!ok || folder.empty()) ? (long)KIV_ERR_GENERIC
                                        : prefsfile_writetext(folder + "/" + filename, text);
     if (err)
         object_error(nullptr, "error %ld writing %s", err, filename);
+}
+
+KIV_EXPORT void preferences_savefile(object *x, symbol *key, const char *filename, short path,
+                                     long flags)
+{
+    if (!x || !key || !filename)
+        return;
+    std::string folder;
+    if (path) {
+        char native[2048];
+        if (path_tonativefolder(path, native, sizeof native) == 0)
+            folder = native;
+    } else {
+        folder = prefsfile_folder(true);
+    }
+    savefile_in(x, key, folder, filename, flags);
 }
 
 KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key, short path,
@@ -215,6 +218,16 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
     }
     if (folder.empty())
         return KIV_ERR_GENERIC;
+    return restore_in(x, folder, filename, key, filedict, subdict);
+}
+
+long prefs_parts::restore_in(object *x, const std::string &folder, const char *filename,
+                             symbol *key, t_dictionary **filedict, t_dictionary **subdict)
+{
+    if (filedict)
+        *filedict = nullptr;
+    if (subdict)
+        *subdict = nullptr;
     t_dictionary *file = nullptr;
     if (prefsfile_readjson(folder + "/" + filename, &file) != PrefsRead::ok || !file)
         return KIV_ERR_GENERIC;
@@ -255,12 +268,15 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
         }
         if (!object_attr_get(x, name)) {
             object *attr = (object *)attribute_new(name->name, _sym_atom, 0, nullptr, nullptr);
-            if (iskiv)
+            if (iskiv) {
                 class_addattr(object_class(x), attr);
-            else
+                describe_made(object_class(x), attr, name, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, PREFERENCES_FLAG_INVISIBLE);
+            } else {
                 object_addattr(x, attr);
-            describe(object_class(x), iskiv ? nullptr : x, name, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, PREFERENCES_FLAG_INVISIBLE);
+                describe(object_class(x), x, name, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         PREFERENCES_FLAG_INVISIBLE);
+            }
         }
         object_attr_setvalueof(x, name, n, av);
         sysmem_freeptr(av);
@@ -283,10 +299,11 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
 KIV_EXPORT long preferences_savenow(void)
 {
     short path = 0;
-    long err = preferences_path("", 1, &path);
+    std::string folder;
+    long err = prefs_folder(&folder, &path);
     if (err)
         return err;
-    preferences_savefile(prefs_kiv(), _sym_preferences, kPrefsFile, 0, 0);
+    savefile_in(prefs_kiv(), _sym_preferences, folder, kPrefsFile, 0);
     preferences_callclients(PREFERENCES_EVENT_WRITTEN, path);
     return 0;
 }
@@ -317,10 +334,11 @@ long preferences_preload(void)
 {
     object *x = prefs_kiv();
     short path = 0;
-    long err = preferences_path("", 1, &path);
+    std::string folder;
+    long err = prefs_folder(&folder, &path);
     if (err)
         return err;
-    if (preferences_restore(x, kPrefsFile, _sym_preferences, 0, &g_filedict, &g_prefsdict) != 0)
+    if (!x || restore_in(x, folder, kPrefsFile, _sym_preferences, &g_filedict, &g_prefsdict) != 0)
         preferences_defaults();
     g_preloaded = true;
     preferences_callclients(PREFERENCES_EVENT_READ, path);

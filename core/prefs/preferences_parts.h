@@ -17,6 +17,7 @@
 #include "kiv/symbol.h"
 
 #include <cstdint>
+#include <string>
 
 namespace prefs_parts {
 
@@ -28,6 +29,16 @@ namespace prefs_parts {
 // `name`, or to the object's own attribute when x is given.
 void describe(kivclass *c, object *x, symbol *name, const char *label, const char *style,
               const char *category, char *ptr, preferences_notifyfn notify, long flags);
+// What describe(c, nullptr, ...) adds, for the class attribute `attr` the
+// caller has just made and added as `name`, kept as ready words rather than
+// texts to parse; false, with nothing added, where a text is not one plain
+// word (then describe() adds it).
+bool describe_words(kivclass *c, object *attr, symbol *name, const char *label, const char *style,
+                    const char *category, char *ptr, preferences_notifyfn notify, long flags);
+// describe_words(), else describe(): the description of a class attribute
+// the caller has just made.
+void describe_made(kivclass *c, object *attr, symbol *name, const char *label, const char *style,
+                   const char *category, char *ptr, preferences_notifyfn notify, long flags);
 // Whether the attribute `name` of x is saved in its file: its "save" mark,
 // unless it is a row that answers a value the user never set.
 bool preference_saved(object *x, symbol *name);
@@ -37,6 +48,17 @@ bool preference_unset(object *x, symbol *name);
 // A char attribute on c; with ptr, it reads and writes that byte and calls
 // notify after each write.
 object *new_option(kivclass *c, const char *name, char *ptr, preferences_notifyfn notify);
+
+// The preferences folder, made where it is missing, as its native name and
+// its path: what preferences_path("", 1, pathid) answers, with the name the
+// caller would otherwise ask for again.
+long prefs_folder(std::string *native, short *pathid);
+// preferences_restore and preferences_savefile of a file in the native
+// folder given (the arguments checked by the caller).
+long restore_in(object *x, const std::string &folder, const char *filename, symbol *key,
+                t_dictionary **filedict, t_dictionary **subdict);
+void savefile_in(object *x, symbol *key, const std::string &folder, const char *filename,
+                 long flags);
 
 // An object of the nobox class `classname` (made on first use) whose
 // "notify" method is `notify`.

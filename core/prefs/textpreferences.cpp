@@ -8,6 +8,7 @@
 #include "kiv/preferences.h"
 
 #include "core/files/path.h"
+#include "core/prefs/preferences_parts.h"
 #include "core/prefs/preferences_startup.h"
 #include "core/files/prefsfile.h"
 #include "kiv/atomtext.h"
@@ -32,6 +33,31 @@ namespace fs = std::filesystem;
 
 // ---- the preferences folder ----
 
+namespace {
+
+long register_folder(const std::string &folder, short *pathid)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return KIV_ERR_GENERIC;
+    short id = path_register_native(folder);
+    if (!id)
+        return KIV_ERR_GENERIC;
+    if (pathid)
+        *pathid = id;
+    return 0;
+}
+
+}  // namespace
+
+long prefs_parts::prefs_folder(std::string *native, short *pathid)
+{
+    if (pathid)
+        *pathid = 0;
+    *native = path_preferences_native(true);
+    return register_folder(*native, pathid);
+}
+
 KIV_EXPORT long preferences_path(const char *name, long create, short *pathid)
 {
     if (pathid)
@@ -50,14 +76,7 @@ KIV_EXPORT long preferences_path(const char *name, long create, short *pathid)
         if (!fs::is_directory(folder, ec) && create && !fs::create_directories(folder, ec))
             folder = path_preferences_native(true);
     }
-    if (!fs::is_directory(folder, ec))
-        return KIV_ERR_GENERIC;
-    short id = path_register_native(folder);
-    if (!id)
-        return KIV_ERR_GENERIC;
-    if (pathid)
-        *pathid = id;
-    return 0;
+    return register_folder(folder, pathid);
 }
 
 KIV_EXPORT long preferences_subpath(const char *name, short parent, long create, short *pathid)

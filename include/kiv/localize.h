@@ -1,8 +1,9 @@
 /* Interface labels: the text shown for each fixed item identifier (a menu
    entry, an inspector row, a patcher command) of the class that owns it,
-   read once at start-up from "kivelements.json" in the application's
-   "interfaces" folder and translated into the interface language. Filled on
-   the main thread at start-up, read-only afterwards. */
+   read once from "kivelements.json" in the application's "interfaces"
+   folder, named at start-up and read by the first call that needs it, and
+   translated into the interface language. Read-only once read; any thread
+   may look up. */
 #ifndef KIV_LOCALIZE_H
 #define KIV_LOCALIZE_H
 
@@ -12,8 +13,9 @@ KIV_BEGIN_C
 
 typedef struct _dictionary t_dictionary;
 
-/* Makes the tables and loads "kivelements.json" from the "interfaces"
-   folder; the folder look-up's error (and nothing made) when it is missing. */
+/* Makes the tables and names "kivelements.json" of the "interfaces" folder
+   as the file the first call that needs the tables reads; the folder
+   look-up's error (and nothing made) when it is missing. */
 KIV_EXPORT long localize_init(void);
 /* -1 when the file is not in the folder, else the result of loading it. */
 KIV_EXPORT long localize_interface_fromfile(const char *name, short path);

@@ -6,11 +6,14 @@
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
 #include "support/console_capture.h"
+#include "support/fresh_process.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 using kivtest::ConsoleCapture;
 using kivtest::TempTree;
@@ -79,6 +82,37 @@ TEST(Localize, MissingAndBrokenFilesLeaveTheTablesAlone)
     EXPECT_EQ(localize_lookupstring(gensym("patcher"), gensym("lock"), &text), rc_before);
     EXPECT_EQ(std::string(text ? text : ""), text_before);
     EXPECT_EQ(localize_lookupstring(nullptr, gensym("lock"), &text), -1);
+}
+
+// The application's labels are read by the first look-up; look-ups made at
+// once on several threads all wait for them, and a file loaded later
+// replaces the application's entries of a class as it always did.
+TEST(Localize, TheApplicationsLabelsAreReadByTheFirstLookUpOnAnyThread)
+{
+    kivtest::in_fresh_process([] {
+        std::vector<std::string> seen(6);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); i++)
+            threads.emplace_back([&seen, i] {
+                const char *text = nullptr;
+                if (localize_lookupstring(gensym("datenames"), gensym("yesterday"), &text) == 0)
+                    seen[i] = text;
+            });
+        for (std::thread &t : threads)
+            t.join();
+        for (const std::string &s : seen)
+            EXPECT_EQ(s, "Yesterday");
+    });
+    kivtest::in_fresh_process([] {
+        TempTree tree;
+        tree.file("ui/kivelements.json", R"({"kivelements": [{"class": "datenames",)"
+                                         R"( "elements": [{"id": "today", "label": "Now"}]}]})");
+        ASSERT_EQ(localize_interface_fromfile("kivelements.json", tree.id("ui")), 0);
+        const char *text = nullptr;
+        EXPECT_EQ(localize_lookupstring(gensym("datenames"), gensym("today"), &text), 0);
+        EXPECT_STREQ(text, "Now");
+        EXPECT_EQ(localize_lookupstring(gensym("datenames"), gensym("yesterday"), &text), -1);
+    });
 }
 
 TEST(Localize, WithoutATranslationEveryTextIsItsOwn)

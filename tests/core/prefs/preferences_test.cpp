@@ -13,16 +13,19 @@
 #include "kiv/sysmem.h"
 #include "kiv/path.h"
 #include "kiv/templates.h"
+#include "kiv/translation.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +100,64 @@ TEST(Preferences, BuiltInRowsHaveTheirTypesLabelsCategoriesAndDefaults)
     }
     EXPECT_EQ(attrattr_text(gensym("crashrecovery"), "style"), "enum");
     EXPECT_EQ(preferences_getsym("crashrecovery"), gensym("Ask"));
+}
+
+// A preference's label, category and style read back as their texts parse,
+// whether the text is a plain word, a quoted phrase, or one that parses as
+// something else (a number, several words, punctuation).
+TEST(Preferences, DescriptionsReadBackAsTheirTextsParse)
+{
+    struct Case {
+        const char *name, *label, *category, *style;
+    } const cases[] = {
+        {"descr_plain", "Plain Words (ms)", "Patching", "onoff"},
+        {"descr_number", "inf", "12", "3D"},
+        {"descr_punct", "Size, in Points; Mostly", "\"Files and Folders\"", "a;b"},
+        {"descr_dollar", "$1 Text", "Back\\slash", "\"quoted\""},
+    };
+    kivclass *scratch = class_new("descr_scratch", nullptr, nullptr, sizeof(object), nullptr, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(preferences_define(c.name, "long", c.label, c.style, c.category, 0, nullptr,
+                                     nullptr, 0),
+                  nullptr);
+        // The same texts through the parsing path, on a class of no one's.
+        class_addattr(scratch,
+                      (object *)attribute_new(c.name, gensym("long"), 0, nullptr, nullptr));
+        const std::pair<const char *, std::string> parts[] = {
+            {"label", mayquote(c.label)}, {"category", c.category}, {"style", c.style}};
+        for (const auto &[key, text] : parts) {
+            class_attr_addattr_parse(scratch, gensym(c.name), key, gensym("symbol"), 0,
+                                     text.c_str());
+            long n = 0, want_n = 0;
+            atom *av = nullptr, *want = nullptr;
+            object_attr_attr_getvalueof(kiv_receiver(), gensym(c.name), gensym(key), &n, &av);
+            object *attr = class_attr_get(scratch, gensym(c.name));
+            object_attr_getvalueof(attr, gensym(key), &want_n, &want);
+            ASSERT_EQ(n, want_n) << key;
+            for (long i = 0; i < n; i++) {
+                EXPECT_EQ(av[i].type, want[i].type) << key;
+                EXPECT_TRUE(atom_equal(av + i, want + i)) << key << " " << i;
+            }
+            sysmem_freeptr(av);
+            sysmem_freeptr(want);
+        }
+        EXPECT_EQ(attrattr_text(gensym(c.name), "save"), "1");
+    }
+    class_free(scratch);
+
+    // A caller's buffer, written again for each definition.
+    char category[32], style[32];
+    for (int i = 0; i < 3; i++) {
+        std::string name = "descr_buffer" + std::to_string(i);
+        snprintf(category, sizeof category, "Group%d", i);
+        snprintf(style, sizeof style, i == 1 ? "\"Style %d\"" : "style%d", i);
+        preferences_define(name.c_str(), "long", "Buffered", style, category, 0, nullptr, nullptr,
+                           0);
+        EXPECT_EQ(attrattr_text(gensym(name.c_str()), "category"), category);
+        EXPECT_EQ(attrattr_text(gensym(name.c_str()), "style"),
+                  i == 1 ? std::string("Style 1") : std::string(style));
+    }
 }
 
 TEST(Preferences, ForwardedPreferencesReachTheirComponents)
