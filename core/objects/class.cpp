@@ -108,11 +108,16 @@ symbol *sym_filevolume()
     return s;
 }
 
+// A class's extra table holds a few names (its name space, its methods,
+// its sticky tables, a path), and every registered class has one: slots
+// for a handful, where the default 59 cost each class half a kilobyte.
+constexpr long kExtraSlots = 7;
+
 // The extra table of the class, made when missing; null when it cannot be.
 _hashtab *class_extra_enforce(kivclass *c)
 {
     if (!c->extra)
-        c->extra = hashtab_new(0);
+        c->extra = hashtab_new(kExtraSlots);
     return c->extra;
 }
 
