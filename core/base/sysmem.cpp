@@ -11,6 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint64_t kTagLarge = 0x4C415247;  // 'LARG': a block in use
@@ -82,6 +88,31 @@ t_max_err handle_setsize(HandleRecord *r, size_t newsize)
 KIV_EXPORT t_ptr sysmem_newptr(t_ptr_size size) { return block_new(size, false); }
 
 KIV_EXPORT t_ptr sysmem_newptrclear(t_ptr_size size) { return block_new(size, true); }
+
+void *sysmem_newpages(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker reads heap blocks for pointers, not mapped pages:
+    // what only such a table points at would be reported as lost.
+    __lsan_register_root_region(block, bytes);
+#endif
+    return block;
+}
+
+void sysmem_freepages(void *block, size_t bytes)
+{
+    if (!block)
+        return;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(block, bytes);
+#endif
+    munmap(block, bytes);
+}
 
 KIV_EXPORT t_ptr_size sysmem_ptrsize(void *ptr) { return ptr ? header_of(ptr)->size : 0; }
 

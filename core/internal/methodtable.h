@@ -28,7 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -40,6 +40,9 @@ struct class_methodentry {
 
 // class_addmethod for each row.
 void class_addmethods(kivclass *c, std::span<const class_methodentry> rows);
+// Makes room in the class's message list and method index for `count` more
+// messages, so that a table of messages added together grows them once.
+void class_reserve_messages(kivclass *c, long count);
 
 // Clones of the class's sticky method attributes as they stood when a run of
 // messages was added; shared by those messages and given (cloned again) to
@@ -62,13 +65,81 @@ struct method_slot {
     method_record *record;
 };
 
+// A class's records in blocks that never move (the index and callers hold
+// pointers to them), kept in the order they were added: the first block
+// holds eight and each next one twice as many as the one before, up to 64.
+// Nothing is allocated before the first record, as most classes made at
+// start-up have a handful of messages and many have none. Main thread.
+class method_records
+{
+    struct block {
+        block *next;
+        uint32_t capacity;
+        uint32_t used;
+        method_record *items() { return reinterpret_cast<method_record *>(this + 1); }
+    };
+    static_assert(sizeof(block) % alignof(method_record) == 0, "records follow the header");
+
+public:
+    method_records() = default;
+    method_records(const method_records &) = delete;
+    method_records &operator=(const method_records &) = delete;
+    ~method_records() { clear(); }
+
+    bool empty() const { return first_ == nullptr; }
+    method_record &back() { return last_->items()[last_->used - 1]; }
+    // Appends a copy of r; false, and nothing appended, when memory is short.
+    bool push_back(const method_record &r)
+    {
+        if (!last_ || last_->used == last_->capacity)
+            if (!grow())
+                return false;
+        new (&last_->items()[last_->used]) method_record(r);
+        last_->used++;
+        return true;
+    }
+    void clear();
+
+    class iterator
+    {
+    public:
+        iterator(block *b, uint32_t index) : block_(b), index_(index) {}
+        method_record &operator*() const { return block_->items()[index_]; }
+        iterator &operator++()
+        {
+            // The last block's end is the end.
+            if (++index_ == block_->used && block_->next) {
+                block_ = block_->next;
+                index_ = 0;
+            }
+            return *this;
+        }
+        bool operator==(const iterator &o) const
+        {
+            return block_ == o.block_ && index_ == o.index_;
+        }
+
+    private:
+        block *block_;
+        uint32_t index_;
+    };
+    iterator begin() const { return iterator(first_, 0); }
+    iterator end() const { return iterator(last_, last_ ? last_->used : 0); }
+
+private:
+    bool grow();
+
+    block *first_ = nullptr;
+    block *last_ = nullptr;
+};
+
 // The plain method table. Records stay where they are (the index and
 // callers hold pointers to them) and keep the order they were first added
 // in, which is the order of the object table made from them. Once
 // `materialized`, the class keeps its method objects in the "methods" entry
 // of its extra table as before and the records are gone.
 struct class_methods {
-    std::deque<method_record> records;
+    method_records records;
     method_slot *slots = nullptr;  // open-addressed, a power of two long
     uint32_t mask = 0;
     uint32_t used = 0;
@@ -80,6 +151,12 @@ struct class_methods {
     bool unrecorded = false;
     uint32_t sticky_generation = 0;  // raised by every change to the class's sticky tables
     method_marks *marks = nullptr;   // the marks of the current sticky generation
+    // The sticky method table as last looked up, for the class and extra
+    // table it was looked up in, while sticky_seen is the generation plus 1.
+    const kivclass *sticky_class = nullptr;
+    const struct _hashtab *sticky_extra = nullptr;
+    struct _hashtab *sticky_table = nullptr;
+    uint32_t sticky_seen = 0;
     struct _hashtab *marks_table = nullptr;
     uint32_t marks_generation = 0;
     std::vector<kivclass *> sharers;  // the class and its aliases and copies
@@ -168,6 +245,9 @@ inline method_record *methodtable_find(const class_methods *t, const symbol *sel
     }
 }
 
+// Makes room in the index for `count` more records (see
+// class_reserve_messages).
+void methodtable_reserve(class_methods *t, uint32_t count);
 // Appends a record holding the entry; null when memory is short.
 method_record *methodtable_add(class_methods *t, const messlist &entry);
 // Drops every record and the index (the caller has taken or freed their

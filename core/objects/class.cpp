@@ -56,20 +56,22 @@ void messlist_release(messlist *list)
     sysmem_freeptr(list);
 }
 
-// Room for one more entry at the end of the class's list (t is the class's
+// Room for `more` entries at the end of the class's list (t is the class's
 // method table, or null); false when the memory cannot be had (the list is
 // then unchanged).
-bool messlist_grow(kivclass *c, class_methods *t)
+bool messlist_grow(kivclass *c, class_methods *t, int64_t more = 1)
 {
     int64_t count = c->message_count;
     int64_t capacity = t && t->list == c->message_list ? t->list_capacity : count;
-    if (count + 1 <= capacity)
+    if (count + more <= capacity)
         return true;
-    int64_t grown = messlist_capacity_for(count + 1);
-    messlist *list = messlist_alloc(grown);
+    int64_t grown = messlist_capacity_for(count + more);
+    // Only the room past the copied entries needs clearing.
+    messlist *list = (messlist *)sysmem_newptr((long)(grown * (int64_t)sizeof(messlist)));
     if (!list)
         return false;
     memcpy(list, c->message_list, (size_t)count * sizeof(messlist));
+    memset(list + count, 0, (size_t)(grown - count) * sizeof(messlist));
     (t ? t->retired_lists : g_retired_messlists).push_back(c->message_list);
     c->message_list = list;
     if (t) {
@@ -106,11 +108,16 @@ symbol *sym_filevolume()
     return s;
 }
 
+// A class's extra table holds a few names (its name space, its methods,
+// its sticky tables, a path), and every registered class has one: slots
+// for a handful, where the default 59 cost each class half a kilobyte.
+constexpr long kExtraSlots = 7;
+
 // The extra table of the class, made when missing; null when it cannot be.
 _hashtab *class_extra_enforce(kivclass *c)
 {
     if (!c->extra)
-        c->extra = hashtab_new(0);
+        c->extra = hashtab_new(kExtraSlots);
     return c->extra;
 }
 
@@ -181,12 +188,29 @@ void marks_release(method_marks *marks)
     delete marks;
 }
 
+// The class's sticky method table, or null. Classes get their messages one
+// after another, hundreds at start-up: the table is looked up once for as
+// long as the class's sticky tables and its extra table stay as they are
+// (every change to the sticky tables, and every store into the extra table,
+// raises the generation).
+_hashtab *sticky_methods(kivclass *c, class_methods *t)
+{
+    if (t->sticky_class != c || t->sticky_extra != c->extra ||
+        t->sticky_seen != t->sticky_generation + 1) {
+        t->sticky_table = (_hashtab *)class_extra_lookup(c, _sym_sticky_method);
+        t->sticky_class = c;
+        t->sticky_extra = c->extra;
+        t->sticky_seen = t->sticky_generation + 1;
+    }
+    return t->sticky_table;
+}
+
 // The marks a message added now gets (a new reference), or null when the
 // class has no sticky method attributes. One set of clones serves every
 // message added while the sticky tables stay as they are.
 method_marks *marks_current(kivclass *c, class_methods *t)
 {
-    auto *sticky = (_hashtab *)class_extra_lookup(c, _sym_sticky_method);
+    _hashtab *sticky = sticky_methods(c, t);
     if (!sticky)
         return nullptr;
     if (!t->marks || t->marks_table != sticky || t->marks_generation != t->sticky_generation) {
@@ -329,6 +353,21 @@ long class_addmethod_entry(kivclass *c, const messlist &entry)
     }
     return 0;
 }
+
+}  // namespace
+
+void class_reserve_messages(kivclass *c, long count)
+{
+    if (!c || count <= 0)
+        return;
+    class_methods *t = methodtable_enforce(c);
+    if (!(c->flags & CLASS_FLAG_METHODS_ONLY))
+        messlist_grow(c, t, count);
+    if (t && !t->materialized && g_method_object_class)
+        methodtable_reserve(t, (uint32_t)count);
+}
+
+namespace {
 
 kivclass *class_record_copy(kivclass *c)
 {

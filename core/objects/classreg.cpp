@@ -283,6 +283,10 @@ _hashtab *classreg_table(symbol *name_space) { return namespace_table(name_space
 void classreg_defer(const classreg_deferred *table, long count)
 {
     std::lock_guard<std::recursive_mutex> hold(g_pending_lock);
+    // Start-up hands over hundreds of rows at once: one block of the size
+    // they need rather than a doubling and a copy every few rows.
+    if (table && count > 0)
+        g_pending.reserve(g_pending.size() + (size_t)count);
     for (long i = 0; table && i < count; i++) {
         const classreg_deferred &d = table[i];
         if (d.init && d.name)

@@ -6,6 +6,7 @@
 // mutex guards both heaps, whose byte counters are atomic.
 
 #include "core/objects/legacy.h"
+#include "core/base/sysmem.h"
 #include "core/values/symbol.h"
 #include "core/internal/callcast.h"
 
@@ -734,7 +735,9 @@ void heap_make(legacy_heap &h, size_t arena, size_t alignment, long classes, int
     h.classes = classes;
     h.shift = shift;
     h.too_large_mask = ~(uint64_t)(alignment * (size_t)classes - 1);
-    h.free_lists = (void **)sysmem_newptrclear((t_ptr_size)classes * sizeof(void *));
+    // Kept for good; a size class's head is written when a block of that
+    // size is first freed, so most of the table's pages are never touched.
+    h.free_lists = (void **)sysmem_newpages((size_t)classes * sizeof(void *));
 }
 
 void heaps_enforce()

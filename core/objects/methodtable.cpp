@@ -6,11 +6,13 @@
 
 #include "core/internal/methodtable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
 void class_addmethods(kivclass *c, std::span<const class_methodentry> rows)
 {
+    class_reserve_messages(c, (long)rows.size());
     for (const class_methodentry &row : rows)
         class_addmethod(c, row.fn, row.name, row.type, 0);
 }
@@ -115,13 +117,15 @@ bool index_put(method_slot *slots, uint32_t mask, method_record *r)
     return true;
 }
 
-// Room for one more record in the index; false when memory is short.
-bool index_room(class_methods *t)
+// Room for `more` records in the index; false when memory is short.
+bool index_room(class_methods *t, uint32_t more = 1)
 {
     uint32_t capacity = t->slots ? t->mask + 1 : 0;
-    if (t->slots && (t->used + 1) * 2 <= capacity)
+    if (t->slots && (t->used + more) * 2 <= capacity)
         return true;
     uint32_t grown = capacity ? capacity * 2 : 16;
+    while ((t->used + more) * 2 > grown)
+        grown *= 2;
     auto *slots = new (std::nothrow) method_slot[grown]();
     if (!slots)
         return false;
@@ -181,15 +185,40 @@ class_methods *methodtable_forget(kivclass *c)
     return t;
 }
 
+void methodtable_reserve(class_methods *t, uint32_t count) { index_room(t, count); }
+
 method_record *methodtable_add(class_methods *t, const messlist &entry)
 {
     if (!index_room(t))
         return nullptr;
-    t->records.push_back({entry, nullptr, nullptr});
+    if (!t->records.push_back({entry, nullptr, nullptr}))
+        return nullptr;
     method_record *r = &t->records.back();
     index_put(t->slots, t->mask, r);
     t->used++;
     return r;
+}
+
+bool method_records::grow()
+{
+    uint32_t capacity = last_ ? std::min<uint32_t>(last_->capacity * 2, 64) : 8;
+    void *raw = ::operator new(sizeof(block) + capacity * sizeof(method_record), std::nothrow);
+    if (!raw)
+        return false;
+    block *b = new (raw) block{nullptr, capacity, 0};
+    (last_ ? last_->next : first_) = b;
+    last_ = b;
+    return true;
+}
+
+void method_records::clear()
+{
+    for (block *b = first_; b;) {
+        block *next = b->next;
+        ::operator delete(b);
+        b = next;
+    }
+    first_ = last_ = nullptr;
 }
 
 void methodtable_clear(class_methods *t)

@@ -7,6 +7,7 @@
 
 #include "core/values/hashtab.h"
 #include "core/base/objecthooks.h"
+#include "core/base/sysmem.h"
 #include "core/values/atomarray.h"
 #include "core/values/atom.h"
 #include "core/internal/callcast.h"
@@ -63,6 +64,86 @@ t_linklist **slot_of(t_hashtab *x, symbol *key)
     return &x->slots[(uint64_t)(uintptr_t)key % (uint64_t)x->slotcount];
 }
 
+// Tables of thousands of slots (the registry's name spaces, its pointer map)
+// are made at start-up holding a handful of keys, and most never hold many
+// more. Their slot arrays are untouched pages from the system, so a page
+// costs nothing until a slot on it is first made, and a record before the
+// slots marks the pages a slot was ever made on, so that walks pass over the
+// others without reading (and faulting in) their zeros. Lookups index the
+// array as in any table.
+struct sparse_record {
+    uint64_t touched[8];  // bit p: page p of the block has held a slot
+};
+static_assert(sizeof(sparse_record) == 64, "the record fills one cache line before the slots");
+
+constexpr int64_t kPage = 4096;
+constexpr int64_t kSparseMinSlots = 2047;  // 16 KB of slots: four pages and more
+constexpr int64_t kSparseMaxSlots =
+    ((int64_t)sizeof(sparse_record::touched) * 8 * kPage - (int64_t)sizeof(sparse_record)) /
+    (int64_t)sizeof(t_linklist *);
+
+bool is_sparse(int64_t slotcount)
+{
+    return slotcount >= kSparseMinSlots && slotcount <= kSparseMaxSlots;
+}
+
+size_t sparse_bytes(int64_t slotcount)
+{
+    return sizeof(sparse_record) + (size_t)slotcount * sizeof(t_linklist *);
+}
+
+sparse_record *sparse_of(t_hashtab *x) { return reinterpret_cast<sparse_record *>(x->slots) - 1; }
+
+int64_t sparse_page(int64_t slot)
+{
+    return ((int64_t)sizeof(sparse_record) + slot * (int64_t)sizeof(t_linklist *)) / kPage;
+}
+
+t_linklist **slots_new(int64_t slotcount)
+{
+    if (!is_sparse(slotcount))
+        return (t_linklist **)sysmem_newptrclear((size_t)slotcount * sizeof(t_linklist *));
+    auto *r = static_cast<sparse_record *>(sysmem_newpages(sparse_bytes(slotcount)));
+    return r ? reinterpret_cast<t_linklist **>(r + 1) : nullptr;
+}
+
+void slots_free(t_hashtab *x)
+{
+    if (is_sparse(x->slotcount))
+        sysmem_freepages(sparse_of(x), sparse_bytes(x->slotcount));
+    else
+        sysmem_freeptr(x->slots);
+}
+
+// Called as a slot gets its first list. Walks on other threads read the
+// marks, hence the atomic words.
+void slot_mark(t_hashtab *x, t_linklist **slot)
+{
+    if (!is_sparse(x->slotcount))
+        return;
+    int64_t page = sparse_page(slot - x->slots);
+    __atomic_fetch_or(&sparse_of(x)->touched[page / 64], uint64_t{1} << (page % 64),
+                      __ATOMIC_RELAXED);
+}
+
+// The first slot from `slot` on that may hold a list: the slot itself in an
+// ordinary table; in a sparse one, the next slot on a page that has held one
+// (slotcount when none is left). x->slots is not null.
+int64_t slot_live_from(t_hashtab *x, int64_t slot)
+{
+    if (!is_sparse(x->slotcount))
+        return slot;
+    const sparse_record *r = sparse_of(x);
+    while (slot < x->slotcount) {
+        int64_t page = sparse_page(slot);
+        if ((__atomic_load_n(&r->touched[page / 64], __ATOMIC_RELAXED) >> (page % 64)) & 1)
+            return slot;
+        slot =
+            ((page + 1) * kPage - (int64_t)sizeof(sparse_record)) / (int64_t)sizeof(t_linklist *);
+    }
+    return x->slotcount;
+}
+
 // The entry of the key and its index in the slot list, or null.
 t_hashtab_entry *entry_find(t_hashtab *x, symbol *key, long *index = nullptr)
 {
@@ -82,7 +163,7 @@ template <typename Each> void each_slot(t_hashtab *x, Each each)
 {
     if (!x || !x->slots)
         return;
-    for (int64_t i = 0; i < x->slotcount; i++)
+    for (int64_t i = slot_live_from(x, 0); i < x->slotcount; i = slot_live_from(x, i + 1))
         if (t_linklist *list = x->slots[i])
             each(list);
 }
@@ -92,7 +173,7 @@ template <typename Each> void each_slot(t_hashtab *x, Each each)
 // slot, so the walk ends on a valid list.
 void slots_release(t_hashtab *x)
 {
-    for (int64_t i = 0; i < x->slotcount; i++) {
+    for (int64_t i = slot_live_from(x, 0); i < x->slotcount; i = slot_live_from(x, i + 1)) {
         t_linklist *list = x->slots[i];
         if (!list)
             continue;
@@ -129,6 +210,7 @@ long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_ol
             if (x->readonly)
                 linklist_readonly(list, x->readonly);
             *slot = list;
+            slot_mark(x, slot);
         }
         e = hashtab_entry_new(key, value);
         if (!e)
@@ -242,7 +324,7 @@ KIV_EXPORT t_hashtab *hashtab_new(long slotcount)
     x->readonly = 0;
     x->flags = 0;
     x->extension_record = nullptr;
-    x->slots = (t_linklist **)sysmem_newptrclear((size_t)count * sizeof(t_linklist *));
+    x->slots = slots_new(count);
     if (!x->slots) {
         g_object_interface.free(x);
         return nullptr;
@@ -256,7 +338,7 @@ KIV_EXPORT void hashtab_free(t_hashtab *x)
         return;
     if (x->slots) {
         slots_release(x);
-        sysmem_freeptr(x->slots);
+        slots_free(x);
         x->slots = nullptr;
     }
     if (!silent(x, nullptr))
@@ -443,7 +525,7 @@ KIV_EXPORT void hashtab_print(t_hashtab *x)
     if (!x || !x->slots)
         return;
     long total = 0, used = 0, largest = 0;
-    for (int64_t i = 0; i < x->slotcount; i++) {
+    for (int64_t i = slot_live_from(x, 0); i < x->slotcount; i = slot_live_from(x, i + 1)) {
         t_linklist *list = x->slots[i];
         if (!list)
             continue;
@@ -468,7 +550,7 @@ KIV_EXPORT long hashtab_funall(t_hashtab *x, method fn, void *arg)
     if (!x || !x->slots)
         return 0;
     // Read each slot afresh: a callback may clear or fill the table.
-    for (int64_t i = 0; i < x->slotcount && x->slots; i++)
+    for (int64_t i = 0; x->slots && (i = slot_live_from(x, i)) < x->slotcount; i++)
         if (t_linklist *list = x->slots[i])
             linklist_funall(list, fn, arg);
     return 0;
@@ -519,7 +601,7 @@ KIV_EXPORT long hashtab_findfirst(t_hashtab *x, void **out, linklist_matchfn fn,
     if (!x || !x->slots || !out || !fn)
         return -1;
     ValueMatch m{fn, arg};
-    for (int64_t i = 0; i < x->slotcount; i++) {
+    for (int64_t i = slot_live_from(x, 0); i < x->slotcount; i = slot_live_from(x, i + 1)) {
         t_linklist *list = x->slots[i];
         if (!list)
             continue;

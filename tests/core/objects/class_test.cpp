@@ -238,8 +238,9 @@ TEST(Class, MethodObjectsMadeOnDemandCarryWhatTheirMessagesWereAddedWith)
         names.push_back(gensym(name.c_str()));
         class_addmethod(c, as_method(f), name.c_str(), 0);
     };
-    // 0-9 marked 1, 10-19 marked 2, 20-29 unmarked; 5 is replaced (unmarked)
-    // once the sticky table is gone.
+    // 0-9 marked 1, 10-19 marked 2, 20-299 unmarked; 5 is replaced
+    // (unmarked) once the sticky table is gone. Enough messages for the
+    // records to fill several of their blocks.
     ASSERT_EQ(class_sticky(c, sticky, mark,
                            (object *)attribute_new_parse("undocumented", gensym("long"), 0, "1")),
               0);
@@ -251,7 +252,7 @@ TEST(Class, MethodObjectsMadeOnDemandCarryWhatTheirMessagesWereAddedWith)
     for (int i = 10; i < 20; i++)
         add(i, m_one);
     ASSERT_EQ(class_sticky_clear(c, sticky, nullptr), 0);
-    for (int i = 20; i < 30; i++)
+    for (int i = 20; i < 300; i++)
         add(i, m_one);
     class_addmethod(c, as_method(m_two), "m5", 0);
     ASSERT_GE(c->message_count, 21) << "large enough to be looked up by hashing";

@@ -1,8 +1,9 @@
 // The hash table: slot counts, what leaves the table freed or kept under the
 // table's and the entries' flags, replacing a value with itself, typed and
 // null-argument lookups, key listing into the caller's array, walks (also
-// removing and clearing from their callbacks), messages to values, the
-// statistics lines, and tables made and freed on several threads at once.
+// removing and clearing from their callbacks), walks of large tables,
+// messages to values, the statistics lines, and tables made and freed on
+// several threads at once.
 
 #include "kiv/atom.h"
 #include "kiv/class.h"
@@ -409,6 +410,84 @@ TEST(Hashtab, PrintPostsSlotStatistics)
                                    "maximum entries in a slot is 2",
                                }));
     object_free(x);
+}
+
+// Tables of thousands of slots skip, in their walks, the parts of the slot
+// array no key ever reached: every key is still found by every walk, in slot
+// order, whichever slots (first, last, either side of a 4 KB boundary of
+// the array) hold them, including a key a walk's callback stores ahead of
+// it, and after a clear. Slot counts below, at and far above the size from
+// which tables are made that way. Keys are compared by identity and never
+// read, so small numbers stand for keys that land in chosen slots.
+TEST(Hashtab, LargeTablesWalkEveryKeyTheyHold)
+{
+    auto slot_key = [](int64_t slot) { return (symbol *)(uintptr_t)slot; };
+    for (long count : {2045L, 2047L, 10007L, 300007L}) {
+        SCOPED_TRACE(count);
+        t_hashtab *x = hashtab_new(count);
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->slotcount, count);
+        // Slots 503 and 504 straddle the array's first page boundary as the
+        // array is laid out when made from the system's pages.
+        std::vector<int64_t> slots = {1, 503, 504, 1500, count / 2, count - 1};
+        for (int64_t s : slots)
+            hashtab_storelong(x, slot_key(s), (long)s);
+        hashtab_storelong(x, slot_key(count + 1), -1);  // shares slot 1's list
+
+        auto walked = [&] {
+            std::vector<int64_t> seen;
+            auto record = [](t_hashtab_entry *e, std::vector<int64_t> *out) -> void * {
+                out->push_back((int64_t)(uintptr_t)e->key);
+                return nullptr;
+            };
+            hashtab_funall(x, as_method(+record), &seen);
+            return seen;
+        };
+        // Slot order, and the order of storing within a slot.
+        std::vector<int64_t> expected = slots;
+        std::sort(expected.begin(), expected.end());
+        expected.insert(expected.begin() + 1, count + 1);
+        EXPECT_EQ(walked(), expected);
+        EXPECT_EQ(hashtab_getsize(x), 7);
+        long n = 0;
+        symbol **keys = nullptr;
+        ASSERT_EQ(hashtab_getkeys(x, &n, &keys), 0);
+        EXPECT_EQ(std::vector<int64_t>((int64_t *)keys, (int64_t *)keys + n), expected);
+        sysmem_freeptr(keys);
+        auto is_last = [](void *value, void *last) -> long { return value == last; };
+        void *found = nullptr;
+        EXPECT_EQ(hashtab_findfirst(x, &found, +is_last, (void *)(count - 1)), 0);
+        EXPECT_EQ((int64_t)found, count - 1);
+
+        // A key stored ahead of the walk, in a part of the array no key had
+        // reached, is visited by that walk.
+        struct Ahead {
+            t_hashtab *x;
+            symbol *key;
+            std::vector<int64_t> seen;
+        } ahead{x, slot_key(count - 300), {}};
+        auto store_ahead = [](t_hashtab_entry *e, Ahead *a) -> void * {
+            a->seen.push_back((int64_t)(uintptr_t)e->key);
+            if (e->key == (symbol *)(uintptr_t)1)
+                hashtab_storelong(a->x, a->key, 0);
+            return nullptr;
+        };
+        hashtab_funall(x, as_method(+store_ahead), &ahead);
+        EXPECT_NE(std::find(ahead.seen.begin(), ahead.seen.end(), count - 300), ahead.seen.end());
+        EXPECT_EQ(hashtab_getsize(x), 8);
+
+        EXPECT_EQ(hashtab_delete(x, slot_key(504)), 0);
+        EXPECT_EQ(hashtab_getsize(x), 7);
+        hashtab_clear(x);
+        EXPECT_EQ(hashtab_getsize(x), 0);
+        EXPECT_TRUE(walked().empty());
+        hashtab_storelong(x, slot_key(count - 1), 5);
+        EXPECT_EQ(walked(), std::vector<int64_t>{count - 1});
+        long value = 0;
+        EXPECT_EQ(hashtab_lookuplong(x, slot_key(count - 1), &value), 0);
+        EXPECT_EQ(value, 5);
+        object_free(x);
+    }
 }
 
 // Tables, their slot lists, entries and list nodes come from one pool that
