@@ -33,8 +33,11 @@ struct Kept {
 std::recursive_mutex g_lock;
 // Each attribute's own list. A table's shared entries, made before them, hang
 // from the attribute's record instead (t_attr::reserved): class set-up keeps
-// them for thousands of attributes.
-std::unordered_map<object *, std::vector<Kept>> g_kept;
+// them for thousands of attributes. Never destroyed: at exit its lists are
+// freed by the process ending, not one by one (a tenth of a headless run's
+// exit).
+std::unordered_map<object *, std::vector<Kept>> &g_kept =
+    *new std::unordered_map<object *, std::vector<Kept>>;
 // Class set-up keeps lists for about a thousand attributes: room for them at
 // once rather than a rehash every time the table doubles.
 constexpr size_t kKeptRoom = 2048;
