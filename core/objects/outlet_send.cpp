@@ -127,7 +127,7 @@ namespace {
 // cache's tag names the method epoch and the selector together; a typed
 // outlet's names its type, and is never one of those. 0: none.
 enum cache_kind : uint32_t { CACHE_BANG, CACHE_INT, CACHE_FLOAT, CACHE_LIST };
-inline uint32_t untyped_tag(uint32_t epoch, cache_kind kind) { return epoch << 4 | 8u | kind; }
+constexpr uint32_t untyped_tag(uint32_t epoch, cache_kind kind) { return epoch << 4 | 8u | kind; }
 constexpr uint32_t typed_tag(cache_kind kind) { return 1u + kind; }
 
 // The int and float sends differ only in the value's type: the selector
@@ -306,6 +306,12 @@ static_assert(offsetof(outlet, cache_epoch) == 0x3c && offsetof(outlet, cache) =
 static_assert(typed_tag(CACHE_BANG) == 1 && typed_tag(CACHE_INT) == 2 &&
                   typed_tag(CACHE_FLOAT) == 3,
               "the stubs below compare the typed tags as these numbers");
+static_assert(untyped_tag(0, CACHE_BANG) == 7 + typed_tag(CACHE_BANG) &&
+                  untyped_tag(0, CACHE_INT) == 7 + typed_tag(CACHE_INT) &&
+                  untyped_tag(0, CACHE_FLOAT) == 7 + typed_tag(CACHE_FLOAT) &&
+                  untyped_tag(1, CACHE_INT) - untyped_tag(0, CACHE_INT) == 16 &&
+                  sizeof(g_messlist_epoch) == 4,
+              "the entries below make an untyped tag from the 32-bit method epoch as these");
 asm(R"(
     .text
 # Each stub and each typed entry starts a cache line of its own: a chain of
@@ -404,32 +410,100 @@ kiv_send_jump_int:
     .size kiv_send_jump_int, .-kiv_send_jump_int
 
 # The public send of a kind whose typed cache tag is `tag`: a send returning
-# to the stub, from an outlet typed for it, while no send anywhere takes the
-# careful way and the run has room, jumps at once; any other goes to the
-# send's body, with its arguments as they came.
+# to the stub, from an outlet whose cache serves it, while no send anywhere
+# takes the careful way and the run has room, jumps at once; any other goes
+# to the send's body, with its arguments as they came.
+# A hop from a typed outlet makes its tests in one word and one branch, not
+# a branch each. Four of them are taken now and then (by an outermost send,
+# at a chain's end, at a run's end, when the trace misses), and a hop past
+# four branches that had been taken took from 5.5 to 8.5 cycles, in steps of
+# one, the same for as long as a process ran undisturbed but changing from
+# one process, or one wake-up, to the next with every address the same: the
+# processor's branch predictor kept some of them close and some not. Past
+# one it takes 6 every time. The trace is read before the tests are known:
+# from a trace of the entries' own when the send is not in a run with room
+# (8(%rsp) is then the caller's word, or the place is past the trace), whose
+# receivers match no cache, so the read stays in a trace and the word says
+# "not at once".
+# Whatever fails that test sorts itself out after the hot path (label 4),
+# where an untyped outlet whose cache holds its receiver's current method
+# for this kind (the tag names the method epoch) jumps too, as its body
+# would: its chain's hops skip the body, where they had to pass the typed
+# test first, and the typed hop stays one branch.
 .macro KIV_SEND_ENTRY name, body, tag
     .p2align 6
     .globl \name
     .type \name, @function
 \name:
     .cfi_startproc
+    testq %rdi, %rdi
+    jz \body
+    movq (%rsp), %rax
+    subq kiv_send_hop_return_at(%rip), %rax
+    movq %rbx, %rdx
+    shrq $6, %rdx
+    orq %rdx, %rax
+    movq 8(%rsp), %r8
+    cmovnz kiv_send_no_trace_at(%rip), %r8
+    movl %ebx, %edx
+    andl $63, %edx
+    movq (%r8,%rdx,8), %r9
+    movl 0x3c(%rdi), %edx
+    xorl $\tag, %edx
+    orl _ZN12outlet_parts23s_outlet_insideoverflowE(%rip), %edx
+    movq 0x40(%rdi), %rax
+    xorq %r9, %rax
+    orq %rdx, %rax
+    jnz 4f
+    movq 0x48(%rdi), %rcx
+    movq %r9, %rdi
+    addq $1, %rbx
+    jmp *%rcx
+4:
     leaq kiv_send_hop_return(%rip), %rax
     cmpq %rax, (%rsp)
     jne \body
-    testq %rdi, %rdi
-    jz \body
-    cmpl $\tag, 0x3c(%rdi)
-    jne \body
-    cmpl $0, _ZN12outlet_parts23s_outlet_insideoverflowE(%rip)
-    jne \body
     cmpq $63, %rbx
     ja \body
+    cmpl $0, _ZN12outlet_parts23s_outlet_insideoverflowE(%rip)
+    jne \body
+    movl g_messlist_epoch(%rip), %eax
+    shll $4, %eax
+    orl $(7 + \tag), %eax
+    cmpl %eax, 0x3c(%rdi)
+    je 5f
+    cmpl $\tag, 0x3c(%rdi)
+    jne \body
+5:
     movq 0x40(%rdi), %rdx
     movq 0x48(%rdi), %rcx
-    KIV_SEND_JUMP
+    cmpq %rdx, %r9
+    jne 6f
+    movq %r9, %rdi
+    addq $1, %rbx
+    jmp *%rcx
+6:
+    movq 8(%rsp), %r8
+    movq %rdx, (%r8,%rbx,8)
+    movq %rdx, %rdi
+    addq $1, %rbx
+    jmp *%rcx
     .cfi_endproc
     .size \name, .-\name
 .endm
+# What the entries read in place of a trace outside a run with room: never
+# written, and never a receiver.
+    .section .rodata
+    .p2align 6
+kiv_send_no_trace:
+    .fill 64, 8, -1
+    .section .data.rel.ro
+    .p2align 3
+kiv_send_hop_return_at:
+    .quad kiv_send_hop_return
+kiv_send_no_trace_at:
+    .quad kiv_send_no_trace
+    .text
     KIV_SEND_ENTRY outlet_bang, kiv_send_bang_body, 1
     KIV_SEND_ENTRY outlet_int, kiv_send_int_body, 2
     KIV_SEND_ENTRY outlet_float, kiv_send_float_body, 3
