@@ -248,26 +248,6 @@ symbol *one_word(const char *text)
     return gensym(word);
 }
 
-// one_word() of a category or a style, which most preferences share, each
-// time from the same literal: the last few texts are known by their place
-// and then compared, since a caller's buffer may hold another text there.
-symbol *same_word(const char *text)
-{
-    static struct {
-        const char *text;
-        std::string copy;
-        symbol *word;
-    } seen[8];
-    static size_t next = 0;
-    for (const auto &s : seen)
-        if (s.text == text && s.copy == text)
-            return s.word;
-    symbol *word = one_word(text);
-    seen[next] = {text, text, word};
-    next = (next + 1) % std::size(seen);
-    return word;
-}
-
 }  // namespace
 
 namespace prefs_parts {
@@ -277,9 +257,9 @@ bool describe_words(kivclass *c, object *attr, symbol *name, const char *label, 
 {
     if (!attr || class_attr_get(c, name) != attr)
         return false;
-    symbol *words[3] = {category ? same_word(str_tr(category)) : nullptr,
+    symbol *words[3] = {category ? one_word(str_tr(category)) : nullptr,
                         label ? one_word(mayquote(str_tr(label))) : nullptr,
-                        style ? same_word(style) : nullptr};
+                        style ? one_word(style) : nullptr};
     if ((category && !words[0]) || (label && !words[1]) || (style && !words[2]))
         return false;
     static symbol *const optionpointer = S("optionpointer");
