@@ -3,6 +3,11 @@
 // scheduler's mutex except while it waits on its condition or polls; it sleeps
 // until the earliest clock is due (at most 5 s) and is woken when an earlier
 // clock is set, so it never ticks at a fixed rate.
+//
+// Starting the timer only marks it started; the thread itself is made when the
+// global list first holds a clock to wait for (at the start, or when a setter
+// finds none made). A run that sets no clock, such as one that quits at once,
+// then never pays for making, moving to real time, waking and joining it.
 
 #include "timing/systimer.h"
 
@@ -35,10 +40,17 @@ std::atomic<int64_t> g_origin_ns{0};
 std::atomic<bool> g_origin_set{false};
 std::atomic<double> g_current{0.0};
 std::atomic<double> g_interval{0.0};
-std::atomic<bool> g_running{false};
+// Between a start and the next stop (or a failed making of the thread).
+// Written under g_startstop, or under g_making when a making fails.
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_stop_request{false};
+// The thread made since the last stop, and a copy of whether there is one
+// that setters read without a lock. Both change under g_making, which is
+// held only to make the thread or take its handle, never across a join or
+// another lock: a setter waiting for it never waits for a stop's join.
+std::mutex g_making;
 t_systhread g_thread = nullptr;
+std::atomic<bool> g_thread_made{false};
 // Made once and kept: setters signal it from any thread at any time, so it
 // must outlive every start and stop.
 t_systhread_cond g_cond = nullptr;
@@ -91,7 +103,6 @@ void move_to_realtime(void)
 void *timer_loop(void *)
 {
     move_to_realtime();
-    g_current.store(systimer_gettime());
     t_systhread_mutex mutex = g_client->globalmutex();
     systhread_mutex_lock(mutex);
     for (;;) {
@@ -153,21 +164,9 @@ double systimer_currenttime(void)
     return g_started.load() ? g_current.load() : systimer_gettime();
 }
 
-KIV_EXPORT void systimer_start(void)
-{
-    if (g_running.load())
-        return;
-    if (mactimer_start() == 0)
-        g_running.store(true);
-}
+KIV_EXPORT void systimer_start(void) { mactimer_start(); }
 
-KIV_EXPORT void systimer_stop(void)
-{
-    if (!g_running.load())
-        return;
-    mactimer_stop();
-    g_running.store(false);
-}
+KIV_EXPORT void systimer_stop(void) { mactimer_stop(); }
 
 void systimer_setclient(const systimer_client *client) { g_client = client; }
 
@@ -177,16 +176,24 @@ KIV_EXPORT void systimer_pollaction(void)
         g_client->poll(0);
 }
 
+// Before the thread is made there is nothing to wake: the thread reads the
+// list when it is made, and whatever needs it to run (MIDI input arms its poll
+// clock right after this wake) sets a clock, which makes it.
 KIV_EXPORT void systimer_wake(void)
 {
     if (g_cond)
         systhread_cond_signal(g_cond);
 }
 
-void systimer_wakefor(double fire)
+bool systimer_wakefor(double fire)
 {
+    // Not made yet: nothing sleeps, and the thread reads the list when it
+    // starts, so the clock just set is seen without a wake.
+    if (!g_thread_made.load())
+        return g_started.load();
     if (fire < g_sleeps_until.load(std::memory_order_relaxed))
         systimer_wake();
+    return false;
 }
 
 KIV_EXPORT void systimer_setinterval(double ms) { g_interval.store(std::max(ms, 1.0)); }
@@ -232,6 +239,45 @@ KIV_EXPORT long isr_set(long)
 
 // ---- The timer thread ----
 
+namespace {
+
+// Makes the thread when the timer is started and none is made; 0, or the
+// creation error, reported after g_making is let go (the report posts, and a
+// post may set a clock). A failure leaves the timer not started, as a failed
+// start always did, so a later start tries again and a stop joins nothing.
+long make_thread(void)
+{
+    long err = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_making);
+        if (!g_started.load() || g_thread)
+            return 0;
+        t_systhread thread = nullptr;
+        err = systimer_threadcreate((method)(void *)timer_loop, nullptr, 0, 0, 0, &thread);
+        if (err == 0 && thread) {
+            g_thread = thread;
+            g_thread_made.store(true);
+            return 0;
+        }
+        g_started.store(false);
+    }
+    error("mactimer thread could not be created: %ld", err);
+    return err ? err : -1;
+}
+
+}  // namespace
+
+// A setter that found the thread not made calls this once it has let the
+// global mutex go. That setter may be an audio, MIDI or worker thread: it
+// then pays for making the thread, once per start, because a clock set from
+// there must fire on time and no other thread is sure to come by soon.
+void systimer_makethread(void)
+{
+    if (g_thread_made.load() || !g_started.load())
+        return;
+    make_thread();
+}
+
 long mactimer_start(void)
 {
     std::lock_guard<std::mutex> guard(g_startstop);
@@ -244,16 +290,18 @@ long mactimer_start(void)
     if (g_interval.load() == 0.0)
         g_interval.store(1.0);
     g_stop_request.store(false);
-    t_systhread thread = nullptr;
-    long err = systimer_threadcreate((method)(void *)timer_loop, nullptr, 0, 0, 0, &thread);
-    if (err != 0 || !thread) {
-        error("mactimer thread could not be created: %ld", err);
-        // Not started, so a later start tries again and a stop joins nothing.
-        return err ? err : -1;
-    }
-    g_thread = thread;
+    // The time a poll runs at until the thread first finds work, as a thread
+    // made now would have read it on its way in.
+    g_current.store(systimer_gettime());
     g_started.store(true);
-    return 0;
+    // Marked started before the list is read: a clock set after this read
+    // finds the timer started and makes the thread itself, and one set before
+    // it (or while the timer was stopped) is seen here.
+    t_systhread_mutex mutex = g_client->globalmutex();
+    systhread_mutex_lock(mutex);
+    bool pending = g_client->globalhead_locked(nullptr);
+    systhread_mutex_unlock(mutex);
+    return pending ? make_thread() : 0;
 }
 
 void mactimer_stop(void)
@@ -261,6 +309,8 @@ void mactimer_stop(void)
     std::lock_guard<std::mutex> guard(g_startstop);
     if (!g_started.load())
         return;
+    // From here no setter makes a thread; one making it now finishes before
+    // its handle is taken below.
     g_started.store(false);
     // Set and signalled under the mutex the thread checks it under, so the
     // request cannot fall between its check and its wait.
@@ -269,9 +319,15 @@ void mactimer_stop(void)
     g_stop_request.store(true);
     systhread_cond_signal(g_cond);
     systhread_mutex_unlock(mutex);
-    if (g_thread)
-        systhread_join(g_thread, nullptr);
-    g_thread = nullptr;
+    t_systhread thread = nullptr;
+    {
+        std::lock_guard<std::mutex> making(g_making);
+        thread = g_thread;
+        g_thread = nullptr;
+        g_thread_made.store(false);
+    }
+    if (thread)
+        systhread_join(thread, nullptr);
     g_stop_request.store(false);
 }
 

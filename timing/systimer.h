@@ -29,22 +29,32 @@ struct systimer_client {
 // Sets the scheduler's record; the record must outlive the process.
 void systimer_setclient(const systimer_client *client);
 
-// Starts the timer thread; 0, or the creation error (the thread then stays
-// not started, so a later start tries again).
+// Starts the timer: marks it started, and makes the thread when the global
+// list already holds a clock (else the first clock set makes it). 0, or the
+// creation error (the timer then stays not started, so a later start tries
+// again).
 long mactimer_start(void);
-// Stops and joins the timer thread; nothing when it is not started.
+// Stops the timer and joins its thread when one was made; nothing when it is
+// not started.
 void mactimer_stop(void);
 bool mactimer_isstarted(void);
 
-// The time a poll runs at: the timer's current time (set by the timer thread
-// when it finds work) while the thread runs, else the system timer's reading.
+// The time a poll runs at: the timer's current time (set when the timer
+// starts and by the timer thread when it finds work) while the timer is
+// started, else the system timer's reading.
 double systimer_currenttime(void);
 
 // Wakes the timer thread when a clock now due at `fire` (system-timer ms) is
 // earlier than the time it sleeps until; a thread that is not sleeping
 // recomputes its wait anyway. Called with the global scheduler's mutex held,
-// which the timer thread holds whenever it is not waiting or polling.
-void systimer_wakefor(double fire);
+// which the timer thread holds whenever it is not waiting or polling. True
+// when the timer is started but its thread is not made yet: the caller then
+// calls systimer_makethread once it has let the mutex go (a failure to make
+// it is posted, and a post may set a clock, which takes that mutex).
+bool systimer_wakefor(double fire);
+// Makes the timer thread when the timer is started and none is made yet; a
+// failure is reported and leaves the timer not started.
+void systimer_makethread(void);
 
 // How the timer thread is created; systhread_create unless replaced.
 extern long (*systimer_threadcreate)(method, void *, long, long, long, t_systhread *);

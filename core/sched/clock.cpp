@@ -69,9 +69,10 @@ void clock_insert2(t_clock *c, double time, double offset)
     bool head_changed = insert_locked(e, c, time, offset);
     // Only the global list is watched by the timer thread, and only an
     // earliest time before the one it sleeps until changes its wait.
-    if (e == g_global && head_changed)
-        systimer_wakefor(e->clocks.head->fire);
+    bool make_thread = e == g_global && head_changed && systimer_wakefor(e->clocks.head->fire);
     unlock(e);
+    if (make_thread)
+        systimer_makethread();
 }
 
 void clock_class_free(t_clock *c)

@@ -420,10 +420,12 @@ KIV_EXPORT void scheduler_chaintoglobal(t_scheduler *s, long flag)
             head_changed |= insert_locked(to, c, c->logical, 0.0);
         c = next;
     }
-    if (to == g_global && head_changed && g_global->clocks.head)
-        systimer_wakefor(g_global->clocks.head->fire);
+    bool make_thread = to == g_global && head_changed && g_global->clocks.head &&
+                       systimer_wakefor(g_global->clocks.head->fire);
     unlock(s);
     unlock(g_global);
+    if (make_thread)
+        systimer_makethread();
 }
 
 KIV_EXPORT void scheduler_uselogicaltime(t_scheduler *s)
@@ -560,13 +562,15 @@ long sched_takepoll_count(long flag, double *now_ptr)
     // A main-thread poll wakes the timer thread only when a clock is due
     // before the time it sleeps until: one still due after a poll that
     // stopped at its throttle, or one set earlier during the poll.
+    bool make_thread = false;
     if (flag) {
         lock(g);
-        if (g->clocks.head)
-            systimer_wakefor(g->clocks.head->fire);
+        make_thread = g->clocks.head && systimer_wakefor(g->clocks.head->fire);
         unlock(g);
     }
     critical_exit(g->critical);
+    if (make_thread)
+        systimer_makethread();
     return ran;
 }
 

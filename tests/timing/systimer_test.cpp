@@ -1,9 +1,11 @@
 // The system timer and the timer thread: the movable origin, the interval's
-// floor, a thread that survives a failed start, sleeping until the earliest
-// clock (woken when an earlier one is set) and never spinning when a poll in
-// overdrive is skipped.
+// floor, a thread made only once a clock waits for it (however that first
+// clock arrives), a failed making reported when it is tried, sleeping until
+// the earliest clock (woken when an earlier one is set) and never spinning
+// when a poll in overdrive is skipped.
 
 #include "kiv/clock.h"
+#include "kiv/object.h"
 #include "kiv/systhread.h"
 #include "kiv/systimer.h"
 #include "support/console_capture.h"
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <dlfcn.h>
@@ -22,16 +25,22 @@
 
 namespace {
 std::atomic<bool> g_refuse_threads{false};
-}
+// Threads made by the threads a test watches (it marks them), so that
+// threads other parts of the process make meanwhile are not counted.
+std::atomic<int> g_threads_made{0};
+thread_local bool t_watched = false;
+}  // namespace
 
 // Thread creation as the kernel sees it: refused while a test asks for it,
-// otherwise the next definition in the process (the C library's, or a
-// sanitizer's in front of it).
+// counted when a watched thread asks, otherwise the next definition in the
+// process (the C library's, or a sanitizer's in front of it).
 extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*entry)(void *),
                               void *arg)
 {
     if (g_refuse_threads.load())
         return EAGAIN;
+    if (t_watched)
+        g_threads_made.fetch_add(1);
     using create_fn = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
     static create_fn next = (create_fn)dlsym(RTLD_NEXT, "pthread_create");
     return next(thread, attr, entry, arg);
@@ -88,29 +97,139 @@ TEST(Systimer, SettimeMovesTheOriginAndTheIntervalHasAFloor)
     systimer_setinterval(before);
 }
 
+// The timer stopped with an empty global list (whatever start-up left in it
+// is dropped), and the creation count from zero.
+void stop_with_empty_list(void)
+{
+    systimer_stop();
+    sched_stop();
+    sched_restart();
+    g_threads_made = 0;
+}
+
 // Runs in a fresh process: it needs a timer thread that no earlier test has
 // started, stopped or left in overdrive.
-TEST(Systimer, FailedStartIsReportedAndALaterStartWorks)
+TEST(Systimer, ThreadIsMadeForTheFirstClockHoweverItArrives)
 {
     kivtest::in_fresh_process([&] {
         Overdrive on;
+        t_watched = true;
+        struct Case {
+            const char *name;
+            // Puts the first clock into the global list while the timer is
+            // started, on this thread or another.
+            std::function<void(t_clock *)> first;
+        } cases[] = {
+            {"set on this thread", [](t_clock *c) { clock_fdelay(c, 1); }},
+            {"set on another thread",
+             [](t_clock *c) {
+                 t_watched = false;  // the setter itself is not the thread counted
+                 std::thread([c] {
+                     t_watched = true;
+                     clock_fdelay(c, 1);
+                 }).join();
+                 t_watched = true;
+             }},
+            {"a chained scheduler's",
+             [](t_clock *c) {
+                 // Made on an unchained scheduler, so the first set leaves
+                 // the global list empty; chaining moves it in.
+                 t_scheduler *s = scheduler_new();
+                 t_clock *own = clock_new_withscheduler(nullptr, as_method(count_fired), s);
+                 clock_fdelay(own, 1);
+                 EXPECT_EQ(g_threads_made.load(), 0) << "its own list has no thread";
+                 scheduler_chaintoglobal(s, 1);
+                 EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
+                 clock_free(own);
+                 object_free(s);
+                 g_fired = 0;
+                 clock_fdelay(c, 1);
+             }},
+        };
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            stop_with_empty_list();
+            g_fired = 0;
+            t_clock *c = clock_new(nullptr, as_method(count_fired));
+            systimer_start();
+            EXPECT_EQ(g_threads_made.load(), 0) << "no clock, so no thread";
+            systimer_stop();  // nothing to join
+            systimer_start();
+            EXPECT_EQ(g_threads_made.load(), 0);
+            k.first(c);
+            EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
+            EXPECT_EQ(g_threads_made.load(), 1);
+            clock_fdelay(c, 1);  // the thread made is the one that goes on polling
+            EXPECT_TRUE(wait_for(2, std::chrono::seconds(5)));
+            EXPECT_EQ(g_threads_made.load(), 1);
+            clock_free(c);
+        }
+    });
+}
+
+// Runs in a fresh process: it needs a timer thread that no earlier test has
+// started, stopped or left in overdrive.
+TEST(Systimer, StopJoinsTheThreadAndAStartFindsTheClocksSetMeanwhile)
+{
+    kivtest::in_fresh_process([&] {
+        Overdrive on;
+        t_watched = true;
+        stop_with_empty_list();
         g_fired = 0;
         t_clock *c = clock_new(nullptr, as_method(count_fired));
-        systimer_stop();
-        g_refuse_threads = true;
-        {
-            kivtest::ConsoleCapture capture;
-            systimer_start();
-            g_refuse_threads = false;
-            EXPECT_TRUE(capture.contains("mactimer thread could not be created: 11"));
-        }
-        systimer_stop();  // nothing to join
+        systimer_start();
         clock_fdelay(c, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(g_fired.load(), 0) << "no timer thread, so nothing polls";
-        systimer_start();  // not marked started by the failure, so this one starts
         EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
+        for (int round = 2; round <= 3; ++round) {
+            // A clock set while stopped waits; the start makes a thread for it.
+            systimer_stop();
+            clock_fdelay(c, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(g_fired.load(), round - 1) << "stopped, so nothing polls";
+            systimer_start();
+            EXPECT_EQ(g_threads_made.load(), round) << "made by the start itself";
+            EXPECT_TRUE(wait_for(round, std::chrono::seconds(5)));
+        }
         clock_free(c);
+    });
+}
+
+// Runs in a fresh process: it needs a timer thread that no earlier test has
+// started, stopped or left in overdrive.
+TEST(Systimer, FailedMakingIsReportedWhenTriedAndALaterStartWorks)
+{
+    kivtest::in_fresh_process([&] {
+        Overdrive on;
+        struct Case {
+            const char *name;
+            bool clock_before_start;  // else the clock itself tries
+        } cases[] = {{"tried by the start", true}, {"tried by the first clock", false}};
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.name);
+            stop_with_empty_list();
+            g_fired = 0;
+            t_clock *c = clock_new(nullptr, as_method(count_fired));
+            if (k.clock_before_start)
+                clock_fdelay(c, 1);
+            else
+                systimer_start();
+            g_refuse_threads = true;
+            {
+                kivtest::ConsoleCapture capture;
+                if (k.clock_before_start)
+                    systimer_start();
+                else
+                    clock_fdelay(c, 1);
+                g_refuse_threads = false;
+                EXPECT_TRUE(capture.contains("mactimer thread could not be created: 11"));
+            }
+            systimer_stop();  // nothing to join
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(g_fired.load(), 0) << "no timer thread, so nothing polls";
+            systimer_start();  // not marked started by the failure, so this one starts
+            EXPECT_TRUE(wait_for(1, std::chrono::seconds(5)));
+            clock_free(c);
+        }
     });
 }
 
