@@ -140,18 +140,23 @@ bool quitting()
     return kiv && object_islive(kiv) && object_attr_getlong(kiv, _sym_quitting) != 0;
 }
 
-void watch_roots()
+kivclass *packagewatcher_class()
 {
     static kivclass *c = nullptr;
-    if (g_watcher || g_roots.empty())
-        return;
     if (!c) {
         c = class_new("packagewatcher", nullptr, as_method(watcher_free),
                       (long)sizeof(t_packagewatcher), nullptr, 0);
         class_addmethod(c, as_method(watcher_filechanged), "filechanged", ATOM_CANT, 0);
         class_register(_sym_nobox, c);
     }
-    g_watcher = (t_packagewatcher *)object_alloc(c);
+    return c;
+}
+
+void watch_roots()
+{
+    if (g_watcher || g_roots.empty())
+        return;
+    g_watcher = (t_packagewatcher *)object_alloc(packagewatcher_class());
     if (!g_watcher)
         return;
     g_watcher->watchers = new std::vector<t_filewatcher *>;
@@ -188,8 +193,14 @@ void watch_roots_soon()
 {
     if (g_watcher || g_watch_turn != kNotQueued || g_roots.empty())
         return;
-    if (!g_watch_later)
+    if (!g_watch_later) {
         g_watch_later = qelem_new(nullptr, as_method(watch_roots_now));
+        // The classes are registered with the start-up that finds the roots,
+        // as when the watchers started with it: a listing of the name space
+        // or a later class's registration sees the same classes as then.
+        packagewatcher_class();
+        filewatcher_initclass();
+    }
     if (!g_quit_installed)
         g_quit_installed = quittask_install(as_method(watcher_quit), nullptr) != nullptr;
     g_watch_turn = kQueued;
