@@ -244,11 +244,11 @@ void serve_queue()
         sched_dequeue();
 }
 
-// The roots are watched from the first service of the queue after the search
-// path's build, so that a run quitting in its start-up never watches; a
-// package added in between is found once the watching begins. A quit before
-// then leaves nothing watched, and the next start watches again.
-TEST(Packages, TheRootsAreWatchedFromTheFirstServiceAndMissNothingBefore)
+// The roots are watched once the queue is served after the search path's
+// build, so that a run quitting in its start-up never watches; a package
+// added in between is found once the watching begins. A quit before then
+// leaves nothing watched, and the next start watches again.
+TEST(Packages, TheRootsAreWatchedOnceTheQueueIsServedAndMissNothingBefore)
 {
     namespace fs = std::filesystem;
     char product[KIV_PATH_MAX] = "";
