@@ -303,6 +303,8 @@ void filewatcher_free(t_filewatcher *x)
     qelem_free(x->update);
 }
 
+}  // namespace
+
 void filewatcher_initclass(void)
 {
     if (g_filewatcher_class)
@@ -314,8 +316,6 @@ void filewatcher_initclass(void)
     class_register(_sym_nobox, c);
     g_filewatcher_class = c;
 }
-
-}  // namespace
 
 t_filewatcher *filewatcher_new(object *owner, short path, const char *name)
 {

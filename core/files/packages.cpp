@@ -4,7 +4,12 @@
 // its name) and subfolders of fixed kinds that join the search path. The
 // roots are found once, at the first need outside safe mode; a watcher on
 // each root rebuilds everything when a root changes, so a package added while
-// the program runs is found. Main thread only.
+// the program runs is found. The watchers start at the first service of the
+// main thread's queue after the roots are found, not during start-up: a run
+// that ends in its start-up (a document that quits) then never makes the
+// watchers' thread nor adds a watch, whose teardown its exit would wait for.
+// A root that changed in between counts as changed when they start. Main
+// thread only.
 
 #include "core/internal/layerhooks.h"
 #include "core/files/fileops.h"
@@ -15,6 +20,7 @@
 #include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
+#include "kiv/attribute_access.h"
 #include "kiv/linklist.h"
 #include "kiv/class.h"
 #include "kiv/filemenus.h"
@@ -107,25 +113,50 @@ kivclass *packages_class()
     return c;
 }
 
+// The watchers' start from the queue: queued once, then queued again
+// behind whatever start-up and the documents it opened queued meanwhile (a
+// document's quit among them), so that a run that ends there never watches.
+// A document that quits at once quits from the program's first service,
+// which runs the first turn; the loop stops before the second.
+t_qelem *g_watch_later = nullptr;
+enum { kNotQueued, kQueued, kBehind } g_watch_turn = kNotQueued;
+bool g_quit_installed = false;  // watcher_quit is due at this run's quit
+
+// A quit before the watchers started has nothing to end but the start still
+// queued; a new start of the kernel watches again.
 void watcher_quit(void *)
 {
+    qelem_unset(g_watch_later);
+    g_watch_turn = kNotQueued;
     if (g_watcher)
         object_free(g_watcher);
     g_watcher = nullptr;
+    g_quit_installed = false;
 }
 
-void watch_roots()
+bool quitting()
+{
+    object *kiv = _sym_kiv->thing;
+    return kiv && object_islive(kiv) && object_attr_getlong(kiv, _sym_quitting) != 0;
+}
+
+kivclass *packagewatcher_class()
 {
     static kivclass *c = nullptr;
-    if (g_watcher || g_roots.empty())
-        return;
     if (!c) {
         c = class_new("packagewatcher", nullptr, as_method(watcher_free),
                       (long)sizeof(t_packagewatcher), nullptr, 0);
         class_addmethod(c, as_method(watcher_filechanged), "filechanged", ATOM_CANT, 0);
         class_register(_sym_nobox, c);
     }
-    g_watcher = (t_packagewatcher *)object_alloc(c);
+    return c;
+}
+
+void watch_roots()
+{
+    if (g_watcher || g_roots.empty())
+        return;
+    g_watcher = (t_packagewatcher *)object_alloc(packagewatcher_class());
     if (!g_watcher)
         return;
     g_watcher->watchers = new std::vector<t_filewatcher *>;
@@ -134,7 +165,46 @@ void watch_roots()
             filewatcher_start(w);
             g_watcher->watchers->push_back(w);
         }
-    quittask_install(as_method(watcher_quit), nullptr);
+}
+
+bool changed_since_build();
+
+void watch_roots_now(void *)
+{
+    if (g_watch_turn == kQueued) {
+        g_watch_turn = kBehind;
+        qelem_set(g_watch_later);
+        return;
+    }
+    g_watch_turn = kNotQueued;
+    // A program that quits would end the watching at once. Should the quit
+    // be called off, the next need for the packages queues the start again,
+    // and the start catches up with what changed meanwhile.
+    if (quitting())
+        return;
+    watch_roots();
+    // Watching first, looking second: a change after the look is an event,
+    // one before it shows in the look (one in between shows in both).
+    if (g_watcher && changed_since_build())
+        watcher_filechanged(g_watcher, "", 0);
+}
+
+void watch_roots_soon()
+{
+    if (g_watcher || g_watch_turn != kNotQueued || g_roots.empty())
+        return;
+    if (!g_watch_later) {
+        g_watch_later = qelem_new(nullptr, as_method(watch_roots_now));
+        // The classes are registered with the start-up that finds the roots,
+        // as when the watchers started with it: a listing of the name space
+        // or a later class's registration sees the same classes as then.
+        packagewatcher_class();
+        filewatcher_initclass();
+    }
+    if (!g_quit_installed)
+        g_quit_installed = quittask_install(as_method(watcher_quit), nullptr) != nullptr;
+    g_watch_turn = kQueued;
+    qelem_set(g_watch_later);
 }
 
 // The user's own "Packages" folder of the product folder, where downloaded
@@ -212,11 +282,8 @@ void packages_initclass(void) { packages_class(); }
 
 namespace {
 
-void init_roots()
+void find_roots()
 {
-    packages_class();
-    if (safe_mode())
-        return;
     if (g_roots_known) {
         if (!g_user_root_added)
             g_user_root_added = add_user_root();
@@ -228,7 +295,15 @@ void init_roots()
                 g_roots.push_back(id);
     g_user_root_added = add_user_root();
     g_roots_known = !g_roots.empty();
-    watch_roots();
+}
+
+void init_roots()
+{
+    packages_class();
+    if (safe_mode())
+        return;
+    find_roots();
+    watch_roots_soon();
 }
 
 struct Package {
@@ -252,6 +327,26 @@ struct RootListing {
 };
 std::vector<RootListing> g_listings;
 
+// A root's own entry as it was when its packages were read, for telling
+// later whether anything came or went in it since. Not sure when its times
+// were not yet behind the clock: a change in the same tick may not show.
+struct RootEntry {
+    short root = 0;
+    bool known = false;  // the entry could be read
+    bool sure = false;
+    struct stat seen {
+    };
+};
+// The roots as the search path's last build read them.
+std::vector<RootEntry> g_built;
+
+// The root's folder and its entry; false when either cannot be had.
+bool read_entry(short root, char (&native)[KIV_PATH_MAX], struct stat &seen)
+{
+    return path_tonativefolder(root, native, sizeof native) == 0 && native[0] &&
+           stat(native, &seen) == 0;
+}
+
 RootListing *listing_of(short root)
 {
     for (RootListing &each : g_listings)
@@ -261,21 +356,21 @@ RootListing *listing_of(short root)
 }
 
 // The packages of one root, read from the folder unless the list kept for it
-// still holds.
-void append_root_packages(short root, std::vector<Package> &found)
+// still holds; the root's entry as it was before they were read.
+RootEntry append_root_packages(short root, std::vector<Package> &found)
 {
     char native[KIV_PATH_MAX] = "";
     struct stat seen {
     };
-    bool known = path_tonativefolder(root, native, sizeof native) == 0 && native[0] &&
-                 stat(native, &seen) == 0;
+    bool known = read_entry(root, native, seen);
     RootListing *kept = known ? listing_of(root) : nullptr;
     if (kept && path_sameentry(kept->seen, seen)) {
         found.insert(found.end(), kept->packages.begin(), kept->packages.end());
-        return;
+        return {root, true, true, seen};  // kept only when it was sure
     }
     std::vector<Package> packages;
     bool keep = known && path_settledentry(seen);
+    const RootEntry before{root, known, keep, seen};
     auto add = [&](const char *name) {
         short id = 0;
         if (name[0] != '.' && path_getpath(root, name, &id) == 0)
@@ -290,7 +385,7 @@ void append_root_packages(short root, std::vector<Package> &found)
     } else {
         t_folderstate *state = path_openfolder(root);
         if (!state)
-            return;
+            return before;
         char name[KIV_PATH_MAX];
         uint32_t type = 0;
         while (path_foldernextfile(state, &type, name, 1)) {
@@ -309,7 +404,7 @@ void append_root_packages(short root, std::vector<Package> &found)
     if (!keep) {
         if (kept)
             kept->seen = {};  // never matches a real folder: read again next time
-        return;
+        return before;
     }
     if (!kept) {
         g_listings.push_back({root, {}, {}});
@@ -317,17 +412,39 @@ void append_root_packages(short root, std::vector<Package> &found)
     }
     kept->seen = seen;
     kept->packages = std::move(packages);
+    return before;
 }
 
 // Every package folder of every root, in root order and then in the order the
 // folder iteration gives. A caller that wants several kinds of subfolder
 // walks this list instead of asking for it again.
-std::vector<Package> package_folders()
+std::vector<Package> package_folders(std::vector<RootEntry> *entries = nullptr)
 {
     std::vector<Package> found;
-    for (short root : g_roots)
-        append_root_packages(root, found);
+    for (short root : g_roots) {
+        RootEntry entry = append_root_packages(root, found);
+        if (entries)
+            entries->push_back(entry);
+    }
     return found;
+}
+
+// Whether a root gained, lost or renamed an entry since the search path's
+// last build read it, or may have, or was not there for it.
+bool changed_since_build()
+{
+    for (short root : g_roots) {
+        auto built = std::find_if(g_built.begin(), g_built.end(),
+                                  [root](const RootEntry &e) { return e.root == root; });
+        char native[KIV_PATH_MAX] = "";
+        struct stat now {
+        };
+        bool known = read_entry(root, native, now);
+        if (built == g_built.end() || known != built->known ||
+            (known && (!built->sure || !path_sameentry(built->seen, now))))
+            return true;
+    }
+    return false;
 }
 
 void append_unique(t_linklist *list, short id)
@@ -452,7 +569,9 @@ KIV_EXPORT void packages_path_build(void)
         path_walkend();
         return;
     }
-    std::vector<Package> packages = package_folders();
+    std::vector<RootEntry> entries;
+    std::vector<Package> packages = package_folders(&entries);
+    g_built = std::move(entries);
     for (const Package &each : packages) {
         short package = each.id;
         symbol *key = gensym(each.name.c_str());

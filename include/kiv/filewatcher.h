@@ -37,6 +37,9 @@ typedef struct _filewatcher {
 KIV_EXPORT t_filewatcher *filewatcher_new(object *owner, short path, const char *name);
 KIV_EXPORT void filewatcher_start(t_filewatcher *x);
 KIV_EXPORT void filewatcher_stop(t_filewatcher *x);
+/* Registers the "filewatcher" class (the first watcher made does it too);
+   later calls do nothing. */
+KIV_EXPORT void filewatcher_initclass(void);
 
 KIV_END_C
 

@@ -14,6 +14,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "core/files/inotify_watches.h"
 #include "probes/probes.h"
 #include "support/console_capture.h"
 #include "support/test_classes.h"
@@ -270,40 +271,8 @@ protected:
     int ticks = 0;
 };
 
-// The watches of this process's inotify instances, read from /proc: each
-// watched inode with its event mask.
-std::vector<std::pair<unsigned long, uint32_t>> inotify_watches()
-{
-    std::vector<std::pair<unsigned long, uint32_t>> found;
-    for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        if (fs::read_symlink(fd.path(), ec).string() != "anon_inode:inotify")
-            continue;
-        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
-        for (std::string line; std::getline(info, line);) {
-            auto ino = line.find(" ino:"), mask = line.find(" mask:");
-            if (line.rfind("inotify ", 0) != 0 || ino == std::string::npos ||
-                mask == std::string::npos)
-                continue;
-            found.emplace_back(std::stoul(line.substr(ino + 5), nullptr, 16),
-                               (uint32_t)std::stoul(line.substr(mask + 6), nullptr, 16));
-        }
-    }
-    return found;
-}
-
-// The mask of the watch on the file's inode, 0 when it has none.
-uint32_t watch_mask(const fs::path &p)
-{
-    struct stat st {
-    };
-    if (stat(p.c_str(), &st) != 0)
-        return 0;
-    for (const auto &[ino, mask] : inotify_watches())
-        if (ino == (unsigned long)st.st_ino)
-            return mask;
-    return 0;
-}
+using kivtest::inotify_watches;
+using kivtest::watch_mask;
 
 // Events the kernel can report for a folder's entries: a watch for any of
 // them makes it mark every entry of the folder.

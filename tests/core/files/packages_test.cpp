@@ -6,15 +6,18 @@
 
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
+#include "kiv/defer.h"
 #include "kiv/dictionary.h"
 #include "kiv/method.h"
 #include "kiv/fileops.h"
+#include "kiv/legacy.h"
 #include "kiv/linklist.h"
 #include "kiv/locatefile.h"
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/projects.h"
 #include "kiv/symbol.h"
+#include "core/files/inotify_watches.h"
 #include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +34,15 @@
 #include <time.h>
 
 namespace {
+
+bool on_search_path(const char *file)
+{
+    char name[KIV_PATH_MAX] = "";
+    strncpy(name, file, sizeof name - 1);
+    short path = 0;
+    t_fourcc type = 0;
+    return locatefile_extended(name, &path, &type, nullptr, 0) == 0;
+}
 
 // The built-in names are there without a folder of their own; "Kiv" has
 // the folder the program ships.
@@ -141,13 +153,27 @@ TEST(Packages, TheUsersPackagesFolderIsARoot)
 
     // Its subfolders join the search path, so a lesson installed there opens.
     packages_path_build();
-    char name[KIV_PATH_MAX] = "mine-start.kivpat";
-    short path = 0;
-    t_fourcc type = 0;
-    EXPECT_EQ(locatefile_extended(name, &path, &type, nullptr, 0), 0);
+    EXPECT_TRUE(on_search_path("mine-start.kivpat"));
     EXPECT_NE(packages_getpackagepath("mine"), 0);
     std::error_code ec;
     fs::remove_all(fs::path(product) / "Packages", ec);
+}
+
+// Returns once the folder's times are behind the clock, so that any change
+// to it from now on shows in them.
+void wait_settled(const std::filesystem::path &folder)
+{
+    struct stat st {
+    };
+    if (stat(folder.c_str(), &st) != 0)
+        return;
+    auto later = [](const timespec &a, const timespec &b) {
+        return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+    };
+    timespec now{};
+    do
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (!later(now, st.st_mtim) || !later(now, st.st_ctim));
 }
 
 // The names of the package folders in the user's root, or in the folder
@@ -157,17 +183,7 @@ TEST(Packages, TheUsersPackagesFolderIsARoot)
 std::vector<std::string> user_packages(const std::filesystem::path &root)
 {
     namespace fs = std::filesystem;
-    struct stat st {
-    };
-    if (stat(root.c_str(), &st) == 0) {
-        auto later = [](const timespec &a, const timespec &b) {
-            return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-        };
-        timespec now{};
-        do
-            clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        while (!later(now, st.st_mtim) || !later(now, st.st_ctim));
-    }
+    wait_settled(root);
     std::vector<std::string> names;
     t_linklist *list = packages_createsubpathlist(".", 0);
     for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++) {
@@ -218,6 +234,51 @@ TEST(Packages, EachAskSeesTheRootAsItIsThen)
     std::error_code ec;
     fs::remove_all(root, ec);
     fs::remove_all(outside, ec);
+}
+
+// Serves the main thread's queue as the program's loop does, for enough
+// turns that whatever start-up queued before has run.
+void serve_queue()
+{
+    for (int turn = 0; turn < 20; ++turn)
+        sched_dequeue();
+}
+
+// The roots are watched once the queue is served after the search path's
+// build, so that a run quitting in its start-up never watches; a package
+// added in between is found once the watching begins. A quit before then
+// leaves nothing watched, and the next start watches again.
+TEST(Packages, TheRootsAreWatchedOnceTheQueueIsServedAndMissNothingBefore)
+{
+    namespace fs = std::filesystem;
+    char product[KIV_PATH_MAX] = "";
+    ASSERT_EQ(path_tonativefolder(path_userkivfolder(), product, sizeof product), 0);
+    const fs::path root = fs::path(product) / "Packages";
+    fs::create_directories(root / "early" / "patchers");
+    std::ofstream(root / "early" / "patchers" / "early-start.kivpat") << "{}";
+    wait_settled(root);
+
+    packages_path_build();
+    EXPECT_TRUE(on_search_path("early-start.kivpat"));
+    EXPECT_EQ(kivtest::watch_mask(root), 0u) << "watched before the queue was served";
+    fs::create_directories(root / "late" / "patchers");
+    std::ofstream(root / "late" / "patchers" / "late-start.kivpat") << "{}";
+    serve_queue();
+    EXPECT_NE(kivtest::watch_mask(root), 0u);
+    EXPECT_TRUE(on_search_path("late-start.kivpat"));
+
+    quittask_exec();
+    EXPECT_EQ(kivtest::watch_mask(root), 0u);
+    packages_path_build();  // a new start that quits before its first service
+    quittask_exec();
+    serve_queue();
+    EXPECT_EQ(kivtest::watch_mask(root), 0u);
+    packages_path_build();
+    serve_queue();
+    EXPECT_NE(kivtest::watch_mask(root), 0u);
+
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 }  // namespace
