@@ -145,10 +145,17 @@ short user_root()
 {
     // Most homes have no such folder. Once the product folder of this name
     // has a path, one look at the name answers for them, where naming the
-    // product folder as a path again would first resolve it again.
+    // product folder as a path again would first resolve it again. The
+    // product folder is made at the first need of its name, not at each.
     static std::string named;
-    const std::string kiv = fileops_makeuserkivfolder();
-    if (kiv.empty() || (kiv == named && !fileops_statpath(kiv + "/Packages").folder))
+    std::string kiv = fileops_userkivfolder();
+    if (kiv == named) {
+        if (!fileops_statpath(kiv + "/Packages").folder)
+            return 0;
+    } else {
+        kiv = fileops_makeuserkivfolder(kiv);
+    }
+    if (kiv.empty())
         return 0;
     short product = fileops_folderid(kiv), id = 0;
     if (product)
