@@ -309,6 +309,23 @@ Listed listed_entry(const std::string &native, const char *name)
                                 : Listed::Other;
 }
 
+// The folder's entry: within a walk, the one its kept listing was read with
+// (looked at again when that listing is from an earlier walk, as any asker
+// would), else a look at it now. A walk asks whether a folder is a root just
+// before it reads the folder and after it read the parent.
+bool folder_entry(const std::string &native, struct stat *st)
+{
+    {
+        std::lock_guard<std::mutex> hold(s_listing_mutex);
+        if (s_walk)
+            if (Listing *kept = standing_locked(native)) {
+                *st = kept->seen;
+                return true;
+            }
+    }
+    return stat(native.c_str(), st) == 0;
+}
+
 }  // namespace
 
 KIV_EXPORT void path_walkbegin(void)
@@ -752,12 +769,12 @@ KIV_EXPORT long path_isroot(short pathid)
 {
     std::string native = path_native(pathid);
     struct stat self, up;
-    if (native.empty() || stat(native.c_str(), &self) != 0)
+    if (native.empty() || !folder_entry(native, &self))
         return 1;
     if (native == "/")
         return 1;
     std::string parent = fs::path(native).parent_path().string();
-    if (stat(parent.c_str(), &up) != 0)
+    if (!folder_entry(parent, &up))
         return 1;
     return self.st_dev != up.st_dev || self.st_ino == up.st_ino;
 }
