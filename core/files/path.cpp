@@ -175,6 +175,7 @@ namespace {
 struct Listing {
     struct stat seen {
     };
+    timespec read_at{};  // the clock just before the entry was taken
     bool settled = false;
     unsigned long walk = 0;  // the walk it was read in or last found standing in
     std::vector<std::string> folders;
@@ -197,6 +198,7 @@ bool read_listing(const std::string &native, Listing &out)
     int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    clock_gettime(CLOCK_REALTIME, &out.read_at);
     if (fstat(fd, &out.seen) != 0) {
         close(fd);
         return false;
@@ -273,6 +275,17 @@ std::vector<std::string> listed_folders(const std::string &native)
 }
 
 }  // namespace
+
+bool path_listedentry(const std::string &native, struct stat *st, timespec *at)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    auto found = s_listings.find(native);
+    if (found == s_listings.end())
+        return false;
+    *st = found->second.seen;
+    *at = found->second.read_at;
+    return true;
+}
 
 bool path_plainsubfolders(const std::string &native, std::vector<std::string> &names)
 {
