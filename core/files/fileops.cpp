@@ -840,7 +840,7 @@ static std::string make_userkivfolder(std::string kiv)
     return kiv;
 }
 
-std::string fileops_makeuserkivfolder(void) { return make_userkivfolder(fileops_userkivfolder()); }
+std::string fileops_makeuserkivfolder(const std::string &kiv) { return make_userkivfolder(kiv); }
 
 short path_userkivfolder(void)
 {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
+
 struct fileops_stat {
     bool exists;
     bool folder;  // a folder (after resolving links)
@@ -24,6 +26,9 @@ struct fileops_stat {
 
 // Status of a path; links are followed. exists false when missing.
 fileops_stat fileops_statpath(const std::string &path);
+// The same status from an entry already taken of what a name stands for
+// (links followed), for a name that is no link.
+fileops_stat fileops_statentry(const struct stat &st);
 // The path id of a folder named natively, registered when new; 0 when the
 // name is no folder.
 short fileops_folderid(const std::string &native);

@@ -141,9 +141,17 @@ fileops_stat fileops_statpath(const std::string &path)
     struct stat st;
     if (path.empty() || lstat(path.c_str(), &st))
         return s;
-    s.link = S_ISLNK(st.st_mode);
-    if (s.link && stat(path.c_str(), &st))
+    bool link = S_ISLNK(st.st_mode);
+    if (link && stat(path.c_str(), &st))
         return fileops_stat{};
+    s = fileops_statentry(st);
+    s.link = link;
+    return s;
+}
+
+fileops_stat fileops_statentry(const struct stat &st)
+{
+    fileops_stat s{};
     s.exists = true;
     s.folder = S_ISDIR(st.st_mode);
     s.size = s.folder ? 0 : (uint64_t)st.st_size;

@@ -215,10 +215,17 @@ short user_root()
 {
     // Most homes have no such folder. Once the product folder of this name
     // has a path, one look at the name answers for them, where naming the
-    // product folder as a path again would first resolve it again.
+    // product folder as a path again would first resolve it again. The
+    // product folder is made at the first need of its name, not at each.
     static std::string named;
-    const std::string kiv = fileops_makeuserkivfolder();
-    if (kiv.empty() || (kiv == named && !fileops_statpath(kiv + "/Packages").folder))
+    std::string kiv = fileops_userkivfolder();
+    if (kiv == named) {
+        if (!fileops_statpath(kiv + "/Packages").folder)
+            return 0;
+    } else {
+        kiv = fileops_makeuserkivfolder(kiv);
+    }
+    if (kiv.empty())
         return 0;
     short product = fileops_folderid(kiv), id = 0;
     if (product)
@@ -582,8 +589,10 @@ KIV_EXPORT void packages_path_build(void)
             one = dictionary_new();
             dictionary_appendsym(one, _sym_name, key);
         }
+        // The package was just found in its root's reading: its name needs no
+        // look at whether it is there.
         char full[KIV_PATH_MAX] = "";
-        path_topathname(package, "", full);
+        path_topotentialname(package, "", full, 0);
         dictionary_appendsym(one, _sym_path, gensym(full));
         dictionary_appenddictionary(info, key, (object *)one);
     }
@@ -601,13 +610,8 @@ KIV_EXPORT void packages_path_build(void)
     for (long k = -1; k < 0 || kSubfolderKinds[k]; k++) {
         const char *kind = k < 0 ? "snippets" : kSubfolderKinds[k];
         t_linklist *list = subpathlist_of(packages, kind, 0);
-        for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++) {
-            short id = (short)(intptr_t)linklist_getindex(list, i);
-            char own[KIV_PATH_MAX] = "";
-            short parent = 0;
-            if (k >= 0 && path_getname(id, own, &parent) == 0)
-                path_build(&g_path_pathlist_search, id, 1);
-        }
+        for (long i = 0, n = list ? linklist_getsize(list) : 0; k >= 0 && i < n; i++)
+            path_build(&g_path_pathlist_search, (short)(intptr_t)linklist_getindex(list, i), 1);
         if (list)
             object_free(list);
     }

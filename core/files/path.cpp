@@ -175,6 +175,7 @@ namespace {
 struct Listing {
     struct stat seen {
     };
+    timespec read_at{};  // the clock just before the entry was taken
     bool settled = false;
     unsigned long walk = 0;  // the walk it was read in or last found standing in
     std::vector<std::string> folders;
@@ -197,6 +198,7 @@ bool read_listing(const std::string &native, Listing &out)
     int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    clock_gettime(CLOCK_REALTIME, &out.read_at);
     if (fstat(fd, &out.seen) != 0) {
         close(fd);
         return false;
@@ -274,6 +276,17 @@ std::vector<std::string> listed_folders(const std::string &native)
 
 }  // namespace
 
+bool path_listedentry(const std::string &native, struct stat *st, timespec *at)
+{
+    std::lock_guard<std::mutex> hold(s_listing_mutex);
+    auto found = s_listings.find(native);
+    if (found == s_listings.end())
+        return false;
+    *st = found->second.seen;
+    *at = found->second.read_at;
+    return true;
+}
+
 bool path_plainsubfolders(const std::string &native, std::vector<std::string> &names)
 {
     std::lock_guard<std::mutex> hold(s_listing_mutex);
@@ -307,6 +320,23 @@ Listed listed_entry(const std::string &native, const char *name)
     return holds(kept->folders) ? Listed::Folder
            : holds(kept->links) ? Listed::Link
                                 : Listed::Other;
+}
+
+// The folder's entry: within a walk, the one its kept listing was read with
+// (looked at again when that listing is from an earlier walk, as any asker
+// would), else a look at it now. A walk asks whether a folder is a root just
+// before it reads the folder and after it read the parent.
+bool folder_entry(const std::string &native, struct stat *st)
+{
+    {
+        std::lock_guard<std::mutex> hold(s_listing_mutex);
+        if (s_walk)
+            if (Listing *kept = standing_locked(native)) {
+                *st = kept->seen;
+                return true;
+            }
+    }
+    return stat(native.c_str(), st) == 0;
 }
 
 }  // namespace
@@ -752,12 +782,12 @@ KIV_EXPORT long path_isroot(short pathid)
 {
     std::string native = path_native(pathid);
     struct stat self, up;
-    if (native.empty() || stat(native.c_str(), &self) != 0)
+    if (native.empty() || !folder_entry(native, &self))
         return 1;
     if (native == "/")
         return 1;
     std::string parent = fs::path(native).parent_path().string();
-    if (stat(parent.c_str(), &up) != 0)
+    if (!folder_entry(parent, &up))
         return 1;
     return self.st_dev != up.st_dev || self.st_ino == up.st_ino;
 }

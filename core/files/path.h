@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <time.h>
 
 // path_native, the native folder of an id, is in core/internal/files.h.
 
@@ -45,6 +46,11 @@ bool path_sameentry(const struct stat &before, const struct stat &now);
 // changes with, taken after the entry: only then does a later change show in
 // them, where one in the same tick could leave them as they were.
 bool path_settledentry(const struct stat &st);
+
+// The entry a kept listing of the folder was read with, and the clock just
+// before it was taken: a look at the folder already made, as it saw the
+// folder then, with no look now. False when no listing of it is kept.
+bool path_listedentry(const std::string &native, struct stat *st, timespec *at);
 
 // The names of a folder's subfolders in the order the file system gives
 // them, from the reading a walk kept while it stands; false when the folder

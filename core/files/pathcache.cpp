@@ -652,6 +652,21 @@ void note_seen(short pathid)
     seen.state = fileops_statpath(path_native(pathid));
 }
 
+// A search folder of start-up's list, as the walk that put it there read it
+// and when, where that reading is kept: start-up's walks have just read
+// nearly all of them. The watch then catches up from that reading, a moment
+// earlier than a look now, so a change in between counts as one since.
+void note_listed(short pathid)
+{
+    t_folderseen &seen = s_later.seen[pathid];
+    std::string native = path_native(pathid);
+    struct stat st;
+    if (path_listedentry(native, &st, &seen.at))
+        seen.state = fileops_statentry(st);
+    else
+        note_seen(pathid);
+}
+
 // The cache, built first when start-up left it for later. A folder that
 // joined after start-up was watched from then on: one that changed since is
 // rescanned as its watch would have had it.
@@ -735,7 +750,7 @@ void path_buildcache_later(void)
     s_later.listed = search_folders();
     s_later.joined.clear();
     for (short id : s_later.listed)
-        note_seen(id);
+        note_listed(id);
     s_later.pending.store(true, std::memory_order_release);
 }
 

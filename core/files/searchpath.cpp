@@ -298,7 +298,10 @@ KIV_EXPORT long path_sysnameinpath(const char *name, short *pathid)
     short id = 0;
     if (path_getsupportpath() && path_getpath(path_getsupportpath(), name, &id) == 0)
         return found(id, pathid);
-    if (path_getapppath() && path_getpath(path_getapppath(), name, &id) == 0)
+    // An installed tree's support folder is the application folder itself,
+    // which was just asked.
+    if (path_getapppath() && path_getapppath() != path_getsupportpath() &&
+        path_getpath(path_getapppath(), name, &id) == 0)
         return found(id, pathid);
     short support = 0;
     if (path_getsupportpath() && path_getpath(path_getsupportpath(), "support", &support) == 0 &&

@@ -144,9 +144,10 @@ bool ownfile_isdictjson(const std::string &content);
 // where path_userkivfolder makes it (core/files/fileops.cpp). Not created
 // here, so that asking where it is makes nothing.
 std::string fileops_userkivfolder(void);
-// Makes that folder where it is missing, as path_userkivfolder does (an error
-// is reported when it cannot be made); its name, or empty when there is none.
-std::string fileops_makeuserkivfolder(void);
+// Makes that folder, named as fileops_userkivfolder gave it, where it is
+// missing, as path_userkivfolder does (an error is reported when it cannot be
+// made); its name, or empty when there is none.
+std::string fileops_makeuserkivfolder(const std::string &kiv);
 
 // The file a lesson download leaves at the top of the package it installs:
 // nothing below a folder holding it is trusted to bring native code or the

@@ -35,11 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Registering is itself the look at whether the folder is one: a name that
+// is no folder gets no id.
 long register_folder(const std::string &folder, short *pathid)
 {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return KIV_ERR_GENERIC;
     short id = path_register_native(folder);
     if (!id)
         return KIV_ERR_GENERIC;
@@ -48,34 +47,44 @@ long register_folder(const std::string &folder, short *pathid)
     return 0;
 }
 
+// The standard preferences folder, registered; made first only when it is
+// missing (a first run), so the folder there in every other run is looked
+// at once per asking rather than three times (making, checking, registering).
+long register_standard(bool create, std::string *native, short *pathid)
+{
+    *native = path_preferences_native(false);
+    long err = register_folder(*native, pathid);
+    if (err == 0 || !create)
+        return err;
+    path_preferences_native(true);
+    return register_folder(*native, pathid);
+}
+
 }  // namespace
 
 long prefs_parts::prefs_folder(std::string *native, short *pathid)
 {
     if (pathid)
         *pathid = 0;
-    *native = path_preferences_native(true);
-    return register_folder(*native, pathid);
+    return register_standard(true, native, pathid);
 }
 
 KIV_EXPORT long preferences_path(const char *name, long create, short *pathid)
 {
     if (pathid)
         *pathid = 0;
-    std::error_code ec;
     std::string folder;
-    if (!name || !*name || !strcmp(name, "Kiv 7 Preferences")) {
-        folder = path_preferences_native(create != 0);
-    } else {
-        // Another name is a folder of the user's configuration folder; one that
-        // cannot be made falls back to the standard folder.
-        std::string base = fs::path(path_preferences_native(false)).parent_path().parent_path();
-        if (strchr(name, '/') || !strcmp(name, "..") || !strcmp(name, "."))
-            return KIV_ERR_GENERIC;
-        folder = base + "/" + name;
-        if (!fs::is_directory(folder, ec) && create && !fs::create_directories(folder, ec))
-            folder = path_preferences_native(true);
-    }
+    if (!name || !*name || !strcmp(name, "Kiv 7 Preferences"))
+        return register_standard(create != 0, &folder, pathid);
+    // Another name is a folder of the user's configuration folder; one that
+    // cannot be made falls back to the standard folder.
+    std::string base = fs::path(path_preferences_native(false)).parent_path().parent_path();
+    if (strchr(name, '/') || !strcmp(name, "..") || !strcmp(name, "."))
+        return KIV_ERR_GENERIC;
+    folder = base + "/" + name;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && create && !fs::create_directories(folder, ec))
+        return register_standard(true, &folder, pathid);
     return register_folder(folder, pathid);
 }
 

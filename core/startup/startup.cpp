@@ -7,6 +7,7 @@
 #include "core/files/docloader.h"
 #include "core/filedb/dbstartup.h"
 #include "core/files/pathcache.h"
+#include "core/internal/files.h"
 #include "core/objects/globalsymbol.h"
 #include "core/internal/layerhooks.h"
 #include "core/startup/appcollective.h"
@@ -75,11 +76,14 @@ void startup_setrunonlyorder(long (*order)(void)) { g_runonly_order = order; }
 void startup_bindstubonfirstexternal(void) { g_stub_on_first_external = true; }
 
 namespace {
-void load_package_folders(const char *name, short skip);
+void load_package_folders(const char *name, short skip, short extra);
 }  // namespace
 
 // The program's own folder of that name may also be listed among the
-// packages' folders: its files run once.
+// packages' folders: its files run once. Finding it looked for the
+// application folder's folder of the name first (but where the support
+// folder's stood before it), so the packages' list does not look for that
+// one again when there was none or it is the one found, which is skipped.
 void startup_load_folders(const char *name)
 {
     short own = 0;
@@ -87,7 +91,9 @@ void startup_load_folders(const char *name)
         own = 0;
     if (own)
         startup_load_folder(own);
-    load_package_folders(name, own);
+    short app = path_getapppath();
+    bool app_looked = app && (!own || path_native(own) == path_native(app) + "/" + name);
+    load_package_folders(name, own, app_looked ? 0 : 1);
 }
 
 // A host that wants its own folders on the search path binds a function here.
@@ -303,10 +309,11 @@ KIV_EXPORT void startup_load_folder(short path) { load_folder_files(path, !kiv_i
 
 namespace {
 
-// The packages' folders of that name, but the one to skip (0: none).
-void load_package_folders(const char *name, short skip)
+// The packages' folders of that name, but the one to skip (0: none), after
+// the application folder's own of that name when `extra` asks for it.
+void load_package_folders(const char *name, short skip, short extra)
 {
-    t_linklist *list = name ? packages_createsubpathlist(name, 1) : nullptr;
+    t_linklist *list = name ? packages_createsubpathlist(name, extra) : nullptr;
     for (long i = 0, n = list ? linklist_getsize(list) : 0; i < n; i++)
         if (short folder = (short)(intptr_t)linklist_getindex(list, i); folder != skip)
             load_folder_files(folder, false);
@@ -316,7 +323,7 @@ void load_package_folders(const char *name, short skip)
 
 }  // namespace
 
-KIV_EXPORT void startup_load_from_packages(const char *name) { load_package_folders(name, 0); }
+KIV_EXPORT void startup_load_from_packages(const char *name) { load_package_folders(name, 0, 1); }
 
 // The run-only program has no start-up window: what its start-up loads, and
 // what it cannot use, is reported on the console.

@@ -337,6 +337,41 @@ TEST(PathLists, ARootWithSubfoldersIsRefused)
     EXPECT_TRUE(console.contains("cannot build search path from root directory"));
 }
 
+// Inside a walk whether a folder is a root is answered from the entries its
+// and its parent's readings kept, as a look at both answers outside one: the
+// system's root, a file system mounted on a folder of it, plain folders.
+TEST(PathLists, ARootInsideAWalkIsAnsweredAsOutsideIt)
+{
+    kivtest::TempTree tree;
+    tree.dir("top/sub");
+    short root = 0, proc = 0;
+    ASSERT_EQ(path_fromnativefolder("/", &root), 0);
+    ASSERT_EQ(path_fromnativefolder("/proc", &proc), 0);
+    struct stat top_entry, proc_entry;
+    ASSERT_EQ(stat("/", &top_entry), 0);
+    ASSERT_EQ(stat("/proc", &proc_entry), 0);
+    const struct {
+        const char *what;
+        short id;
+        bool expected;
+    } cases[] = {
+        {"/", root, true},
+        {"/proc", proc, proc_entry.st_dev != top_entry.st_dev},
+        {"tree", tree.id(), false},
+        {"top", tree.id("top"), false},
+        {"top/sub", tree.id("top/sub"), false},
+    };
+    auto read_only = [](void *, t_pathobject *, short, short) -> long { return 0; };
+    for (const auto &c : cases)
+        EXPECT_EQ(path_isroot(c.id) != 0, c.expected) << c.what;
+    path_walkbegin();
+    for (const auto &c : cases)
+        path_eachdo(c.id, read_only, nullptr, c.id);  // keeps each folder's reading
+    for (const auto &c : cases)
+        EXPECT_EQ(path_isroot(c.id) != 0, c.expected) << c.what << " in a walk";
+    path_walkend();
+}
+
 TEST(PathLists, NamedListsAreBoundToTheirSymbols)
 {
     // Needs the process as start-up left it.

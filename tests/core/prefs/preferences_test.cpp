@@ -336,6 +336,26 @@ TEST(Preferences, FolderIsOrvaneKiv7AndIsMadeOnlyWhenAsked)
     EXPECT_NE(preferences_path("../escape", 1, &id), 0);
 }
 
+// Start-up found the folder; taken away while the program runs, it is
+// missed by an ask that makes nothing, made again by one that makes, and
+// made again by the next save, which writes into it.
+TEST(Preferences, AFolderRemovedWhileRunningIsMissedAndMadeAgain)
+{
+    short id = 0, again = 0;
+    ASSERT_EQ(preferences_path("", 1, &id), 0);
+    std::error_code ec;
+    fs::remove_all(prefs_folder(), ec);
+    EXPECT_NE(preferences_path("", 0, &again), 0);
+    EXPECT_FALSE(fs::exists(prefs_folder()));
+    ASSERT_EQ(preferences_path("", 1, &again), 0);
+    EXPECT_EQ(again, id);
+    EXPECT_TRUE(fs::is_directory(prefs_folder()));
+
+    fs::remove_all(prefs_folder(), ec);
+    ASSERT_EQ(preferences_savenow(), 0);
+    EXPECT_TRUE(fs::exists(prefs_folder() / "kivpreferences.kivpref"));
+}
+
 TEST(Preferences, TextPreferenceFilesRunTheirMessagesWhenRead)
 {
     t_binbuf *b = textpreferences_open();
