@@ -60,8 +60,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
+#include <thread>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "kiv/patcherwindow.h"
@@ -82,14 +85,6 @@ void printToStdout(void *, object *, long, const char *source, const char *text)
     std::fflush(stdout);
 }
 
-// Reads a pipe of ours (never blocking) until it is empty.
-void drainPipe(int fd)
-{
-    char bytes[16];
-    while (read(fd, bytes, sizeof bytes) > 0) {
-    }
-}
-
 // Stops the message loop. The toolkit's loop on Linux sleeps until one of
 // its sources is ready, and a callback that runs a nested loop (an alert
 // answered while quitting) shares the outer dispatch's list of ready
@@ -104,35 +99,33 @@ void stopMessageLoop()
     if (wake[0] < 0) {
         if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
-        juce::LinuxEventLoop::registerFdCallback(wake[0], drainPipe);
+        juce::LinuxEventLoop::registerFdCallback(wake[0], [](int fd) {
+            char bytes[16];
+            while (read(fd, bytes, sizeof bytes) > 0) {
+            }
+        });
     }
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(wake[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the program as a quit would, with no thread of their
-// own. The handler does only what is safe in a handler: it records the signal,
-// stops a paint and a load under way (each would hold the quit back until it
-// ended) with atomic stores, and writes a byte to a pipe that the toolkit's
-// loop serves on the message thread, which asks for the quit there. A
-// process-wide signal goes to the main thread unless it blocks it (or is
-// already taking one), and that thread is either running or asleep in the
-// loop's poll: under the thread checker, which holds a handler back until the
-// thread's next checked call, a running thread makes one soon, and a poll is
-// one that runs it at once. The toolkit puts a SIGINT handler of its own in
-// place when it makes its message manager, so from kiv_main until start-up
-// begins the two signals are held (blocked) and ours put back before they
-// are let through: one that came meanwhile, or that was already waiting when
-// the program started, then reaches ours. The threads made while they are
-// held keep them blocked, which only steers a signal to the main thread. The
-// loop serves the pipe from the end of start-up, which looks at the record
-// itself then; a signal during shutdown has nothing left to ask.
+// SIGINT and SIGTERM end the program as a quit would. The two signals are
+// blocked in the threads made from start-up on (they inherit the block), and
+// a watcher thread takes them from a signal descriptor: the kernel keeps a
+// signal pending until the watcher reads it, so none waits on a thread that
+// cannot run a handler soon (under the thread checker a handler runs only at
+// the thread's next checked call, and a thread asleep in a read makes none).
+// A thread that has them open still gets the handler, which only writes a
+// byte that the watcher reads too. The watcher records the signal and asks
+// the message thread to quit only once start-up has made the toolkit's loop,
+// never while its message manager is being made; start-up looks at the
+// record once the loop exists. A signal during shutdown has nothing left to
+// ask.
 int g_signalPipe[2] = {-1, -1};
 std::atomic<bool> g_quitSignalled{false};
-bool g_takingQuitRequests = true;  // message thread only
-
-// The handler's stores (here and in the flags it raises) must never take a lock.
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::mutex g_signalLock;
+bool g_loopMade = false;           // under g_signalLock
+bool g_takingQuitRequests = true;  // under g_signalLock
 
 sigset_t quitSignals()
 {
@@ -145,32 +138,41 @@ sigset_t quitSignals()
 
 void onQuitSignal(int)
 {
-    const int saved = errno;
-    g_quitSignalled.store(true);
-    ZoomableComponent::stopPainting();
-    quitrequest_raise();
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
-    errno = saved;
 }
 
-// A program started from here gets the signals as any program does, also
-// when a thread that holds them starts it.
+// A program started from here gets the signals as any program does.
 void unblockQuitSignalsInChild()
 {
     const sigset_t set = quitSignals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void onQuitSignalRead(int fd)
+void onQuitSignalRead()
 {
-    drainPipe(fd);
-    if (g_takingQuitRequests)
-        stopMessageLoop();
+    g_quitSignalled.store(true);
+    // A paint or a load under way would hold the quit back until it ended.
+    ZoomableComponent::stopPainting();
+    quitrequest_raise();
+    std::lock_guard<std::mutex> lock(g_signalLock);
+    if (g_loopMade && g_takingQuitRequests)
+        juce::MessageManager::callAsync(stopMessageLoop);
 }
 
-void takeQuitSignals()
+// Called on the message thread once its loop exists: from here on the
+// watcher posts its quit itself. True when a signal came before.
+bool quitSignalledBeforeLoop()
 {
+    std::lock_guard<std::mutex> lock(g_signalLock);
+    g_loopMade = true;
+    return g_quitSignalled.load();
+}
+
+void watchQuitSignals()
+{
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
     struct sigaction action {
     };
     action.sa_handler = onQuitSignal;
@@ -178,45 +180,36 @@ void takeQuitSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-// Called on the message thread once its loop exists: from here on the loop
-// serves the pipe. True when a signal came before; the bytes it wrote so far
-// are answered by the quit start-up asks for then.
-bool quitSignalledBeforeLoop()
-{
-    if (g_signalPipe[0] >= 0) {
-        drainPipe(g_signalPipe[0]);
-        juce::LinuxEventLoop::registerFdCallback(g_signalPipe[0], onQuitSignalRead);
-    }
-    return g_quitSignalled.load();
-}
-
-// Early in kiv_main: the handler is in place for a thread that has the
-// signals open, and the main thread (and each thread it makes from here)
-// holds them until start-up.
-void watchQuitSignals()
-{
-    if (g_signalPipe[0] < 0) {
-        if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
+    const sigset_t set = quitSignals();
+    // Not blocking: a thread that has the signals open (one made before this)
+    // may take a signal between the watcher's poll and its read.
+    const int taken = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    // Without a signal descriptor the signals stay open and reach the
+    // handler alone (poll passes over a descriptor of -1).
+    if (taken >= 0) {
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
         pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
     }
-    takeQuitSignals();
-    const sigset_t set = quitSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// At the start of start-up, on the main thread: the toolkit's message manager
-// exists (its SIGINT handler with it), so ours go back in place and the
-// signals are let through.
-void openQuitSignals()
-{
-    if (g_signalPipe[0] < 0)
-        return;
-    takeQuitSignals();
-    const sigset_t set = quitSignals();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::thread([taken] {
+        pollfd fds[2] = {{taken, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        for (;;) {
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents & POLLIN) {
+                signalfd_siginfo info;
+                if (read(taken, &info, sizeof info) == (ssize_t)sizeof info)
+                    onQuitSignalRead();
+            }
+            if (fds[1].revents & POLLIN) {
+                char byte;
+                if (read(g_signalPipe[0], &byte, 1) == 1)
+                    onQuitSignalRead();
+            }
+        }
+    }).detach();
 }
 
 // ---- the "kivapplication" object -------------------------------------------
@@ -325,7 +318,6 @@ public:
 
     void initialise(const juce::String &) override
     {
-        openQuitSignals();
         if (g_headless)
             console_setecho(printToStdout, nullptr);
         else {
@@ -371,7 +363,10 @@ public:
         toolkit_fonts_finish();
         if (g_layer_hooks.web_shutdown)
             g_layer_hooks.web_shutdown();
-        g_takingQuitRequests = false;
+        {
+            std::lock_guard<std::mutex> lock(g_signalLock);
+            g_takingQuitRequests = false;
+        }
         if (!g_headless)
             juce::Desktop::getInstance().removeFocusChangeListener(this);
         eventPump.reset();
