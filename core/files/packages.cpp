@@ -15,12 +15,12 @@
 #include "core/files/fileops.h"
 #include "core/files/path.h"
 #include "core/files/projects.h"
+#include "core/objects/legacy.h"
 #include "core/internal/files.h"
 
 #include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/atomarray.h"
-#include "kiv/attribute_access.h"
 #include "kiv/linklist.h"
 #include "kiv/class.h"
 #include "kiv/filemenus.h"
@@ -134,12 +134,6 @@ void watcher_quit(void *)
     g_quit_installed = false;
 }
 
-bool quitting()
-{
-    object *kiv = _sym_kiv->thing;
-    return kiv && object_islive(kiv) && object_attr_getlong(kiv, _sym_quitting) != 0;
-}
-
 kivclass *packagewatcher_class()
 {
     static kivclass *c = nullptr;
@@ -180,7 +174,7 @@ void watch_roots_now(void *)
     // A program that quits would end the watching at once. Should the quit
     // be called off, the next need for the packages queues the start again,
     // and the start catches up with what changed meanwhile.
-    if (quitting())
+    if (quittask_quitting())
         return;
     watch_roots();
     // Watching first, looking second: a change after the look is an event,

@@ -15,6 +15,7 @@
 #include "core/objects/method.h"
 #include "core/objects/registry.h"
 #include "kiv/atom.h"
+#include "kiv/attribute_access.h"
 #include "kiv/classreg.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
@@ -656,6 +657,12 @@ KIV_EXPORT void quittask_exec(void)
         if (f)
             as_fn<void *(*)(void *)>(f)(a);
     }
+}
+
+bool quittask_quitting(void)
+{
+    object *kiv = _sym_kiv->thing;
+    return kiv && object_islive(kiv) && object_attr_getlong(kiv, _sym_quitting) != 0;
 }
 
 // Memory blocks and handles.

@@ -25,3 +25,7 @@ bool utils_memislow(void);
 
 // A tagged block of the 8-byte heap, given back with dofreebytes.
 void *utils_getbytes_tagged(long size);
+
+// The program is quitting: the "kiv" receiver's quit sequence is under way
+// (its "quitting" attribute), so work that would last beyond it is not begun.
+bool quittask_quitting(void);

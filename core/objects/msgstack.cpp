@@ -8,6 +8,7 @@
 // flags are atomics written on the main thread.
 
 #include "core/objects/msgstack.h"
+#include "core/objects/legacy.h"
 
 #include "core/internal/layerhooks.h"
 #include "core/internal/callcast.h"
@@ -339,13 +340,6 @@ void poll_autostep(object *)
         object_method(g_poller, _sym_set);
 }
 
-// The application is quitting: the hold turns into an abort.
-bool application_quitting()
-{
-    object *kiv = _sym_kiv->thing;
-    return kiv && object_islive(kiv) && object_attr_getlong(kiv, _sym_quitting) != 0;
-}
-
 bool traced_thread() { return systhread_ismainthread() || !layer_threads_possible(); }
 
 // The switch itself, with what shows it: the menu command's check mark and
@@ -516,7 +510,8 @@ KIV_EXPORT void msg_stack_traceloop(t_msg_stack *x)
     if (g_autostep.load())
         g_nextsteptime.store(now_ms() + 2000);
     object_method(app, gensym("run"));
-    if (application_quitting()) {
+    // The application is quitting: the hold turns into an abort.
+    if (quittask_quitting()) {
         g_stepping.store(0);
         g_wantabort.store(1);
     } else if (cord) {
