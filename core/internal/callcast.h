@@ -72,11 +72,14 @@ template <typename Tag, typename T = char, size_t Count = 0> T *thread_buffer(vo
 }
 
 // A quit asked for from outside the message loop (SIGTERM or SIGINT): the
-// signal watcher raises it before it asks the loop to stop, and long work on
-// the main thread (a project's load, a scan it waits for) checks it between
-// steps and ends early, so the quit is answered while that work would still
-// run. Any thread; it stays raised until the process ends.
+// program's shell raises it before it asks the loop to stop, and long work
+// (a project's load, a scan the main thread waits for, a paint) checks it
+// between steps and ends early, so the quit is answered while that work
+// would still run. Once the shell holds the two signals for its loop
+// (quitrequest_holdsignals), one still waiting counts as raised too. Any
+// thread; it stays raised until the process ends.
 void quitrequest_raise(void);
+void quitrequest_holdsignals(void);
 bool quitrequest_pending(void);
 
 // Writes the text as one line ("%s\n", a line feed of its own not doubled)

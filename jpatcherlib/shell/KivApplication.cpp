@@ -60,10 +60,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <poll.h>
 #include <pthread.h>
 #include <string>
-#include <thread>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -109,23 +107,20 @@ void stopMessageLoop()
     [[maybe_unused]] ssize_t n = write(wake[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the program as a quit would. The two signals are
-// blocked in the threads made from start-up on (they inherit the block), and
-// a watcher thread takes them from a signal descriptor: the kernel keeps a
-// signal pending until the watcher reads it, so none waits on a thread that
-// cannot run a handler soon (under the thread checker a handler runs only at
-// the thread's next checked call, and a thread asleep in a read makes none).
-// A thread that has them open still gets the handler, which only writes a
-// byte that the watcher reads too. The watcher records the signal and asks
-// the message thread to quit only once start-up has made the toolkit's loop,
-// never while its message manager is being made; start-up looks at the
-// record once the loop exists. A signal during shutdown has nothing left to
-// ask.
+// SIGINT and SIGTERM end the program as a quit would. From the start of
+// kiv_main the two signals are blocked, so every thread made later holds
+// them too, and the kernel keeps one pending until the message loop reads it
+// from a signal descriptor: no signal waits on a thread that cannot run a
+// handler soon (under the thread checker a handler runs only at the thread's
+// next checked call, and a thread asleep in a read makes none), and no thread
+// of our own waits for them. While the main thread is busy, long work that
+// checks for a quit finds the signal pending (quitrequest_pending) and ends
+// early, so the loop gets to it. A thread that has them open (one made before
+// this) gets the handler, which only writes a byte that the loop reads too.
+// The loop takes them once start-up is done; at shutdown it stops, and a
+// signal then has nothing left to ask.
 int g_signalPipe[2] = {-1, -1};
-std::atomic<bool> g_quitSignalled{false};
-std::mutex g_signalLock;
-bool g_loopMade = false;           // under g_signalLock
-bool g_takingQuitRequests = true;  // under g_signalLock
+int g_signalFd = -1;
 
 sigset_t quitSignals()
 {
@@ -138,6 +133,7 @@ sigset_t quitSignals()
 
 void onQuitSignal(int)
 {
+    quitrequest_raise();
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
 }
@@ -151,25 +147,13 @@ void unblockQuitSignalsInChild()
 
 void onQuitSignalRead()
 {
-    g_quitSignalled.store(true);
-    // A paint or a load under way would hold the quit back until it ended.
-    ZoomableComponent::stopPainting();
     quitrequest_raise();
-    std::lock_guard<std::mutex> lock(g_signalLock);
-    if (g_loopMade && g_takingQuitRequests)
-        juce::MessageManager::callAsync(stopMessageLoop);
+    // A paint under way would hold the quit back until it ended.
+    ZoomableComponent::stopPainting();
+    juce::MessageManager::callAsync(stopMessageLoop);
 }
 
-// Called on the message thread once its loop exists: from here on the
-// watcher posts its quit itself. True when a signal came before.
-bool quitSignalledBeforeLoop()
-{
-    std::lock_guard<std::mutex> lock(g_signalLock);
-    g_loopMade = true;
-    return g_quitSignalled.load();
-}
-
-void watchQuitSignals()
+void holdQuitSignals()
 {
     if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -181,35 +165,46 @@ void watchQuitSignals()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     const sigset_t set = quitSignals();
-    // Not blocking: a thread that has the signals open (one made before this)
-    // may take a signal between the watcher's poll and its read.
-    const int taken = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    g_signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     // Without a signal descriptor the signals stay open and reach the
-    // handler alone (poll passes over a descriptor of -1).
-    if (taken >= 0) {
+    // handler alone.
+    if (g_signalFd >= 0) {
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
         pthread_atfork(nullptr, nullptr, unblockQuitSignalsInChild);
+        quitrequest_holdsignals();
     }
-    std::thread([taken] {
-        pollfd fds[2] = {{taken, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-        for (;;) {
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            if (fds[0].revents & POLLIN) {
-                signalfd_siginfo info;
-                if (read(taken, &info, sizeof info) == (ssize_t)sizeof info)
-                    onQuitSignalRead();
-            }
-            if (fds[1].revents & POLLIN) {
-                char byte;
-                if (read(g_signalPipe[0], &byte, 1) == 1)
-                    onQuitSignalRead();
-            }
-        }
-    }).detach();
+}
+
+// On the message thread once start-up is done: a signal that came before is
+// read at the loop's first turn.
+void takeQuitSignalsInLoop()
+{
+    if (g_signalFd >= 0)
+        juce::LinuxEventLoop::registerFdCallback(g_signalFd, [](int fd) {
+            signalfd_siginfo info;
+            bool signalled = false;
+            while (read(fd, &info, sizeof info) == (ssize_t)sizeof info)
+                signalled = true;
+            if (signalled)
+                onQuitSignalRead();
+        });
+    if (g_signalPipe[0] >= 0)
+        juce::LinuxEventLoop::registerFdCallback(g_signalPipe[0], [](int fd) {
+            char bytes[16];
+            bool signalled = false;
+            while (read(fd, bytes, sizeof bytes) > 0)
+                signalled = true;
+            if (signalled)
+                onQuitSignalRead();
+        });
+}
+
+void stopTakingQuitSignals()
+{
+    if (g_signalFd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(g_signalFd);
+    if (g_signalPipe[0] >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(g_signalPipe[0]);
 }
 
 // ---- the "kivapplication" object -------------------------------------------
@@ -353,8 +348,7 @@ public:
         // "/sms " and a port or a name on the command line starts the
         // remote-object server for the peer that launched us.
         kivserver_getremoteurl();
-        if (quitSignalledBeforeLoop())
-            quit();
+        takeQuitSignalsInLoop();
     }
 
     void shutdown() override
@@ -363,10 +357,7 @@ public:
         toolkit_fonts_finish();
         if (g_layer_hooks.web_shutdown)
             g_layer_hooks.web_shutdown();
-        {
-            std::lock_guard<std::mutex> lock(g_signalLock);
-            g_takingQuitRequests = false;
-        }
+        stopTakingQuitSignals();
         if (!g_headless)
             juce::Desktop::getInstance().removeFocusChangeListener(this);
         eventPump.reset();
@@ -567,7 +558,7 @@ KIV_EXPORT int kiv_main(int argc, char **argv)
     }
     kivserver_setcommandline(line.c_str());
     startup_bindstubonfirstexternal();
-    watchQuitSignals();
+    holdQuitSignals();
     // A program that can show windows will use the toolkit's fonts and make
     // its desktop: the font list is built and the desktop's settings are
     // read meanwhile.

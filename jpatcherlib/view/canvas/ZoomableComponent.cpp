@@ -1,6 +1,7 @@
 // Placement and painting shared by boxes, cords and their marks.
 
 #include "jpatcherlib/view/canvas/ZoomableComponent.h"
+#include "core/internal/callcast.h"
 #include "jpatcherlib/graphics/drawbounds.h"
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomController.h"
@@ -25,7 +26,11 @@ std::atomic<bool> g_paintingStopped{false};
 
 void ZoomableComponent::stopPainting() { g_paintingStopped.store(true); }
 
-bool ZoomableComponent::isPaintingStopped() { return g_paintingStopped.load(); }
+// A quit signal still waiting for a busy message loop stops a paint as well.
+bool ZoomableComponent::isPaintingStopped()
+{
+    return g_paintingStopped.load() || quitrequest_pending();
+}
 
 void ZoomableComponent::paint(juce::Graphics &g)
 {
