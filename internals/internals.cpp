@@ -85,6 +85,7 @@
 #include "internals/ui/umenu.h"
 #include "jpatcherlib/lessons/lesson_record.h"
 #include "jpatcherlib/lessons/lessonwindow.h"
+#include "jpatcherlib/lessons/lessonbrowser.h"
 #include "jpatcherlib/projects/ProjectViewComponent.h"
 #include "jpatcherlib/projectwindows/toolviewer.h"
 #include "parameter/paramhub.h"
@@ -274,6 +275,7 @@ const classreg_deferred kDeferredClasses[] = {
     {"box", "scrubber", lessonwindow_initclass},
     {"nobox", "lessondesc", lessonwindow_initclass},
     {"nobox", "lessonwindow", lessonwindow_initclass},
+    {"box", "lessonlist", lessonlist_initclass},
     {"box", "saveastemplatewindow", saveastemplatewindow_initclass},
     {"box", "searchentry", saveastemplatewindow_initclass},
     {"nobox", "jweb_history", jweb_history_init},

@@ -46,6 +46,7 @@
 #include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -180,6 +181,7 @@ struct Listing {
     unsigned long walk = 0;  // the walk it was read in or last found standing in
     std::vector<std::string> folders;
     std::vector<std::string> links;
+    bool links_known = true;  // false: a folder without subfolders left unread
 };
 
 std::mutex &s_listing_mutex = *new std::mutex();
@@ -189,11 +191,39 @@ long s_walk_depth = 0;
 unsigned long s_walk = 0;  // the walk under way; 0 outside any
 unsigned long s_walks = 0;
 
+// Whether the file system holding the folder counts a folder's subfolders
+// in its link count (two, "." and the parent's entry, plus one for each
+// subfolder's ".."), as ext2 to ext4, XFS and tmpfs do. Others (btrfs,
+// overlays, network and FUSE file systems) may not, and their folders are
+// always read. Each device is asked once; under s_listing_mutex.
+bool counts_subfolders(int fd, dev_t device)
+{
+    struct Known {
+        dev_t device;
+        bool counts;
+    };
+    static std::vector<Known> &known = *new std::vector<Known>();
+    for (const Known &k : known)
+        if (k.device == device)
+            return k.counts;
+    struct statfs fs {
+    };
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    constexpr long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
+    const bool counts = fs.f_type == kExt || fs.f_type == kXfs || fs.f_type == kTmpfs;
+    known.push_back({device, counts});
+    return counts;
+}
+
 // One reading of the folder; false when it cannot be opened. The entries are
 // read straight from the descriptor whose entry is kept: a directory stream
 // would look at the folder again for itself. An entry whose type the file
-// system does not give is looked at once.
-bool read_listing(const std::string &native, Listing &out)
+// system does not give is looked at once. Unless `whole`, a folder its link
+// count shows to have no subfolders is not read (walks only look for
+// subfolders, and start-up walks the application's whole tree, whose largest
+// folders hold only files): its links stay unknown.
+bool read_listing(const std::string &native, Listing &out, bool whole = false)
 {
     int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -202,6 +232,12 @@ bool read_listing(const std::string &native, Listing &out)
     if (fstat(fd, &out.seen) != 0) {
         close(fd);
         return false;
+    }
+    if (!whole && out.seen.st_nlink == 2 && counts_subfolders(fd, out.seen.st_dev)) {
+        close(fd);
+        out.links_known = false;
+        out.settled = path_settledentry(out.seen);
+        return true;
     }
     constexpr size_t kBuffer = 32768;
     std::unique_ptr<char[]> buffer(new char[kBuffer]);
@@ -292,6 +328,14 @@ bool path_plainsubfolders(const std::string &native, std::vector<std::string> &n
     std::lock_guard<std::mutex> hold(s_listing_mutex);
     Listing scratch;
     Listing *listing = listing_locked(native, scratch);
+    // A folder left unread may still hold links: it is read now, once.
+    if (listing && !listing->links_known) {
+        Listing whole;
+        if (!read_listing(native, whole, true))
+            return false;
+        whole.walk = listing->walk;
+        *listing = std::move(whole);
+    }
     if (!listing || !listing->links.empty())
         return false;
     names = listing->folders;
@@ -317,9 +361,11 @@ Listed listed_entry(const std::string &native, const char *name)
     auto holds = [name](const std::vector<std::string> &names) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    return holds(kept->folders) ? Listed::Folder
-           : holds(kept->links) ? Listed::Link
-                                : Listed::Other;
+    if (holds(kept->folders))
+        return Listed::Folder;
+    if (!kept->links_known)
+        return Listed::Unknown;
+    return holds(kept->links) ? Listed::Link : Listed::Other;
 }
 
 // The folder's entry: within a walk, the one its kept listing was read with

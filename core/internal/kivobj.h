@@ -53,6 +53,9 @@ t_kiv *kivobj_get(void);
 // the message keeps its place, its argument types and its marks. Returns
 // non-zero when no such message is registered.
 long kivobj_sethandler(const char *selector, method handler);
+// The same for a message that takes exactly the one argument type `type`;
+// non-zero, and nothing changed, when the message takes other types.
+long kivobj_sethandler_oftype(const char *selector, method handler, long type);
 
 // The terms "definejargon" stored, with their explanations, or null before
 // the first (kivquery.cpp). Main thread.

@@ -45,6 +45,7 @@ struct layer_hooks {
     // debugger stops; whether alerts and dialogs are suppressed.
     object *(*kiv_object)(void);
     long (*kiv_sethandler)(const char *selector, method handler);
+    long (*kiv_sethandler_oftype)(const char *selector, method handler, long type);
     void (*overdrive_lock)(long v);
     void (*overdrive_unlock)(long v);
     long (*dialog_suppress)(void);

@@ -159,6 +159,9 @@ void add_messages(kivclass *c)
     // message gets its final value without its method object being made
     // now; replacing or clearing the entry frees the model it held.
     symbol *undocumented = S("undocumented");
+    // Three hundred messages: room for all of them at once rather than a
+    // doubling and a copy of the list every few rows.
+    class_reserve_messages(c, (long)kMessageCount + 8);
     constexpr long kNoModel = -1;
     long model = kNoModel;
     for (size_t i = 0; i < kMessageCount; i++) {
@@ -403,6 +406,11 @@ void set_method_object_handler(symbol *s, method handler)
 
 long kivobj_sethandler(const char *selector, method handler)
 {
+    return kivobj_sethandler_oftype(selector, handler, -1);
+}
+
+long kivobj_sethandler_oftype(const char *selector, method handler, long type)
+{
     if (!g_kiv_class || !selector || !handler)
         return KIV_ERR_INVALID_PTR;
     symbol *s = S(selector);
@@ -427,6 +435,8 @@ long kivobj_sethandler(const char *selector, method handler)
     int64_t i = find(start, count);
     if (!i && start > 1)
         i = find(1, start);
+    if (i && type >= 0 && (list[i].types[0] != (char)type || list[i].types[1]))
+        return KIV_ERR_GENERIC;
     if (i) {
         list[i].function = handler;
         set_method_object_handler(s, handler);

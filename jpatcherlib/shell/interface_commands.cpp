@@ -344,9 +344,8 @@ struct Handler {
 void replace(kivclass *c, const Handler &h)
 {
     static symbol *const mark = S("undocumented");
-    if (messlist *m = class_messlist_find(c, S(h.selector));
-        m && m->types[0] == (char)h.type && !m->types[1] && g_layer_hooks.kiv_sethandler &&
-        g_layer_hooks.kiv_sethandler(h.selector, h.fn) == 0)
+    if (g_layer_hooks.kiv_sethandler_oftype &&
+        g_layer_hooks.kiv_sethandler_oftype(h.selector, h.fn, h.type) == 0)
         return;
     object *old = class_method_object(c, S(h.selector));
     bool marked = old && object_attr_get(old, mark);

@@ -200,7 +200,8 @@ std::vector<std::string> user_packages(const std::filesystem::path &root)
 }
 
 // Asked for again and again, the packages are those the root holds at each
-// ask: added, removed, renamed, and behind a link whose folder went away.
+// ask: added, removed, renamed, and behind a link whose folder went away, or
+// that is all the root holds beside a file.
 TEST(Packages, EachAskSeesTheRootAsItIsThen)
 {
     namespace fs = std::filesystem;
@@ -226,6 +227,8 @@ TEST(Packages, EachAskSeesTheRootAsItIsThen)
         {"a link", [&] { fs::create_directory_symlink(outside, root / "l"); }, {"c", "outside"}},
         {"its folder gone", [&] { fs::remove(outside); }, {"c"}},
         {"its folder back", [&] { fs::create_directory(outside); }, {"c", "outside"}},
+        // A root with no folder of its own left, only the file and the link.
+        {"only the link", [&] { fs::remove(root / "c"); }, {"outside"}},
     };
     for (const Step &step : steps) {
         step.change();
