@@ -287,11 +287,22 @@ void classreg_defer(const classreg_deferred *table, long count)
     // they need rather than a doubling and a copy every few rows.
     if (table && count > 0)
         g_pending.reserve(g_pending.size() + (size_t)count);
+    // The rows name two or three name spaces between them: each is made a
+    // symbol once per run of rows that share it.
+    const char *space_name = nullptr;
+    symbol *space = _sym_nobox;
     for (long i = 0; table && i < count; i++) {
         const classreg_deferred &d = table[i];
-        if (d.init && d.name)
-            g_pending.push_back(
-                {d.name_space ? gensym(d.name_space) : _sym_nobox, gensym(d.name), d.init});
+        if (!d.init || !d.name)
+            continue;
+        if (!d.name_space) {
+            space = _sym_nobox;
+            space_name = nullptr;
+        } else if (!space_name || strcmp(space_name, d.name_space) != 0) {
+            space = gensym(d.name_space);
+            space_name = d.name_space;
+        }
+        g_pending.push_back({space, gensym(d.name), d.init});
     }
     g_any_pending = !g_pending.empty();
 }
