@@ -43,6 +43,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -210,8 +211,8 @@ bool counts_subfolders(int fd, dev_t device)
     };
     if (fstatfs(fd, &fs) != 0)
         return false;
-    constexpr long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
-    const bool counts = fs.f_type == kExt || fs.f_type == kXfs || fs.f_type == kTmpfs;
+    const bool counts =
+        fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC;
     known.push_back({device, counts});
     return counts;
 }

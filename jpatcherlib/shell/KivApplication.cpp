@@ -83,6 +83,18 @@ void printToStdout(void *, object *, long, const char *source, const char *text)
     std::fflush(stdout);
 }
 
+// Reads one of our descriptors (never blocking) until it is empty: a pipe or
+// a signal descriptor, whose reads take whole records. True when it held
+// anything.
+bool drainDescriptor(int fd)
+{
+    signalfd_siginfo record;
+    bool any = false;
+    while (read(fd, &record, sizeof record) > 0)
+        any = true;
+    return any;
+}
+
 // Stops the message loop. The toolkit's loop on Linux sleeps until one of
 // its sources is ready, and a callback that runs a nested loop (an alert
 // answered while quitting) shares the outer dispatch's list of ready
@@ -97,11 +109,7 @@ void stopMessageLoop()
     if (wake[0] < 0) {
         if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
-        juce::LinuxEventLoop::registerFdCallback(wake[0], [](int fd) {
-            char bytes[16];
-            while (read(fd, bytes, sizeof bytes) > 0) {
-            }
-        });
+        juce::LinuxEventLoop::registerFdCallback(wake[0], [](int fd) { drainDescriptor(fd); });
     }
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(wake[1], &byte, 1);
@@ -116,11 +124,14 @@ void stopMessageLoop()
 // of our own waits for them. While the main thread is busy, long work that
 // checks for a quit finds the signal pending (quitrequest_pending) and ends
 // early, so the loop gets to it. A thread that has them open (one made before
-// this) gets the handler, which only writes a byte that the loop reads too.
-// The loop takes them once start-up is done; at shutdown it stops, and a
-// signal then has nothing left to ask.
+// this) gets the handler, which only raises the request and writes a byte
+// that the loop reads too. The loop takes them once start-up is done; at
+// shutdown it stops, and a signal then has nothing left to ask.
 int g_signalPipe[2] = {-1, -1};
 int g_signalFd = -1;
+
+// The handler's store into the quit request must never take a lock.
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 sigset_t quitSignals()
 {
@@ -133,9 +144,11 @@ sigset_t quitSignals()
 
 void onQuitSignal(int)
 {
+    const int saved = errno;
     quitrequest_raise();
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+    errno = saved;
 }
 
 // A program started from here gets the signals as any program does.
@@ -145,11 +158,13 @@ void unblockQuitSignalsInChild()
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void onQuitSignalRead()
+// The loop found a quit signal (or the handler's byte) waiting. The request
+// raised stops a paint under way, which would hold the quit back.
+void onQuitSignalRead(int fd)
 {
+    if (!drainDescriptor(fd))
+        return;
     quitrequest_raise();
-    // A paint under way would hold the quit back until it ended.
-    ZoomableComponent::stopPainting();
     juce::MessageManager::callAsync(stopMessageLoop);
 }
 
@@ -179,32 +194,16 @@ void holdQuitSignals()
 // read at the loop's first turn.
 void takeQuitSignalsInLoop()
 {
-    if (g_signalFd >= 0)
-        juce::LinuxEventLoop::registerFdCallback(g_signalFd, [](int fd) {
-            signalfd_siginfo info;
-            bool signalled = false;
-            while (read(fd, &info, sizeof info) == (ssize_t)sizeof info)
-                signalled = true;
-            if (signalled)
-                onQuitSignalRead();
-        });
-    if (g_signalPipe[0] >= 0)
-        juce::LinuxEventLoop::registerFdCallback(g_signalPipe[0], [](int fd) {
-            char bytes[16];
-            bool signalled = false;
-            while (read(fd, bytes, sizeof bytes) > 0)
-                signalled = true;
-            if (signalled)
-                onQuitSignalRead();
-        });
+    for (int fd : {g_signalFd, g_signalPipe[0]})
+        if (fd >= 0)
+            juce::LinuxEventLoop::registerFdCallback(fd, onQuitSignalRead);
 }
 
 void stopTakingQuitSignals()
 {
-    if (g_signalFd >= 0)
-        juce::LinuxEventLoop::unregisterFdCallback(g_signalFd);
-    if (g_signalPipe[0] >= 0)
-        juce::LinuxEventLoop::unregisterFdCallback(g_signalPipe[0]);
+    for (int fd : {g_signalFd, g_signalPipe[0]})
+        if (fd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(fd);
 }
 
 // ---- the "kivapplication" object -------------------------------------------

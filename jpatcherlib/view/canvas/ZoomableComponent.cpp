@@ -6,8 +6,6 @@
 #include "jpatcherlib/view/canvas/PatcherComponent.h"
 #include "jpatcherlib/view/canvas/ZoomController.h"
 
-#include <atomic>
-
 const juce::Identifier ZoomableComponent::PROP_ZOOMABLECOMPONENT("ZoomableComponent");
 
 ZoomableComponent::ZoomableComponent(ZoomController &controller) : zoomController(controller)
@@ -20,17 +18,8 @@ ZoomableComponent::~ZoomableComponent() { deleteAllChildren(); }
 void ZoomableComponent::paint(juce::Graphics &, const juce::AffineTransform &) {}
 void ZoomableComponent::paintOverChildren(juce::Graphics &, const juce::AffineTransform &) {}
 
-namespace {
-std::atomic<bool> g_paintingStopped{false};
-}
-
-void ZoomableComponent::stopPainting() { g_paintingStopped.store(true); }
-
 // A quit signal still waiting for a busy message loop stops a paint as well.
-bool ZoomableComponent::isPaintingStopped()
-{
-    return g_paintingStopped.load() || quitrequest_pending();
-}
+bool ZoomableComponent::isPaintingStopped() { return quitrequest_pending(); }
 
 void ZoomableComponent::paint(juce::Graphics &g)
 {

@@ -35,10 +35,9 @@ public:
     void paint(juce::Graphics &g) override;
     void paintOverChildren(juce::Graphics &g) override;
 
-    // Once the program is asked to quit, boxes and cords draw nothing more:
-    // a paint under way (a patcher of a great many cords in view) ends at
-    // once, and the message loop reaches the quit. Any thread may call it.
-    static void stopPainting();
+    // Once the program is asked to quit (quitrequest_pending), boxes and
+    // cords draw nothing more: a paint under way (a patcher of a great many
+    // cords in view) ends at once, and the message loop reaches the quit.
     static bool isPaintingStopped();
 
 private:
