@@ -37,13 +37,19 @@ struct Downloaded : kivtest::DownloadedHome {
     {
         std::ofstream(folder / "Song.kivproj", std::ios::binary) << text;
     }
-    // The program on the project, then on a text that quits; a run that does
-    // not end fails the test after a generous bound.
-    ProgramRun open(const Program &program, int signal = 0) const
+    // The program on the project, then on a text that quits, or until the
+    // signal: sent once start-up has begun, or already waiting when it
+    // starts (`pending`). A run that does not end fails the test after a
+    // generous bound.
+    ProgramRun open(const Program &program, int signal = 0, bool pending = false) const
     {
         const std::string args =
             "--headless '" + (folder / "Song.kivproj").string() + "'" +
             (signal ? "" : " '" + (folder.parent_path() / "quit.txt").string() + "'");
+        if (pending)
+            return kivtest::runWatched(
+                args, environment(), program.path, 120,
+                [](pid_t, const std::string &) { return true; }, signal);
         return kivtest::runUntilSignal(args, signal, environment(), program.path, 120);
     }
 };
@@ -107,5 +113,13 @@ TEST(HostileProjects, AProjectOfTwoHundredThousandItemsLoadsTheBoundAndQuits)
         // Asked by a signal while it starts or loads, it ends as a quit does.
         ProgramRun stopped = d.open(program, SIGTERM);
         EXPECT_TRUE(ended_cleanly(stopped)) << tail(stopped);
+        // A signal already waiting when it starts stops the load before it
+        // reaches the bound, and the run ends once start-up is done.
+        for (int signal : {SIGTERM, SIGINT}) {
+            ProgramRun early = d.open(program, signal, true);
+            EXPECT_TRUE(ended_cleanly(early)) << signal << "\n" << tail(early);
+            EXPECT_EQ(early.out.find("holds more than"), std::string::npos) << signal << "\n"
+                                                                            << tail(early);
+        }
     }
 }
