@@ -12,7 +12,7 @@ function(kiv_add_framework name)
   add_library(${name} SHARED ${FW_SOURCES})
   target_link_libraries(${name} PRIVATE kiv)
   kiv_own_cxx_runtime(${name})
-  # Start-up loads the audio framework, binding every reference at once: its
+  # The audio framework is loaded with every reference bound at once: its
   # relative relocations are packed into a bitmap, and its calls to its own
   # exported functions go straight to them, as the kernel's do, rather than
   # each being looked up by name through every loaded library first.

@@ -174,7 +174,7 @@ const step kBeforeStandalone[] = {
     {"itm_initclass", layer_slot<&layer_hooks::timebase_startup>},
     {"startup_load(init)", load_init},
     {"sched_midiinit", layer_slot<&layer_hooks::midi_init>},
-    {"ad_load", ad_load},
+    {"ad_load", startup_deferaudio},
     {"path_buildcache", path_cache},
     {"startup_load(extensions)", load_extensions},
     {"defaults_startup", [] { defaults_startup(); }},

@@ -95,11 +95,15 @@ void startup_bindstubonfirstexternal(void);
 // Steps both start-up orders share: the start-up files of the application's
 // folder of that name and of the packages' folders; the host's plug-in path
 // function ("##setplugpath##") when one is bound; the version line on the
-// console; the interface language on the debug output.
+// console; the interface language on the debug output; the audio
+// framework's classes handed to the class registry, so that the framework is
+// loaded (ad_load) by the first lookup of one of them, or when the box name
+// space is listed, rather than at every start.
 void startup_load_folders(const char *name);
 void startup_setplugpath(void);
 void startup_versionline(void);
 void startup_languageline(void);
+void startup_deferaudio(void);
 
 // The preferences' steps that both start-up orders run (defined in
 // core/prefs, which start-up stands on): the handlers of the preference

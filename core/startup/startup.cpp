@@ -13,6 +13,7 @@
 #include "core/startup/appcollective.h"
 #include "core/startup/startup.h"
 #include "core/internal/kivobj.h"
+#include "core/internal/methodtable.h"
 #include "core/objects/legacy.h"
 #include "core/prefs/preferences_startup.h"
 #include "kiv/boxcolor.h"
@@ -108,6 +109,21 @@ void startup_versionline(void)
     char version[256];
     sysabout_getversion(version, sizeof version);
     post("Kiv %s", version);
+}
+
+// The classes the audio framework registers when it is loaded (its
+// z_sysinit). Mapping and relocating the framework is a large part of what a
+// start costs, and most runs make no signal box.
+namespace {
+const classreg_deferred kAudioClasses[] = {
+    {"box", "noise~", ad_load},  {"box", "cycle~", ad_load}, {"box", "capture~", ad_load},
+    {"box", "sfplay~", ad_load}, {"box", "dac~", ad_load},   {"box", "snapshot~", ad_load},
+};
+}  // namespace
+
+void startup_deferaudio(void)
+{
+    classreg_defer(kAudioClasses, (long)(sizeof kAudioClasses / sizeof kAudioClasses[0]));
 }
 
 void startup_languageline(void)
@@ -237,7 +253,7 @@ const startup_step kStartup[] = {
     {"time base", layer_slot<&layer_hooks::timebase_startup>},
     {"init folder", load_init},
     {"MIDI", layer_slot<&layer_hooks::midi_init>},
-    {"audio extension", [] { ad_load(); }},
+    {"audio extension", startup_deferaudio},
     {"path cache", path_buildcache_later},
     {"extensions folder", load_extensions},
     {"file database", db_startup},

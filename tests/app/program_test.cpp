@@ -153,6 +153,40 @@ TEST(Program, TimedObjectsInAnOpenedPatcherPlayAndEndTheRun)
     EXPECT_EQ(notes, "144 60 64 144 62 64 144 64 64 ") << run.out;
 }
 
+// A run maps the audio framework only once it makes a signal box: the
+// loader's own account of what it loads (LD_DEBUG) names the framework for a
+// patcher with a box of any one of the framework's classes, which is made,
+// and not for a run that only quits.
+TEST(Program, TheAudioFrameworkIsLoadedByTheFirstSignalBox)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp ? tmp : "/tmp");
+    std::ofstream(dir + "/end.txt") << "kiv quit;\n";
+    auto run = [&](const std::string &documents) {
+        return kivtest::runWatched("--headless " + documents + "'" + dir + "/end.txt'",
+                                   "LD_DEBUG=files", KIV_PROGRAM_PATH, 120,
+                                   [](pid_t, const std::string &) { return false; });
+    };
+    ProgramRun quit = run("");
+    ASSERT_TRUE(WIFEXITED(quit.status)) << quit.out;
+    EXPECT_EQ(WEXITSTATUS(quit.status), 0) << quit.out;
+    ASSERT_NE(quit.out.find("libkiv.so"), std::string::npos) << "the loader reports its files";
+    EXPECT_EQ(quit.out.find("KivAudioAPI"), std::string::npos) << quit.out;
+
+    for (const char *box :
+         {"noise~", "cycle~ 440", "capture~ 64", "sfplay~", "dac~", "snapshot~"}) {
+        std::ofstream(dir + "/signal.kivpat")
+            << "{ \"patcher\" : { \"boxes\" : [ { \"box\" : { \"kivclass\" : \"newobj\", "
+               "\"text\" : \""
+            << box << "\" } } ] } }\n";
+        ProgramRun signal = run("'" + dir + "/signal.kivpat' ");
+        ASSERT_TRUE(WIFEXITED(signal.status)) << box << signal.out;
+        EXPECT_EQ(WEXITSTATUS(signal.status), 0) << box << signal.out;
+        EXPECT_NE(signal.out.find("KivAudioAPI"), std::string::npos) << box << signal.out;
+        EXPECT_EQ(signal.out.find("No such object"), std::string::npos) << box << signal.out;
+    }
+}
+
 TEST(Program, MissingDocumentIsReported)
 {
     ProgramRun run = runUntilSignal("--headless no-such-file.txt", SIGTERM);

@@ -13,12 +13,16 @@
 #include "kiv/path.h"
 #include "kiv/startup.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "support/console_capture.h"
 #include "support/temp_tree.h"
 #include "support/fresh_process.h"
 #include "support/needed_libraries.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 using kivtest::ConsoleCapture;
 using kivtest::TempTree;
@@ -113,6 +117,35 @@ TEST(Startup, TheAudioExtensionLoadsFromTheFrameworksFolder)
     ad_load();
     EXPECT_FALSE(console.contains("unable to create bundle for audio lib!"));
     EXPECT_NE(class_findbyname(gensym("box"), gensym("noise~")), nullptr);
+}
+
+// Once the first lookup of one of the audio framework's classes has loaded
+// it (whether a plain start maps it, and that each of these names loads it,
+// is the program test's to see), the box classes that take signals are
+// exactly the names start-up hands the registry for it: a signal class the
+// framework gains must join them. In a fresh process, so that the classes
+// are as start-up left them.
+TEST(Startup, EverySignalClassOfTheAudioFrameworkIsOneWhoseLookupLoadsIt)
+{
+    kivtest::in_fresh_process([] {
+        const std::set<std::string> loading = {"noise~",  "cycle~", "capture~",
+                                               "sfplay~", "dac~",   "snapshot~"};
+        ConsoleCapture console;
+        ASSERT_NE(class_findbyname(gensym("box"), gensym("snapshot~")), nullptr);
+        EXPECT_TRUE(console.texts().empty()) << console.texts()[0];
+        long count = 0;
+        symbol **names = nullptr;
+        ASSERT_EQ(class_namespace_getclassnames(gensym("box"), &count, &names), KIV_ERR_NONE);
+        std::set<std::string> signal_classes;
+        for (long i = 0; i < count; i++) {
+            kivclass *c = class_getifloaded(gensym("box"), names[i]);
+            for (long m = 0; c && m < c->message_count; m++)
+                if (c->message_list[m].selector == gensym("signal"))
+                    signal_classes.insert(names[i]->name);
+        }
+        sysmem_freeptr(names);
+        EXPECT_EQ(signal_classes, loading);
+    });
 }
 
 namespace {
