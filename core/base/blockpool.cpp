@@ -3,6 +3,7 @@
 
 #include "core/base/blockpool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -12,6 +13,11 @@ namespace {
 
 constexpr size_t kStep = 16;
 constexpr size_t kLargest = 512;
+// A size's first chunk is small and each next one twice the last, up to
+// kChunk: a start makes a few hundred blocks of each of a dozen sizes, and
+// chunks that small come from the allocator's heap, where a full-sized
+// chunk of each size was a mapping of its own.
+constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kChunk = 256 * 1024;
 
 // A freed block holds the next freed block of its size.
@@ -23,9 +29,11 @@ struct size_pool {
     free_block *freed = nullptr;
     char *carve = nullptr;  // the next unused byte of the current chunk
     char *end = nullptr;
+    size_t next_chunk = kFirstChunk;
 };
 
-// Held for a few instructions (a chunk is made once per 256 KB of a size),
+// Held for a few instructions (a chunk is made once per 256 KB of a size, or
+// less while its chunks are still growing),
 // so a waiter spins and yields rather than sleeping.
 std::atomic<bool> g_pool_busy{false};
 struct PoolHold {
@@ -60,14 +68,15 @@ void *blockpool_alloc(size_t size)
     }
     if ((size_t)(p.end - p.carve) < bytes) {
         // What is left of the old chunk stays unused: a record never spans two.
-        char *chunk = (char *)aligned_alloc(64, kChunk);
+        char *chunk = (char *)aligned_alloc(64, p.next_chunk);
         if (!chunk)
             return nullptr;
         if (!g_chunks)
             g_chunks = new std::vector<char *>;
         g_chunks->push_back(chunk);
         p.carve = chunk;
-        p.end = chunk + kChunk;
+        p.end = chunk + p.next_chunk;
+        p.next_chunk = std::min(p.next_chunk * 2, kChunk);
     }
     void *b = p.carve;
     p.carve += bytes;

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -200,7 +201,7 @@ public:
         std::lock_guard<std::mutex> lock(k.mutex);
         Slab *s = k.room;
         if (!s) {
-            s = (Slab *)aligned_alloc(kSlabBytes, kSlabBytes);
+            s = (Slab *)slab_take();
             if (!s)
                 return nullptr;
             *s = Slab{};
@@ -247,13 +248,56 @@ public:
                 unlink(k, s);
                 k.empty--;
                 empty_total_--;
-                POOL_UNPOISON(s, kSlabBytes);
-                free(s);
+                slab_give(s);
             }
         }
     }
 
 private:
+    // Slabs are carved in order from regions of kRegionSlabs, one mapping
+    // each, where a slab of its own was a mapping of its own and a start
+    // makes one for each of half a dozen classes. A slab given back has its
+    // pages returned to the system and is kept for the next class that needs
+    // one; the regions are kept for the process's life. Under regions_mutex_,
+    // which a class's lock may be held around.
+    static constexpr size_t kRegionSlabs = 16;
+    void *slab_take()
+    {
+        std::lock_guard<std::mutex> hold(regions_mutex_);
+        if (!spare_.empty()) {
+            void *s = spare_.back();
+            spare_.pop_back();
+            return s;
+        }
+        if (region_next_ == region_end_) {
+            // The list of regions has its room before the region is made.
+            regions_.reserve(regions_.size() + 1);
+            spare_.reserve(spare_.size() + kRegionSlabs);
+            auto *region = (char *)aligned_alloc(kSlabBytes, kSlabBytes * kRegionSlabs);
+            if (!region)
+                return nullptr;
+            regions_.push_back(region);
+            region_next_ = region;
+            region_end_ = region + kSlabBytes * kRegionSlabs;
+        }
+        void *s = region_next_;
+        region_next_ += kSlabBytes;
+        return s;
+    }
+    void slab_give(void *s)
+    {
+        POOL_UNPOISON(s, kSlabBytes);
+        madvise(s, kSlabBytes, MADV_DONTNEED);
+        std::lock_guard<std::mutex> hold(regions_mutex_);
+        spare_.push_back(s);  // room was made with its region
+    }
+
+    std::mutex regions_mutex_;
+    std::vector<char *> regions_;
+    std::vector<void *> spare_;
+    char *region_next_ = nullptr;
+    char *region_end_ = nullptr;
+
     struct Free {
         Free *next;
     };

@@ -678,3 +678,47 @@ TEST(Dictionary, ManyMadeAndFreedOnSeveralThreadsKeepTheirOwnEntries)
         th.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// Enough dictionaries that their entries fill many slabs of memory: once
+// they are freed most of that memory is given back, and the dictionaries
+// made next take it again. Each reads back only its own entries, whether it
+// was made on given-back memory or lived beside memory given back.
+TEST(Dictionary, MemoryGivenBackAndTakenAgainHoldsOnlyItsNewEntries)
+{
+    constexpr int kCount = 2000, kEntries = 40;
+    std::vector<symbol *> keys;
+    for (int i = 0; i < kEntries; i++)
+        keys.push_back(S(("slab" + std::to_string(i)).c_str()));
+    auto make = [&](int id) {
+        t_dictionary *d = dictionary_new();
+        for (int i = 0; i < kEntries; i++)
+            dictionary_appendlong(d, keys[i], id * 100 + i);
+        return d;
+    };
+    auto wrong = [&](t_dictionary *d, int id) {
+        int bad = 0;
+        for (int i = 0; i < kEntries; i++) {
+            int64_t v = -1;
+            bad += dictionary_getlong(d, keys[i], &v) != 0 || v != id * 100 + i;
+        }
+        return bad + (hashtab_getsize(d->entries) != kEntries);
+    };
+    std::vector<t_dictionary *> kept, made;
+    for (int id = 0; id < kCount; id++)
+        (id < kCount / 10 ? kept : made).push_back(make(id));
+    for (t_dictionary *d : made)
+        object_free(d);
+    made.clear();
+    for (int id = 0; id < kCount; id++)
+        made.push_back(make(kCount + id));
+    int bad = 0;
+    for (size_t i = 0; i < kept.size(); i++)
+        bad += wrong(kept[i], (int)i);
+    for (size_t i = 0; i < made.size(); i++)
+        bad += wrong(made[i], kCount + (int)i);
+    EXPECT_EQ(bad, 0);
+    for (t_dictionary *d : kept)
+        object_free(d);
+    for (t_dictionary *d : made)
+        object_free(d);
+}
