@@ -99,6 +99,9 @@ public:
         return true;
     }
     void clear();
+    // The record's place in the order records were added (0 for the first),
+    // or -1 when it is not one of these.
+    int64_t position(const method_record *r) const;
 
     class iterator
     {

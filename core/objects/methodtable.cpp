@@ -211,6 +211,18 @@ bool method_records::grow()
     return true;
 }
 
+int64_t method_records::position(const method_record *r) const
+{
+    int64_t before = 0;
+    for (block *b = first_; b; b = b->next) {
+        const method_record *items = b->items();
+        if (r >= items && r < items + b->used)
+            return before + (r - items);
+        before += b->used;
+    }
+    return -1;
+}
+
 void method_records::clear()
 {
     for (block *b = first_; b;) {

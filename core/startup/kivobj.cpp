@@ -38,8 +38,8 @@
 #include <sys/utsname.h>
 
 #include <array>
-#include <atomic>
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -417,33 +417,38 @@ long kivobj_sethandler_oftype(const char *selector, method handler, long type)
     messlist *list = g_kiv_class->message_list;
     if (!list)
         return KIV_ERR_GENERIC;
-    // The modules set their handlers at start-up, each for a run of messages
-    // the class lists one after another: the search starts after the entry
-    // found last and goes round, so it rarely passes more than a few of the
-    // class's three hundred messages. Messages are only ever added, so the
-    // entry found last stays before the list's end.
-    static std::atomic<int64_t> s_after{0};
-    const int64_t after = s_after.load(std::memory_order_relaxed);
+    // The modules set a hundred handlers at start-up, among the class's three
+    // hundred messages. Its messages are only ever added, to the end of its
+    // list, so the message's record, found by selector, tells its place:
+    // after the list's header come the messages the class was made with,
+    // which have no record ("classname"), then one entry per record in
+    // order, then the terminator. A place that does not hold the selector (a
+    // list that does not follow its records) is searched for instead.
     const int64_t count = g_kiv_class->message_count;
-    auto find = [&](int64_t from, int64_t to) -> int64_t {
-        for (int64_t i = from; i < to && list[i].selector; i++)
-            if (list[i].selector == s)
-                return i;
-        return 0;
-    };
-    const int64_t start = after + 1 < count ? after + 1 : 1;
-    int64_t i = find(start, count);
-    if (!i && start > 1)
-        i = find(1, start);
-    if (i && type >= 0 && (list[i].types[0] != (char)type || list[i].types[1]))
-        return KIV_ERR_GENERIC;
-    if (i) {
-        list[i].function = handler;
-        set_method_object_handler(s, handler);
-        s_after.store(i, std::memory_order_relaxed);
-        return 0;
+    class_methods *t = methodtable_of(g_kiv_class);
+    const int64_t unrecorded =
+        t && !t->materialized && !t->unrecorded ? count - 2 - (int64_t)t->used : -1;
+    // Where the search goes when the record tells nothing: the whole list,
+    // or, for a selector with no record, the messages the class was made with.
+    int64_t search_end = count;
+    int64_t i = 0;
+    if (unrecorded >= 0) {
+        if (method_record *r = methodtable_find(t, s)) {
+            int64_t k = t->records.position(r) + 1 + unrecorded;
+            if (k > 0 && k < count && list[k].selector == s)
+                i = k;
+        } else {
+            search_end = std::min(count, unrecorded + 1);
+        }
     }
-    return KIV_ERR_GENERIC;
+    for (int64_t at = 1; !i && at < search_end && list[at].selector; at++)
+        if (list[at].selector == s)
+            i = at;
+    if (!i || (type >= 0 && (list[i].types[0] != (char)type || list[i].types[1])))
+        return KIV_ERR_GENERIC;
+    list[i].function = handler;
+    set_method_object_handler(s, handler);
+    return 0;
 }
 
 void kivobj_reply_long(symbol *receiver, int64_t value)

@@ -133,3 +133,10 @@ void probes::add_hookrecord_messages(kivclass *c)
     if (std::strcmp(class_nameget(c)->name, "kiv") == 0)
         class_addmethod(c, as_method(write_hookrecords), "hookrecords", ATOM_SYM, 0);
 }
+
+KIV_EXPORT long hookrecords_probe_sethandler(const char *selector, method handler, long type)
+{
+    return g_layer_hooks.kiv_sethandler_oftype
+               ? g_layer_hooks.kiv_sethandler_oftype(selector, handler, type)
+               : -1;
+}

@@ -851,6 +851,10 @@ KIV_EXPORT void filewatcher_advanceprobe(int64_t ns);
    or null (0); -1 past its entries. */
 KIV_EXPORT long hookrecords_probe(long i, const char **type, const char **header);
 KIV_EXPORT long hookrecords_probe_isset(long i, long entry);
+/* The kernel's hook that gives a message of the "kiv" object the handler of
+   a module (-1 for any argument types): 0, or an error when the object has
+   no such message or it takes other arguments. */
+KIV_EXPORT long hookrecords_probe_sethandler(const char *selector, method handler, long type);
 
 /* ---- Expressions (expr_probe.cpp) ---- */
 

@@ -6,6 +6,11 @@
 // starts otherwise and leaves out the editing shell, is read the same way
 // from a run of it (its "kiv" object writes its records when asked).
 
+#include "kiv/atom.h"
+#include "kiv/class.h"
+#include "kiv/mess.h"
+#include "kiv/object.h"
+#include "kiv/symbol.h"
 #include "probes/probes.h"
 #include "support/downloaded_home.h"
 #include "support/program_run.h"
@@ -186,4 +191,71 @@ TEST(HookRecords, EveryEntryIsSetInTheRunOnlyProgram)
     // It leaves no entry null that the full program sets.
     std::vector<std::string> unset = unset_entries(records, kMayStayNull);
     EXPECT_TRUE(unset.empty()) << "null hook entries of the run-only program:\n" << listed(unset);
+}
+
+namespace {
+
+symbol *g_heard_symbol;
+long g_heard_count;
+
+void *heard_symbol(object *, symbol *s)
+{
+    g_heard_symbol = s;
+    return nullptr;
+}
+void *heard_atoms(object *, symbol *, long argc, atom *)
+{
+    g_heard_count = argc;
+    return nullptr;
+}
+
+}  // namespace
+
+// The hook that gives a message of the "kiv" object a module's handler: the
+// message of that name and argument types takes it (one the object was made
+// with, and one added to it after start-up, too); one that takes other
+// arguments, or a name the object has no message for, keeps what it had and
+// the hook says so.
+TEST(HookRecords, AModulesHandlerTakesTheKivMessageOfItsNameAndTypes)
+{
+    object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    kivclass *c = object_class(kiv);
+    auto function_of = [&](const char *name) -> method {
+        for (long i = 1; i < c->message_count && c->message_list[i].selector; i++)
+            if (c->message_list[i].selector == gensym(name))
+                return c->message_list[i].function;
+        return nullptr;
+    };
+    const method before = function_of("getversion");
+    ASSERT_NE(before, nullptr);
+
+    EXPECT_NE(hookrecords_probe_sethandler("getversion", (method)heard_symbol, ATOM_LONG), 0);
+    EXPECT_EQ(function_of("getversion"), before) << "a message of other arguments stays";
+    EXPECT_NE(hookrecords_probe_sethandler("nosuchkivmessage", (method)heard_symbol, -1), 0);
+
+    ASSERT_EQ(hookrecords_probe_sethandler("getversion", (method)heard_symbol, ATOM_SYM), 0);
+    atom reply;
+    atom_setsym(&reply, gensym("versionreply"));
+    g_heard_symbol = nullptr;
+    typedmess(kiv, gensym("getversion"), 1, &reply);
+    EXPECT_EQ(g_heard_symbol, gensym("versionreply"));
+    EXPECT_EQ(hookrecords_probe_sethandler("getversion", before, ATOM_SYM), 0);
+    EXPECT_EQ(function_of("getversion"), before);
+
+    // A message the object was made with, before any of its own.
+    const method classname = function_of("classname");
+    ASSERT_NE(classname, nullptr);
+    ASSERT_EQ(hookrecords_probe_sethandler("classname", (method)heard_symbol, -1), 0);
+    EXPECT_EQ(function_of("classname"), (method)heard_symbol);
+    EXPECT_EQ(hookrecords_probe_sethandler("classname", classname, -1), 0);
+
+    class_addmethod(c, (method)heard_symbol, "lateaddedkivmessage", ATOM_GIMME, 0);
+    ASSERT_EQ(hookrecords_probe_sethandler("lateaddedkivmessage", (method)heard_atoms, -1), 0);
+    atom two[2];
+    atom_setlong(&two[0], 1);
+    atom_setlong(&two[1], 2);
+    g_heard_count = 0;
+    typedmess(kiv, gensym("lateaddedkivmessage"), 2, two);
+    EXPECT_EQ(g_heard_count, 2);
 }
