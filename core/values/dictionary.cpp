@@ -270,9 +270,10 @@ private:
             return s;
         }
         if (region_next_ == region_end_) {
-            // The list of regions has its room before the region is made.
+            // The lists have their room before the region is made: every
+            // slab carved so far may come back as a spare.
             regions_.reserve(regions_.size() + 1);
-            spare_.reserve(spare_.size() + kRegionSlabs);
+            spare_.reserve(kRegionSlabs * (regions_.size() + 1));
             auto *region = (char *)aligned_alloc(kSlabBytes, kSlabBytes * kRegionSlabs);
             if (!region)
                 return nullptr;
