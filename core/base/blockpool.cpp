@@ -33,8 +33,8 @@ struct size_pool {
 };
 
 // Held for a few instructions (a chunk is made once per 256 KB of a size, or
-// less while its chunks are still growing),
-// so a waiter spins and yields rather than sleeping.
+// less while its chunks are still growing), so a waiter spins and yields
+// rather than sleeping.
 std::atomic<bool> g_pool_busy{false};
 struct PoolHold {
     PoolHold()

@@ -37,9 +37,9 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -426,19 +426,21 @@ long kivobj_sethandler_oftype(const char *selector, method handler, long type)
     // list that does not follow its records) is searched for instead.
     const int64_t count = g_kiv_class->message_count;
     class_methods *t = methodtable_of(g_kiv_class);
-    const int64_t unrecorded =
+    // The messages before the first record; -1 when the list does not
+    // follow its records at all.
+    const int64_t made_with =
         t && !t->materialized && !t->unrecorded ? count - 2 - (int64_t)t->used : -1;
     // Where the search goes when the record tells nothing: the whole list,
     // or, for a selector with no record, the messages the class was made with.
     int64_t search_end = count;
     int64_t i = 0;
-    if (unrecorded >= 0) {
+    if (made_with >= 0) {
         if (method_record *r = methodtable_find(t, s)) {
-            int64_t k = t->records.position(r) + 1 + unrecorded;
+            int64_t k = t->records.position(r) + 1 + made_with;
             if (k > 0 && k < count && list[k].selector == s)
                 i = k;
         } else {
-            search_end = std::min(count, unrecorded + 1);
+            search_end = std::min(count, made_with + 1);
         }
     }
     for (int64_t at = 1; !i && at < search_end && list[at].selector; at++)
