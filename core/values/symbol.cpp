@@ -1,9 +1,10 @@
-// The symbol table: one open-addressed table of tagged record pointers for
-// every name: the built-in and the common ones (static records whose hashes
-// are worked out at compile time) and those made at run time (records carved
-// from blocks, each followed by its own text). The table starts at the size
-// a start-up needs and grows when half full; a table it outgrows is kept,
-// never freed, so a reader still probing it finds every name it held.
+// The symbol table: one open-addressed table of tagged record places for
+// every name: the static ones (the built-in and the common names and those
+// every start looks up, whose records, hashes and first slots the compiler
+// works out) and those made at run time (records carved from blocks, each
+// followed by its own text). The table starts at the size a start-up needs
+// and grows when half full; a table it outgrows is kept, never freed, so a
+// reader still probing it finds every name it held.
 // Lookups take no lock: a record is completely written before the release
 // store of its slot, and readers load the table and its slots with acquire
 // loads. Only creation (and growth) takes the symbol mutex, and looks again
@@ -118,51 +119,6 @@ constexpr TextHash hash_text(const char *name)
     return {h ^ h >> 33, len};
 }
 
-// The names the table starts with, in array order: the built-in names (the
-// empty symbol last), and the common names.
-constexpr const char *kBuiltinNames[kSymbolBuiltinCount] = {
-#include "core/values/symbol_builtins.inc"
-    "",
-};
-constexpr const char *kCommonNames[COMMON_SYMBOLS_COUNT] = {
-#define COMMON_SYMBOL(field, text) text,
-#include "kiv/commonsyms_table.inc"
-#undef COMMON_SYMBOL
-};
-
-// Their hashes, worked out by the compiler.
-template <size_t N> struct NameHashes {
-    uint64_t h[N];
-};
-template <size_t N> constexpr NameHashes<N> hashes_of(const char *const (&names)[N])
-{
-    NameHashes<N> out{};
-    for (size_t i = 0; i < N; i++)
-        out.h[i] = hash_text(names[i]).hash;
-    return out;
-}
-constexpr NameHashes<kSymbolBuiltinCount> kBuiltinHashes = hashes_of(kBuiltinNames);
-constexpr NameHashes<COMMON_SYMBOLS_COUNT> kCommonHashes = hashes_of(kCommonNames);
-
-symbol s_builtins[kSymbolBuiltinCount];
-
-inline bool is_builtin(const symbol *s)
-{
-    return s >= s_builtins && s < s_builtins + kSymbolBuiltinCount;
-}
-
-// The records of the common names that are not built-in, made (in place,
-// with the static text) when the common symbols are: they count as made at
-// run time, as any name outside the built-in array does. Row i serves the
-// common name i; a row whose name was found already (a built-in name or an
-// earlier row's) stays empty, its name null.
-symbol s_common[COMMON_SYMBOLS_COUNT];
-
-inline bool is_common(const symbol *s)
-{
-    return s >= s_common && s < s_common + COMMON_SYMBOLS_COUNT;
-}
-
 // A record made at run time: the two exported fields and the name's table
 // hash (which growth re-reads), then the text, so that comparing a name
 // reads the record's own cache line. Records are 8-byte aligned.
@@ -172,42 +128,190 @@ struct RunSymbol {
 };
 static_assert(sizeof(RunSymbol) == 24, "a run-time record is three words before its text");
 
-// A slot holds a record's address in its low 48 bits and the top 16 bits of
+// The names the table starts with, in array order: the built-in names (the
+// empty symbol last), the common names and the names every start looks up
+// besides (kept by scripts/startup-names).
+constexpr const char *kBuiltinNames[kSymbolBuiltinCount] = {
+#include "core/values/symbol_builtins.inc"
+    "",
+};
+constexpr const char *kCommonNames[COMMON_SYMBOLS_COUNT] = {
+#define COMMON_SYMBOL(field, text) text,
+#include "kiv/commonsyms_table.inc"
+#undef COMMON_SYMBOL
+};
+constexpr const char *kStartupNames[] = {
+#include "core/values/symbol_startup.inc"
+};
+
+// The static records, one array: the built-in ones, then a row for each
+// common name, then one for each start-up name. A row whose name is found
+// earlier in the array (a common name that is also built in, or a start-up
+// name listed twice) stays empty, its name null.
+constexpr size_t kCommonFirst = kSymbolBuiltinCount;
+constexpr size_t kStartupFirst = kCommonFirst + COMMON_SYMBOLS_COUNT;
+constexpr size_t kStaticRecords = kStartupFirst + std::size(kStartupNames);
+
+constexpr const char *static_name(size_t k)
+{
+    if (k < kCommonFirst)
+        return kBuiltinNames[k];
+    if (k < kStartupFirst)
+        return kCommonNames[k - kCommonFirst];
+    return kStartupNames[k - kStartupFirst];
+}
+
+constexpr bool same_text(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+// Their hashes, worked out by the compiler.
+struct StaticHashes {
+    uint64_t h[kStaticRecords];
+};
+constexpr StaticHashes static_hashes()
+{
+    StaticHashes out{};
+    for (size_t k = 0; k < kStaticRecords; k++)
+        out.h[k] = hash_text(static_name(k)).hash;
+    return out;
+}
+constexpr StaticHashes kStaticHashes = static_hashes();
+
+// A slot holds where a record lies in its low 48 bits and the top 16 bits of
 // the name's hash above them, so a probe passes other names without reading
-// their records. Zero is an empty slot. Records live below 2^48 (the record
-// allocator refuses memory that does not), as user addresses do on every
-// platform the kernel runs on.
+// their records. Where a record lies is its distance from a point just below
+// the static records, as a signed 48-bit number: the static records' slots
+// are then known to the compiler, and the first table needs no start-up
+// work (and no relocation) at all. Zero is an empty slot; no record lies at
+// distance zero. A record made at run time must lie within 2^47 bytes of the
+// static ones (the record allocator refuses memory that does not), as user
+// addresses do on every platform the kernel runs on.
 constexpr unsigned kTagShift = 48;
 constexpr uint64_t kAddressMask = (1ull << kTagShift) - 1;
-inline uint64_t slot_of(const symbol *s, uint64_t hash)
+constexpr uint64_t kRecordBias = sizeof(symbol);
+
+constexpr uint64_t static_slot(size_t k)
 {
-    return (uint64_t)(uintptr_t)s | (hash >> kTagShift << kTagShift);
-}
-inline symbol *slot_symbol(uint64_t slot) { return (symbol *)(uintptr_t)(slot & kAddressMask); }
-inline bool below_tag(const void *p, size_t bytes)
-{
-    return ((uint64_t)(uintptr_t)p + bytes) >> kTagShift == 0;
+    return (kRecordBias + k * sizeof(symbol)) | (kStaticHashes.h[k] >> kTagShift << kTagShift);
 }
 
 struct SlotTable {
-    std::atomic<uint64_t> *slots;
+    uint64_t *slots;         // read and written through std::atomic_ref
     uint64_t mask;           // slot count - 1; the count is a power of two
     const SlotTable *older;  // the table this one replaced, kept for its readers
 };
-inline uint64_t home_slot(uint64_t hash, uint64_t mask) { return hash & mask; }
+constexpr uint64_t home_slot(uint64_t hash, uint64_t mask) { return hash & mask; }
+
+inline uint64_t slot_load(const uint64_t &slot, std::memory_order order)
+{
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t &>(slot)).load(order);
+}
 
 // The first table holds a headless start's names (about three thousand) at
-// under half full; it is static so that its pages are only those the names
-// reach.
+// under half full. It is made by the compiler with every static record in
+// it, in array order, as slot_put would have put them.
 constexpr uint64_t kFirstSlots = 8192;
-std::atomic<uint64_t> s_first_slots[kFirstSlots];
-SlotTable s_first_table{s_first_slots, kFirstSlots - 1, nullptr};
-std::atomic<const SlotTable *> s_table{&s_first_table};
-uint64_t s_slots_used = 0;  // guarded by the symbol mutex
+struct FirstSlots {
+    uint64_t s[kFirstSlots];
+};
+struct FirstTable {
+    FirstSlots slots;
+    bool present[kStaticRecords];                  // the row is a record
+    uint16_t common_record[COMMON_SYMBOLS_COUNT];  // the record each common name has
+    uint64_t used;                                 // slots filled
+    uint64_t made;                                 // records beyond the built-in ones
+};
+static_assert(kStaticRecords < 65536, "a common name's record is found by a 16-bit index");
 
-// Records made so far: a lookup that missed before the symbol mutex was
-// taken still misses under it when none was made in between.
-std::atomic<uint64_t> s_records_made{0};
+constexpr FirstTable first_table()
+{
+    FirstTable t{};
+    constexpr uint64_t mask = kFirstSlots - 1;
+    for (size_t k = 0; k < kStaticRecords; k++) {
+        const char *name = static_name(k);
+        const uint64_t hash = kStaticHashes.h[k];
+        uint64_t i = home_slot(hash, mask);
+        size_t found = kStaticRecords;
+        for (; t.slots.s[i]; i = (i + 1) & mask) {
+            const uint64_t slot = t.slots.s[i];
+            const size_t other = ((slot & kAddressMask) - kRecordBias) / sizeof(symbol);
+            if (slot >> kTagShift == hash >> kTagShift && same_text(static_name(other), name)) {
+                found = other;
+                break;
+            }
+        }
+        if (found == kStaticRecords) {
+            t.slots.s[i] = static_slot(k);
+            t.present[k] = true;
+            t.used++;
+            if (k >= kCommonFirst)
+                t.made++;
+            found = k;
+        }
+        if (k >= kCommonFirst && k < kStartupFirst)
+            t.common_record[k - kCommonFirst] = (uint16_t)found;
+    }
+    return t;
+}
+constexpr FirstTable kFirst = first_table();
+static_assert(kFirst.used * 2 <= kFirstSlots, "the static names fill under half the first table");
+static_assert(kFirst.used == kSymbolBuiltinCount + kFirst.made, "every built-in name is a record");
+
+struct StaticRecords {
+    symbol r[kStaticRecords];
+};
+constexpr StaticRecords static_records()
+{
+    StaticRecords out{};
+    for (size_t k = 0; k < kStaticRecords; k++)
+        out.r[k] = symbol{kFirst.present[k] ? static_name(k) : nullptr, nullptr};
+    return out;
+}
+constinit StaticRecords s_records = static_records();
+symbol *const s_builtins = s_records.r;
+
+inline uintptr_t record_origin() { return (uintptr_t)s_records.r - kRecordBias; }
+
+inline uint64_t slot_of(const symbol *s, uint64_t hash)
+{
+    return (((uintptr_t)s - record_origin()) & kAddressMask) | (hash >> kTagShift << kTagShift);
+}
+inline symbol *slot_symbol(uint64_t slot)
+{
+    // The low 48 bits, sign-extended, are the distance from the origin.
+    const int64_t distance = (int64_t)(slot << (64 - kTagShift)) >> (64 - kTagShift);
+    return (symbol *)(record_origin() + (uintptr_t)distance);
+}
+// Whether `bytes` from p all lie within reach of a slot.
+inline bool slot_reaches(const void *p, size_t bytes)
+{
+    constexpr int64_t kReach = (int64_t)1 << (kTagShift - 1);
+    const int64_t from = (int64_t)((uintptr_t)p - record_origin());
+    return from > -kReach && from < kReach - (int64_t)bytes;
+}
+
+inline bool is_builtin(const symbol *s)
+{
+    return s >= s_builtins && s < s_builtins + kSymbolBuiltinCount;
+}
+inline bool is_static(const symbol *s)
+{
+    return s >= s_records.r && s < s_records.r + kStaticRecords;
+}
+
+constinit FirstSlots s_first_slots = kFirst.slots;
+constinit SlotTable s_first_table{s_first_slots.s, kFirstSlots - 1, nullptr};
+std::atomic<const SlotTable *> s_table{&s_first_table};
+uint64_t s_slots_used = kFirst.used;  // guarded by the symbol mutex
+
+// Records made so far (the static ones beyond the built-in ones count): a
+// lookup that missed before the symbol mutex was taken still misses under it
+// when none was made in between.
+std::atomic<uint64_t> s_records_made{kFirst.made};
 
 // Records are carved from blocks; each block starts with the address of the
 // one before it, so the blocks stay reachable (slots hold tagged addresses,
@@ -228,67 +332,32 @@ constinit std::mutex g_symtab_lock;
 std::atomic<uint32_t> s_mess_context_sn{'0' | '0' << 8 | '0' << 16};
 std::atomic<long> s_mess_context_inuse{0};
 
-std::mutex s_build_mutex;
-std::atomic<bool> s_table_ready{false};
-
 // Puts a symbol into the table t, which has room; the caller holds the
-// symbol mutex (or builds the table) and knows the name is not in t.
+// symbol mutex and knows the name is not in t.
 void slot_put(const SlotTable *t, const symbol *s, uint64_t hash)
 {
     uint64_t i = home_slot(hash, t->mask);
-    while (t->slots[i].load(std::memory_order_relaxed))
+    while (slot_load(t->slots[i], std::memory_order_relaxed))
         i = (i + 1) & t->mask;
-    t->slots[i].store(slot_of(s, hash), std::memory_order_release);
+    std::atomic_ref<uint64_t>(t->slots[i]).store(slot_of(s, hash), std::memory_order_release);
 }
 
 // Names reach every page of a table, and each probe reads before it writes:
 // a cleared page first read would fault twice, once for the shared zero page
 // and again for the first slot stored in it, so each page is written first.
-void pages_write(std::atomic<uint64_t> *slots, uint64_t count)
+void pages_write(uint64_t *slots, uint64_t count)
 {
-    constexpr uint64_t kSlotsPerPage = 4096 / sizeof(std::atomic<uint64_t>);
+    constexpr uint64_t kSlotsPerPage = 4096 / sizeof(uint64_t);
     for (uint64_t i = 0; i < count; i += kSlotsPerPage)
-        slots[i].store(0, std::memory_order_relaxed);
+        std::atomic_ref<uint64_t>(slots[i]).store(0, std::memory_order_relaxed);
 }
 
 uint64_t symbol_tablehash(const symbol *s)
 {
-    if (is_builtin(s))
-        return kBuiltinHashes.h[s - s_builtins];
-    if (is_common(s))
-        return kCommonHashes.h[s - s_common];
+    if (is_static(s))
+        return kStaticHashes.h[s - s_records.r];
     return reinterpret_cast<const RunSymbol *>(s)->hash;
 }
-
-bool table_build_locked()
-{
-    if (!below_tag(s_builtins, sizeof s_builtins) || !below_tag(s_common, sizeof s_common)) {
-        debug_printf("no space for symtab");
-        return false;
-    }
-    pages_write(s_first_slots, kFirstSlots);
-    for (int i = 0; i < kSymbolBuiltinCount; i++) {
-        s_builtins[i] = symbol{kBuiltinNames[i], nullptr};
-        slot_put(&s_first_table, &s_builtins[i], kBuiltinHashes.h[i]);
-    }
-    s_slots_used = kSymbolBuiltinCount;
-    // "a" to "f" close the built-in list, just before the empty symbol.
-    for (int i = 0; i < 6; i++)
-        g_kiv_ports[i] = &s_builtins[kSymbolBuiltinCount - 7 + i];
-    return true;
-}
-
-// Builds the table once, whichever thread asks first. A failed start leaves
-// it unbuilt and gensym answers null.
-__attribute__((noinline)) bool table_build()
-{
-    std::lock_guard<std::mutex> guard(s_build_mutex);
-    if (!s_table_ready.load(std::memory_order_relaxed) && table_build_locked())
-        s_table_ready.store(true, std::memory_order_release);
-    return s_table_ready.load(std::memory_order_relaxed);
-}
-
-inline bool table_ready() { return s_table_ready.load(std::memory_order_acquire) || table_build(); }
 
 // The symbol of a name of at most kSymbolMaxLength characters with that
 // table hash, or null.
@@ -297,7 +366,7 @@ symbol *lookup_hashed(const char *name, uint64_t hash)
     const SlotTable *t = s_table.load(std::memory_order_acquire);
     const uint64_t tag = hash >> kTagShift, mask = t->mask;
     for (uint64_t i = home_slot(hash, mask);; i = (i + 1) & mask) {
-        uint64_t slot = t->slots[i].load(std::memory_order_acquire);
+        uint64_t slot = slot_load(t->slots[i], std::memory_order_acquire);
         if (!slot)
             return nullptr;
         if (slot >> kTagShift == tag) {
@@ -318,8 +387,8 @@ bool table_grow()
 {
     const SlotTable *old = s_table.load(std::memory_order_relaxed);
     uint64_t count = (old->mask + 1) * 4;
-    auto *slots = reinterpret_cast<std::atomic<uint64_t> *>(
-        sysmem_newptrclear((t_ptr_size)(count * sizeof(std::atomic<uint64_t>))));
+    auto *slots =
+        reinterpret_cast<uint64_t *>(sysmem_newptrclear((t_ptr_size)(count * sizeof(uint64_t))));
     auto *grown = reinterpret_cast<SlotTable *>(sysmem_newptr(sizeof(SlotTable)));
     if (!slots || !grown) {
         sysmem_freeptr(slots);
@@ -333,9 +402,9 @@ bool table_grow()
     constexpr uint64_t kAhead = 8;
     for (uint64_t i = 0; i <= old->mask; i++) {
         if (i + kAhead <= old->mask)
-            if (uint64_t ahead = old->slots[i + kAhead].load(std::memory_order_relaxed))
+            if (uint64_t ahead = slot_load(old->slots[i + kAhead], std::memory_order_relaxed))
                 __builtin_prefetch(slot_symbol(ahead) + 1);
-        if (uint64_t slot = old->slots[i].load(std::memory_order_relaxed)) {
+        if (uint64_t slot = slot_load(old->slots[i], std::memory_order_relaxed)) {
             symbol *s = slot_symbol(slot);
             slot_put(grown, s, symbol_tablehash(s));
         }
@@ -372,7 +441,7 @@ char *record_space(size_t bytes)
 {
     if (bytes > kOwnBlockRecord) {
         char *own = sysmem_newptr((t_ptr_size)(bytes + 8));
-        if (!own || !below_tag(own, bytes + 8)) {
+        if (!own || !slot_reaches(own, bytes + 8)) {
             sysmem_freeptr(own);
             return nullptr;
         }
@@ -382,7 +451,7 @@ char *record_space(size_t bytes)
     }
     if ((size_t)(s_record_end - s_record_next) < bytes) {
         char *block = sysmem_newptr(kRecordBlockBytes);
-        if (!block || !below_tag(block, kRecordBlockBytes)) {
+        if (!block || !slot_reaches(block, kRecordBlockBytes)) {
             sysmem_freeptr(block);
             return nullptr;
         }
@@ -456,7 +525,12 @@ bool substitute_context(PreparedName &p)
 
 }  // namespace
 
-symbol *g_kiv_ports[6];
+// "a" to "f" close the built-in list, just before the empty symbol.
+symbol *g_kiv_ports[6] = {
+    &s_records.r[kSymbolBuiltinCount - 7], &s_records.r[kSymbolBuiltinCount - 6],
+    &s_records.r[kSymbolBuiltinCount - 5], &s_records.r[kSymbolBuiltinCount - 4],
+    &s_records.r[kSymbolBuiltinCount - 3], &s_records.r[kSymbolBuiltinCount - 2],
+};
 
 uint64_t symbol_hash(const char *name) { return hash_name(name); }
 
@@ -506,7 +580,7 @@ symbol *intern_locked(PreparedName &p, TextHash th, bool missed = false, uint64_
 
 KIV_EXPORT symbol *gensym(const char *name)
 {
-    if (!name || !table_ready())
+    if (!name)
         return nullptr;
     PreparedName p{name};
     if (!substitute_context(p))
@@ -521,33 +595,30 @@ KIV_EXPORT symbol *gensym(const char *name)
     return intern_locked(p, th, whole, made);
 }
 
-void symbol_intern_common(symbol **out)
-{
-    if (!table_ready()) {
-        for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++)
-            out[i] = nullptr;
-        return;
-    }
-    // No common name begins with "---", so the context never changes one.
-    std::lock_guard<std::mutex> hold(g_symtab_lock);
-    for (size_t i = 0; i < COMMON_SYMBOLS_COUNT; i++) {
-        symbol *s = lookup_hashed(kCommonNames[i], kCommonHashes.h[i]);
-        if (!s && table_room()) {
-            s = &s_common[i];
-            *s = symbol{kCommonNames[i], nullptr};
-            record_publish(s, kCommonHashes.h[i]);
-        }
-        if (!s)
-            debug_printf("no space for new symbol");
-        out[i] = s;
-    }
-}
+namespace {
 
-KIV_EXPORT void mess_init(void)
-{
-    if (table_ready())
-        common_symbols_init();
-}
+// The common-symbols block, filled by the compiler: each field is the record
+// its name has, the built-in one when the name is built in.
+enum CommonIndex {
+#define COMMON_SYMBOL(field, text) kCommonIndex_##field,
+#include "kiv/commonsyms_table.inc"
+#undef COMMON_SYMBOL
+};
+
+constinit t_common_symbols_table s_common_block = {
+    500,
+#define COMMON_SYMBOL(field, text) &s_records.r[kFirst.common_record[kCommonIndex_##field]],
+#include "kiv/commonsyms_table.inc"
+#undef COMMON_SYMBOL
+};
+
+}  // namespace
+
+KIV_EXPORT t_common_symbols_table *_common_symbols = &s_common_block;
+
+// The table and the common symbols exist from the moment the library is
+// loaded: nothing is left to start.
+KIV_EXPORT void mess_init(void) {}
 
 // Symbols are never freed: every symbol pointer held anywhere (classes,
 // atoms, externals' statics) would dangle, so the table stays for the life of
@@ -591,7 +662,7 @@ template <typename Fn> void each_runtime_record(Fn fn)
 {
     const SlotTable *t = s_table.load(std::memory_order_acquire);
     for (uint64_t i = 0; i <= t->mask; i++)
-        if (uint64_t slot = t->slots[i].load(std::memory_order_acquire))
+        if (uint64_t slot = slot_load(t->slots[i], std::memory_order_acquire))
             if (symbol *s = slot_symbol(slot); !is_builtin(s))
                 fn(s);
 }
@@ -600,17 +671,13 @@ template <typename Fn> void each_runtime_record(Fn fn)
 
 bool symbol_isrecord(const void *p)
 {
-    if (!p || !table_ready())
+    if (!p)
         return false;
-    const uintptr_t at = (uintptr_t)p, first = (uintptr_t)s_builtins,
-                    end = (uintptr_t)(s_builtins + kSymbolBuiltinCount);
+    const uintptr_t at = (uintptr_t)p, first = (uintptr_t)s_records.r,
+                    end = (uintptr_t)(s_records.r + kStaticRecords);
     if (at >= first && at < end)
-        return (at - first) % sizeof(symbol) == 0;
-    const uintptr_t common = (uintptr_t)s_common,
-                    common_end = (uintptr_t)(s_common + COMMON_SYMBOLS_COUNT);
-    if (at >= common && at < common_end)
-        return (at - common) % sizeof(symbol) == 0 &&
-               __atomic_load_n(&s_common[(at - common) / sizeof(symbol)].name, __ATOMIC_ACQUIRE);
+        return (at - first) % sizeof(symbol) == 0 &&
+               s_records.r[(at - first) / sizeof(symbol)].name;
     bool found = false;
     each_runtime_record([&](symbol *s) { found = found || (uintptr_t)s == at; });
     return found;
@@ -618,8 +685,6 @@ bool symbol_isrecord(const void *p)
 
 KIV_EXPORT long long symtab_total(void)
 {
-    if (!table_ready())
-        return 0;
     long long made;
     {
         std::lock_guard<std::mutex> hold(g_symtab_lock);
@@ -631,8 +696,6 @@ KIV_EXPORT long long symtab_total(void)
 
 KIV_EXPORT void sym_hash_stats(long small, long large, long verbose)
 {
-    if (!table_ready())
-        return;
     if (small == 0)
         small = 16;
     if (large == 0)

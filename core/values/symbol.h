@@ -1,6 +1,6 @@
-// Kernel-internal parts of the symbol table: start-up, the hash, lookup
-// without creation, the port symbols, the common-symbols start and the text
-// of a symbol that may be null. The exported layer is include/kiv/symbol.h.
+// Kernel-internal parts of the symbol table: its sizes, the hash, lookup
+// without creation, the port symbols and the text of a symbol that may be
+// null. The exported layer is include/kiv/symbol.h.
 
 #pragma once
 
@@ -33,16 +33,8 @@ symbol *lookupsym(const char *name, uint64_t *chain);
 // string.
 bool symbol_isrecord(const void *p);
 
-// The six port symbols "a" to "f", set when the table is built.
+// The six port symbols "a" to "f".
 extern symbol *g_kiv_ports[6];
-
-// The symbols of the common names, in table order, into out (room for
-// COMMON_SYMBOLS_COUNT): what gensym gives each, under one hold of the
-// symbol mutex, with the names' own static texts for the records made.
-void symbol_intern_common(symbol **out);
-
-// Makes the common-symbols block once; later calls do nothing.
-void common_symbols_init(void);
 
 // The symbol's text; `none` for a null symbol or one without a text.
 inline const char *symbol_text(const symbol *s, const char *none = "")

@@ -1,9 +1,9 @@
-/* The common symbols: one block of a leading word and 1454 symbols interned
-   once at start-up, in a fixed order that externals are built against (the
+/* The common symbols: one block of a leading word and 1454 symbols, made
+   with the library, in a fixed order that externals are built against (the
    rows of kiv/commonsyms_table.inc, in order, are that binary interface: add
    rows at the end only). Fetch the block with common_symbols_gettable; the
-   _sym_ macros read the process-wide block _common_symbols. Written once
-   during start-up, read-only afterwards; no lock. */
+   _sym_ macros read the process-wide block _common_symbols. Read-only; no
+   lock. */
 #ifndef KIV_COMMONSYMS_H
 #define KIV_COMMONSYMS_H
 
@@ -36,11 +36,10 @@ KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_space) == 164 * 8, "word 16
 KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_nothing) == 921 * 8, "word 921");
 KIV_STATIC_ASSERT(offsetof(t_common_symbols_table, s_Sans_Serif) == 1454 * 8, "word 1454");
 
-/* Null until the block has been made. */
+/* Made with the library: never null. */
 KIV_EXPORT extern t_common_symbols_table *_common_symbols;
 
-/* The block, made first when it does not exist yet (this also starts the
-   symbol table, so it is safe before kernel start-up). */
+/* The block; safe before kernel start-up. */
 KIV_EXPORT t_common_symbols_table *common_symbols_gettable(void);
 
 /* The access macros, _sym_<name> for the field s_<name>: one per row of

@@ -35,8 +35,8 @@ KIV_EXPORT long utils_usecontext(long flag);
 KIV_EXPORT long utils_contextinuse(void);
 KIV_EXPORT long utils_getcontextnumber(void);
 
-/* Builds the table and the common symbols; the kernel start-up calls it, and
-   later calls do nothing. */
+/* Kept for old callers: the table and the common symbols exist as soon as
+   the library is loaded, so this does nothing. */
 KIV_EXPORT void mess_init(void);
 /* Kept for old callers: the symbol table lives as long as the process. */
 KIV_EXPORT void mess_free(void);

@@ -1,6 +1,7 @@
 // The symbol table: identity, the built-in records and their order, the
-// chains the hash chooses, concurrent creation, growth under readers, long
-// names, the "---" context and the totals.
+// static records of the common and start-up names, the chains the hash
+// chooses, concurrent creation, growth under readers, long names, the "---"
+// context and the totals.
 
 #include "kiv/commonsyms.h"
 #include "kiv/symbol.h"
@@ -21,6 +22,9 @@ namespace {
 
 const char *const kBuiltinNames[] = {
 #include "../../../core/values/symbol_builtins.inc"
+};
+const char *const kStartupNames[] = {
+#include "../../../core/values/symbol_startup.inc"
 };
 
 // Chain lengths of the run-time table, read from the verbose statistics.
@@ -115,6 +119,56 @@ TEST(Symbol, BuiltinNamesAreOneStaticArrayInTheirOrderEndingWithTheEmptySymbol)
     EXPECT_EQ(distinct.size(), count);
     EXPECT_EQ(gensym(""), gensym("f") + 1);
     EXPECT_EQ(symtab_total(), before) << "no built-in name made a run-time record";
+}
+
+TEST(Symbol, CommonAndStartUpNamesAreStaticRecordsFromTheFirstLookupOnThroughGrowth)
+{
+    struct Row {
+        symbol *field;
+        const char *text;
+    };
+    const Row commons[] = {
+#define COMMON_SYMBOL(field, text) {_common_symbols->field, text},
+#include "kiv/commonsyms_table.inc"
+#undef COMMON_SYMBOL
+    };
+    ASSERT_EQ(sizeof commons / sizeof commons[0], (size_t)COMMON_SYMBOLS_COUNT);
+    long long before = symtab_total();
+    // Each field is the record gensym gives its name; a name that is also
+    // built in (or that stands twice) has that one record.
+    for (const Row &row : commons) {
+        ASSERT_NE(row.field, nullptr) << row.text;
+        EXPECT_STREQ(row.field->name, row.text);
+        EXPECT_EQ(gensym(row.text), row.field) << row.text;
+    }
+    EXPECT_EQ(_sym_delete, _sym_delete2);
+    symbol *first_builtin = gensym(kBuiltinNames[0]);
+    for (const Row &row : commons)
+        for (const char *builtin : kBuiltinNames)
+            if (!strcmp(builtin, row.text)) {
+                EXPECT_GE(row.field, first_builtin) << row.text;
+                EXPECT_LE(row.field, gensym("")) << row.text << " is the built-in record";
+            }
+    std::vector<symbol *> startup;
+    for (const char *name : kStartupNames) {
+        symbol *s = gensym(name);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_STREQ(s->name, name);
+        startup.push_back(s);
+    }
+    EXPECT_EQ(symtab_total(), before) << "no static name made a run-time record";
+    // The table grows past its first size and every static name keeps its record.
+    std::vector<std::string> grown;
+    for (int i = 0; i < 20000; i++)
+        grown.push_back(freshName("kivtest-static-growth"));
+    for (const std::string &name : grown)
+        gensym(name.c_str());
+    for (const Row &row : commons)
+        EXPECT_EQ(gensym(row.text), row.field) << row.text;
+    for (size_t i = 0; i < startup.size(); i++)
+        EXPECT_EQ(gensym(kStartupNames[i]), startup[i]) << kStartupNames[i];
+    for (const std::string &name : grown)
+        EXPECT_STREQ(gensym(name.c_str())->name, name.c_str());
 }
 
 TEST(Symbol, HashChoosesTheChainFromAtMostEightCharacters)
