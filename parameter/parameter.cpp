@@ -1,9 +1,11 @@
 // The parameter layer as the object layer sees it: start-up makes the global
-// parameter settings with the host's colours and the stand-ins for the hub
-// and the audio-control object (the parameter object's class joins with the
-// first parameter, from the built-in classes' table of classes registered on
-// first use); the object layer's hooks reach the owner side (paramowner.cpp)
-// when a box class is registered and when one of its objects is made.
+// parameter settings with the host's colours, and hands the class registry
+// the hub's class and the stand-ins for the parameter hub and the
+// audio-control object, made by the first lookup of any of their names (the
+// parameter object's class joins with the first parameter, from the built-in
+// classes' table of classes registered on first use); the object layer's
+// hooks reach the owner side (paramowner.cpp) when a box class is registered
+// and when one of its objects is made.
 
 #include "parameter/parameter.h"
 #include "parameter/paramcolors.h"
@@ -11,10 +13,13 @@
 #include "parameter/paramobject.h"
 #include "parameter/standins.h"
 #include "core/internal/layerhooks.h"
+#include "core/internal/methodtable.h"
 
 #include "kiv/parameter.h"
 #include "kiv/symbol.h"
 #include "kiv/translation.h"
+
+#include <iterator>
 
 namespace {
 
@@ -49,6 +54,13 @@ const char *const kLabels[] = {
     "Hidden",
 };
 
+// Nothing makes a hub or a stand-in until a patcher with parameters loads.
+constexpr classreg_deferred kMadeOnFirstUse[] = {
+    {nullptr, "param_hub", param_hub_init},
+    {nullptr, "parameterhub", parameter_standins_init},
+    {nullptr, "mixerpatcherowner", parameter_standins_init},
+};
+
 }  // namespace
 
 void parameter_init(void)
@@ -56,8 +68,7 @@ void parameter_init(void)
     for (const char *label : kLabels)
         gensym_tr(label);
     param_global_init();
-    param_hub_init();
-    parameter_standins_init();
+    classreg_defer(kMadeOnFirstUse, (long)std::size(kMadeOnFirstUse));
 }
 
 void parameter_free(void) { param_global_free_contents(); }
