@@ -17,12 +17,42 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-PrefsRead prefsfile_readtext(const std::string &native, std::string *out, size_t limit)
+namespace {
+
+prefsfile_stamp stamp_of(const struct stat &st)
 {
+    prefsfile_stamp s;
+    s.device = (uint64_t)st.st_dev;
+    s.inode = (uint64_t)st.st_ino;
+    s.size = (uint64_t)st.st_size;
+    s.mtime_s = (int64_t)st.st_mtim.tv_sec;
+    s.mtime_ns = (int64_t)st.st_mtim.tv_nsec;
+    s.ctime_s = (int64_t)st.st_ctim.tv_sec;
+    s.ctime_ns = (int64_t)st.st_ctim.tv_nsec;
+    return s;
+}
+
+bool same_file(const prefsfile_stamp &a, const prefsfile_stamp &b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.mtime_s == b.mtime_s && a.mtime_ns == b.mtime_ns && a.ctime_s == b.ctime_s &&
+           a.ctime_ns == b.ctime_ns;
+}
+
+PrefsRead read_text(const std::string &native, std::string *out, size_t limit,
+                    prefsfile_stamp *stamp)
+{
+    // File times come from the coarse clock, read here before the look: a
+    // change after the look is stamped in this second or later (unless the
+    // clock is set back). Read in user space, it costs no system call.
+    struct timespec before = {0, 0};
+    if (stamp && clock_gettime(CLOCK_REALTIME_COARSE, &before) != 0)
+        before.tv_sec = 0;
     // One look at the entry gives its kind and its size. A name that cannot
     // be looked at counts as missing: the built-in settings stand.
     struct stat st;
@@ -39,14 +69,27 @@ PrefsRead prefsfile_readtext(const std::string &native, std::string *out, size_t
     out->assign((size_t)size, '\0');
     in.read(out->data(), (std::streamsize)size);
     out->resize((size_t)in.gcount());
+    // The look came before the bytes were read, so a change in between makes
+    // the next look differ from the stamp.
+    if (stamp) {
+        *stamp = stamp_of(st);
+        stamp->settled = stamp->mtime_s < (int64_t)before.tv_sec;
+    }
     return PrefsRead::ok;
 }
 
-PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out)
+}  // namespace
+
+PrefsRead prefsfile_readtext(const std::string &native, std::string *out, size_t limit)
+{
+    return read_text(native, out, limit, nullptr);
+}
+
+PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out, prefsfile_stamp *stamp)
 {
     *out = nullptr;
     std::string text;
-    PrefsRead r = prefsfile_readtext(native, &text);
+    PrefsRead r = read_text(native, &text, kPrefsFileMaxBytes, stamp);
     std::string name = fs::path(native).filename().string();
     if (r == PrefsRead::missing)
         return r;
@@ -77,6 +120,12 @@ PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out)
         fs::rename(native, native + ".bad", ec);
     }
     return r;
+}
+
+bool prefsfile_unchanged(const std::string &native, const prefsfile_stamp &stamp)
+{
+    struct stat st;
+    return stamp.settled && stat(native.c_str(), &st) == 0 && same_file(stamp_of(st), stamp);
 }
 
 void prefsfile_keepaside(const std::string &native)

@@ -1,6 +1,7 @@
 // The preferences file: reading it into the "kiv" receiver at start-up,
 // saving it once per batch of changes (a watcher on the receiver queues the
-// save), the dictionary file calls the other settings files share, and the
+// save) and at quit, where a file that still holds every saved value is left
+// as it is, the dictionary file calls the other settings files share, and the
 // clients told when the file was read or written. Main thread only.
 
 #include "core/internal/callcast.h"
@@ -33,6 +34,10 @@ namespace {
 std::vector<preferences_clientfn> g_clients;
 t_dictionary *g_filedict = nullptr;   // as read at start-up, kept to shutdown
 t_dictionary *g_prefsdict = nullptr;  // its "preferences" sub-dictionary
+// The file g_filedict was read from, while nothing here has written it since:
+// its native name (empty when none) and the stamp of the read.
+std::string g_readfile;
+prefsfile_stamp g_readstamp;
 object *g_watcher = nullptr;
 t_qelem *g_saveq = nullptr;
 bool g_preloaded = false;  // the file was read, so writing it loses nothing
@@ -40,6 +45,14 @@ bool g_preloaded = false;  // the file was read, so writing it loses nothing
 const char *const kPrefsFile = "kivpreferences.kivpref";
 const char *const kObsolete[] = {"fallback_fontname", "objectpalette_bgcolor", "setmixerasyncmode",
                                  "politeautocompletion"};
+
+// Called after each write here: once the file start-up read is written,
+// g_filedict no longer tells what it holds, and the save at quit is a full one.
+void wrote(const std::string &native)
+{
+    if (native == g_readfile)
+        g_readfile.clear();
+}
 
 // ---- the watchers ----
 
@@ -119,7 +132,9 @@ KIV_EXPORT long preferences_writedictionary(t_dictionary *d, const char *filenam
     std::string text;
     if (!d || !filename || !prefsfile_tojson(d, &text))
         return KIV_ERR_GENERIC;
-    return prefsfile_writetext(folder + "/" + filename, text);
+    err = prefsfile_writetext(folder + "/" + filename, text);
+    wrote(folder + "/" + filename);
+    return err;
 }
 
 namespace {
@@ -139,6 +154,68 @@ bool equal_to_prototype(object *x, symbol *name, long n, atom *av)
     return true;
 }
 
+// What savefile_in writes for the attribute `name` of x with these flags:
+// true with its n atoms in *av (the caller frees them), false with nothing
+// to free for an attribute it leaves out.
+bool saved_value(object *x, symbol *name, long flags, long *n, atom **av)
+{
+    *n = 0;
+    *av = nullptr;
+    if (!(flags & PREFERENCES_SAVE_ALL) && !preference_saved(x, name))
+        return false;
+    if (object_attr_getvalueof(x, name, n, av) != 0 || *n <= 0 ||
+        ((flags & PREFERENCES_SAVE_CHANGEDONLY) && equal_to_prototype(x, name, *n, *av))) {
+        if (*av)
+            sysmem_freeptr(*av);
+        *av = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// Whether the entry `name` of d holds exactly these atoms, type for type
+// (atom_equal finds 1 and 1.0 equal, which the file writes apart).
+bool holds_atoms(t_dictionary *d, symbol *name, long n, const atom *av)
+{
+    long dn = 0;
+    atom *dav = nullptr;
+    if (dictionary_getatoms_ext(d, name, 0, &dn, &dav) != 0 || dn != n)
+        return false;
+    for (long i = 0; i < n; i++)
+        if (dav[i].type != av[i].type || !atom_equal(dav + i, av + i))
+            return false;
+    return true;
+}
+
+// Whether saving the preferences would give the file at `native` back as it
+// is (or in another layout of the same values): it is the file start-up read,
+// unchanged since, and what savefile_in would write for x is exactly what the
+// file holds, name for name, with no name besides (an obsolete or refused
+// name still in the file is dropped only by the full save).
+bool file_holds_saved(object *x, const std::string &native)
+{
+    if (!g_prefsdict || g_readfile.empty() || native != g_readfile ||
+        dictionary_getentrycount(g_filedict) != 1 || !prefsfile_unchanged(native, g_readstamp))
+        return false;
+    long count = 0;
+    symbol **names = nullptr;
+    object_attr_getnames(x, &count, &names);
+    long saved = 0;
+    bool same = true;
+    for (long i = 0; i < count && same; i++) {
+        long n = 0;
+        atom *av = nullptr;
+        if (!saved_value(x, names[i], 0, &n, &av))
+            continue;
+        saved++;
+        same = holds_atoms(g_prefsdict, names[i], n, av);
+        sysmem_freeptr(av);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    return same && saved == dictionary_getentrycount(g_prefsdict);
+}
+
 }  // namespace
 
 void prefs_parts::savefile_in(object *x, symbol *key, const std::string &folder,
@@ -156,21 +233,14 @@ void prefs_parts::savefile_in(object *x, symbol *key, const std::string &folder,
         std::sort(names, names + count,
                   [](symbol *a, symbol *b) { return strcmp(a->name, b->name) < 0; });
     for (long i = 0; i < count; i++) {
-        symbol *name = names[i];
-        if (!(flags & PREFERENCES_SAVE_ALL) && !preference_saved(x, name))
-            continue;
         long n = 0;
         atom *av = nullptr;
-        if (object_attr_getvalueof(x, name, &n, &av) != 0 || n <= 0) {
-            if (av)
-                sysmem_freeptr(av);
+        if (!saved_value(x, names[i], flags, &n, &av))
             continue;
-        }
-        bool skip = (flags & PREFERENCES_SAVE_CHANGEDONLY) && equal_to_prototype(x, name, n, av);
-        if (!skip && n == 1)
-            dictionary_appendatom(inner, name, av);
-        else if (!skip)
-            dictionary_appendatoms(inner, name, n, av);
+        if (n == 1)
+            dictionary_appendatom(inner, names[i], av);
+        else
+            dictionary_appendatoms(inner, names[i], n, av);
         sysmem_freeptr(av);
     }
     if (names)
@@ -178,8 +248,11 @@ void prefs_parts::savefile_in(object *x, symbol *key, const std::string &folder,
     std::string text;
     bool ok = prefsfile_tojson(outer, &text);
     object_free(outer);
-    long err = (!ok || folder.empty()) ? (long)KIV_ERR_GENERIC
-                                       : prefsfile_writetext(folder + "/" + filename, text);
+    long err = KIV_ERR_GENERIC;
+    if (ok && !folder.empty()) {
+        err = prefsfile_writetext(folder + "/" + filename, text);
+        wrote(folder + "/" + filename);
+    }
     if (err)
         object_error(nullptr, "error %ld writing %s", err, filename);
 }
@@ -222,14 +295,15 @@ KIV_EXPORT long preferences_restore(object *x, const char *filename, symbol *key
 }
 
 long prefs_parts::restore_in(object *x, const std::string &folder, const char *filename,
-                             symbol *key, t_dictionary **filedict, t_dictionary **subdict)
+                             symbol *key, t_dictionary **filedict, t_dictionary **subdict,
+                             prefsfile_stamp *stamp)
 {
     if (filedict)
         *filedict = nullptr;
     if (subdict)
         *subdict = nullptr;
     t_dictionary *file = nullptr;
-    if (prefsfile_readjson(folder + "/" + filename, &file) != PrefsRead::ok || !file)
+    if (prefsfile_readjson(folder + "/" + filename, &file, stamp) != PrefsRead::ok || !file)
         return KIV_ERR_GENERIC;
     object *subobj = nullptr;
     std::string native = folder + "/" + filename;
@@ -296,17 +370,26 @@ long prefs_parts::restore_in(object *x, const std::string &folder, const char *f
     return 0;
 }
 
-KIV_EXPORT long preferences_savenow(void)
+namespace {
+
+// preferences_savenow; at quit, a file that already holds what the save
+// would write is not written again. The clients hear of the save either way.
+long save_prefs(bool atquit)
 {
     short path = 0;
     std::string folder;
     long err = prefs_folder(&folder, &path);
     if (err)
         return err;
-    savefile_in(prefs_kiv(), _sym_preferences, folder, kPrefsFile, 0);
+    if (!atquit || !file_holds_saved(prefs_kiv(), folder + "/" + kPrefsFile))
+        savefile_in(prefs_kiv(), _sym_preferences, folder, kPrefsFile, 0);
     preferences_callclients(PREFERENCES_EVENT_WRITTEN, path);
     return 0;
 }
+
+}  // namespace
+
+KIV_EXPORT long preferences_savenow(void) { return save_prefs(false); }
 
 // ---- clients ----
 
@@ -338,7 +421,11 @@ long preferences_preload(void)
     long err = prefs_folder(&folder, &path);
     if (err)
         return err;
-    if (!x || restore_in(x, folder, kPrefsFile, _sym_preferences, &g_filedict, &g_prefsdict) != 0)
+    g_readfile.clear();
+    if (x && restore_in(x, folder, kPrefsFile, _sym_preferences, &g_filedict, &g_prefsdict,
+                        &g_readstamp) == 0)
+        g_readfile = folder + "/" + kPrefsFile;
+    else
         preferences_defaults();
     g_preloaded = true;
     preferences_callclients(PREFERENCES_EVENT_READ, path);
@@ -360,11 +447,12 @@ void preferences_shutdown(void)
         g_watcher = nullptr;
     }
     if (g_preloaded)
-        preferences_savenow();
+        save_prefs(true);
     if (g_filedict)
         object_free(g_filedict);
     g_filedict = nullptr;
     g_prefsdict = nullptr;
+    g_readfile.clear();
     if (g_simple) {
         if (g_simpleq) {
             qelem_free(g_simpleq);

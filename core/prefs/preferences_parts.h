@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+struct prefsfile_stamp;
+
 namespace prefs_parts {
 
 // ret_atom, ret_long and ret_float, a getter's one value, are in
@@ -54,9 +56,10 @@ object *new_option(kivclass *c, const char *name, char *ptr, preferences_notifyf
 // caller would otherwise ask for again.
 long prefs_folder(std::string *native, short *pathid);
 // preferences_restore and preferences_savefile of a file in the native
-// folder given (the arguments checked by the caller).
+// folder given (the arguments checked by the caller). With stamp, a file read
+// gets the stamp of its read (core/files/prefsfile.h).
 long restore_in(object *x, const std::string &folder, const char *filename, symbol *key,
-                t_dictionary **filedict, t_dictionary **subdict);
+                t_dictionary **filedict, t_dictionary **subdict, prefsfile_stamp *stamp = nullptr);
 void savefile_in(object *x, symbol *key, const std::string &folder, const char *filename,
                  long flags);
 

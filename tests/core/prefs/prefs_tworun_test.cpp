@@ -3,7 +3,8 @@
 // against the same settings folder reads them back equal, and the files it
 // writes at its own exit are the files the first run left. What the user
 // never set is not written: the projects' default folders are shown as they
-// are in use, but saved only once named.
+// are in use, but saved only once named. Quitting leaves the preferences file
+// alone when it already holds what the run would save.
 
 #include "kiv/attr.h"
 #include "kiv/attribute_access.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -314,4 +316,114 @@ TEST(TwoRunPhase, DISABLED_FolderKept)
     EXPECT_NE(project_get_defaultpath(nullptr), 0);
     // A project goes into it: it is not removed as an empty one at quit.
     std::ofstream(mine / "a project") << "kept";
+}
+
+namespace {
+
+fs::path prefs_file()
+{
+    return fs::path(getenv("XDG_CONFIG_HOME")) / "Orvane" / "Kiv 7" / "kivpreferences.kivpref";
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The same file (not replaced by another) with the same modification time.
+bool same_stat(const struct stat &a, const struct stat &b)
+{
+    return a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+// What quitting does to the preferences file the run started from: a file
+// that already holds every value the run would save, type for type, is left
+// alone, laid out however it is; a value set just before quitting, a name no
+// longer read, a number of another type, or a file changed on disk while the
+// run went on (or just as it read it) gets the file written again from the
+// run's values.
+TEST(TwoRuns, QuitWritesThePreferencesFileOnlyWhenItWouldChange)
+{
+    fs::path home = fs::path(getenv("TMPDIR")) / ("quitrun-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    const fs::path file = home / "config" / "Orvane" / "Kiv 7" / "kivpreferences.kivpref";
+    ASSERT_EQ(run_phase(home, "QuitQuiet"), 0) << slurp(home / "QuitQuiet.log");
+    const std::string written = slurp(file);
+    ASSERT_NE(written.find("\"wiggletime\" : 350"), std::string::npos) << written;
+    // The same values by hand: no tabs, no line breaks.
+    std::string relaid = written;
+    std::erase_if(relaid, [](char ch) { return ch == '\t' || ch == '\n'; });
+    const std::string obsolete = replaced(relaid, "\"preferences\" : {",
+                                          "\"preferences\" : {\"politeautocompletion\" : 1, ");
+    ASSERT_NE(obsolete, relaid);
+    // An integer setting read from a float is saved as the integer it became.
+    const std::string floated = replaced(written, "\"wiggletime\" : 350", "\"wiggletime\" : 350.0");
+    const std::string changed = replaced(written, "\"wiggletime\" : 350", "\"wiggletime\" : 222");
+
+    // A file changed in the second a run reads it is never taken as
+    // unchanged at quit: an hour back, no run has to wait for the clock; an
+    // hour ahead, the file seems changed as the run read it.
+    const auto earlier = std::chrono::hours(-1), ahead = std::chrono::hours(1);
+    struct Case {
+        const char *what, *phase;
+        const std::string &before, &after;
+        std::chrono::hours modified;
+        bool left;  // the very file, not written again
+    } const cases[] = {
+        {"nothing changed", "QuitQuiet", written, written, earlier, true},
+        {"laid out by hand", "QuitQuiet", relaid, relaid, earlier, true},
+        {"laid out by hand as the run read it", "QuitQuiet", relaid, written, ahead, false},
+        {"an obsolete name", "QuitQuiet", obsolete, written, earlier, false},
+        {"an integer as a float", "QuitQuiet", floated, written, earlier, false},
+        {"a value set just before quitting", "QuitChanged", written, changed, earlier, false},
+        {"changed on disk meanwhile", "QuitEditedBehind", written, written, earlier, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        spill(file, c.before);
+        fs::last_write_time(file, fs::file_time_type::clock::now() + c.modified);
+        struct stat was, now;
+        ASSERT_EQ(stat(file.c_str(), &was), 0);
+        ASSERT_EQ(run_phase(home, c.phase), 0) << slurp(home / (std::string(c.phase) + ".log"));
+        EXPECT_EQ(slurp(file), c.after);
+        ASSERT_EQ(stat(file.c_str(), &now), 0);
+        EXPECT_EQ(same_stat(was, now), c.left);
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+TEST(TwoRunPhase, DISABLED_QuitQuiet) { ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "QuitQuiet"); }
+
+TEST(TwoRunPhase, DISABLED_QuitChanged)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "QuitChanged");
+    preferences_setlong("wiggletime", 222);
+    // Queued, not yet written: quitting saves it.
+    EXPECT_EQ(prefs_text().find("\"wiggletime\" : 222"), std::string::npos);
+}
+
+// Someone else writes the file in place while the run goes on, to the same
+// size and with its modification time put back: only its change time tells.
+TEST(TwoRunPhase, DISABLED_QuitEditedBehind)
+{
+    ASSERT_STREQ(getenv("KIV_TWORUN_PHASE"), "QuitEditedBehind");
+    const fs::path file = prefs_file();
+    struct stat was, now;
+    ASSERT_EQ(stat(file.c_str(), &was), 0);
+    const fs::file_time_type modified = fs::last_write_time(file);
+    const std::string text = slurp(file);
+    const std::string edited = replaced(text, "\"wiggletime\" : 350", "\"wiggletime\" : 999");
+    ASSERT_NE(edited, text);
+    spill(file, edited);
+    fs::last_write_time(file, modified);
+    ASSERT_EQ(stat(file.c_str(), &now), 0);
+    ASSERT_TRUE(same_stat(was, now));
+    ASSERT_EQ(now.st_size, was.st_size);
 }
