@@ -72,8 +72,15 @@ set(KIV_SYSTEM_FRAMEWORKS_DIR ${default_frameworks} CACHE PATH
   "System-wide folder of the KivAPI stub library")
 set_source_files_properties(${CMAKE_SOURCE_DIR}/apibind/machoglue.cpp PROPERTIES
   COMPILE_DEFINITIONS KIV_SYSTEM_FRAMEWORKS="${KIV_SYSTEM_FRAMEWORKS_DIR}")
+# The kernel's own files write no standard stream, but the toolkit's headers
+# bring in <iostream>, which gives every file that includes them a stream
+# initialiser to run at load and a destructor to run at exit (some three
+# hundred of each). With the standard library's guard of that header set, it
+# adds nothing to them; the toolkit's own files, which do write to the
+# standard error stream, keep it, so the streams are made as before. A kernel
+# file that names std::cout or std::cerr fails to compile.
 target_compile_definitions(kiv PRIVATE KIV_BUILDING_KERNEL=1
-  KIV_VERSION_TEXT="${PROJECT_VERSION}")
+  KIV_VERSION_TEXT="${PROJECT_VERSION}" _GLIBCXX_IOSTREAM=1)
 if(KIV_TEST_PROBES)
   target_compile_definitions(kiv PRIVATE KIV_TEST_PROBES=1)
 endif()
