@@ -24,26 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-prefsfile_stamp stamp_of(const struct stat &st)
-{
-    prefsfile_stamp s;
-    s.device = (uint64_t)st.st_dev;
-    s.inode = (uint64_t)st.st_ino;
-    s.size = (uint64_t)st.st_size;
-    s.mtime_s = (int64_t)st.st_mtim.tv_sec;
-    s.mtime_ns = (int64_t)st.st_mtim.tv_nsec;
-    s.ctime_s = (int64_t)st.st_ctim.tv_sec;
-    s.ctime_ns = (int64_t)st.st_ctim.tv_nsec;
-    return s;
-}
-
-bool same_file(const prefsfile_stamp &a, const prefsfile_stamp &b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.mtime_s == b.mtime_s && a.mtime_ns == b.mtime_ns && a.ctime_s == b.ctime_s &&
-           a.ctime_ns == b.ctime_ns;
-}
-
 PrefsRead read_text(const std::string &native, std::string *out, size_t limit,
                     prefsfile_stamp *stamp)
 {
@@ -72,8 +52,8 @@ PrefsRead read_text(const std::string &native, std::string *out, size_t limit,
     // The look came before the bytes were read, so a change in between makes
     // the next look differ from the stamp.
     if (stamp) {
-        *stamp = stamp_of(st);
-        stamp->settled = stamp->mtime_s < (int64_t)before.tv_sec;
+        stamp->seen = st;
+        stamp->settled = st.st_mtim.tv_sec < before.tv_sec;
     }
     return PrefsRead::ok;
 }
@@ -125,7 +105,7 @@ PrefsRead prefsfile_readjson(const std::string &native, t_dictionary **out, pref
 bool prefsfile_unchanged(const std::string &native, const prefsfile_stamp &stamp)
 {
     struct stat st;
-    return stamp.settled && stat(native.c_str(), &st) == 0 && same_file(stamp_of(st), stamp);
+    return stamp.settled && stat(native.c_str(), &st) == 0 && path_sameentry(stamp.seen, st);
 }
 
 void prefsfile_keepaside(const std::string &native)

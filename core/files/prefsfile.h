@@ -8,8 +8,9 @@
 #include "core/internal/files.h"
 #include "kiv/dictionary.h"
 
-#include <cstdint>
 #include <string>
+
+#include <sys/stat.h>
 
 // The bound of a settings file, its reader's answers (PrefsRead),
 // prefsfile_readtext and prefsfile_absent are in core/internal/files.h.
@@ -21,8 +22,8 @@
 // settled stamp, of a file that had not changed in the second of the look,
 // vouches for it.
 struct prefsfile_stamp {
-    uint64_t device = 0, inode = 0, size = 0;
-    int64_t mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
+    struct stat seen {
+    };
     bool settled = false;
 };
 

@@ -216,7 +216,6 @@ const startup_step kStartup[] = {
      }},
     {"plug options", plug_defaults},
     {"threads", systhread_init},
-    {"symbols", mess_init},
     {"utilities", utils_init},
     {"deferral", defer_init},
     {"object layer", [] { obex_init(); }},
