@@ -13,7 +13,12 @@
 // has finished and, while it has not, sleeps 2 ms before it looks again; the
 // child that prints is waited for here until it has exited (left unreaped
 // for the toolkit to reap), so the toolkit's first look finds it done, and
-// the link routes the toolkit's fork here to learn the child's id. Every
+// the link routes the toolkit's fork here to learn the child's id. That wait
+// has an end: the toolkit's child allocates memory between the fork and
+// printf, and a child forked while another thread held the allocator's lock
+// (the sanitizers' allocators take no care of that) waits for it forever. A
+// child not done in time is killed; the toolkit finds it ended with nothing
+// printed and does without the answer, as when gsettings is slow. Every
 // other child process the toolkit starts goes ahead. The link routes the
 // toolkit's ChildProcess::start(const String&, int) here (cmake/kiv_kernel.cmake); a
 // member function takes its object first. The program says it runs headless
@@ -80,6 +85,33 @@ thread_local pid_t g_forked = 0;
 // An answer this long could fill the pipe before the toolkit reads it: its
 // child is left to the toolkit's own waiting.
 constexpr size_t kWaitableAnswer = 4096;
+// Far longer than printf takes on a busy machine; what a child that never
+// gets to run it costs the start-up.
+constexpr long kPrinterWaitMs = 2000;
+
+// Whether the child has exited, leaving it unreaped.
+bool has_exited(pid_t pid)
+{
+    siginfo_t info;
+    for (;;) {
+        info.si_pid = 0;
+        if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT | WNOHANG) == 0)
+            return info.si_pid == pid;
+        if (errno != EINTR)
+            return true;  // not ours to wait for (reaped already): nothing to wait on
+    }
+}
+
+// Waits until the deadline for the child to exit, looking every 100 us.
+bool exits_by(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    while (!has_exited(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 
 pid_t spawn_question(const Question &question, int &out)
 {
@@ -184,6 +216,16 @@ void toolkit_childprocess_prefetch(void)
     std::thread(gather_answers, g_early).detach();
 }
 
+bool toolkit_childprocess_awaitexit(pid_t pid, long milliseconds)
+{
+    const auto limit = std::chrono::milliseconds(milliseconds);
+    if (exits_by(pid, std::chrono::steady_clock::now() + limit))
+        return true;
+    kill(pid, SIGKILL);
+    exits_by(pid, std::chrono::steady_clock::now() + limit);
+    return false;
+}
+
 void toolkit_childprocess_setheadless(bool headless)
 {
     g_headless.store(headless, std::memory_order_relaxed);
@@ -206,11 +248,8 @@ extern "C" bool __wrap__ZN4juce12ChildProcess5startERKNS_6StringEi(juce::ChildPr
         const bool started = self->start(
             juce::StringArray{kPrintf, "%s", juce::String::fromUTF8(answer.c_str())}, streams);
         g_watchfork = false;
-        if (started && g_forked > 0) {
-            siginfo_t info;
-            while (waitid(P_PID, (id_t)g_forked, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-            }
-        }
+        if (started && g_forked > 0)
+            toolkit_childprocess_awaitexit(g_forked, kPrinterWaitMs);
         g_forked = 0;
         return started;
     }

@@ -892,6 +892,13 @@ KIV_EXPORT void toolkitfonts_listprobe(long ahead, const char *const *files, lon
 KIV_EXPORT void toolkitchild_answerprobe(const char *key, char *first, char *again, char *direct,
                                          long size, long *first_done);
 
+/* Starts the program with its arguments (null-ended) and waits for it as the
+   toolkit's printing child is waited for, with that limit: whether it exited
+   by itself (1), whether it was still there to reap afterwards (1), and its
+   wait status once reaped. */
+KIV_EXPORT void toolkitchild_awaitprobe(const char *const *argv, long milliseconds, long *by_itself,
+                                        long *unreaped, long *status);
+
 /* ---- Font em ratios (emindex_probe.cpp) ---- */
 
 /* Indexes every installed face's em ratio now, as a windowed start-up does

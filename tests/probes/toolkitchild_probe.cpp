@@ -9,6 +9,10 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -45,4 +49,19 @@ void toolkitchild_answerprobe(const char *key, char *first, char *again, char *d
             juce::ChildProcess::wantStdOut))
         answer = child.waitForProcessToFinish(10000) ? child.readAllProcessOutput() : "(no end)";
     copy_out(answer, direct, size);
+}
+
+void toolkitchild_awaitprobe(const char *const *argv, long milliseconds, long *by_itself,
+                             long *unreaped, long *status)
+{
+    *by_itself = *unreaped = *status = -1;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
+        return;
+    *by_itself = toolkit_childprocess_awaitexit(pid, milliseconds) ? 1 : 0;
+    int reaped = 0;
+    *unreaped = waitpid(pid, &reaped, WNOHANG) == pid ? 1 : 0;
+    if (*unreaped == 0)
+        waitpid(pid, &reaped, 0);
+    *status = reaped;
 }

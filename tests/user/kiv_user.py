@@ -93,6 +93,43 @@ def read(path):
         return ""
 
 
+def stuck_where(pid):
+    """What a process that does not end is doing, from /proc: each thread's
+    name, kernel wait channel and system call, then the same for each of its
+    children, so a hang's report says what it waits for."""
+    lines = []
+
+    def describe(pid, indent):
+        base = "/proc/%d" % pid
+        state = (read(base + "/stat").rsplit(")", 1)[-1].split() or ["gone"])[0]
+        lines.append("%sprocess %d (%s) %s" % (indent, pid, state, read(base + "/cmdline")
+                                                .replace("\0", " ").strip()))
+        try:
+            tasks = sorted(os.listdir(base + "/task"), key=int)
+        except OSError:
+            return []
+        children = []
+        for tid in tasks:
+            task = "%s/task/%s" % (base, tid)
+            lines.append("%s  thread %s %s: wchan %s, syscall %s" % (
+                indent, tid, read(task + "/comm").strip(), read(task + "/wchan").strip(),
+                read(task + "/syscall").split(" ")[0].strip()))
+            children += [int(c) for c in read(task + "/children").split()]
+        return children
+
+    for child in describe(pid, ""):
+        describe(child, "  ")
+    if shutil.which("gdb"):
+        try:
+            lines.append(subprocess.run(
+                ["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 40"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                text=True, timeout=120).stdout)
+        except subprocess.TimeoutExpired:
+            lines.append("(gdb did not end)")
+    return "\n".join(lines)
+
+
 def patcher_json(path):
     """The saved document, or None while it is missing or half written."""
     try:
@@ -573,11 +610,12 @@ class Session:
                 try:
                     process.wait(QUIT_TIMEOUT)
                 except subprocess.TimeoutExpired:
+                    where = stuck_where(process.pid)
                     process.kill()
                     process.wait()
                     hung = True
-                    problems.append("the program did not end within %d s of SIGTERM"
-                                    % QUIT_TIMEOUT)
+                    problems.append("the program did not end within %d s of SIGTERM; "
+                                    "where it was:\n%s" % (QUIT_TIMEOUT, where))
             output = read(err)
             at = sanitizer_report(output)
             if at is not None:
