@@ -3,7 +3,10 @@
 #include <juce_audio_processors/format_types/LV2_SDK/lilv/lilv/lilv.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,8 +117,18 @@ void addDescriptions(const juce::File &folder, int level, juce::Array<juce::File
     }
 }
 
+// A named pipe would keep its reader waiting for a writer, and a device may
+// never end; a link is followed to what it names.
+bool isPlainFile(const juce::File &file)
+{
+    struct stat st;
+    return stat(file.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 juce::String checkFile(const juce::File &file)
 {
+    if (!isPlainFile(file))
+        return file.getFileName() + ": not a plain file";
     const juce::int64 size = file.getSize();
     if (size > kMaxTurtleBytes)
         return file.getFileName() + ": larger than " + juce::String(kMaxTurtleBytes >> 20) + " MB";
@@ -167,19 +180,33 @@ bool writeAll(int fd, const void *data, size_t size)
     return true;
 }
 
+// How long the child may go without starting its next bundle or ending: far
+// longer than the largest description takes to read on a busy machine. A
+// child that takes longer waits on something that will not come: a file
+// named in a description that is a pipe, or a lock another thread of this
+// process held when it forked.
+constexpr int kQuietLimitMs = 10000;
+
+// How a child's reading ended: every bundle read (stopped < 0), or the
+// bundle it did not survive (stopped), or the one it was still reading when
+// it was killed for going quiet (hung).
+struct ChildEnd {
+    int stopped;
+    bool hung;
+};
+
 // Reads bundles[from..] in one child process, which writes each bundle's
-// index to the pipe before reading it. Returns the index of the bundle the
-// child did not survive, or -1 when it read them all and ended well.
-int readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth depth)
+// index to the pipe before reading it.
+ChildEnd readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth depth)
 {
     int fds[2];
-    if (pipe(fds) != 0)
-        return from;
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {from, false};
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return from;
+        return {from, false};
     }
     if (pid == 0) {
         close(fds[0]);
@@ -199,10 +226,20 @@ int readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth depth
     // The last index the child wrote is the bundle it was reading; the pipe
     // may hand over several indices, or part of one, per read.
     int last = -1;
+    bool hung = false;
     unsigned char buffer[256];
     size_t kept = 0;
     unsigned char partial[sizeof(int)];
     for (;;) {
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, kQuietLimitMs);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            kill(pid, SIGKILL);
+            hung = true;
+            break;
+        }
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -220,24 +257,31 @@ int readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth depth
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return -1;
-    return last >= from ? last : from;
+    if (!hung && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {-1, false};
+    return {last >= from ? last : from, hung};
 }
 
-// Which of the bundles the toolkit's reader does not survive, each read in
-// a child process: one child reads them all, and after a crash a new one goes
-// on with the bundle after the one that crashed it.
-std::vector<bool> readsFailInChildren(const juce::Array<juce::File> &bundles, Depth depth)
+// Why the toolkit's reader fails a bundle, each read in a child process: one
+// child reads them all; after a crash a new one goes on with the bundle after
+// the one that crashed it. A bundle whose reading went quiet is tried once
+// more in a new child (what held the first may have been this process's, not
+// the bundle's) and fails only if it goes quiet again.
+std::vector<juce::String> readsFailInChildren(const juce::Array<juce::File> &bundles, Depth depth)
 {
-    std::vector<bool> failed((size_t)bundles.size(), false);
-    int from = 0;
+    std::vector<juce::String> failed((size_t)bundles.size());
+    int from = 0, retried = -1;
     while (from < bundles.size()) {
-        const int crashed = readInOneChild(bundles, from, depth);
-        if (crashed < 0)
+        const ChildEnd end = readInOneChild(bundles, from, depth);
+        if (end.stopped < 0)
             break;
-        failed[(size_t)crashed] = true;
-        from = crashed + 1;
+        if (end.hung && retried != end.stopped) {
+            retried = from = end.stopped;
+            continue;
+        }
+        failed[(size_t)end.stopped] =
+            end.hung ? "reading its descriptions does not end" : "its descriptions cannot be read";
+        from = end.stopped + 1;
     }
     return failed;
 }
@@ -304,10 +348,10 @@ juce::StringArray checkBundles(const juce::Array<juce::File> &bundles, Depth dep
             readIndex.push_back(b);
         }
     }
-    const std::vector<bool> failed = readsFailInChildren(toRead, depth);
+    const std::vector<juce::String> failed = readsFailInChildren(toRead, depth);
     for (size_t k = 0; k < failed.size(); ++k)
-        if (failed[k])
-            why.set(readIndex[k], "its descriptions cannot be read");
+        if (failed[k].isNotEmpty())
+            why.set(readIndex[k], failed[k]);
     std::lock_guard<std::mutex> hold(g_verdictLock);
     for (int b = 0; b < bundles.size(); ++b)
         verdicts()[key(bundles.getReference(b), depth)] = {stamps[(size_t)b], why[b]};

@@ -10,8 +10,11 @@
     descriptions shallow enough and the toolkit's reader has read them in a
     child process (one child for all the bundles asked about at once), to the
     depth the use at hand reads them: a
-    bundle that fails is reported, never read. Each verdict is kept until the
-    bundle's folder or one of its descriptions is modified.
+    bundle that fails is reported, never read. A description that is no plain
+    file (a named pipe, a device) fails its bundle unread, and a child that
+    goes ten seconds without finishing a bundle is killed: that bundle is
+    tried once more, then fails. Each verdict is kept until the bundle's
+    folder or one of its descriptions is modified.
 */
 
 #pragma once

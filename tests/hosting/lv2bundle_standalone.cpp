@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,44 @@ TEST(LV2Bundle, AFailingBundleIsListedAsFailedAndTheOthersPass)
               (tree.root / "evil.lv2").string() +
                   ": manifest.ttl: blank nodes or lists nested deeper than 64");
     EXPECT_TRUE(kiv::checkLV2Bundle(juce::File(kMdaBundle)).isEmpty());
+}
+
+// A description that is no plain file (a named pipe, which an open waits on
+// for a writer that never comes, or a device that never ends) fails its
+// bundle unread, and so does a plain one whose reading by the toolkit does
+// not end: the scan goes on with the other bundles.
+TEST(LV2Bundle, ADescriptionThatIsNoFileOrThatNeverEndsFailsItsBundle)
+{
+    Folder tree;
+    fs::create_directories(tree.root / "pipe.lv2");
+    ASSERT_EQ(mkfifo((tree.root / "pipe.lv2" / "manifest.ttl").c_str(), 0600), 0);
+    fs::create_directories(tree.root / "device.lv2");
+    fs::create_symlink("/dev/zero", tree.root / "device.lv2" / "manifest.ttl");
+    fs::copy(kMdaBundle, tree.root / "mda.lv2", fs::copy_options::recursive);
+    const juce::StringArray failed = kiv::failingLV2Bundles({juce::String(tree.root.string())});
+    ASSERT_EQ(failed.size(), 2) << failed.joinIntoString("\n");
+    EXPECT_TRUE(
+        failed.contains((tree.root / "device.lv2").string() + ": manifest.ttl: not a plain file"));
+    EXPECT_TRUE(
+        failed.contains((tree.root / "pipe.lv2").string() + ": manifest.ttl: not a plain file"));
+}
+
+// A plug-in's description may name its data in a file anywhere, which only
+// the toolkit's reader opens: when that is a pipe, the child reading it is
+// killed (after a second try) and the bundle fails.
+TEST(LV2Bundle, ABundleWhoseReadingDoesNotEndFailsAndTheCheckEnds)
+{
+    Folder tree;
+    const fs::path bundle = tree.root / "quiet.lv2";
+    fs::create_directories(bundle);
+    std::ofstream(bundle / "manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "<http://example.org/quiet> a lv2:Plugin ; lv2:binary <quiet.so> ;\n"
+           "    rdfs:seeAlso <../elsewhere.ttl> .\n";
+    ASSERT_EQ(mkfifo((tree.root / "elsewhere.ttl").c_str(), 0600), 0);
+    EXPECT_EQ(kiv::checkLV2Bundle(juce::File(bundle.string())).toStdString(),
+              "reading its descriptions does not end");
 }
 
 // A start with such a bundle in the user's ~/.lv2 neither reads it nor
