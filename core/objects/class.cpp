@@ -205,6 +205,15 @@ _hashtab *sticky_methods(kivclass *c, class_methods *t)
     return t->sticky_table;
 }
 
+// Adds a copy of one sticky attribute to the marks being made.
+void *mark_clone(t_hashtab_entry *e, method_marks *marks)
+{
+    if (e->value)
+        if (object *copy = (object *)object_method(e->value, sym_object_clone()))
+            marks->attributes.push_back(copy);
+    return nullptr;
+}
+
 // The marks a message added now gets (a new reference), or null when the
 // class has no sticky method attributes. One set of clones serves every
 // message added while the sticky tables stay as they are.
@@ -218,18 +227,9 @@ method_marks *marks_current(kivclass *c, class_methods *t)
         t->marks = new (std::nothrow) method_marks{1, {}};
         t->marks_table = sticky;
         t->marks_generation = t->sticky_generation;
-        long count = 0;
-        symbol **names = nullptr;
-        hashtab_getkeys(sticky, &count, &names);
-        for (long i = 0; t->marks && i < count; i++) {
-            object *attr = nullptr;
-            if (hashtab_lookup(sticky, names[i], &attr) != 0 || !attr)
-                continue;
-            if (object *copy = (object *)object_method(attr, sym_object_clone()))
-                t->marks->attributes.push_back(copy);
-        }
-        if (names)
-            sysmem_freeptr(names);
+        // In the table's own order, as a listing of its keys gives them.
+        if (t->marks)
+            hashtab_funall(sticky, (method)(void (*)(void))mark_clone, t->marks);
     }
     if (t->marks)
         t->marks->refs++;

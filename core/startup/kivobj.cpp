@@ -170,10 +170,12 @@ void add_messages(kivclass *c)
         if (value != model) {
             if (value == kNoModel)
                 class_sticky_clear(c, _sym_sticky_method, undocumented);
-            else
-                class_sticky(
-                    c, _sym_sticky_method, undocumented,
-                    (object *)attribute_new_parse("undocumented", _sym_long, 0, value ? "1" : "0"));
+            else {
+                atom a;
+                atom_setlong(&a, value);
+                class_sticky(c, _sym_sticky_method, undocumented,
+                             (object *)attribute_new_atoms("undocumented", _sym_long, 0, 1, &a));
+            }
             model = value;
         }
         long t[8];
