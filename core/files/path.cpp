@@ -722,12 +722,16 @@ std::string path_preferences_native(bool create)
     const char *config = getenv("XDG_CONFIG_HOME");
     std::string base =
         config && *config ? config : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
-    fs::path folder = fs::path(base) / "Orvane" / "Kiv 7";
+    // Joined as a path's "/" joins them, without splitting it into parts.
+    std::string folder = base;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    folder += "Orvane/Kiv 7";
     if (create) {
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
-    return folder.string();
+    return folder;
 }
 
 // ---- the table -----------------------------------------------------------
@@ -915,7 +919,12 @@ KIV_EXPORT long path_getpath_pack(short pathid, const char *name, short *out, lo
 // volume's name for the root.
 static std::string own_name(const std::string &native)
 {
-    return native == "/" ? std::string(s_boot_vol_string) : fs::path(native).filename().string();
+    if (native == "/")
+        return s_boot_vol_string;
+    // What the name's filename() is, without splitting it into parts: what
+    // follows the last slash (nothing after a trailing one).
+    const size_t slash = native.rfind('/');
+    return slash == std::string::npos ? native : native.substr(slash + 1);
 }
 
 std::string path_foldername(short pathid)
