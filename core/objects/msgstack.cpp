@@ -20,6 +20,7 @@
 #include "kiv/atomtext.h"
 #include "kiv/attrtable.h"
 #include "kiv/class.h"
+#include "kiv/classreg.h"
 #include "kiv/commonsyms.h"
 #include "kiv/console.h"
 #include "kiv/inlet.h"
@@ -36,6 +37,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -299,9 +301,17 @@ void make_classes()
     g_stats_class = class_new("msg_stack_stats", nullptr, as_method(stats_free),
                               sizeof(t_msg_stack_stats), nullptr, 0);
     class_register(_sym_nobox, g_stats_class);
-
-    gensym("__MSG_STACK_CURRENT__")->thing = (object *)(void *)as_method(msg_stack_current);
 }
+
+void make_classes_once() { std::call_once(g_init_once, make_classes); }
+
+// The classes are made when the debugger first asks for a thread's stack, or
+// when one of their names is first looked up.
+constexpr classreg_deferred kMadeOnFirstUse[] = {
+    {nullptr, "msg_stack", make_classes_once},
+    {nullptr, "msg_stack_node", make_classes_once},
+    {nullptr, "msg_stack_stats", make_classes_once},
+};
 
 // The cord the node's message crosses, pulsing, or null.
 object *node_hilite(t_msg_stack_node *node)
@@ -362,13 +372,20 @@ bool msg_debug_holdingorabort() { return g_intraceloop.load() || g_wantabort.loa
 bool msg_debug_abortasked() { return g_wantabort.load() != 0; }
 void msg_debug_clearabort() { g_wantabort.store(0); }
 
-KIV_EXPORT void msg_stack_init(void) { std::call_once(g_init_once, make_classes); }
+KIV_EXPORT void msg_stack_init(void)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gensym("__MSG_STACK_CURRENT__")->thing = (object *)(void *)as_method(msg_stack_current);
+        classreg_defer(kMadeOnFirstUse, (long)std::size(kMadeOnFirstUse));
+    });
+}
 
 KIV_EXPORT t_msg_stack *msg_stack_current(void)
 {
     if (t_stack)
         return t_stack;
-    msg_stack_init();
+    make_classes_once();
     if (!g_stack_class)
         return nullptr;
     t_msg_stack *x = (t_msg_stack *)object_alloc(g_stack_class);
