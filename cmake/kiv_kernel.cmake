@@ -147,7 +147,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(kiv PRIVATE -Wl,--no-undefined)
 endif()
 set_target_properties(kiv PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/libkiv.map)
-# An optimised build gives every function its own section and places the
+# An optimised build gives every function and variable its own section and places the
 # functions that start-up runs (cmake/libkiv_startup.order, written by
 # scripts/startup-order) together at the front of the code: the kernel maps a
 # library's pages in blocks around each first touch, so start-up code spread
@@ -157,15 +157,27 @@ set_target_properties(kiv PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/libk
 # it by whole pages, never within its cache lines.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   set(order ${CMAKE_SOURCE_DIR}/cmake/libkiv_startup.order)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${order})
+  set(data_order ${CMAKE_SOURCE_DIR}/cmake/libkiv_startup_data.order)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${order} ${data_order})
   file(STRINGS ${order} names REGEX "^[^#]")
   set(placed "")
+  # The compiler gives a function it sees run only once (a static
+  # initialiser, code only they call) a .text.startup section of its own,
+  # and one it takes for hot a .text.hot one: those are placed by name too.
   foreach(name ${names})
-    string(APPEND placed "    *(.text.${name})\n")
+    string(APPEND placed "    *(.text.${name} .text.startup.${name} .text.hot.${name})\n")
+  endforeach()
+  # The zero-filled variables start-up's code names (the same script writes
+  # cmake/libkiv_startup_data.order) go together at the front of the zeroed
+  # data, each in a section of its own, for the same reason.
+  file(STRINGS ${data_order} data_names REGEX "^[^#]")
+  set(placed_data "")
+  foreach(name ${data_names})
+    string(APPEND placed_data "    *(.bss.${name})\n")
   endforeach()
   set(script ${CMAKE_BINARY_DIR}/libkiv_startup.ld)
   file(CONFIGURE OUTPUT ${script} CONTENT
-"/* Written by the build from cmake/libkiv_startup.order. */
+"/* Written by the build from cmake/libkiv_startup.order and libkiv_startup_data.order. */
 SECTIONS
 {
   .text.kivstartup :
@@ -174,9 +186,16 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+SECTIONS
+{
+  .bss.kivstartup (NOLOAD) :
+  {
+@placed_data@  }
+}
+INSERT BEFORE .bss;
 " @ONLY)
-  target_compile_options(kiv PRIVATE -ffunction-sections)
-  target_compile_options(kiv_juce PRIVATE -ffunction-sections)
+  target_compile_options(kiv PRIVATE -ffunction-sections -fdata-sections)
+  target_compile_options(kiv_juce PRIVATE -ffunction-sections -fdata-sections)
   # The functions messages pass through start on a cache line of their own:
   # where one lands within its line otherwise follows from the size of all
   # the code linked before it, and an edit of unrelated code once moved the
