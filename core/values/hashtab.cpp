@@ -104,6 +104,10 @@ t_linklist **slots_new(int64_t slotcount)
     if (!is_sparse(slotcount))
         return (t_linklist **)sysmem_newptrclear((size_t)slotcount * sizeof(t_linklist *));
     auto *r = static_cast<sparse_record *>(sysmem_newpages(sparse_bytes(slotcount)));
+    // The record's page is written first: read first, by the lookups that
+    // come before the first store, it would fault twice.
+    if (r)
+        __atomic_store_n(&r->touched[0], uint64_t{0}, __ATOMIC_RELAXED);
     return r ? reinterpret_cast<t_linklist **>(r + 1) : nullptr;
 }
 
@@ -115,8 +119,8 @@ void slots_free(t_hashtab *x)
         sysmem_freeptr(x->slots);
 }
 
-// Called as a slot gets its first list. Walks on other threads read the
-// marks, hence the atomic words.
+// Called as a slot gets its first list, before the list is put there.
+// Walks on other threads read the marks, hence the atomic words.
 void slot_mark(t_hashtab *x, t_linklist **slot)
 {
     if (!is_sparse(x->slotcount))
@@ -124,6 +128,19 @@ void slot_mark(t_hashtab *x, t_linklist **slot)
     int64_t page = sparse_page(slot - x->slots);
     __atomic_fetch_or(&sparse_of(x)->touched[page / 64], uint64_t{1} << (page % 64),
                       __ATOMIC_RELAXED);
+}
+
+// Whether the slot may hold a list: in a sparse table, only a slot on a page
+// that has held one can. A lookup that reads a slot on a page never written
+// maps in the system's page of zeros, and the first store there then faults
+// again to replace it: start-up looks names up before storing them.
+bool slot_may_hold(t_hashtab *x, t_linklist **slot)
+{
+    if (!is_sparse(x->slotcount))
+        return true;
+    int64_t page = sparse_page(slot - x->slots);
+    return (__atomic_load_n(&sparse_of(x)->touched[page / 64], __ATOMIC_RELAXED) >> (page % 64)) &
+           1;
 }
 
 // The first slot from `slot` on that may hold a list: the slot itself in an
@@ -149,7 +166,10 @@ t_hashtab_entry *entry_find(t_hashtab *x, symbol *key, long *index = nullptr)
 {
     if (!x || !x->slots)
         return nullptr;
-    t_linklist *list = *slot_of(x, key);
+    t_linklist **slot = slot_of(x, key);
+    if (!slot_may_hold(x, slot))
+        return nullptr;
+    t_linklist *list = *slot;
     if (!list)
         return nullptr;
     void *found = nullptr;
@@ -203,14 +223,14 @@ long store(t_hashtab *x, symbol *key, object *value, long flags, bool release_ol
         e->value = value;
     } else {
         t_linklist **slot = slot_of(x, key);
-        if (!*slot) {
+        if (!slot_may_hold(x, slot) || !*slot) {
             t_linklist *list = linklist_new();
             if (!list)
                 return KIV_ERR_OUT_OF_MEM;
             if (x->readonly)
                 linklist_readonly(list, x->readonly);
-            *slot = list;
             slot_mark(x, slot);
+            *slot = list;
         }
         e = hashtab_entry_new(key, value);
         if (!e)

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using kivtest::as_method;
@@ -488,6 +490,39 @@ TEST(Hashtab, LargeTablesWalkEveryKeyTheyHold)
         EXPECT_EQ(value, 5);
         object_free(x);
     }
+}
+
+// A lookup in a large table reads no slot on a page no key has reached, so
+// the page stays unmapped (a read would map the system's page of zeros, and
+// the first key stored there would fault a second time). Keys land in the
+// slot their number names.
+TEST(Hashtab, LookupsLeaveTheUnwrittenPagesOfALargeTableUnmapped)
+{
+    const long count = 10007;
+    t_hashtab *x = hashtab_new(count);
+    ASSERT_NE(x, nullptr);
+    auto slot_key = [](int64_t slot) { return (symbol *)(uintptr_t)slot; };
+    hashtab_storelong(x, slot_key(1), 1);
+    hashtab_storelong(x, slot_key(count - 1), 2);
+    long value = 0;
+    for (int64_t slot = 0; slot < count; slot += 97)
+        EXPECT_EQ(hashtab_lookuplong(x, slot_key(slot), &value), slot == 1 ? 0 : -1) << slot;
+    EXPECT_EQ(hashtab_lookuplong(x, slot_key(count - 1), &value), 0);
+    EXPECT_EQ(value, 2);
+
+    const long page = sysconf(_SC_PAGESIZE);
+    auto page_of = [&](int64_t slot) {
+        return (uintptr_t)(x->slots + slot) & ~(uintptr_t)(page - 1);
+    };
+    const uintptr_t first = page_of(0), last = page_of(count - 1);
+    std::vector<unsigned char> resident((last - first) / (uintptr_t)page + 1);
+    ASSERT_EQ(mincore((void *)first, last - first + (uintptr_t)page, resident.data()), 0);
+    for (size_t i = 0; i < resident.size(); i++) {
+        const uintptr_t at = first + i * (uintptr_t)page;
+        const bool written = at == page_of(1) || at == last;
+        EXPECT_EQ(resident[i] & 1, written ? 1 : 0) << "page " << i;
+    }
+    object_free(x);
 }
 
 // Tables, their slot lists, entries and list nodes come from one pool that
