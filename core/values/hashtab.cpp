@@ -130,17 +130,19 @@ void slot_mark(t_hashtab *x, t_linklist **slot)
                       __ATOMIC_RELAXED);
 }
 
+// Whether a slot on the sparse table's page has ever held a list.
+bool page_touched(const sparse_record *r, int64_t page)
+{
+    return (__atomic_load_n(&r->touched[page / 64], __ATOMIC_RELAXED) >> (page % 64)) & 1;
+}
+
 // Whether the slot may hold a list: in a sparse table, only a slot on a page
 // that has held one can. A lookup that reads a slot on a page never written
 // maps in the system's page of zeros, and the first store there then faults
 // again to replace it: start-up looks names up before storing them.
 bool slot_may_hold(t_hashtab *x, t_linklist **slot)
 {
-    if (!is_sparse(x->slotcount))
-        return true;
-    int64_t page = sparse_page(slot - x->slots);
-    return (__atomic_load_n(&sparse_of(x)->touched[page / 64], __ATOMIC_RELAXED) >> (page % 64)) &
-           1;
+    return !is_sparse(x->slotcount) || page_touched(sparse_of(x), sparse_page(slot - x->slots));
 }
 
 // The first slot from `slot` on that may hold a list: the slot itself in an
@@ -153,7 +155,7 @@ int64_t slot_live_from(t_hashtab *x, int64_t slot)
     const sparse_record *r = sparse_of(x);
     while (slot < x->slotcount) {
         int64_t page = sparse_page(slot);
-        if ((__atomic_load_n(&r->touched[page / 64], __ATOMIC_RELAXED) >> (page % 64)) & 1)
+        if (page_touched(r, page))
             return slot;
         slot =
             ((page + 1) * kPage - (int64_t)sizeof(sparse_record)) / (int64_t)sizeof(t_linklist *);
