@@ -35,12 +35,17 @@
 
 namespace {
 
-// Rounds per median. A figure is a difference of two whole runs, a few
-// milliseconds of work against runs of ten or more, so it takes this many
-// for the median to hold still from one bench run to the next.
-constexpr int kRounds = 21;
-// The client chain: 1,000 ints sent down 500 objects.
-constexpr int kClientChain = 500, kClientSends = 1000;
+// Rounds per median. A figure is a difference of two whole runs. A load of
+// tens of milliseconds holds still over kRounds; the work of a message case
+// can be one millisecond against runs of six, whose start-up jitter (a few
+// tenths of a millisecond either way) is in every difference, so a case that
+// runs messages takes kMessageRounds for its median to hold still from one
+// bench run to the next.
+constexpr int kRounds = 21, kMessageRounds = 101;
+// The client chain: 1,000 ints sent down 500 objects, in rounds of a
+// millisecond or less: this many span most of a second, so a load that
+// passes over the machine for a moment cannot move their median.
+constexpr int kClientChain = 500, kClientSends = 1000, kClientRounds = 1001;
 const char *const kPeer = "/usr/bin/pd";
 
 // One graph written for either program: boxes are numbered in the order
@@ -227,8 +232,12 @@ struct Case {
     // A case that only loads its graph runs no work: its figures are the
     // idle graph's alone.
     bool load_only = false;
-    // Rounds per median; a graph whose load takes the peer minutes runs fewer.
-    int runs = kRounds;
+    // Rounds per median, when not the kind's own (kRounds for a load,
+    // kMessageRounds for messages); a graph whose load takes the peer
+    // minutes runs fewer.
+    int runs = 0;
+
+    int rounds() const { return runs ? runs : load_only ? kRounds : kMessageRounds; }
 };
 
 // A case without probes.
@@ -530,7 +539,7 @@ Pair alternate(const Case &c)
         RunFigures warm;
         subjects[at * 3]->run(cases()[0], false, &warm);
     }
-    for (int round = 0; round < c.runs; ++round) {
+    for (int round = 0; round < c.rounds(); ++round) {
         // Each round starts with the other program, so neither always runs
         // just after the other's longest run.
         for (size_t n = 0; n < programs.size(); ++n) {
@@ -623,7 +632,8 @@ void measure(benchmark::State &state, const Case &c, bool peer)
 // would make it (its "int" method keeps the number and sends it on plus 0),
 // 500 instances joined outlet to inlet, and 1,000 ints sent in at the first:
 // made in this process, where the peer's side runs its own program. The
-// figures are medians over rounds of the 1,000 sends, wall and CPU.
+// figures are medians over kClientRounds rounds of the 1,000 sends, wall
+// and CPU.
 
 struct client_hop {
     object ob;
@@ -687,7 +697,7 @@ bool clientChain(Side *out)
             outlet_add((outlet *)chain[k]->out, chain[k + 1]);
         std::vector<double> wall, cpu;
         // One round more than measured, first, warms the caches.
-        for (int round = 0; round <= kRounds; ++round) {
+        for (int round = 0; round <= kClientRounds; ++round) {
             auto start = std::chrono::steady_clock::now();
             double cpu_start = thread_cpu_ms();
             for (int k = 0; k < kClientSends; ++k)

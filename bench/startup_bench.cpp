@@ -3,7 +3,7 @@
 // kernel (bench/support/startup_base.cpp), and beside Pd (no GUI, sound or
 // MIDI, told "pd quit" on its command line). Each side reports its wall time
 // from exec to exit, its CPU time (user and system) and its peak resident
-// memory. Against Pd the two programs run in turn, twenty times each, and
+// memory. Against Pd the two programs run in turn, a hundred times each, and
 // each side reports its medians, so a machine that slows down in the middle
 // slows both alike. Kiv runs with a settled home (the settings and the file
 // database of an earlier run on disk) and with a fresh, empty home every run,
@@ -159,8 +159,11 @@ struct Side {
 };
 
 // Kiv and Pd run in turn, kRounds times each; the Kiv side's benchmark runs
-// them all and the Pd side's reports what its runs gave there.
-constexpr int kRounds = 20;
+// them all and the Pd side's reports what its runs gave there. A run takes
+// two or three milliseconds and a few tenths of one either way from run to
+// run; twenty rounds left the ratio of the medians a few hundredths apart
+// from one bench run to the next, this many hold it to about one.
+constexpr int kRounds = 100;
 
 std::pair<Side, Side> alternate(Home kind)
 {
