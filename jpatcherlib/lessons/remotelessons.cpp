@@ -23,6 +23,7 @@
 #include "core/internal/files.h"
 #include "core/internal/callcast.h"
 #include "system/cryptolib.h"
+#include "system/curl.h"
 
 #include "kiv/atom.h"
 #include "kiv/commonsyms.h"
@@ -45,6 +46,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,24 +155,26 @@ t_qelem *g_arrived = nullptr;
 bool g_exiting = false;  // guarded by g_lock: the process is ending, nothing is taken in
 
 // A process may end while a transfer runs, with or without the kernel's
-// shutdown (which cancels at quit): the transfers are cancelled and their
-// threads joined before the list of them goes, and no worker touches the
-// queue from then on. Declared after what it uses, so it goes first.
-struct JoinAtExit {
-    ~JoinAtExit()
+// shutdown (which cancels at quit): an exit handler cancels the transfers
+// and joins their threads, and no worker touches the queue from then on. It
+// must run before the libraries' own clean-up: a worker still starting the
+// TLS library while the process's exit tore that library down waited on one
+// of its locks for ever, and the exit on the worker. So the download client
+// (and the TLS library under it) is started on the main thread before the
+// first worker, and the handler is registered after it, which runs it first.
+void join_at_exit()
+{
+    g_cancel = true;
+    std::list<Transfer> all;
     {
-        g_cancel = true;
-        std::list<Transfer> all;
-        {
-            std::lock_guard<std::mutex> hold(g_lock);
-            g_exiting = true;
-            all.splice(all.end(), g_transfers);
-        }
-        for (Transfer &t : all)
-            if (t.worker.joinable())
-                t.worker.join();
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_exiting = true;
+        all.splice(all.end(), g_transfers);
     }
-} g_join_at_exit;
+    for (Transfer &t : all)
+        if (t.worker.joinable())
+            t.worker.join();
+}
 
 // Main thread: takes in every finished transfer.
 void take_in(void *)
@@ -203,6 +207,8 @@ void start(const std::string &url, const std::string &file, int64_t max, long se
     if (!g_arrived) {
         g_arrived = qelem_new(nullptr, as_method(take_in));
         quittask_install(as_method(cancel_at_quit), nullptr);
+        curl_load();
+        std::atexit(join_at_exit);
     }
     std::lock_guard<std::mutex> hold(g_lock);
     Transfer &t = g_transfers.emplace_back();

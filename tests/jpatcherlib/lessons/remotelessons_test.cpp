@@ -565,7 +565,10 @@ TEST_F(RemoteLessons, ListsThatAreNotFetchedOrNotTaken)
 
 // A process that ends while a transfer still waits on the server, without
 // shutting the kernel down, ends cleanly: the transfer is cancelled and its
-// thread joined, never left to abort the process.
+// thread joined, never left to abort the process, nor to hang it: a thread
+// still starting the download client when the process ended once waited
+// for ever on a lock of the TLS library that the exit had torn down, and
+// the exit on the thread (about one run in fifty on a loaded machine).
 TEST_F(RemoteLessons, AProcessEndingDuringATransferEndsCleanly)
 {
     std::ofstream(root / "routes.json") << R"({"/remotelessons.json": {"stall": true}})";
