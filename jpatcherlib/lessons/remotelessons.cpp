@@ -162,19 +162,25 @@ bool g_exiting = false;  // guarded by g_lock: the process is ending, nothing is
 // of its locks for ever, and the exit on the worker. So the download client
 // (and the TLS library under it) is started on the main thread before the
 // first worker, and the handler is registered after it, which runs it first.
-void join_at_exit()
+// Cancels every transfer and joins its thread; returns the transfers, whose
+// answers the caller may still take in.
+// Once `exiting` is set no worker touches the queue again.
+std::list<Transfer> cancel_and_join(bool exiting)
 {
     g_cancel = true;
     std::list<Transfer> all;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        g_exiting = true;
+        g_exiting = g_exiting || exiting;
         all.splice(all.end(), g_transfers);
     }
     for (Transfer &t : all)
         if (t.worker.joinable())
             t.worker.join();
+    return all;
 }
+
+void join_at_exit() { cancel_and_join(true); }
 
 // Main thread: takes in every finished transfer.
 void take_in(void *)
@@ -584,14 +590,7 @@ KIV_EXPORT long remotelessons_busy(void)
 
 KIV_EXPORT void remotelessons_cancel(long closing)
 {
-    g_cancel = true;
-    std::list<Transfer> all;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        all.splice(all.end(), g_transfers);
-    }
-    for (Transfer &t : all)
-        t.worker.join();
+    std::list<Transfer> all = cancel_and_join(false);
     g_cancel = false;
     // At quit the catalogue and its views are going: the answers are dropped.
     if (!closing)
