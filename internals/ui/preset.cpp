@@ -612,8 +612,23 @@ void preset_jsave(t_jpreset *x, t_dictionary *d)
 
 bool is_dictionary(object *o) { return o && object_classname(o) == _sym_dictionary; }
 
+// A saved slot holds numbers and names only. An array or dictionary nested
+// in a damaged file's data belongs to the dictionary it was read into: a slot
+// holding it would take it for a box on recall and hand it to a second owner
+// on save.
+bool plain_atoms(long count, const atom *data)
+{
+    for (long i = 0; i < count; i++) {
+        long t = atom_gettype(data + i);
+        if (t != ATOM_LONG && t != ATOM_FLOAT && t != ATOM_SYM)
+            return false;
+    }
+    return true;
+}
+
 // Takes the {"number", "data"} entries into their slots; entries without a
-// number or data are ignored, slots not named keep their contents.
+// number or data, or with data that is not plain atoms, are ignored; slots
+// not named keep their contents.
 void read_slots(t_jpreset *x, long argc, atom *argv)
 {
     std::vector<atom> items(argv, argv + std::max(0L, argc));
@@ -634,7 +649,7 @@ void read_slots(t_jpreset *x, long argc, atom *argv)
         if (dictionary_getlong((t_dictionary *)e, _sym_number, &number) != 0 || number < 1 ||
             number > kMaxSlot ||
             dictionary_getatoms((t_dictionary *)e, _sym_data, &count, &data) != 0 || count < 1 ||
-            !data)
+            !data || !plain_atoms(count, data))
             continue;
         if (!slots_grow(x->slots, (long)number))
             return;

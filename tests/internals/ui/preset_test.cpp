@@ -109,6 +109,20 @@ void current_stored_empty(object *preset)
 
 int64_t value(object *slider) { return ((Slider *)slider)->value; }
 
+// A preset box "obj-<n>" loaded from a document whose "preset_data" holds the
+// entries given.
+object *loaded_preset(object *patcher, int n, const std::string &entries)
+{
+    object *p = make_box(patcher, "{\"box\": {\"kivclass\": \"preset\", \"id\": \"obj-" +
+                                      std::to_string(n) +
+                                      "\", \"patching_rect\": [0, 0, 100, 40], "
+                                      "\"preset_data\": [" +
+                                      entries + "]}}");
+    if (p)
+        typedmess(p, gensym("loadbang"), 0, nullptr);
+    return p;
+}
+
 class PresetTest : public ::testing::Test
 {
 protected:
@@ -353,21 +367,46 @@ TEST_F(PresetTest, DamagedRecordsEndTheWalkWithoutHangingOrOverreading)
         "[5, \"obj-2\", \"kivtest.slider\", \"int\", 42, \"x\", 1, 2, 3]",
         "[-4, 1, 2, 3]",
     };
-    int n = 0;
+    int n = 20;
     for (const char *data : cases) {
-        std::string id = "obj-" + std::to_string(20 + n++);
-        std::string json = "{\"box\": {\"kivclass\": \"preset\", \"id\": \"" + id +
-                           "\", \"patching_rect\": [0, 0, 100, 40], \"preset_data\": "
-                           "[{\"number\": 1, \"data\": " +
-                           data + "}, {\"data\": [1]}, {\"number\": 0, \"data\": [1]}]}}";
-        object *p = make_box(patcher, json);
+        object *p = loaded_preset(patcher, n++,
+                                  std::string("{\"number\": 1, \"data\": ") + data +
+                                      "}, {\"data\": [1]}, {\"number\": 0, \"data\": [1]}");
         ASSERT_NE(p, nullptr) << data;
         send_int(a, "int", 0);
-        typedmess(p, gensym("loadbang"), 0, nullptr);
         send_int(p, "int", 1);
         bool good_first = std::string(data).rfind("[5,", 0) == 0;
         EXPECT_EQ(value(a), good_first ? 42 : 0) << data;
         EXPECT_EQ(state(p, 2), 3);
+    }
+}
+
+TEST_F(PresetTest, DataHoldingArraysOrDictionariesIsIgnoredAndSavesCleanly)
+{
+    // A slot of such data once held the document's own nested array: saving
+    // handed it to a second owner and freeing both freed it twice, and in a
+    // record's box place it was taken for a box.
+    const char *cases[] = {
+        "[[{\"number\": 3, \"data\": [5, \"obj-2\", \"kivtest.slider\", \"int\", 64]}], "
+        "\"obj-3\"]",
+        "[5, [\"obj-2\"], \"kivtest.slider\", \"int\", 64]",
+        "[5, \"obj-2\", \"kivtest.slider\", \"int\", {\"n\": 64}]",
+    };
+    int n = 30;
+    for (const char *data : cases) {
+        object *p = loaded_preset(patcher, n++,
+                                  std::string("{\"number\": 1, \"data\": ") + data +
+                                      "}, {\"number\": 2, \"data\": [5, \"obj-2\", "
+                                      "\"kivtest.slider\", \"int\", 42]}");
+        ASSERT_NE(p, nullptr) << data;
+        send_int(a, "int", 0);
+        EXPECT_EQ(state(p, 1), 3) << data;
+        send_int(p, "int", 1);
+        EXPECT_EQ(value(a), 0) << data;
+        send_int(p, "int", 2);  // the good entry beside it still loads
+        EXPECT_EQ(value(a), 42) << data;
+        std::string doc = write_document(patcher);
+        EXPECT_EQ(doc.find("\"number\" : 3"), std::string::npos) << doc;
     }
 }
 
