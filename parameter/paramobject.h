@@ -181,6 +181,10 @@ double param_object_distance2real(const t_param_object *p, double distance);
 double param_object_parameter_do_lval_set(t_param_object *p, double v);
 // Half away from zero.
 double param_round(double v);
+// The same as an integer: a value past the 64-bit range (a document may
+// hold any number) stands at that end of it, NaN at 0, rather than an
+// undefined conversion.
+int64_t param_round_int(double v);
 
 // ---- through the owner (paramquery.cpp) ----
 

@@ -152,7 +152,7 @@ std::vector<atom> blob_atoms(const t_param_object *p, long argc, const atom *arg
     bool integral = p->type == PARAM_TYPE_INT || p->type == PARAM_TYPE_ENUM;
     for (atom &a : v)
         if (integral && atom_gettype(&a) == ATOM_FLOAT)
-            atom_setlong(&a, (int64_t)param_round(atom_getfloat(&a)));
+            atom_setlong(&a, param_round_int(atom_getfloat(&a)));
     parameter_atom_fix_objects((long)v.size(), v.data());
     return v;
 }

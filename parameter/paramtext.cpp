@@ -40,7 +40,7 @@ const char *const kNotePattern = "([0-9]*[A-G,a-g]?#?) *([\\+|-]?\\d|)";
 
 const char *const kNativeError = "error in native unit style resolution";
 
-long rounded(double v) { return (long)param_round(v); }
+long rounded(double v) { return (long)param_round_int(v); }
 
 // The whole first match and its groups, as the regular-expression object
 // hands them out; null when nothing matched. The caller frees it.

@@ -13,6 +13,18 @@
 
 double param_round(double v) { return std::trunc(v < 0 ? v - 0.5 : v + 0.5); }
 
+int64_t param_round_int(double v)
+{
+    double r = param_round(v);
+    if (std::isnan(r))
+        return 0;
+    if (r >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (r < -9223372036854775808.0)
+        return INT64_MIN;
+    return (int64_t)r;
+}
+
 double param_object_lo(const t_param_object *p) { return p->type == PARAM_TYPE_ENUM ? 0 : p->mmin; }
 
 double param_object_hi(const t_param_object *p)

@@ -147,7 +147,9 @@ TEST_F(Restore, TheBlobHoldsStoredValuesAndSettingItAppliesThemRounded)
     struct Case {
         double in, out;
     };
-    for (Case c : {Case{2.5, 3}, Case{-2.5, -3}, Case{7.4, 7}}) {
+    // Numbers past any integer stand at the range's ends.
+    for (Case c :
+         {Case{2.5, 3}, Case{-2.5, -3}, Case{7.4, 7}, Case{1e300, 10}, Case{-1e300, -10}}) {
         SCOPED_TRACE(c.in);
         setblob("{ \"i\" : [ " + std::to_string(c.in) + " ], \"s\" : [ 42.5 ] }");
         EXPECT_EQ(value(owners[2]), c.out);
