@@ -745,6 +745,21 @@ long param_hub_saveblobtodictionary(t_param_hub *x, t_dictionary *d)
     return 0;
 }
 
+// A blob's values are numbers, names, texts and dictionaries, as the hub
+// writes them. A nested array belongs to the blob dictionary, which is freed
+// before a restore's end applies what was parked: such a value is left out.
+bool blob_value_readable(long n, const atom *av)
+{
+    for (long i = 0; i < n; i++) {
+        if (atom_gettype(av + i) != ATOM_OBJ)
+            continue;
+        symbol *cls = object_classname(atom_getobj(av + i));
+        if (cls != _sym_dictionary && cls != _sym_string)
+            return false;
+    }
+    return true;
+}
+
 long param_hub_setblob_dictionary(t_param_hub *x, t_dictionary *b)
 {
     if (!x || !b)
@@ -757,7 +772,8 @@ long param_hub_setblob_dictionary(t_param_hub *x, t_dictionary *b)
             return;
         long n = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(b, p->longname, &n, &av) != 0 || n <= 0 || !av)
+        if (dictionary_getatoms(b, p->longname, &n, &av) != 0 || n <= 0 || !av ||
+            !blob_value_readable(n, av))
             return;
         std::vector<atom> v = blob_atoms(p, n, av);
         store_atoms(table, p->longname, (long)v.size(), v.data());

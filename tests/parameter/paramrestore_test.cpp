@@ -193,6 +193,24 @@ TEST_F(Restore, DuringARestoreGetblobAnswersTheBlobJustSetAndTheEndAppliesIt)
     EXPECT_EQ(fakehost::count(device, "blob_changed"), 1);
 }
 
+// A nested array in a value was parked as a pointer into the blob's own
+// dictionary, freed before the end applied it.
+TEST_F(Restore, AValueHoldingANestedArrayIsLeftOutAndTheOthersApply)
+{
+    three();
+    for (bool bracket : {true, false}) {
+        SCOPED_TRACE(bracket);
+        if (bracket)
+            call("beginrestore", S("test"));
+        setblob("{ \"s\" : [ 12.5, [ ] ], \"i\" : [ 3 ] }");
+        if (bracket)
+            call("endrestore");
+        EXPECT_EQ(value(owners[1]), 20);
+        EXPECT_EQ(value(owners[2]), 3);
+        setblob("{ \"i\" : [ 4 ] }");
+    }
+}
+
 TEST_F(Restore, SavedStateReadsBackAsDictionaryAndAsJson)
 {
     three();
