@@ -614,7 +614,10 @@ void jnewobj_stdargs(t_dictionary *d, long argc, atom *argv)
         atom_setfloat(r + i, (float)number(i));
     atom_setfloat(r + 3, 0.0);
     dictionary_appendatoms(d, _sym_patching_rect, 4, r);
-    if (long code = (long)number(3); code & 0xffff)
+    // The font code is an integer; a number past the 64-bit range is none.
+    long code_type = argc > 3 ? atom_gettype(argv + 3) : (long)ATOM_NONE;
+    int64_t code = code_type == ATOM_LONG || code_type == ATOM_FLOAT ? atom_toint(argv + 3) : 0;
+    if (code & 0xffff)
         dictionary_appendfloat(d, _sym_fontsize, fontinfo_getsize(code & 0xffff));
     if (argc > 4) {
         long size = 0;

@@ -676,6 +676,9 @@ TEST_F(PatcherTest, OldFormatLinesMakeTheirBoxesOrPlaceholdersAtTheirPlace)
         {"user kivtest.node 10 20 30 22", "kivtest.node", 0, 0, 0, false, nullptr},
         {"newex 10 20 50 196617 gone 1 2", "newobj", 10, 20, 50, true, "gone 1 2", 9},
         {"newobj 30 40 60 196617 gone", "newobj", 30, 40, 60, true, "gone"},
+        // Font codes at and past the ends of the 64-bit range: the box is made.
+        {"newobj 30 40 60 9223372036854775807 gone", "newobj", 30, 40, 60, true, "gone"},
+        {"newobj 30 40 60 -1e300 gone", "newobj", 30, 40, 60, true, "gone"},
         {"vpicture 5 6 100 100 pic.png", "fpic", 5, 6, 100, true, nullptr},
         {"user com 7 8 100 196617 text", "comment", 7, 8, 100, false, "text", 9},
         {"newex", "newobj", 0, 0, 0, false, ""},  // a short line: an empty box at 0, 0
