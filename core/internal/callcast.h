@@ -121,6 +121,12 @@ inline bool atom_objectvalid(const void *x)
     return x && ((const object *)x)->magic == OBJECT_MAGIC;
 }
 
+// True when any of the atoms is an object. The atoms a dictionary hands out
+// are its own: an array or dictionary nested in a document's value belongs
+// to that dictionary, so a reader that keeps or passes on the atoms leaves
+// such a value out.
+bool atoms_holdobject(long n, const atom *v);
+
 // True for the bytes the tokenizer treats as white space: the ASCII set,
 // and the zero byte, so a terminator counted in a text's length reads as
 // nothing.

@@ -7,6 +7,7 @@
 #include "core/base/console.h"
 #include "core/base/objecthooks.h"
 #include "core/base/threadbuffer.h"
+#include "core/internal/callcast.h"
 #include "core/values/atom.h"
 #include "core/values/symbol.h"
 
@@ -678,4 +679,12 @@ KIV_EXPORT long atom_replacearg(atom *a, long argc, const atom *argv, char prefi
         return 1;
     }
     return 0;
+}
+
+bool atoms_holdobject(long n, const atom *v)
+{
+    for (long i = 0; i < n; i++)
+        if (v[i].type == ATOM_OBJ)
+            return true;
+    return false;
 }

@@ -253,7 +253,11 @@ void *bpatcher_new(symbol *, long argc, atom *argv)
         x->name = name;
     long n = 0;
     atom *v = nullptr;
-    if (dictionary_getatoms(d, _sym_args, &n, &v) == 0 && n > 0)
+    // An array or dictionary nested in a damaged document's arguments
+    // belongs to the document: kept, it would be handed to the loaded
+    // patcher's dictionary and to the saved box, each freeing it, so such
+    // arguments are ignored.
+    if (dictionary_getatoms(d, _sym_args, &n, &v) == 0 && n > 0 && !atoms_holdobject(n, v))
         x->args->assign(v, v + std::min(n, kMaxArgs));
     int64_t flag = 0;
     if (dictionary_getlong(d, _sym_embed, &flag) == 0)

@@ -419,7 +419,7 @@ void jbox_frozen_fromdictionary(t_jbox *b, t_dictionary *d)
             // An attribute of atoms keeps only the pointer of an object
             // (a dictionary a document put here): the document frees it
             // once read, so such an entry makes no attribute.
-            if (std::any_of(v, v + n, [](const atom &a) { return atom_gettype(&a) == ATOM_OBJ; }))
+            if (atoms_holdobject(n, v))
                 continue;
             if (!object_attr_get(b, keys[i]))
                 object_addattr_atoms(b, keys[i]->name, _sym_atom,
@@ -505,7 +505,11 @@ void jbox_frozen_ready(t_jbox *b)
             for (long k = 0; k < kn; k++) {
                 long n = 0;
                 atom *v = nullptr;
-                if (dictionary_getatoms((t_dictionary *)sub, keys[k], &n, &v) == 0 && n > 0)
+                // As with instance attributes: an attribute's attribute
+                // keeps atoms only, and an object in them belongs to the
+                // dictionary freed just below.
+                if (dictionary_getatoms((t_dictionary *)sub, keys[k], &n, &v) == 0 && n > 0 &&
+                    !atoms_holdobject(n, v))
                     set_attr_attr(b, attrs[i], keys[k], _sym_atom, n, v);
             }
             if (keys)

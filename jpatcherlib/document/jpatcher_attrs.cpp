@@ -342,11 +342,16 @@ void jpatcher_addattributes(kivclass *c)
     jpatcher_addviewmessages(c);
 }
 
+// Arguments are numbers and names. An array or dictionary nested in a
+// damaged document's arguments belongs to the document, which is freed once
+// read: kept here it would be handed to each sub-patcher's dictionary, whose
+// release frees it under the document, so such arguments are ignored.
 void jpatcher_argumentsfromdictionary(jpatcher_record *p, t_dictionary *d)
 {
     long n = 0;
     atom *v = nullptr;
-    if (p && d && dictionary_getatoms(d, _sym_arguments, &n, &v) == 0 && n > 0 && v)
+    if (p && d && dictionary_getatoms(d, _sym_arguments, &n, &v) == 0 && n > 0 && v &&
+        !atoms_holdobject(n, v))
         jpatcher_extra_get(p)->arguments.assign(v, v + n);
 }
 

@@ -24,6 +24,7 @@
 #include "kiv/object.h"
 #include "kiv/path.h"
 #include "kiv/symbol.h"
+#include "kiv/sysmem.h"
 #include "kiv/translation.h"
 
 namespace {
@@ -78,8 +79,16 @@ void apply_replaced_args(t_dictionary *d)
         atom *v = nullptr;
         if (dictionary_getatoms((t_dictionary *)replaced, keys[i], &n, &v) != 0)
             continue;
+        // The entry takes copies: an array or dictionary in the value is
+        // owned by "replaced", which is freed below.
+        long cn = 0;
+        atom *copy = nullptr;
+        if (n > 0 && cloneatoms(n, v, &cn, &copy) != 0)
+            continue;
         dictionary_deleteentry(d, keys[i]);
-        dictionary_appendatoms(d, keys[i], n, v);
+        dictionary_appendatoms(d, keys[i], cn, copy);
+        if (copy)
+            sysmem_freeptr(copy);
     }
     if (keys)
         dictionary_freekeys((t_dictionary *)replaced, count, keys);

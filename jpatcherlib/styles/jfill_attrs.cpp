@@ -79,11 +79,15 @@ t_dictionary *current_fill(void *x, symbol *name)
     return d && object_classname(d) == _sym_dictionary ? d : nullptr;
 }
 
+// A fill's entries are numbers and names. An object among the atoms (an
+// array or dictionary nested in a damaged document's entry) belongs to
+// whoever gave it: the fill would free it a second time, so such a value is
+// not taken.
 void set_entry(t_dictionary *d, symbol *key, long count, atom *atoms)
 {
     if (count < 1 || !atoms)
         return;
-    if (count == 1 && atom_gettype(atoms) == ATOM_OBJ)
+    if (atoms_holdobject(count, atoms))
         return;
     dictionary_deleteentry(d, key);
     if (count == 1)

@@ -505,7 +505,12 @@ KIV_EXPORT void jboxview_cacheattributes(object *box, t_dictionary *d)
     for (const ViewAttr &a : kViewAttrs) {
         long count = 0;
         atom *atoms = nullptr;
-        if (dictionary_getatoms(d, gensym(a.name), &count, &atoms) == 0 && count > 0)
+        // The view attributes are numbers. An array or dictionary nested in
+        // a damaged document's value belongs to the document: the cache's
+        // copy would outlive it and free it a second time, so such a value
+        // is not cached.
+        if (dictionary_getatoms(d, gensym(a.name), &count, &atoms) == 0 && count > 0 &&
+            !atoms_holdobject(count, atoms))
             dictionary_appendatoms(cached, gensym(a.name), count, atoms);
     }
     if (dictionary_getentrycount(cached) > 0 &&

@@ -257,3 +257,29 @@ TEST(Bpatcher, AttributesAndMessagesChangeWhatIsShown)
     EXPECT_EQ(jbox_get_object(box), fresh);
     object_free(p);
 }
+
+// The box kept the document's nested array or dictionary among its
+// arguments and handed it to the patcher it loaded, which freed it under the
+// document.
+TEST(Bpatcher, ArgumentsHoldingANestedValueAreIgnored)
+{
+    kivtest::register_test_boxes();
+    for (const char *args : {R"(["a",[1,2]])", R"({"x":1})"}) {
+        SCOPED_TRACE(args);
+        const std::string text =
+            std::string(R"({"patcher":{"boxes":[{"box":{"kivclass":"bpatcher","id":"obj-1",)") +
+            R"("embed":1,"patching_rect":[0.0,0.0,50.0,50.0],"args":)" + args +
+            R"(,"patcher":{"boxes":[],"lines":[]}}}],"lines":[]}})";
+        object *p = kivtest::load_document(text);
+        ASSERT_NE(p, nullptr);
+        object *box = jpatcher_getboxfromid(p, gensym("obj-1"));
+        ASSERT_NE(box, nullptr);
+        long n = -1;
+        atom *v = nullptr;
+        ASSERT_EQ(object_attr_getvalueof(box, gensym("args"), &n, &v), 0);
+        EXPECT_EQ(n, 0);
+        sysmem_freeptr(v);
+        EXPECT_EQ(kivtest::write_document(p).find("\"args\""), std::string::npos);
+        object_free(p);
+    }
+}

@@ -186,6 +186,65 @@ TEST_F(FrozenTest, SavedAttributeAttributesApplyAtReady)
         << box_json(doc.first());
 }
 
+// A nested array or dictionary among an attribute's attributes was set on
+// the attribute and written back after the document had freed it.
+TEST_F(FrozenTest, SavedAttributeAttributesHoldingANestedValueAreLeftOut)
+{
+    for (const char *nested : {"[1,[2]]", R"({"x":1})"}) {
+        SCOPED_TRACE(nested);
+        Patcher doc(patcher_with(
+            "[]", std::string(R"({"kivclass":"kivtest.node","id":"obj-1",)") +
+                      R"("saved_attribute_attributes":{"value":{"label":"Level","units":)" +
+                      nested + "}}}"));
+        ASSERT_NE(doc.first(), nullptr);
+        EXPECT_EQ(object_attr_attr_get(doc.first(), gensym("value"), gensym("units")), nullptr);
+        EXPECT_NE(box_json(doc.first()).find(R"("label":"Level")"), std::string::npos)
+            << box_json(doc.first());
+    }
+}
+
+// Sub-patchers are given the patcher's arguments: a nested array or
+// dictionary among them was handed to each, which freed it under the
+// document.
+TEST_F(FrozenTest, ArgumentsHoldingANestedValueAreIgnored)
+{
+    for (const char *arguments : {"[1,[2,3]]", R"({"a":1})"}) {
+        SCOPED_TRACE(arguments);
+        Patcher doc(patcher_with(
+            arguments,
+            R"({"kivclass":"newobj","id":"obj-1","text":"p","patcher":{"boxes":[],"lines":[]}})"));
+        ASSERT_NE(doc.p, nullptr);
+        long n = -1;
+        atom *v = nullptr;
+        ASSERT_EQ(object_attr_getvalueof(doc.p, gensym("arguments"), &n, &v), 0);
+        EXPECT_EQ(n, 0);
+        sysmem_freeptr(v);
+        EXPECT_NE(write_document(doc.p).find("\"boxes\""), std::string::npos);
+    }
+}
+
+// The entries "replaced_args" gives back were the atoms of that dictionary,
+// freed as the entries were put back.
+TEST_F(FrozenTest, ReplacedArgumentsHoldingNestedValuesComeBackWhole)
+{
+    Patcher doc(patcher_with("[]", R"({"kivclass":"kivtest.node","id":"obj-1"})"));
+    t_dictionary *d =
+        dictionary_fromjson(R"({"box":{"kivclass":"kivtest.node","id":"obj-2",)"
+                            R"("replaced_args":{"list":[1,[2,3]],"shape":{"a":1}}}})");
+    ASSERT_NE(d, nullptr);
+    atom arg, rv{};
+    atom_setobj(&arg, d);
+    jpatcher_newobject(doc.p, gensym("newobject"), 1, &arg, &rv);
+    ASSERT_EQ(atom_gettype(&rv), ATOM_OBJ);
+    object *box = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, gensym("box"), &box), 0);
+    const std::string text = compact(json_text((t_dictionary *)box));
+    EXPECT_NE(text.find(R"("list":[1,[2,3]])"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"({"a":1})"), std::string::npos) << text;
+    EXPECT_EQ(text.find("replaced_args"), std::string::npos) << text;
+    object_free(d);
+}
+
 TEST_F(FrozenTest, LegacyDefaultsFillOnlyOlderDictionaries)
 {
     kivclass *c = node_class_named("kivtest.legacy");

@@ -266,6 +266,26 @@ TEST_F(FillAttrTest, OwnFillsSaveFlatAndComeBack)
     EXPECT_DOUBLE_EQ(record(back).color2.red, 1);
 }
 
+// A fill entry kept the document's nested array: the fill freed it as the
+// box was read, and the document freed it again.
+TEST_F(FillAttrTest, AnEntryHoldingANestedArrayOrDictionaryIsNotTaken)
+{
+    for (const char *value : {"[1.0,[0.5],0.0,1.0]", "[1.0,0.0,{\"a\":1},1.0]"}) {
+        SCOPED_TRACE(value);
+        object *b = box("obj-1", (std::string(R"(,"bgfillcolor_type":1,"bgfillcolor_color1":)") +
+                                  value + R"(,"bgfillcolor_color2":[0.0,0.0,1.0,1.0])")
+                                     .c_str());
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(record(b).color1.red, 1);
+        EXPECT_DOUBLE_EQ(record(b).color2.blue, 1);
+        t_dictionary *saved = dictionary_new();
+        object_method(b, S("appendtodictionary"), saved);
+        EXPECT_EQ(dictionary_hasentry(saved, S("bgfillcolor_color2")), 1);
+        object_free(saved);
+        jpatcher_deleteobj(patcher, b);
+    }
+}
+
 TEST_F(FillAttrTest, FillrectPaintsTheBoxFill)
 {
     object *b = box("obj-1");

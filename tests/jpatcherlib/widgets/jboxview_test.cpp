@@ -229,6 +229,27 @@ TEST(JBoxView, AViewBoxHasTheEightViewAttributesAndAPlainBoxNone)
     object_free(saved);
 }
 
+// The cache kept the document's nested array or dictionary, which the
+// document freed before the box was ready.
+TEST(JBoxView, CachedValuesHoldingANestedArrayOrDictionaryAreLeftOut)
+{
+    kivtest::register_test_boxes();
+    contentbox_class();
+    Boxes b;
+    object *box = b.make("kivtest.viewbox.content");
+    ASSERT_EQ(jboxview_candisplayview(box), 1);
+    t_dictionary *d = dictionary_fromjson(R"({"border":1,"offset":[5,[6]],"bgmode":{"a":1}})");
+    ASSERT_NE(d, nullptr);
+    jboxview_cacheattributes(box, d);
+    object_free(d);
+    jboxview_applycachedattributes(box);
+    EXPECT_EQ(object_attr_getlong(box, gensym("border")), 1);
+    double offset[2] = {-1, -1};
+    object_attr_getdouble_array(box, gensym("offset"), 2, offset);
+    EXPECT_EQ(offset[0], 0);
+    EXPECT_EQ(object_attr_getlong(box, gensym("bgmode")), 0);
+}
+
 TEST(JBoxView, EachPatcherViewGetsAContentViewSetUpFromTheBox)
 {
     kivtest::register_test_boxes();
