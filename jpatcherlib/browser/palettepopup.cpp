@@ -200,9 +200,10 @@ void read_categories(t_palettepopup *x)
     if (n > maxCategories)
         n = maxCategories;
     for (long i = 0; i < n; i++) {
-        auto *d = (t_dictionary *)atom_getobj(av + i);
-        if (!d || atom_gettype(av + i) != ATOM_OBJ)
+        // A nested list reads as an atomarray: only a dictionary is a category.
+        if (!atomisdictionary(av + i))
             continue;
+        auto *d = (t_dictionary *)atom_getobj(av + i);
         Category c;
         const long index = (long)x->categories->size();
         c.name = _sym_nothing;

@@ -126,9 +126,10 @@ void read_tour(t_tourguide *x)
     }
     if (dictionary_getatoms(d, S("stops"), &n, &a) == 0)
         for (long i = 0; i < n; ++i) {
-            auto *stop = (t_dictionary *)atom_getobj(a + i);
-            if (atom_gettype(a + i) != ATOM_OBJ || !stop)
+            // A nested list reads as an atomarray: only a dictionary is a stop.
+            if (!atomisdictionary(a + i))
                 continue;
+            auto *stop = (t_dictionary *)atom_getobj(a + i);
             symbol *id = _sym_nothing, *patcher = _sym_nothing;
             dictionary_getsym(stop, _sym_id, &id);
             dictionary_getsym(stop, _sym_patcher, &patcher);

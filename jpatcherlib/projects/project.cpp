@@ -379,7 +379,9 @@ void add_dependencies(t_project *p, Item *item, int depth)
     if (dictionary_getdictionary(d, _sym_patcher, &patcher) == 0 && patcher &&
         dictionary_getatoms((t_dictionary *)patcher, S("dependency_cache"), &count, &cache) == 0) {
         for (long i = 0; i < count; i++) {
-            if (atom_gettype(cache + i) != ATOM_OBJ)
+            // A nested list reads as an atomarray: only a dictionary names a
+            // dependency.
+            if (!atomisdictionary(cache + i))
                 continue;
             t_dictionary *entry = (t_dictionary *)atom_getobj(cache + i);
             symbol *dep = project_dictionary_getconformedsym(entry, _sym_name);

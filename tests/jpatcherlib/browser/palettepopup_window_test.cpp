@@ -132,6 +132,22 @@ TEST_F(PalettePopupWindow, TabsSwitchTheIconsAndStayInBoundsOfTheDefinition)
     EXPECT_EQ(palettepopup_probe("live", 0), 0);
 }
 
+// Entries of "categories" that are not dictionaries (a nested list, a
+// number, a string) make no tab; the well-formed one still does.
+TEST_F(PalettePopupWindow, CategoriesThatAreNotDictionariesAreLeftOut)
+{
+    std::ofstream(folder / "oddpalette.json")
+        << R"({"categories": [[{"name": "Nested", "primary_classes": ["slider"]}], [1, 2], 3,
+             "panel", {"name": "Tab0", "primary_classes": ["slider", "panel"]}]})";
+    symbol *file = gensym((folder / "oddpalette.json").c_str());
+    ASSERT_EQ(palettepopup_open(window->view, gensym("odd"), file), 1);
+    kivtest::run_for(200);
+    EXPECT_EQ(palettepopup_probe("categories", 0), 1);
+    palettepopup_probe("hide", 0);
+    kivtest::run_for(200);
+    EXPECT_EQ(palettepopup_probe("live", 0), 0);
+}
+
 TEST_F(PalettePopupWindow, AMissingDefinitionOpensNothing)
 {
     EXPECT_EQ(palettepopup_open(window->view, gensym("none"), gensym("nosuchpalette.json")), 0);

@@ -108,11 +108,16 @@ protected:
 
 }  // namespace
 
-// A file that is missing or gives no stops makes a tour that does nothing.
+// A file that is missing or gives no stops makes a tour that does nothing;
+// so does one whose stops entries are not dictionaries (a nested list is read
+// as a list, never as a stop).
 TEST_F(Tour, ATourWithoutStopsOpensNothing)
 {
     std::ofstream(folder / "empty.kivtour") << R"({"title": "Nothing", "stops": []})";
-    for (const char *name : {"missing.kivtour", "empty.kivtour"}) {
+    std::ofstream(folder / "notstops.kivtour")
+        << R"({"title": "Not stops", "stops": [[{"id": "first", "patcher": "one.kivpat"}],
+          [1, 2], 7, "one.kivpat"]})";
+    for (const char *name : {"missing.kivtour", "empty.kivtour", "notstops.kivtour"}) {
         SCOPED_TRACE(name);
         atom a;
         atom_setsym(&a, S(name));

@@ -357,6 +357,23 @@ TEST_F(Project, ItemsGoToTheCategoryOfTheirKind)
     EXPECT_EQ(project_remove_item(p, "b.kivpat"), -1);
 }
 
+// Entries of a saved dependency cache that are not dictionaries (a nested
+// list, a number, a string) name nothing and are passed by; the one
+// well-formed entry still makes its item.
+TEST_F(Project, DependencyCacheEntriesThatAreNotDictionariesArePassedBy)
+{
+    tree.file("Song/lib/sub.kivpat", "{\"patcher\":{}}");
+    tree.file("Song/main.kivpat",
+              R"({"patcher":{"dependency_cache":[[{"name":"other.kivpat"}],[1,2],3,"sub.kivpat",
+                 {"name":"sub.kivpat","type":"JSON"}]}})");
+    object *p = make("Song", "Song", PROJECT_FLAG_NOSAVE);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(project_add_file(p, "main.kivpat", tree.id("Song"), -1, nullptr), 1);
+    EXPECT_EQ(project_getitemcount(p), 2);
+    EXPECT_EQ(project_itemname_is_unique(p, "sub.kivpat", nullptr), 0);
+    EXPECT_EQ(project_itemname_is_unique(p, "other.kivpat", nullptr), 1);
+}
+
 TEST_F(Project, DependencyCacheMakesImplicitItemsThatFollowTheirParent)
 {
     object *p = with_dependent_patcher();
