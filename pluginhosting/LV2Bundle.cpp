@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
 namespace kiv {
+
+std::atomic<int> lv2QuietLimitMs{10000};
 
 namespace {
 
@@ -180,12 +184,25 @@ bool writeAll(int fd, const void *data, size_t size)
     return true;
 }
 
-// How long the child may go without starting its next bundle or ending: far
-// longer than the largest description takes to read on a busy machine. A
-// child that takes longer waits on something that will not come: a file
-// named in a description that is a pipe, or a lock another thread of this
-// process held when it forked.
-constexpr int kQuietLimitMs = 10000;
+// A child that, before starting its next bundle or ending, goes
+// lv2QuietLimitMs without using the processor waits on something that will
+// not come: a file named in a description that is a
+// pipe, or a lock another thread of this process held when it forked. A
+// child that did use it is reading, however slowly a busy machine lets it:
+// the largest bundles take seconds of a sanitizer build's time, and a loaded
+// machine can stretch that past any fixed wait. It is stopped only once one
+// bundle has taken far more of the processor than any description needs.
+constexpr double kBundleProcessorLimitSeconds = 120.0;
+
+// The child's processor time in seconds, or -1 when it cannot be read.
+double processorSeconds(pid_t pid)
+{
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return -1;
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
 
 // How a child's reading ended: every bundle read (stopped < 0), or the
 // bundle it did not survive (stopped), or the one it was still reading when
@@ -230,12 +247,27 @@ ChildEnd readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth 
     unsigned char buffer[256];
     size_t kept = 0;
     unsigned char partial[sizeof(int)];
+    // The child's processor time is looked at a few times a spell, so a
+    // wait is seen from its start, not from the last bundle's.
+    using Clock = std::chrono::steady_clock;
+    const int limitMs = std::max(1, lv2QuietLimitMs.load());
+    const int lookMs = std::clamp(limitMs / 10, 1, 1000);
+    double bundleStart = processorSeconds(pid), lastBusy = bundleStart;
+    Clock::time_point lastBusyAt = Clock::now();
     for (;;) {
         pollfd ready{fds[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, kQuietLimitMs);
+        const int polled = poll(&ready, 1, lookMs);
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled == 0) {
+            const double now = processorSeconds(pid);
+            if (now > lastBusy) {
+                lastBusy = now;
+                lastBusyAt = Clock::now();
+            }
+            const bool waiting = Clock::now() - lastBusyAt >= std::chrono::milliseconds(limitMs);
+            if (now >= 0 && !waiting && now - bundleStart < kBundleProcessorLimitSeconds)
+                continue;
             kill(pid, SIGKILL);
             hung = true;
             break;
@@ -250,6 +282,8 @@ ChildEnd readInOneChild(const juce::Array<juce::File> &bundles, int from, Depth 
             if (kept == sizeof(int)) {
                 std::memcpy(&last, partial, sizeof(int));
                 kept = 0;
+                bundleStart = lastBusy = processorSeconds(pid);
+                lastBusyAt = Clock::now();
             }
         }
     }

@@ -12,20 +12,27 @@
     depth the use at hand reads them: a
     bundle that fails is reported, never read. A description that is no plain
     file (a named pipe, a device) fails its bundle unread, and a child that
-    goes ten seconds without finishing a bundle is killed: that bundle is
-    tried once more, then fails. Each verdict is kept until the bundle's
-    folder or one of its descriptions is modified.
+    goes ten seconds without using the processor before finishing a bundle
+    (it waits on something), or that spends two minutes of it on one bundle,
+    is killed: that bundle is tried once more, then fails. Each verdict is
+    kept until the bundle's folder or one of its descriptions is modified.
 */
 
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <string_view>
 
 namespace kiv {
+
+/** How long a child reading descriptions may go without finishing a bundle
+    and without using the processor before it is taken for hung, in
+    milliseconds. Tests shorten it. */
+extern std::atomic<int> lv2QuietLimitMs;
 
 /** Why a Turtle text cannot be handed to the toolkit's reader (nesting of
     blank nodes and lists deeper than it can bear), empty when it can. */

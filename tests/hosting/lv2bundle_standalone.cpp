@@ -130,6 +130,37 @@ TEST(LV2Bundle, ABundleWhoseReadingDoesNotEndFailsAndTheCheckEnds)
               "reading its descriptions does not end");
 }
 
+// A child that is reading is never taken for hung, however long a busy
+// machine makes the reading: the largest bundle Debian ships, read with a
+// quiet spell far shorter than its reading takes, still passes, while the
+// child waiting on a pipe still fails.
+TEST(LV2Bundle, ABundleThatTakesLongerThanTheQuietSpellToReadStillPasses)
+{
+    const fs::path lsp = "/usr/lib/lv2/lsp-plugins.lv2";
+    if (!fs::exists(lsp / "manifest.ttl"))
+        GTEST_SKIP() << "no " << lsp;
+    Folder tree;
+    const fs::path bundle = tree.root / "lsp.lv2";
+    fs::create_directories(bundle);
+    for (const auto &e : fs::directory_iterator(lsp))
+        if (e.path().extension() == ".ttl")
+            fs::copy_file(e.path(), bundle / e.path().filename());
+    fs::create_directories(tree.root / "quiet.lv2");
+    std::ofstream(tree.root / "quiet.lv2" / "manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "<http://example.org/quiet> a lv2:Plugin ; lv2:binary <quiet.so> ;\n"
+           "    rdfs:seeAlso <../elsewhere.ttl> .\n";
+    ASSERT_EQ(mkfifo((tree.root / "elsewhere.ttl").c_str(), 0600), 0);
+    const int saved = kiv::lv2QuietLimitMs.exchange(250);
+    const juce::String lspWhy = kiv::checkLV2Bundle(juce::File(bundle.string()));
+    const juce::String quietWhy =
+        kiv::checkLV2Bundle(juce::File((tree.root / "quiet.lv2").string()));
+    kiv::lv2QuietLimitMs = saved;
+    EXPECT_TRUE(lspWhy.isEmpty()) << lspWhy;
+    EXPECT_EQ(quietWhy.toStdString(), "reading its descriptions does not end");
+}
+
 // A start with such a bundle in the user's ~/.lv2 neither reads it nor
 // fails: no plug-in is asked for, so no description is read.
 }  // namespace
