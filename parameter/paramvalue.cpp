@@ -9,21 +9,13 @@
 
 #include "parameter/paramobject.h"
 
+#include "core/internal/callcast.h"
+
 #include <cmath>
 
 double param_round(double v) { return std::trunc(v < 0 ? v - 0.5 : v + 0.5); }
 
-int64_t param_round_int(double v)
-{
-    double r = param_round(v);
-    if (std::isnan(r))
-        return 0;
-    if (r >= 9223372036854775808.0)
-        return INT64_MAX;
-    if (r < -9223372036854775808.0)
-        return INT64_MIN;
-    return (int64_t)r;
-}
+int64_t param_round_int(double v) { return int64_truncated(param_round(v)); }
 
 double param_object_lo(const t_param_object *p) { return p->type == PARAM_TYPE_ENUM ? 0 : p->mmin; }
 

@@ -186,8 +186,8 @@ bool writeAll(int fd, const void *data, size_t size)
 
 // A child that, before starting its next bundle or ending, goes
 // lv2QuietLimitMs without using the processor waits on something that will
-// not come: a file named in a description that is a
-// pipe, or a lock another thread of this process held when it forked. A
+// not come: a file named in a description that is a pipe, or a lock another
+// thread of this process held when it forked. A
 // child that did use it is reading, however slowly a busy machine lets it:
 // the largest bundles take seconds of a sanitizer build's time, and a loaded
 // machine can stretch that past any fixed wait. It is stopped only once one

@@ -127,6 +127,10 @@ inline bool atom_objectvalid(const void *x)
 // such a value out.
 bool atoms_holdobject(long n, const atom *v);
 
+// Truncation toward zero, held inside the 64-bit range: the cast of a value
+// outside it, or of NaN (which gives 0), would be undefined.
+int64_t int64_truncated(double d);
+
 // True for the bytes the tokenizer treats as white space: the ASCII set,
 // and the zero byte, so a terminator counted in a text's length reads as
 // nothing.

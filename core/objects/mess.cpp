@@ -13,6 +13,7 @@
 #include "core/objects/attrtable.h"
 #include "core/objects/object.h"
 #include "core/objects/registry.h"
+#include "core/internal/callcast.h"
 #include "kiv/atom.h"
 #include "kiv/class.h"
 #include "kiv/commonsyms.h"
@@ -40,19 +41,6 @@ bool is_creation_receiver(const object *x) { return x == _sym_pound_N->thing; }
 bool names_number_placeholder(const atom *a)
 {
     return a->type == ATOM_SYM && a->value.sym && a->value.sym->name[0] == '#';
-}
-
-// Truncation toward zero, held inside the integer range (the cast of a
-// value outside it, or of NaN, would be undefined).
-int64_t truncated(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9223372036854775808.0)
-        return INT64_MAX;
-    if (d < -9223372036854775808.0)
-        return INT64_MIN;
-    return (int64_t)d;
 }
 
 // An ATOM_OBJ argument given as a symbol: the object bound to it. A thing is
@@ -180,7 +168,7 @@ long typedmess_checkandconverttypes(const messlist *entry, long argc, const atom
             if (a->type == ATOM_LONG)
                 *out = *a;
             else if (a->type == ATOM_FLOAT)
-                atom_setlong(out, truncated(a->value.real));
+                atom_setlong(out, int64_truncated(a->value.real));
             else if (names_number_placeholder(a))
                 atom_setlong(out, 0);
             else

@@ -688,3 +688,14 @@ bool atoms_holdobject(long n, const atom *v)
             return true;
     return false;
 }
+
+int64_t int64_truncated(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (d < -9223372036854775808.0)
+        return INT64_MIN;
+    return (int64_t)d;
+}
