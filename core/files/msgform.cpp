@@ -68,3 +68,15 @@ bool msgform_recheck(msgform *f, const t_binbuf *text)
     f->seen = now;
     return true;
 }
+
+void *msgform_send_long(const msgform *f, long argc, const atom *argv, outlet *out)
+{
+    if (f->count < 1)
+        return nullptr;
+    // Sized to the form (at most MSGFORM_MAX atoms), so boxes that feed one
+    // another nest only what their messages take.
+    atom *buf = static_cast<atom *>(__builtin_alloca(sizeof(atom) * (size_t)f->count));
+    msgform_fill(f, argc, argv, buf);
+    argpad_takeserial();
+    return msgform_out(out, f->count, buf);
+}

@@ -385,27 +385,19 @@ void msgform_free(msgform *f);
 // Whether the text still holds exactly what the form was made from, by
 // comparing the text's bytes with the form's.
 bool msgform_recheck(msgform *f, const t_binbuf *text);
-// The same answer, known at once while no binbuf has changed since the
-// last one (the text lies apart from the form, often out of the cache).
-inline bool msgform_matches(msgform *f, const t_binbuf *text)
+// Whether the form is known to match its text without comparing them: no
+// binbuf has changed since it last matched (the text lies apart from the
+// form, often out of the cache). False says only "compare them".
+inline bool msgform_current(const msgform *f) { return f && f->seen == binbuf_changecount(); }
+
+// The atoms of the form with the arguments filled in, into buf (room for
+// f->count): "$N" is the N-th argument, integer 0 past the given ones. Each
+// atom is written once, from the form or from the arguments, so no copy is
+// read back from a store still in flight.
+__attribute__((always_inline)) inline void msgform_fill(const msgform *f, long argc,
+                                                        const atom *argv, atom *buf)
 {
-    return (f && f->seen == binbuf_changecount()) || msgform_recheck(f, text);
-}
-// Sends the form out of the outlet as the evaluation would: "$N" is the
-// N-th argument, integer 0 past the given ones; it takes a unique number
-// first, as the evaluation's argument padding does.
-// Inline, so that boxes feeding one another through message boxes nest a
-// call fewer per box. Each atom is written once, from the form or from the
-// arguments, so no copy is read back from a store still in flight. Numbers
-// go straight to the outlet's sends, anything else through the evaluation's
-// own eval_send, so both paths send alike.
-__attribute__((always_inline)) inline void *msgform_send(const msgform *f, long argc,
-                                                         const atom *argv, outlet *out)
-{
-    // Sized to the form (at most MSGFORM_MAX atoms): chains of boxes that
-    // feed one another through message boxes nest this frame once per box.
     const long n = f->count;
-    atom *buf = static_cast<atom *>(__builtin_alloca(sizeof(atom) * (size_t)n));
     const unsigned long given = argv && argc > 0 ? (unsigned long)argc : 0;
     const unsigned char *from = (const unsigned char *)(f->atoms + n);
     for (long k = 0; k < n; ++k) {
@@ -419,10 +411,43 @@ __attribute__((always_inline)) inline void *msgform_send(const msgform *f, long 
             buf[k].value.integer = 0;
         }
     }
-    argpad_takeserial();
+}
+
+// Sends the filled atoms out of the outlet. Numbers go straight to the
+// outlet's sends, anything else through the evaluation's own eval_send, so
+// both paths send alike.
+__attribute__((always_inline)) inline void *msgform_out(outlet *out, long n, atom *buf)
+{
     if (buf[0].type == ATOM_LONG)
         return n == 1 ? outlet_int(out, buf[0].value.integer) : outlet_list(out, nullptr, n, buf);
     if (buf[0].type == ATOM_FLOAT)
         return n == 1 ? outlet_float(out, buf[0].value.real) : outlet_list(out, nullptr, n, buf);
     return eval_send((object *)out, buf, n);
+}
+
+// A form of more than MSGFORM_SHORT atoms, sent from a buffer sized to it;
+// null, with nothing sent, for an empty one.
+void *msgform_send_long(const msgform *f, long argc, const atom *argv, outlet *out);
+
+// The most atoms sent from a fixed buffer in the sender's frame; a longer
+// form's buffer is sized to it, in a frame of its own.
+constexpr long MSGFORM_SHORT = 4;
+
+// Sends the form out of the outlet as the evaluation would; it takes a
+// unique number first, as the evaluation's argument padding does.
+// Inline, so that boxes feeding one another through message boxes nest a
+// call fewer per box. Most forms are short: their buffer is a fixed one,
+// so the frame needs no frame pointer and no sizing (chains of boxes that
+// feed one another through message boxes nest this frame once per box).
+__attribute__((always_inline)) inline void *msgform_send(const msgform *f, long argc,
+                                                         const atom *argv, outlet *out)
+{
+    // One compare sends both the long forms and (never made) empty ones
+    // the long way.
+    if (__builtin_expect((unsigned long)f->count - 1 >= (unsigned long)MSGFORM_SHORT, 0))
+        return msgform_send_long(f, argc, argv, out);
+    atom buf[MSGFORM_SHORT];
+    msgform_fill(f, argc, argv, buf);
+    argpad_takeserial();
+    return msgform_out(out, f->count, buf);
 }

@@ -79,16 +79,30 @@ __attribute__((noinline)) void message_send_text(t_message *x, long argc, atom *
         binbuf_eval_dynamic(x->text, (short)(argc > 32767 ? 32767 : argc), argv, x->out, count);
 }
 
-// Sends the text with the atoms as its dollar arguments; the first message
-// goes out of the outlet. A plain message whose text is as it was goes from
-// its ready form, here, with no call in between.
-__attribute__((always_inline)) inline void message_send(t_message *x, long argc, atom *argv)
+// The send of a text whose form is not known to match it as it stands
+// (some buffer changed since it last matched): the bytes are compared, and
+// it goes from its form or through the evaluation.
+__attribute__((noinline)) void message_send_checked(t_message *x, long argc, atom *argv)
 {
-    if (__builtin_expect(x->form && msgform_matches(x->form, x->text), 1)) {
+    if (x->form && msgform_recheck(x->form, x->text)) {
         msgform_send(x->form, argc, argv, x->out);
         return;
     }
     message_send_text(x, argc, argv);
+}
+
+// Sends the text with the atoms as its dollar arguments; the first message
+// goes out of the outlet. A plain message whose text is as it was goes from
+// its ready form, here, with no call in between; whatever else is asked
+// apart, so this way keeps nothing across a call but the form's atoms.
+__attribute__((always_inline)) inline void message_send(t_message *x, long argc, atom *argv)
+{
+    msgform *f = x->form;
+    if (__builtin_expect(msgform_current(f), 1)) {
+        msgform_send(f, argc, argv, x->out);
+        return;
+    }
+    message_send_checked(x, argc, argv);
 }
 
 void message_bang(t_message *x) { message_send(x, 0, nullptr); }

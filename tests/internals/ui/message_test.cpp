@@ -41,6 +41,11 @@ TEST(MessageBox, WorkedCases)
         {"$1", {"", "sym", "3"}, {"int 0", "sym", "int 3"}},
         {"1.5", {""}, {"float 1.5"}},
         {"1 $10", {"7"}, {"list 1 70"}},
+        // Forms of four atoms and fewer are filled in the sender's frame,
+        // longer ones in a buffer sized to them: both sides of that line.
+        {"$4 $3 $2 $1", {"1 2 3 4", "1.5 x"}, {"list 4 3 2 1", "list 0 0 x 1.5"}},
+        {"$1 $2 $3 $4 $5", {"1 2 3", "2.5 a b c d e"}, {"list 1 2 3 0 0", "list 2.5 a b c d"}},
+        {"go $1 $2 $3 $4", {"1 2 3 4"}, {"go 1 2 3 4"}},
         {"0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 $1",
          {"9"},
          {"list 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 9"}},
