@@ -258,6 +258,11 @@ inline bool cached_method(const outlet *x, cache_kind kind, method *fn)
 // trace's length: a value outside (code between that kept a value of its
 // own there) ends the run as a full trace does, so no register a receiver
 // left behind can make a jump read or write outside the stub's trace.
+// A hop reads the receiver it guesses through a thread-local word instead,
+// which each stub points at its trace while it runs: read from the stub's
+// frame, each hop's guess waited, on some layouts of the stack, until the
+// hop before had stored what its receiver stores: a fifth more per hop, on
+// about a third of the layouts.
 #if defined(__x86_64__)
 #define KIV_SEND_HOPS 1
 typedef object *hop_entry;
@@ -274,6 +279,14 @@ extern "C" {
 // thread-local block has room for a few words, not for 8 KB.
 constinit thread_local hop_entry *kiv_hop_traces __attribute__((visibility("hidden"))) KIV_TLS_IE =
     nullptr;
+// The trace of the innermost stub running on the thread, which a hop
+// guesses its receiver from: each stub makes its own trace the current one
+// and gives the one before back as it returns. Outside any stub (and after
+// the thread's traces are freed), the entries' own trace, which names no
+// receiver.
+extern const hop_entry kiv_send_no_trace[] __attribute__((visibility("hidden")));
+constinit thread_local const hop_entry *kiv_hop_current __attribute__((visibility("hidden")))
+KIV_TLS_IE = kiv_send_no_trace;
 // Calls fn with the receiver (and the value) it is given, its run of jumps
 // starting at the first place of the trace, then answers 1.
 // The three names are one stub: the method goes in the third argument
@@ -333,16 +346,21 @@ kiv_send_hop_int:
     pushq %rbx
     .cfi_def_cfa_offset 16
     .cfi_offset %rbx, -16
-    pushq %rcx
+    movq kiv_hop_current@gottpoff(%rip), %rax
+    pushq %fs:(%rax)
     .cfi_def_cfa_offset 24
     pushq %rcx
     .cfi_def_cfa_offset 32
+    movq %rcx, %fs:(%rax)
     xorl %ebx, %ebx
     call *%rdx
     .globl kiv_send_hop_return
     .hidden kiv_send_hop_return
 kiv_send_hop_return:
-    addq $16, %rsp
+    addq $8, %rsp
+    .cfi_def_cfa_offset 24
+    movq kiv_hop_current@gottpoff(%rip), %rcx
+    popq %fs:(%rcx)
     .cfi_def_cfa_offset 16
     popq %rbx
     .cfi_def_cfa_offset 8
@@ -420,11 +438,13 @@ kiv_send_jump_int:
 # one, the same for as long as a process ran undisturbed but changing from
 # one process, or one wake-up, to the next with every address the same: the
 # processor's branch predictor kept some of them close and some not. Past
-# one it takes 6 every time. The trace is read before the tests are known:
-# from a trace of the entries' own when the send is not in a run with room
-# (8(%rsp) is then the caller's word, or the place is past the trace), whose
-# receivers match no cache, so the read stays in a trace and the word says
-# "not at once".
+# one it takes 6 every time. The trace is read before the tests are known,
+# at the place the register names (masked, so the read stays in the trace
+# whatever the register holds) in the thread's current trace; a send not in
+# a run with room fails the word's test on its return address or its place.
+# A null outlet is read as the entries' own empty outlet, whose tag matches
+# nothing, and goes on to the body as null: a null test of its own was one
+# more branch per hop.
 # Whatever fails that test sorts itself out after the hot path (label 4),
 # where an untyped outlet whose cache holds its receiver's current method
 # for this kind (the tag names the method epoch) jumps too, as its body
@@ -437,20 +457,21 @@ kiv_send_jump_int:
 \name:
     .cfi_startproc
     testq %rdi, %rdi
-    jz \body
+    cmovzq kiv_send_null_outlet_at(%rip), %rdi
+    movq kiv_hop_current@gottpoff(%rip), %r8
+    movq %fs:(%r8), %r8
+    movl %ebx, %edx
+    andl $63, %edx
+    movq (%r8,%rdx,8), %r9
     movq (%rsp), %rax
     subq kiv_send_hop_return_at(%rip), %rax
     movq %rbx, %rdx
     shrq $6, %rdx
-    orq %rdx, %rax
-    movq 8(%rsp), %r8
-    cmovnz kiv_send_no_trace_at(%rip), %r8
-    movl %ebx, %edx
-    andl $63, %edx
-    movq (%r8,%rdx,8), %r9
-    movl 0x3c(%rdi), %edx
-    xorl $\tag, %edx
-    orl _ZN12outlet_parts23s_outlet_insideoverflowE(%rip), %edx
+    orq %rax, %rdx
+    movl 0x3c(%rdi), %eax
+    xorl $\tag, %eax
+    orl _ZN12outlet_parts23s_outlet_insideoverflowE(%rip), %eax
+    orq %rax, %rdx
     movq 0x40(%rdi), %rax
     xorq %r9, %rax
     orq %rdx, %rax
@@ -460,6 +481,9 @@ kiv_send_jump_int:
     addq $1, %rbx
     jmp *%rcx
 4:
+    leaq kiv_send_null_outlet(%rip), %rax
+    cmpq %rax, %rdi
+    je 7f
     leaq kiv_send_hop_return(%rip), %rax
     cmpq %rax, (%rsp)
     jne \body
@@ -488,21 +512,28 @@ kiv_send_jump_int:
     movq %rdx, %rdi
     addq $1, %rbx
     jmp *%rcx
+7:
+    xorl %edi, %edi
+    jmp \body
     .cfi_endproc
     .size \name, .-\name
 .endm
-# What the entries read in place of a trace outside a run with room: never
-# written, and never a receiver.
+# The trace outside any stub: never written, and never a receiver. The
+# outlet read in place of a null one: never filled.
     .section .rodata
     .p2align 6
+    .globl kiv_send_no_trace
+    .hidden kiv_send_no_trace
 kiv_send_no_trace:
     .fill 64, 8, -1
+kiv_send_null_outlet:
+    .fill 80, 1, 0
     .section .data.rel.ro
     .p2align 3
 kiv_send_hop_return_at:
     .quad kiv_send_hop_return
-kiv_send_no_trace_at:
-    .quad kiv_send_no_trace
+kiv_send_null_outlet_at:
+    .quad kiv_send_null_outlet
     .text
     KIV_SEND_ENTRY outlet_bang, kiv_send_bang_body, 1
     KIV_SEND_ENTRY outlet_int, kiv_send_int_body, 2
@@ -522,6 +553,7 @@ __attribute__((noinline)) hop_entry *hop_traces_make()
         ~owner()
         {
             kiv_hop_traces = spare;
+            kiv_hop_current = kiv_send_no_trace;
             std::free(made);
         }
     };

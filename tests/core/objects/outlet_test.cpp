@@ -889,6 +889,18 @@ TEST_F(OutletTest, ReceiversHandingOnAtOnceRunAChainInOrderAndALoopMeetsTheGuard
         for (node *x : chain)
             EXPECT_EQ(x->hops, 5);
 
+        // A null outlet sends nothing and answers null, also as the last
+        // act of a receiver deep inside a run of jumps: the chain ends there.
+        EXPECT_EQ(k.send(nullptr, 1), nullptr);
+        outlet *kept = chain[300]->out;
+        chain[300]->out = nullptr;
+        g_log.clear();
+        EXPECT_EQ(k.send(driver->out, 7), (void *)1);
+        EXPECT_TRUE(g_log.empty());
+        EXPECT_EQ(chain[300]->hops, 6);
+        EXPECT_EQ(chain[301]->hops, 5);
+        chain[300]->out = kept;
+
         node *a = make_node(c, "A", k.out_type), *b = make_node(c, "B", k.out_type);
         outlet_add(a->out, b);
         outlet_add(b->out, a);
