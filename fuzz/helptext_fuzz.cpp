@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,9 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t cut = input.find('\n');
     const std::string name = input.substr(0, cut);
     const std::string description = cut == std::string::npos ? "" : input.substr(cut + 1);
-    static char text[8192];
-    helpover_textprobe(name.c_str(), description.c_str(), text, sizeof text);
-    std::string markup = text;
+    // A long name is kept whole, past the popup's 4095-character budget (each
+    // '<' or '>' escapes to seven bytes), so the text is read at its full
+    // length: a fixed buffer would cut the closing tags and look like a stray one.
+    const long length = helpover_textprobe(name.c_str(), description.c_str(), nullptr, 0);
+    std::vector<char> text((size_t)length + 1);
+    helpover_textprobe(name.c_str(), description.c_str(), text.data(), (long)text.size());
+    std::string markup = text.data();
     for (const char *own :
          {"<a href=\"doc\" title=\"Open Operator Documentation\">", "</a>", "<br />"})
         for (size_t at; (at = markup.find(own)) != std::string::npos;)
