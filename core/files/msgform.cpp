@@ -69,7 +69,7 @@ bool msgform_recheck(msgform *f, const t_binbuf *text)
     return true;
 }
 
-void *msgform_send_long(const msgform *f, long argc, const atom *argv, outlet *out)
+void *msgform_send_sized(const msgform *f, long argc, const atom *argv, outlet *out)
 {
     if (f->count < 1)
         return nullptr;

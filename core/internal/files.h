@@ -425,9 +425,11 @@ __attribute__((always_inline)) inline void *msgform_out(outlet *out, long n, ato
     return eval_send((object *)out, buf, n);
 }
 
-// A form of more than MSGFORM_SHORT atoms, sent from a buffer sized to it;
-// null, with nothing sent, for an empty one.
-void *msgform_send_long(const msgform *f, long argc, const atom *argv, outlet *out);
+// msgform_send from a buffer sized to the form, in a frame of its own: the
+// way of the long forms, and of senders off their common way, which need
+// not carry the short forms' inlined copy; null, with nothing sent, for an
+// empty form.
+void *msgform_send_sized(const msgform *f, long argc, const atom *argv, outlet *out);
 
 // The most atoms sent from a fixed buffer in the sender's frame; a longer
 // form's buffer is sized to it, in a frame of its own.
@@ -445,7 +447,7 @@ __attribute__((always_inline)) inline void *msgform_send(const msgform *f, long 
     // One compare sends both the long forms and (never made) empty ones
     // the long way.
     if (__builtin_expect((unsigned long)f->count - 1 >= (unsigned long)MSGFORM_SHORT, 0))
-        return msgform_send_long(f, argc, argv, out);
+        return msgform_send_sized(f, argc, argv, out);
     atom buf[MSGFORM_SHORT];
     msgform_fill(f, argc, argv, buf);
     argpad_takeserial();

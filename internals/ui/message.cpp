@@ -70,7 +70,7 @@ __attribute__((noinline)) void message_send_text(t_message *x, long argc, atom *
     if (x->form) {
         message_compile(x);
         if (x->form) {
-            msgform_send(x->form, argc, argv, x->out);
+            msgform_send_sized(x->form, argc, argv, x->out);
             return;
         }
     }
@@ -85,7 +85,7 @@ __attribute__((noinline)) void message_send_text(t_message *x, long argc, atom *
 __attribute__((noinline)) void message_send_checked(t_message *x, long argc, atom *argv)
 {
     if (x->form && msgform_recheck(x->form, x->text)) {
-        msgform_send(x->form, argc, argv, x->out);
+        msgform_send_sized(x->form, argc, argv, x->out);
         return;
     }
     message_send_text(x, argc, argv);
