@@ -124,6 +124,18 @@ void pack_output(t_pack *x)
 // proxy_getinlet would answer for them without its look at the thread.
 long pack_inlet(t_pack *x) { return x->inletnum; }
 
+// Apart from pack_int, so that its common case saves no registers and
+// hands the list on by a jump.
+__attribute__((noinline)) void pack_int_stored(t_pack *x, int64_t n)
+{
+    atom a;
+    a.type = ATOM_LONG;
+    a.value.integer = n;
+    long k = pack_inlet(x);
+    pack_store(x, k, &a);
+    if (k == 0)
+        pack_output(x);
+}
 void pack_int(t_pack *x, int64_t n)
 {
     // The common case, an int into the left inlet over an int, stores and
@@ -134,19 +146,14 @@ void pack_int(t_pack *x, int64_t n)
         outlet_list(x->out, nullptr, x->count, first);
         return;
     }
-    atom a;
-    a.type = ATOM_LONG;
-    a.value.integer = n;
-    long k = pack_inlet(x);
-    pack_store(x, k, &a);
-    if (k == 0)
-        pack_output(x);
+    pack_int_stored(x, n);
 }
 // An int into a right inlet is only kept: its proxy calls this at once.
 void pack_store_int(object *o, long k, int64_t n)
 {
     t_pack *x = (t_pack *)o;
-    if (KIV_LIKELY(k >= 0 && k < x->count && x->elems[k].type == ATOM_LONG)) {
+    // One unsigned comparison takes both ends of the range.
+    if (KIV_LIKELY((unsigned long)k < (unsigned long)x->count && x->elems[k].type == ATOM_LONG)) {
         x->elems[k].value.integer = n;
         return;
     }
